@@ -1,0 +1,185 @@
+#include "platform/Files.h"
+
+#include "platform/Text.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool Exists(const std::string& native) {
+    struct stat st;
+    return lstat(native.c_str(), &st) == 0;
+}
+
+// Resolves each missing component of a native path by a case-insensitive search of its
+// folder. Components that cannot be found are kept as written, so a path to a file about to
+// be made still comes out right.
+std::string ResolveCase(const std::string& native) {
+    if (native.empty() || Exists(native)) return native;
+    std::string out = native[0] == '/' ? "/" : "";
+    size_t pos = native[0] == '/' ? 1 : 0;
+    bool searching = true;
+    while (pos <= native.size()) {
+        size_t next = native.find('/', pos);
+        if (next == std::string::npos) next = native.size();
+        std::string part = native.substr(pos, next - pos);
+        pos = next + 1;
+        if (part.empty()) continue;
+        std::string candidate = out + part;
+        if (searching && !Exists(candidate)) {
+            std::string folder = out.empty() ? "." : out;
+            bool found = false;
+            if (DIR* d = opendir(folder.c_str())) {
+                while (dirent* e = readdir(d)) {
+                    if (PlEqualsNoCase(e->d_name, part)) {
+                        candidate = out + e->d_name;
+                        found = true;
+                        break;
+                    }
+                }
+                closedir(d);
+            }
+            if (!found) searching = false;
+        }
+        out = candidate;
+        if (next < native.size()) out += '/';
+    }
+    return out;
+}
+
+std::string MakeTempName(std::string_view folder, std::string_view prefix, unsigned number) {
+    std::string name(folder);
+    if (!name.empty() && name.back() != '\\') name += '\\';
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%X", number & 0xFFFF);
+    name += prefix;
+    name += digits;
+    name += ".tmp";
+    return name;
+}
+
+// Tries numbered names from a random start, as a temporary-name search does, until `make`
+// succeeds or every number has been tried.
+template <class Make> std::string FindFreeTempName(std::string_view folder, std::string_view prefix, Make make) {
+    std::random_device rd;
+    unsigned start = rd() & 0xFFFF;
+    for (unsigned i = 0; i < 0x10000; ++i) {
+        unsigned number = ((start + i) & 0xFFFF) | 1; // never 0, as a system temporary name
+        std::string name = MakeTempName(folder, prefix, number);
+        int rc = make(PlNativePath(name));
+        if (rc == 0) return name;
+        if (rc != EEXIST) return {};
+    }
+    return {};
+}
+
+} // namespace
+
+std::string PlNativePath(std::string_view playerPath) {
+    std::string text = PlCp1252ToUtf8(playerPath);
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    if (text.size() >= 2 && text[1] == ':' &&
+        ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')))
+        text.erase(0, 2); // no drives here: "C:/x" is "/x", "C:x" is "x"
+    return ResolveCase(text);
+}
+
+std::string PlPlayerPath(std::string_view nativePath) {
+    std::string text = PlUtf8ToCp1252(nativePath);
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return text;
+}
+
+std::string PlTempDirectory() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = (dir && *dir) ? dir : "/tmp";
+    if (path.back() != '/') path += '/';
+    return PlPlayerPath(path);
+}
+
+std::string PlMakeTempFile(std::string_view folder, std::string_view prefix) {
+    return FindFreeTempName(folder, prefix, [](const std::string& native) {
+        int fd = open(native.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0) return errno;
+        close(fd);
+        return 0;
+    });
+}
+
+std::string PlMakeTempFolder(std::string_view folder, std::string_view prefix) {
+    return FindFreeTempName(folder, prefix, [](const std::string& native) {
+        return mkdir(native.c_str(), 0700) == 0 ? 0 : errno;
+    });
+}
+
+bool PlDeleteFile(std::string_view path) { return unlink(PlNativePath(path).c_str()) == 0; }
+bool PlCreateFolder(std::string_view path) { return mkdir(PlNativePath(path).c_str(), 0700) == 0; }
+bool PlRemoveFolder(std::string_view path) { return rmdir(PlNativePath(path).c_str()) == 0; }
+
+bool PlIsRegularFile(std::string_view path) {
+    struct stat st;
+    return stat(PlNativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool PlIsFolder(std::string_view path) {
+    struct stat st;
+    return stat(PlNativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<PlFolderEntry> PlListFolder(std::string_view folder, std::string_view pattern) {
+    std::vector<PlFolderEntry> entries;
+    std::string native = PlNativePath(folder.empty() ? std::string_view(".") : folder);
+    DIR* d = opendir(native.c_str());
+    if (!d) return entries;
+    int dirFd = dirfd(d);
+    while (dirent* e = readdir(d)) {
+        std::string name = PlUtf8ToCp1252(e->d_name);
+        if (!PlMatchPattern(pattern, name)) continue;
+        PlFolderEntry entry;
+        entry.name = name;
+        struct statx sx;
+        if (statx(dirFd, e->d_name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+            entry.isLink = S_ISLNK(sx.stx_mode);
+            entry.isFolder = S_ISDIR(sx.stx_mode);
+            entry.ownedByUser = sx.stx_uid == geteuid();
+            entry.creationTime = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
+        }
+        entries.push_back(std::move(entry));
+    }
+    closedir(d);
+    return entries;
+}
+
+std::string PlCurrentFolder() {
+    char buffer[PATH_MAX];
+    if (!getcwd(buffer, sizeof buffer)) return {};
+    return PlPlayerPath(buffer);
+}
+
+bool PlSetCurrentFolder(std::string_view path) { return chdir(PlNativePath(path).c_str()) == 0; }
+
+std::string PlProgramPath() {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return {};
+    return PlPlayerPath(std::string_view(buffer, size_t(n)));
+}
+
+PlDate PlLocalDate(int64_t secondsSince1970) {
+    time_t t = time_t(secondsSince1970);
+    struct tm local;
+    if (!localtime_r(&t, &local)) return {};
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+int64_t PlNowSeconds() { return int64_t(time(nullptr)); }

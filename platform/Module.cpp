@@ -1,0 +1,33 @@
+#include "platform/Module.h"
+
+#include <dlfcn.h>
+
+struct PlModule {
+    void* handle;
+};
+
+PlModule* PlLoadModule(const std::string& absoluteNativePath, std::string* error) {
+    if (absoluteNativePath.empty() || absoluteNativePath[0] != '/') {
+        if (error) *error = "not an absolute path";
+        return nullptr;
+    }
+    void* handle = dlopen(absoluteNativePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        if (error) {
+            const char* reason = dlerror();
+            *error = reason ? reason : "cannot load";
+        }
+        return nullptr;
+    }
+    return new PlModule{handle};
+}
+
+void* PlModuleSymbol(PlModule* module, const char* name) {
+    return module ? dlsym(module->handle, name) : nullptr;
+}
+
+void PlFreeModule(PlModule* module) {
+    if (!module) return;
+    dlclose(module->handle);
+    delete module;
+}

@@ -1,0 +1,50 @@
+#include "player/runtime/Alloc.h"
+
+#include <cstdlib>
+#include <malloc.h>
+
+namespace {
+// Gives freed memory back before the second attempt.
+void CompactHeap() { malloc_trim(0); }
+} // namespace
+
+bool AllocWithRetry(size_t size, void** out) {
+    void* block = std::malloc(size);
+    if (!block) {
+        CompactHeap();
+        block = std::malloc(size);
+    }
+    *out = block;
+    return block != nullptr;
+}
+
+bool AllocZeroedWithRetry(size_t size, void** out) {
+    void* block = std::calloc(1, size);
+    if (!block) {
+        CompactHeap();
+        block = std::calloc(1, size);
+    }
+    *out = block;
+    return block != nullptr;
+}
+
+bool ReallocWithRetry(size_t size, void** inOut) {
+    void* block = std::realloc(*inOut, size);
+    if (!block) {
+        CompactHeap();
+        block = std::realloc(*inOut, size);
+    }
+    if (!block) return false;
+    *inOut = block;
+    return true;
+}
+
+void FreeAndClear(void** pointer) {
+    if (*pointer) {
+        std::free(*pointer);
+        *pointer = nullptr;
+    }
+}
+
+void* Calloc1(size_t size) { return std::calloc(1, size); }
+void FreeBlock(void* block) { std::free(block); }

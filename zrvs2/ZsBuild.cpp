@@ -1,0 +1,4 @@
+#include "zrvs2/ZsBuild.h"
+
+// The library's build number, shown in the window title by the debug switch.
+int ZsGetBuildNumber() { return kZsBuildNumber; }

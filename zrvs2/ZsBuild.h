@@ -1,0 +1,5 @@
+#pragma once
+
+constexpr int kZsBuildNumber = 1;
+
+int ZsGetBuildNumber();
