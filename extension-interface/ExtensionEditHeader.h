@@ -3,6 +3,8 @@
 // definition's properties in the application file). Written by the authoring tool and by a
 // plug-in's UpdateEditStructure; read by the player (version, size) and by the plug-ins. Stored
 // little-endian: always read and written through these helpers, never by copying the record.
+// The player hands edit data to a plug-in only when its total size is at least the header's and
+// lies inside the block the player holds, so a plug-in may trust totalSize.
 #include <cstddef>
 #include <cstdint>
 

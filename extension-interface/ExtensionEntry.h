@@ -40,6 +40,8 @@ struct ExtensionRunRecord {
     ExtensionRunInfo info;
 };
 
+static_assert(std::is_standard_layout_v<ExtensionEntry> && std::is_standard_layout_v<ExtensionRunRecord>);
+
 // Where the loader stores each export: the field of the record named like the export.
 struct ExportSlot {
     const char* name;

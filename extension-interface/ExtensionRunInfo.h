@@ -38,3 +38,10 @@ struct ExtensionRunInfo {
     uint32_t identifier;      // FourCharCode; saved positions store it before the object's state
     uint16_t editDataVersion; // version of the stored data it expects, compared signed
 };
+
+// Whether a definition's stored data (the version of its ExtensionEditHeader) is older than the
+// version the plug-in expects, and so goes through its UpdateEditStructure. Both compare signed:
+// a stored version with bit 31 set is older than any expected version of 0 or more.
+constexpr bool EditDataNeedsUpgrade(uint32_t storedVersion, uint16_t expectedVersion) {
+    return int32_t(storedVersion) < int16_t(expectedVersion);
+}

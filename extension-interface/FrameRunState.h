@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 struct ExtensionRunRecord;
 struct EventAction;
@@ -336,6 +337,7 @@ struct FrameRunState {
     uint32_t* destroyBitmap; // one bit per object number
     ObjectTableEntry* objectTable;
 };
+static_assert(std::is_standard_layout_v<FrameRunState>);
 
 // Checked look-ups for plug-ins: null (or no members) for anything outside the frame's tables.
 inline ObjectHeader* ObjectByNumber(const FrameRunState* frameRunState, int32_t number) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 struct ObjectInfoEntry;
 
@@ -60,7 +61,7 @@ struct ObjectHeader {
     int16_t frameItem; // frame item it comes from; -1 when an action created it
     int16_t definitionNumber;
     int16_t previousOfDefinition; // for the first object: 0x8000 | index of its ObjectInfoEntry
-    int16_t nextOfDefinition;     // 0x8000 ends the chain
+    int16_t nextOfDefinition;     // 0x8000 ends the chain; readers stop at any negative number
     int16_t kind;                 // 2..9 built-in, 32..127 extension
     uint16_t creationId;          // 1..65535 while alive, 0 once destruction has begun
     ObjectInfoEntry* objectInfo;
@@ -97,6 +98,7 @@ struct ObjectHeader {
     int32_t controlWindowListOffset;  // from the object's start, 0 = none
     int32_t definitionValue;          // copied from the properties, kept in saved positions
 };
+static_assert(std::is_standard_layout_v<ObjectHeader>);
 
 // Follows the header when the object's flags have any of ObjectFlags::kMotion.
 struct MotionPart {
@@ -128,3 +130,4 @@ struct MotionPart {
     ObjectTransition* appearingTransition;
     ObjectTransition* disappearingTransition;
 };
+static_assert(std::is_standard_layout_v<MotionPart>);

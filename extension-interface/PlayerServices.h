@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // module: any address inside the plug-in (one of its own routines or variables); the player
 // finds the slot whose library holds it.
@@ -83,6 +84,7 @@ struct PlayerServices {
 constexpr size_t PlayerServicesWord(size_t offset) {
     return offset / sizeof(intptr_t);
 }
+static_assert(std::is_standard_layout_v<PlayerServices>);
 static_assert(sizeof(PlayerServices) == kPlayerServicesWords * sizeof(intptr_t));
 static_assert(PlayerServicesWord(offsetof(PlayerServices, displayMode)) == 7);
 static_assert(PlayerServicesWord(offsetof(PlayerServices, app)) == 13);

@@ -1,8 +1,8 @@
 #pragma once
 // How an object with ObjectFlags::kSprite is shown: filled by the player when the object is
-// created, kept by its display binding. Plug-ins that rotate player objects set the smoothing
-// bit of the sprite state. Holds no reference, so saved positions write it field by field
-// unchanged.
+// created and kept by its display binding. Plug-ins that rotate player objects set the
+// smooth-rotation bit of its sprite state. It holds no reference, so a saved position keeps it
+// whole (written field by field).
 #include <cstdint>
 
 namespace SpriteFlags {

@@ -1,4 +1,5 @@
 #include "extension-interface/ExtensionEditHeader.h"
+#include "extension-interface/ExtensionRunInfo.h"
 
 #include <array>
 #include <cstdint>
@@ -35,4 +36,23 @@ TEST(ExtensionEditHeader, ShortBlocksAreRefusedAndLeftAlone) {
     bytes.fill(0xAA);
     EXPECT_FALSE(WriteExtensionEditHeader(header, bytes.data(), 19));
     for (uint8_t b : bytes) EXPECT_EQ(b, 0xAA);
+}
+
+TEST(ExtensionEditHeader, OlderStoredVersionsAreUpgradedComparingSigned) {
+    struct Case {
+        uint32_t stored;
+        uint16_t expected;
+        bool upgrade;
+    };
+    const Case kCases[] = {
+        {1, 2, true},
+        {2, 2, false},
+        {3, 2, false},
+        {0, 1, true},
+        {0x80000000u, 1, true},       // a stored version with bit 31 set reads as negative
+        {1, 0x8000, false},           // an expected version with bit 15 set reads as negative
+        {0xFFFFFFFFu, 0xFFFF, false}, // -1 against -1
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(EditDataNeedsUpgrade(c.stored, c.expected), c.upgrade) << c.stored << " vs " << c.expected;
 }
