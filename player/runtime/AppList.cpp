@@ -106,6 +106,7 @@ void FreeApplication(AppRecord* app) {
     AppRecord* previous = SetCurrentApp(app);
 
     ProvisionalFreeAppMenu(app);
+    if (app->currentFrame) ProvisionalFreeFrame(app);
     // Sounds, bank items, object definitions, plug-ins and the global object store are owned
     // by their own parts of the player, which release them here as they come.
     if (app->frameWindowMade) ProvisionalDestroyFrameWindow(app);

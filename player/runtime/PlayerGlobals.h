@@ -35,6 +35,7 @@ struct PlayerGlobals {
     bool noCloseBox = false;   // the main window's close command is ignored
 
     std::string programPath; // the player's own file, or the /SF file
+    bool programPathFromSwitch = false; // programPath came from /SF
     int64_t dataOffset = 0;  // of application data inside the program file; 0: none
 
     // The player's plug-in folder: the temporary folder holding extracted plug-ins, or the
@@ -45,6 +46,8 @@ struct PlayerGlobals {
     std::string errorFileName; // shown in front of "Error while opening file."
 
     void* mainWindow = nullptr;
+    uint32_t timerPeriod = 0; // system timer period in force while a main application runs
+    bool pauseHookInstalled = false;
     uint32_t mainWindowOptionA = 0, mainWindowOptionB = 0;
 };
 

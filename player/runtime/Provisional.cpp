@@ -3,11 +3,19 @@
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerGlobals.h"
 
+#include "player/runtime/AppDisplay.h"
+#include "player/runtime/AppStateMachine.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/ErrorCodes.h"
+
 #include <chrono>
+#include <deque>
+#include <utility>
 
 namespace {
 // Something for the main window's handle to point at while no real window exists.
 int g_mainWindowStandIn;
+std::deque<std::pair<int16_t, int32_t>> g_postedRequests;
 } // namespace
 
 int ProvisionalCreateMainWindow() {
@@ -61,3 +69,46 @@ uint32_t ProvisionalMilliseconds() {
 bool ProvisionalJoystickPosition(int) {
     return false;
 }
+
+int ProvisionalOpenFrame(AppRecord* app) {
+    if (!app->currentFrame || app->currentFrameNumber != app->nextFrame) {
+        if (app->nextFrame < 0 || size_t(app->nextFrame) >= app->frameOffsets.size() ||
+            app->frameOffsets[size_t(app->nextFrame)] <= 0)
+            return kErrorFile;
+        ProvisionalFreeFrame(app);
+        app->currentFrame = new FrameDefinition;
+        app->currentFrame->number = app->nextFrame;
+    }
+    app->currentFrameNumber = app->nextFrame;
+    app->currentFrame->endRequest = 0;
+    app->currentFrame->endArgument = 0;
+    if (g_player.currentApp == app) g_player.currentFrame = app->currentFrame;
+    StartAppClock(app);
+    app->state = kAppStateRunning;
+    return 0;
+}
+
+void ProvisionalFreeFrame(AppRecord* app) {
+    if (g_player.currentFrame == app->currentFrame) g_player.currentFrame = nullptr;
+    delete app->currentFrame;
+    app->currentFrame = nullptr;
+}
+
+int16_t ProvisionalRunFrameLoop(int32_t* argument) {
+    *argument = 0;
+    if (g_postedRequests.empty()) return kRequestNextFrame;
+    auto [request, value] = g_postedRequests.front();
+    g_postedRequests.pop_front();
+    *argument = value;
+    return request;
+}
+
+void ProvisionalPostLoopRequest(int16_t request, int32_t argument) { g_postedRequests.emplace_back(request, argument); }
+void ProvisionalClearLoopRequests() { g_postedRequests.clear(); }
+
+int ProvisionalStartFadeOut(AppRecord*) { return 0; }
+int ProvisionalStepFade(AppRecord*) { return 0; }
+void ProvisionalBroadcast(const char*, AppRecord*, int32_t) {}
+void ProvisionalBeginTimerPeriod(uint32_t period) { g_player.timerPeriod = period; }
+void ProvisionalEndTimerPeriod(uint32_t) { g_player.timerPeriod = 0; }
+void ProvisionalKillModalTimer() {}

@@ -25,3 +25,26 @@ void ProvisionalRemoveMenuCommand(AppRecord* app, int command);
 uint32_t ProvisionalMilliseconds();
 // Stands for the joystick driver's position query: false, as with no joystick connected.
 bool ProvisionalJoystickPosition(int id);
+
+// The frame, until frame loading and the frame loop exist.
+// Stands for OpenFrame: makes the next frame current (loading it when it changed), starts its
+// clock and sets the running state; answers 0, or 9 for a frame missing from the directory.
+int ProvisionalOpenFrame(AppRecord* app);
+// Stands for FreeFrame: releases the current frame.
+void ProvisionalFreeFrame(AppRecord* app);
+// Stands for RunFrameLoop: one loop that answers the next posted request (with its argument),
+// or RequestNextFrame when none was posted, so that a frame ends at once.
+int16_t ProvisionalRunFrameLoop(int32_t* argument);
+// Queues a request for a later ProvisionalRunFrameLoop (tests and the demo script frames so).
+void ProvisionalPostLoopRequest(int16_t request, int32_t argument);
+void ProvisionalClearLoopRequests();
+// Stand for the transitions: no frame has a fade, so no fade starts or steps.
+int ProvisionalStartFadeOut(AppRecord* app);
+int ProvisionalStepFade(AppRecord* app);
+// Stand for the plug-in broadcasts (StartApp, EndApp, EndFrame): no plug-in is loaded yet.
+void ProvisionalBroadcast(const char* entryPoint, AppRecord* app, int32_t frameNumber);
+// Stand for the system timer resolution calls; the period in force is kept for tests.
+void ProvisionalBeginTimerPeriod(uint32_t period);
+void ProvisionalEndTimerPeriod(uint32_t period);
+// Stands for killing the main window's modal-loop timer (id 11).
+void ProvisionalKillModalTimer();
