@@ -1,5 +1,6 @@
 #include "player/runtime/AppStateMachine.h"
 
+#include "platform/MessageBox.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
@@ -8,7 +9,6 @@
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/Provisional.h"
 #include "player/shell/ErrorBox.h"
-#include "platform/MessageBox.h"
 
 #include <algorithm>
 
@@ -82,7 +82,8 @@ void EndFrameAndChooseNext() {
                     app->nextFrame = std::clamp(code >> 16 & 0x7FFF, 0, std::max(count - 1, 0));
                 } else {
                     int32_t handle = code >> 16 & 0xFFFF;
-                    int32_t number = size_t(handle) < app->frameHandles.size() ? FrameHandleToNumber(handle) : -1;
+                    int32_t number =
+                        size_t(handle) < app->frameHandles.size() ? FrameHandleToNumber(handle) : -1;
                     app->nextFrame = number >= 0 ? number : current + 1;
                 }
                 break;
@@ -94,7 +95,8 @@ void EndFrameAndChooseNext() {
             default: app->state = kAppStateQuit; break;
         }
     }
-    if (app->state == kAppStateOpenFrame && (app->nextFrame < 0 || app->nextFrame >= count)) app->state = kAppStateQuit;
+    if (app->state == kAppStateOpenFrame && (app->nextFrame < 0 || app->nextFrame >= count))
+        app->state = kAppStateQuit;
     if (!(app->state == kAppStateOpenFrame && app->nextFrame == current)) {
         ProvisionalFreeFrame(app);
         app->currentFrameNumber = -1;
@@ -126,8 +128,10 @@ int StepApplication(AppRecord* app, bool startOnly) {
             case kAppStateFadeIn:
             case kAppStateFadeOut:
                 if (ProvisionalStepFade(app)) return 1;
-                if (app->state == kAppStateFadeIn) app->state = kAppStateRunning;
-                else app->state = kAppStateFrameEnded;
+                if (app->state == kAppStateFadeIn)
+                    app->state = kAppStateRunning;
+                else
+                    app->state = kAppStateFrameEnded;
                 break;
             case kAppStateRunning:
                 if (!app->currentFrame) return 1;

@@ -32,11 +32,12 @@ struct PlayerGlobals {
 
     DisplaySwitches display;
     bool errorMessages = true; // error boxes are shown
+    uint16_t soundFlags = 0;   // samples and music switches
     bool noCloseBox = false;   // the main window's close command is ignored
 
-    std::string programPath; // the player's own file, or the /SF file
+    std::string programPath;            // the player's own file, or the /SF file
     bool programPathFromSwitch = false; // programPath came from /SF
-    int64_t dataOffset = 0;  // of application data inside the program file; 0: none
+    int64_t dataOffset = 0;             // of application data inside the program file; 0: none
 
     // The player's plug-in folder: the temporary folder holding extracted plug-ins, or the
     // folder an application names for its plug-ins (a player path).

@@ -5,8 +5,8 @@
 
 #include "player/runtime/AppDisplay.h"
 #include "player/runtime/AppStateMachine.h"
-#include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ErrorCodes.h"
+#include "player/runtime/FrameDefinition.h"
 
 #include <chrono>
 #include <deque>
@@ -103,12 +103,33 @@ int16_t ProvisionalRunFrameLoop(int32_t* argument) {
     return request;
 }
 
-void ProvisionalPostLoopRequest(int16_t request, int32_t argument) { g_postedRequests.emplace_back(request, argument); }
-void ProvisionalClearLoopRequests() { g_postedRequests.clear(); }
+void ProvisionalPostLoopRequest(int16_t request, int32_t argument) {
+    g_postedRequests.emplace_back(request, argument);
+}
+void ProvisionalClearLoopRequests() {
+    g_postedRequests.clear();
+}
 
-int ProvisionalStartFadeOut(AppRecord*) { return 0; }
-int ProvisionalStepFade(AppRecord*) { return 0; }
+int ProvisionalStartFadeOut(AppRecord*) {
+    return 0;
+}
+int ProvisionalStepFade(AppRecord*) {
+    return 0;
+}
 void ProvisionalBroadcast(const char*, AppRecord*, int32_t) {}
-void ProvisionalBeginTimerPeriod(uint32_t period) { g_player.timerPeriod = period; }
-void ProvisionalEndTimerPeriod(uint32_t) { g_player.timerPeriod = 0; }
+void ProvisionalBeginTimerPeriod(uint32_t period) {
+    g_player.timerPeriod = period;
+}
+void ProvisionalEndTimerPeriod(uint32_t) {
+    g_player.timerPeriod = 0;
+}
 void ProvisionalKillModalTimer() {}
+
+int ProvisionalRegisterWindowClasses() {
+    return 0;
+}
+int ProvisionalExtractEmbeddedFiles() {
+    return 1;
+}
+void ProvisionalInitFilterManagers() {}
+void ProvisionalFreeFilterManagers() {}

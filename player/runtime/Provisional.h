@@ -48,3 +48,13 @@ void ProvisionalBeginTimerPeriod(uint32_t period);
 void ProvisionalEndTimerPeriod(uint32_t period);
 // Stands for killing the main window's modal-loop timer (id 11).
 void ProvisionalKillModalTimer();
+
+// Start-up and shut-down steps of other parts of the player.
+// Stands for registering the main and frame window classes; answers 0.
+int ProvisionalRegisterWindowClasses();
+// Stands for extracting the plug-ins stored in the player's own file: a player without stored
+// files has nothing to extract and answers 1.
+int ProvisionalExtractEmbeddedFiles();
+// Stand for the picture and sound filter managers and their release.
+void ProvisionalInitFilterManagers();
+void ProvisionalFreeFilterManagers();

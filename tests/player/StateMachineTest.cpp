@@ -15,7 +15,8 @@ using namespace zrtest;
 
 namespace {
 
-AppRecord* LoadFrames(PlayerSession& session, int frames, std::vector<uint16_t> handles = {}, uint16_t flagsB = 0) {
+AppRecord* LoadFrames(PlayerSession& session, int frames, std::vector<uint16_t> handles = {},
+                      uint16_t flagsB = 0) {
     AppSpec spec;
     spec.frames.assign(size_t(frames), FrameSpec{});
     spec.frameHandles = std::move(handles);
@@ -40,8 +41,8 @@ TEST(StateMachine, ChoosesTheNextFrame) {
         {"previous", 3, 2, kRequestPreviousFrame, 0, kOpen, 1, false},
         {"previous on frame 0 keeps the frame", 3, 0, kRequestPreviousFrame, 0, kOpen, 0, true},
         {"jump by number", 5, 0, kRequestJumpToFrame, kJumpByNumber | 3, kOpen, 3, false},
-        {"jump by number past the end goes to the last", 5, 0, kRequestJumpToFrame, 0x7FFF | kJumpByNumber, kOpen, 4,
-         false},
+        {"jump by number past the end goes to the last", 5, 0, kRequestJumpToFrame, 0x7FFF | kJumpByNumber,
+         kOpen, 4, false},
         {"jump to the current frame keeps it", 5, 2, kRequestJumpToFrame, kJumpByNumber | 2, kOpen, 2, true},
         {"jump by handle", 5, 0, kRequestJumpToFrame, 0, kOpen, 4, false},
         {"jump by a handle without a frame goes on", 5, 1, kRequestJumpToFrame, 1, kOpen, 2, false},
@@ -52,7 +53,8 @@ TEST(StateMachine, ChoosesTheNextFrame) {
         {"unknown request quits", 3, 1, 55, 0, kQuit, 1, false},
         {"one-frame application ends whatever the request", 3, 0, kRequestNextFrame, 0, kQuit, 0, false,
          kAppFlagBOneFrame},
-        {"one-frame application ends on restart too", 3, 0, kRequestRestartApp, 0, kQuit, 0, false, kAppFlagBOneFrame},
+        {"one-frame application ends on restart too", 3, 0, kRequestRestartApp, 0, kQuit, 0, false,
+         kAppFlagBOneFrame},
     };
     for (const Case& c : kCases) {
         PlayerSession session;

@@ -108,16 +108,18 @@ Bytes DataLocationHeader(uint32_t dataOffset, uint32_t options) {
 
 std::vector<uint8_t> ProgramWithAppData(std::vector<uint8_t> program, std::span<const uint8_t> app,
                                         uint64_t* dataOffset, uint64_t* headerOffset) {
-    const uint8_t marker[8] = {0x77, 0x77, 0, 0, 0x49, 0x87, 0x47, 0x12};
-    auto found = std::search(program.begin(), program.end(), std::begin(marker), std::end(marker));
+    // The header as the player carries it: its marker, then nothing filled in yet.
+    uint8_t unfilled[32] = {0x77, 0x77, 0, 0, 0x49, 0x87, 0x47, 0x12};
+    auto found = std::search(program.begin(), program.end(), std::begin(unfilled), std::end(unfilled));
     uint64_t data;
     if (found != program.end() && program.end() - found >= 32) {
+        const size_t at = size_t(found - program.begin());
         while (program.size() % 16) program.push_back(0);
         data = program.size();
         Bytes patch;
         patch.u32(uint32_t(data));
-        std::copy(patch.view().begin(), patch.view().end(), found + 12);
-        if (headerOffset) *headerOffset = uint64_t(found - program.begin());
+        std::copy(patch.view().begin(), patch.view().end(), program.begin() + ptrdiff_t(at + 12));
+        if (headerOffset) *headerOffset = at;
     } else {
         uint64_t at = program.size();
         data = at + 32;

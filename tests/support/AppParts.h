@@ -77,6 +77,12 @@ struct FrameSpec {
     std::optional<std::string> password; // sets flag 0x40 and writes the password chunk
     std::optional<Palette> palette;
 };
+inline FrameSpec NamedFrame(std::string name) {
+    FrameSpec f;
+    f.name = std::move(name);
+    return f;
+}
+
 // A frame directory entry's body: its sub-chunks and the end of the list.
 Bytes FrameEntryBody(const FrameSpec& frame);
 
