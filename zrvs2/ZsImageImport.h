@@ -1,9 +1,10 @@
 #pragma once
 // Picture import: PNG, JPEG, BMP, GIF (first frame) and TGA files decoded into surfaces.
 //
-// The bytes come from the caller (a file read whole, or the part of the application's data
-// file that holds the picture; bytes after the picture are ignored). Sizes are checked before
+// The bytes come from a block in memory, or from an input file at its current position (a
+// picture inside the application's data file); bytes after the picture are ignored. Sizes are checked before
 // anything is decoded: a picture larger than a surface may be is refused, never allocated.
+#include "zrvs2/ZsFile.h"
 #include "zrvs2/ZsSurface.h"
 
 #include <cstddef>
@@ -26,3 +27,9 @@ int ZsPictureReadInfo(const void* data, size_t size, ZsPictureInfo* info);
 // Decodes into the surface from its top-left corner, cut to the surface's size. The surface
 // is marked as having alpha when some decoded pixel is not fully opaque.
 int ZsPictureDecode(const void* data, size_t size, ZsSurface* surface);
+
+// The same from an input file, read from its current position up to the end at most. Reading
+// the header leaves the position as it was; decoding leaves it after the bytes it read.
+// A read error answers kZsPictureBroken.
+int ZsPictureReadInfoFromFile(ZsInputFile file, ZsPictureInfo* info);
+int ZsPictureDecodeFromFile(ZsInputFile file, ZsSurface* surface);

@@ -119,3 +119,27 @@ TEST(GraphicsImageImport, BadPicturesAreRefusedCleanly) {
     ASSERT_EQ(ZsPictureDecode(png.data(), png.size(), &small.s), kZsPictureOk);
     EXPECT_EQ(small.s.Row(0)[1], ZsMakePixel(0, 255, 0));
 }
+
+TEST(GraphicsImageImport, PicturesAreReadFromAnInputFileAtItsPosition) {
+    std::vector<unsigned char> block(5, 0xEE), png = Write("png", 4);
+    block.insert(block.end(), png.begin(), png.end());
+    block.insert(block.end(), 9, 0xCD); // the next item of the data file
+    ZsMemoryFile file;
+    ZsMemoryFileInit(&file);
+    ASSERT_NE(ZsMemoryFileOpen(&file, block.data(), block.size()), kZsNoFile);
+    ASSERT_EQ(ZsFileSeek(file.handle, 5), 0);
+    ZsPictureInfo info;
+    ASSERT_EQ(ZsPictureReadInfoFromFile(file.handle, &info), kZsPictureOk);
+    EXPECT_EQ(info.width, 3);
+    EXPECT_EQ(ZsFileTell(file.handle), 5); // the header read leaves the position
+    Target t(3, 2);
+    ASSERT_EQ(ZsPictureDecodeFromFile(file.handle, &t.s), kZsPictureOk);
+    EXPECT_EQ(t.s.Row(1)[1], ZsMakePixel(40, 50, 60, 128));
+    ZsMemoryFileClose(&file);
+
+    std::vector<unsigned char> cut(png.begin(), png.begin() + 50);
+    ASSERT_NE(ZsMemoryFileOpen(&file, cut.data(), cut.size()), kZsNoFile);
+    EXPECT_EQ(ZsPictureDecodeFromFile(file.handle, &t.s), kZsPictureBroken);
+    ZsMemoryFileClose(&file);
+    EXPECT_EQ(ZsPictureReadInfoFromFile(kZsNoFile, &info), kZsPictureBadArgument);
+}
