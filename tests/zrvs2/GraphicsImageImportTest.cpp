@@ -98,6 +98,7 @@ TEST(GraphicsImageImport, BadPicturesAreRefusedCleanly) {
     // Headers that claim more pixels than a surface may have: refused before decoding.
     auto claim = [&](uint32_t w, uint32_t h) {
         std::vector<unsigned char> f = png;
+        if (f.size() < 24) return f; // no header to change: the test fails on the answers
         for (int i = 0; i < 4; ++i)
             f[16 + i] = uint8_t(w >> (24 - 8 * i)), f[20 + i] = uint8_t(h >> (24 - 8 * i));
         return f;
