@@ -40,8 +40,11 @@ public:
     Bytes& raw(std::span<const uint8_t> bytes) { return put(bytes.data(), bytes.size()); }
     Bytes& raw(const Bytes& bytes) { return raw(bytes.view()); }
     Bytes& put(const void* p, size_t n) {
-        auto* b = static_cast<const uint8_t*>(p);
-        data_.insert(data_.end(), b, b + n);
+        // resize + memcpy rather than insert: GCC 12 warns falsely on inlined vector inserts.
+        if (n == 0) return *this;
+        size_t at = data_.size();
+        data_.resize(at + n);
+        std::memcpy(data_.data() + at, p, n);
         return *this;
     }
 
