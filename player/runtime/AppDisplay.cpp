@@ -1,5 +1,6 @@
 #include "player/runtime/AppDisplay.h"
 
+#include "platform/Clock.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerGlobals.h"
@@ -154,12 +155,12 @@ std::unique_ptr<AppIcon> CreateIconFromDib(const uint8_t* block, size_t size) {
 }
 
 void StartAppClock(AppRecord* app) {
-    app->clockStart = ProvisionalMilliseconds();
+    app->clockStart = PlTimeMs();
 }
 
 int64_t FrameClock() {
     AppRecord* app = g_player.currentApp;
     if (!app) return 0;
-    uint32_t elapsed = ProvisionalMilliseconds() - app->clockStart; // wraps like the 32-bit clock
+    uint32_t elapsed = PlTimeMs() - app->clockStart; // wraps like the 32-bit clock
     return int64_t(double(elapsed) * double(RootApp(app)->header.frameRate) * 0.001);
 }

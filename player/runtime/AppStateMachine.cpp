@@ -1,5 +1,6 @@
 #include "player/runtime/AppStateMachine.h"
 
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppList.h"
@@ -35,7 +36,7 @@ int StartApplication(AppRecord* app) {
     if (!app->parent) {
         // The working folder is the program's (with /SF) or the data file's folder.
         ChangeToFileFolder(g_player.programPathFromSwitch ? g_player.programPath : GetAppFileName());
-        ProvisionalBeginTimerPeriod(TimerPeriodForRate(app->header.frameRate));
+        PlBeginTimerPeriod(TimerPeriodForRate(app->header.frameRate));
         g_player.pauseHookInstalled = true;
         ZsInstanceActivate(app->bank, (app->header.flagsA & kAppFlagAActivate32) ? 32 : 1);
     }
@@ -154,7 +155,7 @@ void StopApplication(AppRecord* app) {
     SetCurrentApp(app);
     ProvisionalBroadcast("EndApp", app, -1);
     if (!app->parent) {
-        ProvisionalEndTimerPeriod(TimerPeriodForRate(app->header.frameRate));
+        PlEndTimerPeriod(TimerPeriodForRate(app->header.frameRate));
         g_player.pauseHookInstalled = false;
     }
 }

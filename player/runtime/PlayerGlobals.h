@@ -47,7 +47,6 @@ struct PlayerGlobals {
     std::string errorFileName; // shown in front of "Error while opening file."
 
     void* mainWindow = nullptr;
-    uint32_t timerPeriod = 0; // system timer period in force while a main application runs
     bool pauseHookInstalled = false;
     uint32_t mainWindowOptionA = 0, mainWindowOptionB = 0;
 };

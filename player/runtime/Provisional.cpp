@@ -8,7 +8,6 @@
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/FrameDefinition.h"
 
-#include <chrono>
 #include <deque>
 #include <utility>
 
@@ -61,10 +60,6 @@ void ProvisionalFreeAppMenu(AppRecord* app) {
 }
 void ProvisionalRemoveMenuCommand(AppRecord*, int) {}
 
-uint32_t ProvisionalMilliseconds() {
-    using namespace std::chrono;
-    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 bool ProvisionalJoystickPosition(int) {
     return false;
@@ -117,12 +112,6 @@ int ProvisionalStepFade(AppRecord*) {
     return 0;
 }
 void ProvisionalBroadcast(const char*, AppRecord*, int32_t) {}
-void ProvisionalBeginTimerPeriod(uint32_t period) {
-    g_player.timerPeriod = period;
-}
-void ProvisionalEndTimerPeriod(uint32_t) {
-    g_player.timerPeriod = 0;
-}
 void ProvisionalKillModalTimer() {}
 
 int ProvisionalRegisterWindowClasses() {

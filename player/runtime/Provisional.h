@@ -21,8 +21,6 @@ int ProvisionalEnterFullScreen(int mode);
 void ProvisionalLoadAppMenu(AppRecord* app);
 void ProvisionalFreeAppMenu(AppRecord* app);
 void ProvisionalRemoveMenuCommand(AppRecord* app, int command);
-// Stands for the millisecond clock (timeGetTime): milliseconds of a steady clock.
-uint32_t ProvisionalMilliseconds();
 // Stands for the joystick driver's position query: false, as with no joystick connected.
 bool ProvisionalJoystickPosition(int id);
 
@@ -43,9 +41,6 @@ int ProvisionalStartFadeOut(AppRecord* app);
 int ProvisionalStepFade(AppRecord* app);
 // Stand for the plug-in broadcasts (StartApp, EndApp, EndFrame): no plug-in is loaded yet.
 void ProvisionalBroadcast(const char* entryPoint, AppRecord* app, int32_t frameNumber);
-// Stand for the system timer resolution calls; the period in force is kept for tests.
-void ProvisionalBeginTimerPeriod(uint32_t period);
-void ProvisionalEndTimerPeriod(uint32_t period);
 // Stands for killing the main window's modal-loop timer (id 11).
 void ProvisionalKillModalTimer();
 

@@ -1,3 +1,4 @@
+#include "platform/Clock.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/AppStateMachine.h"
@@ -81,7 +82,7 @@ TEST(StateMachine, RunsFromFrameToFrameToItsEnd) {
     AppRecord* app = LoadFrames(session, 3);
     ASSERT_NE(app, nullptr);
     ASSERT_EQ(StartApplication(app), 1);
-    EXPECT_EQ(g_player.timerPeriod, TimerPeriodForRate(50));
+    EXPECT_EQ(PlTimerPeriod(), TimerPeriodForRate(50));
     // Each frame runs one loop that asks for nothing, then one that ends it.
     for (int i = 0; i < 3; ++i) {
         ProvisionalPostLoopRequest(kRequestNone, 0);
@@ -93,7 +94,7 @@ TEST(StateMachine, RunsFromFrameToFrameToItsEnd) {
     EXPECT_EQ(app->state, kAppStateQuit);
     EXPECT_EQ(StepApplication(app, false), 0);
     StopApplication(app);
-    EXPECT_EQ(g_player.timerPeriod, 0u);
+    EXPECT_EQ(PlTimerPeriod(), 0u);
     ProvisionalClearLoopRequests();
 }
 
