@@ -2,10 +2,10 @@
 // checksum test over all of it) against reading the same file once with read(), in one run.
 // Prints the ratio of the times (1.0: as fast as one read of the file), from the fastest of
 // five repetitions of each, the file warm in the page cache for both.
+#include "platform/Files.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppLoader.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "platform/Files.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/Scratch.h"
 
@@ -53,7 +53,7 @@ std::vector<uint8_t> BigApplication(bool smoke) {
         ChunkList entry;
         entry.chunk(kIdFrameHeader, Bytes().i32(640).i32(480).u32(0).u32(0));
         entry.textChunk(kIdFrameName, "Frame " + std::to_string(f));
-        entry.chunk(0x3338, Filler(items, f)); // frame items
+        entry.chunk(0x3338, Filler(items, f));      // frame items
         entry.chunk(0x333D, Filler(events, f + 7)); // event block
         entry.end();
         app.chunk(kIdFrameEntry, entry.bytes());
@@ -65,7 +65,9 @@ std::vector<uint8_t> BigApplication(bool smoke) {
     return app.file();
 }
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 double TimeRead(const std::string& native) {
     std::vector<uint8_t> buffer(1 << 20);
@@ -84,7 +86,8 @@ double TimeLoad(const std::string& path) {
     g_player.errorMessages = false;
     g_player.instance = ZsInstanceCreate(nullptr, 0);
     auto start = std::chrono::steady_clock::now();
-    AppRecord* app = LoadApplication(path.c_str(), 0, nullptr, nullptr, kMainFrameWindowStyle, kMainFrameWindowExtra);
+    AppRecord* app =
+        LoadApplication(path.c_str(), 0, nullptr, nullptr, kMainFrameWindowStyle, kMainFrameWindowExtra);
     auto end = std::chrono::steady_clock::now();
     if (!app) std::fprintf(stderr, "the application did not load\n");
     FreeAppList();
@@ -110,7 +113,8 @@ int main() {
         bestRead = std::min(bestRead, TimeRead(native));
         bestLoad = std::min(bestLoad, TimeLoad(PlPlayerPath(native)));
     }
-    std::printf("load of a %.0f MB application: %.1f ms; read() of the file: %.1f ms; ratio %.2f (target at most 1.5)\n",
+    std::printf("load of a %.0f MB application: %.1f ms; read() of the file: %.1f ms; ratio %.2f (target at "
+                "most 1.5)\n",
                 double(bytes) / (1 << 20), bestLoad * 1e3, bestRead * 1e3, bestLoad / bestRead);
     return 0;
 }

@@ -60,7 +60,6 @@ void ProvisionalFreeAppMenu(AppRecord* app) {
 }
 void ProvisionalRemoveMenuCommand(AppRecord*, int) {}
 
-
 bool ProvisionalJoystickPosition(int) {
     return false;
 }
