@@ -548,18 +548,15 @@ std::int32_t knBroadPhase::QuerySegment(const knSegment& segment, void** userDat
             m_queryResults[m_queryResultCount++] = proxyId;
     };
 
+    // Step both indices to the first bound ahead of the start before testing their range: a
+    // start before the first bound of an axis still has every bound of that axis ahead, and the
+    // crossing tests below count on the index of an axis the segment runs along being stepped.
     float xProgress = 0.0f, yProgress = 0.0f;
+    xIndex += sx >= 0 ? 1 : -1;
+    yIndex += sy >= 0 ? 1 : -1;
     bool walk = inRange(xIndex) && inRange(yIndex);
-    if (walk && sx != 0) {
-        xIndex += sx;
-        walk = inRange(xIndex);
-        if (walk) xProgress = (float(m_bounds[0][xIndex].value) - p1x) / dx;
-    }
-    if (walk && sy != 0) {
-        yIndex += sy;
-        walk = inRange(yIndex);
-        if (walk) yProgress = (float(m_bounds[1][yIndex].value) - p1y) / dy;
-    }
+    if (walk && sx != 0) xProgress = (float(m_bounds[0][xIndex].value) - p1x) / dx;
+    if (walk && sy != 0) yProgress = (float(m_bounds[1][yIndex].value) - p1y) / dy;
 
     while (walk) {
         if (sy == 0 || (sx != 0 && xProgress < yProgress)) {
