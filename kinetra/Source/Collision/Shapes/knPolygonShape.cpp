@@ -54,7 +54,8 @@ knVec2 knPolygonShape::ComputeCentroid(const knVec2* vs, std::int32_t count) {
         area += triangleArea;
         c += triangleArea * kn_inv3 * (p2 + p3);
     }
-    if (!knAssert(area > KN_FLT_EPSILON)) return c;
+    knAssert(area > KN_FLT_EPSILON);
+    if (area == 0.0f) return c;
     c.x /= area;
     c.y /= area;
     return c;
@@ -226,7 +227,8 @@ void knPolygonShape::ComputeMass(knMassData* massData) const {
         I += D * (intx2 + inty2);
     }
     massData->mass = m_density * area;
-    if (knAssert(area > KN_FLT_EPSILON)) {
+    knAssert(area > KN_FLT_EPSILON);
+    if (area != 0.0f) {
         center.x /= area;
         center.y /= area;
     }

@@ -88,12 +88,13 @@ knShape* knShape::Create(const knShapeDef* def, knBlockAllocator* allocator, con
             auto* poly = dynamic_cast<const knPolygonDef*>(def);
             if (!knAssert(poly != nullptr)) return nullptr;
             // An outline the polygon cannot be built from is refused: fewer than three vertices,
-            // more than the array holds, or no area (its centroid would divide by zero).
+            // more than the array holds, or no area (its centroid would divide by zero). A
+            // clockwise outline is reported when it is built, and built all the same.
             std::int32_t count = poly->vertexCount;
             if (!knAssertText(3 <= count, "3 <= m_vertexCount")) return nullptr;
             if (!knAssertText(poly->vertices != nullptr && count <= poly->capacity, "count <= capacity"))
                 return nullptr;
-            if (!knAssertText(knPolygonShape::ComputeArea(poly->vertices, count) > KN_FLT_EPSILON,
+            if (!knAssertText(knAbs(knPolygonShape::ComputeArea(poly->vertices, count)) > KN_FLT_EPSILON,
                               "area > KN_FLT_EPSILON"))
                 return nullptr;
             void* mem = allocator->Allocate(knPolygonShape::BlockSize(count));
