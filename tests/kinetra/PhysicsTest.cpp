@@ -215,7 +215,9 @@ TEST(Physics, SteppingIsDeterministic) {
     for (int i = 0; i < 300; ++i) {
         first->Step(kDt, 10, 8);
         second->Step(kDt, 10, 8);
-        if (i % 50 == 0) ASSERT_EQ(StateHash(first.get()), StateHash(second.get())) << i;
+        if (i % 50 == 0) {
+            ASSERT_EQ(StateHash(first.get()), StateHash(second.get())) << i;
+        }
     }
     EXPECT_EQ(StateHash(first.get()), StateHash(second.get()));
     EXPECT_NE(StateHash(first.get()), 0u);
