@@ -1,6 +1,8 @@
 // Step time of the engine against a peer engine on the same scenes: a pyramid of boxes, circles
 // poured into a box, and the growth of step time with the number of circles. Both engines use
-// the same time step, iteration count, friction, restitution and sleep setting.
+// the same time step, iteration count, friction, restitution and sleep setting, and step the
+// same window of each scene (the pyramid's first five seconds, the pouring from its second to
+// its sixth second).
 //
 // ZR_BENCH_SMOKE=1 runs tiny scenes only.
 #include "Collision/Shapes/knCircleShape.h"
@@ -13,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -38,14 +41,14 @@ bool Smoke() {
 }
 
 // One body of a scene, described once for both engines.
-struct BodySpec {
+struct BodyPlan {
     bool circle;
     float x, y, a, b; // circle: radius in a; box: half sizes a, b
 };
 
 struct Scene {
-    std::vector<BodySpec> statics;
-    std::vector<BodySpec> dynamics;
+    std::vector<BodyPlan> statics;
+    std::vector<BodyPlan> dynamics;
     int warmUp;
 };
 
@@ -55,16 +58,18 @@ Scene Pyramid(int rows) {
     for (int i = 0; i < rows; ++i) {
         int count = rows - i;
         for (int j = 0; j < count; ++j)
-            s.dynamics.push_back({false, (float(j) - 0.5f * float(count - 1)) * 1.05f, 0.5f + float(i), 0.5f, 0.5f});
+            s.dynamics.push_back(
+                {false, (float(j) - 0.5f * float(count - 1)) * 1.05f, 0.5f + float(i), 0.5f, 0.5f});
     }
-    s.warmUp = Smoke() ? 5 : 120;
+    s.warmUp = 0; // the whole settling of the pyramid is measured
     return s;
 }
 
-// Circles poured from a grid into a box whose width grows with the square root of the count.
-Scene CirclesInABox(int n) {
+// Circles poured from a grid into a box. The box is 63 m wide for 1,000 circles; for the
+// growth its width follows the count, so every size pours a column of the same depth and the
+// work per circle stays the same.
+Scene CirclesInABox(int n, float width) {
     Scene s;
-    float width = 2.0f * std::sqrt(float(n));
     s.statics.push_back({false, 0.0f, -1.0f, 0.5f * width + 2.0f, 1.0f});
     s.statics.push_back({false, -0.5f * width - 1.0f, 40.0f, 1.0f, 40.0f});
     s.statics.push_back({false, 0.5f * width + 1.0f, 40.0f, 1.0f, 40.0f});
@@ -75,7 +80,7 @@ Scene CirclesInABox(int n) {
         float y = 0.5f + 0.9f * float(i / perRow);
         s.dynamics.push_back({true, x, y, r, r});
     }
-    s.warmUp = Smoke() ? 5 : 300;
+    s.warmUp = Smoke() ? 5 : 60; // the pouring has begun
     return s;
 }
 
@@ -114,27 +119,27 @@ public:
         box.lowerBound.Set(-300.0f, -50.0f);
         box.upperBound.Set(300.0f, 550.0f);
         m_world = new knWorld(box, knVec2(0.0f, -10.0f), sleep, &m_settings);
-        for (const BodySpec& b : scene.statics) Add(b, false);
-        for (const BodySpec& b : scene.dynamics) Add(b, true);
+        for (const BodyPlan& b : scene.statics) Add(b, false);
+        for (const BodyPlan& b : scene.dynamics) Add(b, true);
     }
     ~EngineScene() { knWorld::Destroy(m_world); }
     void Step() { m_world->Step(kDt, kIterations, kIterations); }
 
 private:
-    void Add(const BodySpec& spec, bool dynamic) {
+    void Add(const BodyPlan& plan, bool dynamic) {
         knBodyDef bd;
-        bd.position.Set(spec.x, spec.y);
+        bd.position.Set(plan.x, plan.y);
         knBody* body = m_world->CreateBody(&bd);
-        if (spec.circle) {
+        if (plan.circle) {
             knCircleDef cd;
-            cd.radius = spec.a;
+            cd.radius = plan.a;
             cd.density = dynamic ? 1.0f : 0.0f;
             cd.friction = kFriction;
             cd.restitution = kRestitution;
             body->CreateShape(&cd);
         } else {
             knPolygonDef pd;
-            pd.SetAsBox(spec.a, spec.b);
+            pd.SetAsBox(plan.a, plan.b);
             pd.density = dynamic ? 1.0f : 0.0f;
             pd.friction = kFriction;
             pd.restitution = kRestitution;
@@ -156,8 +161,8 @@ public:
         cpSpaceSetCollisionSlop(m_space, 0.005);
         cpSpaceSetSleepTimeThreshold(m_space, sleep ? kTimeToSleep : INFINITY);
         cpSpaceSetIdleSpeedThreshold(m_space, kSleepSpeed);
-        for (const BodySpec& b : scene.statics) Add(b, false);
-        for (const BodySpec& b : scene.dynamics) Add(b, true);
+        for (const BodyPlan& b : scene.statics) Add(b, false);
+        for (const BodyPlan& b : scene.dynamics) Add(b, true);
     }
     ~PeerScene() {
         for (cpShape* s : m_shapes) {
@@ -173,24 +178,24 @@ public:
     void Step() { cpSpaceStep(m_space, kDt); }
 
 private:
-    void Add(const BodySpec& spec, bool dynamic) {
+    void Add(const BodyPlan& plan, bool dynamic) {
         cpShape* shape;
         if (!dynamic) {
             cpBody* ground = cpSpaceGetStaticBody(m_space);
-            cpBB bb = cpBBNew(spec.x - spec.a, spec.y - spec.b, spec.x + spec.a, spec.y + spec.b);
+            cpBB bb = cpBBNew(plan.x - plan.a, plan.y - plan.b, plan.x + plan.a, plan.y + plan.b);
             shape = cpBoxShapeNew2(ground, bb, 0.0);
         } else {
             cpBody* body;
-            if (spec.circle) {
-                cpFloat mass = M_PI * spec.a * spec.a;
-                body = cpBodyNew(mass, cpMomentForCircle(mass, 0.0, spec.a, cpvzero));
-                shape = cpCircleShapeNew(body, spec.a, cpvzero);
+            if (plan.circle) {
+                cpFloat mass = M_PI * plan.a * plan.a;
+                body = cpBodyNew(mass, cpMomentForCircle(mass, 0.0, plan.a, cpvzero));
+                shape = cpCircleShapeNew(body, plan.a, cpvzero);
             } else {
-                cpFloat mass = 4.0 * spec.a * spec.b;
-                body = cpBodyNew(mass, cpMomentForBox(mass, 2.0 * spec.a, 2.0 * spec.b));
-                shape = cpBoxShapeNew(body, 2.0 * spec.a, 2.0 * spec.b, 0.0);
+                cpFloat mass = 4.0 * plan.a * plan.b;
+                body = cpBodyNew(mass, cpMomentForBox(mass, 2.0 * plan.a, 2.0 * plan.b));
+                shape = cpBoxShapeNew(body, 2.0 * plan.a, 2.0 * plan.b, 0.0);
             }
-            cpBodySetPosition(body, cpv(spec.x, spec.y));
+            cpBodySetPosition(body, cpv(plan.x, plan.y));
             cpSpaceAddBody(m_space, body);
             m_bodies.push_back(body);
         }
@@ -206,20 +211,33 @@ private:
     std::vector<cpShape*> m_shapes;
 };
 
-// Seconds per step of each benchmark, by name, from its last (longest) run.
+// Seconds per step of each benchmark, by name.
 std::map<std::string, double>& StepTimes() {
     static std::map<std::string, double> times;
     return times;
 }
 
-template <typename World> void RunScene(benchmark::State& state, const std::string& name, const Scene& scene, bool sleep) {
-    World world(scene, sleep);
-    for (int i = 0; i < scene.warmUp; ++i) world.Step();
-    auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) world.Step();
-    auto t1 = std::chrono::steady_clock::now();
-    if (state.iterations() > 0)
-        StepTimes()[name] = std::chrono::duration<double>(t1 - t0).count() / double(state.iterations());
+// Every run of a scene steps the same window of its simulation: a fresh scene, its warm-up,
+// then the measured steps. The work is the same every run, so the fastest run is the one
+// least disturbed by the rest of the machine.
+template <typename World>
+void RunScene(benchmark::State& state, const std::string& name, const Scene& scene, bool sleep) {
+    const int steps = Smoke() ? 5 : 300;
+    const int runs = Smoke() ? 1 : 3;
+    for (auto _ : state) {
+        std::vector<double> samples;
+        for (int r = 0; r < runs; ++r) {
+            World world(scene, sleep);
+            for (int i = 0; i < scene.warmUp; ++i) world.Step();
+            auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < steps; ++i) world.Step();
+            auto t1 = std::chrono::steady_clock::now();
+            samples.push_back(std::chrono::duration<double>(t1 - t0).count() / steps);
+        }
+        double best = *std::min_element(samples.begin(), samples.end());
+        StepTimes()[name] = best;
+        state.SetIterationTime(best);
+    }
     state.counters["bodies"] = double(scene.dynamics.size());
 }
 
@@ -237,11 +255,14 @@ std::vector<Entry> Entries() {
     int circles = smoke ? 50 : 1000;
     entries.push_back({"pyramid/sleep_off", [rows] { return Pyramid(rows); }, false, 0});
     entries.push_back({"pyramid/sleep_on", [rows] { return Pyramid(rows); }, true, 0});
-    entries.push_back({"circles/sleep_off", [circles] { return CirclesInABox(circles); }, false, 0});
-    entries.push_back({"circles/sleep_on", [circles] { return CirclesInABox(circles); }, true, 0});
-    std::vector<int> sizes = smoke ? std::vector<int>{25, 50, 100} : std::vector<int>{250, 500, 1000, 2000, 4000};
+    const float boxWidth = smoke ? 14.0f : 63.0f;
+    entries.push_back({"circles/sleep_off", [=] { return CirclesInABox(circles, boxWidth); }, false, 0});
+    entries.push_back({"circles/sleep_on", [=] { return CirclesInABox(circles, boxWidth); }, true, 0});
+    std::vector<int> sizes =
+        smoke ? std::vector<int>{25, 50, 100} : std::vector<int>{250, 500, 1000, 2000, 4000};
     for (int n : sizes)
-        entries.push_back({"growth/" + std::to_string(n), [n] { return CirclesInABox(n); }, false, n});
+        entries.push_back({"growth/" + std::to_string(n),
+                           [=] { return CirclesInABox(n, boxWidth * float(n) / float(circles)); }, false, n});
     return entries;
 }
 
@@ -263,12 +284,20 @@ int main(int argc, char** argv) {
         Scene scene = e.make();
         std::string engineName = "kinetra/" + e.scene, peerName = "peer/" + e.scene;
         bool sleep = e.sleep;
-        benchmark::RegisterBenchmark(engineName.c_str(), [engineName, scene, sleep](benchmark::State& st) {
-            RunScene<EngineScene>(st, engineName, scene, sleep);
-        })->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(peerName.c_str(), [peerName, scene, sleep](benchmark::State& st) {
-            RunScene<PeerScene>(st, peerName, scene, sleep);
-        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(engineName.c_str(),
+                                     [engineName, scene, sleep](benchmark::State& st) {
+                                         RunScene<EngineScene>(st, engineName, scene, sleep);
+                                     })
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(1)
+            ->UseManualTime();
+        benchmark::RegisterBenchmark(peerName.c_str(),
+                                     [peerName, scene, sleep](benchmark::State& st) {
+                                         RunScene<PeerScene>(st, peerName, scene, sleep);
+                                     })
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(1)
+            ->UseManualTime();
     }
 
     benchmark::Initialize(&argc, argv);

@@ -33,7 +33,9 @@ struct PairLog : knPairCallback {
     }
 };
 
-void* Tag(int i) { return reinterpret_cast<void*>(std::intptr_t(i)); }
+void* Tag(int i) {
+    return reinterpret_cast<void*>(std::intptr_t(i));
+}
 
 bool Overlap(const knAABB& a, const knAABB& b, float margin) {
     return a.lowerBound.x - margin <= b.upperBound.x && b.lowerBound.x - margin <= a.upperBound.x &&
@@ -87,7 +89,8 @@ TEST(BroadPhase, AgreesWithBruteForceOverRandomMovingBoxes) {
                 // A box that wandered off the world is clamped to its border.
                 knVec2 lo(0, 0), hi(100, 100);
                 boxes[i].lowerBound = knClamp(boxes[i].lowerBound, lo - knVec2(10, 10), hi);
-                boxes[i].upperBound = knMax(boxes[i].lowerBound, knClamp(boxes[i].upperBound, lo, hi + knVec2(10, 10)));
+                boxes[i].upperBound =
+                    knMax(boxes[i].lowerBound, knClamp(boxes[i].upperBound, lo, hi + knVec2(10, 10)));
                 bp.MoveProxy(ids[i], boxes[i]);
             }
         }
@@ -219,8 +222,10 @@ TEST(BroadPhase, SegmentQueryFindsTheBoxesItCrosses) {
     EXPECT_EQ(n, 10);
     EXPECT_EQ(bp.QuerySegment(knSegment{knVec2(1, 41), knVec2(95, 41)}, found, 16, nullptr), 10);
     EXPECT_EQ(bp.QuerySegment(knSegment{knVec2(22, 95), knVec2(22, 1)}, found, 16, nullptr), 1);
-    EXPECT_EQ(bp.QuerySegment(knSegment{knVec2(19, 95), knVec2(19, 1)}, found, 16, nullptr), 0); // between boxes
-    EXPECT_EQ(bp.QuerySegment(knSegment{knVec2(30, 50), knVec2(1, 50)}, found, 16, nullptr), 4); // starts in one
+    EXPECT_EQ(bp.QuerySegment(knSegment{knVec2(19, 95), knVec2(19, 1)}, found, 16, nullptr),
+              0); // between boxes
+    EXPECT_EQ(bp.QuerySegment(knSegment{knVec2(30, 50), knVec2(1, 50)}, found, 16, nullptr),
+              4); // starts in one
 
     // With a sort key: negative keys drop out, the rest come nearest first, at most maxCount.
     static std::vector<float> keys;
@@ -284,7 +289,10 @@ TEST(PairManager, BufferingReportsEachNetChangeOnce) {
 }
 
 TEST(PairManager, BadTableCapacitiesAreReportedAndMadeSound) {
-    struct Case { std::int32_t capacity; const char* text; };
+    struct Case {
+        std::int32_t capacity;
+        const char* text;
+    };
     const Case kCases[] = {
         {1000, "knIsPowerOfTwo(set->kn_tableCapacity) == true"},
         {8, "set->kn_tableCapacity >= set->kn_maxPairs"},

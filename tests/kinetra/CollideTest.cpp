@@ -41,7 +41,9 @@ struct CollideFixture : testing::Test {
     }
 };
 
-knXForm At(float x, float y, float angle = 0.0f) { return knXForm(knVec2(x, y), knMat22(angle)); }
+knXForm At(float x, float y, float angle = 0.0f) {
+    return knXForm(knVec2(x, y), knMat22(angle));
+}
 
 // Largest separation over the edge normals of both polygons, in double precision.
 double SatSeparation(const std::vector<knVec2>& a, const knXForm& xa, const std::vector<knVec2>& b,

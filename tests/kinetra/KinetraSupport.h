@@ -105,8 +105,8 @@ struct Material {
     float restitution = 0.0f;
 };
 
-inline knBody* AddBox(knWorld* world, knVec2 position, float hx, float hy, Material m = {}, float angle = 0.0f,
-                      bool dynamic = true) {
+inline knBody* AddBox(knWorld* world, knVec2 position, float hx, float hy, Material m = {},
+                      float angle = 0.0f, bool dynamic = true) {
     knBodyDef bd;
     bd.position = position;
     bd.angle = angle;
@@ -121,7 +121,8 @@ inline knBody* AddBox(knWorld* world, knVec2 position, float hx, float hy, Mater
     return body;
 }
 
-inline knBody* AddCircle(knWorld* world, knVec2 position, float radius, Material m = {}, bool dynamic = true) {
+inline knBody* AddCircle(knWorld* world, knVec2 position, float radius, Material m = {},
+                         bool dynamic = true) {
     knBodyDef bd;
     bd.position = position;
     knBody* body = world->CreateBody(&bd);

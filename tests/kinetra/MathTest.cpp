@@ -7,7 +7,11 @@
 using namespace kntest;
 
 TEST(Math, NormalizeLeavesTinyVectorsAlone) {
-    struct Case { knVec2 v; float length; knVec2 unit; };
+    struct Case {
+        knVec2 v;
+        float length;
+        knVec2 unit;
+    };
     const Case kCases[] = {
         {knVec2(0.0f, 0.0f), 0.0f, knVec2(0.0f, 0.0f)},
         {knVec2(3.0f, 4.0f), 5.0f, knVec2(0.6f, 0.8f)},
@@ -72,7 +76,8 @@ TEST(Math, SingularSolvesReportAndAnswerZero) {
     EXPECT_EQ(recorder.Count(), 4u);
     EXPECT_TRUE(recorder.Saw("det != 0.0f"));
     EXPECT_TRUE(x.x == 0 && x.y == 0 && x.z == 0);
-    EXPECT_TRUE(y == knVec2(0, 0) && z == knVec2(0, 0) && inv.col1 == knVec2(0, 0) && inv.col2 == knVec2(0, 0));
+    EXPECT_TRUE(y == knVec2(0, 0) && z == knVec2(0, 0) && inv.col1 == knVec2(0, 0) &&
+                inv.col2 == knVec2(0, 0));
 }
 
 TEST(Math, SweepInterpolatesFromItsStart) {

@@ -21,7 +21,9 @@ TEST(Heap, CountsEveryByteWithItsHeader) {
 }
 
 TEST(BlockAllocator, RequestsTakeTheSmallestClassThatFits) {
-    struct Case { std::int32_t request, block; };
+    struct Case {
+        std::int32_t request, block;
+    };
     const Case kCases[] = {{1, 16}, {16, 16}, {17, 32}, {65, 96}, {257, 320}, {640, 640}};
     for (const Case& c : kCases) EXPECT_EQ(knBlockAllocator::BlockSizeOf(c.request), c.block) << c.request;
 }
@@ -29,7 +31,8 @@ TEST(BlockAllocator, RequestsTakeTheSmallestClassThatFits) {
 TEST(BlockAllocator, ChunksAreCountedAndShared) {
     std::int32_t before = kn_byteCount;
     auto* allocator = new knBlockAllocator;
-    EXPECT_EQ(kn_byteCount - before, std::int32_t(kn_chunkArrayIncrement * sizeof(knChunk)) + kn_allocHeaderSize);
+    EXPECT_EQ(kn_byteCount - before,
+              std::int32_t(kn_chunkArrayIncrement * sizeof(knChunk)) + kn_allocHeaderSize);
 
     std::int32_t afterConstruction = kn_byteCount;
     std::vector<void*> blocks;
@@ -81,7 +84,8 @@ TEST(BlockAllocator, RandomUseNeverHandsOutALiveBlock) {
             live[p] = size;
         } else {
             auto it = std::next(live.begin(), std::ptrdiff_t(rng() % live.size()));
-            for (std::int32_t i = 0; i < it->second; ++i) ASSERT_EQ(it->first[i], (unsigned char)(it->second & 0xFF));
+            for (std::int32_t i = 0; i < it->second; ++i)
+                ASSERT_EQ(it->first[i], (unsigned char)(it->second & 0xFF));
             allocator.Free(it->first, it->second);
             live.erase(it);
         }

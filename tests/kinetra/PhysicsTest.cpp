@@ -73,7 +73,10 @@ TEST(Physics, FreeFallAndProjectileFollowTheDiscreteStep) {
 }
 
 TEST(Physics, DampingScalesVelocityByItsClampedFactor) {
-    struct Case { float damping; double factor; };
+    struct Case {
+        float damping;
+        double factor;
+    };
     const Case kCases[] = {{2.0f, 1.0 - 2.0 / 60}, {100.0f, 0.0}, {-3.0f, 1.0}};
     for (const Case& c : kCases) {
         knWorldSettings s = DefaultSettings();
@@ -102,7 +105,10 @@ TEST(Physics, SpeedsAreClampedToExactlyTheirMaximum) {
 }
 
 TEST(Physics, CollisionsConserveMomentumAndTheRightEnergy) {
-    struct Case { const char* what; float density2, restitution; };
+    struct Case {
+        const char* what;
+        float density2, restitution;
+    };
     const Case kCases[] = {{"elastic, equal masses", 1, 1}, {"elastic, 1:3", 3, 1}, {"inelastic, 1:3", 3, 0}};
     for (const Case& c : kCases) {
         knWorldSettings s = DefaultSettings();
@@ -117,7 +123,8 @@ TEST(Physics, CollisionsConserveMomentumAndTheRightEnergy) {
         double p = ma * a->GetLinearVelocity().x + mb * b->GetLinearVelocity().x;
         EXPECT_NEAR(p, ma * v, 1e-5 * ma * v) << c.what;
         EXPECT_NEAR(ma * a->GetLinearVelocity().y + mb * b->GetLinearVelocity().y, 0.0, 1e-5) << c.what;
-        double e = 0.5 * ma * std::pow(a->GetLinearVelocity().x, 2) + 0.5 * mb * std::pow(b->GetLinearVelocity().x, 2);
+        double e = 0.5 * ma * std::pow(a->GetLinearVelocity().x, 2) +
+                   0.5 * mb * std::pow(b->GetLinearVelocity().x, 2);
         double va, vb;
         if (c.restitution == 1) {
             va = (ma - mb) / (ma + mb) * v, vb = 2 * ma / (ma + mb) * v;
@@ -143,7 +150,9 @@ TEST(Physics, SlowApproachDoesNotBounce) {
 }
 
 TEST(Physics, BoxesOnSlopesHoldOrSlideAtTheFrictionAngle) {
-    struct Case { float degrees, friction; };
+    struct Case {
+        float degrees, friction;
+    };
     const Case kCases[] = {{20, 0.5f}, {25, 0.5f}, {28, 0.5f}, {30, 0.5f}, {30, 0.2f}, {10, 0.0f}};
     for (const Case& c : kCases) {
         knWorldSettings s = DefaultSettings();
@@ -198,7 +207,8 @@ TEST(Physics, APyramidOfTwentyRowsComesToRestWithoutDriftingApart) {
     EXPECT_TRUE(AllAsleep(boxes)) << "after " << steps << " steps";
     float worst = 0.0f;
 
-    for (std::size_t i = 0; i < boxes.size(); ++i) worst = std::max(worst, knDistance(boxes[i]->GetPosition(), start[i]));
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        worst = std::max(worst, knDistance(boxes[i]->GetPosition(), start[i]));
     EXPECT_LT(worst, 0.1f);
     EXPECT_LT(knDistance(boxes.back()->GetPosition(), start.back()), 0.1f); // the top box
 }

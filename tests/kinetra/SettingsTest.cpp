@@ -9,9 +9,9 @@ TEST(Settings, ReadsTheStoredRecordFieldByField) {
     auto putU32 = [&](int offset, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) bytes[offset + i] = std::uint8_t(v >> (8 * i));
     };
-    putU32(4, 1024);       // max proxies
+    putU32(4, 1024);        // max proxies
     putU32(12, 0x3BA3D70A); // linear slop 0.005f
-    putU32(76, 4096);      // table capacity
+    putU32(76, 4096);       // table capacity
     putU32(80, 4095);
     knWorldSettings s;
     ASSERT_TRUE(knReadSettings(bytes, sizeof bytes, &s));
@@ -30,17 +30,24 @@ TEST(Settings, ValidatorNamesEachBrokenInvariantAndRepairMakesTheTablesSound) {
     };
     const Case kCases[] = {
         {"no proxies", [](knWorldSettings& s) { s.kn_maxProxies = 0; }, e_settingsCapacity},
-        {"proxies beyond 16-bit bounds", [](knWorldSettings& s) { s.kn_maxProxies = 40000; }, e_settingsProxyLimit},
+        {"proxies beyond 16-bit bounds", [](knWorldSettings& s) { s.kn_maxProxies = 40000; },
+         e_settingsProxyLimit},
         {"pairs beyond 16-bit indices",
-         [](knWorldSettings& s) { s.kn_maxPairs = 70000, s.kn_tableCapacity = 131072, s.kn_tableMask = 131071; },
+         [](knWorldSettings& s) {
+             s.kn_maxPairs = 70000, s.kn_tableCapacity = 131072, s.kn_tableMask = 131071;
+         },
          e_settingsPairLimit | e_settingsTableCapacity},
-        {"table not a power of two", [](knWorldSettings& s) { s.kn_tableCapacity = 10000, s.kn_tableMask = 9999; },
+        {"table not a power of two",
+         [](knWorldSettings& s) { s.kn_tableCapacity = 10000, s.kn_tableMask = 9999; },
          e_settingsTableCapacity},
-        {"table below the pair count", [](knWorldSettings& s) { s.kn_tableCapacity = 4096, s.kn_tableMask = 4095; },
+        {"table below the pair count",
+         [](knWorldSettings& s) { s.kn_tableCapacity = 4096, s.kn_tableMask = 4095; },
          e_settingsTableCapacity},
         {"mask not capacity - 1", [](knWorldSettings& s) { s.kn_tableMask = 0xFFFF; }, e_settingsTableMask},
-        {"square of a speed", [](knWorldSettings& s) { s.kn_maxLinearVelocitySquared = 1.0f; }, e_settingsSquares},
-        {"slop not a number", [](knWorldSettings& s) { s.kn_linearSlop = std::nanf(""); }, e_settingsTolerance},
+        {"square of a speed", [](knWorldSettings& s) { s.kn_maxLinearVelocitySquared = 1.0f; },
+         e_settingsSquares},
+        {"slop not a number", [](knWorldSettings& s) { s.kn_linearSlop = std::nanf(""); },
+         e_settingsTolerance},
     };
     EXPECT_EQ(knValidateSettings(DefaultSettings()), 0u);
     for (const Case& c : kCases) {
@@ -78,11 +85,11 @@ TEST(Report, TextsAreTheEnginesOwn) {
     EXPECT_FALSE(knReportAssertion("m_lock == false", "Source\\Dynamics\\knWorld", 42));
     EXPECT_FALSE(knReportMessage("Invalid Polygon Created! Polygon Edge is too Short!"));
     ASSERT_EQ(recorder.Count(), 2u);
-    EXPECT_EQ(ReportRecorder::Texts()[0],
-              "Assertion Failed at: m_lock == false\n\nFile Source\\Dynamics\\knWorld\nLine 42\n\nPress OK to continue "
-              "or Cancel to Halt the Program.");
-    EXPECT_EQ(ReportRecorder::Texts()[1],
-              "Invalid Polygon Created! Polygon Edge is too Short!\n\nPress OK to continue or Cancel to Halt the Program.");
+    EXPECT_EQ(ReportRecorder::Texts()[0], "Assertion Failed at: m_lock == false\n\nFile "
+                                          "Source\\Dynamics\\knWorld\nLine 42\n\nPress OK to continue "
+                                          "or Cancel to Halt the Program.");
+    EXPECT_EQ(ReportRecorder::Texts()[1], "Invalid Polygon Created! Polygon Edge is too Short!\n\nPress OK "
+                                          "to continue or Cancel to Halt the Program.");
 }
 
 TEST(Report, LongTextsAreCutToTheBoxSize) {

@@ -71,11 +71,17 @@ double ClippedArea(const std::vector<knVec2>& poly, knVec2 n, float offset, doub
 
 TEST_F(ShapeFixture, CircleSegmentTests) {
     knCircleShape* c = Circle(knVec2(1.0f, 0.0f), 1.0f);
-    knXForm xf(knVec2(2.0f, 0.0f), knMat22(0.0f)); // centre at (3, 0)
+    knXForm xf(knVec2(2.0f, 0.0f), knMat22(0.0f));     // centre at (3, 0)
     EXPECT_TRUE(c->TestPoint(xf, knVec2(4.0f, 0.0f))); // the rim is inside
     EXPECT_FALSE(c->TestPoint(xf, knVec2(4.001f, 0.0f)));
 
-    struct Case { const char* what; knSegment s; float maxLambda; knSegmentCollide result; float lambda; };
+    struct Case {
+        const char* what;
+        knSegment s;
+        float maxLambda;
+        knSegmentCollide result;
+        float lambda;
+    };
     const Case kCases[] = {
         {"hit from the left", {knVec2(0, 0), knVec2(4, 0)}, 1.0f, e_hitCollide, 0.5f},
         {"starts inside", {knVec2(3, 0.5f), knVec2(10, 0)}, 1.0f, e_startsInsideCollide, 0.0f},
@@ -122,7 +128,9 @@ TEST_F(ShapeFixture, CircleMassAndSubmergedAreaMatchGeometry) {
         knVec2 centroid(9, 9);
         float a = unit->ComputeSubmergedArea(knVec2(0, 1), surface, knXForm_identity, &centroid);
         EXPECT_NEAR(a, area, 1e-4) << surface;
-        if (area > 0) EXPECT_NEAR(centroid.y, moment / area, 1e-3) << surface;
+        if (area > 0) {
+            EXPECT_NEAR(centroid.y, moment / area, 1e-3) << surface;
+        }
     }
 }
 
@@ -162,7 +170,11 @@ TEST_F(ShapeFixture, PolygonOutlinesAreValidated) {
 
 TEST_F(ShapeFixture, UnusableOutlinesAreRefused) {
     // Too few vertices or no area used to divide by zero and reach the solver as NaN.
-    struct Case { const char* what; std::vector<knVec2> vertices; const char* text; };
+    struct Case {
+        const char* what;
+        std::vector<knVec2> vertices;
+        const char* text;
+    };
     const Case kCases[] = {
         {"two vertices", {{0, 0}, {1, 0}}, "3 <= m_vertexCount"},
         {"collinear", {{0, 0}, {1, 0}, {2, 0}}, "area > KN_FLT_EPSILON"},
@@ -222,7 +234,8 @@ TEST_F(ShapeFixture, PolygonMassAndBoxesMatchGeometry) {
     // A many-sided outline lives beyond the largest block class.
     knPolygonDef round;
     const int n = 40;
-    for (int i = 0; i < n; ++i) round.AddVertex(knVec2(std::cos(2 * M_PI * i / n), std::sin(2 * M_PI * i / n)));
+    for (int i = 0; i < n; ++i)
+        round.AddVertex(knVec2(std::cos(2 * M_PI * i / n), std::sin(2 * M_PI * i / n)));
     round.density = 1.0f;
     ASSERT_GT(knPolygonShape::BlockSize(n), kn_maxBlockSize);
     auto* big = static_cast<knPolygonShape*>(Make(round));
@@ -307,9 +320,12 @@ TEST(ShapeRange, BoxesTouchingTheWorldOnlyAlongItsBorderAreOutOfRange) {
     knWorldSettings settings = DefaultSettings();
     knPairCallback* none = nullptr;
     knBroadPhase bp(Box(0, 0, 10, 10), none, &settings);
-    struct Case { knAABB box; bool inRange; };
+    struct Case {
+        knAABB box;
+        bool inRange;
+    };
     const Case kCases[] = {
-        {Box(1, 1, 2, 2), true},   {Box(-1, 1, 1, 2), true},  {Box(-1, 1, 0, 2), false},
+        {Box(1, 1, 2, 2), true},    {Box(-1, 1, 1, 2), true},   {Box(-1, 1, 0, 2), false},
         {Box(10, 1, 11, 2), false}, {Box(1, 10, 2, 12), false}, {Box(-5, -5, 15, 15), true},
     };
     for (const Case& c : kCases) EXPECT_EQ(bp.InRange(c.box), c.inRange);

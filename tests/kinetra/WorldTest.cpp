@@ -359,7 +359,11 @@ TEST_F(WorldFixture, CircleContactsCarryTheirPointOver) {
 }
 
 TEST_F(WorldFixture, SolidityFollowsSensorsAndTheListener) {
-    struct Case { bool sensor; int answer; bool solid; };
+    struct Case {
+        bool sensor;
+        int answer;
+        bool solid;
+    };
     const Case kCases[] = {{false, -1, true}, {true, -1, false}, {false, 0, false}, {true, 1, true}};
     for (const Case& c : kCases) {
         knWorldSettings s = DefaultSettings();
@@ -377,7 +381,9 @@ TEST_F(WorldFixture, SolidityFollowsSensorsAndTheListener) {
         ASSERT_NE(w->GetContactList(), nullptr);
         EXPECT_EQ(w->GetContactList()->IsSolid(), c.solid) << c.sensor << " " << c.answer;
         EXPECT_EQ(box->GetPosition().y > 0.4f, c.solid) << c.sensor << " " << c.answer; // held up or fell in
-        if (c.sensor) EXPECT_EQ(log.results, 0); // sensors never reach Result
+        if (c.sensor) {
+            EXPECT_EQ(log.results, 0); // sensors never reach Result
+        }
     }
 }
 
@@ -395,13 +401,16 @@ TEST_F(WorldFixture, PairsThatMustNotTouchGetNoContact) {
     knBody* s2 = AddBox(world.get(), knVec2(0.5f, 0), 1, 1, {}, 0.0f, false);
     (void)s1, (void)s2;
 
-    struct Case { std::int16_t group1, group2; std::uint16_t mask1, category2; bool collide; };
+    struct Case {
+        std::int16_t group1, group2;
+        std::uint16_t mask1, category2;
+        bool collide;
+    };
     const Case kCases[] = {
-        {2, 2, 0, 0, true},          // same positive group beats the bits
-        {-2, -2, 0xFFFF, 1, false},  // same negative group never
-        {0, 0, 0xFFFF, 1, true},
-        {0, 0, 0x0002, 1, false},    // one way is not enough
-        {1, 2, 0xFFFF, 1, true},     // different groups: bits decide
+        {2, 2, 0, 0, true},                                   // same positive group beats the bits
+        {-2, -2, 0xFFFF, 1, false},                           // same negative group never
+        {0, 0, 0xFFFF, 1, true},    {0, 0, 0x0002, 1, false}, // one way is not enough
+        {1, 2, 0xFFFF, 1, true},                              // different groups: bits decide
     };
     for (const Case& c : kCases) {
         knWorldSettings s = DefaultSettings();
@@ -416,6 +425,31 @@ TEST_F(WorldFixture, PairsThatMustNotTouchGetNoContact) {
         EXPECT_EQ(w->GetContactCount(), c.collide ? 1 : 0);
     }
     EXPECT_EQ(world->GetContactCount(), 0);
+
+    // Rays: no user data lets every shape through; a shape as user data filters like a pair.
+    knShape* s = world->GetBodyList()->GetShapeList();
+    EXPECT_TRUE(kn_defaultFilter.RayCollide(nullptr, s));
+    knShape* excluded = body->GetShapeList();
+    excluded->m_filter.maskBits = 0;
+    EXPECT_FALSE(kn_defaultFilter.RayCollide(excluded, s));
+}
+
+TEST(BodyDef, CopiesOwnTheirShapeDefinitions) {
+    knBodyDef def;
+    def.shapeDefCount = 2;
+    def.shapeDefs = new knShapeDef*[2];
+    auto* circle = new knCircleDef;
+    circle->radius = 3.0f;
+    def.shapeDefs[0] = circle;
+    auto* box = new knPolygonDef;
+    box->SetAsBox(1, 2);
+    def.shapeDefs[1] = box;
+    def.angle = 0.5f;
+    knBodyDef copy = def;
+    EXPECT_NE(copy.shapeDefs[0], def.shapeDefs[0]);
+    EXPECT_EQ(static_cast<knCircleDef*>(copy.shapeDefs[0])->radius, 3.0f);
+    EXPECT_EQ(static_cast<knPolygonDef*>(copy.shapeDefs[1])->vertexCount, 4);
+    EXPECT_EQ(copy.angle, 0.5f);
 }
 
 TEST_F(WorldFixture, SleepingPairsAreNotUpdated) {
@@ -431,4 +465,12 @@ TEST_F(WorldFixture, SleepingPairsAreNotUpdated) {
     EXPECT_FALSE(box->IsSleeping());
     world->Step(kDt, 10, 8);
     EXPECT_FALSE(log.events.empty());
+
+    // A sleeping body is woken when an awake one lands on it.
+    for (int i = 0; i < 120 && !box->IsSleeping(); ++i) world->Step(kDt, 10, 8);
+    ASSERT_TRUE(box->IsSleeping());
+    knBody* falling = AddBox(world.get(), knVec2(0, 3), 0.5f, 0.5f);
+    for (int i = 0; i < 60 && box->IsSleeping(); ++i) world->Step(kDt, 10, 8);
+    EXPECT_FALSE(box->IsSleeping());
+    EXPECT_TRUE(box->IsTouchingBody(falling));
 }

@@ -91,7 +91,8 @@ knProxy* knBroadPhase::GetProxy(std::int32_t proxyId) {
     return m_proxyPool + proxyId;
 }
 
-void knBroadPhase::ComputeBounds(std::uint16_t* lowerValues, std::uint16_t* upperValues, const knAABB& aabb) const {
+void knBroadPhase::ComputeBounds(std::uint16_t* lowerValues, std::uint16_t* upperValues,
+                                 const knAABB& aabb) const {
     knAssert(aabb.upperBound.x >= aabb.lowerBound.x);
     knAssert(aabb.upperBound.y >= aabb.lowerBound.y);
 
@@ -99,10 +100,14 @@ void knBroadPhase::ComputeBounds(std::uint16_t* lowerValues, std::uint16_t* uppe
     knVec2 maxVertex = knMax(knMin(aabb.upperBound, m_worldAABB.upperBound), m_worldAABB.lowerBound);
 
     // Lower bounds are even and upper bounds odd, so at one coordinate a lower end sorts first.
-    lowerValues[0] = std::uint16_t(Quantize(m_quantizationFactor.x * (minVertex.x - m_worldAABB.lowerBound.x)) & 0xFFFE);
-    upperValues[0] = std::uint16_t(Quantize(m_quantizationFactor.x * (maxVertex.x - m_worldAABB.lowerBound.x)) | 1);
-    lowerValues[1] = std::uint16_t(Quantize(m_quantizationFactor.y * (minVertex.y - m_worldAABB.lowerBound.y)) & 0xFFFE);
-    upperValues[1] = std::uint16_t(Quantize(m_quantizationFactor.y * (maxVertex.y - m_worldAABB.lowerBound.y)) | 1);
+    lowerValues[0] =
+        std::uint16_t(Quantize(m_quantizationFactor.x * (minVertex.x - m_worldAABB.lowerBound.x)) & 0xFFFE);
+    upperValues[0] =
+        std::uint16_t(Quantize(m_quantizationFactor.x * (maxVertex.x - m_worldAABB.lowerBound.x)) | 1);
+    lowerValues[1] =
+        std::uint16_t(Quantize(m_quantizationFactor.y * (minVertex.y - m_worldAABB.lowerBound.y)) & 0xFFFE);
+    upperValues[1] =
+        std::uint16_t(Quantize(m_quantizationFactor.y * (maxVertex.y - m_worldAABB.lowerBound.y)) | 1);
 }
 
 bool knBroadPhase::TestOverlap(const knProxy* p1, const knProxy* p2) const {
@@ -154,9 +159,9 @@ void knBroadPhase::IncrementTimeStamp() {
     }
 }
 
-void knBroadPhase::QueryAxis(std::int32_t* lowerQueryOut, std::int32_t* upperQueryOut, std::uint16_t lowerValue,
-                             std::uint16_t upperValue, const knBound* bounds, std::int32_t boundCount,
-                             std::int32_t axis) {
+void knBroadPhase::QueryAxis(std::int32_t* lowerQueryOut, std::int32_t* upperQueryOut,
+                             std::uint16_t lowerValue, std::uint16_t upperValue, const knBound* bounds,
+                             std::int32_t boundCount, std::int32_t axis) {
     std::int32_t lowerQuery = BinarySearch(bounds, boundCount, lowerValue);
     std::int32_t upperQuery = BinarySearch(bounds, boundCount, upperValue);
 
@@ -191,7 +196,8 @@ bool knBroadPhase::ShouldBuffer(std::int32_t movingId, std::int32_t otherId) {
 
 std::uint16_t knBroadPhase::CreateProxy(const knAABB& aabb, void* userData) {
     // A full pool has no proxy to give: the shape stays outside the broad phase.
-    if (!knAssertText(m_proxyCount < m_maxProxies, "m_proxyCount < settings->kn_maxProxies")) return kn_nullProxy;
+    if (!knAssertText(m_proxyCount < m_maxProxies, "m_proxyCount < settings->kn_maxProxies"))
+        return kn_nullProxy;
     if (!knAssert(m_freeProxy != kn_nullProxy)) return kn_nullProxy;
 
     std::uint16_t proxyId = m_freeProxy;
@@ -209,8 +215,10 @@ std::uint16_t knBroadPhase::CreateProxy(const knAABB& aabb, void* userData) {
         std::int32_t lowerIndex, upperIndex;
         QueryAxis(&lowerIndex, &upperIndex, lowerValues[axis], upperValues[axis], bounds, boundCount, axis);
 
-        std::memmove(bounds + upperIndex + 2, bounds + upperIndex, (boundCount - upperIndex) * sizeof(knBound));
-        std::memmove(bounds + lowerIndex + 1, bounds + lowerIndex, (upperIndex - lowerIndex) * sizeof(knBound));
+        std::memmove(bounds + upperIndex + 2, bounds + upperIndex,
+                     (boundCount - upperIndex) * sizeof(knBound));
+        std::memmove(bounds + lowerIndex + 1, bounds + lowerIndex,
+                     (upperIndex - lowerIndex) * sizeof(knBound));
         ++upperIndex;
 
         bounds[lowerIndex].value = lowerValues[axis];
@@ -267,8 +275,10 @@ void knBroadPhase::DestroyProxy(std::int32_t proxyId) {
         std::uint16_t lowerValue = bounds[lowerIndex].value;
         std::uint16_t upperValue = bounds[upperIndex].value;
 
-        std::memmove(bounds + lowerIndex, bounds + lowerIndex + 1, (upperIndex - lowerIndex - 1) * sizeof(knBound));
-        std::memmove(bounds + upperIndex - 1, bounds + upperIndex + 1, (boundCount - upperIndex - 1) * sizeof(knBound));
+        std::memmove(bounds + lowerIndex, bounds + lowerIndex + 1,
+                     (upperIndex - lowerIndex - 1) * sizeof(knBound));
+        std::memmove(bounds + upperIndex - 1, bounds + upperIndex + 1,
+                     (boundCount - upperIndex - 1) * sizeof(knBound));
 
         for (std::int32_t index = lowerIndex; index < boundCount - 2; ++index) {
             knProxy* p = m_proxyPool + bounds[index].proxyId;
@@ -403,7 +413,8 @@ void knBroadPhase::MoveProxy(std::int32_t proxyId, const knAABB& aabb) {
                 knProxy* nextProxy = m_proxyPool + nextProxyId;
                 --nextBound->stabbingCount;
                 if (nextBound->IsUpper()) {
-                    if (TestOverlap(oldValues, nextProxy)) m_pairManager.RemoveBufferedPair(proxyId, nextProxyId);
+                    if (TestOverlap(oldValues, nextProxy))
+                        m_pairManager.RemoveBufferedPair(proxyId, nextProxyId);
                     --nextProxy->upperBounds[axis];
                     --bound->stabbingCount;
                 } else {
@@ -426,7 +437,8 @@ void knBroadPhase::MoveProxy(std::int32_t proxyId, const knAABB& aabb) {
                 knProxy* prevProxy = m_proxyPool + prevProxyId;
                 --prevBound->stabbingCount;
                 if (prevBound->IsLower() == true) {
-                    if (TestOverlap(oldValues, prevProxy)) m_pairManager.RemoveBufferedPair(proxyId, prevProxyId);
+                    if (TestOverlap(oldValues, prevProxy))
+                        m_pairManager.RemoveBufferedPair(proxyId, prevProxyId);
                     ++prevProxy->lowerBounds[axis];
                     --bound->stabbingCount;
                 } else {
@@ -443,12 +455,15 @@ void knBroadPhase::MoveProxy(std::int32_t proxyId, const knAABB& aabb) {
     if (s_validate) Validate();
 }
 
-void knBroadPhase::Commit() { m_pairManager.Commit(); }
+void knBroadPhase::Commit() {
+    m_pairManager.Commit();
+}
 
 std::int32_t knBroadPhase::CopyResults(void** userData, std::int32_t maxCount) {
     std::int32_t count = 0;
     for (std::int32_t i = 0; i < m_queryResultCount && count < maxCount; ++i, ++count) {
-        if (!knAssertText(m_queryResults[i] < m_maxProxies, "m_queryResults[i] < settings->kn_maxProxies")) break;
+        if (!knAssertText(m_queryResults[i] < m_maxProxies, "m_queryResults[i] < settings->kn_maxProxies"))
+            break;
         knProxy* proxy = m_proxyPool + m_queryResults[i];
         knAssert(proxy->IsValid());
         userData[count] = proxy->userData;
@@ -564,8 +579,9 @@ std::int32_t knBroadPhase::QuerySegment(const knSegment& segment, void** userDat
             const knBound& bound = m_bounds[0][xIndex];
             if (sx > 0 ? bound.IsLower() : bound.IsUpper()) {
                 const knProxy* proxy = m_proxyPool + bound.proxyId;
-                bool crossed = sy >= 0 ? proxy->lowerBounds[1] <= yIndex - 1 && proxy->upperBounds[1] >= yIndex
-                                       : proxy->lowerBounds[1] <= yIndex && proxy->upperBounds[1] >= yIndex + 1;
+                bool crossed = sy >= 0
+                                   ? proxy->lowerBounds[1] <= yIndex - 1 && proxy->upperBounds[1] >= yIndex
+                                   : proxy->lowerBounds[1] <= yIndex && proxy->upperBounds[1] >= yIndex + 1;
                 if (crossed) addCrossed(bound.proxyId);
             }
             if (sortKey && m_queryResultCount == maxCount && m_queryResultCount > 0 &&
@@ -579,8 +595,9 @@ std::int32_t knBroadPhase::QuerySegment(const knSegment& segment, void** userDat
             const knBound& bound = m_bounds[1][yIndex];
             if (sy > 0 ? bound.IsLower() : bound.IsUpper()) {
                 const knProxy* proxy = m_proxyPool + bound.proxyId;
-                bool crossed = sx >= 0 ? proxy->lowerBounds[0] <= xIndex - 1 && proxy->upperBounds[0] >= xIndex
-                                       : proxy->lowerBounds[0] <= xIndex && proxy->upperBounds[0] >= xIndex + 1;
+                bool crossed = sx >= 0
+                                   ? proxy->lowerBounds[0] <= xIndex - 1 && proxy->upperBounds[0] >= xIndex
+                                   : proxy->lowerBounds[0] <= xIndex && proxy->upperBounds[0] >= xIndex + 1;
                 if (crossed) addCrossed(bound.proxyId);
             }
             if (sortKey && m_queryResultCount == maxCount && m_queryResultCount > 0 &&
@@ -603,7 +620,8 @@ void knBroadPhase::Validate() const {
         for (std::int32_t i = 0; i < boundCount; ++i) {
             const knBound* bound = bounds + i;
             knAssert(i == 0 || bounds[i - 1].value <= bound->value);
-            if (!knAssert(bound->proxyId != kn_nullProxy) || !knAssert(bound->proxyId < m_maxProxies)) continue;
+            if (!knAssert(bound->proxyId != kn_nullProxy) || !knAssert(bound->proxyId < m_maxProxies))
+                continue;
             knAssert(m_proxyPool[bound->proxyId].IsValid());
             if (bound->IsLower() == true) {
                 knAssert(m_proxyPool[bound->proxyId].lowerBounds[axis] == i);

@@ -88,10 +88,12 @@ public:
 private:
     void ComputeBounds(std::uint16_t* lowerValues, std::uint16_t* upperValues, const knAABB& aabb) const;
     void QueryAxis(std::int32_t* lowerQueryOut, std::int32_t* upperQueryOut, std::uint16_t lowerValue,
-                   std::uint16_t upperValue, const knBound* bounds, std::int32_t boundCount, std::int32_t axis);
+                   std::uint16_t upperValue, const knBound* bounds, std::int32_t boundCount,
+                   std::int32_t axis);
     void IncrementOverlapCount(std::int32_t proxyId);
     void IncrementTimeStamp();
-    void AddProxyResult(std::uint16_t proxyId, const knProxy* proxy, std::int32_t maxCount, SortKeyFunc sortKey);
+    void AddProxyResult(std::uint16_t proxyId, const knProxy* proxy, std::int32_t maxCount,
+                        SortKeyFunc sortKey);
     bool ShouldBuffer(std::int32_t movingId, std::int32_t otherId);
     std::int32_t CopyResults(void** userData, std::int32_t maxCount);
 };

@@ -11,7 +11,8 @@ struct ClipVertex {
     knContactID id;
 };
 
-std::int32_t ClipSegmentToLine(ClipVertex vOut[2], const ClipVertex vIn[2], const knVec2& normal, float offset) {
+std::int32_t ClipSegmentToLine(ClipVertex vOut[2], const ClipVertex vIn[2], const knVec2& normal,
+                               float offset) {
     std::int32_t numOut = 0;
     float distance0 = knDot(normal, vIn[0].v) - offset;
     float distance1 = knDot(normal, vIn[1].v) - offset;

@@ -23,9 +23,9 @@ static bool Equals(const knPair& pair, std::int32_t id1, std::int32_t id2) {
 }
 
 knPairManager::knPairManager()
-    : m_settings(nullptr), m_broadPhase(nullptr), m_callback(nullptr), m_pairs(nullptr), m_freePair(kn_nullPair),
-      m_pairCount(0), m_pairBuffer(nullptr), m_pairBufferCount(0), m_hashTable(nullptr), m_maxPairs(0),
-      m_tableCapacity(0), m_tableMask(0) {}
+    : m_settings(nullptr), m_broadPhase(nullptr), m_callback(nullptr), m_pairs(nullptr),
+      m_freePair(kn_nullPair), m_pairCount(0), m_pairBuffer(nullptr), m_pairBufferCount(0),
+      m_hashTable(nullptr), m_maxPairs(0), m_tableCapacity(0), m_tableMask(0) {}
 
 knPairManager::~knPairManager() {
     knFree(m_hashTable);
@@ -187,8 +187,9 @@ void knPairManager::Commit() {
         if (!knAssertText(pair && pair->IsBuffered(), "pair->IsBuffered()")) continue;
         pair->ClearBuffered();
 
-        if (!knAssertText(pair->proxyId1 < maxProxies && pair->proxyId2 < maxProxies,
-                          "pair->proxyId1 < settings->kn_maxProxies && pair->proxyId2 < settings->kn_maxProxies"))
+        if (!knAssertText(
+                pair->proxyId1 < maxProxies && pair->proxyId2 < maxProxies,
+                "pair->proxyId1 < settings->kn_maxProxies && pair->proxyId2 < settings->kn_maxProxies"))
             continue;
         knProxy* proxy1 = proxies + pair->proxyId1;
         knProxy* proxy2 = proxies + pair->proxyId2;
@@ -196,7 +197,8 @@ void knPairManager::Commit() {
         knAssert(proxy2->IsValid());
 
         if (pair->IsRemoved()) {
-            if (pair->IsFinal() == true) m_callback->PairRemoved(proxy1->userData, proxy2->userData, pair->userData);
+            if (pair->IsFinal() == true)
+                m_callback->PairRemoved(proxy1->userData, proxy2->userData, pair->userData);
             // The buffer is reused in place for the pairs to free once every report is made.
             m_pairBuffer[removeCount].proxyId1 = pair->proxyId1;
             m_pairBuffer[removeCount].proxyId2 = pair->proxyId2;
@@ -210,6 +212,7 @@ void knPairManager::Commit() {
         }
     }
 
-    for (std::int32_t i = 0; i < removeCount; ++i) RemovePair(m_pairBuffer[i].proxyId1, m_pairBuffer[i].proxyId2);
+    for (std::int32_t i = 0; i < removeCount; ++i)
+        RemovePair(m_pairBuffer[i].proxyId1, m_pairBuffer[i].proxyId2);
     m_pairBufferCount = 0;
 }

@@ -24,7 +24,9 @@ bool knReadSettings(const std::uint8_t* bytes, std::size_t size, knWorldSettings
     return true;
 }
 
-static bool IsPowerOfTwo(std::int32_t x) { return x > 0 && (x & (x - 1)) == 0; }
+static bool IsPowerOfTwo(std::int32_t x) {
+    return x > 0 && (x & (x - 1)) == 0;
+}
 
 std::uint32_t knValidateSettings(const knWorldSettings& s) {
     std::uint32_t problems = 0;
@@ -40,11 +42,20 @@ std::uint32_t knValidateSettings(const knWorldSettings& s) {
     if (s.kn_maxLinearVelocitySquared != s.kn_maxLinearVelocity * s.kn_maxLinearVelocity ||
         s.kn_maxAngularVelocitySquared != s.kn_maxAngularVelocity * s.kn_maxAngularVelocity)
         problems |= e_settingsSquares;
-    const float tolerances[] = {s.kn_linearSlop,          s.kn_angularSlop,         s.kn_toiSlop,
-                                s.kn_velocityThreshold,   s.kn_maxLinearCorrection, s.kn_maxAngularCorrection,
-                                s.kn_maxLinearVelocity,   s.kn_maxAngularVelocity,  s.kn_contactBaumgarte,
-                                s.kn_timeToSleep,         s.kn_linearSleepTolerance, s.kn_angularSleepTolerance,
-                                s.kn_maxLinearVelocitySquared, s.kn_maxAngularVelocitySquared};
+    const float tolerances[] = {s.kn_linearSlop,
+                                s.kn_angularSlop,
+                                s.kn_toiSlop,
+                                s.kn_velocityThreshold,
+                                s.kn_maxLinearCorrection,
+                                s.kn_maxAngularCorrection,
+                                s.kn_maxLinearVelocity,
+                                s.kn_maxAngularVelocity,
+                                s.kn_contactBaumgarte,
+                                s.kn_timeToSleep,
+                                s.kn_linearSleepTolerance,
+                                s.kn_angularSleepTolerance,
+                                s.kn_maxLinearVelocitySquared,
+                                s.kn_maxAngularVelocitySquared};
     for (float t : tolerances)
         if (!(t >= 0.0f) || !std::isfinite(t)) problems |= e_settingsTolerance;
     return problems;

@@ -13,6 +13,37 @@ knBodyDef::~knBodyDef() {
     delete[] shapeDefs;
 }
 
+knBodyDef::knBodyDef(const knBodyDef& other) {
+    *this = other;
+}
+
+knBodyDef& knBodyDef::operator=(const knBodyDef& other) {
+    if (this == &other) return *this;
+    if (shapeDefs) {
+        for (std::int32_t i = 0; i < shapeDefCount; ++i) delete shapeDefs[i];
+        delete[] shapeDefs;
+    }
+    shapeDefs = nullptr;
+    shapeDefCount = 0;
+    if (other.shapeDefs && other.shapeDefCount > 0) {
+        shapeDefs = new knShapeDef*[std::size_t(other.shapeDefCount)];
+        for (std::int32_t i = 0; i < other.shapeDefCount; ++i)
+            shapeDefs[i] = other.shapeDefs[i] ? other.shapeDefs[i]->Clone() : nullptr;
+        shapeDefCount = other.shapeDefCount;
+    }
+    massData = other.massData;
+    userData = other.userData;
+    position = other.position;
+    angle = other.angle;
+    linearDamping = other.linearDamping;
+    angularDamping = other.angularDamping;
+    allowSleep = other.allowSleep;
+    isSleeping = other.isSleeping;
+    fixedRotation = other.fixedRotation;
+    isBullet = other.isBullet;
+    return *this;
+}
+
 knBody::knBody(const knBodyDef* def, knWorld* world) : m_userData() {
     knAssertText(world->m_lock == false, "world->m_lock == false");
 
@@ -27,6 +58,7 @@ knBody::knBody(const knBodyDef* def, knWorld* world) : m_userData() {
 
     m_xf.position = def->position;
     m_xf.R.Set(def->angle);
+    m_xfAngle = def->angle;
 
     m_sweep.localCenter = def->massData.center;
     m_sweep.t0 = 1.0f;
@@ -201,6 +233,7 @@ bool knBody::SetXForm(const knVec2& position, float angle) {
     if (IsFrozen()) return false;
 
     m_xf.R.Set(angle);
+    m_xfAngle = angle;
     m_xf.position = position;
 
     m_sweep.c0 = m_sweep.c = knMul(m_xf, m_sweep.localCenter);
@@ -242,7 +275,11 @@ bool knBody::SynchronizeShapes() {
 }
 
 void knBody::SynchronizeTransform() {
-    m_xf.R.Set(m_sweep.a);
+    // The rotation is a function of the angle alone: an unchanged angle keeps it.
+    if (m_sweep.a != m_xfAngle) {
+        m_xf.R.Set(m_sweep.a);
+        m_xfAngle = m_sweep.a;
+    }
     m_xf.position = m_sweep.c - knMul(m_xf.R, m_sweep.localCenter);
 }
 

@@ -17,8 +17,9 @@ struct knBodyDef {
     knBodyDef() = default;
     // Deletes the shape definitions it holds.
     ~knBodyDef();
-    knBodyDef(const knBodyDef&) = delete;
-    knBodyDef& operator=(const knBodyDef&) = delete;
+    // Copies hold copies of the shape definitions, so each definition frees only its own.
+    knBodyDef(const knBodyDef& other);
+    knBodyDef& operator=(const knBodyDef& other);
 
     // Held for the physics object; the body is built without them and gets its shapes with
     // knBody::CreateShape.
@@ -142,6 +143,8 @@ public:
     float m_angularDamping;
     float m_sleepTime;
     knBodyUserData m_userData;
+    // The angle the transform's rotation was last built from.
+    float m_xfAngle;
 
 private:
     void Freeze();

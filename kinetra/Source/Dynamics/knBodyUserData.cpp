@@ -21,7 +21,9 @@ knBodyUserData& knBodyUserData::operator=(const knBodyUserData& other) {
     return *this;
 }
 
-knBodyUserData::~knBodyUserData() { DropAttachments(); }
+knBodyUserData::~knBodyUserData() {
+    DropAttachments();
+}
 
 Attachment* knBodyUserData::FindAttachment(std::int32_t objectNumber) const {
     for (Attachment* a = attachments; a; a = a->next)

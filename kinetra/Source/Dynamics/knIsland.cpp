@@ -129,7 +129,8 @@ void knIsland::Solve(const knTimeStep& step, const knVec2& gravity, bool allowSl
             knBody* b = m_bodies[i];
             if (b->m_invMass == 0.0f) continue;
             tested = true;
-            if ((b->m_flags & knBody::e_allowSleepFlag) == 0 || b->m_angularVelocity * b->m_angularVelocity > angTolSqr ||
+            if ((b->m_flags & knBody::e_allowSleepFlag) == 0 ||
+                b->m_angularVelocity * b->m_angularVelocity > angTolSqr ||
                 knDot(b->m_linearVelocity, b->m_linearVelocity) > linTolSqr) {
                 b->m_sleepTime = 0.0f;
                 minSleepTime = 0.0f;

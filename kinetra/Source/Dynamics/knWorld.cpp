@@ -17,7 +17,8 @@ static const char* const kn_unit = "Source\\Dynamics\\knWorld";
 
 static_assert(sizeof(knBody) <= kn_maxBlockSize);
 
-knWorld::knWorld(const knAABB& worldAABB, const knVec2& gravity, bool doSleep, const knWorldSettings* settings)
+knWorld::knWorld(const knAABB& worldAABB, const knVec2& gravity, bool doSleep,
+                 const knWorldSettings* settings)
     : m_settings(settings) {
     m_contactManager.m_world = this;
     m_destructionListener = nullptr;
@@ -72,9 +73,13 @@ knWorld::~knWorld() {
     }
 }
 
-std::int32_t knWorld::GetProxyCount() const { return m_broadPhase ? m_broadPhase->m_proxyCount : 0; }
+std::int32_t knWorld::GetProxyCount() const {
+    return m_broadPhase ? m_broadPhase->m_proxyCount : 0;
+}
 
-std::int32_t knWorld::GetPairCount() const { return m_broadPhase ? m_broadPhase->m_pairManager.m_pairCount : 0; }
+std::int32_t knWorld::GetPairCount() const {
+    return m_broadPhase ? m_broadPhase->m_pairManager.m_pairCount : 0;
+}
 
 knBody* knWorld::CreateBody(const knBodyDef* def) {
     if (!knAssert(m_lock == false)) return nullptr;
@@ -306,14 +311,16 @@ void knWorld::Step(float dt, std::int32_t velocityIterations, std::int32_t posit
 void knWorld::Solve(const knTimeStep& step) {
     for (knController* c = m_controllerList; c; c = c->m_next) c->Step(step);
 
-    knIsland island(m_bodyCount, m_contactCount, m_jointCount, &m_stackAllocator, m_contactListener, m_settings);
+    knIsland island(m_bodyCount, m_contactCount, m_jointCount, &m_stackAllocator, m_contactListener,
+                    m_settings);
 
     for (knBody* b = m_bodyList; b; b = b->m_next) b->m_flags &= ~knBody::e_islandFlag;
     for (knContact* c = m_contactList; c; c = c->m_next) c->m_flags &= ~knContact::e_islandFlag;
     for (knJoint* j = m_jointList; j; j = j->m_next) j->m_islandFlag = false;
 
     std::int32_t stackSize = m_bodyCount;
-    auto** stack = static_cast<knBody**>(m_stackAllocator.Allocate(std::int32_t(stackSize * sizeof(knBody*))));
+    auto** stack =
+        static_cast<knBody**>(m_stackAllocator.Allocate(std::int32_t(stackSize * sizeof(knBody*))));
     if (!stack) stackSize = 0;
 
     for (knBody* seed = m_bodyList; seed && stack; seed = seed->m_next) {

@@ -17,4 +17,6 @@ bool knContactFilter::RayCollide(void* userData, knShape* shape) {
     return ShouldCollide(static_cast<knShape*>(userData), shape);
 }
 
-bool knContactListener::BeginContact(knContact* contact) { return contact->IsSolid(); }
+bool knContactListener::BeginContact(knContact* contact) {
+    return contact->IsSolid();
+}

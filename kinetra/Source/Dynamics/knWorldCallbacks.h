@@ -98,7 +98,8 @@ public:
     virtual void DrawPolygon(const knVec2* vertices, std::int32_t vertexCount, const knColor& color) = 0;
     virtual void DrawSolidPolygon(const knVec2* vertices, std::int32_t vertexCount, const knColor& color) = 0;
     virtual void DrawCircle(const knVec2& center, float radius, const knColor& color) = 0;
-    virtual void DrawSolidCircle(const knVec2& center, float radius, const knVec2& axis, const knColor& color) = 0;
+    virtual void DrawSolidCircle(const knVec2& center, float radius, const knVec2& axis,
+                                 const knColor& color) = 0;
     virtual void DrawSegment(const knVec2& p1, const knVec2& p2, const knColor& color) = 0;
     virtual void DrawXForm(const knXForm& xf) = 0;
 

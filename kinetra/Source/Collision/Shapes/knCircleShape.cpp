@@ -4,7 +4,8 @@
 
 static const char* const kn_unit = "Source\\Collision\\Shapes\\knCircleShape";
 
-knCircleShape::knCircleShape(const knShapeDef* def, const knWorldSettings* settings) : knShape(def, settings) {
+knCircleShape::knCircleShape(const knShapeDef* def, const knWorldSettings* settings)
+    : knShape(def, settings) {
     knAssert(def->type == e_circleShape);
     m_type = e_circleShape;
     const knCircleDef* circleDef = static_cast<const knCircleDef*>(def);

@@ -12,7 +12,8 @@ public:
     void ComputeAABB(knAABB* aabb, const knXForm& xf) const override;
     void ComputeSweptAABB(knAABB* aabb, const knXForm& xf1, const knXForm& xf2) const override;
     void ComputeMass(knMassData* massData) const override;
-    float ComputeSubmergedArea(const knVec2& normal, float offset, const knXForm& xf, knVec2* centroid) const override;
+    float ComputeSubmergedArea(const knVec2& normal, float offset, const knXForm& xf,
+                               knVec2* centroid) const override;
     void UpdateSweepRadius(const knVec2& center) override;
 
     const knVec2& GetLocalPosition() const { return m_localPosition; }

@@ -95,7 +95,8 @@ void knPolygonShape::ComputeOBB(knOBB* obb, const knVec2* vs, std::int32_t count
     knAssert(minArea < KN_FLT_MAX);
 }
 
-knPolygonShape::knPolygonShape(const knShapeDef* def, const knWorldSettings* settings) : knShape(def, settings) {
+knPolygonShape::knPolygonShape(const knShapeDef* def, const knWorldSettings* settings)
+    : knShape(def, settings) {
     knAssert(def->type == e_polygonShape);
     m_type = e_polygonShape;
     const knPolygonDef* poly = static_cast<const knPolygonDef*>(def);
@@ -123,7 +124,8 @@ knPolygonShape::knPolygonShape(const knShapeDef* def, const knWorldSettings* set
         for (std::int32_t j = 0; j < n; ++j) {
             if (j == i || j == (i + 1) % n) continue;
             float s = knDot(m_normals[i], m_vertices[j] - m_vertices[i]);
-            if (s >= -m_settings->kn_linearSlop) knMessageFailed("Invalid Polygon Created! Polygon isn't Convex or too Thin!");
+            if (s >= -m_settings->kn_linearSlop)
+                knMessageFailed("Invalid Polygon Created! Polygon isn't Convex or too Thin!");
         }
     }
 
@@ -131,7 +133,8 @@ knPolygonShape::knPolygonShape(const knShapeDef* def, const knWorldSettings* set
     for (std::int32_t i = 1; i < n; ++i) {
         float cross = knClamp(knCross(m_normals[i - 1], m_normals[i]), -1.0f, 1.0f);
         float angle = knAsinf(cross);
-        if (angle <= m_settings->kn_angularSlop) knMessageFailed("Invalid Polygon Created! Polygon isn't Clockwise!");
+        if (angle <= m_settings->kn_angularSlop)
+            knMessageFailed("Invalid Polygon Created! Polygon isn't Clockwise!");
     }
 
     m_centroid = ComputeCentroid(poly->vertices, poly->vertexCount);

@@ -5,7 +5,7 @@
 
 // An oriented bounding box, in body coordinates.
 struct knOBB {
-    knMat22 R;      // columns are the box axes
+    knMat22 R; // columns are the box axes
     knVec2 center;
     knVec2 extents; // half sizes along the axes
 };
@@ -23,7 +23,8 @@ public:
     void ComputeAABB(knAABB* aabb, const knXForm& xf) const override;
     void ComputeSweptAABB(knAABB* aabb, const knXForm& xf1, const knXForm& xf2) const override;
     void ComputeMass(knMassData* massData) const override;
-    float ComputeSubmergedArea(const knVec2& normal, float offset, const knXForm& xf, knVec2* centroid) const override;
+    float ComputeSubmergedArea(const knVec2& normal, float offset, const knXForm& xf,
+                               knVec2* centroid) const override;
     void UpdateSweepRadius(const knVec2& center) override;
 
     // World position of the core vertex farthest along the world direction d.

@@ -13,12 +13,15 @@
 
 static const char* const kn_unit = "Source\\Collision\\Shapes\\knShape";
 
-knVertexArrayDef::knVertexArrayDef(std::int32_t capacity_) { Reserve(capacity_); }
+knVertexArrayDef::knVertexArrayDef(std::int32_t capacity_) {
+    Reserve(capacity_);
+}
 
 knVertexArrayDef::knVertexArrayDef(const knVertexArrayDef& other) : knShapeDef(other) {
     if (Reserve(other.capacity)) {
         vertexCount = std::min(other.vertexCount, capacity);
-        if (vertexCount > 0 && other.vertices) std::copy(other.vertices, other.vertices + vertexCount, vertices);
+        if (vertexCount > 0 && other.vertices)
+            std::copy(other.vertices, other.vertices + vertexCount, vertices);
     }
 }
 
@@ -30,12 +33,15 @@ knVertexArrayDef& knVertexArrayDef::operator=(const knVertexArrayDef& other) {
     vertexCount = capacity = 0;
     if (Reserve(other.capacity)) {
         vertexCount = std::min(other.vertexCount, capacity);
-        if (vertexCount > 0 && other.vertices) std::copy(other.vertices, other.vertices + vertexCount, vertices);
+        if (vertexCount > 0 && other.vertices)
+            std::copy(other.vertices, other.vertices + vertexCount, vertices);
     }
     return *this;
 }
 
-knVertexArrayDef::~knVertexArrayDef() { delete[] vertices; }
+knVertexArrayDef::~knVertexArrayDef() {
+    delete[] vertices;
+}
 
 bool knVertexArrayDef::Reserve(std::int32_t n) {
     if (n <= capacity) return true;
@@ -76,7 +82,8 @@ void knPolygonDef::SetAsBox(float hx, float hy, const knVec2& center, float angl
 
 // ---------------------------------------------------------------------------------------------
 
-knShape* knShape::Create(const knShapeDef* def, knBlockAllocator* allocator, const knWorldSettings* settings) {
+knShape* knShape::Create(const knShapeDef* def, knBlockAllocator* allocator,
+                         const knWorldSettings* settings) {
     switch (def->type) {
         case e_circleShape: {
             if (!knAssert(dynamic_cast<const knCircleDef*>(def) != nullptr)) return nullptr;
@@ -123,11 +130,13 @@ void knShape::Destroy(knShape* shape, knBlockAllocator* allocator) {
 
 knShape::knShape(const knShapeDef* def, const knWorldSettings* settings)
     : m_settings(settings), m_type(e_unknownShape), m_next(nullptr), m_body(nullptr), m_sweepRadius(0.0f),
-      m_density(def->density), m_friction(def->friction), m_restitution(def->restitution), m_proxyId(kn_nullProxy),
-      m_filter(def->filter), m_isSensor(def->isSensor), m_userData(def->userData), m_nextRefilter(nullptr),
-      m_refilterPending(false) {}
+      m_density(def->density), m_friction(def->friction), m_restitution(def->restitution),
+      m_proxyId(kn_nullProxy), m_filter(def->filter), m_isSensor(def->isSensor), m_userData(def->userData),
+      m_nextRefilter(nullptr), m_refilterPending(false) {}
 
-knShape::~knShape() { knAssert(m_proxyId == kn_nullProxy); }
+knShape::~knShape() {
+    knAssert(m_proxyId == kn_nullProxy);
+}
 
 void knShape::CreateProxy(knBroadPhase* broadPhase, const knXForm& xf) {
     knAssert(m_proxyId == kn_nullProxy);
@@ -176,8 +185,8 @@ bool knShape::IsTouchingShape(const knShape* other) const {
     for (knContactEdge* edge = m_body->m_contactList; edge; edge = edge->next) {
         if (edge->other != other->m_body) continue;
         knContact* c = edge->contact;
-        if (c->m_manifoldCount > 0 && ((c->m_shape1 == this && c->m_shape2 == other) ||
-                                       (c->m_shape1 == other && c->m_shape2 == this)))
+        if (c->m_manifoldCount > 0 &&
+            ((c->m_shape1 == this && c->m_shape2 == other) || (c->m_shape1 == other && c->m_shape2 == this)))
             return true;
     }
     return false;

@@ -103,7 +103,8 @@ class knShape {
 public:
     // Circle and polygon definitions only (edge chains are expanded by the body). Answers null
     // for another type, an unusable polygon outline or no memory.
-    static knShape* Create(const knShapeDef* def, knBlockAllocator* allocator, const knWorldSettings* settings);
+    static knShape* Create(const knShapeDef* def, knBlockAllocator* allocator,
+                           const knWorldSettings* settings);
     static void Destroy(knShape* shape, knBlockAllocator* allocator);
 
     knShapeType GetType() const { return m_type; }
@@ -117,8 +118,8 @@ public:
     float GetSweepRadius() const { return m_sweepRadius; }
 
     virtual bool TestPoint(const knXForm& xf, const knVec2& p) const = 0;
-    virtual knSegmentCollide TestSegment(const knXForm& xf, float* lambda, knVec2* normal, const knSegment& segment,
-                                         float maxLambda) const = 0;
+    virtual knSegmentCollide TestSegment(const knXForm& xf, float* lambda, knVec2* normal,
+                                         const knSegment& segment, float maxLambda) const = 0;
     virtual void ComputeAABB(knAABB* aabb, const knXForm& xf) const = 0;
     virtual void ComputeSweptAABB(knAABB* aabb, const knXForm& xf1, const knXForm& xf2) const = 0;
     virtual void ComputeMass(knMassData* massData) const = 0;

@@ -30,6 +30,7 @@ knCircleContact::knCircleContact(knShape* s1, knShape* s2) : knContact(s1, s2) {
 }
 
 void knCircleContact::Collide() {
-    knCollideCircles(&m_manifold, static_cast<const knCircleShape*>(m_shape1), m_shape1->GetBody()->GetXForm(),
-       static_cast<const knCircleShape*>(m_shape2), m_shape2->GetBody()->GetXForm());
+    knCollideCircles(&m_manifold, static_cast<const knCircleShape*>(m_shape1),
+                     m_shape1->GetBody()->GetXForm(), static_cast<const knCircleShape*>(m_shape2),
+                     m_shape2->GetBody()->GetXForm());
 }

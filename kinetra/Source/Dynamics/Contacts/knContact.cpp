@@ -76,9 +76,13 @@ knContact::knContact(knShape* s1, knShape* s2) {
     m_manifold.normal.SetZero();
 }
 
-float knContact::MixedFriction() const { return knSqrtf(m_shape1->m_friction * m_shape2->m_friction); }
+float knContact::MixedFriction() const {
+    return knSqrtf(m_shape1->m_friction * m_shape2->m_friction);
+}
 
-float knContact::MixedRestitution() const { return knMax(m_shape1->m_restitution, m_shape2->m_restitution); }
+float knContact::MixedRestitution() const {
+    return knMax(m_shape1->m_restitution, m_shape2->m_restitution);
+}
 
 void knContact::Update(knContactListener* listener) {
     std::int32_t oldCount = m_manifoldCount;

@@ -17,7 +17,8 @@ static float InverseMass(float k, const char* text) {
 
 knContactSolver::knContactSolver(const knTimeStep& step, knContact** contacts, std::int32_t contactCount,
                                  knStackAllocator* allocator, const knWorldSettings* settings)
-    : m_step(step), m_allocator(allocator), m_constraints(nullptr), m_constraintCount(0), m_settings(settings) {
+    : m_step(step), m_allocator(allocator), m_constraints(nullptr), m_constraintCount(0),
+      m_settings(settings) {
     for (std::int32_t i = 0; i < contactCount; ++i) {
         knAssert(contacts[i]->IsSolid());
         m_constraintCount += contacts[i]->GetManifoldCount();

@@ -10,7 +10,8 @@
 
 static const char* const kn_unit = "Source\\Dynamics\\Contacts\\knPolyAndCircleContact";
 
-static_assert(sizeof(knPolyAndCircleContact) == sizeof(knContact), "every contact kind has the size of the base");
+static_assert(sizeof(knPolyAndCircleContact) == sizeof(knContact),
+              "every contact kind has the size of the base");
 
 knContact* knPolyAndCircleContact::Create(knShape* shape1, knShape* shape2, knBlockAllocator* allocator) {
     void* mem = allocator->Allocate(sizeof(knPolyAndCircleContact));
@@ -30,6 +31,7 @@ knPolyAndCircleContact::knPolyAndCircleContact(knShape* s1, knShape* s2) : knCon
 }
 
 void knPolyAndCircleContact::Collide() {
-    knCollidePolygonAndCircle(&m_manifold, static_cast<const knPolygonShape*>(m_shape1), m_shape1->GetBody()->GetXForm(),
-       static_cast<const knCircleShape*>(m_shape2), m_shape2->GetBody()->GetXForm());
+    knCollidePolygonAndCircle(&m_manifold, static_cast<const knPolygonShape*>(m_shape1),
+                              m_shape1->GetBody()->GetXForm(), static_cast<const knCircleShape*>(m_shape2),
+                              m_shape2->GetBody()->GetXForm());
 }

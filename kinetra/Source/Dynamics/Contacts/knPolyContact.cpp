@@ -30,6 +30,7 @@ knPolyContact::knPolyContact(knShape* s1, knShape* s2) : knContact(s1, s2) {
 }
 
 void knPolyContact::Collide() {
-    knCollidePolygons(&m_manifold, static_cast<const knPolygonShape*>(m_shape1), m_shape1->GetBody()->GetXForm(),
-       static_cast<const knPolygonShape*>(m_shape2), m_shape2->GetBody()->GetXForm());
+    knCollidePolygons(&m_manifold, static_cast<const knPolygonShape*>(m_shape1),
+                      m_shape1->GetBody()->GetXForm(), static_cast<const knPolygonShape*>(m_shape2),
+                      m_shape2->GetBody()->GetXForm());
 }

@@ -7,7 +7,9 @@
 
 static const char* const kn_unit = "Source\\Dynamics\\Controllers\\knController";
 
-knController::~knController() { Clear(); }
+knController::~knController() {
+    Clear();
+}
 
 bool knController::AddBody(knBody* body) {
     if (!m_world) return false;

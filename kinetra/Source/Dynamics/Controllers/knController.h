@@ -47,7 +47,8 @@ public:
 
 protected:
     explicit knController(std::uint32_t type)
-        : m_type(type), m_world(nullptr), m_bodyList(nullptr), m_bodyCount(0), m_prev(nullptr), m_next(nullptr) {}
+        : m_type(type), m_world(nullptr), m_bodyList(nullptr), m_bodyCount(0), m_prev(nullptr),
+          m_next(nullptr) {}
 };
 
 struct knControllerDef {

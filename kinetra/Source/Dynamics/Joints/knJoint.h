@@ -60,7 +60,8 @@ class knJoint {
 public:
     // Answers null for a type without a kind, for a definition that lacks a body, or when the
     // allocator has no memory.
-    static knJoint* Create(const knJointDef* def, knBlockAllocator* allocator, const knWorldSettings* settings);
+    static knJoint* Create(const knJointDef* def, knBlockAllocator* allocator,
+                           const knWorldSettings* settings);
     static void Destroy(knJoint* joint, knBlockAllocator* allocator);
 
     knJointType GetType() const { return m_type; }
