@@ -119,3 +119,46 @@ TEST(ReportDeathTest, CancelHaltsTheProcessAsAFailure) {
         testing::ExitedWithCode(kn_haltExitCode), "");
     EXPECT_NE(kn_haltExitCode, 0);
 }
+
+TEST(Settings, AnyStoredRecordBuildsAndStepsAWorldSafely) {
+    // Records as stored data may hold them, unvalidated: the world must report, never crash or
+    // write out of bounds.
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    const std::uint32_t kSpecial[] = {0u,
+                                      1u,
+                                      0xFFFFFFFFu,
+                                      0x80000000u,
+                                      0x7FFFFFFFu,
+                                      65535u,
+                                      65536u,
+                                      0x7FC00000u /* NaN */,
+                                      0x7F800000u /* infinity */,
+                                      0xBF800000u /* -1 */};
+    for (int round = 0; round < 40; ++round) {
+        knWorldSettings s = DefaultSettings();
+        std::uint8_t bytes[kn_settingsSize];
+        std::memcpy(bytes, &s, sizeof bytes);
+        for (int k = 0; k < 3; ++k) {
+            std::uint32_t field = next() % 21;
+            std::uint32_t value = next() % 2 ? kSpecial[next() % std::size(kSpecial)] : next();
+            std::memcpy(bytes + 4 * field, &value, 4);
+        }
+        ASSERT_TRUE(knReadSettings(bytes, sizeof bytes, &s));
+        if (round % 2) knRepairSettings(&s);
+
+        ReportRecorder recorder;
+        WorldPtr world = MakeWorld(&s);
+        AddGround(world.get());
+        for (int i = 0; i < 6; ++i) AddBox(world.get(), knVec2(0.1f * i, 0.5f + i), 0.5f, 0.5f);
+        for (int i = 0; i < 6; ++i) AddCircle(world.get(), knVec2(3.0f + 0.1f * i, 0.5f + i), 0.4f);
+        for (int i = 0; i < 30; ++i) world->Step(1.0f / 60.0f, 10, 8);
+        if (round % 2 == 0) continue;
+        // A repaired record keeps the table invariants (a small pool may still run full).
+        for (const std::string& e : recorder.Expressions())
+            EXPECT_EQ(e.find("kn_tableCapacity"), std::string::npos) << e;
+    }
+}
