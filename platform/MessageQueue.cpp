@@ -264,7 +264,9 @@ int PlGetMessage(PlMsg* msg, PlWindow* filter, unsigned first, unsigned last) {
     Queue& q = ThisQueue();
     for (;;) {
         if (Retrieve(q, msg, filter, first, last, true)) return msg->message == kPlMsgQuit ? 0 : 1;
-        if (!WaitForWork(q, kNever) && !Retrieve(q, msg, filter, first, last, true)) {
+        if (WaitForWork(q, kNever)) continue;
+        if (Retrieve(q, msg, filter, first, last, true)) return msg->message == kPlMsgQuit ? 0 : 1;
+        {
             // The filter leaves out the quit message that ends the wait: end it all the same.
             std::lock_guard lock(S().mutex);
             q.quit = false;
