@@ -37,7 +37,8 @@ TEST(Timers, InterleaveInDueOrderAndRepeatExactly) {
     // Every due time up to 420 ms, earliest first, timers set earlier first at equal times.
     std::vector<std::tuple<uint32_t, size_t, uintptr_t>> due;
     for (size_t i = 0; i < timers.size(); ++i)
-        for (uint32_t t = timers[i].second; t <= 420; t += timers[i].second) due.emplace_back(t, i, timers[i].first);
+        for (uint32_t t = timers[i].second; t <= 420; t += timers[i].second)
+            due.emplace_back(t, i, timers[i].first);
     std::sort(due.begin(), due.end());
     std::vector<Tick> expected;
     for (auto [t, order, id] : due) expected.push_back({t, id});

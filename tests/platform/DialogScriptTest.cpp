@@ -15,7 +15,9 @@ TEST(DialogScript, WordsQuotesAndComments) {
     const Case kCases[] = {
         {"box yes", true, {"box", "yes"}},
         {"  box\tno  \"Save changes?\" ", true, {"box", "no", "Save changes?"}},
-        {R"(dialog 703 set 1000 "a \"quoted\" \\ word")", true, {"dialog", "703", "set", "1000", R"(a "quoted" \ word)"}},
+        {R"(dialog 703 set 1000 "a \"quoted\" \\ word")",
+         true,
+         {"dialog", "703", "set", "1000", R"(a "quoted" \ word)"}},
         {"set \"caf\xC3\xA9\"", true, {"set", "caf\xE9"}}, // the file's UTF-8 becomes Windows-1252
         {"box \"unclosed", false, {}},
         {"", true, {}},
@@ -34,7 +36,7 @@ TEST(DialogScript, WordsQuotesAndComments) {
     PlScriptLine line;
     ASSERT_TRUE(PlScriptPeek(&line));
     EXPECT_EQ(line.number, 3);
-    EXPECT_EQ(line.kind, "box"); // kinds are lower case
+    EXPECT_EQ(line.kind, "box");                 // kinds are lower case
     EXPECT_FALSE(PlScriptTake("dialog", &line)); // not its turn
     ASSERT_TRUE(PlScriptTake("box", &line));
     ASSERT_TRUE(PlScriptTake("dialog", &line));
@@ -69,7 +71,8 @@ TEST(MessageBoxes, TheScriptAnswersInOrderAndTheDefaultButtonOtherwise) {
     };
     for (const Case& c : kCases) {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(PlMessageBox(nullptr, "Cannot find\r\nkinetra.zrx!", "Player", c.style), c.answer) << c.what;
+        EXPECT_EQ(PlMessageBox(nullptr, "Cannot find\r\nkinetra.zrx!", "Player", c.style), c.answer)
+            << c.what;
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.substr(0, err.find('\n') + 1), "Player: Cannot find  kinetra.zrx!\n") << c.what;
         if (c.report) {

@@ -82,9 +82,12 @@ TEST(Input, KeysReachTheFocusWindowWithTheirStateAndCharacters) {
           {kPlMsgSysKeyUp, kPlKeyAlt, 1 | kUp}}},
         {"Control and C",
          {{kPlKeyRightControl, true}, {'C', true}},
-         {{kPlMsgKeyDown, kPlKeyControl, 1 | kPlKeyDataExtended}, {kPlMsgKeyDown, 'C', 1}, {kPlMsgChar, 3, 1}}},
-        {"release Control", {{'C', false}, {kPlKeyRightControl, false}}, {{kPlMsgKeyUp, 'C', 1 | kUp},
-                                                                           {kPlMsgKeyUp, kPlKeyControl, 1 | kPlKeyDataExtended | kUp}}},
+         {{kPlMsgKeyDown, kPlKeyControl, 1 | kPlKeyDataExtended},
+          {kPlMsgKeyDown, 'C', 1},
+          {kPlMsgChar, 3, 1}}},
+        {"release Control",
+         {{'C', false}, {kPlKeyRightControl, false}},
+         {{kPlMsgKeyUp, 'C', 1 | kUp}, {kPlMsgKeyUp, kPlKeyControl, 1 | kPlKeyDataExtended | kUp}}},
         {"Caps Lock on, then q",
          {{kPlKeyCapsLock, true}, {kPlKeyCapsLock, false}, {'Q', true}},
          {{kPlMsgKeyDown, kPlKeyCapsLock, 1},
@@ -127,7 +130,8 @@ struct Mouse {
 
 std::vector<Mouse> Mice(const std::vector<Received>& got) {
     std::vector<Mouse> out;
-    for (const Received& r : got) out.push_back({r.window, r.message, PlSignedLowWord(r.lparam), PlSignedHighWord(r.lparam)});
+    for (const Received& r : got)
+        out.push_back({r.window, r.message, PlSignedLowWord(r.lparam), PlSignedHighWord(r.lparam)});
     return out;
 }
 

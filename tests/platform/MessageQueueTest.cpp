@@ -119,8 +119,12 @@ TEST(Messages, AWaitForWhatCanNeverComeEndsWithQuitInsteadOfHanging) {
 }
 
 int g_timerCalls = 0;
-void CountingTimer(PlWindow*, unsigned, uintptr_t, uint32_t) { ++g_timerCalls; }
-void NotATimer(PlWindow*, unsigned, uintptr_t, uint32_t) { g_timerCalls += 100; }
+void CountingTimer(PlWindow*, unsigned, uintptr_t, uint32_t) {
+    ++g_timerCalls;
+}
+void NotATimer(PlWindow*, unsigned, uintptr_t, uint32_t) {
+    g_timerCalls += 100;
+}
 
 TEST(Messages, OnlyALiveTimerRunsItsRoutine) {
     PlWindow* w = MakeWindow(0, 0, 10, 10, kPlStylePopup);

@@ -113,7 +113,8 @@ TEST_F(ProgramTest, AProgramThatIgnoresTheStopIsEndedAfterAGracePeriod) {
 
 TEST_F(ProgramTest, TheDialogScriptFileAnswersTheBoxes) {
     std::string script = dir_ + "script";
-    std::ofstream(script) << "# two answers; the third box takes its default\nbox cancel\nbox retry \"again\"\n";
+    std::ofstream(script)
+        << "# two answers; the third box takes its default\nbox cancel\nbox retry \"again\"\n";
     Outcome run = Probe("boxes", {"ZR_HEADLESS=1", "ZR_DIALOG_SCRIPT=" + script});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "answers 2 4 2\n");

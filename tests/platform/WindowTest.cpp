@@ -122,11 +122,11 @@ TEST(Windows, DestroyGoesDownAndEveryStaleHandleIsRefused) {
     std::vector<std::pair<PlWindow*, unsigned>> order;
     for (const Received& r : Journal()) order.emplace_back(r.window, r.message);
     EXPECT_EQ(order, (std::vector<std::pair<PlWindow*, unsigned>>{{parent, kPlMsgDestroy},
-                                                                   {second, kPlMsgDestroy},
-                                                                   {second, kPlMsgNcDestroy},
-                                                                   {first, kPlMsgDestroy},
-                                                                   {first, kPlMsgNcDestroy},
-                                                                   {parent, kPlMsgNcDestroy}}));
+                                                                  {second, kPlMsgDestroy},
+                                                                  {second, kPlMsgNcDestroy},
+                                                                  {first, kPlMsgDestroy},
+                                                                  {first, kPlMsgNcDestroy},
+                                                                  {parent, kPlMsgNcDestroy}}));
     PlMsg m;
     EXPECT_FALSE(PlPeekMessage(&m, nullptr, 0, 0, kPlPeekRemove)); // its messages and timers went with it
     PlSleepMs(20);
@@ -263,7 +263,8 @@ TEST(Painting, UpdateRegionsMergeAndOnlyVisibleWindowsPaint) {
     EXPECT_TRUE(paint.erase); // nothing erased it
     EXPECT_EQ(Only(kPlMsgEraseBackground).size(), 1u);
     PlEndPaint(w, &paint);
-    EXPECT_FALSE(PlPeekMessage(&m, nullptr, kPlMsgPaint, kPlMsgPaint, kPlPeekRemove)); // painted; hidden waits
+    EXPECT_FALSE(
+        PlPeekMessage(&m, nullptr, kPlMsgPaint, kPlMsgPaint, kPlPeekRemove)); // painted; hidden waits
 
     PlInvalidateRect(w, nullptr, false);
     PlRect upper{0, 0, 100, 50};
@@ -276,7 +277,9 @@ TEST(Painting, UpdateRegionsMergeAndOnlyVisibleWindowsPaint) {
     PlDestroyWindow(w);
 }
 
-uint32_t At(const std::vector<uint32_t>& pixels, int width, int x, int y) { return pixels[size_t(y * width + x)]; }
+uint32_t At(const std::vector<uint32_t>& pixels, int width, int x, int y) {
+    return pixels[size_t(y * width + x)];
+}
 
 TEST(Presenting, PixelsLandInTheClientAreaClippedToTheWindow) {
     constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00, kBlack = 0xFF000000;
@@ -284,7 +287,7 @@ TEST(Presenting, PixelsLandInTheClientAreaClippedToTheWindow) {
     PlWindow* child = MakeWindow(20, 10, 50, 30, kPlStyleChild | kPlStyleVisible, top);
     std::vector<uint32_t> red(200 * 100, kRed), blue(100 * 100, kBlue), green(200 * 100, kGreen);
     EXPECT_TRUE(PlPresent(child, blue.data(), 100, 100, 400, -5, -5)); // larger than the child
-    EXPECT_TRUE(PlPresent(top, green.data(), 200, 100, 800));           // around the child
+    EXPECT_TRUE(PlPresent(top, green.data(), 200, 100, 800));          // around the child
     std::vector<uint32_t> px;
     int w = 0, h = 0;
     ASSERT_TRUE(PlReadPresented(child, &px, &w, &h));

@@ -22,7 +22,9 @@ int g_frames = 0;
 bool g_stubborn = false;
 
 // The colour of frame n: its number in the green and blue bytes.
-uint32_t FrameColour(int n) { return 0xFF800000u | (uint32_t(n) & 0xFFFF); }
+uint32_t FrameColour(int n) {
+    return 0xFF800000u | (uint32_t(n) & 0xFFFF);
+}
 
 PlResult ProbeProc(PlWindow* w, unsigned m, PlWParam wp, PlLParam lp) {
     switch (m) {
