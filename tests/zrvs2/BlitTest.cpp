@@ -1,0 +1,250 @@
+#include "zrvs2/ZsBlit.h"
+
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A surface whose every pixel tells where it came from: tag, x and y.
+void Paint(ZsSurface* s, uint32_t tag) {
+    for (int y = 0; y < s->height; ++y)
+        for (int x = 0; x < s->width; ++x)
+            s->Row(y)[x] = 0xFF000000u | tag << 16 | uint32_t(y) << 8 | uint32_t(x);
+}
+
+std::vector<ZsPixel> Snapshot(const ZsSurface* s) {
+    std::vector<ZsPixel> v;
+    for (int y = 0; y < s->height; ++y) v.insert(v.end(), s->Row(y), s->Row(y) + s->width);
+    return v;
+}
+
+using PixelOp = std::function<ZsPixel(ZsPixel s, ZsPixel d)>;
+
+// What a blit must leave: every destination pixel inside the clip whose source lies inside
+// both the source rectangle and the source gets op(source, old destination); all others stay.
+std::vector<ZsPixel> Expected(const std::vector<ZsPixel>& src, int sw, int sh,
+                              const std::vector<ZsPixel>& dst, int dw, int dh, ZsRect clip, int x, int y,
+                              int sx, int sy, int w, int h, const PixelOp& op) {
+    std::vector<ZsPixel> out = dst;
+    for (int dy = 0; dy < dh; ++dy)
+        for (int dx = 0; dx < dw; ++dx) {
+            if (dx < clip.left || dx >= clip.right || dy < clip.top || dy >= clip.bottom) continue;
+            const int64_t px = int64_t(dx) - x + sx, py = int64_t(dy) - y + sy;
+            if (px < sx || px >= int64_t(sx) + w || py < sy || py >= int64_t(sy) + h) continue;
+            if (px < 0 || px >= sw || py < 0 || py >= sh) continue;
+            out[dy * dw + dx] = op(src[py * sw + px], dst[dy * dw + dx]);
+        }
+    return out;
+}
+
+// Runs a check with each vector unit this machine has, then restores the widest.
+void ForEachVectorLevel(const std::function<void(int level)>& check) {
+    for (int level = kZsVectorSse2; level <= kZsVectorAvx512; ++level)
+        if (ZsBlitUseVectorLevel(level) == level) check(level);
+    ZsBlitUseVectorLevel(kZsVectorAvx512);
+}
+
+const PixelOp kCopy = [](ZsPixel s, ZsPixel) { return s; };
+
+struct Surfaces {
+    ZsSurface src, dst;
+    Surfaces(int sw, int sh, int dw, int dh) {
+        ZsSurfaceInit(&src);
+        ZsSurfaceInit(&dst);
+        ZsSurfaceCreate(&src, sw, sh, nullptr);
+        ZsSurfaceCreate(&dst, dw, dh, nullptr);
+        Paint(&src, 1);
+        Paint(&dst, 2);
+    }
+    ~Surfaces() {
+        ZsSurfaceFree(&src);
+        ZsSurfaceFree(&dst);
+    }
+};
+
+} // namespace
+
+TEST(Blit, ClipsAgainstBothSurfacesAtEveryEdge) {
+    struct Case {
+        const char* what;
+        int x, y, sx, sy, w, h;
+        ZsRect clip;
+    };
+    const ZsRect all{0, 0, 0x7FFF, 0x7FFF};
+    const Case kCases[] = {
+        {"inside", 3, 2, 1, 1, 4, 3, all},
+        {"left edge", -2, 3, 0, 0, 6, 4, all},
+        {"top edge", 4, -3, 0, 0, 6, 5, all},
+        {"right edge", 11, 4, 0, 0, 6, 4, all},
+        {"bottom edge", 2, 9, 0, 0, 6, 5, all},
+        {"all four edges", -3, -3, 0, 0, 30, 30, all},
+        {"source rectangle past the source", 2, 2, 5, 4, 10, 10, all},
+        {"negative source corner", 2, 2, -3, -2, 6, 6, all},
+        {"destination clip", 0, 0, 0, 0, 8, 6, ZsRect{2, 1, 5, 4}},
+        {"clip past the surface", -1, -1, 0, 0, 8, 6, ZsRect{-50, -50, 50, 50}},
+        {"entirely left", -8, 0, 0, 0, 8, 6, all},
+        {"entirely below", 0, 12, 0, 0, 8, 6, all},
+        {"nothing to copy", 1, 1, 0, 0, 0, 5, all},
+        {"offsets near the int range", 0x7FFFFFF0, 0x7FFFFFF0, -0x7FFFFFF0, 0, 0x7FFFFFFF, 6, all},
+    };
+    for (const Case& c : kCases) {
+        Surfaces f(8, 6, 13, 11);
+        ZsSurfaceSetClip(&f.dst, &c.clip);
+        auto src = Snapshot(&f.src), dst = Snapshot(&f.dst);
+        ASSERT_EQ(ZsSurfaceBlitEx(&f.src, &f.dst, c.x, c.y, c.sx, c.sy, c.w, c.h, 0, kZsInkCopy, 0, 0),
+                  kZsSurfaceOk);
+        ZsRect clip = ZsIntersectRect(c.clip, ZsRect{0, 0, 13, 11});
+        EXPECT_EQ(Snapshot(&f.dst),
+                  Expected(src, 8, 6, dst, 13, 11, clip, c.x, c.y, c.sx, c.sy, c.w, c.h, kCopy))
+            << c.what;
+    }
+}
+
+TEST(Blit, WholeSurfaceBlits) {
+    Surfaces f(5, 4, 6, 6);
+    auto src = Snapshot(&f.src), dst = Snapshot(&f.dst);
+    ASSERT_EQ(ZsSurfaceBlitAll(&f.src, &f.dst), kZsSurfaceOk);
+    EXPECT_EQ(Snapshot(&f.dst), Expected(src, 5, 4, dst, 6, 6, ZsRect{0, 0, 6, 6}, 0, 0, 0, 0, 5, 4, kCopy));
+    dst = Snapshot(&f.dst);
+    ASSERT_EQ(ZsSurfaceBlit(&f.src, &f.dst, 3, -1, 0, kZsInkCopy, 0, 0), kZsSurfaceOk);
+    EXPECT_EQ(Snapshot(&f.dst), Expected(src, 5, 4, dst, 6, 6, ZsRect{0, 0, 6, 6}, 3, -1, 0, 0, 5, 4, kCopy));
+    // Packed buffers of equal width copy as one block; the result is the same.
+    Surfaces g(8, 3, 8, 3);
+    src = Snapshot(&g.src);
+    ZsSurfaceBlitAll(&g.src, &g.dst);
+    EXPECT_EQ(Snapshot(&g.dst), src);
+
+    ZsSurface empty;
+    ZsSurfaceInit(&empty);
+    EXPECT_EQ(ZsSurfaceBlitAll(&empty, &f.dst), kZsSurfaceBadArgument);
+    EXPECT_EQ(ZsSurfaceBlitAll(&f.src, &empty), kZsSurfaceBadArgument);
+    EXPECT_EQ(ZsSurfaceBlitAll(nullptr, &f.dst), kZsSurfaceBadArgument);
+}
+
+TEST(Blit, ColourKeySkipsTransparentPixelsWhateverTheirAlpha) {
+    ForEachVectorLevel([](int level) {
+        // Rows that take every vector loop of every level and a scalar tail.
+        Surfaces f(53, 3, 57, 4);
+        const ZsPixel key = ZsColourToPixel(0x00FF00FF);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 53; ++x)
+                if ((x + y) % 3 == 0)
+                    f.src.Row(y)[x] = (x % 2 ? key : key & 0x00FFFFFF); // alpha must not matter
+        ZsSurfaceSetTransparent(&f.src, 0x00FF00FF);
+        auto src = Snapshot(&f.src), dst = Snapshot(&f.dst);
+        ASSERT_EQ(ZsSurfaceBlitEx(&f.src, &f.dst, 2, 1, 0, 0, 53, 3, 1, kZsInkCopy, 0, 0), kZsSurfaceOk);
+        PixelOp keyed = [&](ZsPixel s, ZsPixel d) { return (s & kZsRgbMask) == (key & kZsRgbMask) ? d : s; };
+        EXPECT_EQ(Snapshot(&f.dst),
+                  Expected(src, 53, 3, dst, 57, 4, ZsRect{0, 0, 57, 4}, 2, 1, 0, 0, 53, 3, keyed))
+            << "vector level " << level;
+
+        // Without the transparent flag, or without a key, everything is copied.
+        dst = Snapshot(&f.dst);
+        ZsSurfaceBlitEx(&f.src, &f.dst, 0, 0, 0, 0, 53, 3, 0, kZsInkCopy, 0, 0);
+        EXPECT_EQ(Snapshot(&f.dst),
+                  Expected(src, 53, 3, dst, 57, 4, ZsRect{0, 0, 57, 4}, 0, 0, 0, 0, 53, 3, kCopy));
+    });
+}
+
+TEST(Blit, OverlappingBlitsWithinOneSurfaceReadBeforeTheyWrite) {
+    ForEachVectorLevel([](int level) {
+        const int kW = 45, kH = 9; // 40-pixel rows take the vector loops
+        ZsPixel key = 0;
+        for (int transparent = 0; transparent <= 1; ++transparent)
+            for (int effect : {int(kZsInkCopy), int(kZsInkXor)})
+                for (int dy = -3; dy <= 3; ++dy)
+                    for (int dx = -5; dx <= 5; ++dx) {
+                        ZsSurface s;
+                        ZsSurfaceInit(&s);
+                        ZsSurfaceCreate(&s, kW, kH, nullptr);
+                        Paint(&s, 3);
+                        key = s.Row(4)[6] & kZsRgbMask;
+                        ZsSurfaceSetTransparent(&s, ZsPixelToColour(key));
+                        auto before = Snapshot(&s);
+                        ZsSurfaceBlitEx(&s, &s, 2 + dx, 2 + dy, 2, 2, 40, 5, transparent, effect, 0, 0);
+                        PixelOp op = [&](ZsPixel sp, ZsPixel d) {
+                            if (transparent && (sp & kZsRgbMask) == key) return d;
+                            return effect == kZsInkXor ? sp ^ (d & kZsRgbMask) : sp;
+                        };
+                        EXPECT_EQ(Snapshot(&s), Expected(before, kW, kH, before, kW, kH, ZsRect{0, 0, kW, kH},
+                                                         2 + dx, 2 + dy, 2, 2, 40, 5, op))
+                            << "dx " << dx << " dy " << dy << " transparent " << transparent << " effect "
+                            << effect << " level " << level;
+                        ZsSurfaceFree(&s);
+                    }
+    });
+}
+
+TEST(Blit, OverlappingAttachmentsWithDifferentPitches) {
+    // Two views of one buffer: one packed, one with every other row.
+    std::vector<ZsPixel> buffer(16 * 8);
+    for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = 0xFF000000u | uint32_t(i);
+    auto before = buffer;
+    ZsSurface packed, sparse;
+    ZsSurfaceInit(&packed);
+    ZsSurfaceInit(&sparse);
+    ASSERT_EQ(ZsSurfaceAttach(&packed, buffer.data(), 16, 8, 16 * 4), kZsSurfaceOk);
+    ASSERT_EQ(ZsSurfaceAttach(&sparse, buffer.data() + 1, 8, 4, 32 * 4), kZsSurfaceOk);
+    ZsSurfaceBlitEx(&packed, &sparse, 0, 0, 0, 0, 8, 4, 0, kZsInkCopy, 0, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(buffer[y * 32 + 1 + x], before[y * 16 + x]) << x << "," << y;
+}
+
+TEST(Blit, InkEffects) {
+    const ZsPixel s = ZsMakePixel(200, 100, 10), d = ZsMakePixel(100, 180, 30);
+    struct Case {
+        const char* what;
+        int effect, parameter;
+        ZsPixel expected;
+    };
+    const Case kCases[] = {
+        {"copy", kZsInkCopy, 0, s},
+        {"blend 0 is opaque", kZsInkBlend, 0, s},
+        {"blend half", kZsInkBlend, 64, ZsMakePixel(150, 140, 20)},
+        {"blend quarter shows", kZsInkBlend, 96, ZsMakePixel(125, 160, 25)},
+        {"blend 128 is invisible", kZsInkBlend, 128, d},
+        {"blend parameter clamped", kZsInkBlend, 500, d},
+        {"invert", kZsInkInvert, 0, ZsMakePixel(55, 155, 245)},
+        {"xor", kZsInkXor, 0, ZsMakePixel(200 ^ 100, 100 ^ 180, 10 ^ 30)},
+        {"and", kZsInkAnd, 0, ZsMakePixel(200 & 100, 100 & 180, 10 & 30)},
+        {"or", kZsInkOr, 0, ZsMakePixel(200 | 100, 100 | 180, 10 | 30)},
+        {"add saturates", kZsInkAdd, 0, ZsMakePixel(255, 255, 40)},
+        {"sub saturates", kZsInkSub, 0, ZsMakePixel(0, 80, 20)},
+        {"mono", kZsInkMono, 0, ZsMakePixel(120, 120, 120)},
+        {"option bits ignored", int(kZsInkXor | kZsInkTransparentBit), 0,
+         ZsMakePixel(200 ^ 100, 100 ^ 180, 10 ^ 30)},
+        {"unknown code copies", 7, 0, s},
+    };
+    for (const Case& c : kCases) {
+        Surfaces f(2, 1, 2, 1);
+        f.src.pixels[0] = s;
+        f.src.pixels[1] = ZsColourToPixel(0x00FF00);
+        f.dst.pixels[0] = f.dst.pixels[1] = d;
+        ZsSurfaceSetTransparent(&f.src, 0x00FF00);
+        ZsSurfaceBlit(&f.src, &f.dst, 0, 0, 1, c.effect, c.parameter, 0);
+        EXPECT_EQ(f.dst.pixels[0], c.expected) << c.what;
+        EXPECT_EQ(f.dst.pixels[1], d) << c.what << ": transparent pixel drawn";
+    }
+}
+
+TEST(Blit, AlphaSourcesAreWeighedByTheirAlpha) {
+    Surfaces f(4, 1, 4, 1);
+    const ZsPixel d = ZsMakePixel(0, 0, 0, 255);
+    for (int i = 0; i < 4; ++i) f.dst.pixels[i] = d;
+    f.src.pixels[0] = ZsMakePixel(255, 255, 255, 0);
+    f.src.pixels[1] = ZsMakePixel(255, 255, 255, 255);
+    f.src.pixels[2] = ZsMakePixel(200, 100, 0, 128);
+    f.src.pixels[3] = ZsMakePixel(200, 100, 0, 128);
+    ZsSurfaceSetAlpha(&f.src, true);
+    ZsSurfaceBlitEx(&f.src, &f.dst, 0, 0, 0, 0, 3, 1, 1, kZsInkCopy, 0, 0);
+    ZsSurfaceBlitEx(&f.src, &f.dst, 3, 0, 3, 0, 1, 1, 1, kZsInkBlend, 64, 0);
+    EXPECT_EQ(f.dst.pixels[0], d);
+    EXPECT_EQ(f.dst.pixels[1], 0xFFFFFFFFu);
+    EXPECT_EQ(f.dst.pixels[2], ZsMakePixel(100, 50, 0, 255));
+    EXPECT_EQ(f.dst.pixels[3], ZsMakePixel(50, 25, 0, 255)); // alpha and blend both weigh
+    // Without the transparent flag, alpha is copied as it stands.
+    ZsSurfaceBlitEx(&f.src, &f.dst, 0, 0, 0, 0, 1, 1, 0, kZsInkCopy, 0, 0);
+    EXPECT_EQ(f.dst.pixels[0], f.src.pixels[0]);
+}

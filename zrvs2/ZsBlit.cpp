@@ -1,0 +1,334 @@
+#include "zrvs2/ZsBlit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+enum Transparency { kOpaque = 0, kKey = 1, kAlpha = 2 };
+
+// Opaque rows: memmove, so a row copied onto itself within one surface stays right.
+void CopyRow(ZsPixel* d, const ZsPixel* s, int32_t n, const ZsInk&) {
+    std::memmove(d, s, size_t(n) * sizeof(ZsPixel));
+}
+
+// Colour-keyed copy: the key is compared on rgb; transparent pixels keep the destination.
+// Branch-free, so the cost does not depend on the picture. The widest vector unit of the
+// machine is chosen once (x86-64 always has SSE2).
+void KeyCopyTail(ZsPixel* d, const ZsPixel* s, int32_t n, ZsPixel key) {
+    for (int32_t i = 0; i < n; ++i)
+        if ((s[i] & kZsRgbMask) != key) d[i] = s[i];
+}
+
+void KeyCopyRow(ZsPixel* d, const ZsPixel* s, int32_t n, const ZsInk& ink) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i key = _mm_set1_epi32(int(ink.key));
+    const __m128i rgb = _mm_set1_epi32(int(kZsRgbMask));
+    for (; i + 8 <= n; i += 8) {
+        __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 4));
+        __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 4));
+        __m128i t0 = _mm_cmpeq_epi32(_mm_and_si128(s0, rgb), key);
+        __m128i t1 = _mm_cmpeq_epi32(_mm_and_si128(s1, rgb), key);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                         _mm_or_si128(_mm_and_si128(t0, d0), _mm_andnot_si128(t0, s0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 4),
+                         _mm_or_si128(_mm_and_si128(t1, d1), _mm_andnot_si128(t1, s1)));
+    }
+#endif
+    KeyCopyTail(d + i, s + i, n - i, ink.key);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZS_WIDE_VECTORS 1
+// 16 pixels per step: a masked store writes only the opaque ones, so the destination is
+// never read.
+__attribute__((target("avx512f"))) void KeyCopyRow512(ZsPixel* d, const ZsPixel* s, int32_t n,
+                                                      const ZsInk& ink) {
+    const __m512i key = _mm512_set1_epi32(int(ink.key));
+    const __m512i rgb = _mm512_set1_epi32(int(kZsRgbMask));
+    int32_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m512i v0 = _mm512_loadu_si512(s + i), v1 = _mm512_loadu_si512(s + i + 16);
+        _mm512_mask_storeu_epi32(d + i, _mm512_cmpneq_epi32_mask(_mm512_and_si512(v0, rgb), key), v0);
+        _mm512_mask_storeu_epi32(d + i + 16, _mm512_cmpneq_epi32_mask(_mm512_and_si512(v1, rgb), key), v1);
+    }
+    for (; i + 16 <= n; i += 16) {
+        __m512i v = _mm512_loadu_si512(s + i);
+        _mm512_mask_storeu_epi32(d + i, _mm512_cmpneq_epi32_mask(_mm512_and_si512(v, rgb), key), v);
+    }
+    KeyCopyTail(d + i, s + i, n - i, ink.key);
+}
+
+__attribute__((target("avx2"))) void KeyCopyRow256(ZsPixel* d, const ZsPixel* s, int32_t n,
+                                                   const ZsInk& ink) {
+    const __m256i key = _mm256_set1_epi32(int(ink.key));
+    const __m256i rgb = _mm256_set1_epi32(int(kZsRgbMask));
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
+        __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 8));
+        __m256i t0 = _mm256_cmpeq_epi32(_mm256_and_si256(s0, rgb), key);
+        __m256i t1 = _mm256_cmpeq_epi32(_mm256_and_si256(s1, rgb), key);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(s0, d0, t0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 8), _mm256_blendv_epi8(s1, d1, t1));
+    }
+    KeyCopyTail(d + i, s + i, n - i, ink.key);
+}
+#endif
+
+// Opaque rectangles between separate buffers: rows are short (sprites), so an inline vector
+// loop beats a library call per row.
+using CopyRect = void (*)(ZsPixel* d, ptrdiff_t dStride, const ZsPixel* s, ptrdiff_t sStride, int32_t w,
+                          int32_t h);
+
+void CopyRectPlain(ZsPixel* d, ptrdiff_t dStride, const ZsPixel* s, ptrdiff_t sStride, int32_t w, int32_t h) {
+    for (int32_t y = 0; y < h; ++y, d += dStride, s += sStride)
+        std::memcpy(d, s, size_t(w) * sizeof(ZsPixel));
+}
+
+#if defined(ZS_WIDE_VECTORS)
+__attribute__((target("avx512f"))) void CopyRect512(ZsPixel* d, ptrdiff_t dStride, const ZsPixel* s,
+                                                    ptrdiff_t sStride, int32_t w, int32_t h) {
+    if (w > 256) return CopyRectPlain(d, dStride, s, sStride, w, h); // long rows: the library's copy
+    const __mmask16 tail = __mmask16((1u << (w & 15)) - 1);
+    for (int32_t y = 0; y < h; ++y, d += dStride, s += sStride) {
+        int32_t i = 0;
+        for (; i + 16 <= w; i += 16) _mm512_storeu_si512(d + i, _mm512_loadu_si512(s + i));
+        if (tail) _mm512_mask_storeu_epi32(d + i, tail, _mm512_maskz_loadu_epi32(tail, s + i));
+    }
+}
+#endif
+
+int MachineVectorLevel() {
+#if defined(ZS_WIDE_VECTORS)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return kZsVectorAvx512;
+    if (__builtin_cpu_supports("avx2")) return kZsVectorAvx2;
+#endif
+    return kZsVectorSse2;
+}
+const int kMachineVectorLevel = MachineVectorLevel();
+
+CopyRect gCopyRect = CopyRectPlain;
+ZsInkRow gKeyCopyRow = KeyCopyRow;
+
+int UseVectorLevel(int level) {
+    level = std::clamp(level, int(kZsVectorSse2), kMachineVectorLevel);
+    gCopyRect = CopyRectPlain;
+    gKeyCopyRow = KeyCopyRow;
+#if defined(ZS_WIDE_VECTORS)
+    if (level >= kZsVectorAvx2) gKeyCopyRow = KeyCopyRow256;
+    if (level >= kZsVectorAvx512) gCopyRect = CopyRect512, gKeyCopyRow = KeyCopyRow512;
+#endif
+    return level;
+}
+[[maybe_unused]] const int kStartLevel = UseVectorLevel(kMachineVectorLevel);
+
+// Ink operations on one pixel: the drawn pixel takes the source's alpha byte.
+struct OpCopy {
+    static ZsPixel Apply(ZsPixel s, ZsPixel, uint32_t) { return s; }
+};
+struct OpBlend {
+    static ZsPixel Apply(ZsPixel s, ZsPixel d, uint32_t w) { return ZsMixPixels(s, d, w); }
+};
+struct OpInvert {
+    static ZsPixel Apply(ZsPixel s, ZsPixel, uint32_t) { return s ^ kZsRgbMask; }
+};
+struct OpXor {
+    static ZsPixel Apply(ZsPixel s, ZsPixel d, uint32_t) { return s ^ (d & kZsRgbMask); }
+};
+struct OpAnd {
+    static ZsPixel Apply(ZsPixel s, ZsPixel d, uint32_t) { return s & (d | kZsAlphaMask); }
+};
+struct OpOr {
+    static ZsPixel Apply(ZsPixel s, ZsPixel d, uint32_t) { return s | (d & kZsRgbMask); }
+};
+struct OpAdd {
+    static ZsPixel Apply(ZsPixel s, ZsPixel d, uint32_t) {
+        return ZsMakePixel(std::min(ZsPixelR(s) + ZsPixelR(d), 255u),
+                           std::min(ZsPixelG(s) + ZsPixelG(d), 255u),
+                           std::min(ZsPixelB(s) + ZsPixelB(d), 255u), ZsPixelA(s));
+    }
+};
+struct OpSub {
+    static uint32_t Minus(uint32_t a, uint32_t b) { return a > b ? a - b : 0; }
+    static ZsPixel Apply(ZsPixel s, ZsPixel d, uint32_t) {
+        return ZsMakePixel(Minus(ZsPixelR(d), ZsPixelR(s)), Minus(ZsPixelG(d), ZsPixelG(s)),
+                           Minus(ZsPixelB(d), ZsPixelB(s)), ZsPixelA(s));
+    }
+};
+struct OpMono {
+    static ZsPixel Apply(ZsPixel s, ZsPixel, uint32_t) {
+        uint32_t y = (ZsPixelR(s) * 77 + ZsPixelG(s) * 151 + ZsPixelB(s) * 28) >> 8;
+        return ZsMakePixel(y, y, y, ZsPixelA(s));
+    }
+};
+
+// r drawn over d with coverage a (0..255): colours mixed, alpha composed "over".
+inline ZsPixel Over(ZsPixel r, ZsPixel d, uint32_t a) {
+    if (a == 255) return r;
+    const ZsPixel mixed = ZsMixPixels(r, d, a + (a >> 7));
+    const uint32_t alpha = a + (ZsPixelA(d) * (255 - a) + 127) / 255;
+    return (mixed & kZsRgbMask) | alpha << 24;
+}
+
+template <class Op, int T> void InkRow(ZsPixel* d, const ZsPixel* s, int32_t n, const ZsInk& ink) {
+    const uint32_t weight = uint32_t(kZsInkBlendMax - ink.parameter) * 2; // source weight for blends
+    for (int32_t i = 0; i < n; ++i) {
+        const ZsPixel sp = s[i];
+        if constexpr (T == kKey) {
+            if ((sp & kZsRgbMask) == ink.key) continue;
+        }
+        if constexpr (T == kAlpha) {
+            const uint32_t a = sp >> 24;
+            if (a == 0) continue;
+            d[i] = Over(Op::Apply(sp, d[i], weight), d[i], a);
+        } else {
+            d[i] = Op::Apply(sp, d[i], weight);
+        }
+    }
+}
+
+template <class Op> ZsInkRow SelectFor(int transparency) {
+    switch (transparency) {
+        case kKey: return InkRow<Op, kKey>;
+        case kAlpha: return InkRow<Op, kAlpha>;
+        default: return InkRow<Op, kOpaque>;
+    }
+}
+
+bool BuffersOverlap(const ZsSurface* a, const ZsSurface* b) {
+    auto begin = [](const ZsSurface* s) { return reinterpret_cast<uintptr_t>(s->pixels); };
+    auto end = [](const ZsSurface* s) {
+        return reinterpret_cast<uintptr_t>(s->pixels + s->stride * (s->height - 1) + s->width);
+    };
+    return begin(a) < end(b) && begin(b) < end(a);
+}
+
+} // namespace
+
+ZsInk ZsMakeInk(const ZsSurface* source, int transparent, int effect, int parameter) {
+    ZsInk ink;
+    ink.code = int(uint32_t(effect) & kZsInkCodeMask);
+    ink.parameter = std::clamp(parameter, 0, kZsInkBlendMax);
+    if (transparent && source) {
+        if (source->hasAlpha)
+            ink.transparency = kAlpha;
+        else if (source->hasKey)
+            ink.transparency = kKey, ink.key = source->key & kZsRgbMask;
+    }
+    return ink;
+}
+
+ZsInkRow ZsSelectInkRow(const ZsInk& ink) {
+    switch (ink.code) {
+        case kZsInkBlend:
+            // Nothing of the source shows at the full parameter; nothing of the destination at 0.
+            if (ink.parameter >= kZsInkBlendMax)
+                return [](ZsPixel*, const ZsPixel*, int32_t, const ZsInk&) {};
+            if (ink.parameter > 0) return SelectFor<OpBlend>(ink.transparency);
+            break;
+        case kZsInkInvert: return SelectFor<OpInvert>(ink.transparency);
+        case kZsInkXor: return SelectFor<OpXor>(ink.transparency);
+        case kZsInkAnd: return SelectFor<OpAnd>(ink.transparency);
+        case kZsInkOr: return SelectFor<OpOr>(ink.transparency);
+        case kZsInkAdd: return SelectFor<OpAdd>(ink.transparency);
+        case kZsInkSub: return SelectFor<OpSub>(ink.transparency);
+        case kZsInkMono: return SelectFor<OpMono>(ink.transparency);
+        default: break; // unknown codes draw as plain copies
+    }
+    if (ink.transparency == kKey) return gKeyCopyRow;
+    if (ink.transparency == kAlpha) return InkRow<OpCopy, kAlpha>;
+    return CopyRow;
+}
+
+int ZsSurfaceBlitEx(const ZsSurface* source, ZsSurface* destination, int x, int y, int sx, int sy, int width,
+                    int height, int transparent, int effect, int parameter, int /*smooth*/) {
+    if (!source || !destination || !source->pixels || !destination->pixels) return kZsSurfaceBadArgument;
+    if (width <= 0 || height <= 0) return kZsSurfaceOk;
+
+    // Source rectangle inside the source, moved by (ox, oy) onto the destination, clipped
+    // there, and moved back: both sides clip in 64 bits so extreme offsets cannot wrap.
+    const int64_t ox = int64_t(x) - sx, oy = int64_t(y) - sy;
+    int64_t l = std::max<int64_t>(sx, 0), t = std::max<int64_t>(sy, 0);
+    int64_t r = std::min<int64_t>(int64_t(sx) + width, source->width);
+    int64_t b = std::min<int64_t>(int64_t(sy) + height, source->height);
+    const ZsRect clip = ZsSurfaceDrawableRect(destination);
+    l = std::max<int64_t>(l, clip.left - ox), t = std::max<int64_t>(t, clip.top - oy);
+    r = std::min<int64_t>(r, clip.right - ox), b = std::min<int64_t>(b, clip.bottom - oy);
+    if (r <= l || b <= t) return kZsSurfaceOk;
+
+    const int32_t w = int32_t(r - l), h = int32_t(b - t);
+    const ZsInk ink = ZsMakeInk(source, transparent, effect, parameter);
+    const ZsInkRow row = ZsSelectInkRow(ink);
+    const ZsPixel* s = source->Row(int32_t(t)) + l;
+    ptrdiff_t sStride = source->stride;
+    ZsPixel* d = destination->Row(int32_t(t + oy)) + (l + ox);
+    const ptrdiff_t dStride = destination->stride;
+
+    if (!BuffersOverlap(source, destination)) {
+        // Whole rows of two packed buffers are one block.
+        if (row == CopyRow && sStride == w && dStride == w) {
+            std::memcpy(d, s, size_t(w) * size_t(h) * sizeof(ZsPixel));
+            return kZsSurfaceOk;
+        }
+        if (row == CopyRow) {
+            gCopyRect(d, dStride, s, sStride, w, h);
+            return kZsSurfaceOk;
+        }
+        for (int32_t i = 0; i < h; ++i, s += sStride, d += dStride) row(d, s, w, ink);
+        return kZsSurfaceOk;
+    }
+
+    // Overlapping buffers. With different strides no row order is safe: copy the source first.
+    std::vector<ZsPixel> copy;
+    if (sStride != dStride) {
+        copy.resize(size_t(w) * size_t(h));
+        for (int32_t i = 0; i < h; ++i)
+            std::memcpy(&copy[size_t(i) * w], s + i * sStride, size_t(w) * sizeof(ZsPixel));
+        s = copy.data();
+        sStride = w;
+        for (int32_t i = 0; i < h; ++i, s += sStride, d += dStride) row(d, s, w, ink);
+        return kZsSurfaceOk;
+    }
+    // Same stride: walk rows away from the side being overwritten; a row that overlaps itself
+    // is read into a scratch row first unless the routine is memmove.
+    const bool bottomUp = d > s;
+    if (bottomUp) s += (h - 1) * sStride, d += (h - 1) * dStride;
+    const ptrdiff_t step = bottomUp ? -sStride : sStride;
+    std::vector<ZsPixel> scratch(row == CopyRow ? 0 : size_t(w));
+    for (int32_t i = 0; i < h; ++i, s += step, d += step) {
+        if (row == CopyRow) {
+            row(d, s, w, ink);
+        } else {
+            std::memcpy(scratch.data(), s, size_t(w) * sizeof(ZsPixel));
+            row(d, scratch.data(), w, ink);
+        }
+    }
+    return kZsSurfaceOk;
+}
+
+int ZsSurfaceBlit(const ZsSurface* source, ZsSurface* destination, int x, int y, int transparent, int effect,
+                  int parameter, int smooth) {
+    if (!source) return kZsSurfaceBadArgument;
+    return ZsSurfaceBlitEx(source, destination, x, y, 0, 0, source->width, source->height, transparent,
+                           effect, parameter, smooth);
+}
+
+int ZsSurfaceBlitAll(const ZsSurface* source, ZsSurface* destination) {
+    return ZsSurfaceBlit(source, destination, 0, 0, 0, kZsInkCopy, 0, 0);
+}
+
+int ZsBlitUseVectorLevel(int level) {
+    return UseVectorLevel(level);
+}
