@@ -23,7 +23,7 @@ public:
 
 private:
     static constexpr std::int32_t kLocal = 32;
-    T m_local[kLocal];
+    T m_local[kLocal]{};
     std::vector<T> m_heap;
     T* m_data;
 };
