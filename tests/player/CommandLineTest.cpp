@@ -66,7 +66,8 @@ TEST(CommandLine, TableOfSwitches) {
 TEST(CommandLine, SoReadsAHeaderFromTheProgram) {
     zrtest::ScratchFolder scratch;
     std::vector<uint8_t> program(3000, 0);
-    std::vector<uint8_t> app = zrtest::WriteApp(zrtest::AppSpec{}).file();
+    const zrtest::AppSpec plain;
+    std::vector<uint8_t> app = zrtest::WriteApp(plain).file();
     uint64_t data = 0, header = 0;
     std::vector<uint8_t> file = zrtest::ProgramWithAppData(program, app, &data, &header);
     zrtest::SaveBytes(scratch.nativeFile("play.scr"), file);

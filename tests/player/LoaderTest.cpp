@@ -324,7 +324,8 @@ TEST(Loader, FillsTheRecord) {
 
 TEST(Loader, PasswordsAreKeptOnlyWhenAFrameHasOne) {
     PlayerSession session;
-    AppRecord* app = session.loadMain(WriteApp(AppSpec{}).file());
+    const AppSpec plain;
+    AppRecord* app = session.loadMain(WriteApp(plain).file());
     ASSERT_NE(app, nullptr);
     EXPECT_TRUE(app->framePasswords.empty());
     EXPECT_FALSE(app->anyFramePassword);
@@ -341,7 +342,8 @@ TEST(Loader, PasswordsAreKeptOnlyWhenAFrameHasOne) {
 TEST(Loader, ReadsApplicationDataInsideTheProgram) {
     PlayerSession session;
     std::vector<uint8_t> program(5000, 0x90);
-    std::vector<uint8_t> app = WriteApp(AppSpec{}).file();
+    const AppSpec plain;
+    std::vector<uint8_t> app = WriteApp(plain).file();
     uint64_t offset = 0;
     std::vector<uint8_t> file = ProgramWithAppData(program, app, &offset);
     g_player.programPath = session.write("player", file);
