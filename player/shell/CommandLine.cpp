@@ -202,9 +202,11 @@ std::string JoinArguments(int argc, const char* const* argv) {
         // A native path ("/home/me/game.pkd", "build/demo.pkd") would read as a switch or keep
         // '/' separators the player's path rules do not see: every word that is not a switch
         // becomes a player path. No switch holds a '/' after its first character.
+        // Such words are quoted too: the first pass skips a quoted argument of /F and goes on
+        // to the switches after it, where a bare one would end the pass.
         bool isSwitch = (arg[0] == '-' || arg[0] == '/') && arg.find('/', 1) == std::string::npos;
         if (!isSwitch) arg = PlPlayerPath(arg);
-        bool quote = arg.find_first_of(" \t") != std::string::npos && arg.find('"') == std::string::npos;
+        bool quote = !isSwitch && arg.find('"') == std::string::npos;
         if (quote) line += '"';
         line += arg;
         if (quote) line += '"';
