@@ -4,6 +4,9 @@
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameLoader.h"
+#include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/Provisional.h"
 #include "player/runtime/TempFolders.h"
@@ -32,6 +35,7 @@ AppRecord* SetCurrentApp(AppRecord* app) {
     if (app == previous) return previous;
     g_player.currentApp = app;
     g_player.currentFrame = app ? app->currentFrame : nullptr;
+    g_player.currentRunState = app && app->currentFrame ? app->currentFrame->runState : nullptr;
     g_player.frameWindow = app ? app->frameWindow : nullptr;
     return previous;
 }
@@ -106,9 +110,10 @@ void FreeApplication(AppRecord* app) {
     AppRecord* previous = SetCurrentApp(app);
 
     ProvisionalFreeAppMenu(app);
-    if (app->currentFrame) ProvisionalFreeFrame(app);
-    // Sounds, bank items, object definitions, plug-ins and the global object store are owned
-    // by their own parts of the player, which release them here as they come.
+    if (app->currentFrame) FreeFrame(app, app->currentFrame);
+    // Sounds, bank items, plug-ins and the global object store are owned by their own parts of
+    // the player, which release them here as they come.
+    FreeObjectDefinitions(app);
     if (app->frameWindowMade) ProvisionalDestroyFrameWindow(app);
     ReleaseGlobalData(app, true);
     if (app->dataFile != kZsNoFile) {

@@ -14,6 +14,8 @@ using namespace zrtest;
 namespace {
 
 const std::string kPlayer = std::string(ZR_BIN_DIR) + "/player";
+// A player plays until it is closed: these runs end at a stop time of virtual time.
+const std::vector<std::string> kStopSoon{"ZR_STOP_AFTER_MS=500"};
 
 std::string Write(const ScratchFolder& scratch, const std::string& name, const std::vector<uint8_t>& bytes) {
     SaveBytes(scratch.nativeFile(name), bytes);
@@ -54,7 +56,7 @@ TEST(PlayerRun, PlaysOrRefusesAFile) {
     for (const Case& c : kCases) {
         std::string what;
         for (const std::string& a : c.args) what += a + " ";
-        ProgramRun run = RunProgram(kPlayer, c.args, scratch.native());
+        ProgramRun run = RunProgram(kPlayer, c.args, scratch.native(), kStopSoon);
         EXPECT_EQ(run.exitCode, c.exit) << what << run.errors;
         if (c.message.empty())
             EXPECT_EQ(run.errors, "") << what;
@@ -72,7 +74,7 @@ TEST(PlayerRun, PlaysTheDataInsideItsOwnProgram) {
     std::vector<uint8_t> packaged = ProgramWithAppData(program, WriteApp(ThreeFrames()).file(), &offset);
     std::string copy = Write(scratch, "packaged", packaged);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
-    ProgramRun run = RunProgram(copy, {}, scratch.native());
+    ProgramRun run = RunProgram(copy, {}, scratch.native(), kStopSoon);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
 
@@ -80,7 +82,7 @@ TEST(PlayerRun, PlaysTheDataInsideItsOwnProgram) {
     damaged.corruptChecksumBy = 1;
     std::string broken = Write(scratch, "broken", ProgramWithAppData(program, WriteApp(damaged).file()));
     std::filesystem::permissions(broken, std::filesystem::perms::owner_all);
-    run = RunProgram(broken, {}, scratch.native());
+    run = RunProgram(broken, {}, scratch.native(), kStopSoon);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.errors.find("File error!"), std::string::npos) << run.errors;
 }
