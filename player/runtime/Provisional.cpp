@@ -3,6 +3,7 @@
 #include "extension-interface/PlayerServices.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameRun.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "zrvs2/ZsSurface.h"
 
@@ -298,7 +299,9 @@ void ProvisionalRefreshExtensionInfo(FrameRunState*, int16_t) {}
 void ProvisionalCreatePluginMovement(AppRecord*, ObjectDefinition*, uint32_t, const char*, uint32_t,
                                      const uint8_t*, uint32_t) {}
 void ProvisionalFreePluginMovements(AppRecord*, ObjectDefinition*) {}
-int ProvisionalStartFadeIn(AppRecord*, ZsSurface*) {
+// No transition runs: the fade-in ends at once, and what waited for it is made now.
+int ProvisionalStartFadeIn(AppRecord* app, ZsSurface*) {
+    if (app->currentFrame && app->currentFrame->runState) CreateDeferredObjects(app->currentFrame->runState);
     return 0;
 }
 int ProvisionalStartFadeOut(AppRecord*) {

@@ -181,7 +181,7 @@ void ProvisionalCreatePluginMovement(AppRecord* app, ObjectDefinition* definitio
                                      const char* name, uint32_t identifier, const uint8_t* data,
                                      uint32_t size);
 void ProvisionalFreePluginMovements(AppRecord* app, ObjectDefinition* definition);
-// Stand for the transitions: no fade starts or steps.
+// Stand for the transitions: no fade starts or steps; a fade-in ends as it would start.
 int ProvisionalStartFadeIn(AppRecord* app, ZsSurface* previous);
 int ProvisionalStartFadeOut(AppRecord* app);
 int ProvisionalStepFade(AppRecord* app);

@@ -71,6 +71,7 @@ Bytes LayersBody(const std::vector<LayerSpec>& layers, const std::vector<FrameIt
 }
 
 Bytes FrameEntryBody(const FrameSpec& f, uint32_t headerSum) {
+    if (f.rawEntry) return *f.rawEntry;
     ChunkList list;
     uint32_t flags = f.flags | (f.password ? 0x40u : 0u);
     list.chunk(kIdFrameHeader, Bytes().i32(f.width).i32(f.height).u32(f.background).u32(flags));
@@ -143,7 +144,11 @@ AppWriter WriteApp(const AppSpec& spec) {
     if (!spec.globalStrings.empty())
         app.compressedChunk(kIdGlobalStrings, GlobalStringsBody(spec.globalStrings));
     if (!spec.embedded.empty()) app.chunk(kIdEmbeddedFiles, EmbeddedFilesBody(spec.embedded));
-    if (!spec.definitions.empty()) app.chunk(kIdDefinitionList, DefinitionListBody(spec.definitions));
+    if (spec.definitionList || !spec.definitions.empty()) {
+        const Bytes list = spec.definitionList ? *spec.definitionList : DefinitionListBody(spec.definitions);
+        for (int i = 0; i < spec.definitionListCopies; ++i)
+            app.chunk(kIdDefinitionList, list, spec.definitionListOptions);
+    }
     for (const FrameSpec& frame : spec.frames)
         app.chunk(kIdFrameEntry, FrameEntryBody(frame, app.headerSum()));
     if (spec.checksum) app.checksumChunk(spec.corruptChecksumBy);

@@ -120,6 +120,7 @@ struct FrameSpec {
     std::optional<std::string> recordingFile;
     Bytes fadeIn, fadeOut, events;                       // written when not empty
     std::vector<std::pair<uint16_t, Bytes>> extraChunks; // written after the others
+    std::optional<Bytes> rawEntry; // the directory entry's body as it stands, in place of all above
 };
 inline FrameSpec NamedFrame(std::string name) {
     FrameSpec f;
@@ -153,6 +154,9 @@ struct AppSpec {
     std::string name = "Test application";
     std::string buildFolderB = "C:\\Build\\";
     std::vector<DefinitionSpec> definitions; // written as chunk 0x2229 when any
+    std::optional<Bytes> definitionList;     // the list chunk's body as it stands, in place of them
+    ChunkOptions definitionListOptions;
+    int definitionListCopies = 1;
     std::vector<FrameSpec> frames{FrameSpec{}};
     bool frameCountFromFrames = true; // header frame count = number of frames
     std::vector<GlobalValue> globalValues;
