@@ -12,13 +12,7 @@ namespace {
 // The thread's quit message (the environment's stop time sends one, as does the end of the
 // session): the running frame ends as though its window were closed.
 void NoteQuitMessage() {
-    g_player.quitPosted = true;
-    AppRecord* root = RootApp(g_player.currentApp);
-    FrameRunState* s = root && root->currentFrame ? root->currentFrame->runState : nullptr;
-    if (s && s->loopRequest == 0) {
-        s->loopRequest = -2;
-        s->requestArgument = 1;
-    }
+    RequestRootFrameQuit();
 }
 
 bool Matches(unsigned message, unsigned stopMask) {
@@ -27,6 +21,16 @@ bool Matches(unsigned message, unsigned stopMask) {
            ((stopMask & kPumpStopOnLeftUp) && message == kPlMsgLButtonUp);
 }
 } // namespace
+
+void RequestRootFrameQuit() {
+    g_player.quitPosted = true; // a frame that begins later ends at once
+    AppRecord* root = RootApp(g_player.currentApp);
+    FrameRunState* s = root && root->currentFrame ? root->currentFrame->runState : nullptr;
+    if (s && s->loopRequest == 0) {
+        s->loopRequest = -2;
+        s->requestArgument = 1;
+    }
+}
 
 void PumpMessages(PlMsg* message, unsigned stopMask) {
     PlMsg scratch;

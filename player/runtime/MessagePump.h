@@ -18,6 +18,10 @@ enum : unsigned {
 // one, when the queue is empty. A stopped application pumps nothing.
 void PumpMessages(PlMsg* message, unsigned stopMask);
 
+// The running frame of the root application ends and the application with it (request -2),
+// as when its main window is closed; a frame that begins later ends at once.
+void RequestRootFrameQuit();
+
 // Waits until the frame loop's next tick is due: target = clock start + (tick + 1) x 1000 /
 // frame rate + 1 ms. Messages that arrive meanwhile are pumped; the wait ends early once
 // *loopRequest (the frame loop's request word, when given) is set.

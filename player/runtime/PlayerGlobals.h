@@ -51,7 +51,7 @@ struct PlayerGlobals {
     std::string errorFileName; // shown in front of "Error while opening file."
 
     void* mainWindow = nullptr;
-    bool quitPosted = false; // the thread's quit message came: the running frame ends
+    bool quitPosted = false; // the quit message or the main window's close came: the application ends
     bool pauseHookInstalled = false;
     uint32_t mainWindowOptionA = 0, mainWindowOptionB = 0;
 };

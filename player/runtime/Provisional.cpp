@@ -1,6 +1,9 @@
 #include "player/runtime/Provisional.h"
 
+#include "extension-interface/FrameRunState.h"
 #include "extension-interface/PlayerServices.h"
+#include "platform/Window.h"
+#include "player/runtime/MessagePump.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameRun.h"
@@ -11,8 +14,9 @@
 #include <new>
 
 namespace {
-// Something for the main window's handle to point at while no real window exists.
-int g_mainWindowStandIn;
+// The main window until the shell makes it: a plain top-level window that shows the frame's
+// surface and whose close box ends the application.
+constexpr const char* kMainClass = "Zr2MainClassTh";
 bool g_mainWindowVisible = false;
 std::string g_mainWindowTitle;
 std::vector<ProvisionalCreateRequest> g_createRequests;
@@ -31,13 +35,46 @@ std::vector<uint32_t>* UsesOf(intptr_t arrays, intptr_t type) {
 
 // ---- The shell.
 
+namespace {
+PlResult MainWindowStandInProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
+    switch (message) {
+        case kPlMsgClose: RequestRootFrameQuit(); return 0;
+        case kPlMsgEraseBackground: return 1;
+        case kPlMsgPaint: {
+            PlPaint paint;
+            PlBeginPaint(window, &paint);
+            PlEndPaint(window, &paint);
+            return 0;
+        }
+        default: return PlDefWindowProc(window, message, wparam, lparam);
+    }
+}
+
+PlWindow* MainWindow() {
+    return static_cast<PlWindow*>(g_player.mainWindow);
+}
+} // namespace
+
 int ProvisionalCreateMainWindow() {
-    g_player.mainWindow = &g_mainWindowStandIn;
+    static bool registered = false;
+    if (!registered) {
+        PlWindowClass windowClass;
+        windowClass.name = kMainClass;
+        windowClass.procedure = MainWindowStandInProc;
+        registered = PlRegisterClass(windowClass);
+    }
+    PlCreateWindowInfo info;
+    info.className = kMainClass;
+    info.style = kPlStyleOverlappedWindow;
+    PlWindow* window = PlCreateWindow(info);
+    if (!window) return 2; // "Window initialization error."
+    g_player.mainWindow = window;
     g_mainWindowVisible = false;
     return 0;
 }
 
 void ProvisionalDestroyMainWindow() {
+    if (g_player.mainWindow) PlDestroyWindow(MainWindow());
     g_player.mainWindow = nullptr;
     g_player.mainWindowOptionA = g_player.mainWindowOptionB = 0;
     g_mainWindowVisible = false;
@@ -47,13 +84,26 @@ void ProvisionalDestroyMainWindow() {
 bool ProvisionalMainWindowVisible() {
     return g_player.mainWindow && g_mainWindowVisible;
 }
-void ProvisionalShowMainWindow(bool) {
-    if (g_player.mainWindow) g_mainWindowVisible = true;
+
+// The main window's client area takes the frame's display size.
+void ProvisionalShowMainWindow(bool maximised) {
+    PlWindow* window = MainWindow();
+    if (!window) return;
+    const AppRecord* app = g_player.currentApp;
+    const FrameDefinition* frame = app ? app->currentFrame : nullptr;
+    if (frame) {
+        PlRect rect{0, 0, frame->displayWidth, frame->displayHeight};
+        PlAdjustWindowRect(&rect, PlGetWindowStyle(window), PlGetWindowExStyle(window), false);
+        PlSetWindowPos(window, nullptr, 0, 0, rect.Width(), rect.Height(), kPlPosNoMove | kPlPosNoZOrder);
+    }
+    PlShowWindow(window, maximised ? kPlShowMaximized : kPlShowNormal);
+    g_mainWindowVisible = true;
 }
 void ProvisionalUpdateMainWindowStyle(AppRecord*) {}
 
 void ProvisionalSetMainWindowTitle(const std::string& title) {
     g_mainWindowTitle = title;
+    if (g_player.mainWindow) PlSetWindowText(MainWindow(), title);
 }
 const std::string& ProvisionalMainWindowTitle() {
     return g_mainWindowTitle;
@@ -219,8 +269,14 @@ int ProvisionalPauseBroadcasts(bool pause) {
     return pause ? g_pauseBroadcasts : g_continueBroadcasts;
 }
 
-void ProvisionalUpdateDisplay(FrameRunState*) {
+// The frame's surface is shown in the main window as it stands.
+void ProvisionalUpdateDisplay(FrameRunState* frameRunState) {
     ++g_displayCount;
+    const AppRecord* app = frameRunState ? frameRunState->app : nullptr;
+    const ZsSurface* surface = app && !app->parent ? ProvisionalFrameWindowSurface(app) : nullptr;
+    if (surface && surface->pixels && g_player.mainWindow)
+        PlPresent(MainWindow(), surface->pixels, surface->width, surface->height,
+                  int(surface->stride * ptrdiff_t(sizeof(ZsPixel))));
 }
 int ProvisionalDisplayCount() {
     return g_displayCount;

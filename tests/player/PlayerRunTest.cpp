@@ -1,5 +1,7 @@
 // The player program end to end, headless.
 #include "tests/support/AppParts.h"
+#include "zrvs2/ZsImageImport.h"
+#include "zrvs2/ZsSurface.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/Scratch.h"
 
@@ -85,6 +87,32 @@ TEST(PlayerRun, PlaysTheDataInsideItsOwnProgram) {
     run = RunProgram(broken, {}, scratch.native(), kStopSoon);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.errors.find("File error!"), std::string::npos) << run.errors;
+}
+
+TEST(PlayerRun, TheDemoPlaysUntilItsStopTime) {
+    const std::string demo = std::string(ZR_BIN_DIR) + "/demo.pkd";
+    ASSERT_TRUE(std::filesystem::exists(demo)) << "the demo application is written by the build";
+    ScratchFolder scratch;
+    const std::string shot = scratch.nativeFile("shot.png");
+    // The stop time closes the windows and posts the quit message: the running frame ends and the
+    // player with it, well before the platform's grace time would end it (with a line on standard
+    // error).
+    ProgramRun run = RunProgram(kPlayer, {demo}, scratch.native(), {"ZR_STOP_AFTER_MS=3000", "ZR_SCREENSHOT=" + shot});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    // What was shown last is the first frame's background.
+    std::ifstream in(shot, std::ios::binary);
+    std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ZsPictureInfo info;
+    ASSERT_EQ(ZsPictureReadInfo(png.data(), png.size(), &info), kZsPictureOk);
+    EXPECT_EQ(info.width, 640);
+    EXPECT_EQ(info.height, 480);
+    ZsSurface surface;
+    ZsSurfaceInit(&surface);
+    ASSERT_EQ(ZsSurfaceCreate(&surface, info.width, info.height, nullptr), kZsSurfaceOk);
+    ASSERT_EQ(ZsPictureDecode(png.data(), png.size(), &surface), kZsPictureOk);
+    EXPECT_EQ(ZsSurfaceGetPixel(&surface, 320, 240), 0x00402010u);
+    ZsSurfaceFree(&surface);
 }
 
 } // namespace
