@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     spec.header.windowWidth = 640;
     spec.header.windowHeight = 480;
     spec.definitions = Definitions();
-    spec.frames = {DemoFrame("Title", 0x00402010), DemoFrame("Play", 0x00804020), DemoFrame("The end", 0x00204080)};
+    spec.frames = {DemoFrame("Title", 0x00402010), DemoFrame("Play", 0x00804020),
+                   DemoFrame("The end", 0x00204080)};
     if (!WriteApp(spec).save(argv[1])) {
         std::fprintf(stderr, "make_demo: cannot write %s\n", argv[1]);
         return 1;

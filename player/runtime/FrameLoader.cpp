@@ -112,6 +112,8 @@ int ReadLayers(FrameReader& r) {
     }
     uint32_t at = 4;
     for (LayerRecord& layer : r.frame->layers) {
+        // Names are of any length: each layer's record must still fit what is left.
+        if (body.size - at < kLayerRecordSize + 1) return kErrorFile;
         const uint8_t* b = body.data + at;
         LayerValues v;
         v.flags = Little32(b);

@@ -6,6 +6,7 @@
 #include "extension-interface/ObjectHeader.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
+#include "platform/Window.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppDisplay.h"
 #include "player/runtime/AppRecord.h"
@@ -185,6 +186,8 @@ int AllocFrameRunState(AppRecord* app, FrameDefinition* frame) {
     }
 
     s->bank = app->bank;
+    s->mainWindow = app->parent ? nullptr : static_cast<PlWindow*>(g_player.mainWindow);
+    s->topLevelWindow = s->mainWindow ? PlGetTopLevel(s->mainWindow) : nullptr;
     s->playerServices = ProvisionalPlayerServices(app);
     s->playerCount = frame->playerCount;
     s->scrollX = frame->initialScrollX;

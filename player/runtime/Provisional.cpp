@@ -3,10 +3,10 @@
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/PlayerServices.h"
 #include "platform/Window.h"
-#include "player/runtime/MessagePump.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameRun.h"
+#include "player/runtime/MessagePump.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "zrvs2/ZsSurface.h"
 

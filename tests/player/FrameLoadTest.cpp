@@ -176,6 +176,12 @@ TEST(FrameLoad, RefusesFramesThatLie) {
         {"layer count of 2^32 - 1",
          raw([](ChunkList& l) { l.chunk(kIdFrameLayers, LayerChunk(0xFFFFFFFF, 0, 0, 1, true)); }),
          kErrorFile},
+        {"a long first name leaves no room for the second layer", raw([](ChunkList& l) {
+             Bytes b = LayerChunk(2, 0, 0, 1, false);
+             b.text(std::string(30, 'x')).u8(0);
+             l.chunk(kIdFrameLayers, b);
+         }),
+         kErrorFile},
         {"layer name without its end",
          raw([](ChunkList& l) { l.chunk(kIdFrameLayers, LayerChunk(1, 0, 0, 1, false)); }), kErrorFile},
         {"layer coefficient not a number",

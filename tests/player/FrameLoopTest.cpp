@@ -64,6 +64,19 @@ TEST(FrameLoop, OneLoopPerTick) {
     EXPECT_EQ(GetFrameRate(s), 10000 / (0 + 20 + 8 * 20)); // the first loop came at once
 }
 
+TEST(FrameLoop, AFrameRateOfZeroRunsOneLoopPerSecond) {
+    OpenApp open(Rate(0));
+    ASSERT_NE(open.state, nullptr);
+    FrameRunState* s = open.state;
+    RunLoopStep(s);
+    PlSleepMs(999);
+    RunLoopStep(s);
+    EXPECT_EQ(s->loopCount, 1);
+    PlSleepMs(1);
+    RunLoopStep(s);
+    EXPECT_EQ(s->loopCount, 2);
+}
+
 TEST(FrameLoop, SubApplicationsLoopAtEveryCall) {
     OpenApp parent(Rate(50));
     ASSERT_NE(parent.state, nullptr);

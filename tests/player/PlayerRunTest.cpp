@@ -1,9 +1,9 @@
 // The player program end to end, headless.
 #include "tests/support/AppParts.h"
-#include "zrvs2/ZsImageImport.h"
-#include "zrvs2/ZsSurface.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/Scratch.h"
+#include "zrvs2/ZsImageImport.h"
+#include "zrvs2/ZsSurface.h"
 
 #include <filesystem>
 #include <fstream>
@@ -97,7 +97,8 @@ TEST(PlayerRun, TheDemoPlaysUntilItsStopTime) {
     // The stop time closes the windows and posts the quit message: the running frame ends and the
     // player with it, well before the platform's grace time would end it (with a line on standard
     // error).
-    ProgramRun run = RunProgram(kPlayer, {demo}, scratch.native(), {"ZR_STOP_AFTER_MS=3000", "ZR_SCREENSHOT=" + shot});
+    ProgramRun run =
+        RunProgram(kPlayer, {demo}, scratch.native(), {"ZR_STOP_AFTER_MS=3000", "ZR_SCREENSHOT=" + shot});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
     // What was shown last is the first frame's background.
