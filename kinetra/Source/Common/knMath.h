@@ -20,6 +20,9 @@ inline float knSinf(float x) {
 inline float knAtan2f(float y, float x) {
     return float(std::atan2(double(y), double(x)));
 }
+inline float knTanf(float x) {
+    return float(std::tan(double(x)));
+}
 inline float knAsinf(float x) {
     return float(std::asin(double(x)));
 }

@@ -7,6 +7,10 @@
 
 static const char* const kn_unit = "Source\\Dynamics\\Controllers\\knController";
 
+bool knController::IsDriven(const knBody* body) {
+    return !body->IsSleeping() && !body->IsStatic();
+}
+
 knController::~knController() {
     Clear();
 }
