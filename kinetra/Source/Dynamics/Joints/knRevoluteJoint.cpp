@@ -194,6 +194,10 @@ void knRevoluteJoint::SolveVelocityConstraints(const knTimeStep& step) {
                 m_impulse.x += reduced.x;
                 m_impulse.y += reduced.y;
                 m_impulse.z = 0.0f;
+            } else {
+                // The impulse applied is also kept: the reaction and the next step's warm start
+                // see what the limit really did.
+                m_impulse += impulse;
             }
         } else if (m_limitState == e_atUpperLimit) {
             float newImpulse = m_impulse.z + impulse.z;
@@ -205,6 +209,10 @@ void knRevoluteJoint::SolveVelocityConstraints(const knTimeStep& step) {
                 m_impulse.x += reduced.x;
                 m_impulse.y += reduced.y;
                 m_impulse.z = 0.0f;
+            } else {
+                // The impulse applied is also kept: the reaction and the next step's warm start
+                // see what the limit really did.
+                m_impulse += impulse;
             }
         }
 
