@@ -656,3 +656,110 @@ TEST_F(JointFixture, JointsLinkIntoBothBodiesInCreationOrderAndWakeThemWhenTheyG
     EXPECT_EQ(a->GetJointList()->joint, second);
     EXPECT_EQ(world->GetJointList(), second);
 }
+
+namespace {
+
+// A scene of every kind at once: a hanging chain, a limited arm with a motor, a slider, a
+// pulley, gears, a spring, a rope, a wheel on a line joint, a mouse drag, an edge-chain floor,
+// a fluid and a bullet.
+std::uint64_t RunMixedScene(int steps) {
+    knWorldSettings settings = DefaultSettings();
+    WorldPtr world = MakeWorld(&settings, knVec2(0, -10), true);
+    knBody* ground = world->GetGroundBody();
+
+    knBodyDef bd;
+    knBody* floorBody = world->CreateBody(&bd);
+    knEdgeChainDef floor;
+    for (knVec2 v : {knVec2(30, 0), knVec2(10, 1), knVec2(-10, 0), knVec2(-30, 2)}) floor.AddVertex(v);
+    floor.isALoop = false;
+    floorBody->CreateShape(&floor);
+
+    knBody* previous = ground;
+    for (int i = 0; i < 12; ++i) {
+        knBody* link = AddBox(world.get(), knVec2(-20.0f + 0.5f * i + 0.25f, 15), 0.25f, 0.05f);
+        knRevoluteJointDef rd;
+        rd.Initialize(previous, link, knVec2(-20.0f + 0.5f * i, 15));
+        world->CreateJoint(&rd);
+        previous = link;
+    }
+
+    knBody* arm = AddBox(world.get(), knVec2(-8, 10), 1.0f, 0.1f);
+    knRevoluteJointDef hinge;
+    hinge.Initialize(ground, arm, knVec2(-9, 10));
+    hinge.enableLimit = true;
+    hinge.lowerAngle = -0.5f;
+    hinge.upperAngle = 0.7f;
+    hinge.enableMotor = true;
+    hinge.motorSpeed = 1.0f;
+    hinge.maxMotorTorque = 5.0f;
+    auto* hingeJoint = static_cast<knRevoluteJoint*>(world->CreateJoint(&hinge));
+
+    knBody* slider = AddBox(world.get(), knVec2(-4, 8), 0.3f, 0.3f);
+    knPrismaticJointDef pd;
+    pd.Initialize(ground, slider, slider->GetPosition(), knVec2(0.6f, 0.8f));
+    pd.enableLimit = true;
+    pd.lowerTranslation = -2.0f;
+    pd.upperTranslation = 1.0f;
+    auto* sliderJoint = static_cast<knPrismaticJoint*>(world->CreateJoint(&pd));
+    knGearJointDef gd;
+    gd.joint1 = hingeJoint;
+    gd.joint2 = sliderJoint;
+    gd.ratio = 0.5f;
+    world->CreateJoint(&gd);
+
+    knBody* left = AddBox(world.get(), knVec2(0, 8), 0.4f, 0.4f, Material{2.0f});
+    knBody* right = AddCircle(world.get(), knVec2(3, 8), 0.4f);
+    knPulleyJointDef pulley;
+    pulley.Initialize(left, right, knVec2(0, 12), knVec2(3, 12), left->GetPosition(), right->GetPosition(),
+                      1.5f, 0.5f);
+    world->CreateJoint(&pulley);
+
+    knBody* bob = AddCircle(world.get(), knVec2(6, 9), 0.3f);
+    knDistanceJointDef spring;
+    spring.Initialize(ground, bob, knVec2(6, 12), bob->GetPosition());
+    spring.frequencyHz = 2.0f;
+    spring.dampingRatio = 0.1f;
+    world->CreateJoint(&spring);
+    knBody* tail = AddBox(world.get(), knVec2(7, 7), 0.2f, 0.2f);
+    knMaxMinJointDef rope;
+    rope.Initialize(bob, tail, bob->GetPosition(), tail->GetPosition(), 0.5f, 2.5f);
+    world->CreateJoint(&rope);
+
+    knBody* wheel = AddCircle(world.get(), knVec2(10, 5), 0.5f);
+    knLineJointDef ld;
+    ld.Initialize(ground, wheel, wheel->GetPosition(), knVec2(0, 1));
+    ld.enableMotor = true;
+    ld.maxMotorForce = 20.0f;
+    ld.motorSpeed = 1.0f;
+    world->CreateJoint(&ld);
+
+    knBody* dragged = AddBox(world.get(), knVec2(14, 6), 0.5f, 0.5f);
+    knMouseJointDef md;
+    md.body1 = ground;
+    md.body2 = dragged;
+    md.target = dragged->GetPosition();
+    md.maxForce = 200.0f;
+    auto* mouse = static_cast<knMouseJoint*>(world->CreateJoint(&md));
+
+    for (int i = 0; i < 10; ++i)
+        AddBox(world.get(), knVec2(18.0f + 0.3f * (i % 2), 2.0f + 1.1f * i), 0.5f, 0.5f);
+    knBody* bullet = AddCircle(world.get(), knVec2(25, 3), 0.1f);
+    bullet->SetBullet(true);
+    bullet->SetLinearVelocity(knVec2(-120, 0));
+
+    for (int i = 0; i < steps; ++i) {
+        mouse->SetTarget(knVec2(14.0f + 3.0f * std::sin(0.05f * float(i)), 6.0f));
+        world->Step(kDt, 10, 8);
+    }
+    return StateHash(world.get());
+}
+
+} // namespace
+
+TEST(JointDeterminism, AMixedSceneStepsToTheSameStateEveryTime) {
+    ReportRecorder recorder;
+    std::uint64_t first = RunMixedScene(400);
+    EXPECT_EQ(RunMixedScene(400), first);
+    EXPECT_NE(RunMixedScene(399), first);
+    EXPECT_EQ(recorder.Count(), 0u);
+}
