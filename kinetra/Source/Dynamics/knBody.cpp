@@ -339,15 +339,6 @@ bool knBody::SynchronizeShapes() {
     return true;
 }
 
-void knBody::SynchronizeTransform() {
-    // The rotation is a function of the angle alone: an unchanged angle keeps it.
-    if (m_sweep.a != m_xfAngle) {
-        m_xf.R.Set(m_sweep.a);
-        m_xfAngle = m_sweep.a;
-    }
-    m_xf.position = m_sweep.c - knMul(m_xf.R, m_sweep.localCenter);
-}
-
 void knBody::SetBullet(bool flag) {
     if (flag)
         m_flags |= e_bulletFlag;

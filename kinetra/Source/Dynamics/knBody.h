@@ -118,7 +118,15 @@ public:
     // Moves every proxy over the step's sweep; false (and the body frozen) when a shape left
     // the world box. The caller commits the broad phase.
     bool SynchronizeShapes();
-    void SynchronizeTransform();
+    // The transform from the sweep; every position correction calls it.
+    void SynchronizeTransform() {
+        // The rotation is a function of the angle alone: an unchanged angle keeps it.
+        if (m_sweep.a != m_xfAngle) {
+            m_xf.R.Set(m_sweep.a);
+            m_xfAngle = m_sweep.a;
+        }
+        m_xf.position = m_sweep.c - knMul(m_xf.R, m_sweep.localCenter);
+    }
 
     knBody(const knBodyDef* def, knWorld* world);
     ~knBody();

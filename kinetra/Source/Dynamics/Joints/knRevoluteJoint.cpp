@@ -30,6 +30,9 @@ knRevoluteJoint::knRevoluteJoint(const knRevoluteJointDef* def, const knWorldSet
     m_enableLimit = def->enableLimit;
     m_enableMotor = def->enableMotor;
     m_limitState = e_inactiveLimit;
+    m_r1.SetZero();
+    m_r2.SetZero();
+    m_invDet22 = 0.0f;
 }
 
 knVec2 knRevoluteJoint::GetAnchor1() const {
@@ -113,6 +116,11 @@ void knRevoluteJoint::InitVelocityConstraints(const knTimeStep& step) {
     // Neither body turns: the motor and the limit have nothing to act on (reported above).
     m_motorMass = i1 + i2 > 0.0f ? 1.0f / (i1 + i2) : 0.0f;
 
+    // The transforms stay as they are until the positions are integrated.
+    m_r1 = r1;
+    m_r2 = r2;
+    m_invDet22 = m_mass.InverseDet22();
+
     if (m_enableMotor == false) m_motorImpulse = 0.0f;
 
     if (m_enableLimit) {
@@ -172,8 +180,8 @@ void knRevoluteJoint::SolveVelocityConstraints(const knTimeStep& step) {
         w2 += i2 * impulse;
     }
 
-    knVec2 r1 = knMul(b1->m_xf.R, m_localAnchor1 - b1->GetLocalCenter());
-    knVec2 r2 = knMul(b2->m_xf.R, m_localAnchor2 - b2->GetLocalCenter());
+    const knVec2 r1 = m_r1;
+    const knVec2 r2 = m_r2;
 
     if (m_enableLimit && m_limitState != e_inactiveLimit) {
         knVec2 Cdot1 = v2 + knCross(w2, r2) - v1 - knCross(w1, r1);
@@ -187,7 +195,7 @@ void knRevoluteJoint::SolveVelocityConstraints(const knTimeStep& step) {
         } else if (m_limitState == e_atLowerLimit) {
             float newImpulse = m_impulse.z + impulse.z;
             if (newImpulse < 0.0f) {
-                knVec2 reduced = m_mass.Solve22(-Cdot1);
+                knVec2 reduced = m_mass.Solve22(-Cdot1, m_invDet22);
                 impulse.x = reduced.x;
                 impulse.y = reduced.y;
                 impulse.z = -m_impulse.z;
@@ -202,7 +210,7 @@ void knRevoluteJoint::SolveVelocityConstraints(const knTimeStep& step) {
         } else if (m_limitState == e_atUpperLimit) {
             float newImpulse = m_impulse.z + impulse.z;
             if (newImpulse > 0.0f) {
-                knVec2 reduced = m_mass.Solve22(-Cdot1);
+                knVec2 reduced = m_mass.Solve22(-Cdot1, m_invDet22);
                 impulse.x = reduced.x;
                 impulse.y = reduced.y;
                 impulse.z = -m_impulse.z;
@@ -223,7 +231,7 @@ void knRevoluteJoint::SolveVelocityConstraints(const knTimeStep& step) {
         w2 += i2 * (knCross(r2, P) + impulse.z);
     } else {
         knVec2 Cdot = v2 + knCross(w2, r2) - v1 - knCross(w1, r1);
-        knVec2 impulse = m_mass.Solve22(-Cdot);
+        knVec2 impulse = m_mass.Solve22(-Cdot, m_invDet22);
         m_impulse.x += impulse.x;
         m_impulse.y += impulse.y;
 

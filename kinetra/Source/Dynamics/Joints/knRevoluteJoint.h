@@ -68,4 +68,9 @@ public:
     float m_lowerAngle;
     float m_upperAngle;
     knLimitState m_limitState;
+
+    // Fixed through the velocity iterations of a step, so worked out once in its set-up: the
+    // anchor arms and the point block's inverse determinant.
+    knVec2 m_r1, m_r2;
+    float m_invDet22;
 };
