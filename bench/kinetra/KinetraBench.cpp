@@ -31,7 +31,10 @@
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
-constexpr int kIterations = 10;
+constexpr int kIterations = 10; // the peer's iterations and the engine's velocity iterations
+// The engine also corrects positions in iterations of their own, which the peer has no match for:
+// it runs with as many as velocity iterations, and with a few.
+constexpr int kPositionIterations[] = {10, 3};
 constexpr float kFriction = 0.6f;    // mixed value of a pair
 constexpr float kRestitution = 0.1f; // mixed value of a pair
 constexpr float kTimeToSleep = 0.5f;
@@ -184,7 +187,8 @@ knWorldSettings EngineSettings(bool sleep) {
 
 class EngineScene {
 public:
-    EngineScene(const Scene& scene, bool sleep) : m_settings(EngineSettings(sleep)) {
+    EngineScene(const Scene& scene, bool sleep, int positionIterations)
+        : m_settings(EngineSettings(sleep)), m_positionIterations(positionIterations) {
         knAABB box;
         box.lowerBound.Set(-300.0f, -50.0f);
         box.upperBound.Set(300.0f, 550.0f);
@@ -202,7 +206,15 @@ public:
         }
     }
     ~EngineScene() { knWorld::Destroy(m_world); }
-    void Step() { m_world->Step(kDt, kIterations, kIterations); }
+    void Step() { m_world->Step(kDt, kIterations, m_positionIterations); }
+
+    // The largest distance between the two anchors of a pin.
+    double JointError() const {
+        double worst = 0.0;
+        for (knJoint* j = m_world->GetJointList(); j; j = j->GetNext())
+            worst = std::max(worst, double((j->GetAnchor2() - j->GetAnchor1()).Length()));
+        return worst;
+    }
 
 private:
     knBody* Add(const BodyPlan& plan, bool dynamic) {
@@ -229,13 +241,14 @@ private:
     }
 
     knWorldSettings m_settings;
+    int m_positionIterations;
     knWorld* m_world;
     std::vector<knBody*> m_bodies;
 };
 
 class PeerScene {
 public:
-    PeerScene(const Scene& scene, bool sleep) {
+    PeerScene(const Scene& scene, bool sleep, int) {
         m_space = cpSpaceNew();
         cpSpaceSetGravity(m_space, cpv(0.0, -10.0));
         cpSpaceSetIterations(m_space, kIterations);
@@ -275,6 +288,17 @@ public:
         cpSpaceFree(m_space);
     }
     void Step() { cpSpaceStep(m_space, kDt); }
+
+    double JointError() const {
+        double worst = 0.0;
+        for (cpConstraint* c : m_constraints) {
+            if (!cpConstraintIsPivotJoint(c)) continue;
+            cpVect a = cpBodyLocalToWorld(cpConstraintGetBodyA(c), cpPivotJointGetAnchorA(c));
+            cpVect b = cpBodyLocalToWorld(cpConstraintGetBodyB(c), cpPivotJointGetAnchorB(c));
+            worst = std::max(worst, double(cpvdist(a, b)));
+        }
+        return worst;
+    }
 
 private:
     void Add(const BodyPlan& plan, bool dynamic) {
@@ -320,14 +344,19 @@ std::map<std::string, double>& StepTimes() {
 // Every run of a scene steps the same window of its simulation: a fresh scene, its warm-up,
 // then the measured steps. The work is the same every run, so the fastest run is the one
 // least disturbed by the rest of the machine.
+int MeasuredSteps() {
+    return Smoke() ? 5 : 300;
+}
+
 template <typename World>
-void RunScene(benchmark::State& state, const std::string& name, const Scene& scene, bool sleep) {
-    const int steps = Smoke() ? 5 : 300;
+void RunScene(benchmark::State& state, const std::string& name, const Scene& scene, bool sleep,
+              int positionIterations) {
+    const int steps = MeasuredSteps();
     const int runs = Smoke() ? 1 : 3;
     for (auto _ : state) {
         std::vector<double> samples;
         for (int r = 0; r < runs; ++r) {
-            World world(scene, sleep);
+            World world(scene, sleep, positionIterations);
             for (int i = 0; i < scene.warmUp; ++i) world.Step();
             auto t0 = std::chrono::steady_clock::now();
             for (int i = 0; i < steps; ++i) world.Step();
@@ -339,6 +368,18 @@ void RunScene(benchmark::State& state, const std::string& name, const Scene& sce
         state.SetIterationTime(best);
     }
     state.counters["bodies"] = double(scene.dynamics.size());
+}
+
+// How far apart the pins' anchors drift over the measured window, at worst: neither engine buys
+// speed with a chain that comes apart.
+template <typename World> double WorstJointError(const Scene& scene, bool sleep, int positionIterations) {
+    World world(scene, sleep, positionIterations);
+    double worst = 0.0;
+    for (int i = 0; i < scene.warmUp + MeasuredSteps(); ++i) {
+        world.Step();
+        worst = std::max(worst, world.JointError());
+    }
+    return worst;
 }
 
 struct Entry {
@@ -383,22 +424,29 @@ double GrowthExponent(const std::vector<std::pair<double, double>>& points) {
 
 } // namespace
 
+std::string EngineName(int positionIterations, const std::string& scene) {
+    return "kinetra_p" + std::to_string(positionIterations) + "/" + scene;
+}
+
 int main(int argc, char** argv) {
     std::vector<Entry> entries = Entries();
     for (const Entry& e : entries) {
         Scene scene = e.make();
-        std::string engineName = "kinetra/" + e.scene, peerName = "peer/" + e.scene;
         bool sleep = e.sleep;
-        benchmark::RegisterBenchmark(engineName.c_str(),
-                                     [engineName, scene, sleep](benchmark::State& st) {
-                                         RunScene<EngineScene>(st, engineName, scene, sleep);
-                                     })
-            ->Unit(benchmark::kMicrosecond)
-            ->Iterations(1)
-            ->UseManualTime();
+        for (int p : kPositionIterations) {
+            std::string name = EngineName(p, e.scene);
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [name, scene, sleep, p](benchmark::State& st) {
+                                             RunScene<EngineScene>(st, name, scene, sleep, p);
+                                         })
+                ->Unit(benchmark::kMicrosecond)
+                ->Iterations(1)
+                ->UseManualTime();
+        }
+        std::string peerName = "peer/" + e.scene;
         benchmark::RegisterBenchmark(peerName.c_str(),
                                      [peerName, scene, sleep](benchmark::State& st) {
-                                         RunScene<PeerScene>(st, peerName, scene, sleep);
+                                         RunScene<PeerScene>(st, peerName, scene, sleep, 0);
                                      })
             ->Unit(benchmark::kMicrosecond)
             ->Iterations(1)
@@ -410,21 +458,36 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nstep time, kinetra / peer (lower is better):\n");
-    std::vector<std::pair<double, double>> engineGrowth, peerGrowth;
-    for (const Entry& e : entries) {
-        auto& times = StepTimes();
-        auto a = times.find("kinetra/" + e.scene), b = times.find("peer/" + e.scene);
-        if (a == times.end() || b == times.end()) continue;
-        std::printf("  %-20s %9.1f us / %9.1f us = %.2f\n", e.scene.c_str(), a->second * 1e6, b->second * 1e6,
-                    a->second / b->second);
-        if (e.count) {
-            engineGrowth.push_back({double(e.count), a->second});
-            peerGrowth.push_back({double(e.count), b->second});
+    auto& times = StepTimes();
+    for (int p : kPositionIterations) {
+        std::printf(
+            "\nstep time, kinetra (%d velocity, %d position iterations) / peer (%d iterations), lower is "
+            "better:\n",
+            kIterations, p, kIterations);
+        std::vector<std::pair<double, double>> engineGrowth, peerGrowth;
+        for (const Entry& e : entries) {
+            auto a = times.find(EngineName(p, e.scene)), b = times.find("peer/" + e.scene);
+            if (a == times.end() || b == times.end()) continue;
+            std::printf("  %-20s %9.1f us / %9.1f us = %.2f\n", e.scene.c_str(), a->second * 1e6,
+                        b->second * 1e6, a->second / b->second);
+            if (e.count) {
+                engineGrowth.push_back({double(e.count), a->second});
+                peerGrowth.push_back({double(e.count), b->second});
+            }
         }
+        if (engineGrowth.size() >= 2)
+            std::printf("growth exponent of step time over body count: kinetra %.2f, peer %.2f\n",
+                        GrowthExponent(engineGrowth), GrowthExponent(peerGrowth));
     }
-    if (engineGrowth.size() >= 2)
-        std::printf("growth exponent of step time over body count: kinetra %.2f, peer %.2f\n",
-                    GrowthExponent(engineGrowth), GrowthExponent(peerGrowth));
+
+    std::printf("\nworst distance between a pin's anchors over the window (m):\n");
+    for (const Entry& e : entries) {
+        Scene scene = e.make();
+        if (scene.joints.empty()) continue;
+        std::printf("  %-20s", e.scene.c_str());
+        for (int p : kPositionIterations)
+            std::printf(" kinetra p%d %.4f,", p, WorstJointError<EngineScene>(scene, e.sleep, p));
+        std::printf(" peer %.4f\n", WorstJointError<PeerScene>(scene, e.sleep, 0));
+    }
     return 0;
 }

@@ -272,3 +272,32 @@ TEST_F(ContinuousFixture, ManyFastBodiesFinishTheStep) {
     }
     for (knBody* b : shots) EXPECT_GT(b->GetPosition().y, -2.0f);
 }
+
+TEST_F(ContinuousFixture, ABodyFrozenInASubStepTakesItsContactsWithIt) {
+    // A box crosses the world's edge; a bullet catches up with it only once the box is wholly
+    // outside, so the box is frozen by the time-of-impact sub-step itself, which frees the very
+    // contact the sub-step solved. It is reported once; the bullet is still in the world.
+    ReportRecorder recorder;
+    struct Boundary : knBoundaryListener {
+        std::vector<knBody*> bodies;
+        void Violation(knBody* b) override { bodies.push_back(b); }
+    } boundary;
+    WorldPtr w = MakeWorld(&settings, knVec2(0, 0), false, Box(-50, -50, 50, 50));
+    w->SetBoundaryListener(&boundary);
+    knBody* box = AddBox(w.get(), knVec2(49.0f, 0), 0.5f, 0.5f, Material{0.01f});
+    box->SetLinearVelocity(knVec2(111, 0));
+    knBody* bullet = AddCircle(w.get(), knVec2(47.0f, 0), 0.2f, Material{50.0f});
+    bullet->SetBullet(true);
+    bullet->SetLinearVelocity(knVec2(199, 0));
+    w->Step(kDt, 10, 8);
+    EXPECT_EQ(w->GetTOIEventCount(), 1);
+    EXPECT_TRUE(box->IsFrozen());
+    EXPECT_FALSE(bullet->IsFrozen());
+    ASSERT_EQ(boundary.bodies.size(), 1u);
+    EXPECT_EQ(boundary.bodies[0], box);
+    EXPECT_EQ(w->GetContactCount(), 0);
+    for (int i = 0; i < 5; ++i) w->Step(kDt, 10, 8);
+    EXPECT_EQ(boundary.bodies.size(), 2u);
+    EXPECT_EQ(recorder.Count(), 0u);
+    w->SetBoundaryListener(nullptr);
+}

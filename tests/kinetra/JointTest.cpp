@@ -657,6 +657,53 @@ TEST_F(JointFixture, JointsLinkIntoBothBodiesInCreationOrderAndWakeThemWhenTheyG
     EXPECT_EQ(world->GetJointList(), second);
 }
 
+TEST_F(JointFixture, SetUpsWithNothingToMoveStayFinite) {
+    // Joints whose bodies lack the freedom a row drives: reported, then the row has no effect
+    // rather than an infinite or undefined one.
+    ReportRecorder recorder;
+    auto fixedBox = [&](knVec2 p) {
+        knBodyDef bd;
+        bd.position = p;
+        bd.fixedRotation = true;
+        knBody* b = world->CreateBody(&bd);
+        knPolygonDef pd;
+        pd.SetAsBox(0.5f, 0.5f);
+        pd.density = 1.0f;
+        b->CreateShape(&pd);
+        b->SetMassFromShapes();
+        return b;
+    };
+    knBody* a = fixedBox(knVec2(0, 5));
+    knBody* b = fixedBox(knVec2(2, 5));
+    knRevoluteJointDef motor;
+    motor.Initialize(a, b, knVec2(1, 5));
+    motor.enableMotor = true;
+    motor.maxMotorTorque = 10.0f;
+    motor.motorSpeed = 1.0f;
+    motor.enableLimit = true;
+    auto* pin = static_cast<knRevoluteJoint*>(world->CreateJoint(&motor));
+    knRevoluteJointDef other;
+    other.Initialize(Ground(), a, a->GetPosition());
+    knJoint* axle = world->CreateJoint(&other);
+    knGearJointDef gd;
+    gd.joint1 = axle;
+    gd.joint2 = pin;
+    world->CreateJoint(&gd);
+    knDistanceJointDef rod;
+    rod.Initialize(Ground(), a, knVec2(0, 8), a->GetPosition());
+    rod.frequencyHz = 2.0f;
+    world->CreateJoint(&rod);
+
+    StepFor(world.get(), 60);
+    for (knBody* body : {a, b}) {
+        EXPECT_TRUE(body->GetPosition().IsValid());
+        EXPECT_TRUE(body->GetLinearVelocity().IsValid());
+        EXPECT_EQ(body->GetAngle(), 0.0f);
+    }
+    EXPECT_TRUE(recorder.Saw("b1->m_invI > 0.0f || b2->m_invI > 0.0f"));
+    EXPECT_TRUE(recorder.Saw("K > 0.0f"));
+}
+
 namespace {
 
 // A scene of every kind at once: a hanging chain, a limited arm with a motor, a slider, a

@@ -226,3 +226,20 @@ TEST_F(QueryFixture, DebugDrawingFollowsItsFlags) {
     EXPECT_EQ(log.WithColor(0.9f, 0.9f, 0.3f), world->GetPairCount());
     world->SetDebugDraw(nullptr);
 }
+
+TEST_F(QueryFixture, DrawingWalksTheTablesAsTheyWereBuilt) {
+    // The settings record may change between steps; the tables keep the sizes they were built
+    // with, and drawing walks only those.
+    for (int i = 0; i < 4; ++i) AddCircle(world.get(), knVec2(1.5f * i, 0), 1.0f);
+    world->Step(kDt, 10, 8);
+    settings.kn_maxProxies = 1 << 20;
+    settings.kn_tableCapacity = 1 << 20;
+    settings.kn_tableMask = (1 << 20) - 1;
+    DrawLog log;
+    log.SetFlags(knDebugDraw::e_aabbBit | knDebugDraw::e_pairBit);
+    world->SetDebugDraw(&log);
+    world->Step(kDt, 10, 8);
+    EXPECT_EQ(log.WithColor(0.9f, 0.3f, 0.9f), 4);
+    EXPECT_EQ(log.WithColor(0.9f, 0.9f, 0.3f), 3);
+    world->SetDebugDraw(nullptr);
+}

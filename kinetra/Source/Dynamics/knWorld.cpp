@@ -730,7 +730,8 @@ void knWorld::DrawShape(knShape* shape, const knXForm& xf, const knColor& color,
         case e_polygonShape: {
             auto* poly = static_cast<knPolygonShape*>(shape);
             std::int32_t vertexCount = poly->GetVertexCount();
-            knAssert(vertexCount <= m_settings->kn_maxPolygonVertices);
+            knAssertText(vertexCount <= m_settings->kn_maxPolygonVertices,
+                         "vertexCount <= settings->kn_maxPolygonVertices");
             // Small outlines are drawn from a buffer on the stack; larger ones borrow the heap.
             knVec2 local[16];
             knVec2* vertices = local;
