@@ -1,5 +1,6 @@
 #include "player/shell/CommandLine.h"
 
+#include "platform/Files.h"
 #include "zrvs2/ZsFile.h"
 
 #include <cctype>
@@ -197,9 +198,15 @@ std::string JoinArguments(int argc, const char* const* argv) {
     std::string line;
     for (int i = 1; i < argc; ++i) {
         if (!line.empty()) line += ' ';
-        std::string_view arg = argv[i];
-        bool quote =
-            arg.find_first_of(" \t") != std::string_view::npos && arg.find('"') == std::string_view::npos;
+        std::string arg = argv[i];
+        // A native path ("/home/me/game.pkd", "build/demo.pkd") would read as a switch or keep
+        // '/' separators the player's path rules do not see: every word that is not a switch
+        // becomes a player path. No switch holds a '/' after its first character.
+        // Such words are quoted too: the first pass skips a quoted argument of /F and goes on
+        // to the switches after it, where a bare one would end the pass.
+        bool isSwitch = (arg[0] == '-' || arg[0] == '/') && arg.find('/', 1) == std::string::npos;
+        if (!isSwitch) arg = PlPlayerPath(arg);
+        bool quote = !isSwitch && arg.find('"') == std::string::npos;
         if (quote) line += '"';
         line += arg;
         if (quote) line += '"';

@@ -13,6 +13,7 @@
 #include "player/runtime/TempFolders.h"
 #include "player/shell/CommandLine.h"
 #include "player/shell/ErrorBox.h"
+#include "player/shell/WindowClasses.h"
 
 #include <cstring>
 
@@ -45,6 +46,7 @@ void ShowStartError(int code) {
 void ShutdownPlayer() {
     ProvisionalFreeFilterManagers();
     ProvisionalDestroyMainWindow();
+    UnregisterWindowClasses();
     FreeAppList();
     if (g_player.instance) ZsInstanceFree(g_player.instance);
     g_player.instance = g_player.bank = nullptr;
@@ -74,8 +76,8 @@ int PlayerMain(std::string_view commandLine) {
         g_player.pluginFolder = FolderOf(PlProgramPath());
         g_player.pluginFolderOwned = false;
     }
-    // Command-line files are native paths; inside the player they are player paths.
-    std::string file = line.file.empty() ? std::string() : PlPlayerPath(line.file);
+    // The program's arguments arrive as player paths already (JoinArguments).
+    const std::string& file = line.file;
 
     if (location.dataOffset == 0 && file.empty()) {
         ShutdownPlayer();
@@ -83,7 +85,7 @@ int PlayerMain(std::string_view commandLine) {
     }
 
     if (MarkPlayerRunning()) CleanStaleTempFolders();
-    if (int rc = ProvisionalRegisterWindowClasses()) {
+    if (int rc = RegisterWindowClasses()) {
         ShowStartError(rc);
         ShutdownPlayer();
         return kExitStartFailed;

@@ -7,6 +7,7 @@
 #include "zrvs2/ZsFile.h"
 
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -98,3 +99,17 @@ TEST(ErrorBox, Texts) {
 }
 
 } // namespace
+
+TEST(CommandLine, ProgramArgumentsKeepNativePathsAsFiles) {
+    struct Case { std::vector<const char*> argv; std::string file; };
+    const Case kCases[] = {
+        {{"player", "/home/me/game.pkd"}, "\\home\\me\\game.pkd"},
+        {{"player", "/NOF", "build/my demo.pkd"}, "build\\my demo.pkd"},
+        {{"player", "-F", "/tmp/x.pkd"}, "\\tmp\\x.pkd"},
+        {{"player", "/NOF"}, ""},
+    };
+    for (const Case& c : kCases) {
+        std::string line = JoinArguments(int(c.argv.size()), c.argv.data());
+        EXPECT_EQ(Parse(line).file, c.file) << line;
+    }
+}
