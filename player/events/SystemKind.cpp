@@ -47,8 +47,11 @@ int32_t GlobalIndex(FrameRunState* f, const EventParameter* parameter) {
     return ParameterU16(parameter, 0);
 }
 
+// The group-start marker a (de)activation names: its parameter's offset from the parameter,
+// checked when the program was loaded. Null for an element without it.
 EventGroup* ActivationTarget(EventElement* element) {
-    EventParameter* parameter = Param(element, 0);
+    if (ParameterCount(element) < 1 || ParameterDataSize(FirstParameter(element)) < 4) return nullptr;
+    EventParameter* parameter = FirstParameter(element);
     auto* base = reinterpret_cast<uint8_t*>(parameter);
     return reinterpret_cast<EventGroup*>(base + int32_t(ParameterU32(parameter, 0)));
 }
@@ -136,7 +139,9 @@ int CompareGlobalValue(FrameRunState* f, EventCondition* c, intptr_t) {
 }
 
 int GroupIsActive(FrameRunState*, EventCondition* c, intptr_t) {
-    return (ActivationTarget(c)->flags & GroupFlags::kInactive) ? ConditionFalse(c) : ConditionTrue(c);
+    EventGroup* marker = ActivationTarget(c);
+    if (!marker) return 0;
+    return (marker->flags & GroupFlags::kInactive) ? ConditionFalse(c) : ConditionTrue(c);
 }
 
 int MenuChosenTriggered(FrameRunState* f, EventCondition* c, intptr_t) {
@@ -215,8 +220,11 @@ int RandomChance(FrameRunState* f, EventCondition* c, intptr_t) {
 
 void ExecuteStoredProgram(FrameRunState* f, EventAction* a) {
     EventParameter* parameter = Param(a, 0);
-    if (ParameterDataSize(parameter) <= 2 + kPathBufferSize) return;
+    uint32_t size = ParameterDataSize(parameter);
+    if (size <= 2 + kPathBufferSize) return;
     const char* data = reinterpret_cast<const char*>(ParameterData(parameter));
+    if (!std::memchr(data + 2, 0, kPathBufferSize) || !std::memchr(data + 2 + kPathBufferSize, 0, size - 2 - kPathBufferSize))
+        return;
     ExecuteProgram(f, ParameterU16(parameter, 0), data + 2, data + 2 + kPathBufferSize);
 }
 
