@@ -57,7 +57,9 @@ TEST(EventPrepare, OrGroupsTakeTheirFirstOrCode) {
         EXPECT_EQ(group->flags & (GroupFlags::kOr | GroupFlags::kLogicalOr), expected[g].flags) << g;
         EventElement* element = FirstElement(group);
         for (int i = 0; i < group->conditionCount; ++i, element = NextElement(element)) {
-            if (i % 2) EXPECT_EQ(element->number, expected[g].code) << g << " " << i;
+            if (i % 2) {
+                EXPECT_EQ(element->number, expected[g].code) << g << " " << i;
+            }
         }
     }
 }
