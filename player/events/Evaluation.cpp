@@ -51,14 +51,15 @@ int ConditionIndex(EventGroup* group, const EventElement* condition) {
 // table (when triggered), the rest through the loop table, up to the next OR condition or the
 // group's first action. allConditions: call every one whatever they answer (filtered OR);
 // otherwise stop at the first false one. Answers whether all held.
+// index: the leading condition's place among the group's conditions.
 bool EvaluatePart(FrameRunState* f, EventGroup* group, EventCondition* leading, intptr_t trigger,
-                  bool allConditions) {
+                  bool allConditions, int index) {
     bool held = trigger ? CallTriggeredCondition(f, leading, trigger) : CallLoopCondition(f, leading);
     if (!held) {
         f->failedFlag = 1;
         if (!allConditions) return false;
     }
-    int index = ConditionIndex(group, leading);
+    if (index + 1 >= group->conditionCount) return held;
     EventElement* element = NextElement(leading);
     for (int i = index + 1; i < group->conditionCount; ++i, element = NextElement(element)) {
         if (IsOrCondition(element)) break;
@@ -145,7 +146,8 @@ void EvaluateEventList(FrameRunState* frameRunState, const uint32_t* list, intpt
         if (!(group->flags & GroupFlags::kOr)) {
             ++f->selectionStamp;
             f->failedFlag = 0;
-            bool held = EvaluatePart(f, group, ConditionAt(f, pair[1]), trigger, false);
+            bool held =
+                EvaluatePart(f, group, ConditionAt(f, pair[1]), trigger, false, 0); // a plain group's first
             pair += 2;
             if (!held) continue;
             EventAction* first = FirstAction(group);
@@ -164,7 +166,8 @@ void EvaluateEventList(FrameRunState* frameRunState, const uint32_t* list, intpt
         for (; pair[0] != kEndOfEventList && pair[0] == groupOffset; pair += 2) {
             ++f->selectionStamp;
             f->failedFlag = 0; // every part starts unfailed, a logical OR's parts too
-            bool held = EvaluatePart(f, group, ConditionAt(f, pair[1]), trigger, filtered);
+            EventCondition* leading = ConditionAt(f, pair[1]);
+            bool held = EvaluatePart(f, group, leading, trigger, filtered, ConditionIndex(group, leading));
             if (filtered) {
                 MarkOrSelection(f);
                 held = !f->failedFlag;

@@ -165,22 +165,11 @@ inline constexpr int16_t kLast = 127; // the highest type a program may use
 } // namespace ParameterTypes
 
 // Types whose data holds a u16 and then an expression's tokens.
+inline constexpr uint64_t kExpressionTypesLow = 1ull << 15 | 1ull << 22 | 1ull << 23 | 1ull << 27 |
+                                                1ull << 28 | 1ull << 45 | 1ull << 46 | 1ull << 52 |
+                                                1ull << 53 | 1ull << 54 | 1ull << 59 | 1ull << 62;
 constexpr bool IsExpressionType(int type) {
-    switch (type) {
-        case 15:
-        case 22:
-        case 23:
-        case 27:
-        case 28:
-        case 45:
-        case 46:
-        case 52:
-        case 53:
-        case 54:
-        case 59:
-        case 62: return true;
-        default: return false;
-    }
+    return unsigned(type) < 64 && (kExpressionTypesLow >> type & 1);
 }
 
 // Small readers of unaligned little-endian data (the host is little-endian).

@@ -28,6 +28,8 @@ int32_t EventDirectionFromMask(FrameRunState* frameRunState, uint32_t mask) {
 
 // ---- Global values and strings ----
 
+EventGlobalCache g_eventGlobalCache = {};
+
 namespace {
 
 // Programs index globals from expressions; beyond this the table does not grow.
@@ -51,13 +53,26 @@ std::unordered_map<const AppRecord*, std::unique_ptr<GlobalStore>>& Stores() {
 const AppRecord* g_lastApp = nullptr;
 GlobalStore* g_lastStore = nullptr;
 
-GlobalStore& StoreOf(const AppRecord* app) {
+void Remember(const AppRecord* app, GlobalStore* store) {
+    g_lastApp = app;
+    g_lastStore = store;
+    if (store)
+        g_eventGlobalCache = {app, store->values.data(), uint32_t(store->values.size())};
+    else
+        g_eventGlobalCache = {};
+}
+
+inline GlobalStore& StoreOf(const AppRecord* app) {
     if (g_lastStore && app == g_lastApp) return *g_lastStore;
     auto& slot = Stores()[app];
     if (!slot) slot = std::make_unique<GlobalStore>();
-    g_lastApp = app;
-    g_lastStore = slot.get();
+    Remember(app, slot.get());
     return *slot;
+}
+
+void Grow(const AppRecord* app, GlobalStore& store, int32_t index) {
+    store.values.resize(size_t(index) + 1, ValueRecord{});
+    Remember(app, &store);
 }
 
 char* CopyText(const char* text) {
@@ -75,16 +90,18 @@ ValueRecord EventGlobalValue(FrameRunState* frameRunState, int32_t index) {
     ValueRecord zero{};
     if (index < 0 || index >= kMaxGlobals) return zero;
     GlobalStore& store = StoreOf(frameRunState->app);
-    if (size_t(index) >= store.values.size()) store.values.resize(size_t(index) + 1, zero);
+    if (size_t(index) >= store.values.size()) Grow(frameRunState->app, store, index);
     return store.values[size_t(index)];
 }
 
 void SetEventGlobalValue(FrameRunState* frameRunState, int32_t index, const ValueRecord& value) {
     if (index < 0 || index >= kMaxGlobals) return;
     GlobalStore& store = StoreOf(frameRunState->app);
-    if (size_t(index) >= store.values.size()) store.values.resize(size_t(index) + 1, ValueRecord{});
+    if (size_t(index) >= store.values.size()) Grow(frameRunState->app, store, index);
     ValueRecord& slot = store.values[size_t(index)];
-    ValueRecord stored = value;
+    ValueRecord stored;
+    stored.type = value.type;
+    std::memcpy(&stored.number, &value.number, 8);
     if (value.type == ValueType::kString) {
         char* copy = CopyText(value.string);
         if (!copy) return;
@@ -114,8 +131,7 @@ void SetEventGlobalString(FrameRunState* frameRunState, int32_t index, const cha
 
 void ResetEventGlobals(const AppRecord* app) {
     Stores().erase(app);
-    g_lastApp = nullptr;
-    g_lastStore = nullptr;
+    Remember(nullptr, nullptr);
 }
 
 size_t EventGlobalValueCount(const AppRecord* app) {

@@ -8,6 +8,7 @@
 #include "extension-interface/ValueRecord.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,42 @@ int32_t EventDirectionFromMask(FrameRunState* frameRunState, uint32_t mask);
 // stored into a value or a string are copied, so they outlive the loop that made them.
 ValueRecord EventGlobalValue(FrameRunState* frameRunState, int32_t index);
 void SetEventGlobalValue(FrameRunState* frameRunState, int32_t index, const ValueRecord& value);
+// The table last used, for reading values without a call.
+struct EventGlobalCache {
+    const AppRecord* app;
+    ValueRecord* values;
+    uint32_t count;
+};
+extern EventGlobalCache g_eventGlobalCache;
+// A global's number into a record; false (nothing written) for a text or a global not at hand.
+inline bool ReadNumericGlobalValue(FrameRunState* frameRunState, int32_t index, ValueRecord* out) {
+    if (frameRunState->app != g_eventGlobalCache.app || uint32_t(index) >= g_eventGlobalCache.count)
+        return false;
+    const ValueRecord& value = g_eventGlobalCache.values[index];
+    if (value.type == ValueType::kString) return false;
+    out->type = value.type;
+    std::memcpy(&out->number, &value.number, 8);
+    return true;
+}
+// Stores a number over a number without a call; anything else goes through SetEventGlobalValue.
+inline void WriteEventGlobalValue(FrameRunState* frameRunState, int32_t index, const ValueRecord& value) {
+    if (frameRunState->app == g_eventGlobalCache.app && uint32_t(index) < g_eventGlobalCache.count &&
+        value.type != ValueType::kString &&
+        (value.type == ValueType::kInteger || value.type == ValueType::kDouble)) {
+        ValueRecord& slot = g_eventGlobalCache.values[index];
+        if (slot.type != ValueType::kString) {
+            slot.type = value.type;
+            std::memcpy(&slot.number, &value.number, 8);
+            return;
+        }
+    }
+    SetEventGlobalValue(frameRunState, index, value);
+}
+inline ValueRecord ReadEventGlobalValue(FrameRunState* frameRunState, int32_t index) {
+    if (frameRunState->app == g_eventGlobalCache.app && uint32_t(index) < g_eventGlobalCache.count)
+        return g_eventGlobalCache.values[index];
+    return EventGlobalValue(frameRunState, index);
+}
 const char* EventGlobalString(FrameRunState* frameRunState, int32_t index);
 void SetEventGlobalString(FrameRunState* frameRunState, int32_t index, const char* text);
 // The globals of an application, for tests and for the application's release.

@@ -1,5 +1,6 @@
 #include "player/events/Expression.h"
 
+#include "player/events/EventStandIns.h"
 #include "player/events/RoutineTables.h"
 
 #include <cstdlib>
@@ -89,7 +90,7 @@ void ApplyOperator(FrameRunState* frameRunState, int16_t number, ValueRecord* le
             *right = DoubleValue(right->integer);
     }
     if (left->type == ValueType::kInteger) {
-        left->integer = IntegerOperator(number, left->integer, right->integer);
+        SetIntegerValue(left, IntegerOperator(number, left->integer, right->integer));
         return;
     }
     double a = left->number, b = right->number;
@@ -108,54 +109,88 @@ void ApplyOperator(FrameRunState* frameRunState, int16_t number, ValueRecord* le
     }
 }
 
+namespace {
+
+constexpr int32_t kIntegerConstant = MakeEventCode(ObjectKind::kSystem, 0);
+constexpr int32_t kStoredGlobalValue = MakeEventCode(ObjectKind::kSystem, 24);
+
+// Integers added, subtracted or multiplied in place; everything else through ApplyOperator.
+inline void Apply(FrameRunState* f, uint32_t operatorWord, ValueRecord* left, ValueRecord* right) {
+    int16_t number = int16_t(operatorWord >> 16);
+    if (left->type == ValueType::kInteger && right->type == ValueType::kInteger &&
+        number <= Operator::kMultiply) {
+        uint32_t a = uint32_t(left->integer), b = uint32_t(right->integer);
+        SetIntegerValue(left, int32_t(number == Operator::kAdd        ? a + b
+                                      : number == Operator::kSubtract ? a - b
+                                                                      : a * b));
+        return;
+    }
+    ApplyOperator(f, number, left, right);
+}
+
+} // namespace
+
 ValueRecord* EvaluateExpression(FrameRunState* frameRunState) {
     FrameRunState* const f = frameRunState;
     const int32_t base = f->stackIndex;
     // Each level needs its base, one operand and room for the routines it calls.
     if (base < 0 || base > kExpressionStackSize - 3) return ZeroRecord();
-    f->operatorStack[base] = 0;
+    ValueRecord* const* slots = f->valueStack;
+    uint32_t* operators = f->operatorStack;
+    operators[base] = 0;
+    // The token pointer and the stack index live in registers here; they go to the run state
+    // only around the routines that read or move them.
+    const uint8_t* token = f->tokenPointer;
+    int32_t s = base;
     for (;;) {
         // An operand. A kind-0 token other than the unary minus is no operand: it stands for 0
         // and is left for the operator step, which ends the expression there.
-        int32_t s = ++f->stackIndex;
-        int32_t word = TokenWord(f->tokenPointer);
-        if ((word & 0xFFFF) == 0 && (uint32_t(word) >> 16) != uint32_t(Operator::kSubtract)) {
-            *f->valueStack[s] = IntegerValue(0);
+        ValueRecord* slot = slots[++s];
+        int32_t word = TokenWord(token);
+        if (word == kIntegerConstant) {
+            // The commonest operands are read here rather than through their routines.
+            SetIntegerValue(slot, LoadI32(TokenData(token)));
+            token += TokenSize(token);
+        } else if (word == kStoredGlobalValue &&
+                   ReadNumericGlobalValue(f, LoadU16(TokenData(token) + 4), slot)) {
+            token += TokenSize(token);
+        } else if ((word & 0xFFFF) == 0 && (uint32_t(word) >> 16) != uint32_t(Operator::kSubtract)) {
+            SetIntegerValue(slot, 0);
         } else {
-            CallOperand(f);
             f->stackIndex = s;
-            StepPastToken(f);
+            f->tokenPointer = token;
+            uint32_t number = uint32_t(word) >> 16;
+            if ((word & 0xFFFF) == 0xFFFF && number < kSystemKindRoutines.counts.expressions)
+                kSystemKindRoutines.expressions[number](f); // the system kind's own, without its dispatcher
+            else
+                CallOperand(f);
+            token = f->tokenPointer;
+            if (TokenWord(token) != 0) token += TokenSize(token);
         }
         // Operators: one that binds more tightly than the pending one waits for its right
         // operand; any other first applies the pending one.
         for (;;) {
-            word = TokenWord(f->tokenPointer);
+            word = TokenWord(token);
             if (!IsOperatorWord(word)) goto end;
-            s = f->stackIndex;
-            if (uint32_t(word) > f->operatorStack[s - 1]) {
+            if (uint32_t(word) > operators[s - 1]) {
                 if (s + 1 >= kExpressionStackSize) goto end;
-                f->operatorStack[s] = uint32_t(word);
-                StepPastToken(f);
+                operators[s] = uint32_t(word);
+                token += TokenSize(token);
                 break;
             }
-            f->stackIndex = s - 1;
-            ApplyOperator(f, int16_t(f->operatorStack[s - 1] >> 16), f->valueStack[s - 1], f->valueStack[s]);
+            --s;
+            Apply(f, operators[s], slots[s], slots[s + 1]);
         }
     }
 end:
-    for (int32_t k = f->stackIndex - 1; k != base; --k)
-        ApplyOperator(f, int16_t(f->operatorStack[k] >> 16), f->valueStack[k], f->valueStack[k + 1]);
+    for (int32_t k = s - 1; k != base; --k) Apply(f, operators[k], slots[k], slots[k + 1]);
     f->stackIndex = base;
-    return f->valueStack[base + 1];
+    f->tokenPointer = token;
+    return slots[base + 1];
 }
 
-ValueRecord* ReadValueParameter(FrameRunState* frameRunState, const EventParameter* parameter) {
-    if (!parameter || !IsExpressionType(parameter->type)) return ZeroRecord();
-    const uint8_t* saved = frameRunState->tokenPointer;
-    frameRunState->tokenPointer = ExpressionTokens(parameter);
-    ValueRecord* value = EvaluateExpression(frameRunState);
-    frameRunState->tokenPointer = saved;
-    return value;
+ValueRecord* ExpressionZeroRecord() {
+    return ZeroRecord();
 }
 
 int32_t ReadIntParameter(FrameRunState* frameRunState, const EventParameter* parameter) {
@@ -206,19 +241,10 @@ void FreeTempStrings(FrameRunState* frameRunState) {
     frameRunState->tempStringIndex = 0;
 }
 
-int CompareInts(int32_t a, int32_t b, int code) {
-    switch (code) {
-        case 0: return a == b;
-        case 1: return a != b;
-        case 2: return a <= b;
-        case 3: return a < b;
-        case 4: return a >= b;
-        case 5: return a > b;
-        default: return 0;
-    }
-}
-
-int CompareValueRecords(ValueRecord a, ValueRecord b, int code) {
+int CompareValueRecords(const ValueRecord& first, const ValueRecord& second, int code) {
+    if (first.type == ValueType::kInteger && second.type == ValueType::kInteger)
+        return CompareInts(first.integer, second.integer, code);
+    ValueRecord a = LoadValue(&first), b = LoadValue(&second);
     if (a.type == ValueType::kInteger && b.type == ValueType::kDouble)
         a = DoubleValue(a.integer);
     else if (a.type == ValueType::kDouble && b.type == ValueType::kInteger)

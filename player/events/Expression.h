@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // The text that stands for every absent string result.
 extern const char kEmptyText[];
@@ -40,6 +41,24 @@ inline ValueRecord StringValue(const char* text) {
     record.number = 0;
     record.string = text;
     return record;
+}
+
+// Records are read and written field by field where a routine may have just written them: a
+// whole-record copy right after a narrower store would stall on the store.
+inline void SetIntegerValue(ValueRecord* record, int32_t value) {
+    record->type = ValueType::kInteger;
+    uint64_t bits = uint32_t(value);
+    std::memcpy(&record->number, &bits, 8);
+}
+inline ValueRecord LoadValue(const ValueRecord* record) {
+    ValueRecord copy;
+    copy.type = record->type;
+    std::memcpy(&copy.number, &record->number, 8);
+    return copy;
+}
+inline void CopyValue(ValueRecord* to, const ValueRecord* from) {
+    to->type = from->type;
+    std::memcpy(&to->number, &from->number, 8);
 }
 
 // The conversions of the parameter readers.
@@ -77,7 +96,15 @@ inline void StepPastToken(FrameRunState* frameRunState) {
 ValueRecord* EvaluateExpression(FrameRunState* frameRunState);
 
 // Parameter readers. A parameter that holds no expression reads as integer 0.
-ValueRecord* ReadValueParameter(FrameRunState* frameRunState, const EventParameter* parameter);
+ValueRecord* ExpressionZeroRecord();
+inline ValueRecord* ReadValueParameter(FrameRunState* frameRunState, const EventParameter* parameter) {
+    if (!parameter || !IsExpressionType(parameter->type)) return ExpressionZeroRecord();
+    const uint8_t* saved = frameRunState->tokenPointer;
+    frameRunState->tokenPointer = ExpressionTokens(parameter);
+    ValueRecord* value = EvaluateExpression(frameRunState);
+    frameRunState->tokenPointer = saved;
+    return value;
+}
 int32_t ReadIntParameter(FrameRunState* frameRunState, const EventParameter* parameter);
 double ReadDoubleParameter(FrameRunState* frameRunState, const EventParameter* parameter);
 const char* ReadStringParameter(FrameRunState* frameRunState, const EventParameter* parameter);
@@ -95,8 +122,18 @@ void FreeTempStrings(FrameRunState* frameRunState);
 
 // Comparison codes 0 =, 1 <>, 2 <=, 3 <, 4 >=, 5 >; any other code, any comparison with a NaN
 // and any mix of a string with a number answer 0. Strings compare byte by byte, unsigned.
-int CompareValueRecords(ValueRecord a, ValueRecord b, int code);
-int CompareInts(int32_t a, int32_t b, int code);
+int CompareValueRecords(const ValueRecord& a, const ValueRecord& b, int code);
+inline int CompareInts(int32_t a, int32_t b, int code) {
+    switch (code) {
+        case 0: return a == b;
+        case 1: return a != b;
+        case 2: return a <= b;
+        case 3: return a < b;
+        case 4: return a >= b;
+        case 5: return a > b;
+        default: return 0;
+    }
+}
 
 // One operator applied to two slots, the result in the left one (exposed for tests and for
 // the actions that add to and subtract from values).

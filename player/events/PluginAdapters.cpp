@@ -125,7 +125,7 @@ ExtensionParameterValue EvaluateExtensionParameter(FrameRunState* frameRunState,
         }
         case ParameterTypes::kExpression:
         case ParameterTypes::kComparison: {
-            ValueRecord value = *ReadValueParameter(f, parameter);
+            ValueRecord value = LoadValue(ReadValueParameter(f, parameter));
             if (comparisonSlot) {
                 f->comparisonSlots[slot] = value;
                 result.value = ValueToInt(value);

@@ -316,13 +316,15 @@ struct Preparation {
             place(systemStarts[-1 - leading->kind] + index);
         } else if (IsObjectKind(leading->kind)) {
             std::vector<uint32_t> remembered;
+            // An entry's table covers its own kind's conditions; a reference that names an entry
+            // of another kind cannot put a condition beyond it.
             ForEachIndex(leading->reference, [&](uint32_t v) {
                 remembered.push_back(v);
-                place(starts[v] + index);
+                if (index <= lengths[v]) place(starts[v] + index);
             });
             if (number == -14) {
                 ForEachIndex(ObjectParameterReference(FirstParameterOrNull(leading)), [&](uint32_t v) {
-                    if (std::find(remembered.begin(), remembered.end(), v) == remembered.end())
+                    if (index <= lengths[v] && std::find(remembered.begin(), remembered.end(), v) == remembered.end())
                         place(starts[v] + index);
                 });
             }

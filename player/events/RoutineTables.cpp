@@ -58,7 +58,7 @@ void OperatorKindExpression(FrameRunState* f) {
 void Parenthesis(FrameRunState* f) {
     ValueRecord* slot = CurrentValue(f);
     StepPastToken(f);
-    *slot = *EvaluateExpression(f);
+    CopyValue(slot, EvaluateExpression(f));
 }
 
 // ---- System kinds ----

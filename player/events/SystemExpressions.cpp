@@ -70,7 +70,7 @@ const uint8_t* OwnData(FrameRunState* f) {
 
 // A global's value as a result; a text is copied, so a later change of the global leaves it.
 void SetGlobal(FrameRunState* f, int32_t index) {
-    ValueRecord value = EventGlobalValue(f, index);
+    ValueRecord value = ReadEventGlobalValue(f, index);
     if (value.type == ValueType::kString) {
         const char* text = ValueToString(value);
         SetTextCopy(f, text, std::strlen(text));
@@ -101,7 +101,7 @@ void TextConstant(FrameRunState* f) {
 
 void NumberToText(FrameRunState* f) {
     StepPastToken(f);
-    ValueRecord value = *EvaluateExpression(f);
+    ValueRecord value = LoadValue(EvaluateExpression(f));
     char text[kNumberTextSize];
     if (value.type == ValueType::kInteger)
         std::snprintf(text, sizeof text, "%i", value.integer);

@@ -33,7 +33,7 @@ struct Comparison {
 Comparison ReadComparison(FrameRunState* f, const EventParameter* parameter) {
     if (parameter->type == ParameterTypes::kCompareConstant)
         return {IntegerValue(int32_t(ParameterU32(parameter, 0))), ParameterU16(parameter, 8)};
-    ValueRecord value = *ReadValueParameter(f, parameter);
+    ValueRecord value = LoadValue(ReadValueParameter(f, parameter));
     return {value, ParameterU16(parameter, 0)};
 }
 
@@ -82,7 +82,7 @@ int Never(FrameRunState*, EventCondition* c, intptr_t) {
 }
 
 int CompareGeneralValues(FrameRunState* f, EventCondition* c, intptr_t) {
-    ValueRecord first = *ReadValueParameter(f, Param(c, 0));
+    ValueRecord first = LoadValue(ReadValueParameter(f, Param(c, 0)));
     Comparison second = ReadComparison(f, Param(c, 1));
     return CompareValueRecords(first, second.value, second.code);
 }
@@ -133,7 +133,7 @@ int OnceWhileTrue(FrameRunState* f, EventCondition*, intptr_t) {
 }
 
 int CompareGlobalValue(FrameRunState* f, EventCondition* c, intptr_t) {
-    ValueRecord value = EventGlobalValue(f, GlobalIndex(f, Param(c, 0)));
+    ValueRecord value = ReadEventGlobalValue(f, GlobalIndex(f, Param(c, 0)));
     Comparison comparison = ReadComparison(f, Param(c, 1));
     return CompareValueRecords(value, comparison.value, comparison.code);
 }
@@ -223,14 +223,15 @@ void ExecuteStoredProgram(FrameRunState* f, EventAction* a) {
     uint32_t size = ParameterDataSize(parameter);
     if (size <= 2 + kPathBufferSize) return;
     const char* data = reinterpret_cast<const char*>(ParameterData(parameter));
-    if (!std::memchr(data + 2, 0, kPathBufferSize) || !std::memchr(data + 2 + kPathBufferSize, 0, size - 2 - kPathBufferSize))
+    if (!std::memchr(data + 2, 0, kPathBufferSize) ||
+        !std::memchr(data + 2 + kPathBufferSize, 0, size - 2 - kPathBufferSize))
         return;
     ExecuteProgram(f, ParameterU16(parameter, 0), data + 2, data + 2 + kPathBufferSize);
 }
 
 void SetGlobalValueAction(FrameRunState* f, EventAction* a) {
     int32_t index = GlobalIndex(f, Param(a, 0));
-    SetEventGlobalValue(f, index, *ReadValueParameter(f, Param(a, 1)));
+    WriteEventGlobalValue(f, index, *ReadValueParameter(f, Param(a, 1)));
 }
 
 // Brings an integer meeting a double to a double.
@@ -243,8 +244,8 @@ void Promote(ValueRecord& a, ValueRecord& b) {
 
 void AddToGlobalValue(FrameRunState* f, EventAction* a) {
     int32_t index = GlobalIndex(f, Param(a, 0));
-    ValueRecord value = *ReadValueParameter(f, Param(a, 1));
-    ValueRecord global = EventGlobalValue(f, index);
+    ValueRecord value = LoadValue(ReadValueParameter(f, Param(a, 1)));
+    ValueRecord global = ReadEventGlobalValue(f, index);
     Promote(global, value);
     if (global.type != value.type) return; // a text and a number: no defined sum
     if (global.type == ValueType::kInteger)
@@ -254,16 +255,16 @@ void AddToGlobalValue(FrameRunState* f, EventAction* a) {
     else {
         std::string joined = std::string(ValueToString(global)) + ValueToString(value);
         global = StringValue(joined.c_str());
-        SetEventGlobalValue(f, index, global);
+        WriteEventGlobalValue(f, index, global);
         return;
     }
-    SetEventGlobalValue(f, index, global);
+    WriteEventGlobalValue(f, index, global);
 }
 
 void SubtractFromGlobalValue(FrameRunState* f, EventAction* a) {
     int32_t index = GlobalIndex(f, Param(a, 0));
-    ValueRecord value = *ReadValueParameter(f, Param(a, 1));
-    ValueRecord global = EventGlobalValue(f, index);
+    ValueRecord value = LoadValue(ReadValueParameter(f, Param(a, 1)));
+    ValueRecord global = ReadEventGlobalValue(f, index);
     Promote(global, value);
     if (global.type != value.type) return;
     if (global.type == ValueType::kInteger)
@@ -272,7 +273,7 @@ void SubtractFromGlobalValue(FrameRunState* f, EventAction* a) {
         global.number -= value.number;
     else
         return; // texts are not subtracted
-    SetEventGlobalValue(f, index, global);
+    WriteEventGlobalValue(f, index, global);
 }
 
 void ActivateGroupAction(FrameRunState*, EventAction* a) {
@@ -330,7 +331,7 @@ void ChooseMenuCommandAction(FrameRunState* f, EventAction* a) {
 
 void SetGlobalStringAction(FrameRunState* f, EventAction* a) {
     int32_t index = GlobalIndex(f, Param(a, 0));
-    ValueRecord value = *ReadValueParameter(f, Param(a, 1));
+    ValueRecord value = LoadValue(ReadValueParameter(f, Param(a, 1)));
     SetEventGlobalString(f, index, value.type == ValueType::kString && value.string ? value.string : "");
 }
 

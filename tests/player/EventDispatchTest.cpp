@@ -77,12 +77,14 @@ TEST(EventDispatch, ExtensionCodesAndAdapters) {
     auto act = [](int number) { return Action(kKind, int16_t(number), 1).param(Expr("1")); };
     writer.group(Group()
                      .condition(Always().everyLoop())
-                     .action(act(67))  // the last common action: none written yet, nothing happens
-                     .action(act(79))  // common range, no routine
-                     .action(act(80))  // own 0: adds 1
-                     .action(act(83))  // own 3: a null routine
-                     .action(act(84))  // beyond the plug-in's count
-                     .action(Action(kKind, ExtensionActionNumber(TX::kJournalValues), 1).param(Expr("2 + 3")).param(Expr("7")))
+                     .action(act(67)) // the last common action: none written yet, nothing happens
+                     .action(act(79)) // common range, no routine
+                     .action(act(80)) // own 0: adds 1
+                     .action(act(83)) // own 3: a null routine
+                     .action(act(84)) // beyond the plug-in's count
+                     .action(Action(kKind, ExtensionActionNumber(TX::kJournalValues), 1)
+                                 .param(Expr("2 + 3"))
+                                 .param(Expr("7")))
                      .action(Action(kKind, ExtensionActionNumber(TX::kJournalValues), 1)
                                  .param(Expr("1"))
                                  .param(Expr("2"))
@@ -113,7 +115,9 @@ TEST(EventDispatch, ComparedAnswersAreTypedByTheRoutine) {
     writer.group(Group().condition(half(kLess, "1")).action(SetGlobal(1, "G#1 + 1")));
     // Every loop: objects whose half is at least 2.5, against a constant comparison parameter.
     writer.group(Group()
-                     .condition(Condition(kKind, ExtensionConditionNumber(TX::kValue), 1).param(CompareConstant(3, kGreater)).everyLoop())
+                     .condition(Condition(kKind, ExtensionConditionNumber(TX::kValue), 1)
+                                    .param(CompareConstant(3, kGreater))
+                                    .everyLoop())
                      .action(Action(kKind, ExtensionActionNumber(TX::kAddToValue), 1).param(Expr("100"))));
     ASSERT_EQ(frame.start(writer), 0);
     FrameRunState* f = frame.state();
@@ -143,7 +147,8 @@ TEST(EventDispatch, ParametersInThePluginForm) {
         StoreU16(storage.data(), uint16_t(4 + p.data().size()));
         StoreU16(storage.data() + 2, uint16_t(p.type()));
         storage.insert(storage.end(), p.data().begin(), p.data().end());
-        return EvaluateExtensionParameter(f, reinterpret_cast<EventParameter*>(storage.data()), element.action(), slot);
+        return EvaluateExtensionParameter(f, reinterpret_cast<EventParameter*>(storage.data()),
+                                          element.action(), slot);
     };
     std::vector<uint8_t> s;
     EXPECT_EQ(evaluate(Long(-123456), 0, s).value, -123456);
@@ -196,9 +201,10 @@ TEST(EventDispatch, ComparisonHelpers) {
     struct Case {
         int32_t a, b;
         int code, result;
-    } cases[] = {{1, 1, 0, 1}, {1, 2, 1, 1}, {2, 2, 2, 1}, {-3, 2, 3, 1}, {2, 2, 4, 1}, {2, -3, 5, 1},
-                 {2, 3, 5, 0}, {1, 1, 6, 0}, {1, 1, -1, 0}, {INT32_MIN, INT32_MAX, 3, 1}};
-    for (const Case& c : cases) EXPECT_EQ(CompareInts(c.a, c.b, c.code), c.result) << c.a << " " << c.b << " " << c.code;
+    } cases[] = {{1, 1, 0, 1},  {1, 2, 1, 1}, {2, 2, 2, 1}, {-3, 2, 3, 1}, {2, 2, 4, 1},
+                 {2, -3, 5, 1}, {2, 3, 5, 0}, {1, 1, 6, 0}, {1, 1, -1, 0}, {INT32_MIN, INT32_MAX, 3, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CompareInts(c.a, c.b, c.code), c.result) << c.a << " " << c.b << " " << c.code;
     RawElement plain(-1, -1), negated(-1, -1);
     negated.condition()->options = kElementNot;
     EXPECT_EQ(ConditionTrue(plain.condition()), 1);

@@ -15,13 +15,25 @@ using namespace zrtest;
 namespace {
 
 // A group that runs every loop when its conditions hold.
-Group EveryLoop(Element first) { return Group().condition(std::move(first.everyLoop())); }
-Group EveryLoop() { return EveryLoop(Always()); }
+Group EveryLoop(Element first) {
+    return Group().condition(std::move(first.everyLoop()));
+}
+Group EveryLoop() {
+    return EveryLoop(Always());
+}
 
-Element Every(int milliseconds) { return SystemCondition(-4).param(Short(int16_t(milliseconds), 3)); }
-Element Repeat(int times) { return SystemCondition(-5).param(Expr(std::to_string(times))); }
-Element OnceWhileTrue() { return SystemCondition(-7); }
-Element RunOnce() { return SystemCondition(-23); }
+Element Every(int milliseconds) {
+    return SystemCondition(-4).param(Short(int16_t(milliseconds), 3));
+}
+Element Repeat(int times) {
+    return SystemCondition(-5).param(Expr(std::to_string(times)));
+}
+Element OnceWhileTrue() {
+    return SystemCondition(-7);
+}
+Element RunOnce() {
+    return SystemCondition(-23);
+}
 Element RunLoop(const char* name, const std::string& count) {
     return SystemAction(14).param(StringExpr(std::string("\"") + name + "\"")).param(Expr(count));
 }
@@ -99,16 +111,20 @@ TEST(EventEvaluation, FastLoops) {
     writer.group(Group().condition(OnLoop("zero")).action(AddToGlobal(0, "1")));
     writer.group(Group().condition(OnLoop("THREE")).action(AddToGlobal(1, "LoopIndex(\"three\") + 1")));
     // Stopped in its fifth pass (index 4): the index then tells the passes completed before it.
-    writer.group(Group()
-                     .condition(OnLoop("endless"))
-                     .condition(SystemCondition(-3).param(Expr("LoopIndex(\"endless\")")).param(Compare(kEqual, "4")))
-                     .action(SystemAction(15).param(StringExpr("\"ENDLESS\""))));
+    writer.group(
+        Group()
+            .condition(OnLoop("endless"))
+            .condition(SystemCondition(-3).param(Expr("LoopIndex(\"endless\")")).param(Compare(kEqual, "4")))
+            .action(SystemAction(15).param(StringExpr("\"ENDLESS\""))));
     writer.group(Group().condition(OnLoop("endless")).action(AddToGlobal(2, "1")));
     // Nested: the inner loop runs inside each pass of the outer one, and the outer's name is
     // current again afterwards.
-    writer.group(Group().condition(OnLoop("outer")).action(RunLoop("inner", "3")).action(AddToGlobal(4, "1")));
+    writer.group(
+        Group().condition(OnLoop("outer")).action(RunLoop("inner", "3")).action(AddToGlobal(4, "1")));
     writer.group(Group().condition(OnLoop("inner")).action(AddToGlobal(3, "1")));
-    writer.group(Group().condition(SystemCondition(-16).param(StringExpr("Left(\"outer-x\", 5)"))).action(AddToGlobal(5, "1")));
+    writer.group(Group()
+                     .condition(SystemCondition(-16).param(StringExpr("Left(\"outer-x\", 5)")))
+                     .action(AddToGlobal(5, "1")));
     EventTestFrame frame;
     START(frame, writer);
     frame.runLoops(3);
@@ -123,12 +139,17 @@ TEST(EventEvaluation, FastLoops) {
 
 TEST(EventEvaluation, FastLoopIndexCanBeSetAndNestingIsBounded) {
     EventProgramWriter writer;
-    writer.group(Group().condition(Always().everyLoop()).condition(RunOnce()).action(RunLoop("skip", "10")).action(RunLoop("self", "2")));
-    // Jumps from pass 1 to pass 8: passes 0, 1, 9 run.
     writer.group(Group()
-                     .condition(OnLoop("skip"))
-                     .condition(SystemCondition(-3).param(Expr("LoopIndex(\"skip\")")).param(Compare(kEqual, "1")))
-                     .action(SystemAction(16).param(StringExpr("\"skip\"")).param(Expr("8"))));
+                     .condition(Always().everyLoop())
+                     .condition(RunOnce())
+                     .action(RunLoop("skip", "10"))
+                     .action(RunLoop("self", "2")));
+    // Jumps from pass 1 to pass 8: passes 0, 1, 9 run.
+    writer.group(
+        Group()
+            .condition(OnLoop("skip"))
+            .condition(SystemCondition(-3).param(Expr("LoopIndex(\"skip\")")).param(Compare(kEqual, "1")))
+            .action(SystemAction(16).param(StringExpr("\"skip\"")).param(Expr("8"))));
     writer.group(Group().condition(OnLoop("skip")).action(AddToGlobal(0, "1")));
     // A loop that starts itself again in every pass ends at the nesting bound, not the stack's end.
     writer.group(Group().condition(OnLoop("self")).action(AddToGlobal(1, "1")).action(RunLoop("self", "2")));
@@ -199,7 +220,8 @@ TEST(EventEvaluation, EveryRepeatAndOnceGroupsInVirtualTime) {
     EventProgramWriter writer;
     writer.group(EveryLoop().condition(Every(500)).action(AddToGlobal(0, "1")));
     writer.group(EveryLoop().condition(Repeat(2)).action(AddToGlobal(1, "1")));
-    writer.group(EveryLoop(CompareGlobal(9, kEqual, "1")).condition(OnceWhileTrue()).action(AddToGlobal(2, "1")));
+    writer.group(
+        EveryLoop(CompareGlobal(9, kEqual, "1")).condition(OnceWhileTrue()).action(AddToGlobal(2, "1")));
     writer.group(EveryLoop().condition(RunOnce()).action(AddToGlobal(3, "1")));
     writer.group(EveryLoop().condition(SystemCondition(-6)).action(AddToGlobal(4, "1")));
     EventTestFrame frame;
@@ -251,7 +273,9 @@ TEST(EventEvaluation, PushedEventsRunAtTheLoopEnd) {
         ++runs;
         values += int(state->eventValue1);
         // A push from inside a pushed event runs in the same flush.
-        if (code == 7) PushEvent(state, [](FrameRunState*, ObjectHeader*, EventCode) { ++nested; }, 8, 0, nullptr, 0);
+        if (code == 7)
+            PushEvent(
+                state, [](FrameRunState*, ObjectHeader*, EventCode) { ++nested; }, 8, 0, nullptr, 0);
     };
     frame.beginLoop();
     for (int i = 0; i < 40; ++i) PushEvent(f, routine, i == 0 ? 7 : 9, 1, nullptr, 0);
@@ -282,7 +306,9 @@ TEST(EventEvaluation, PushedEventsRunAtTheLoopEnd) {
 TEST(EventEvaluation, RandomChanceAndSeed) {
     EventProgramWriter writer;
     writer.group(EveryLoop().condition(RunOnce()).action(SystemAction(17).param(Expr("1234"))));
-    auto chance = [](const char* a, const char* b) { return SystemCondition(-26).param(Expr(a)).param(Expr(b)); };
+    auto chance = [](const char* a, const char* b) {
+        return SystemCondition(-26).param(Expr(a)).param(Expr(b));
+    };
     writer.group(EveryLoop(chance("3", "3")).action(AddToGlobal(0, "1")));
     writer.group(EveryLoop(chance("0", "3")).action(AddToGlobal(1, "1")));
     writer.group(EveryLoop(chance("1", "0")).action(AddToGlobal(2, "1")));

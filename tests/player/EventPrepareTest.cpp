@@ -26,7 +26,8 @@ std::vector<std::pair<uint32_t, uint32_t>> Pairs(const uint32_t* list) {
 
 const uint32_t* ObjectList(EventTestFrame& frame, int16_t number, int16_t condition) {
     ObjectInfoEntry* entry = frame.entry(number);
-    return TriggeredList(frame.state(), frame.state()->eventTableBuffer + entry->triggeredTable / 4, condition);
+    return TriggeredList(frame.state(), frame.state()->eventTableBuffer + entry->triggeredTable / 4,
+                         condition);
 }
 
 EventGroup* GroupNumber(EventTestFrame& frame, int n) {
@@ -43,8 +44,20 @@ uint32_t Offset(EventTestFrame& frame, const void* at) {
 
 TEST(EventPrepare, OrGroupsTakeTheirFirstOrCode) {
     EventProgramWriter writer;
-    writer.group(Group().condition(Always()).condition(OrFiltered()).condition(Always()).condition(OrLogical()).condition(Always()).condition(OrFiltered()).condition(Always()));
-    writer.group(Group().condition(Always()).condition(OrLogical()).condition(Always()).condition(OrFiltered()).condition(Always()));
+    writer.group(Group()
+                     .condition(Always())
+                     .condition(OrFiltered())
+                     .condition(Always())
+                     .condition(OrLogical())
+                     .condition(Always())
+                     .condition(OrFiltered())
+                     .condition(Always()));
+    writer.group(Group()
+                     .condition(Always())
+                     .condition(OrLogical())
+                     .condition(Always())
+                     .condition(OrFiltered())
+                     .condition(Always()));
     writer.group(Group().condition(Always()).flags(0x1000)); // a stored OR bit goes
     EventTestFrame frame;
     ASSERT_EQ(frame.start(writer), 0);
@@ -67,13 +80,17 @@ TEST(EventPrepare, OrGroupsTakeTheirFirstOrCode) {
 TEST(EventPrepare, LeadingConditionsEnterTheirTables) {
     EventProgramWriter writer;
     // Menu command, OR, close request: the group is in the lists of both.
-    writer.group(Group().condition(SystemCondition(-14).param(Long(5))).condition(OrFiltered()).condition(SystemCondition(-21)).action(SetGlobal(0, "1")));
+    writer.group(Group()
+                     .condition(SystemCondition(-14).param(Long(5)))
+                     .condition(OrFiltered())
+                     .condition(SystemCondition(-21))
+                     .action(SetGlobal(0, "1")));
     // A following condition that does not lead enters no list.
     writer.group(Group().condition(SystemCondition(-21)).condition(SystemCondition(-14).param(Long(6))));
     // Every loop: in the per-loop list only.
     writer.group(Group().condition(Always().everyLoop()).condition(SystemCondition(-21).everyLoop()));
     writer.group(Group().condition(Condition(-4, -3))); // the timer list
-    writer.conditionCount(-1, 3);                        // a header that undercounts the system kind
+    writer.conditionCount(-1, 3);                       // a header that undercounts the system kind
     EventTestFrame frame;
     ASSERT_EQ(frame.start(writer), 0);
     FrameRunState* f = frame.state();
@@ -84,10 +101,13 @@ TEST(EventPrepare, LeadingConditionsEnterTheirTables) {
     EventElement* close = NextElement(NextElement(menu));
     auto menuList = Pairs(SystemEventList(f, MakeEventCode(-1, -14)));
     auto closeList = Pairs(SystemEventList(f, MakeEventCode(-1, -21)));
-    EXPECT_EQ(menuList, (std::vector<std::pair<uint32_t, uint32_t>>{{Offset(frame, g0), Offset(frame, menu)}}));
-    EXPECT_EQ(closeList, (std::vector<std::pair<uint32_t, uint32_t>>{{Offset(frame, g0), Offset(frame, close)},
-                                                                      {Offset(frame, g1), Offset(frame, FirstElement(g1))}}));
-    EXPECT_EQ(Pairs(f->perLoopList), (std::vector<std::pair<uint32_t, uint32_t>>{{Offset(frame, g2), Offset(frame, FirstElement(g2))}}));
+    EXPECT_EQ(menuList,
+              (std::vector<std::pair<uint32_t, uint32_t>>{{Offset(frame, g0), Offset(frame, menu)}}));
+    EXPECT_EQ(closeList, (std::vector<std::pair<uint32_t, uint32_t>>{
+                             {Offset(frame, g0), Offset(frame, close)},
+                             {Offset(frame, g1), Offset(frame, FirstElement(g1))}}));
+    EXPECT_EQ(Pairs(f->perLoopList), (std::vector<std::pair<uint32_t, uint32_t>>{
+                                         {Offset(frame, g2), Offset(frame, FirstElement(g2))}}));
     EXPECT_EQ(Pairs(f->timerList).size(), 1u);
     EXPECT_EQ(SystemEventList(f, MakeEventCode(-1, -26)), nullptr);
     EXPECT_EQ(SystemEventList(f, MakeEventCode(-1, -27)), nullptr); // beyond the table: no list, no read
@@ -111,13 +131,18 @@ TEST(EventPrepare, ObjectReferencesTablesAndEventFlags) {
     EventProgramWriter writer;
     writer.qualifier(5, kActive).qualifier(6, kActive).qualifier(5, 7);
     // 0: a collision of 1 with 2, with a stop of 1: both tables, an obstacle list for 1.
-    writer.group(Group().condition(Condition(kActive, -14, 1).param(ObjectParam(2, kActive))).action(Action(kActive, 4, 1)));
+    writer.group(Group()
+                     .condition(Condition(kActive, -14, 1).param(ObjectParam(2, kActive)))
+                     .action(Action(kActive, 4, 1)));
     // 1: a collision of 1 with itself enters its table once.
     writer.group(Group().condition(Condition(kActive, -14, 1).param(ObjectParam(1, kActive))));
     // 2: a backdrop collision and a bounce of 2: flags 0x8010, no list.
     writer.group(Group().condition(Condition(kActive, -13, 2)).action(Action(kActive, 9, 2)));
     // 3: leaving through the right border (2) with the wrap action: wrap borders of 1.
-    writer.group(Group().condition(Condition(kActive, -12, 1).param(Short(2, 14))).action(Action(kActive, 8, 1)).action(Action(kActive, 25, 1)));
+    writer.group(Group()
+                     .condition(Condition(kActive, -12, 1).param(Short(2, 14)))
+                     .action(Action(kActive, 8, 1))
+                     .action(Action(kActive, 25, 1)));
     // 4: unknown object-info numbers and qualifiers resolve to none.
     writer.group(Group()
                      .condition(Condition(kActive, -11, 9))
@@ -136,8 +161,10 @@ TEST(EventPrepare, ObjectReferencesTablesAndEventFlags) {
 
     ObjectInfoEntry* e1 = frame.entry(1);
     ObjectInfoEntry* e2 = frame.entry(2);
-    EXPECT_EQ(e1->eventFlags & 0x0F00, ObjectInfoEventFlags::kOverlapTests | ObjectInfoEventFlags::kPlayAreaTests);
-    EXPECT_EQ(e2->eventFlags, ObjectInfoEventFlags::kOverlapTests | ObjectInfoEventFlags::kBackdropCollisions |
+    EXPECT_EQ(e1->eventFlags & 0x0F00,
+              ObjectInfoEventFlags::kOverlapTests | ObjectInfoEventFlags::kPlayAreaTests);
+    EXPECT_EQ(e2->eventFlags, ObjectInfoEventFlags::kOverlapTests |
+                                  ObjectInfoEventFlags::kBackdropCollisions |
                                   ObjectInfoEventFlags::kObstacles | ObjectInfoEventFlags::kBackdropObstacle |
                                   ObjectInfoEventFlags::kNonSpriteOverlaps);
     EXPECT_EQ(e2->obstacleList, -1);
@@ -183,8 +210,12 @@ TEST(EventPrepare, ExtensionTablesCoverEveryConditionUsed) {
     ObjectHeader* object = frame.addObject(2);
     frame.setExtensions({TestExtensionRecord()});
     EventProgramWriter writer;
-    writer.group(Group().condition(Condition(33, ExtensionConditionNumber(400), 2)).action(SetGlobal(0, "7")));
+    writer.group(
+        Group().condition(Condition(33, ExtensionConditionNumber(400), 2)).action(SetGlobal(0, "7")));
     writer.group(Group().condition(Condition(32, ExtensionConditionNumber(1), 1)).action(SetGlobal(1, "7")));
+    // A condition whose stored number names an entry of another kind, beyond that entry's table.
+    frame.addEntry(5, 2);
+    writer.group(Group().condition(Condition(32, ExtensionConditionNumber(300), 5)).action(SetGlobal(2, "7")));
     ASSERT_EQ(frame.start(writer), 0);
     ASSERT_NE(ObjectList(frame, 2, ExtensionConditionNumber(400)), nullptr);
     // Raised, it reaches a kind without routines: the condition answers false, nothing is read

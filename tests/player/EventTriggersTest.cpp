@@ -25,8 +25,9 @@ intptr_t SeeValues(ObjectHeader* object, intptr_t, intptr_t) {
     return 1;
 }
 intptr_t SeeGroup(ObjectHeader* object, intptr_t, intptr_t) {
-    g_seen.push_back("group " + std::to_string(reinterpret_cast<uint8_t*>(object->frameRunState->currentGroup) -
-                                                object->frameRunState->groupsBase));
+    g_seen.push_back("group " +
+                     std::to_string(reinterpret_cast<uint8_t*>(object->frameRunState->currentGroup) -
+                                    object->frameRunState->groupsBase));
     return 0;
 }
 const ConditionRoutine kConditions[] = {SeeValues};
@@ -47,9 +48,13 @@ TEST(EventTriggers, MenuCommandsAndCloseRequests) {
     EventProgramWriter writer;
     writer.group(Group().condition(SystemCondition(-14).param(Long(1005))).action(AddToGlobal(0, "1")));
     // The loop forms, behind a leading condition (a leading one would also enter the triggered table).
-    writer.group(Group().condition(Always().everyLoop()).condition(SystemCondition(-14).param(Long(1007))).action(AddToGlobal(1, "1")));
+    writer.group(Group()
+                     .condition(Always().everyLoop())
+                     .condition(SystemCondition(-14).param(Long(1007)))
+                     .action(AddToGlobal(1, "1")));
     writer.group(Group().condition(SystemCondition(-21)).action(AddToGlobal(2, "1")));
-    writer.group(Group().condition(Always().everyLoop()).condition(SystemCondition(-21)).action(AddToGlobal(3, "1")));
+    writer.group(
+        Group().condition(Always().everyLoop()).condition(SystemCondition(-21)).action(AddToGlobal(3, "1")));
     EventTestFrame frame;
     ASSERT_EQ(frame.start(writer), 0);
     FrameRunState* f = frame.state();
@@ -99,7 +104,8 @@ TEST(EventTriggers, DroppedFiles) {
                      .condition(SystemCondition(-15))
                      .action(SetGlobal(0, "DroppedCount"))
                      .action(SetGlobalString(0, "DroppedName(1) + \"|\" + DroppedName(0)")));
-    writer.group(Group().condition(Always().everyLoop()).condition(SystemCondition(-15)).action(AddToGlobal(1, "1")));
+    writer.group(
+        Group().condition(Always().everyLoop()).condition(SystemCondition(-15)).action(AddToGlobal(1, "1")));
     EventTestFrame frame;
     ASSERT_EQ(frame.start(writer), 0);
     FrameRunState* f = frame.state();
@@ -152,7 +158,8 @@ TEST(EventTriggers, PluginEventsHandOverTheirValues) {
     ObjectHeader* object = frame.addObject(1);
     frame.setExtensions({SeeingRecord()});
     EventProgramWriter writer;
-    writer.group(Group().condition(Condition(kKind, ExtensionConditionNumber(0), 1)).action(AddToGlobal(0, "1")));
+    writer.group(
+        Group().condition(Condition(kKind, ExtensionConditionNumber(0), 1)).action(AddToGlobal(0, "1")));
     ASSERT_EQ(frame.start(writer), 0);
     FrameRunState* f = frame.state();
     g_seen.clear();
@@ -170,7 +177,8 @@ TEST(EventTriggers, PluginEventsHandOverTheirValues) {
     EXPECT_EQ(frame.globalInt(0), 2); // the pushes wait for the loop's end
     RunLoopEvents(f);
     frame.endLoop();
-    EXPECT_EQ(g_seen, (std::vector<std::string>{"5 0 player 0", "7 8 player 0", "3 22 player 0", "4 22 player 1"}));
+    EXPECT_EQ(g_seen,
+              (std::vector<std::string>{"5 0 player 0", "7 8 player 0", "3 22 player 0", "4 22 player 1"}));
     EXPECT_EQ(frame.globalInt(0), 4);
 
     // Paused: nothing is raised or pushed.
@@ -202,7 +210,9 @@ TEST(EventTriggers, NestedEvaluationLeavesTheOuterGroupCurrent) {
                      .condition(Always().everyLoop())
                      .action(SystemAction(14).param(StringExpr("\"inner\"")).param(Expr("2")))
                      .action(Action(kKind, ExtensionActionNumber(0), 1)));
-    writer.group(Group().condition(SystemCondition(-16).param(StringExpr("\"inner\""))).action(Action(kKind, ExtensionActionNumber(0), 1)));
+    writer.group(Group()
+                     .condition(SystemCondition(-16).param(StringExpr("\"inner\"")))
+                     .action(Action(kKind, ExtensionActionNumber(0), 1)));
     ASSERT_EQ(frame.start(writer), 0);
     g_seen.clear();
     frame.runLoop();

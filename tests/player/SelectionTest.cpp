@@ -1,10 +1,10 @@
 // Object selection through generated programs whose object conditions and actions are those of
 // an in-process extension: lazy selections, action walks across repeat passes, OR merging,
 // qualifiers, negation per object, and the selection utilities.
+#include "player/events/Selection.h"
 #include "player/events/Evaluation.h"
 #include "player/events/EventProgram.h"
 #include "player/events/Prepare.h"
-#include "player/events/Selection.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/EventTestExtension.h"
 #include "tests/support/EventTestFrame.h"
@@ -24,7 +24,9 @@ constexpr uint16_t kA = 1, kB = 2, kC = 3, kQ = 7;
 Element ExtCondition(int code, uint16_t objectInfo) {
     return Condition(kKind, ExtensionConditionNumber(code), objectInfo);
 }
-Element ExtAction(int code, uint16_t objectInfo) { return Action(kKind, ExtensionActionNumber(code), objectInfo); }
+Element ExtAction(int code, uint16_t objectInfo) {
+    return Action(kKind, ExtensionActionNumber(code), objectInfo);
+}
 Element ValueIs(uint16_t objectInfo, CompareCode code, const char* infix) {
     return ExtCondition(TX::kValue, objectInfo).param(Compare(code, infix)).everyLoop();
 }
@@ -59,8 +61,11 @@ protected:
         TestExtensionJournal().clear();
         frame.runLoop();
     }
-    std::string Name(const std::vector<ObjectHeader*>& objects, size_t i) { return std::to_string(objects[i]->number); }
-    std::vector<std::string> Adds(const std::vector<std::pair<const std::vector<ObjectHeader*>*, size_t>>& objects) {
+    std::string Name(const std::vector<ObjectHeader*>& objects, size_t i) {
+        return std::to_string(objects[i]->number);
+    }
+    std::vector<std::string>
+    Adds(const std::vector<std::pair<const std::vector<ObjectHeader*>*, size_t>>& objects) {
         std::vector<std::string> lines;
         for (auto& [list, i] : objects) lines.push_back("add " + Name(*list, i) + " 0");
         return lines;
@@ -77,7 +82,8 @@ TEST_F(Selection, ActionsOnAnUntestedEntryActOnAllItsObjects) {
 }
 
 TEST_F(Selection, ActionsActOnceOnEachSelectedObject) {
-    writer.group(Group().condition(ValueIs(kA, kGreater, "1")).action(Add(kA, "100")).action(Add(kA, "1000")));
+    writer.group(
+        Group().condition(ValueIs(kA, kGreater, "1")).action(Add(kA, "100")).action(Add(kA, "1000")));
     Run();
     EXPECT_EQ(a[0]->definitionValue, 1);
     EXPECT_EQ(a[1]->definitionValue, 1102);
@@ -86,10 +92,13 @@ TEST_F(Selection, ActionsActOnceOnEachSelectedObject) {
 }
 
 TEST_F(Selection, AnObjectParameterWithALongerListRepeatsTheActionsObjects) {
-    writer.group(Group().condition(ValueIs(kA, kGreater, "0")).action(ExtAction(TX::kJournalPair, kA).param(ObjectParam(kB, kKind))));
+    writer.group(Group()
+                     .condition(ValueIs(kA, kGreater, "0"))
+                     .action(ExtAction(TX::kJournalPair, kA).param(ObjectParam(kB, kKind))));
     Run();
     std::vector<std::string> expected;
-    for (int i = 0; i < 5; ++i) expected.push_back("pair " + Name(a, size_t(i % 3)) + " " + Name(b, size_t(i)));
+    for (int i = 0; i < 5; ++i)
+        expected.push_back("pair " + Name(a, size_t(i % 3)) + " " + Name(b, size_t(i)));
     EXPECT_EQ(Journal(), expected);
 }
 
@@ -97,14 +106,18 @@ TEST_F(Selection, AnEmptiedEntryGivesActionsNoObjectAndExpressionsItsFirst) {
     // A filtered OR whose first part empties A and whose second part holds: the group runs, A's
     // selection is empty, B is untested.
     auto emptiedA = [] {
-        return Group().condition(ValueIs(kA, kGreater, "100")).condition(OrFiltered()).condition(Always().everyLoop());
+        return Group()
+            .condition(ValueIs(kA, kGreater, "100"))
+            .condition(OrFiltered())
+            .condition(Always().everyLoop());
     };
     writer.group(emptiedA().action(ExtAction(TX::kAddToValue, kB).param(Expr("$32.80[1]"))));
     writer.group(emptiedA().action(Add(kA, "1")));
     Run();
     // The expression walks all of A (values 1 2 3), one object per pass; the action on A found none.
     ASSERT_EQ(Journal().size(), 5u);
-    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(Journal()[i], "add " + Name(b, i) + " " + std::to_string(i % 3 + 1));
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(Journal()[i], "add " + Name(b, i) + " " + std::to_string(i % 3 + 1));
     EventAction* onA = GetGroupAction(NextGroup(FirstGroup(frame.program())), 0);
     EXPECT_TRUE(onA->flags & ActionFlags::kNoObject);
 }
@@ -140,7 +153,10 @@ TEST_F(Selection, LogicalOrRunsWithThePartsThatHeld) {
 }
 
 TEST_F(Selection, QualifiersWalkTheirMembersInOrder) {
-    writer.group(Group().condition(ExtCondition(TX::kValue, QualifierId(kQ)).param(Compare(kGreater, "1")).everyLoop()).action(Add(QualifierId(kQ))));
+    writer.group(
+        Group()
+            .condition(ExtCondition(TX::kValue, QualifierId(kQ)).param(Compare(kGreater, "1")).everyLoop())
+            .action(Add(QualifierId(kQ))));
     Run();
     EXPECT_EQ(Journal(), Adds({{&a, 1}, {&a, 2}, {&c, 0}, {&c, 1}}));
 }
@@ -189,7 +205,8 @@ TEST_F(Selection, ConditionSelectionsAreBuiltLazilyAndStamped) {
     ++f->selectionStamp;
     uint16_t refQ = RelocateObjectInfo(frame.program(), f, QualifierId(kQ), kKind);
     std::vector<ObjectHeader*> walked;
-    for (ObjectHeader* o = FirstSelectedOf(f, refQ, &count); o; o = NextSelectedObject(f)) walked.push_back(o);
+    for (ObjectHeader* o = FirstSelectedOf(f, refQ, &count); o; o = NextSelectedObject(f))
+        walked.push_back(o);
     EXPECT_EQ(count, 5);
     EXPECT_EQ(walked, (std::vector<ObjectHeader*>{a[0], a[1], a[2], c[0], c[1]}));
     // Selecting into a stale entry makes a selection of that object alone.

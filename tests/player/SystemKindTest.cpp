@@ -1,9 +1,9 @@
 // System conditions and actions that reach the platform: menus, the clipboard, external
 // programs (an argument list, never a shell) and embedded data files; and the comparisons of
 // global strings and general values.
+#include "player/events/SystemKind.h"
 #include "player/events/EventStandIns.h"
 #include "player/events/Expression.h"
-#include "player/events/SystemKind.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/EventTestFrame.h"
 
@@ -61,8 +61,12 @@ struct FakeHost {
             return 42;
         };
         g_eventHost.programRunning = [](int64_t id) { return id == 42 && current->runningPolls-- > 0; };
-        g_eventHost.pumpMessagesAndWait = [](FrameRunState*, int ms) { current->calls.push_back("wait " + std::to_string(ms)); };
-        g_eventHost.showMainWindow = [](FrameRunState*, bool shown) { current->calls.push_back(shown ? "show" : "hide"); };
+        g_eventHost.pumpMessagesAndWait = [](FrameRunState*, int ms) {
+            current->calls.push_back("wait " + std::to_string(ms));
+        };
+        g_eventHost.showMainWindow = [](FrameRunState*, bool shown) {
+            current->calls.push_back(shown ? "show" : "hide");
+        };
         g_eventHost.pauseFrame = [](FrameRunState* f) {
             ++f->pauseCount;
             current->calls.push_back("pause");
@@ -85,8 +89,12 @@ struct FakeHost {
 };
 FakeHost* FakeHost::current = nullptr;
 
-Group EveryLoop(Element condition) { return Group().condition(std::move(condition.everyLoop())); }
-Element Command(int16_t number, int32_t command) { return SystemAction(number).param(Long(command)); }
+Group EveryLoop(Element condition) {
+    return Group().condition(std::move(condition.everyLoop()));
+}
+Element Command(int16_t number, int32_t command) {
+    return SystemAction(number).param(Long(command));
+}
 
 } // namespace
 
@@ -133,7 +141,8 @@ TEST(SystemKind, MenusThroughThePlatform) {
 TEST(SystemKind, TheClipboardHoldsText) {
     FakeHost host;
     EventProgramWriter writer;
-    writer.group(EveryLoop(CompareGlobal(9, kEqual, "1")).action(SystemAction(20).param(StringExpr("\"copied \" + Str(6 * 7)"))));
+    writer.group(EveryLoop(CompareGlobal(9, kEqual, "1"))
+                     .action(SystemAction(20).param(StringExpr("\"copied \" + Str(6 * 7)"))));
     writer.group(EveryLoop(SystemCondition(-22)).action(SetGlobalString(0, "Clipboard")));
     writer.group(EveryLoop(CompareGlobal(9, kEqual, "2")).action(SystemAction(21)));
     writer.group(EveryLoop(SystemCondition(-22).negated()).action(AddToGlobal(1, "1")));
@@ -157,12 +166,19 @@ TEST(SystemKind, TheClipboardHoldsText) {
 TEST(SystemKind, ProgramsStartFromArgumentLists) {
     FakeHost host;
     EventProgramWriter writer;
-    writer.group(EveryLoop(CompareGlobal(9, kEqual, "1")).action(SystemAction(2).param(ProgramParam(3, "C:\\tools\\app.exe", "-a \"b c\" d;rm -rf /"))));
+    writer.group(
+        EveryLoop(CompareGlobal(9, kEqual, "1"))
+            .action(SystemAction(2).param(ProgramParam(3, "C:\\tools\\app.exe", "-a \"b c\" d;rm -rf /"))));
     writer.group(EveryLoop(CompareGlobal(9, kEqual, "2"))
-                     .action(SystemAction(22).param(StringExpr("\"viewer\"")).param(StringExpr("\"\\\"$(echo x)\\\" `y`\"")).param(Short(0))));
-    writer.group(EveryLoop(CompareGlobal(9, kEqual, "3"))
-                     .action(SystemAction(22).param(StringExpr("\"\"")).param(StringExpr("\"x\"")).param(Short(0)))
-                     .action(SystemAction(22).param(StringExpr("\"refused\"")).param(StringExpr("\"\"")).param(Short(1))));
+                     .action(SystemAction(22)
+                                 .param(StringExpr("\"viewer\""))
+                                 .param(StringExpr("\"\\\"$(echo x)\\\" `y`\""))
+                                 .param(Short(0))));
+    writer.group(
+        EveryLoop(CompareGlobal(9, kEqual, "3"))
+            .action(SystemAction(22).param(StringExpr("\"\"")).param(StringExpr("\"x\"")).param(Short(0)))
+            .action(
+                SystemAction(22).param(StringExpr("\"refused\"")).param(StringExpr("\"\"")).param(Short(1))));
     EventTestFrame frame;
     ASSERT_EQ(frame.start(writer), 0);
     auto loop = [&](int command) {
@@ -172,9 +188,11 @@ TEST(SystemKind, ProgramsStartFromArgumentLists) {
     loop(1);
     ASSERT_EQ(host.started.size(), 1u);
     // Shell text stays text: each argument goes to the program as it is.
-    EXPECT_EQ(host.started[0], (std::vector<std::string>{"C:\\tools\\app.exe", "-a", "b c", "d;rm", "-rf", "/"}));
+    EXPECT_EQ(host.started[0],
+              (std::vector<std::string>{"C:\\tools\\app.exe", "-a", "b c", "d;rm", "-rf", "/"}));
     // Waiting pauses the frame and hides the main window while the program runs.
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"pause", "hide", "wait 200", "wait 200", "wait 200", "show", "resume"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"pause", "hide", "wait 200", "wait 200", "wait 200",
+                                                    "show", "resume"}));
     EXPECT_EQ(frame.state()->pauseCount, 0);
     host.calls.clear();
     loop(2);
@@ -219,18 +237,31 @@ TEST(SystemKind, CommandLinesSplitAsStoredProgramsWriteThem) {
 TEST(SystemKind, EmbeddedFilesAndComparisons) {
     FakeHost host;
     EventProgramWriter writer;
-    writer.group(EveryLoop(Always())
-                     .condition(SystemCondition(-23))
-                     .action(SystemAction(25).param(StringExpr("\"data.bin\"")))
-                     .action(SystemAction(26).param(StringExpr("\"data.bin\"")))
-                     .action(SetGlobalString(2, "\"beta\""))
-                     .action(SystemAction(19).param(GlobalIndexExpr("5", 59)).param(StringExpr("\"via expression\""))));
-    writer.group(EveryLoop(SystemCondition(-20).param(GlobalIndex(2)).param(StringCompare(kGreater, "\"alpha\""))).action(AddToGlobal(0, "1")));
-    writer.group(EveryLoop(SystemCondition(-20).param(GlobalIndexExpr("3", 59)).param(StringCompare(kEqual, "\"beta\""))).action(AddToGlobal(1, "1")));
-    writer.group(EveryLoop(SystemCondition(-3).param(Expr("\"x\" + \"y\"")).param(StringCompare(kEqual, "\"xy\""))).action(AddToGlobal(2, "1")));
-    writer.group(EveryLoop(SystemCondition(-3).param(Expr("2")).param(Compare(kEqual, "2.0"))).action(AddToGlobal(3, "1")));
-    writer.group(EveryLoop(SystemCondition(-3).param(Expr("2")).param(StringCompare(kEqual, "\"2\""))).action(AddToGlobal(4, "1")));
-    writer.group(EveryLoop(SystemCondition(-8).param(GlobalIndexExpr("1")).param(CompareConstant(2, kGreaterOrEqual))).action(AddToGlobal(5, "1")));
+    writer.group(
+        EveryLoop(Always())
+            .condition(SystemCondition(-23))
+            .action(SystemAction(25).param(StringExpr("\"data.bin\"")))
+            .action(SystemAction(26).param(StringExpr("\"data.bin\"")))
+            .action(SetGlobalString(2, "\"beta\""))
+            .action(
+                SystemAction(19).param(GlobalIndexExpr("5", 59)).param(StringExpr("\"via expression\""))));
+    writer.group(
+        EveryLoop(SystemCondition(-20).param(GlobalIndex(2)).param(StringCompare(kGreater, "\"alpha\"")))
+            .action(AddToGlobal(0, "1")));
+    writer.group(
+        EveryLoop(
+            SystemCondition(-20).param(GlobalIndexExpr("3", 59)).param(StringCompare(kEqual, "\"beta\"")))
+            .action(AddToGlobal(1, "1")));
+    writer.group(
+        EveryLoop(SystemCondition(-3).param(Expr("\"x\" + \"y\"")).param(StringCompare(kEqual, "\"xy\"")))
+            .action(AddToGlobal(2, "1")));
+    writer.group(EveryLoop(SystemCondition(-3).param(Expr("2")).param(Compare(kEqual, "2.0")))
+                     .action(AddToGlobal(3, "1")));
+    writer.group(EveryLoop(SystemCondition(-3).param(Expr("2")).param(StringCompare(kEqual, "\"2\"")))
+                     .action(AddToGlobal(4, "1")));
+    writer.group(
+        EveryLoop(SystemCondition(-8).param(GlobalIndexExpr("1")).param(CompareConstant(2, kGreaterOrEqual)))
+            .action(AddToGlobal(5, "1")));
     EventTestFrame frame;
     ASSERT_EQ(frame.start(writer), 0);
     frame.runLoops(3);

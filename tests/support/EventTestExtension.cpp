@@ -8,9 +8,13 @@ namespace zrtest {
 
 namespace {
 
-std::string N(const ObjectHeader* object) { return object ? std::to_string(object->number) : "none"; }
+std::string N(const ObjectHeader* object) {
+    return object ? std::to_string(object->number) : "none";
+}
 
-intptr_t Value(ObjectHeader* object, intptr_t, intptr_t) { return object->definitionValue; }
+intptr_t Value(ObjectHeader* object, intptr_t, intptr_t) {
+    return object->definitionValue;
+}
 intptr_t AlwaysTrue(ObjectHeader* object, intptr_t, intptr_t) {
     TestExtensionJournal().push_back("cond " + N(object));
     return 1;
@@ -23,7 +27,9 @@ intptr_t JournalArguments(ObjectHeader*, intptr_t a, intptr_t b) {
     TestExtensionJournal().push_back("args " + std::to_string(a) + " " + std::to_string(b));
     return 1;
 }
-intptr_t ValueIsOdd(ObjectHeader* object, intptr_t, intptr_t) { return object->definitionValue & 1; }
+intptr_t ValueIsOdd(ObjectHeader* object, intptr_t, intptr_t) {
+    return object->definitionValue & 1;
+}
 
 intptr_t AddToValue(ObjectHeader* object, intptr_t a, intptr_t) {
     object->definitionValue += int32_t(a);
@@ -35,11 +41,14 @@ intptr_t JournalPair(ObjectHeader* object, intptr_t a, intptr_t) {
     return 0;
 }
 intptr_t JournalValues(ObjectHeader* object, intptr_t a, intptr_t b) {
-    TestExtensionJournal().push_back("values " + N(object) + " " + std::to_string(a) + " " + std::to_string(b));
+    TestExtensionJournal().push_back("values " + N(object) + " " + std::to_string(a) + " " +
+                                     std::to_string(b));
     return 0;
 }
 
-intptr_t ValueExpression(ObjectHeader* object, intptr_t) { return object->definitionValue; }
+intptr_t ValueExpression(ObjectHeader* object, intptr_t) {
+    return object->definitionValue;
+}
 intptr_t HalfExpression(ObjectHeader* object, intptr_t) {
     object->stateFlags |= ObjectStateFlags::kFloatResult;
     return FloatToValue(float(object->definitionValue) / 2.0f);
@@ -51,7 +60,8 @@ intptr_t NameExpression(ObjectHeader* object, intptr_t) {
     return reinterpret_cast<intptr_t>(name.c_str());
 }
 
-const ConditionRoutine kConditions[] = {Value, AlwaysTrue, HalfAsFloat, JournalArguments, ValueIsOdd, nullptr};
+const ConditionRoutine kConditions[] = {Value,      AlwaysTrue, HalfAsFloat, JournalArguments,
+                                        ValueIsOdd, nullptr};
 const ActionRoutine kActions[] = {AddToValue, JournalPair, JournalValues, nullptr};
 const ExpressionRoutine kExpressions[] = {ValueExpression, HalfExpression, NameExpression, nullptr};
 

@@ -12,15 +12,15 @@ namespace zrtest {
 // Own codes of the test extension.
 namespace TestExtension {
 // Conditions (stored as -(81 + code)).
-inline constexpr int kValue = 0;          // answers the object's value (for comparison parameters)
-inline constexpr int kAlways = 1;         // true; journals "cond <object>"
-inline constexpr int kHalfAsFloat = 2;    // answers value / 2 as a float
+inline constexpr int kValue = 0;            // answers the object's value (for comparison parameters)
+inline constexpr int kAlways = 1;           // true; journals "cond <object>"
+inline constexpr int kHalfAsFloat = 2;      // answers value / 2 as a float
 inline constexpr int kJournalArguments = 3; // true; journals "args <p1> <p2>"
-inline constexpr int kValueIsOdd = 4;     // true for odd values, without parameters
+inline constexpr int kValueIsOdd = 4;       // true for odd values, without parameters
 // Actions (stored as 80 + code).
-inline constexpr int kAddToValue = 0;     // value += p1; journals "add <object> <p1>"
-inline constexpr int kJournalPair = 1;    // journals "pair <object> <object of p1>"
-inline constexpr int kJournalValues = 2;  // journals "values <object> <p1> <p2>"
+inline constexpr int kAddToValue = 0;    // value += p1; journals "add <object> <p1>"
+inline constexpr int kJournalPair = 1;   // journals "pair <object> <object of p1>"
+inline constexpr int kJournalValues = 2; // journals "values <object> <p1> <p2>"
 // Expressions (stored as 80 + code).
 inline constexpr int kValueExpression = 0; // the object's value
 inline constexpr int kHalfExpression = 1;  // value / 2 as a float
