@@ -7,9 +7,14 @@ namespace {
 
 constexpr std::align_val_t kPixelAlignment{64};
 
-// Rows start on 16-byte boundaries so that vector loads of a row's start are aligned.
+// Rows start on 16-byte boundaries so that vector loads of a row's start are aligned. Wide
+// surfaces (screens) get rows of an odd number of 64-byte lines: with an even count (640
+// pixels is 40 lines) the rows of a sprite-sized area share few cache sets and evict each
+// other, which slows blits into them.
 constexpr ptrdiff_t StrideFor(int32_t width) {
-    return (ptrdiff_t(width) + 3) & ~ptrdiff_t(3);
+    if (width < 128) return (ptrdiff_t(width) + 3) & ~ptrdiff_t(3);
+    const ptrdiff_t lines = (ptrdiff_t(width) + 15) / 16;
+    return (lines | 1) * 16;
 }
 
 bool SizeIsValid(int width, int height) {

@@ -1,9 +1,11 @@
 // The blitter against memcpy of the same bytes, in one run: opaque and colour-keyed copies of
 // 64 x 64 and 640 x 480 surfaces onto surfaces of their size, and of a 64 x 64 sprite into a
 // 640 x 480 screen (row by row, the sprite case). Prints each as a ratio of speeds (1.0: as
-// fast as memcpy), from the median of five repetitions.
+// fast as memcpy), from the fastest of ten repetitions: the machine is shared, and the fastest
+// run is the one least disturbed.
 #include "zrvs2/ZsBlit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,7 +88,7 @@ void BM_Blit(benchmark::State& state, Size size, int transparent) {
     state.SetBytesProcessed(int64_t(state.iterations()) * size.w * size.h * int64_t(sizeof(ZsPixel)));
 }
 
-// Keeps each benchmark's time per iteration (the median when repeated) for the ratios.
+// Keeps each benchmark's time per iteration (the fastest when repeated) for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;
@@ -95,7 +97,7 @@ public:
             if (r.error_occurred) continue;
             if (r.run_type == Run::RT_Iteration)
                 times.emplace(r.run_name.function_name, r.GetAdjustedRealTime());
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
                 times[r.run_name.function_name] = r.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
@@ -108,14 +110,18 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kSizeCount; ++i) {
         const Size s = Sizes()[i];
         const std::string n = kFull[i].name;
-        benchmark::RegisterBenchmark(("memcpy/" + n).c_str(), BM_Memcpy, s);
-        benchmark::RegisterBenchmark(("opaque/" + n).c_str(), BM_Blit, s, 0);
-        benchmark::RegisterBenchmark(("keyed/" + n).c_str(), BM_Blit, s, 1);
+        for (auto* b : {benchmark::RegisterBenchmark(("memcpy/" + n).c_str(), BM_Memcpy, s),
+                        benchmark::RegisterBenchmark(("opaque/" + n).c_str(), BM_Blit, s, 0),
+                        benchmark::RegisterBenchmark(("keyed/" + n).c_str(), BM_Blit, s, 1)})
+            b->ComputeStatistics(
+                "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
     }
     std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
+    char repetitions[] = "--benchmark_repetitions=10";
+    char minTime[] = "--benchmark_min_time=0.05";
     char aggregates[] = "--benchmark_report_aggregates_only=true";
-    if (!Smoke()) args.push_back(repetitions), args.push_back(aggregates);
+    if (!Smoke())
+        args.insert(args.begin() + 1, {repetitions, minTime, aggregates}); // the command line may override
     argc = int(args.size());
     benchmark::Initialize(&argc, args.data());
     if (benchmark::ReportUnrecognizedArguments(argc, args.data())) return 1;

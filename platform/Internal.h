@@ -1,0 +1,223 @@
+#pragma once
+// Inside the platform layer only: the backend interface and the window system's records.
+#include "platform/Window.h"
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pl {
+
+constexpr uint64_t kNever = UINT64_MAX;
+
+// Inner flags of PlWindowPos: what kPlMsgWindowPosChanged leaves unchanged.
+constexpr unsigned kPosNoClientSize = 0x0800;
+constexpr unsigned kPosNoClientMove = 0x1000;
+
+// What differs between a real display and none. Every call comes from the user-interface
+// thread except Wake.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual bool Headless() const = 0;
+    virtual uint64_t NowMs() = 0;
+    // Turns pending events into messages; never blocks.
+    virtual void PollEvents() = 0;
+    // Waits until `until` (on NowMs; kNever: no limit) or until an event came in.
+    virtual void WaitEvents(uint64_t until) = 0;
+    // From any thread: a message was posted to the user-interface thread.
+    virtual void Wake() {}
+    virtual int Metric(int index) = 0;
+    // The window manager places and sizes maximised windows itself (we learn the size later).
+    virtual bool ManagesMaximize() const = 0;
+
+    // Top-level windows; `client` is the client area on the screen.
+    virtual void* CreateTopLevel(PlWindow* window, const PlRect& client, uint32_t style,
+                                 const std::string& titleUtf8) = 0;
+    virtual void DestroyTopLevel(void* native) = 0;
+    virtual void SetTitle(void* native, const std::string& titleUtf8) = 0;
+    virtual void SetStyle(void* native, uint32_t style) = 0;
+    virtual void SetVisible(void* native, bool visible) = 0;
+    virtual void SetState(void* native, unsigned sizeState) = 0; // kPlSize*
+    virtual void SetClientRect(void* native, const PlRect& client) = 0;
+    virtual void Present(void* native, const uint32_t* pixels, int width, int height) = 0;
+
+    // Answers the button chosen, or 0 when no box can be shown.
+    virtual int ShowMessageBox(PlWindow* owner, const std::string& textUtf8, const std::string& captionUtf8,
+                               unsigned style, const int* answers, int count, int defaultIndex) = 0;
+
+    virtual void SetCursorVisible(bool) {}
+    virtual void WarpCursor(int, int) {}
+    virtual void SetMouseCapture(bool) {}
+    // Ends the backend: windows, renderer, video.
+    virtual void Close() {}
+};
+
+std::unique_ptr<Backend> CreateHeadlessBackend();
+std::unique_ptr<Backend> CreateSdlBackend(); // null when no display can be opened
+
+// The backend, started on first use.
+Backend& GetBackend();
+bool OnUiThread();
+std::thread::id UiThread();
+uint64_t Now();       // the backend's clock
+uint64_t RealNowMs(); // the system's monotonic clock
+uint64_t VirtualNow();
+void AdvanceVirtualTo(uint64_t t); // headless: the clock moves to t when t is later
+void NotePoll();                   // a look at the clock or the queue that did not wait
+void NoteWait();
+
+// ZR_STOP_AFTER_MS: checked whenever the queue is looked at; the next moment it needs a look.
+void CheckStopTime();
+uint64_t NextStopWake();
+void RequestEnd(); // close every top-level window, then quit (a stop time, or a signal)
+
+// ---- records
+
+struct ClassRecord {
+    std::string name;
+    PlWindowProc procedure = nullptr;
+    uint32_t style = 0;
+    int extraBytes = 0;
+    intptr_t icon = 0;
+    int windows = 0;
+};
+
+struct Queue;
+
+struct WindowRecord {
+    PlWindow* handle = nullptr;
+    ClassRecord* windowClass = nullptr;
+    PlWindowProc procedure = nullptr;
+    std::string title;
+    uint32_t style = 0, exStyle = 0;
+    PlWindow* parent = nullptr;      // children only
+    PlWindow* owner = nullptr;       // top-level windows only
+    std::vector<PlWindow*> children; // front first
+    PlRect rect;   // outer; parent's client coordinates, or the screen for a top-level window
+    PlRect insets; // thickness of the frame on each side (caption included in top)
+    PlRect restoreRect;
+    bool minimized = false, maximized = false, maximizedBeforeMinimize = false;
+    intptr_t id = 0, userData = 0;
+    std::vector<uint8_t> extra;
+    std::vector<std::pair<std::string, intptr_t>> properties; // lower-case names
+    bool hasUpdate = false, updateErase = false;
+    PlRect update; // client coordinates
+    Queue* queue = nullptr;
+    bool destroying = false;
+    PlWindow* lastFocus = nullptr; // top-level: the window of it that last had the focus
+    // Top-level windows: the backend's window and the pixels of the client area.
+    void* native = nullptr;
+    std::vector<uint32_t> pixels;
+    int pixelsWidth = 0, pixelsHeight = 0;
+    bool pixelsDirty = false;
+
+    bool TopLevel() const { return parent == nullptr; }
+    bool Visible() const { return (style & kPlStyleVisible) != 0; }
+};
+
+struct InputEntry {
+    PlMsg msg;
+    std::array<uint8_t, 256> keys; // the key state once this message is taken
+};
+
+struct Timer {
+    PlWindow* window = nullptr;
+    uintptr_t id = 0;
+    uint64_t period = 0;
+    uint64_t due = 0;
+    uint64_t order = 0;
+    PlTimerProc procedure = nullptr;
+};
+
+struct Queue {
+    std::thread::id thread;
+    // Under the state mutex: other threads post.
+    std::deque<PlMsg> posted;
+    std::deque<InputEntry> input;
+    std::condition_variable wake;
+    bool quit = false;
+    int quitCode = 0;
+    // The owning thread only.
+    std::vector<Timer> timers;
+    uint64_t nextTimerOrder = 1;
+    uintptr_t nextThreadTimerId = 1;
+};
+
+struct State {
+    std::mutex mutex; // the slot table and the queues' message lists
+    std::vector<std::unique_ptr<WindowRecord>> slots;
+    std::vector<uint16_t> generations;
+    std::deque<uint32_t> freeSlots;
+    std::vector<std::unique_ptr<ClassRecord>> classes;
+    std::vector<PlWindow*> topLevels; // front first
+    std::vector<std::unique_ptr<Queue>> queues;
+    int windowsToPaint = 0;
+    bool pixelsDirty = false;
+
+    PlWindow* focus = nullptr;
+    PlWindow* active = nullptr;
+    PlWindow* capture = nullptr;
+
+    // The main window for the screenshot: the first top-level window that presented.
+    PlWindow* mainWindow = nullptr;
+    bool mainChosen = false;
+    std::vector<uint32_t> mainPixels; // kept when the main window goes
+    int mainWidth = 0, mainHeight = 0;
+
+    // Input
+    std::array<uint8_t, 256> keysNow{};   // as the devices are
+    std::array<uint8_t, 256> keysTaken{}; // as of the last input message taken
+    PlPoint cursor;
+    int cursorCount = 0;
+    struct Click {
+        PlWindow* window = nullptr;
+        unsigned message = 0;
+        uint64_t time = 0;
+        PlPoint at;
+    } lastClick;
+};
+
+State& S();
+WindowRecord* Find(PlWindow* window);
+WindowRecord* FindLocked(PlWindow* window); // with the state mutex held
+WindowRecord* TopLevelOf(WindowRecord* record);
+void ActivateWindow(PlWindow* topLevel); // focus to the window of it that had it last
+Queue& ThisQueue();
+PlResult CallProcedure(WindowRecord* record, unsigned message, PlWParam wparam, PlLParam lparam);
+
+// Geometry, in the coordinates of the parent's client area (the screen for top-level windows).
+PlRect ClientRectInParent(const WindowRecord& record);
+PlPoint ClientOriginOnScreen(const WindowRecord& record);
+PlRect ComputeInsets(uint32_t style, uint32_t exStyle);
+
+// From the backend, on the user-interface thread.
+void BackendCloseRequested(PlWindow* window);
+void BackendResized(PlWindow* window, int clientWidth, int clientHeight);
+void BackendMoved(PlWindow* window, int clientScreenX, int clientScreenY);
+void BackendStateChanged(PlWindow* window, unsigned sizeState);
+void BackendExposed(PlWindow* window);
+void BackendFocus(PlWindow* window, bool gained);
+void InputKey(int virtualKey, bool down, int scanCode, bool extended);
+void InputMouseMove(int screenX, int screenY);
+void InputMouseButton(int button, bool down);
+void InputMouseWheel(int delta);
+
+// Message queue pieces used by the window code.
+void QueueInput(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam, bool coalesce);
+void DropQueuedMessages(WindowRecord& record);
+void DropTimers(WindowRecord& record);
+void FlushPresents();
+bool ShowWindowInternal(WindowRecord* record, int command);
+
+// The screenshot, written at the end.
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height);
+void ShutdownWindows();
+
+} // namespace pl

@@ -1,0 +1,447 @@
+// The SDL2 backend: real top-level windows with a renderer and a streaming texture; SDL events
+// become input and window messages.
+#include "platform/Internal.h"
+#include "platform/Keys.h"
+#include "platform/MessageBox.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace pl {
+namespace {
+
+struct KeyCode {
+    SDL_Scancode scancode;
+    int vk;
+    uint8_t scan; // the key's number in the PC keyboard's set 1
+    bool extended;
+};
+
+// Keys by their place on the keyboard; letters and digits are taken from the layout instead.
+const KeyCode kKeys[] = {
+    {SDL_SCANCODE_RETURN, kPlKeyReturn, 0x1C, false},
+    {SDL_SCANCODE_ESCAPE, kPlKeyEscape, 0x01, false},
+    {SDL_SCANCODE_BACKSPACE, kPlKeyBackspace, 0x0E, false},
+    {SDL_SCANCODE_TAB, kPlKeyTab, 0x0F, false},
+    {SDL_SCANCODE_SPACE, kPlKeySpace, 0x39, false},
+    {SDL_SCANCODE_MINUS, kPlKeyMinus, 0x0C, false},
+    {SDL_SCANCODE_EQUALS, kPlKeyEquals, 0x0D, false},
+    {SDL_SCANCODE_LEFTBRACKET, kPlKeyLeftBracket, 0x1A, false},
+    {SDL_SCANCODE_RIGHTBRACKET, kPlKeyRightBracket, 0x1B, false},
+    {SDL_SCANCODE_BACKSLASH, kPlKeyBackslash, 0x2B, false},
+    {SDL_SCANCODE_NONUSHASH, kPlKeyBackslash, 0x2B, false},
+    {SDL_SCANCODE_SEMICOLON, kPlKeySemicolon, 0x27, false},
+    {SDL_SCANCODE_APOSTROPHE, kPlKeyQuote, 0x28, false},
+    {SDL_SCANCODE_GRAVE, kPlKeyBackquote, 0x29, false},
+    {SDL_SCANCODE_COMMA, kPlKeyComma, 0x33, false},
+    {SDL_SCANCODE_PERIOD, kPlKeyPeriod, 0x34, false},
+    {SDL_SCANCODE_SLASH, kPlKeySlash, 0x35, false},
+    {SDL_SCANCODE_CAPSLOCK, kPlKeyCapsLock, 0x3A, false},
+    {SDL_SCANCODE_F1, kPlKeyF1, 0x3B, false},
+    {SDL_SCANCODE_F2, kPlKeyF1 + 1, 0x3C, false},
+    {SDL_SCANCODE_F3, kPlKeyF1 + 2, 0x3D, false},
+    {SDL_SCANCODE_F4, kPlKeyF1 + 3, 0x3E, false},
+    {SDL_SCANCODE_F5, kPlKeyF1 + 4, 0x3F, false},
+    {SDL_SCANCODE_F6, kPlKeyF1 + 5, 0x40, false},
+    {SDL_SCANCODE_F7, kPlKeyF1 + 6, 0x41, false},
+    {SDL_SCANCODE_F8, kPlKeyF1 + 7, 0x42, false},
+    {SDL_SCANCODE_F9, kPlKeyF1 + 8, 0x43, false},
+    {SDL_SCANCODE_F10, kPlKeyF1 + 9, 0x44, false},
+    {SDL_SCANCODE_F11, kPlKeyF1 + 10, 0x57, false},
+    {SDL_SCANCODE_F12, kPlKeyF1 + 11, 0x58, false},
+    {SDL_SCANCODE_F13, kPlKeyF1 + 12, 0x64, false},
+    {SDL_SCANCODE_F14, kPlKeyF1 + 13, 0x65, false},
+    {SDL_SCANCODE_F15, kPlKeyF1 + 14, 0x66, false},
+    {SDL_SCANCODE_F16, kPlKeyF1 + 15, 0x67, false},
+    {SDL_SCANCODE_PRINTSCREEN, kPlKeyPrintScreen, 0x37, true},
+    {SDL_SCANCODE_SCROLLLOCK, kPlKeyScrollLock, 0x46, false},
+    {SDL_SCANCODE_PAUSE, kPlKeyPause, 0x45, false},
+    {SDL_SCANCODE_INSERT, kPlKeyInsert, 0x52, true},
+    {SDL_SCANCODE_HOME, kPlKeyHome, 0x47, true},
+    {SDL_SCANCODE_PAGEUP, kPlKeyPageUp, 0x49, true},
+    {SDL_SCANCODE_DELETE, kPlKeyDelete, 0x53, true},
+    {SDL_SCANCODE_END, kPlKeyEnd, 0x4F, true},
+    {SDL_SCANCODE_PAGEDOWN, kPlKeyPageDown, 0x51, true},
+    {SDL_SCANCODE_RIGHT, kPlKeyRight, 0x4D, true},
+    {SDL_SCANCODE_LEFT, kPlKeyLeft, 0x4B, true},
+    {SDL_SCANCODE_DOWN, kPlKeyDown, 0x50, true},
+    {SDL_SCANCODE_UP, kPlKeyUp, 0x48, true},
+    {SDL_SCANCODE_NUMLOCKCLEAR, kPlKeyNumLock, 0x45, true},
+    {SDL_SCANCODE_KP_DIVIDE, kPlKeyDivide, 0x35, true},
+    {SDL_SCANCODE_KP_MULTIPLY, kPlKeyMultiply, 0x37, false},
+    {SDL_SCANCODE_KP_MINUS, kPlKeySubtract, 0x4A, false},
+    {SDL_SCANCODE_KP_PLUS, kPlKeyAdd, 0x4E, false},
+    {SDL_SCANCODE_KP_ENTER, kPlKeyReturn, 0x1C, true},
+    {SDL_SCANCODE_NONUSBACKSLASH, kPlKeyExtraBackslash, 0x56, false},
+    {SDL_SCANCODE_APPLICATION, kPlKeyApplications, 0x5D, true},
+    {SDL_SCANCODE_LCTRL, kPlKeyLeftControl, 0x1D, false},
+    {SDL_SCANCODE_LSHIFT, kPlKeyLeftShift, 0x2A, false},
+    {SDL_SCANCODE_LALT, kPlKeyLeftAlt, 0x38, false},
+    {SDL_SCANCODE_LGUI, kPlKeyLeftWindows, 0x5B, true},
+    {SDL_SCANCODE_RCTRL, kPlKeyRightControl, 0x1D, true},
+    {SDL_SCANCODE_RSHIFT, kPlKeyRightShift, 0x36, false},
+    {SDL_SCANCODE_RALT, kPlKeyRightAlt, 0x38, true},
+    {SDL_SCANCODE_RGUI, kPlKeyRightWindows, 0x5C, true},
+};
+
+// Keypad keys 1 to 9, 0 and the point: digits with Num Lock on, moving keys with it off.
+struct PadKey {
+    SDL_Scancode scancode;
+    int digitVk, moveVk;
+    uint8_t scan;
+};
+const PadKey kPad[] = {
+    {SDL_SCANCODE_KP_1, kPlKeyNumpad0 + 1, kPlKeyEnd, 0x4F},
+    {SDL_SCANCODE_KP_2, kPlKeyNumpad0 + 2, kPlKeyDown, 0x50},
+    {SDL_SCANCODE_KP_3, kPlKeyNumpad0 + 3, kPlKeyPageDown, 0x51},
+    {SDL_SCANCODE_KP_4, kPlKeyNumpad0 + 4, kPlKeyLeft, 0x4B},
+    {SDL_SCANCODE_KP_5, kPlKeyNumpad0 + 5, kPlKeyClear, 0x4C},
+    {SDL_SCANCODE_KP_6, kPlKeyNumpad0 + 6, kPlKeyRight, 0x4D},
+    {SDL_SCANCODE_KP_7, kPlKeyNumpad0 + 7, kPlKeyHome, 0x47},
+    {SDL_SCANCODE_KP_8, kPlKeyNumpad0 + 8, kPlKeyUp, 0x48},
+    {SDL_SCANCODE_KP_9, kPlKeyNumpad0 + 9, kPlKeyPageUp, 0x49},
+    {SDL_SCANCODE_KP_0, kPlKeyNumpad0, kPlKeyInsert, 0x52},
+    {SDL_SCANCODE_KP_PERIOD, kPlKeyDecimal, kPlKeyDelete, 0x53},
+};
+
+const uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                 0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+
+int VirtualKeyOf(const SDL_Keysym& key, int* scan, bool* extended) {
+    *scan = 0;
+    *extended = false;
+    SDL_Keycode code = key.sym;
+    if (key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z)
+        *scan = kLetterScan[key.scancode - SDL_SCANCODE_A];
+    if (key.scancode >= SDL_SCANCODE_1 && key.scancode <= SDL_SCANCODE_0)
+        *scan = 0x02 + (key.scancode - SDL_SCANCODE_1);
+    if (code >= 'a' && code <= 'z') return int(code - 'a' + 'A');
+    if (key.scancode >= SDL_SCANCODE_1 && key.scancode <= SDL_SCANCODE_9)
+        return '1' + (key.scancode - SDL_SCANCODE_1);
+    if (key.scancode == SDL_SCANCODE_0) return '0';
+    for (const PadKey& p : kPad)
+        if (p.scancode == key.scancode) {
+            *scan = p.scan;
+            return (key.mod & KMOD_NUM) ? p.digitVk : p.moveVk;
+        }
+    for (const KeyCode& k : kKeys)
+        if (k.scancode == key.scancode) {
+            *scan = k.scan;
+            *extended = k.extended;
+            return k.vk;
+        }
+    if (key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z)
+        return 'A' + (key.scancode - SDL_SCANCODE_A); // a layout without Latin letters
+    return 0;
+}
+
+const char* ButtonText(int answer) {
+    switch (answer) {
+        case kPlAnswerOk: return "OK";
+        case kPlAnswerCancel: return "Cancel";
+        case kPlAnswerAbort: return "Abort";
+        case kPlAnswerRetry: return "Retry";
+        case kPlAnswerIgnore: return "Ignore";
+        case kPlAnswerYes: return "Yes";
+        case kPlAnswerNo: return "No";
+        default: return "?";
+    }
+}
+
+struct Native {
+    PlWindow* window = nullptr;
+    SDL_Window* sdl = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0, textureHeight = 0;
+};
+
+class SdlBackend final : public Backend {
+public:
+    bool Open() {
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+        wakeEvent_ = SDL_RegisterEvents(1);
+        open_ = true;
+        return true;
+    }
+
+    bool Headless() const override { return false; }
+    uint64_t NowMs() override { return RealNowMs(); }
+
+    void PollEvents() override {
+        if (!open_) return;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Handle(e);
+    }
+
+    void WaitEvents(uint64_t until) override {
+        if (!open_) return;
+        uint64_t now = NowMs();
+        if (until != kNever && until <= now) return;
+        int timeout = until == kNever ? -1 : int(std::min<uint64_t>(until - now, INT_MAX));
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, timeout)) {
+            Handle(e);
+            PollEvents();
+        }
+    }
+
+    void Wake() override {
+        if (!open_) return;
+        SDL_Event e{};
+        e.type = wakeEvent_;
+        SDL_PushEvent(&e);
+    }
+
+    int Metric(int index) override {
+        switch (index) {
+            case kPlMetricScreenWidth:
+            case kPlMetricScreenHeight: {
+                SDL_DisplayMode mode;
+                if (!open_ || SDL_GetDesktopDisplayMode(0, &mode) != 0)
+                    return index == kPlMetricScreenWidth ? 1024 : 768;
+                return index == kPlMetricScreenWidth ? mode.w : mode.h;
+            }
+            case kPlMetricVScrollWidth:
+            case kPlMetricHScrollHeight: return 16;
+            case kPlMetricMenuHeight: return 19;
+            case kPlMetricDoubleClickWidth:
+            case kPlMetricDoubleClickHeight: return 4;
+            default: return 0; // caption and frames: the window manager's
+        }
+    }
+
+    bool ManagesMaximize() const override { return true; }
+
+    void* CreateTopLevel(PlWindow* window, const PlRect& client, uint32_t style,
+                         const std::string& title) override {
+        if (!open_) return nullptr;
+        Uint32 flags = SDL_WINDOW_HIDDEN;
+        if (style & kPlStyleThickFrame) flags |= SDL_WINDOW_RESIZABLE;
+        if ((style & kPlStyleCaption) != kPlStyleCaption) flags |= SDL_WINDOW_BORDERLESS;
+        auto n = std::make_unique<Native>();
+        n->window = window;
+        n->sdl = SDL_CreateWindow(title.c_str(), client.left, client.top, std::max(1, client.Width()),
+                                  std::max(1, client.Height()), flags);
+        if (!n->sdl) return nullptr;
+        n->renderer = SDL_CreateRenderer(n->sdl, -1, 0);
+        if (!n->renderer) n->renderer = SDL_CreateRenderer(n->sdl, -1, SDL_RENDERER_SOFTWARE);
+        if (!n->renderer) {
+            SDL_DestroyWindow(n->sdl);
+            return nullptr;
+        }
+        Native* raw = n.get();
+        natives_.push_back(std::move(n));
+        return raw;
+    }
+
+    void DestroyTopLevel(void* native) override {
+        auto it =
+            std::find_if(natives_.begin(), natives_.end(), [native](auto& n) { return n.get() == native; });
+        if (it == natives_.end()) return;
+        Native& n = **it;
+        if (n.texture) SDL_DestroyTexture(n.texture);
+        if (n.renderer) SDL_DestroyRenderer(n.renderer);
+        if (n.sdl) SDL_DestroyWindow(n.sdl);
+        natives_.erase(it);
+    }
+
+    void SetTitle(void* native, const std::string& title) override {
+        if (Native* n = Get(native)) SDL_SetWindowTitle(n->sdl, title.c_str());
+    }
+
+    void SetStyle(void* native, uint32_t style) override {
+        Native* n = Get(native);
+        if (!n) return;
+        SDL_SetWindowBordered(n->sdl, (style & kPlStyleCaption) == kPlStyleCaption ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowResizable(n->sdl, (style & kPlStyleThickFrame) ? SDL_TRUE : SDL_FALSE);
+    }
+
+    void SetVisible(void* native, bool visible) override {
+        Native* n = Get(native);
+        if (!n) return;
+        if (visible)
+            SDL_ShowWindow(n->sdl);
+        else
+            SDL_HideWindow(n->sdl);
+    }
+
+    void SetState(void* native, unsigned state) override {
+        Native* n = Get(native);
+        if (!n) return;
+        Uint32 flags = SDL_GetWindowFlags(n->sdl);
+        if (state == kPlSizeMinimized && !(flags & SDL_WINDOW_MINIMIZED))
+            SDL_MinimizeWindow(n->sdl);
+        else if (state == kPlSizeMaximized && !(flags & SDL_WINDOW_MAXIMIZED))
+            SDL_MaximizeWindow(n->sdl);
+        else if (state == kPlSizeRestored && (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)))
+            SDL_RestoreWindow(n->sdl);
+    }
+
+    void SetClientRect(void* native, const PlRect& client) override {
+        Native* n = Get(native);
+        if (!n) return;
+        SDL_SetWindowPosition(n->sdl, client.left, client.top);
+        SDL_SetWindowSize(n->sdl, std::max(1, client.Width()), std::max(1, client.Height()));
+    }
+
+    void Present(void* native, const uint32_t* pixels, int width, int height) override {
+        Native* n = Get(native);
+        if (!n || width <= 0 || height <= 0) return;
+        if (!n->texture || n->textureWidth != width || n->textureHeight != height) {
+            if (n->texture) SDL_DestroyTexture(n->texture);
+            n->texture = SDL_CreateTexture(n->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                           width, height);
+            n->textureWidth = n->texture ? width : 0;
+            n->textureHeight = n->texture ? height : 0;
+            if (!n->texture) return;
+        }
+        SDL_UpdateTexture(n->texture, nullptr, pixels, width * 4);
+        SDL_RenderClear(n->renderer);
+        SDL_Rect dst{0, 0, width, height};
+        SDL_RenderCopy(n->renderer, n->texture, nullptr, &dst);
+        SDL_RenderPresent(n->renderer);
+    }
+
+    int ShowMessageBox(PlWindow* owner, const std::string& text, const std::string& caption, unsigned style,
+                       const int* answers, int count, int defaultIndex) override {
+        if (!open_) return 0;
+        SDL_MessageBoxButtonData buttons[3] = {};
+        for (int i = 0; i < count && i < 3; ++i) {
+            buttons[i].buttonid = answers[i];
+            buttons[i].text = ButtonText(answers[i]);
+            if (i == defaultIndex) buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+            if (answers[i] == kPlAnswerCancel || (count == 1))
+                buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        }
+        unsigned icon = style & 0xF0;
+        SDL_MessageBoxData data{};
+        data.flags = (icon == kPlBoxIconError     ? SDL_MESSAGEBOX_ERROR
+                      : icon == kPlBoxIconWarning ? SDL_MESSAGEBOX_WARNING
+                                                  : SDL_MESSAGEBOX_INFORMATION) |
+                     SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+        WindowRecord* top = TopLevelOf(Find(owner));
+        Native* n = top ? Get(top->native) : nullptr;
+        data.window = n ? n->sdl : nullptr;
+        data.title = caption.c_str();
+        data.message = text.c_str();
+        data.numbuttons = count;
+        data.buttons = buttons;
+        int chosen = 0;
+        if (SDL_ShowMessageBox(&data, &chosen) != 0) return 0;
+        return chosen > 0 ? chosen : answers[defaultIndex]; // closed without a button
+    }
+
+    void SetCursorVisible(bool visible) override {
+        if (open_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+    void WarpCursor(int x, int y) override {
+        if (open_) SDL_WarpMouseGlobal(x, y);
+    }
+    void SetMouseCapture(bool on) override {
+        if (open_) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+    }
+
+    void Close() override {
+        if (!open_) return;
+        while (!natives_.empty()) DestroyTopLevel(natives_.back().get());
+        SDL_Quit();
+        open_ = false;
+    }
+
+private:
+    Native* Get(void* native) {
+        for (auto& n : natives_)
+            if (n.get() == native) return n.get();
+        return nullptr;
+    }
+    Native* BySdlId(Uint32 id) {
+        for (auto& n : natives_)
+            if (SDL_GetWindowID(n->sdl) == id) return n.get();
+        return nullptr;
+    }
+    PlPoint ToScreen(PlWindow* window, int x, int y) {
+        PlPoint p{x, y};
+        PlClientToScreen(window, &p);
+        return p;
+    }
+
+    void Handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_WINDOWEVENT: {
+                Native* n = BySdlId(e.window.windowID);
+                if (!n) return;
+                PlWindow* w = n->window;
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: BackendCloseRequested(w); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        BackendResized(w, e.window.data1, e.window.data2);
+                        break;
+                    case SDL_WINDOWEVENT_MOVED: BackendMoved(w, e.window.data1, e.window.data2); break;
+                    case SDL_WINDOWEVENT_MINIMIZED: BackendStateChanged(w, kPlSizeMinimized); break;
+                    case SDL_WINDOWEVENT_MAXIMIZED: BackendStateChanged(w, kPlSizeMaximized); break;
+                    case SDL_WINDOWEVENT_RESTORED: BackendStateChanged(w, kPlSizeRestored); break;
+                    case SDL_WINDOWEVENT_EXPOSED: BackendExposed(w); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: BackendFocus(w, true); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: BackendFocus(w, false); break;
+                    default: break;
+                }
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                int scan;
+                bool extended;
+                int vk = VirtualKeyOf(e.key.keysym, &scan, &extended);
+                if (vk) InputKey(vk, e.type == SDL_KEYDOWN, scan, extended);
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                if (Native* n = BySdlId(e.motion.windowID)) {
+                    PlPoint p = ToScreen(n->window, e.motion.x, e.motion.y);
+                    InputMouseMove(p.x, p.y);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                Native* n = BySdlId(e.button.windowID);
+                if (!n) break;
+                PlPoint p = ToScreen(n->window, e.button.x, e.button.y);
+                InputMouseMove(p.x, p.y);
+                int button = e.button.button == SDL_BUTTON_LEFT     ? kPlKeyLButton
+                             : e.button.button == SDL_BUTTON_RIGHT  ? kPlKeyRButton
+                             : e.button.button == SDL_BUTTON_MIDDLE ? kPlKeyMButton
+                                                                    : 0;
+                if (button) InputMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                if (notches) InputMouseWheel(notches * 120);
+                break;
+            }
+            case SDL_QUIT: RequestEnd(); break; // a signal from outside: end as after a stop time
+            default: break;
+        }
+    }
+
+    bool open_ = false;
+    Uint32 wakeEvent_ = 0;
+    std::vector<std::unique_ptr<Native>> natives_;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend() {
+    auto b = std::make_unique<SdlBackend>();
+    if (!b->Open()) return nullptr;
+    return b;
+}
+
+} // namespace pl

@@ -1,0 +1,123 @@
+#include "player/runtime/Chunks.h"
+
+#include "player/runtime/Alloc.h"
+#include "player/runtime/DataChecksum.h"
+#include "player/runtime/ErrorCodes.h"
+#include "zrvs2/ZsDecompress.h"
+#include "zrvs2/ZsFormats.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint32_t Little32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+int ReadU32(ZsInputFile file, uint32_t* value) {
+    uint8_t bytes[4];
+    if (int rc = ZsFileRead(file, bytes, 4)) return rc;
+    *value = Little32(bytes);
+    return 0;
+}
+
+// The body must lie inside the file: a lying size fails here, before memory is reserved.
+int CheckBodyInFile(ZsInputFile file, uint64_t bodyLeft) {
+    int64_t position = ZsFileTell(file), end = ZsFileSize(file);
+    if (position < 0 || end < position || bodyLeft > uint64_t(end - position)) return kZsFileErrorRead;
+    return 0;
+}
+
+// Finds the size a body unpacks to (reading the unpacked-size field of a compressed body) and
+// checks it against the chunk.
+int BodySize(ZsInputFile file, const ChunkHeader& header, uint32_t* size) {
+    if (int rc = CheckBodyInFile(file, header.size)) return rc;
+    if (!(header.flags & kChunkCompressed)) {
+        *size = header.size;
+        return 0;
+    }
+    if (header.size < 8) return kZsFileErrorData;
+    if (int rc = ReadU32(file, size)) return rc;
+    uint64_t packedRoom = header.size - 8;
+    if (*size > packedRoom * zs_format::kMaxUnpackRatio + zs_format::kMinPackedSlack) return kZsFileErrorData;
+    return 0;
+}
+
+int ReadBody(ZsInputFile file, const ChunkHeader& header, void* destination, uint32_t size) {
+    if (header.flags & kChunkCompressed) return ReadCompressedBlock(destination, size, file, header.size - 4);
+    return ZsFileRead(file, destination, size);
+}
+
+} // namespace
+
+int ReadChunkHeader(ZsInputFile file, ChunkHeader* header) {
+    uint8_t bytes[kChunkHeaderSize];
+    if (int rc = ZsFileRead(file, bytes, sizeof bytes)) return rc;
+    header->id = uint16_t(bytes[0] | bytes[1] << 8);
+    header->flags = uint16_t(bytes[2] | bytes[3] << 8);
+    header->size = Little32(bytes + 4);
+    return 0;
+}
+
+int ReadChunkInto(ZsInputFile file, const ChunkHeader& header, void* destination, size_t capacity,
+                  uint32_t* runningSum, uint32_t* sizeOut) {
+    uint32_t size = 0;
+    if (header.flags & kChunkCompressed) {
+        // The capacity test comes first, on the declared unpacked size alone.
+        if (header.size < 4) return kZsFileErrorData;
+        if (int rc = CheckBodyInFile(file, header.size)) return rc;
+        if (int rc = ReadU32(file, &size)) return rc;
+        if (capacity < size) return kErrorFile;
+        if (header.size < 8) return kZsFileErrorData;
+    } else {
+        size = header.size;
+        if (capacity < size) return kErrorFile;
+        if (int rc = CheckBodyInFile(file, size)) return rc;
+    }
+    if (int rc = ReadBody(file, header, destination, size)) return rc;
+    if (runningSum) *runningSum = DataChecksum(*runningSum, destination, size);
+    if (sizeOut) *sizeOut = size;
+    return 0;
+}
+
+int ReadChunk(ZsInputFile file, const ChunkHeader& header, void** out, uint32_t* runningSum,
+              uint32_t* sizeOut) {
+    *out = nullptr;
+    uint32_t size = 0;
+    if (int rc = BodySize(file, header, &size)) return rc;
+    uint8_t* block = nullptr;
+    if (!AllocWithRetry(size_t(size) + 1, &block)) return kErrorNoMemory;
+    block[size] = 0;
+    if (int rc = ReadBody(file, header, block, size)) {
+        FreeAndClear(&block);
+        return rc;
+    }
+    if (runningSum) *runningSum = DataChecksum(*runningSum, block, size);
+    if (sizeOut) *sizeOut = size;
+    *out = block;
+    return 0;
+}
+
+int ReadCompressedBlock(void* destination, uint32_t unpackedSize, ZsInputFile file, uint32_t bodyLeft) {
+    uint32_t packed = 0;
+    if (bodyLeft < 4) return kZsFileErrorData;
+    if (int rc = ReadU32(file, &packed)) return rc;
+    if (packed > bodyLeft - 4) return kZsFileErrorData;
+    return ZsDecompress(destination, unpackedSize, file, packed);
+}
+
+int CopyFileBlocks(ZsInputFile destination, ZsInputFile source, uint64_t count) {
+    constexpr size_t kBlock = 32 * 1024;
+    uint8_t* buffer = nullptr;
+    if (!AllocWithRetry(kBlock, &buffer)) return kErrorNoMemory;
+    int rc = 0;
+    while (count > 0 && rc == 0) {
+        size_t n = size_t(std::min<uint64_t>(count, kBlock));
+        rc = ZsFileRead(source, buffer, n);
+        if (rc == 0) rc = ZsFileWrite(destination, buffer, n);
+        count -= n;
+    }
+    FreeAndClear(&buffer);
+    return rc;
+}

@@ -1,0 +1,3 @@
+#include "player/runtime/PlayerGlobals.h"
+
+PlayerGlobals g_player;

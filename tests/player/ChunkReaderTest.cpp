@@ -1,0 +1,201 @@
+#include "player/runtime/Alloc.h"
+#include "player/runtime/Chunks.h"
+#include "player/runtime/DataChecksum.h"
+#include "player/runtime/ErrorCodes.h"
+#include "tests/support/AppWriter.h"
+#include "tests/support/Scratch.h"
+#include "zrvs2/ZsFormats.h"
+
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using zrtest::Bytes;
+using zrtest::ChunkOptions;
+
+namespace {
+
+std::vector<uint8_t> Body(size_t n) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = uint8_t(i * 13 + 1);
+    return v;
+}
+
+template <class F> ChunkOptions Plain(F change) {
+    ChunkOptions o;
+    change(o);
+    return o;
+}
+ChunkOptions Packed() {
+    ChunkOptions o;
+    o.compress = true;
+    return o;
+}
+template <class F> ChunkOptions Packed(F change) {
+    ChunkOptions o = Packed();
+    change(o);
+    return o;
+}
+
+// A memory file over bytes, closed at the end of the scope.
+struct OpenBytes {
+    explicit OpenBytes(std::vector<uint8_t> b) : bytes(std::move(b)) {
+        ZsMemoryFileInit(&memory);
+        file = ZsMemoryFileOpen(&memory, bytes.data(), bytes.size());
+    }
+    ~OpenBytes() { ZsMemoryFileClose(&memory); }
+    std::vector<uint8_t> bytes;
+    ZsMemoryFile memory;
+    ZsInputFile file;
+};
+
+struct Case {
+    const char* what;
+    size_t bodySize;
+    ChunkOptions options;
+    size_t capacity; // of the field ReadChunkInto fills
+    int intoCode;    // ReadChunkInto's answer
+    int chunkCode;   // ReadChunk's answer
+    size_t truncateBy = 0;
+};
+
+const Case kCases[] = {
+    {"plain, smaller than its field", 10, {}, 16, 0, 0},
+    {"plain, as large as its field", 16, {}, 16, 0, 0},
+    {"plain, one byte larger than its field", 17, {}, 16, kErrorFile, 0},
+    {"plain, empty", 0, {}, 16, 0, 0},
+    {"compressed, fills its field", 112, Packed(), 112, 0, 0},
+    {"compressed, unpacks one byte past its field", 113, Packed(), 112, kErrorFile, 0},
+    {"compressed, empty", 0, Packed(), 16, 0, 0},
+    {"plain size beyond the file", 10, Plain([](auto& o) { o.declaredSize = 4000; }), 8000, kZsFileErrorRead,
+     kZsFileErrorRead},
+    {"plain body cut short", 100, {}, 200, kZsFileErrorRead, kZsFileErrorRead, 1},
+    {"compressed body cut short", 100, Packed(), 200, kZsFileErrorRead, kZsFileErrorRead, 1},
+    {"unpacked size declared too small", 100, Packed([](auto& o) { o.declaredUnpacked = 99; }), 200,
+     kZsFileErrorData, kZsFileErrorData},
+    {"unpacked size declared too large", 100, Packed([](auto& o) { o.declaredUnpacked = 101; }), 200,
+     kZsFileErrorData, kZsFileErrorData},
+    {"unpacked size beyond any packing ratio", 100, Packed([](auto& o) { o.declaredUnpacked = 0xFFFFFFF0u; }),
+     16, kErrorFile, kZsFileErrorData},
+    {"packed size past the chunk", 100, Packed([](auto& o) { o.declaredPacked = 1000; }), 200,
+     kZsFileErrorData, kZsFileErrorData},
+    {"compressed chunk too small for its two sizes", 100, Packed([](auto& o) { o.declaredSize = 6; }), 200,
+     kZsFileErrorData, kZsFileErrorData},
+    {"compressed chunk too small for its unpacked size", 100, Packed([](auto& o) { o.declaredSize = 2; }),
+     200, kZsFileErrorData, kZsFileErrorData},
+    {"plain body marked compressed", 100, Plain([](auto& o) { o.flagOnly = true; }), 0xFFFFFFFFu,
+     kZsFileErrorData, kZsFileErrorData},
+};
+
+TEST(ChunkReader, TableOfChunks) {
+    const uint32_t start = zs_format::kChecksumStart;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> body = Body(c.bodySize);
+        Bytes stored = zrtest::EncodeChunk(0x2224, body, c.options);
+        std::vector<uint8_t> file = stored.vector();
+        file.resize(file.size() - c.truncateBy);
+        const uint32_t expectedSum = DataChecksum(start, body.data(), body.size());
+
+        { // into a field: exactly capacity bytes, so a write past it is caught
+            OpenBytes in(file);
+            ChunkHeader header;
+            ASSERT_EQ(ReadChunkHeader(in.file, &header), 0);
+            std::vector<uint8_t> field(std::min<size_t>(c.capacity, 1 << 16));
+            uint32_t sum = start, size = 7777;
+            int rc = ReadChunkInto(in.file, header, field.data(), c.capacity, &sum, &size);
+            EXPECT_EQ(rc, c.intoCode);
+            if (rc == 0) {
+                EXPECT_EQ(size, body.size());
+                EXPECT_TRUE(std::equal(body.begin(), body.end(), field.begin()));
+                EXPECT_EQ(sum, expectedSum);
+            } else {
+                EXPECT_EQ(sum, start);
+            }
+            if (rc == kErrorFile && c.options.compress) { // refused on the unpacked size alone
+                EXPECT_EQ(ZsFileTell(in.file), int64_t(kChunkHeaderSize + 4));
+            }
+        }
+        { // into new memory
+            OpenBytes in(file);
+            ChunkHeader header;
+            ASSERT_EQ(ReadChunkHeader(in.file, &header), 0);
+            char* block = reinterpret_cast<char*>(1);
+            uint32_t sum = start, size = 0;
+            int rc = ReadChunk(in.file, header, &block, &sum, &size);
+            EXPECT_EQ(rc, c.chunkCode);
+            if (rc == 0) {
+                ASSERT_NE(block, nullptr);
+                EXPECT_EQ(size, body.size());
+                EXPECT_TRUE(std::equal(body.begin(), body.end(), reinterpret_cast<uint8_t*>(block)));
+                EXPECT_EQ(block[size], 0); // always terminated
+                EXPECT_EQ(sum, expectedSum);
+            } else {
+                EXPECT_EQ(block, nullptr);
+            }
+            FreeAndClear(&block);
+        }
+    }
+}
+
+TEST(ChunkReader, TextWithoutTerminatorComesBackTerminated) {
+    Bytes stored = zrtest::EncodeChunk(0x2224, Bytes().text("Title").view());
+    OpenBytes in(stored.vector());
+    ChunkHeader header;
+    ASSERT_EQ(ReadChunkHeader(in.file, &header), 0);
+    char* text = nullptr;
+    ASSERT_EQ(ReadChunk(in.file, header, &text, nullptr), 0);
+    EXPECT_STREQ(text, "Title");
+    FreeAndClear(&text);
+}
+
+// The rule written out byte by byte: rotate, add each little-endian word, then each byte left.
+uint32_t ChecksumByRule(uint32_t sum, const std::vector<uint8_t>& b) {
+    size_t i = 0;
+    for (; i + 4 <= b.size(); i += 4)
+        sum =
+            std::rotl(sum, int(zs_format::kChecksumRotation)) +
+            (uint32_t(b[i]) | uint32_t(b[i + 1]) << 8 | uint32_t(b[i + 2]) << 16 | uint32_t(b[i + 3]) << 24);
+    for (; i < b.size(); ++i) sum = std::rotl(sum, int(zs_format::kChecksumRotation)) + b[i];
+    return sum;
+}
+
+TEST(DataChecksum, FollowsTheRuleAndChainsOverWholeWords) {
+    std::vector<uint8_t> bytes = Body(77);
+    for (size_t n = 0; n <= bytes.size(); ++n) {
+        std::vector<uint8_t> part(bytes.begin(), bytes.begin() + n);
+        EXPECT_EQ(DataChecksum(123, part.data(), n), ChecksumByRule(123, part)) << n;
+    }
+    // Blocks of whole words chain to the sum of the whole, as the 32 KB reads of the test do.
+    uint32_t chained = DataChecksum(DataChecksum(9, bytes.data(), 32), bytes.data() + 32, 45);
+    EXPECT_EQ(chained, DataChecksum(9, bytes.data(), 77));
+}
+
+TEST(CopyFileBlocks, CopiesAcrossBlocksAndReportsTheFirstFailure) {
+    zrtest::ScratchFolder scratch;
+    std::vector<uint8_t> data = Body(70000); // three blocks, the last one partial
+    OpenBytes source(data);
+    std::string path = scratch.playerFile("copy.bin");
+    ZsInputFile out = ZsFileCreate(path);
+    ASSERT_EQ(CopyFileBlocks(out, source.file, data.size()), 0);
+    ZsFileClose(out);
+    ZsInputFile back = ZsFileOpen(path, 0);
+    std::vector<uint8_t> copy(data.size());
+    ASSERT_EQ(ZsFileRead(back, copy.data(), copy.size()), 0);
+    EXPECT_EQ(copy, data);
+
+    // Asking for more than the source holds fails with the read's code; a file opened for
+    // reading cannot be written.
+    ASSERT_EQ(ZsFileSeek(source.file, 0), 0);
+    ZsInputFile out2 = ZsFileCreate(scratch.playerFile("short.bin"));
+    EXPECT_EQ(CopyFileBlocks(out2, source.file, data.size() + 1), kZsFileErrorRead);
+    ZsFileClose(out2);
+    ASSERT_EQ(ZsFileSeek(source.file, 0), 0);
+    EXPECT_EQ(CopyFileBlocks(back, source.file, 10), kZsFileErrorWrite);
+    ZsFileClose(back);
+}
+
+} // namespace

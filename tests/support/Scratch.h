@@ -1,0 +1,23 @@
+#pragma once
+// A private scratch folder for a test, removed with everything in it at the end.
+#include <string>
+
+namespace zrtest {
+
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& native() const { return native_; } // no trailing '/'
+    std::string player() const;                           // player path, no trailing '\'
+    std::string nativeFile(const std::string& name) const { return native_ + "/" + name; }
+    std::string playerFile(const std::string& name) const { return player() + "\\" + name; }
+
+private:
+    std::string native_;
+};
+
+} // namespace zrtest

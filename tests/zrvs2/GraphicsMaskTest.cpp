@@ -1,0 +1,180 @@
+#include "zrvs2/ZsMask.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A mask next to a plain picture of it, one bool per pixel, for brute-force answers.
+struct Fixture {
+    ZsMask m;
+    int w, h;
+    std::vector<bool> px;
+    Fixture(int width, int height, std::mt19937& rng, int percent) : w(width), h(height), px(size_t(w) * h) {
+        ZsMaskCreate(&m, w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (int(rng() % 100) < percent) {
+                    px[size_t(y) * w + x] = true;
+                    ZsMaskSetRect(&m, x, y, x + 1, y + 1, 1);
+                }
+    }
+    ~Fixture() { ZsMaskFree(&m); }
+    bool At(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && px[size_t(y) * w + x]; }
+};
+
+bool PaddingIsClear(const ZsMask& m) {
+    if (m.width % 64 == 0) return true;
+    for (int y = 0; y < m.height; ++y)
+        if (m.Row(y)[m.wordsPerRow - 1] >> (m.width % 64)) return false;
+    return true;
+}
+
+std::string Picture(const ZsMask& m) {
+    std::string s;
+    for (int y = 0; y < m.height; ++y) {
+        for (int x = 0; x < m.width; ++x) s += ZsMaskTestPoint(&m, x, y) ? '#' : '.';
+        s += '\n';
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(GraphicsMask, MadeFromTransparency) {
+    ZsSurface s;
+    ZsSurfaceInit(&s);
+    ASSERT_EQ(ZsSurfaceCreate(&s, 70, 2, nullptr), kZsSurfaceOk); // two words per row
+    const ZsPixel key = ZsColourToPixel(0x00FF00);
+    for (int x = 0; x < 70; ++x) s.Row(0)[x] = x % 3 ? key & 0x00FFFFFF : ZsColourToPixel(0x123456);
+    ZsSurfaceSetTransparent(&s, 0x00FF00);
+    ZsMask m;
+    ASSERT_EQ(ZsMaskFromSurface(&m, &s, 3, 4), kZsSurfaceOk);
+    EXPECT_EQ(m.hotX, 3);
+    for (int x = 0; x < 70; ++x) EXPECT_EQ(ZsMaskTestPoint(&m, x, 0), x % 3 == 0) << x;
+    EXPECT_EQ(ZsMaskTestPoint(&m, 69, 1), 1); // black is not the key
+    EXPECT_TRUE(PaddingIsClear(m));
+
+    ZsSurfaceSetAlpha(&s, true);
+    s.Row(1)[0] = ZsMakePixel(1, 2, 3, 127);
+    s.Row(1)[1] = ZsMakePixel(1, 2, 3, 128);
+    ASSERT_EQ(ZsMaskFromSurface(&m, &s, 0, 0), kZsSurfaceOk);
+    EXPECT_EQ(ZsMaskTestPoint(&m, 0, 1), 0);
+    EXPECT_EQ(ZsMaskTestPoint(&m, 1, 1), 1);
+    EXPECT_EQ(ZsMaskTestPoint(&m, 1, 0), 0); // alpha 0
+    EXPECT_EQ(ZsMaskTestPoint(&m, -1, 0), 0);
+    EXPECT_EQ(ZsMaskTestPoint(&m, 70, 0), 0);
+
+    ZsSurface none;
+    ZsSurfaceInit(&none);
+    EXPECT_EQ(ZsMaskFromSurface(&m, &none, 0, 0), kZsSurfaceBadArgument);
+    EXPECT_EQ(ZsMaskCreate(&m, 0, 4), kZsSurfaceBadSize);
+    EXPECT_EQ(ZsMaskCreate(&m, kZsSurfaceMaxSide + 1, 1), kZsSurfaceBadSize);
+    EXPECT_EQ(m.width, 70); // left as it was
+    ZsMaskFree(&m);
+    ZsSurfaceFree(&s);
+}
+
+TEST(GraphicsMask, MaskAgainstMaskAtOffsetsMatchesPixels) {
+    std::mt19937 rng(7);
+    // Sparse masks so that most placements miss, and sizes that cross word boundaries.
+    Fixture a(150, 9, rng, 2), b(67, 7, rng, 3);
+    int hits = 0;
+    for (int by = -8; by <= 10; ++by)
+        for (int bx = -70; bx <= 152; bx += 3) {
+            bool expected = false;
+            for (int y = 0; y < 9 && !expected; ++y)
+                for (int x = 0; x < 150 && !expected; ++x) expected = a.At(x, y) && b.At(x - bx, y - by);
+            hits += expected;
+            ASSERT_EQ(ZsMaskTestMask(&a.m, 0, 0, &b.m, bx, by), int(expected)) << bx << "," << by;
+            ASSERT_EQ(ZsMaskTestMask(&b.m, bx + 5, by - 2, &a.m, 5, -2), int(expected)) << bx << "," << by;
+        }
+    EXPECT_GT(hits, 0);
+    ZsMask empty;
+    EXPECT_EQ(ZsMaskTestMask(&a.m, 0, 0, &empty, 0, 0), 0);
+    EXPECT_EQ(ZsMaskTestMask(&a.m, 0x7FFFFFF0, 0, &b.m, -0x7FFFFFF0, 0), 0);
+}
+
+TEST(GraphicsMask, RectanglesAndPointsMatchPixels) {
+    std::mt19937 rng(11);
+    Fixture f(130, 6, rng, 1);
+    for (int y = -2; y <= 6; ++y)
+        for (int x = -66; x <= 131; x += 5)
+            for (int w : {1, 3, 64, 70, 200}) {
+                bool expected = false;
+                for (int j = y; j < y + 2; ++j)
+                    for (int i = x; i < x + w; ++i) expected = expected || f.At(i, j);
+                ASSERT_EQ(ZsMaskTestRect(&f.m, x, y, w, 2), int(expected)) << x << "," << y << " w " << w;
+            }
+    EXPECT_EQ(ZsMaskTestRect(&f.m, 0, 0, -5, 3), 0);
+    EXPECT_EQ(ZsMaskTestRect(&f.m, -0x7FFFFFFF, 0, 0x7FFFFFFF, 6), 0); // ends at 0
+    EXPECT_EQ(ZsMaskTestRect(&f.m, -10, 0, 0x7FFFFFFF, 6), 1);
+}
+
+TEST(GraphicsMask, PlanesTakeRectanglesMasksAndScrolls) {
+    std::mt19937 rng(3);
+    Fixture src(70, 5, rng, 40);
+    struct Case {
+        const char* what;
+        int x, y, value;
+    };
+    const Case kCases[] = {
+        {"inside", 10, 2, 1},      {"left and top edges", -30, -2, 1},
+        {"right edge", 100, 3, 1}, {"far outside", 500, 0, 1},
+        {"clearing", 33, 1, 0},
+    };
+    for (const Case& c : kCases) {
+        ZsMask plane;
+        ZsMaskCreate(&plane, 130, 9);
+        ZsMaskSetRect(&plane, 0, 0, 130, 9, c.value ? 0 : 1);
+        ZsMaskAddMask(&plane, &src.m, c.x, c.y, c.value);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 130; ++x) {
+                bool inSource = src.At(x - c.x, y - c.y);
+                bool expected = c.value ? inSource : !inSource;
+                ASSERT_EQ(ZsMaskTestPoint(&plane, x, y), int(expected)) << c.what << " " << x << "," << y;
+            }
+        EXPECT_TRUE(PaddingIsClear(plane)) << c.what;
+        ZsMaskFree(&plane);
+    }
+
+    ZsMask plane;
+    ZsMaskCreate(&plane, 100, 4);
+    ZsMaskSetRect(&plane, 98, 3, 60, 1, 1); // corners in any order, right and bottom exclusive
+    EXPECT_EQ(ZsMaskTestRect(&plane, 60, 1, 38, 2), 1);
+    EXPECT_EQ(ZsMaskTestPoint(&plane, 98, 1), 0);
+    EXPECT_EQ(ZsMaskTestPoint(&plane, 60, 3), 0);
+    ZsMaskSetRect(&plane, -100, -100, 1000, 1000, 1);
+    EXPECT_TRUE(PaddingIsClear(plane));
+
+    ZsMaskSetRect(&plane, 0, 0, 100, 4, 0);
+    ZsMaskSetRect(&plane, 0, 0, 1, 1, 1);
+    ZsMaskSetRect(&plane, 99, 3, 100, 4, 1);
+    ASSERT_EQ(ZsMaskScroll(&plane, 70, 2), kZsSurfaceOk);
+    EXPECT_EQ(ZsMaskTestPoint(&plane, 70, 2), 1);
+    EXPECT_EQ(ZsMaskTestRect(&plane, 0, 0, 100, 4), 1);
+    EXPECT_EQ(ZsMaskTestRect(&plane, 0, 0, 70, 4) + ZsMaskTestRect(&plane, 71, 0, 29, 4),
+              0); // the other left
+    ASSERT_EQ(ZsMaskScroll(&plane, -70, -2), kZsSurfaceOk);
+    EXPECT_EQ(ZsMaskTestPoint(&plane, 0, 0), 1);
+    EXPECT_EQ(ZsMaskTestPoint(&plane, 99, 3), 0);
+    EXPECT_TRUE(PaddingIsClear(plane));
+    ZsMaskFree(&plane);
+}
+
+TEST(GraphicsMask, PlatformsAreTheTopRowsOfEachRun) {
+    ZsMask m, p;
+    ZsMaskCreate(&m, 3, 7);
+    ZsMaskSetRect(&m, 0, 1, 1, 7, 1); // a column of 6
+    ZsMaskSetRect(&m, 1, 0, 2, 2, 1); // two runs in one column
+    ZsMaskSetRect(&m, 1, 4, 2, 7, 1);
+    ZsMaskSetRect(&m, 2, 6, 3, 7, 1);
+    ASSERT_EQ(ZsMaskMakePlatform(&p, &m, 2), kZsSurfaceOk);
+    EXPECT_EQ(Picture(p), ".#.\n##.\n#..\n...\n.#.\n.#.\n..#\n");
+    EXPECT_EQ(ZsMaskMakePlatform(&m, &m, 2), kZsSurfaceBadArgument);
+    ZsMaskFree(&m);
+    ZsMaskFree(&p);
+}

@@ -1,0 +1,163 @@
+#include "zrvs2/ZsShape.h"
+
+#include <climits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kInk = 0xFFFFFF;
+
+struct Canvas {
+    ZsSurface s;
+    Canvas(int w, int h) {
+        ZsSurfaceInit(&s);
+        ZsSurfaceCreate(&s, w, h, nullptr);
+    }
+    ~Canvas() { ZsSurfaceFree(&s); }
+    // '#' for the ink colour, '.' for the untouched black, '?' for anything else.
+    std::string Picture() const {
+        std::string out;
+        for (int y = 0; y < s.height; ++y) {
+            for (int x = 0; x < s.width; ++x) {
+                uint32_t c = ZsSurfaceGetPixel(&s, x, y);
+                out += c == kInk ? '#' : c == 0 ? '.' : '?';
+            }
+            out += '\n';
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(GraphicsShape, OutlinesAndFillsArePixelExact) {
+    struct Case {
+        const char* what;
+        int w, h;
+        void (*draw)(ZsSurface*);
+        const char* expected;
+    };
+    const Case kCases[] = {
+        {"rectangle outline", 6, 4, [](ZsSurface* s) { ZsSurfaceRect(s, 0, 0, 6, 4, 1, kInk); },
+         "######\n#....#\n#....#\n######\n"},
+        {"thick outline, corners given backwards", 6, 5,
+         [](ZsSurface* s) { ZsSurfaceRect(s, 6, 5, 0, 0, 2, kInk); },
+         "######\n######\n##..##\n######\n######\n"},
+        {"outline thicker than the box fills it", 3, 3,
+         [](ZsSurface* s) { ZsSurfaceRect(s, 0, 0, 3, 3, 5, kInk); }, "###\n###\n###\n"},
+        {"filled ellipse", 6, 4,
+         [](ZsSurface* s) {
+             ZsRect r{0, 0, 6, 4};
+             ZsSurfaceFilledEllipse(s, &r, kInk, 0, 0, 1);
+         },
+         ".####.\n######\n######\n.####.\n"},
+        {"circle outline", 8, 8, [](ZsSurface* s) { ZsSurfaceEllipse(s, 0, 0, 8, 8, 1, kInk); },
+         "..####..\n.#....#.\n#......#\n#......#\n#......#\n#......#\n.#....#.\n..####..\n"},
+        {"filled rectangle keeps its border colour", 5, 4,
+         [](ZsSurface* s) {
+             ZsRect r{0, 0, 5, 4};
+             ZsSurfaceFilledRect(s, &r, 0x000080, 1, kInk, 1);
+         },
+         "#####\n#???#\n#???#\n#####\n"},
+        {"border alone", 4, 3,
+         [](ZsSurface* s) {
+             ZsRect r{0, 0, 4, 3};
+             ZsSurfaceFilledRect(s, &r, 0x000080, 1, kInk, 0);
+         },
+         "####\n#..#\n####\n"},
+        {"line down right", 5, 3, [](ZsSurface* s) { ZsSurfaceLine(s, 0, 0, 5, 3, 1, kInk); },
+         "##...\n..##.\n....#\n"},
+        {"line from the right corner stays in the box", 5, 3,
+         [](ZsSurface* s) { ZsSurfaceLine(s, 5, 0, 0, 3, 1, kInk); }, "...##\n.##..\n#....\n"},
+        {"flat line", 5, 3, [](ZsSurface* s) { ZsSurfaceLine(s, 1, 1, 4, 1, 1, kInk); },
+         ".....\n.###.\n.....\n"},
+        {"thick steep line", 5, 4, [](ZsSurface* s) { ZsSurfaceLine(s, 2, 0, 3, 4, 3, kInk); },
+         ".###.\n.###.\n.###.\n.###.\n"},
+        {"clipped by the surface", 4, 3, [](ZsSurface* s) { ZsSurfaceEllipse(s, -4, -4, 4, 4, 1, kInk); },
+         "...#\n...#\n..#.\n"},
+        {"clipped by the clip rectangle", 6, 4,
+         [](ZsSurface* s) {
+             ZsRect clip{0, 1, 4, 3};
+             ZsSurfaceSetClip(s, &clip);
+             ZsSurfaceRect(s, 0, 0, 6, 4, 1, kInk);
+         },
+         "......\n#.....\n#.....\n......\n"},
+        {"extreme corners draw nothing", 3, 3,
+         [](ZsSurface* s) {
+             ZsSurfaceRect(s, INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MAX, kInk);
+             ZsSurfaceLine(s, INT_MIN, 0, INT_MAX, 2, 2, kInk);
+             ZsRect r{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+             ZsSurfaceFilledEllipse(s, &r, kInk, 3, kInk, 1);
+         },
+         "...\n...\n...\n"},
+        {"empty boxes draw nothing", 3, 3,
+         [](ZsSurface* s) {
+             ZsSurfaceRect(s, 1, 1, 1, 3, 1, kInk);
+             ZsSurfaceEllipse(s, 0, 2, 3, 2, 1, kInk);
+         },
+         "...\n...\n...\n"},
+    };
+    for (const Case& c : kCases) {
+        Canvas canvas(c.w, c.h);
+        c.draw(&canvas.s);
+        EXPECT_EQ(canvas.Picture(), c.expected) << c.what;
+    }
+}
+
+TEST(GraphicsShape, GradientsRunAcrossTheShapesBox) {
+    Canvas c(7, 5);
+    ZsFill g;
+    ZsGradientInit(&g, 0x000000, 0x0000C8, 0, 0, 0); // black to red, left to right
+    ZsRect r{1, 0, 6, 5};
+    ZsSurfaceFilledRectNoBorder(&c.s, &r, &g, 0, 0, kZsInkCopy, 0);
+    for (int x = 1; x < 6; ++x) EXPECT_EQ(ZsSurfaceGetPixel(&c.s, x, 2), uint32_t(200 * (x - 1) / 4)) << x;
+    EXPECT_EQ(ZsSurfaceGetPixel(&c.s, 0, 2), 0u);
+
+    ZsGradientInit(&g, 0x00FF00, 0x000000, 1, 0, 0); // green to black, top to bottom
+    ZsSurfaceFilledEllipseNoBorder(&c.s, &r, &g, 0, 0, kZsInkCopy, 0);
+    EXPECT_EQ(ZsSurfaceGetPixel(&c.s, 3, 0), 0x00FF00u);
+    EXPECT_EQ(ZsSurfaceGetPixel(&c.s, 3, 4), 0u);
+    EXPECT_EQ(ZsSurfaceGetPixel(&c.s, 3, 2), 0x008000u);
+}
+
+TEST(GraphicsShape, MotifsTileFromTheShapesCornerWithTheirTransparency) {
+    ZsSurface tile;
+    ZsSurfaceInit(&tile);
+    ZsSurfaceCreate(&tile, 2, 2, nullptr);
+    ZsSurfaceSetPixel(&tile, 0, 0, kInk);
+    ZsSurfaceSetPixel(&tile, 1, 0, 0x00FF00); // transparent
+    ZsSurfaceSetPixel(&tile, 0, 1, 0x00FF00);
+    ZsSurfaceSetPixel(&tile, 1, 1, kInk);
+    ZsSurfaceSetTransparent(&tile, 0x00FF00);
+    ZsFill motif;
+    ZsFillMotifInit(&motif, &tile, 0, 0);
+
+    Canvas c(6, 3);
+    ZsRect r{1, 0, 6, 3};
+    ZsSurfaceFilledRectNoBorder(&c.s, &r, &motif, 0, 1, kZsInkCopy, 0);
+    EXPECT_EQ(c.Picture(), ".#.#.#\n..#.#.\n.#.#.#\n");
+    ZsSurfaceFilledRectNoBorder(&c.s, &r, &motif, 0, 0, kZsInkCopy, 0); // opaque: the key colour shows
+    EXPECT_EQ(c.Picture(), ".#?#?#\n.?#?#?\n.#?#?#\n");
+
+    ZsFill empty;
+    ZsFillMotifInit(&empty, nullptr, 0, 0);
+    ZsSurfaceFilledRectNoBorder(&c.s, &r, &empty, 0, 1, kZsInkCopy, 0); // nothing to tile with: nothing drawn
+    EXPECT_EQ(c.Picture(), ".#?#?#\n.?#?#?\n.#?#?#\n");
+    ZsSurfaceFree(&tile);
+}
+
+TEST(GraphicsShape, InkEffectsApplyToShapes) {
+    Canvas c(4, 1);
+    ZsSurfaceFill(&c.s, 0x0F0F0F);
+    ZsFill f, border;
+    ZsFillSolidInit(&f, 0xF0F0F0);
+    ZsFillSolidInit(&border, 0x000000);
+    ZsRect r{0, 0, 3, 1};
+    ZsSurfaceFilledRectEx(&c.s, &r, &f, 0, &border, 0, 0, kZsInkXor, 0, 1);
+    EXPECT_EQ(ZsSurfaceGetPixel(&c.s, 0, 0), kInk);
+    EXPECT_EQ(ZsSurfaceGetPixel(&c.s, 3, 0), 0x0F0F0Fu);
+    ZsSurfaceRectFill(&c.s, 0, 0, 4, 1, 1, &f, 0, 0, kZsInkBlend, 64);
+    EXPECT_EQ(ZsSurfaceGetPixel(&c.s, 3, 0), 0x7F7F7Fu);
+}

@@ -1,0 +1,74 @@
+#include "zrvs2/ZsDecompress.h"
+
+#include "zrvs2/ZsFormats.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <zlib.h>
+
+namespace {
+
+constexpr size_t kPackedBlock = 32 * 1024;
+
+struct Inflater {
+    z_stream stream{};
+    bool ready = false;
+    Inflater() { ready = inflateInit(&stream) == Z_OK; }
+    ~Inflater() {
+        if (ready) inflateEnd(&stream);
+    }
+};
+
+} // namespace
+
+int ZsDecompress(void* destination, size_t size, ZsInputFile file, uint32_t packedSize) {
+    if (!destination && size) return kZsFileErrorData;
+    std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[kPackedBlock]);
+    Inflater inflater;
+    if (!packed || !inflater.ready) return kZsFileErrorData;
+    z_stream& z = inflater.stream;
+
+    uint8_t none = 0;
+    auto* out = destination ? static_cast<uint8_t*>(destination) : &none;
+    size_t outLeft = size;            // room not yet handed to zlib
+    uint32_t packedLeft = packedSize; // packed bytes not yet read from the file
+    z.next_out = out;
+    z.avail_out = 0;
+    for (;;) {
+        if (z.avail_out == 0 && outLeft > 0) {
+            uInt give = uInt(std::min<size_t>(outLeft, UINT_MAX));
+            z.avail_out = give;
+            outLeft -= give;
+        }
+        if (z.avail_in == 0 && packedLeft > 0) {
+            uInt take = uInt(std::min<size_t>(packedLeft, kPackedBlock));
+            if (int rc = ZsFileRead(file, packed.get(), take)) return rc;
+            packedLeft -= take;
+            z.next_in = packed.get();
+            z.avail_in = take;
+        }
+        int rc = inflate(&z, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) break;
+        if (rc == Z_OK) continue;
+        // No progress: either the output is full while the stream goes on (it unpacks to more
+        // than the declared size) or the packed bytes ran out before the stream's end.
+        if (rc == Z_BUF_ERROR && z.avail_in == 0 && packedLeft > 0) continue;
+        return kZsFileErrorData;
+    }
+    // Exactly the declared size, from exactly the declared packed bytes.
+    if (z.avail_out != 0 || outLeft != 0 || z.avail_in != 0 || packedLeft != 0) return kZsFileErrorData;
+    return 0;
+}
+
+size_t ZsCompressBound(size_t size) {
+    return compressBound(uLong(size));
+}
+
+size_t ZsCompress(void* destination, size_t capacity, const void* source, size_t size) {
+    uLongf packed = uLongf(capacity);
+    if (compress2(static_cast<Bytef*>(destination), &packed, static_cast<const Bytef*>(source), uLong(size),
+                  zs_format::kChunkCompressionLevel) != Z_OK)
+        return 0;
+    return size_t(packed);
+}

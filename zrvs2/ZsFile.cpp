@@ -1,0 +1,253 @@
+#include "zrvs2/ZsFile.h"
+
+#include "platform/Files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace {
+
+class FileObject {
+public:
+    virtual ~FileObject() = default;
+    virtual int Read(void* buffer, size_t size) = 0;
+    virtual int Write(const void* buffer, size_t size) = 0;
+    virtual int64_t Size() const = 0;
+    virtual bool Writable() const = 0;
+    int64_t position = 0;
+};
+
+// A disk file read through a window of its bytes, so that the many small reads of a chunk
+// walk (8-byte headers, counts) cost no system call each; large reads go straight through.
+class DiskFile final : public FileObject {
+public:
+    DiskFile(int fd, bool writable, int64_t size) : fd_(fd), writable_(writable), size_(size) {}
+    ~DiskFile() override { close(fd_); }
+
+    int Read(void* buffer, size_t size) override {
+        if (writable_) return kZsFileErrorRead;
+        if (size > uint64_t(size_ - position)) return kZsFileErrorRead;
+        auto* out = static_cast<uint8_t*>(buffer);
+        int64_t pos = position;
+        while (size > 0) {
+            if (pos >= windowStart_ && pos < windowStart_ + int64_t(windowLength_)) {
+                size_t offset = size_t(pos - windowStart_);
+                size_t take = std::min(size, windowLength_ - offset);
+                std::memcpy(out, window_.get() + offset, take);
+                out += take;
+                pos += int64_t(take);
+                size -= take;
+            } else if (size >= kWindow / 2) { // a block as large as the 32 KB reads of a checksum test goes
+                                              // straight through
+                if (!ReadAt(out, size, pos)) return kZsFileErrorRead;
+                pos += int64_t(size);
+                size = 0;
+            } else {
+                if (!window_) window_.reset(new (std::nothrow) uint8_t[kWindow]);
+                if (!window_) return kZsFileErrorRead;
+                size_t want = size_t(std::min<int64_t>(kWindow, size_ - pos));
+                windowLength_ = 0;
+                if (!ReadAt(window_.get(), want, pos)) return kZsFileErrorRead;
+                windowStart_ = pos;
+                windowLength_ = want;
+            }
+        }
+        position = pos;
+        return 0;
+    }
+
+    int Write(const void* buffer, size_t size) override {
+        if (!writable_) return kZsFileErrorWrite;
+        auto* in = static_cast<const uint8_t*>(buffer);
+        while (size > 0) {
+            ssize_t n = pwrite(fd_, in, std::min<size_t>(size, SSIZE_MAX), position);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return kZsFileErrorWrite;
+            in += n;
+            size -= size_t(n);
+            position += n;
+        }
+        size_ = std::max(size_, position);
+        return 0;
+    }
+
+    int64_t Size() const override { return size_; }
+    bool Writable() const override { return writable_; }
+
+private:
+    static constexpr size_t kWindow = 64 * 1024;
+
+    bool ReadAt(uint8_t* out, size_t size, int64_t at) {
+        while (size > 0) {
+            ssize_t n = pread(fd_, out, std::min<size_t>(size, SSIZE_MAX), at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false; // the file is shorter than when it was opened
+            out += n;
+            size -= size_t(n);
+            at += n;
+        }
+        return true;
+    }
+
+    int fd_;
+    bool writable_;
+    int64_t size_;
+    std::unique_ptr<uint8_t[]> window_;
+    int64_t windowStart_ = 0;
+    size_t windowLength_ = 0;
+};
+
+class MemoryFile final : public FileObject {
+public:
+    MemoryFile(const void* block, size_t size) : data_(static_cast<const uint8_t*>(block)), size_(size) {}
+
+    int Read(void* buffer, size_t size) override {
+        if (size > size_ - uint64_t(position)) return kZsFileErrorRead;
+        if (size) std::memcpy(buffer, data_ + position, size);
+        position += int64_t(size);
+        return 0;
+    }
+    int Write(const void*, size_t) override { return kZsFileErrorWrite; }
+    int64_t Size() const override { return int64_t(size_); }
+    bool Writable() const override { return false; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+};
+
+// Handles are small positive numbers that are not reused until the counter wraps, so a stale
+// handle of a closed file fails instead of reaching another file.
+class HandleTable {
+public:
+    ZsInputFile Add(std::unique_ptr<FileObject> file) {
+        std::lock_guard lock(mutex_);
+        do {
+            next_ = next_ >= INT_MAX - 1 ? 1 : next_ + 1;
+        } while (files_.count(next_));
+        files_.emplace(next_, std::move(file));
+        return next_;
+    }
+    FileObject* Find(ZsInputFile handle) {
+        std::lock_guard lock(mutex_);
+        auto it = files_.find(handle);
+        return it == files_.end() ? nullptr : it->second.get();
+    }
+    void Remove(ZsInputFile handle) {
+        std::unique_ptr<FileObject> closing;
+        std::lock_guard lock(mutex_);
+        auto it = files_.find(handle);
+        if (it == files_.end()) return;
+        closing = std::move(it->second);
+        files_.erase(it);
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<ZsInputFile, std::unique_ptr<FileObject>> files_;
+    ZsInputFile next_ = 0;
+};
+
+HandleTable& Handles() {
+    static HandleTable* table = new HandleTable; // outlives every static that closes files
+    return *table;
+}
+
+ZsInputFile OpenDisk(std::string_view path, int flags) {
+    if (path.empty()) return kZsNoFile;
+    std::string native = PlNativePath(path);
+    int fd = open(native.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) return kZsNoFile;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return kZsNoFile;
+    }
+    bool writable = (flags & O_ACCMODE) != O_RDONLY;
+    std::unique_ptr<FileObject> file(new (std::nothrow) DiskFile(fd, writable, int64_t(st.st_size)));
+    if (!file) {
+        close(fd);
+        return kZsNoFile;
+    }
+    return Handles().Add(std::move(file));
+}
+
+} // namespace
+
+ZsInputFile ZsFileOpen(std::string_view path, int mode) {
+    if (mode != 0) return kZsNoFile;
+    return OpenDisk(path, O_RDONLY);
+}
+
+ZsInputFile ZsFileCreate(std::string_view path) {
+    return OpenDisk(path, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+void ZsFileClose(ZsInputFile file) {
+    if (file != kZsNoFile) Handles().Remove(file);
+}
+
+int ZsFileRead(ZsInputFile file, void* buffer, size_t size) {
+    FileObject* f = Handles().Find(file);
+    if (!f || (!buffer && size)) return kZsFileErrorRead;
+    return f->Read(buffer, size);
+}
+
+int ZsFileWrite(ZsInputFile file, const void* buffer, size_t size) {
+    FileObject* f = Handles().Find(file);
+    if (!f || (!buffer && size)) return kZsFileErrorWrite;
+    return f->Write(buffer, size);
+}
+
+int ZsFileSeek(ZsInputFile file, int64_t position) {
+    FileObject* f = Handles().Find(file);
+    if (!f || position < 0) return kZsFileErrorRead;
+    if (!f->Writable() && position > f->Size()) return kZsFileErrorRead;
+    f->position = position;
+    return 0;
+}
+
+int ZsFileSkip(ZsInputFile file, int64_t count) {
+    FileObject* f = Handles().Find(file);
+    if (!f || count < 0) return kZsFileErrorRead;
+    if (!f->Writable() && count > f->Size() - f->position) return kZsFileErrorRead;
+    f->position += count;
+    return 0;
+}
+
+int64_t ZsFileTell(ZsInputFile file) {
+    FileObject* f = Handles().Find(file);
+    return f ? f->position : -1;
+}
+
+int64_t ZsFileSize(ZsInputFile file) {
+    FileObject* f = Handles().Find(file);
+    return f ? f->Size() : -1;
+}
+
+void ZsMemoryFileInit(ZsMemoryFile* file) {
+    if (file) file->handle = kZsNoFile;
+}
+
+ZsInputFile ZsMemoryFileOpen(ZsMemoryFile* file, const void* block, size_t size) {
+    if (!file || (!block && size)) return kZsNoFile;
+    ZsMemoryFileClose(file);
+    std::unique_ptr<FileObject> memory(new (std::nothrow) MemoryFile(block, size));
+    if (!memory) return kZsNoFile;
+    file->handle = Handles().Add(std::move(memory));
+    return file->handle;
+}
+
+void ZsMemoryFileClose(ZsMemoryFile* file) {
+    if (!file) return;
+    ZsFileClose(file->handle);
+    file->handle = kZsNoFile;
+}
