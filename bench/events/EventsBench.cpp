@@ -81,7 +81,7 @@ void BM_Engine(benchmark::State& state) {
         return;
     }
     FrameRunState* f = frame.state();
-    for (int i = 0; i < kInputs; ++i) SetEventGlobalValue(f, i, IntegerValue(InputValue(i)));
+    for (int i = 0; i < kInputs; ++i) frame.setGlobal(i, int32_t(InputValue(i)));
     frame.beginLoop();
     for (auto _ : state) {
         RunLoopEvents(f);
@@ -143,7 +143,7 @@ void BM_ExprOnly(benchmark::State& state) {
     using namespace zrtest;
     EventTestFrame frame;
     FrameRunState* f = frame.state();
-    for (int i = 0; i < kInputs; ++i) SetEventGlobalValue(f, i, IntegerValue(InputValue(i)));
+    for (int i = 0; i < kInputs; ++i) frame.setGlobal(i, int32_t(InputValue(i)));
     std::vector<uint8_t> tokens = ParseExpression("G#3 * 2 + G#5").bytes();
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i) {

@@ -1,14 +1,12 @@
 #include "player/events/EventStandIns.h"
 
+#include "player/runtime/FrameRandom.h"
+
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <unordered_map>
 
 int32_t EventRandom(FrameRunState* frameRunState, int32_t n) {
-    frameRunState->randomSeed = uint16_t(frameRunState->randomSeed * 31415u + 1u);
-    if (n < 1) return 0;
-    return int32_t((uint64_t(uint32_t(n)) * frameRunState->randomSeed) >> 16);
+    return FrameRandom(frameRunState->randomSeed, n);
 }
 
 bool ReadEventPosition(FrameRunState*, const EventParameter*, int32_t* x, int32_t* y) {
@@ -24,118 +22,6 @@ int32_t EventDirectionFromMask(FrameRunState* frameRunState, uint32_t mask) {
     for (int direction = 0; direction < 32; ++direction)
         if (mask >> direction & 1 && pick-- == 0) return direction;
     return 0;
-}
-
-// ---- Global values and strings ----
-
-EventGlobalCache g_eventGlobalCache = {};
-
-namespace {
-
-// Programs index globals from expressions; beyond this the table does not grow.
-constexpr int32_t kMaxGlobals = 0xFFFF;
-
-struct GlobalStore {
-    std::vector<ValueRecord> values; // string values own a malloc'd copy
-    std::vector<char*> strings;      // owned copies, null = empty
-    ~GlobalStore() {
-        for (auto& value : values)
-            if (value.type == ValueType::kString) std::free(const_cast<char*>(value.string));
-        for (char* text : strings) std::free(text);
-    }
-};
-
-std::unordered_map<const AppRecord*, std::unique_ptr<GlobalStore>>& Stores() {
-    static std::unordered_map<const AppRecord*, std::unique_ptr<GlobalStore>> stores;
-    return stores;
-}
-
-const AppRecord* g_lastApp = nullptr;
-GlobalStore* g_lastStore = nullptr;
-
-void Remember(const AppRecord* app, GlobalStore* store) {
-    g_lastApp = app;
-    g_lastStore = store;
-    if (store)
-        g_eventGlobalCache = {app, store->values.data(), uint32_t(store->values.size())};
-    else
-        g_eventGlobalCache = {};
-}
-
-inline GlobalStore& StoreOf(const AppRecord* app) {
-    if (g_lastStore && app == g_lastApp) return *g_lastStore;
-    auto& slot = Stores()[app];
-    if (!slot) slot = std::make_unique<GlobalStore>();
-    Remember(app, slot.get());
-    return *slot;
-}
-
-void Grow(const AppRecord* app, GlobalStore& store, int32_t index) {
-    store.values.resize(size_t(index) + 1, ValueRecord{});
-    Remember(app, &store);
-}
-
-char* CopyText(const char* text) {
-    size_t length = text ? std::strlen(text) : 0;
-    char* copy = static_cast<char*>(std::malloc(length + 1));
-    if (!copy) return nullptr;
-    if (length) std::memcpy(copy, text, length);
-    copy[length] = 0;
-    return copy;
-}
-
-} // namespace
-
-ValueRecord EventGlobalValue(FrameRunState* frameRunState, int32_t index) {
-    ValueRecord zero{};
-    if (index < 0 || index >= kMaxGlobals) return zero;
-    GlobalStore& store = StoreOf(frameRunState->app);
-    if (size_t(index) >= store.values.size()) Grow(frameRunState->app, store, index);
-    return store.values[size_t(index)];
-}
-
-void SetEventGlobalValue(FrameRunState* frameRunState, int32_t index, const ValueRecord& value) {
-    if (index < 0 || index >= kMaxGlobals) return;
-    GlobalStore& store = StoreOf(frameRunState->app);
-    if (size_t(index) >= store.values.size()) Grow(frameRunState->app, store, index);
-    ValueRecord& slot = store.values[size_t(index)];
-    ValueRecord stored;
-    stored.type = value.type;
-    std::memcpy(&stored.number, &value.number, 8);
-    if (value.type == ValueType::kString) {
-        char* copy = CopyText(value.string);
-        if (!copy) return;
-        stored.string = copy;
-    } else if (value.type != ValueType::kInteger && value.type != ValueType::kDouble) {
-        return;
-    }
-    if (slot.type == ValueType::kString) std::free(const_cast<char*>(slot.string));
-    slot = stored;
-}
-
-const char* EventGlobalString(FrameRunState* frameRunState, int32_t index) {
-    GlobalStore& store = StoreOf(frameRunState->app);
-    if (index < 0 || size_t(index) >= store.strings.size() || !store.strings[size_t(index)]) return "";
-    return store.strings[size_t(index)];
-}
-
-void SetEventGlobalString(FrameRunState* frameRunState, int32_t index, const char* text) {
-    if (index < 0 || index >= kMaxGlobals) return;
-    GlobalStore& store = StoreOf(frameRunState->app);
-    if (size_t(index) >= store.strings.size()) store.strings.resize(size_t(index) + 1, nullptr);
-    char* copy = CopyText(text ? text : "");
-    if (!copy) return;
-    std::free(store.strings[size_t(index)]);
-    store.strings[size_t(index)] = copy;
-}
-
-void ResetEventGlobals(const AppRecord* app) {
-    Stores().erase(app);
-    Remember(nullptr, nullptr);
-}
-
-size_t EventGlobalValueCount(const AppRecord* app) {
-    return StoreOf(app).values.size();
 }
 
 int32_t FirstFrameItemOf(FrameRunState*, uint16_t) {

@@ -1,14 +1,13 @@
 #pragma once
 // What the event engine needs from parts of the player that are not built yet, each in the
 // least form its callers need. Every one of them is meant to be replaced by the real thing:
-// the frame's random generator, position parameters and direction masks of the object routines,
-// global values and strings of the application record, frame items, and the facilities of the
-// platform layer (menus, clipboard, external programs, embedded files, paths, the command line).
+// position parameters and direction masks of the object routines, frame items, and the
+// facilities of the platform layer (menus, clipboard, external programs, embedded files, paths,
+// the command line).
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ValueRecord.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,53 +19,6 @@ int32_t EventRandom(FrameRunState* frameRunState, int32_t n);
 bool ReadEventPosition(FrameRunState* frameRunState, const EventParameter* parameter, int32_t* x, int32_t* y);
 // One direction (0 to 31) among those a 32-bit mask allows; 0 for an empty mask.
 int32_t EventDirectionFromMask(FrameRunState* frameRunState, uint32_t mask);
-
-// Global values and strings of the frame's application. A negative index reads as integer 0
-// (strings as the empty text) and writes nothing; an index beyond the table grows it. Texts
-// stored into a value or a string are copied, so they outlive the loop that made them.
-ValueRecord EventGlobalValue(FrameRunState* frameRunState, int32_t index);
-void SetEventGlobalValue(FrameRunState* frameRunState, int32_t index, const ValueRecord& value);
-// The table last used, for reading values without a call.
-struct EventGlobalCache {
-    const AppRecord* app;
-    ValueRecord* values;
-    uint32_t count;
-};
-extern EventGlobalCache g_eventGlobalCache;
-// A global's number into a record; false (nothing written) for a text or a global not at hand.
-inline bool ReadNumericGlobalValue(FrameRunState* frameRunState, int32_t index, ValueRecord* out) {
-    if (frameRunState->app != g_eventGlobalCache.app || uint32_t(index) >= g_eventGlobalCache.count)
-        return false;
-    const ValueRecord& value = g_eventGlobalCache.values[index];
-    if (value.type == ValueType::kString) return false;
-    out->type = value.type;
-    std::memcpy(&out->number, &value.number, 8);
-    return true;
-}
-// Stores a number over a number without a call; anything else goes through SetEventGlobalValue.
-inline void WriteEventGlobalValue(FrameRunState* frameRunState, int32_t index, const ValueRecord& value) {
-    if (frameRunState->app == g_eventGlobalCache.app && uint32_t(index) < g_eventGlobalCache.count &&
-        value.type != ValueType::kString &&
-        (value.type == ValueType::kInteger || value.type == ValueType::kDouble)) {
-        ValueRecord& slot = g_eventGlobalCache.values[index];
-        if (slot.type != ValueType::kString) {
-            slot.type = value.type;
-            std::memcpy(&slot.number, &value.number, 8);
-            return;
-        }
-    }
-    SetEventGlobalValue(frameRunState, index, value);
-}
-inline ValueRecord ReadEventGlobalValue(FrameRunState* frameRunState, int32_t index) {
-    if (frameRunState->app == g_eventGlobalCache.app && uint32_t(index) < g_eventGlobalCache.count)
-        return g_eventGlobalCache.values[index];
-    return EventGlobalValue(frameRunState, index);
-}
-const char* EventGlobalString(FrameRunState* frameRunState, int32_t index);
-void SetEventGlobalString(FrameRunState* frameRunState, int32_t index, const char* text);
-// The globals of an application, for tests and for the application's release.
-void ResetEventGlobals(const AppRecord* app);
-size_t EventGlobalValueCount(const AppRecord* app);
 
 // The handle of the frame's first frame item made from an object-info number; -1 for none.
 int32_t FirstFrameItemOf(FrameRunState* frameRunState, uint16_t objectInfoNumber);

@@ -1,5 +1,6 @@
 #include "player/events/Expression.h"
 
+#include "player/events/EventGlobals.h"
 #include "player/events/EventStandIns.h"
 #include "player/events/RoutineTables.h"
 

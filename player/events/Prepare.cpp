@@ -324,7 +324,8 @@ struct Preparation {
             });
             if (number == -14) {
                 ForEachIndex(ObjectParameterReference(FirstParameterOrNull(leading)), [&](uint32_t v) {
-                    if (index <= lengths[v] && std::find(remembered.begin(), remembered.end(), v) == remembered.end())
+                    if (index <= lengths[v] &&
+                        std::find(remembered.begin(), remembered.end(), v) == remembered.end())
                         place(starts[v] + index);
                 });
             }

@@ -1,6 +1,7 @@
 // Expressions of the system kind, in code order. A routine is called with the token pointer on
 // its own token; one with arguments steps past its token, reads each argument, stepping past
 // the separator before each further one, and is left on its closing token.
+#include "player/events/EventGlobals.h"
 #include "player/events/EventStandIns.h"
 #include "player/events/Expression.h"
 #include "player/events/NumberText.h"
@@ -79,7 +80,7 @@ void SetGlobal(FrameRunState* f, int32_t index) {
     }
 }
 void SetGlobalText(FrameRunState* f, int32_t index) {
-    const char* text = EventGlobalString(f, index);
+    const char* text = ReadEventGlobalString(f, index);
     SetTextCopy(f, text, std::strlen(text));
 }
 int32_t FromOne(int32_t n) {

@@ -5,6 +5,7 @@
 #include "extension-interface/ObjectHeader.h"
 #include "platform/Text.h"
 #include "player/events/Evaluation.h"
+#include "player/events/EventGlobals.h"
 #include "player/events/EventStandIns.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
@@ -186,7 +187,7 @@ int MenuBarShown(FrameRunState* f, EventCondition* c, intptr_t) {
 }
 
 int CompareGlobalString(FrameRunState* f, EventCondition* c, intptr_t) {
-    ValueRecord text = StringValue(EventGlobalString(f, GlobalIndex(f, Param(c, 0))));
+    ValueRecord text = StringValue(ReadEventGlobalString(f, GlobalIndex(f, Param(c, 0))));
     Comparison comparison = ReadComparison(f, Param(c, 1));
     return CompareValueRecords(text, comparison.value, comparison.code);
 }
@@ -332,7 +333,7 @@ void ChooseMenuCommandAction(FrameRunState* f, EventAction* a) {
 void SetGlobalStringAction(FrameRunState* f, EventAction* a) {
     int32_t index = GlobalIndex(f, Param(a, 0));
     ValueRecord value = LoadValue(ReadValueParameter(f, Param(a, 1)));
-    SetEventGlobalString(f, index, value.type == ValueType::kString && value.string ? value.string : "");
+    WriteEventGlobalString(f, index, value.type == ValueType::kString && value.string ? value.string : "");
 }
 
 void PutTextOnClipboard(FrameRunState* f, EventAction* a) {

@@ -62,17 +62,17 @@ TEST(EventEvaluation, ArithmeticIntoGlobals) {
                      .action(AddToGlobal(5, "1.5")));
     EventTestFrame frame;
     START(frame, writer);
-    SetEventGlobalValue(frame.state(), 5, IntegerValue(2));
+    frame.setGlobal(5, int32_t(2));
     frame.runLoop();
     EXPECT_EQ(frame.globalInt(0), 13);
     EXPECT_DOUBLE_EQ(frame.globalDouble(1), 26.5);
     EXPECT_EQ(frame.globalString(0), "total 13/26.5");
-    EXPECT_EQ(frame.globalText(2), "text!"); // a text outlives the loop that made it
+    EXPECT_EQ(frame.globalInt(2), 0); // a text stored into a value leaves it as it was
     EXPECT_EQ(frame.globalInt(4), 1);
     EXPECT_DOUBLE_EQ(frame.globalDouble(5), 3.5); // 2 + 1.5 becomes a double
     frame.runLoops(9);
     EXPECT_EQ(frame.globalInt(4), 10);
-    EXPECT_EQ(frame.globalText(2), "text!");
+    EXPECT_EQ(frame.globalString(0), "total 13/26.5"); // the same each loop
 }
 
 TEST(EventEvaluation, ConditionsNarrowGroupsAndNegate) {
@@ -184,7 +184,7 @@ TEST(EventEvaluation, GroupsSwitchedOnAndOff) {
     START(frame, writer);
     FrameRunState* f = frame.state();
     auto loop = [&](int command) {
-        SetEventGlobalValue(f, 9, IntegerValue(command));
+        frame.setGlobal(9, int32_t(command));
         frame.runLoop();
     };
     loop(0);
@@ -230,7 +230,7 @@ TEST(EventEvaluation, EveryRepeatAndOnceGroupsInVirtualTime) {
     // Loops of 20 ms: the every group runs in the first loop (t = 20 ms), then at t >= 520 ms.
     for (int loop = 1; loop <= 30; ++loop) {
         bool holds = loop == 10 || loop == 11 || loop == 12 || loop == 14;
-        SetEventGlobalValue(f, 9, IntegerValue(holds ? 1 : 0));
+        frame.setGlobal(9, int32_t(holds ? 1 : 0));
         frame.runLoop(20);
         if (loop == 25) {
             EXPECT_EQ(frame.globalInt(0), 1) << "before half a second";

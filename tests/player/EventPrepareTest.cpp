@@ -215,7 +215,8 @@ TEST(EventPrepare, ExtensionTablesCoverEveryConditionUsed) {
     writer.group(Group().condition(Condition(32, ExtensionConditionNumber(1), 1)).action(SetGlobal(1, "7")));
     // A condition whose stored number names an entry of another kind, beyond that entry's table.
     frame.addEntry(5, 2);
-    writer.group(Group().condition(Condition(32, ExtensionConditionNumber(300), 5)).action(SetGlobal(2, "7")));
+    writer.group(
+        Group().condition(Condition(32, ExtensionConditionNumber(300), 5)).action(SetGlobal(2, "7")));
     ASSERT_EQ(frame.start(writer), 0);
     ASSERT_NE(ObjectList(frame, 2, ExtensionConditionNumber(400)), nullptr);
     // Raised, it reaches a kind without routines: the condition answers false, nothing is read

@@ -293,9 +293,9 @@ TEST(ExpressionNumberText, CounterFormats) {
 
 TEST_F(Functions, GlobalsDroppedFilesAndHost) {
     FrameRunState* f = frame.state();
-    SetEventGlobalValue(f, 0, IntegerValue(5));
-    SetEventGlobalValue(f, 3, DoubleValue(2.5));
-    SetEventGlobalString(f, 1, "name");
+    frame.setGlobal(0, int32_t(5));
+    frame.setGlobal(3, double(2.5));
+    frame.setGlobalString(1, "name");
     EXPECT_EQ(Integer("Global(1) + G#0"), 10);
     EXPECT_DOUBLE_EQ(Double("Global(4)"), 2.5);
     EXPECT_EQ(Integer("Global(0) + Global(-5) + Global(2000000000)"), 0); // no such globals

@@ -123,9 +123,9 @@ TEST(SystemKind, MenusThroughThePlatform) {
     EXPECT_EQ(frame.globalInt(2), 1);
     EXPECT_EQ(frame.globalInt(3), 1);
     EXPECT_EQ(frame.globalInt(4), 1);
-    SetEventGlobalValue(frame.state(), 9, IntegerValue(1));
+    frame.setGlobal(9, int32_t(1));
     frame.runLoop();
-    SetEventGlobalValue(frame.state(), 9, IntegerValue(0));
+    frame.setGlobal(9, int32_t(0));
     frame.runLoop();
     EXPECT_EQ(host.menu[10], 0);
     EXPECT_EQ(host.menu[11], 0);
@@ -149,7 +149,7 @@ TEST(SystemKind, TheClipboardHoldsText) {
     EventTestFrame frame;
     ASSERT_EQ(frame.start(writer), 0);
     auto loop = [&](int command) {
-        SetEventGlobalValue(frame.state(), 9, IntegerValue(command));
+        frame.setGlobal(9, int32_t(command));
         frame.runLoop();
     };
     loop(1);
@@ -182,7 +182,7 @@ TEST(SystemKind, ProgramsStartFromArgumentLists) {
     EventTestFrame frame;
     ASSERT_EQ(frame.start(writer), 0);
     auto loop = [&](int command) {
-        SetEventGlobalValue(frame.state(), 9, IntegerValue(command));
+        frame.setGlobal(9, int32_t(command));
         frame.runLoop();
     };
     loop(1);

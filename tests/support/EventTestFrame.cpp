@@ -5,6 +5,10 @@
 #include "player/events/Expression.h"
 #include "player/events/Prepare.h"
 #include "player/events/SystemKind.h"
+#include "player/runtime/Alloc.h"
+#include "player/runtime/AppData.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/AppRecord.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +20,9 @@ EventTestFrame::EventTestFrame(int32_t maxObjects, int32_t objectInfoCapacity)
     : infos_(size_t(objectInfoCapacity)), table_(size_t(maxObjects)) {
     state_ = static_cast<FrameRunState*>(std::calloc(1, sizeof(FrameRunState)));
     if (!state_ || !AllocExpressionStack(state_)) throw std::bad_alloc();
-    // Each frame its own globals: a distinct address stands for its application.
-    app_ = reinterpret_cast<AppRecord*>(this);
-    ResetEventGlobals(app_);
+    // Each frame its own application, for its global values and strings.
+    app_ = NewAppRecord();
+    if (!app_) throw std::bad_alloc();
     state_->app = app_;
     state_->maxObjects = maxObjects;
     state_->objectTable = table_.data();
@@ -48,7 +52,8 @@ EventTestFrame::~EventTestFrame() {
     FreeExpressionStack(state_);
     std::free(state_->droppedFiles);
     std::free(state_);
-    ResetEventGlobals(app_);
+    app_->~AppRecord();
+    FreeAndClear(&app_);
 }
 
 ObjectInfoEntry& EventTestFrame::addEntry(int16_t number, int16_t kind, uint32_t definitionFlags,
@@ -203,7 +208,7 @@ void EventTestFrame::setExtensions(std::vector<ExtensionRunRecord> records) {
 }
 
 ValueRecord EventTestFrame::global(int32_t index) {
-    return EventGlobalValue(state_, index);
+    return GetGlobalValue(app_, index);
 }
 int32_t EventTestFrame::globalInt(int32_t index) {
     ValueRecord value = global(index);
@@ -213,12 +218,17 @@ double EventTestFrame::globalDouble(int32_t index) {
     ValueRecord value = global(index);
     return value.type == ValueType::kDouble ? value.number : -1e308;
 }
-std::string EventTestFrame::globalText(int32_t index) {
-    ValueRecord value = global(index);
-    return value.type == ValueType::kString && value.string ? value.string : "<not a text>";
-}
 std::string EventTestFrame::globalString(int32_t index) {
-    return EventGlobalString(state_, index);
+    return GetGlobalString(app_, index);
+}
+void EventTestFrame::setGlobal(int32_t index, int32_t value) {
+    SetGlobalValue(app_, index, IntegerValue(value));
+}
+void EventTestFrame::setGlobal(int32_t index, double value) {
+    SetGlobalValue(app_, index, DoubleValue(value));
+}
+void EventTestFrame::setGlobalString(int32_t index, const char* text) {
+    SetGlobalString(app_, index, text);
 }
 
 std::string EventTestFrame::listing() const {

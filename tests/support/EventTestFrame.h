@@ -56,8 +56,10 @@ public:
     ValueRecord global(int32_t index);
     int32_t globalInt(int32_t index);
     double globalDouble(int32_t index);
-    std::string globalText(int32_t index);
     std::string globalString(int32_t index);
+    void setGlobal(int32_t index, int32_t value);
+    void setGlobal(int32_t index, double value);
+    void setGlobalString(int32_t index, const char* text);
 
     std::string listing() const;
 
