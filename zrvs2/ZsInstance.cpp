@@ -1,5 +1,7 @@
 #include "zrvs2/ZsInstance.h"
 
+#include "zrvs2/ZsBank.h"
+
 #include <new>
 
 struct ZsInstance {
@@ -16,6 +18,7 @@ ZsInstance* ZsInstanceCreate(void* programInstance, unsigned flags) {
 }
 
 void ZsInstanceFree(ZsInstance* instance) {
+    ZsBanksFree(instance);
     delete instance;
 }
 
