@@ -203,7 +203,8 @@ void ZsWindowUpdateSprites(ZsWindow* w) {
         if (!ZsOwnsSprite(w, s) || !s->routine || !Shown(s)) continue;
         if ((s->flags & (kZsSpriteOwnBackground | kZsSpriteLibraryBackground)) != kZsSpriteOwnBackground)
             continue;
-        if (!w->damage.Touches(s->rect)) continue;
+        if (!s->backgroundKept || !w->damage.Touches(s->rect)) continue;
+        s->backgroundKept = false;
         ++w->callbacks;
         s->routine(s, kZsSpriteRestore, 0);
         --w->callbacks;

@@ -301,8 +301,10 @@ void ZsDrawSpriteInto(ZsWindow* w, ZsSprite* s, ZsSurface* display) {
     ZsSurface* previous = w->target;
     w->target = display;
     ++w->callbacks;
-    if ((s->flags & (kZsSpriteOwnBackground | kZsSpriteLibraryBackground)) == kZsSpriteOwnBackground)
+    if ((s->flags & (kZsSpriteOwnBackground | kZsSpriteLibraryBackground)) == kZsSpriteOwnBackground) {
         s->routine(s, kZsSpriteSave, 0);
+        s->backgroundKept = true;
+    }
     if (ZsOwnsSprite(w, s)) s->routine(s, kZsSpriteDisplay, 0);
     --w->callbacks;
     w->target = previous;

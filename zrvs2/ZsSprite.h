@@ -61,6 +61,7 @@ struct ZsSprite {
     bool collision;     // ZsSpriteSetOption
     bool deletePending; // ZsSpriteDelete done, removal at the next update
     bool inList;
+    bool backgroundKept; // told code 2 since it was last told code 1
     uint32_t effect;
     int32_t effectParameter, inkParameter;
     ZsRect rect;                                     // where it shows
