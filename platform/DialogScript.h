@@ -27,8 +27,8 @@
 #include <vector>
 
 struct PlScriptLine {
-    int number = 0;         // line number in the script
-    std::string kind;       // "box", "dialog", ...; lower case
+    int number = 0;                 // line number in the script
+    std::string kind;               // "box", "dialog", ...; lower case
     std::vector<std::string> words; // after the kind
 };
 

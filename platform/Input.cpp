@@ -103,19 +103,24 @@ void InputKey(int vk, bool down, int scanCode, bool extended) {
     SetKey(s.keysNow, vk, down);
     if (generic != vk) {
         // The side-less code is down while either side is.
-        int left = generic == kPlKeyShift ? kPlKeyLeftShift : generic == kPlKeyControl ? kPlKeyLeftControl : kPlKeyLeftAlt;
+        int left = generic == kPlKeyShift     ? kPlKeyLeftShift
+                   : generic == kPlKeyControl ? kPlKeyLeftControl
+                                              : kPlKeyLeftAlt;
         bool either = (s.keysNow[left] & kDown) || (s.keysNow[left + 1] & kDown);
         SetKey(s.keysNow, generic, either);
     }
     bool alt = s.keysNow[kPlKeyAlt] & kDown, ctrl = s.keysNow[kPlKeyControl] & kDown;
     // Alt with a key is a system key, unless Control is held too (Alt Gr), as is F10.
     bool system = (alt && !ctrl) || generic == kPlKeyF10 || (generic == kPlKeyAlt && !ctrl);
-    unsigned message = down ? (system ? kPlMsgSysKeyDown : kPlMsgKeyDown) : (system ? kPlMsgSysKeyUp : kPlMsgKeyUp);
+    unsigned message =
+        down ? (system ? kPlMsgSysKeyDown : kPlMsgKeyDown) : (system ? kPlMsgSysKeyUp : kPlMsgKeyUp);
     uint32_t data = 1 | (uint32_t(scanCode & 0xFF) << 16);
     if (extended) data |= kPlKeyDataExtended;
     if (system && alt) data |= kPlKeyDataAltDown;
-    if (!down) data |= kPlKeyDataWasDown | kPlKeyDataReleased;
-    else if (wasDown) data |= kPlKeyDataWasDown;
+    if (!down)
+        data |= kPlKeyDataWasDown | kPlKeyDataReleased;
+    else if (wasDown)
+        data |= kPlKeyDataWasDown;
     if (PlWindow* target = KeyTarget()) QueueInput(target, message, PlWParam(generic), PlLParam(data), false);
 }
 
@@ -155,8 +160,9 @@ void InputMouseButton(int button, bool down) {
         uint64_t now = Now();
         const auto& last = s.lastClick;
         int dx = std::abs(s.cursor.x - last.at.x), dy = std::abs(s.cursor.y - last.at.y);
-        if ((r->windowClass->style & kPlClassDoubleClicks) && last.window == target && last.message == downMessage &&
-            now - last.time <= kDoubleClickMs && dx <= GetBackend().Metric(kPlMetricDoubleClickWidth) / 2 &&
+        if ((r->windowClass->style & kPlClassDoubleClicks) && last.window == target &&
+            last.message == downMessage && now - last.time <= kDoubleClickMs &&
+            dx <= GetBackend().Metric(kPlMetricDoubleClickWidth) / 2 &&
             dy <= GetBackend().Metric(kPlMetricDoubleClickHeight) / 2) {
             message = downMessage + 2;
             s.lastClick = {};
@@ -241,7 +247,8 @@ PlWindow* PlGetCapture() {
 void PlSimulateKey(int virtualKey, bool down) {
     GetBackend();
     bool extended = (virtualKey >= kPlKeyPageUp && virtualKey <= kPlKeyDown) || virtualKey == kPlKeyInsert ||
-                    virtualKey == kPlKeyDelete || virtualKey == kPlKeyRightControl || virtualKey == kPlKeyRightAlt;
+                    virtualKey == kPlKeyDelete || virtualKey == kPlKeyRightControl ||
+                    virtualKey == kPlKeyRightAlt;
     InputKey(virtualKey, down, 0, extended);
 }
 

@@ -66,8 +66,8 @@ std::unique_ptr<Backend> CreateSdlBackend(); // null when no display can be open
 Backend& GetBackend();
 bool OnUiThread();
 std::thread::id UiThread();
-uint64_t Now();                    // the backend's clock
-uint64_t RealNowMs();              // the system's monotonic clock
+uint64_t Now();       // the backend's clock
+uint64_t RealNowMs(); // the system's monotonic clock
 uint64_t VirtualNow();
 void AdvanceVirtualTo(uint64_t t); // headless: the clock moves to t when t is later
 void NotePoll();                   // a look at the clock or the queue that did not wait
@@ -97,8 +97,8 @@ struct WindowRecord {
     PlWindowProc procedure = nullptr;
     std::string title;
     uint32_t style = 0, exStyle = 0;
-    PlWindow* parent = nullptr; // children only
-    PlWindow* owner = nullptr;  // top-level windows only
+    PlWindow* parent = nullptr;      // children only
+    PlWindow* owner = nullptr;       // top-level windows only
     std::vector<PlWindow*> children; // front first
     PlRect rect;   // outer; parent's client coordinates, or the screen for a top-level window
     PlRect insets; // thickness of the frame on each side (caption included in top)
@@ -172,7 +172,7 @@ struct State {
     int mainWidth = 0, mainHeight = 0;
 
     // Input
-    std::array<uint8_t, 256> keysNow{}; // as the devices are
+    std::array<uint8_t, 256> keysNow{};   // as the devices are
     std::array<uint8_t, 256> keysTaken{}; // as of the last input message taken
     PlPoint cursor;
     int cursorCount = 0;

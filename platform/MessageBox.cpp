@@ -53,13 +53,15 @@ int ScriptAnswer(std::string_view text, std::string_view caption, const int* but
     }
     if (line.words.empty() || PlEqualsNoCase(line.words[0], "default")) return 0;
     if (line.words.size() > 1 && !Contains(text, line.words[1]) && !Contains(caption, line.words[1])) {
-        PlScriptReport(line, "the message box does not say \"" + line.words[1] + "\"; its default button answers");
+        PlScriptReport(line,
+                       "the message box does not say \"" + line.words[1] + "\"; its default button answers");
         return 0;
     }
     int answer = AnswerByName(line.words[0]);
     for (int i = 0; i < count; ++i)
         if (buttons[i] == answer) return answer;
-    PlScriptReport(line, "the message box has no button \"" + line.words[0] + "\"; its default button answers");
+    PlScriptReport(line,
+                   "the message box has no button \"" + line.words[0] + "\"; its default button answers");
     return 0;
 }
 
@@ -83,8 +85,8 @@ int PlMessageBox(PlWindow* owner, std::string_view text, std::string_view captio
     }
     pl::Backend& backend = pl::GetBackend();
     if (!backend.Headless()) {
-        int answer = backend.ShowMessageBox(owner, PlCp1252ToUtf8(text), PlCp1252ToUtf8(caption), style, buttons,
-                                            count, defaultIndex);
+        int answer = backend.ShowMessageBox(owner, PlCp1252ToUtf8(text), PlCp1252ToUtf8(caption), style,
+                                            buttons, count, defaultIndex);
         if (answer > 0) return answer;
     }
     return buttons[defaultIndex];

@@ -35,8 +35,10 @@ PlMsg MakeMsg(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lpar
 
 void WakeQueue(Queue& q) {
     if (q.thread == std::this_thread::get_id()) return;
-    if (q.thread == UiThread()) GetBackend().Wake();
-    else q.wake.notify_all();
+    if (q.thread == UiThread())
+        GetBackend().Wake();
+    else
+        q.wake.notify_all();
 }
 
 // Finds the next message in retrieval order; removes it when asked.
@@ -151,14 +153,17 @@ int CharacterOf(int vk, const std::array<uint8_t, 256>& keys) {
         char plain, shifted;
     };
     static const Pair kKeys[] = {
-        {kPlKeySpace, ' ', ' '},      {kPlKeyReturn, 13, 13},       {kPlKeyBackspace, 8, 8},
-        {kPlKeyTab, 9, 9},            {kPlKeyEscape, 27, 27},       {kPlKeyMultiply, '*', '*'},
-        {kPlKeyAdd, '+', '+'},        {kPlKeySubtract, '-', '-'},   {kPlKeyDecimal, '.', '.'},
-        {kPlKeyDivide, '/', '/'},     {kPlKeySemicolon, ';', ':'},  {kPlKeyEquals, '=', '+'},
-        {kPlKeyComma, ',', '<'},      {kPlKeyMinus, '-', '_'},      {kPlKeyPeriod, '.', '>'},
-        {kPlKeySlash, '/', '?'},      {kPlKeyBackquote, '`', '~'},  {kPlKeyLeftBracket, '[', '{'},
-        {kPlKeyBackslash, '\\', '|'}, {kPlKeyRightBracket, ']', '}'}, {kPlKeyQuote, '\'', '"'},
-        {kPlKeyExtraBackslash, '\\', '|'},
+        {kPlKeySpace, ' ', ' '},      {kPlKeyReturn, 13, 13},
+        {kPlKeyBackspace, 8, 8},      {kPlKeyTab, 9, 9},
+        {kPlKeyEscape, 27, 27},       {kPlKeyMultiply, '*', '*'},
+        {kPlKeyAdd, '+', '+'},        {kPlKeySubtract, '-', '-'},
+        {kPlKeyDecimal, '.', '.'},    {kPlKeyDivide, '/', '/'},
+        {kPlKeySemicolon, ';', ':'},  {kPlKeyEquals, '=', '+'},
+        {kPlKeyComma, ',', '<'},      {kPlKeyMinus, '-', '_'},
+        {kPlKeyPeriod, '.', '>'},     {kPlKeySlash, '/', '?'},
+        {kPlKeyBackquote, '`', '~'},  {kPlKeyLeftBracket, '[', '{'},
+        {kPlKeyBackslash, '\\', '|'}, {kPlKeyRightBracket, ']', '}'},
+        {kPlKeyQuote, '\'', '"'},     {kPlKeyExtraBackslash, '\\', '|'},
     };
     for (const Pair& p : kKeys)
         if (p.vk == vk) return shift ? p.shifted : p.plain;
@@ -202,8 +207,9 @@ void DropQueuedMessages(WindowRecord& record) {
     std::lock_guard lock(s.mutex);
     Queue& q = *record.queue;
     PlWindow* h = record.handle;
-    q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), [h](const PlMsg& m) { return m.window == h; }),
-                   q.posted.end());
+    q.posted.erase(
+        std::remove_if(q.posted.begin(), q.posted.end(), [h](const PlMsg& m) { return m.window == h; }),
+        q.posted.end());
     q.input.erase(std::remove_if(q.input.begin(), q.input.end(),
                                  [h](const InputEntry& e) { return e.msg.window == h; }),
                   q.input.end());
@@ -264,7 +270,9 @@ int PlGetMessage(PlMsg* msg, PlWindow* filter, unsigned first, unsigned last) {
     Queue& q = ThisQueue();
     for (;;) {
         if (Retrieve(q, msg, filter, first, last, true)) return msg->message == kPlMsgQuit ? 0 : 1;
-        if (!WaitForWork(q, kNever) && !Retrieve(q, msg, filter, first, last, true)) {
+        if (WaitForWork(q, kNever)) continue;
+        if (Retrieve(q, msg, filter, first, last, true)) return msg->message == kPlMsgQuit ? 0 : 1;
+        {
             // The filter leaves out the quit message that ends the wait: end it all the same.
             std::lock_guard lock(S().mutex);
             q.quit = false;
@@ -327,7 +335,8 @@ PlResult PlDispatchMessage(const PlMsg* msg) {
         // Only a live timer's own routine is called: a posted message cannot name code to run.
         Queue& q = ThisQueue();
         for (const Timer& t : q.timers) {
-            if (t.window != msg->window || t.id != msg->wparam || reinterpret_cast<PlLParam>(t.procedure) != msg->lparam)
+            if (t.window != msg->window || t.id != msg->wparam ||
+                reinterpret_cast<PlLParam>(t.procedure) != msg->lparam)
                 continue;
             PlTimerProc proc = t.procedure;
             proc(msg->window, kPlMsgTimer, msg->wparam, uint32_t(Now()));
@@ -380,13 +389,16 @@ PlResult PlDefWindowProc(PlWindow* window, unsigned message, PlWParam wparam, Pl
             const auto* pos = reinterpret_cast<const PlWindowPos*>(lparam);
             if (!pos) return 0;
             PlRect client = ClientRectInParent(*r);
-            unsigned state = r->minimized ? kPlSizeMinimized : r->maximized ? kPlSizeMaximized : kPlSizeRestored;
+            unsigned state = r->minimized   ? kPlSizeMinimized
+                             : r->maximized ? kPlSizeMaximized
+                                            : kPlSizeRestored;
             unsigned flags = pos->flags;
             if (!(flags & kPosNoClientSize)) {
                 int w = r->minimized ? 0 : client.Width(), h = r->minimized ? 0 : client.Height();
                 PlSendMessage(window, kPlMsgSize, state, PlMakeLParam(w, h));
             }
-            if (!(flags & kPosNoClientMove)) PlSendMessage(window, kPlMsgMove, 0, PlMakeLParam(client.left, client.top));
+            if (!(flags & kPosNoClientMove))
+                PlSendMessage(window, kPlMsgMove, 0, PlMakeLParam(client.left, client.top));
             return 0;
         }
         case kPlMsgSysCommand:

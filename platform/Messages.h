@@ -16,19 +16,19 @@ enum : unsigned {
     kPlMsgSetFocus = 0x0007,  // wparam: the window that lost the focus
     kPlMsgKillFocus = 0x0008, // wparam: the window that gets it
     kPlMsgEnable = 0x000A,
-    kPlMsgSetText = 0x000C,        // lparam: const char* (Windows-1252, NUL-terminated)
-    kPlMsgGetText = 0x000D,        // wparam: buffer size; lparam: char*; answer: length copied
+    kPlMsgSetText = 0x000C, // lparam: const char* (Windows-1252, NUL-terminated)
+    kPlMsgGetText = 0x000D, // wparam: buffer size; lparam: char*; answer: length copied
     kPlMsgGetTextLength = 0x000E,
     kPlMsgPaint = 0x000F,
     kPlMsgClose = 0x0010,
-    kPlMsgQuit = 0x0012,           // wparam: exit code
+    kPlMsgQuit = 0x0012, // wparam: exit code
     kPlMsgEraseBackground = 0x0014,
     kPlMsgSysColorChange = 0x0015,
-    kPlMsgShowWindow = 0x0018,     // wparam: 1 shown, 0 hidden
-    kPlMsgActivateApp = 0x001C,    // wparam: 1 the program became active, 0 it lost activation
+    kPlMsgShowWindow = 0x0018,  // wparam: 1 shown, 0 hidden
+    kPlMsgActivateApp = 0x001C, // wparam: 1 the program became active, 0 it lost activation
     kPlMsgSetCursor = 0x0020,
     kPlMsgMouseActivate = 0x0021,
-    kPlMsgGetMinMaxInfo = 0x0024,  // lparam: PlMinMaxInfo*
+    kPlMsgGetMinMaxInfo = 0x0024, // lparam: PlMinMaxInfo*
     kPlMsgDrawItem = 0x002B,
     kPlMsgMeasureItem = 0x002C,
     kPlMsgWindowPosChanging = 0x0046, // lparam: PlWindowPos*, which the procedure may change
@@ -42,7 +42,7 @@ enum : unsigned {
     kPlMsgKeyFirst = 0x0100,
     kPlMsgKeyDown = 0x0100, // wparam: virtual key (platform/Keys.h); lparam: see kPlKeyData*
     kPlMsgKeyUp = 0x0101,
-    kPlMsgChar = 0x0102,    // wparam: Windows-1252 character
+    kPlMsgChar = 0x0102, // wparam: Windows-1252 character
     kPlMsgSysKeyDown = 0x0104,
     kPlMsgSysKeyUp = 0x0105,
     kPlMsgSysChar = 0x0106,
@@ -194,13 +194,26 @@ enum : unsigned {
 enum : unsigned { kPlPeekNoRemove = 0x0000, kPlPeekRemove = 0x0001 };
 
 // Answers of kPlMsgMouseActivate.
-enum : int { kPlMouseActivate = 1, kPlMouseActivateAndEat = 2, kPlMouseNoActivate = 3, kPlMouseNoActivateAndEat = 4 };
+enum : int {
+    kPlMouseActivate = 1,
+    kPlMouseActivateAndEat = 2,
+    kPlMouseNoActivate = 3,
+    kPlMouseNoActivateAndEat = 4
+};
 
 // Packing of two 16-bit halves into a message argument, as coordinates and sizes travel.
 constexpr intptr_t PlMakeLParam(int low, int high) {
     return intptr_t(uint32_t((uint32_t(low) & 0xFFFF) | ((uint32_t(high) & 0xFFFF) << 16)));
 }
-constexpr unsigned PlLowWord(uintptr_t v) { return unsigned(v & 0xFFFF); }
-constexpr unsigned PlHighWord(uintptr_t v) { return unsigned((v >> 16) & 0xFFFF); }
-constexpr int PlSignedLowWord(uintptr_t v) { return int(int16_t(uint16_t(v & 0xFFFF))); }
-constexpr int PlSignedHighWord(uintptr_t v) { return int(int16_t(uint16_t((v >> 16) & 0xFFFF))); }
+constexpr unsigned PlLowWord(uintptr_t v) {
+    return unsigned(v & 0xFFFF);
+}
+constexpr unsigned PlHighWord(uintptr_t v) {
+    return unsigned((v >> 16) & 0xFFFF);
+}
+constexpr int PlSignedLowWord(uintptr_t v) {
+    return int(int16_t(uint16_t(v & 0xFFFF)));
+}
+constexpr int PlSignedHighWord(uintptr_t v) {
+    return int(int16_t(uint16_t((v >> 16) & 0xFFFF)));
+}

@@ -1,8 +1,8 @@
 // Start-up and shut-down, the clock, and the stop time of ZR_STOP_AFTER_MS.
+#include "platform/Platform.h"
 #include "platform/Clock.h"
 #include "platform/DialogScript.h"
 #include "platform/Internal.h"
-#include "platform/Platform.h"
 
 #include <atomic>
 #include <chrono>
@@ -72,7 +72,9 @@ void ReadEnvironment() {
     }
 }
 
-void AtExit() { PlShutdown(); }
+void AtExit() {
+    PlShutdown();
+}
 
 void Start() {
     std::lock_guard lock(g_startMutex);
@@ -121,9 +123,13 @@ uint64_t RealNowMs() {
     return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-uint64_t Now() { return GetBackend().NowMs(); }
+uint64_t Now() {
+    return GetBackend().NowMs();
+}
 
-uint64_t VirtualNow() { return g_virtualNow.load(); }
+uint64_t VirtualNow() {
+    return g_virtualNow.load();
+}
 
 void AdvanceVirtualTo(uint64_t t) {
     uint64_t now = g_virtualNow.load();
@@ -139,7 +145,9 @@ void NotePoll() {
     }
 }
 
-void NoteWait() { g_polls = 0; }
+void NoteWait() {
+    g_polls = 0;
+}
 
 void CheckStopTime() {
     if (!g_stopSet || !OnUiThread()) return;
@@ -150,7 +158,8 @@ void CheckStopTime() {
         g_graceAt = now + kStopGraceMs;
         RequestEnd();
     } else if (now >= g_graceAt) {
-        std::fprintf(stderr, "ZR_STOP_AFTER_MS: the program did not end %llu ms after its stop time; ending it\n",
+        std::fprintf(stderr,
+                     "ZR_STOP_AFTER_MS: the program did not end %llu ms after its stop time; ending it\n",
                      static_cast<unsigned long long>(kStopGraceMs));
         std::exit(0);
     }
@@ -169,9 +178,13 @@ void RequestEnd() {
 
 } // namespace pl
 
-void PlStartup() { pl::GetBackend(); }
+void PlStartup() {
+    pl::GetBackend();
+}
 
-bool PlIsHeadless() { return pl::GetBackend().Headless(); }
+bool PlIsHeadless() {
+    return pl::GetBackend().Headless();
+}
 
 void PlShutdown() {
     using namespace pl;
@@ -199,7 +212,9 @@ uint64_t PlTimeMs64() {
     return pl::Now();
 }
 
-bool PlClockIsVirtual() { return pl::GetBackend().Headless(); }
+bool PlClockIsVirtual() {
+    return pl::GetBackend().Headless();
+}
 
 void PlSleepMs(uint32_t ms) {
     if (pl::GetBackend().Headless()) {
@@ -210,7 +225,9 @@ void PlSleepMs(uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void PlBeginTimerPeriod(unsigned ms) { pl::g_timerPeriods.push_back(ms); }
+void PlBeginTimerPeriod(unsigned ms) {
+    pl::g_timerPeriods.push_back(ms);
+}
 
 void PlEndTimerPeriod(unsigned ms) {
     auto& periods = pl::g_timerPeriods;
@@ -223,4 +240,6 @@ void PlEndTimerPeriod(unsigned ms) {
     }
 }
 
-unsigned PlTimerPeriod() { return pl::g_timerPeriods.empty() ? 0 : pl::g_timerPeriods.back(); }
+unsigned PlTimerPeriod() {
+    return pl::g_timerPeriods.empty() ? 0 : pl::g_timerPeriods.back();
+}

@@ -28,7 +28,8 @@
 
 // Chooses and starts the backend; later calls do nothing. Every other call starts it as needed.
 void PlStartup();
-// Destroys the remaining windows, writes the screenshot and closes the backend. Runs by itself
-// when the program exits; calling it earlier is allowed, and the layer can be started again.
+// Writes the screenshot, drops the remaining windows (no procedure is called: at exit what they
+// would touch may be gone) and closes the backend. Runs by itself when the program exits; after an
+// earlier call the layer still answers, but a real display shows nothing more.
 void PlShutdown();
 bool PlIsHeadless();

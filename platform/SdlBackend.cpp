@@ -106,8 +106,9 @@ const PadKey kPad[] = {
     {SDL_SCANCODE_KP_PERIOD, kPlKeyDecimal, kPlKeyDelete, 0x53},
 };
 
-const uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-                                 0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+const uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                 0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 int VirtualKeyOf(const SDL_Keysym& key, int* scan, bool* extended) {
     *scan = 0;
@@ -118,7 +119,8 @@ int VirtualKeyOf(const SDL_Keysym& key, int* scan, bool* extended) {
     if (key.scancode >= SDL_SCANCODE_1 && key.scancode <= SDL_SCANCODE_0)
         *scan = 0x02 + (key.scancode - SDL_SCANCODE_1);
     if (code >= 'a' && code <= 'z') return int(code - 'a' + 'A');
-    if (key.scancode >= SDL_SCANCODE_1 && key.scancode <= SDL_SCANCODE_9) return '1' + (key.scancode - SDL_SCANCODE_1);
+    if (key.scancode >= SDL_SCANCODE_1 && key.scancode <= SDL_SCANCODE_9)
+        return '1' + (key.scancode - SDL_SCANCODE_1);
     if (key.scancode == SDL_SCANCODE_0) return '0';
     for (const PadKey& p : kPad)
         if (p.scancode == key.scancode) {
@@ -202,7 +204,8 @@ public:
             case kPlMetricScreenWidth:
             case kPlMetricScreenHeight: {
                 SDL_DisplayMode mode;
-                if (!open_ || SDL_GetDesktopDisplayMode(0, &mode) != 0) return index == kPlMetricScreenWidth ? 1024 : 768;
+                if (!open_ || SDL_GetDesktopDisplayMode(0, &mode) != 0)
+                    return index == kPlMetricScreenWidth ? 1024 : 768;
                 return index == kPlMetricScreenWidth ? mode.w : mode.h;
             }
             case kPlMetricVScrollWidth:
@@ -216,7 +219,8 @@ public:
 
     bool ManagesMaximize() const override { return true; }
 
-    void* CreateTopLevel(PlWindow* window, const PlRect& client, uint32_t style, const std::string& title) override {
+    void* CreateTopLevel(PlWindow* window, const PlRect& client, uint32_t style,
+                         const std::string& title) override {
         if (!open_) return nullptr;
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (style & kPlStyleThickFrame) flags |= SDL_WINDOW_RESIZABLE;
@@ -238,7 +242,8 @@ public:
     }
 
     void DestroyTopLevel(void* native) override {
-        auto it = std::find_if(natives_.begin(), natives_.end(), [native](auto& n) { return n.get() == native; });
+        auto it =
+            std::find_if(natives_.begin(), natives_.end(), [native](auto& n) { return n.get() == native; });
         if (it == natives_.end()) return;
         Native& n = **it;
         if (n.texture) SDL_DestroyTexture(n.texture);
@@ -261,16 +266,20 @@ public:
     void SetVisible(void* native, bool visible) override {
         Native* n = Get(native);
         if (!n) return;
-        if (visible) SDL_ShowWindow(n->sdl);
-        else SDL_HideWindow(n->sdl);
+        if (visible)
+            SDL_ShowWindow(n->sdl);
+        else
+            SDL_HideWindow(n->sdl);
     }
 
     void SetState(void* native, unsigned state) override {
         Native* n = Get(native);
         if (!n) return;
         Uint32 flags = SDL_GetWindowFlags(n->sdl);
-        if (state == kPlSizeMinimized && !(flags & SDL_WINDOW_MINIMIZED)) SDL_MinimizeWindow(n->sdl);
-        else if (state == kPlSizeMaximized && !(flags & SDL_WINDOW_MAXIMIZED)) SDL_MaximizeWindow(n->sdl);
+        if (state == kPlSizeMinimized && !(flags & SDL_WINDOW_MINIMIZED))
+            SDL_MinimizeWindow(n->sdl);
+        else if (state == kPlSizeMaximized && !(flags & SDL_WINDOW_MAXIMIZED))
+            SDL_MaximizeWindow(n->sdl);
         else if (state == kPlSizeRestored && (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)))
             SDL_RestoreWindow(n->sdl);
     }
@@ -287,8 +296,8 @@ public:
         if (!n || width <= 0 || height <= 0) return;
         if (!n->texture || n->textureWidth != width || n->textureHeight != height) {
             if (n->texture) SDL_DestroyTexture(n->texture);
-            n->texture = SDL_CreateTexture(n->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
-                                           height);
+            n->texture = SDL_CreateTexture(n->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                           width, height);
             n->textureWidth = n->texture ? width : 0;
             n->textureHeight = n->texture ? height : 0;
             if (!n->texture) return;
@@ -308,11 +317,12 @@ public:
             buttons[i].buttonid = answers[i];
             buttons[i].text = ButtonText(answers[i]);
             if (i == defaultIndex) buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-            if (answers[i] == kPlAnswerCancel || (count == 1)) buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+            if (answers[i] == kPlAnswerCancel || (count == 1))
+                buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         }
         unsigned icon = style & 0xF0;
         SDL_MessageBoxData data{};
-        data.flags = (icon == kPlBoxIconError ? SDL_MESSAGEBOX_ERROR
+        data.flags = (icon == kPlBoxIconError     ? SDL_MESSAGEBOX_ERROR
                       : icon == kPlBoxIconWarning ? SDL_MESSAGEBOX_WARNING
                                                   : SDL_MESSAGEBOX_INFORMATION) |
                      SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
@@ -370,7 +380,9 @@ private:
                 PlWindow* w = n->window;
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_CLOSE: BackendCloseRequested(w); break;
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: BackendResized(w, e.window.data1, e.window.data2); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        BackendResized(w, e.window.data1, e.window.data2);
+                        break;
                     case SDL_WINDOWEVENT_MOVED: BackendMoved(w, e.window.data1, e.window.data2); break;
                     case SDL_WINDOWEVENT_MINIMIZED: BackendStateChanged(w, kPlSizeMinimized); break;
                     case SDL_WINDOWEVENT_MAXIMIZED: BackendStateChanged(w, kPlSizeMaximized); break;
@@ -402,10 +414,10 @@ private:
                 if (!n) break;
                 PlPoint p = ToScreen(n->window, e.button.x, e.button.y);
                 InputMouseMove(p.x, p.y);
-                int button = e.button.button == SDL_BUTTON_LEFT    ? kPlKeyLButton
-                             : e.button.button == SDL_BUTTON_RIGHT ? kPlKeyRButton
+                int button = e.button.button == SDL_BUTTON_LEFT     ? kPlKeyLButton
+                             : e.button.button == SDL_BUTTON_RIGHT  ? kPlKeyRButton
                              : e.button.button == SDL_BUTTON_MIDDLE ? kPlKeyMButton
-                                                                     : 0;
+                                                                    : 0;
                 if (button) InputMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
                 break;
             }

@@ -59,9 +59,9 @@ struct PlMsg {
 struct PlWindowClass {
     std::string_view name; // compared case-insensitively
     PlWindowProc procedure = nullptr;
-    uint32_t style = 0;        // kPlClass*
-    int windowExtraBytes = 0;  // 0 to 256; read and written with PlGet/SetWindowExtra
-    intptr_t icon = 0;         // kept for the backend
+    uint32_t style = 0;       // kPlClass*
+    int windowExtraBytes = 0; // 0 to 256; read and written with PlGet/SetWindowExtra
+    intptr_t icon = 0;        // kept for the backend
 };
 // False when the name is taken, empty or too long (255), or the procedure or sizes are bad.
 bool PlRegisterClass(const PlWindowClass& windowClass);
@@ -75,8 +75,8 @@ constexpr int kPlUseDefault = int(0x80000000); // position or size chosen by the
 struct PlCreateWindowInfo {
     std::string_view className;
     std::string_view title;
-    uint32_t style = 0;   // kPlStyle*
-    uint32_t exStyle = 0; // kPlExStyle*
+    uint32_t style = 0;                                                                      // kPlStyle*
+    uint32_t exStyle = 0;                                                                    // kPlExStyle*
     int x = kPlUseDefault, y = kPlUseDefault, width = kPlUseDefault, height = kPlUseDefault; // outer
     PlWindow* parent = nullptr; // the parent of a child, the owner of a top-level window
     intptr_t id = 0;            // a child's id (a control id)
@@ -91,9 +91,9 @@ PlWindow* PlCreateWindow(const PlCreateWindowInfo& info);
 bool PlDestroyWindow(PlWindow* window);
 bool PlIsWindow(PlWindow* window);
 
-PlWindow* PlGetParent(PlWindow* window);      // the parent of a child, else null
-PlWindow* PlGetOwner(PlWindow* window);       // the owner of a top-level window, else null
-PlWindow* PlGetTopLevel(PlWindow* window);    // the window itself when it is top-level
+PlWindow* PlGetParent(PlWindow* window);   // the parent of a child, else null
+PlWindow* PlGetOwner(PlWindow* window);    // the owner of a top-level window, else null
+PlWindow* PlGetTopLevel(PlWindow* window); // the window itself when it is top-level
 // Walking the windows front to back: the first top-level window (parent null) or the first child,
 // then each next sibling. The newest window is in front.
 PlWindow* PlGetTopWindow(PlWindow* parent);
@@ -104,7 +104,7 @@ intptr_t PlGetWindowId(PlWindow* window);
 PlWindowProc PlGetWindowProc(PlWindow* window);
 PlWindowProc PlSetWindowProc(PlWindow* window, PlWindowProc procedure); // answers the old one
 uint32_t PlGetWindowStyle(PlWindow* window);
-uint32_t PlSetWindowStyle(PlWindow* window, uint32_t style);     // answers the old style
+uint32_t PlSetWindowStyle(PlWindow* window, uint32_t style); // answers the old style
 uint32_t PlGetWindowExStyle(PlWindow* window);
 uint32_t PlSetWindowExStyle(PlWindow* window, uint32_t exStyle); // answers the old one
 intptr_t PlGetWindowUserData(PlWindow* window);
@@ -196,8 +196,8 @@ bool PlRedrawWindow(PlWindow* window, const PlRect* rect, unsigned flags); // kP
 // clipped to the window, its ancestors and (with kPlStyleClipChildren) its visible children.
 // pitchBytes is at least width x 4. The backend shows the window's new pixels the next time the
 // thread looks at its messages. False for a bad handle, bad sizes or a null buffer.
-bool PlPresent(PlWindow* window, const uint32_t* pixels, int width, int height, int pitchBytes,
-               int x = 0, int y = 0);
+bool PlPresent(PlWindow* window, const uint32_t* pixels, int width, int height, int pitchBytes, int x = 0,
+               int y = 0);
 // The pixels of a window's top-level window as last presented (black where nothing was).
 bool PlReadPresented(PlWindow* window, std::vector<uint32_t>* pixels, int* width, int* height);
 

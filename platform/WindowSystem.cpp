@@ -13,8 +13,8 @@ namespace {
 constexpr int kMaxExtraBytes = 256;
 constexpr int kMaxNameLength = 255;
 constexpr int kMaxChildSize = 32767;
-constexpr int kMaxTopLevelSize = 16384; // bounds the pixels a top-level window keeps (1 GiB)
-constexpr uint32_t kMaxSlots = 0xFFFE;  // a handle fits in 31 bits: generation << 16 | slot + 1
+constexpr int kMaxTopLevelSize = 16384;       // bounds the pixels a top-level window keeps (1 GiB)
+constexpr uint32_t kMaxSlots = 0xFFFE;        // a handle fits in 31 bits: generation << 16 | slot + 1
 constexpr unsigned kPosStateChanged = 0x8000; // inside only: a size message even when the size stays
 constexpr uint32_t kBlack = 0xFF000000;
 
@@ -35,7 +35,9 @@ PlWindow* MakeHandle(uint32_t slot, uint16_t generation) {
     return reinterpret_cast<PlWindow*>(uintptr_t((uint32_t(generation & 0x7FFF) << 16) | (slot + 1)));
 }
 
-int ClampSize(int v, int limit) { return v < 0 ? 0 : v > limit ? limit : v; }
+int ClampSize(int v, int limit) {
+    return v < 0 ? 0 : v > limit ? limit : v;
+}
 
 PlRect Intersect(const PlRect& a, const PlRect& b) {
     PlRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -51,10 +53,16 @@ PlRect Union(const PlRect& a, const PlRect& b) {
             std::max(a.bottom, b.bottom)};
 }
 
-PlRect Offset(PlRect r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+PlRect Offset(PlRect r, int dx, int dy) {
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
 
-int ClientWidth(const WindowRecord& r) { return std::max(0, r.rect.Width() - r.insets.left - r.insets.right); }
-int ClientHeight(const WindowRecord& r) { return std::max(0, r.rect.Height() - r.insets.top - r.insets.bottom); }
+int ClientWidth(const WindowRecord& r) {
+    return std::max(0, r.rect.Width() - r.insets.left - r.insets.right);
+}
+int ClientHeight(const WindowRecord& r) {
+    return std::max(0, r.rect.Height() - r.insets.top - r.insets.bottom);
+}
 
 WindowRecord* TopOf(WindowRecord* r) {
     while (r && r->parent) r = Find(r->parent);
@@ -150,7 +158,8 @@ void ApplyRect(PlWindow* handle, PlRect next, unsigned flags, bool fromBackend) 
     PlRect oldClient = ClientRectInParent(*r);
     PlRect oldOuter = r->rect;
     r->rect = next;
-    if (next.Width() != oldOuter.Width() || next.Height() != oldOuter.Height() || (flags & kPlPosFrameChanged))
+    if (next.Width() != oldOuter.Width() || next.Height() != oldOuter.Height() ||
+        (flags & kPlPosFrameChanged))
         r->insets = ComputeInsets(r->style, r->exStyle);
     PlRect newClient = ClientRectInParent(*r);
     bool sized = newClient.Width() != oldClient.Width() || newClient.Height() != oldClient.Height();
@@ -203,7 +212,8 @@ void KeepMainPixels(WindowRecord& r) {
 
 void Minimize(WindowRecord* r) {
     if (r->minimized) return;
-    if (r->maximized) r->maximizedBeforeMinimize = true;
+    if (r->maximized)
+        r->maximizedBeforeMinimize = true;
     else {
         r->maximizedBeforeMinimize = false;
         r->restoreRect = r->rect;
@@ -273,13 +283,14 @@ void Restore(WindowRecord* r) {
 void ActivateWindow(PlWindow* top) {
     WindowRecord* r = Find(top);
     if (!r) return;
-    PlWindow* target = r->lastFocus && InSubtree(r->lastFocus, top) && PlIsWindowVisible(r->lastFocus)
-                           ? r->lastFocus
-                           : top;
+    PlWindow* target =
+        r->lastFocus && InSubtree(r->lastFocus, top) && PlIsWindowVisible(r->lastFocus) ? r->lastFocus : top;
     PlSetFocus(target);
 }
 
-WindowRecord* TopLevelOf(WindowRecord* record) { return TopOf(record); }
+WindowRecord* TopLevelOf(WindowRecord* record) {
+    return TopOf(record);
+}
 
 State& S() {
     static State* state = new State; // lives as long as the program: procedures may run at exit
@@ -434,7 +445,9 @@ void ShutdownWindows() {
 
 // ---- from the backend
 
-void BackendCloseRequested(PlWindow* window) { PlPostMessage(window, kPlMsgSysCommand, kPlSysCommandClose, 0); }
+void BackendCloseRequested(PlWindow* window) {
+    PlPostMessage(window, kPlMsgSysCommand, kPlSysCommandClose, 0);
+}
 
 void BackendResized(PlWindow* window, int clientWidth, int clientHeight) {
     WindowRecord* r = Find(window);
@@ -549,7 +562,8 @@ PlWindow* PlCreateWindow(const PlCreateWindowInfo& info) {
     if (child) {
         r->parent = parent->handle;
         int x = info.x == kPlUseDefault ? 0 : info.x, y = info.y == kPlUseDefault ? 0 : info.y;
-        int w = info.width == kPlUseDefault ? 0 : info.width, h = info.height == kPlUseDefault ? 0 : info.height;
+        int w = info.width == kPlUseDefault ? 0 : info.width,
+            h = info.height == kPlUseDefault ? 0 : info.height;
         r->rect = {x, y, x + ClampSize(w, kMaxChildSize), y + ClampSize(h, kMaxChildSize)};
     } else {
         if (parent) r->owner = TopOf(parent)->handle;
@@ -573,8 +587,10 @@ PlWindow* PlCreateWindow(const PlCreateWindowInfo& info) {
     }
     PlWindow* h = r->handle;
     wc->windows++;
-    if (child) parent->children.insert(parent->children.begin(), h);
-    else s.topLevels.insert(s.topLevels.begin(), h);
+    if (child)
+        parent->children.insert(parent->children.begin(), h);
+    else
+        s.topLevels.insert(s.topLevels.begin(), h);
     if (!child) {
         PlRect client = ClientRectInParent(*r);
         r->native = backend.CreateTopLevel(h, client, r->style, PlCp1252ToUtf8(r->title));
@@ -599,8 +615,10 @@ PlWindow* PlCreateWindow(const PlCreateWindowInfo& info) {
     if (!(r = Find(h))) return nullptr;
     CallProcedure(r, kPlMsgMove, 0, PlMakeLParam(client.left, client.top));
     if (!(r = Find(h))) return nullptr;
-    if (info.style & kPlStyleMaximize) ShowWindowInternal(r, kPlShowMaximized);
-    else if (info.style & kPlStyleMinimize) ShowWindowInternal(r, kPlShowMinNoActive);
+    if (info.style & kPlStyleMaximize)
+        ShowWindowInternal(r, kPlShowMaximized);
+    else if (info.style & kPlStyleMinimize)
+        ShowWindowInternal(r, kPlShowMinNoActive);
     if (!(r = Find(h))) return nullptr;
     if ((info.style & kPlStyleVisible) && !r->Visible()) ShowWindowInternal(r, child ? kPlShowNA : kPlShow);
     return Find(h) ? h : nullptr;
@@ -654,7 +672,9 @@ bool PlDestroyWindow(PlWindow* window) {
     return true;
 }
 
-bool PlIsWindow(PlWindow* window) { return Find(window) != nullptr; }
+bool PlIsWindow(PlWindow* window) {
+    return Find(window) != nullptr;
+}
 
 PlWindow* PlGetParent(PlWindow* window) {
     WindowRecord* r = Find(window);
@@ -773,7 +793,8 @@ std::string PlGetWindowText(PlWindow* window) {
     if (length <= 0) return {};
     if (length > (1 << 20)) length = 1 << 20;
     std::string text(size_t(length) + 1, '\0');
-    PlResult got = PlSendMessage(window, kPlMsgGetText, PlWParam(text.size()), reinterpret_cast<PlLParam>(text.data()));
+    PlResult got =
+        PlSendMessage(window, kPlMsgGetText, PlWParam(text.size()), reinterpret_cast<PlLParam>(text.data()));
     text.resize(size_t(std::clamp<PlResult>(got, 0, length)));
     return text;
 }
@@ -808,8 +829,10 @@ bool PlEnableWindow(PlWindow* window, bool enable) {
     if (!r) return false;
     bool wasDisabled = (r->style & kPlStyleDisabled) != 0;
     if (wasDisabled == !enable) return wasDisabled;
-    if (enable) r->style &= ~kPlStyleDisabled;
-    else r->style |= kPlStyleDisabled;
+    if (enable)
+        r->style &= ~kPlStyleDisabled;
+    else
+        r->style |= kPlStyleDisabled;
     if (!enable) {
         State& s = S();
         if (InSubtree(s.focus, window)) PlSetFocus(nullptr);
@@ -824,7 +847,8 @@ bool PlIsWindowEnabled(PlWindow* window) {
     return r && !(r->style & kPlStyleDisabled);
 }
 
-bool PlSetWindowPos(PlWindow* window, PlWindow* insertAfter, int x, int y, int width, int height, unsigned flags) {
+bool PlSetWindowPos(PlWindow* window, PlWindow* insertAfter, int x, int y, int width, int height,
+                    unsigned flags) {
     WindowRecord* r = Find(window);
     if (!r) return false;
     flags &= 0x07FF;
@@ -849,8 +873,10 @@ bool PlSetWindowPos(PlWindow* window, PlWindow* insertAfter, int x, int y, int w
     ApplyRect(window, next, flags & ~(kPlPosShowWindow | kPlPosHideWindow), false);
     if (!(r = Find(window))) return false;
     if (!(flags & kPlPosNoZOrder) && !insertAfter) BringToFront(*r);
-    if (flags & kPlPosShowWindow) ShowWindowInternal(r, (flags & kPlPosNoActivate) ? kPlShowNA : kPlShow);
-    else if (flags & kPlPosHideWindow) ShowWindowInternal(r, kPlShowHide);
+    if (flags & kPlPosShowWindow)
+        ShowWindowInternal(r, (flags & kPlPosNoActivate) ? kPlShowNA : kPlShow);
+    else if (flags & kPlPosHideWindow)
+        ShowWindowInternal(r, kPlShowHide);
     return true;
 }
 
@@ -928,7 +954,9 @@ bool PlAdjustWindowRect(PlRect* rect, uint32_t style, uint32_t exStyle, bool has
     return true;
 }
 
-int PlGetSystemMetric(int index) { return GetBackend().Metric(index); }
+int PlGetSystemMetric(int index) {
+    return GetBackend().Metric(index);
+}
 
 // ---- painting and presenting
 
@@ -944,18 +972,22 @@ bool PlValidateRect(PlWindow* window, const PlRect* rect) {
     if (!r) return false;
     if (!r->hasUpdate) return true;
     // One rectangle cannot hold a hole; a part that leaves one side whole shrinks it.
-    if (!rect || (rect->left <= r->update.left && rect->top <= r->update.top && rect->right >= r->update.right &&
-                  rect->bottom >= r->update.bottom)) {
+    if (!rect || (rect->left <= r->update.left && rect->top <= r->update.top &&
+                  rect->right >= r->update.right && rect->bottom >= r->update.bottom)) {
         SetUpdate(*r, false);
         return true;
     }
     PlRect& u = r->update;
     bool coversRows = rect->top <= u.top && rect->bottom >= u.bottom;
     bool coversColumns = rect->left <= u.left && rect->right >= u.right;
-    if (coversRows && rect->left <= u.left && rect->right > u.left) u.left = rect->right;
-    else if (coversRows && rect->right >= u.right && rect->left < u.right) u.right = rect->left;
-    else if (coversColumns && rect->top <= u.top && rect->bottom > u.top) u.top = rect->bottom;
-    else if (coversColumns && rect->bottom >= u.bottom && rect->top < u.bottom) u.bottom = rect->top;
+    if (coversRows && rect->left <= u.left && rect->right > u.left)
+        u.left = rect->right;
+    else if (coversRows && rect->right >= u.right && rect->left < u.right)
+        u.right = rect->left;
+    else if (coversColumns && rect->top <= u.top && rect->bottom > u.top)
+        u.top = rect->bottom;
+    else if (coversColumns && rect->bottom >= u.bottom && rect->top < u.bottom)
+        u.bottom = rect->top;
     if (u.Empty()) SetUpdate(*r, false);
     return true;
 }
@@ -1012,7 +1044,8 @@ bool PlRedrawWindow(PlWindow* window, const PlRect* rect, unsigned flags) {
     return true;
 }
 
-bool PlPresent(PlWindow* window, const uint32_t* pixels, int width, int height, int pitchBytes, int x, int y) {
+bool PlPresent(PlWindow* window, const uint32_t* pixels, int width, int height, int pitchBytes, int x,
+               int y) {
     WindowRecord* r = Find(window);
     if (!r || width < 0 || height < 0) return false;
     if (width == 0 || height == 0) return true;
@@ -1027,7 +1060,8 @@ bool PlPresent(PlWindow* window, const uint32_t* pixels, int width, int height, 
     }
 
     PlRect clip = ClientRectInTop(*r);
-    for (WindowRecord* a = r->parent ? Find(r->parent) : nullptr; a; a = a->parent ? Find(a->parent) : nullptr)
+    for (WindowRecord* a = r->parent ? Find(r->parent) : nullptr; a;
+         a = a->parent ? Find(a->parent) : nullptr)
         clip = Intersect(clip, ClientRectInTop(*a));
     clip = Intersect(clip, PlRect{0, 0, top->pixelsWidth, top->pixelsHeight});
     PlRect c = ClientRectInTop(*r);
@@ -1108,15 +1142,21 @@ intptr_t GetProperty(PlWindow* window, const std::string& key, bool remove) {
     return 0;
 }
 
-std::string AtomKey(uint16_t atom) { return Lower(PlGetAtomName(atom)); }
+std::string AtomKey(uint16_t atom) {
+    return Lower(PlGetAtomName(atom));
+}
 
 } // namespace
 
 bool PlSetProp(PlWindow* window, std::string_view name, intptr_t value) {
     return SetProperty(window, Lower(name), value);
 }
-intptr_t PlGetProp(PlWindow* window, std::string_view name) { return GetProperty(window, Lower(name), false); }
-intptr_t PlRemoveProp(PlWindow* window, std::string_view name) { return GetProperty(window, Lower(name), true); }
+intptr_t PlGetProp(PlWindow* window, std::string_view name) {
+    return GetProperty(window, Lower(name), false);
+}
+intptr_t PlRemoveProp(PlWindow* window, std::string_view name) {
+    return GetProperty(window, Lower(name), true);
+}
 bool PlSetPropByAtom(PlWindow* window, uint16_t atom, intptr_t value) {
     return SetProperty(window, AtomKey(atom), value);
 }
@@ -1138,15 +1178,18 @@ PlWindow* PlSetFocus(PlWindow* window) {
     PlWindow* previous = Find(s.focus) ? s.focus : nullptr;
     if (window == previous) return previous;
     s.focus = window;
-    if (WindowRecord* p = Find(previous)) CallProcedure(p, kPlMsgKillFocus, reinterpret_cast<PlWParam>(window), 0);
+    if (WindowRecord* p = Find(previous))
+        CallProcedure(p, kPlMsgKillFocus, reinterpret_cast<PlWParam>(window), 0);
     if (!window || s.focus != window) return previous;
     WindowRecord* top = TopOf(Find(window));
     if (top && s.active != top->handle) {
         PlWindow* oldActive = s.active;
         s.active = top->handle;
         BringToFront(*top);
-        if (WindowRecord* o = Find(oldActive)) CallProcedure(o, kPlMsgActivate, 0, reinterpret_cast<PlLParam>(top->handle));
-        if ((top = TopOf(Find(window)))) CallProcedure(top, kPlMsgActivate, 1, reinterpret_cast<PlLParam>(oldActive));
+        if (WindowRecord* o = Find(oldActive))
+            CallProcedure(o, kPlMsgActivate, 0, reinterpret_cast<PlLParam>(top->handle));
+        if ((top = TopOf(Find(window))))
+            CallProcedure(top, kPlMsgActivate, 1, reinterpret_cast<PlLParam>(oldActive));
     }
     if (s.focus != window) return previous;
     if ((top = TopOf(Find(window)))) top->lastFocus = window;

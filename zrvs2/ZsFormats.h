@@ -2,6 +2,7 @@
 // Our choices for the stored formats that the player leaves open. The loader and the tool
 // that writes application files (tests/support) both read them from here, so the two can
 // never disagree.
+#include <bit>
 #include <cstdint>
 
 namespace zs_format {
@@ -20,6 +21,15 @@ constexpr uint64_t kMinPackedSlack = 64; // room for the stream header and a tin
 constexpr unsigned kChecksumRotation = 7;
 constexpr uint32_t kChecksumStart = 0x5A2E3C71u;
 constexpr uint8_t kChecksumMask = 0xA5;
+
+// A double global value (type byte non-zero) in its 4-byte slot of the global values block:
+// the value as a 32-bit float, the only number a 4-byte slot can hold whole.
+constexpr double GlobalDoubleFromSlot(uint32_t slot) {
+    return double(std::bit_cast<float>(slot));
+}
+constexpr uint32_t GlobalDoubleToSlot(double value) {
+    return std::bit_cast<uint32_t>(float(value));
+}
 
 } // namespace zs_format
 

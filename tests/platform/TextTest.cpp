@@ -1,5 +1,5 @@
-#include "platform/Files.h"
 #include "platform/Text.h"
+#include "platform/Files.h"
 
 #include <cctype>
 
@@ -15,14 +15,25 @@ TEST(Text, Cp1252RoundTripsThroughUtf8) {
 }
 
 TEST(Text, PatternsMatchLikeADirectorySearch) {
-    struct Case { const char* pattern; const char* name; bool match; };
-    const Case kCases[] = {
-        {"Zrt*.tmp", "Zrt1A2B.tmp", true}, {"Zrt*.tmp", "zrt1a2b.TMP", true},
-        {"Zrt*.tmp", "Zrt1A2B.tmpx", false}, {"*.zrx", "a.b.zrx", true},
-        {"Mid*.mid", "Mid.mid", true}, {"?b", "ab", true}, {"?b", "b", false},
-        {"*", "", true}, {"a*b*c", "aXbYbZc", true}, {"a*b*c", "aXbYbZ", false},
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
     };
-    for (const Case& c : kCases) EXPECT_EQ(PlMatchPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    const Case kCases[] = {
+        {"Zrt*.tmp", "Zrt1A2B.tmp", true},
+        {"Zrt*.tmp", "zrt1a2b.TMP", true},
+        {"Zrt*.tmp", "Zrt1A2B.tmpx", false},
+        {"*.zrx", "a.b.zrx", true},
+        {"Mid*.mid", "Mid.mid", true},
+        {"?b", "ab", true},
+        {"?b", "b", false},
+        {"*", "", true},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(PlMatchPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 TEST(Files, PlayerPathsBecomeNativePaths) {

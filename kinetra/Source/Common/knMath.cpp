@@ -1,0 +1,80 @@
+#include "Common/knMath.h"
+
+#include "Common/knSettings.h"
+
+static const char* const kn_unit = "Source\\Common\\knMath";
+
+const knVec2 knVec2_zero(0.0f, 0.0f);
+const knMat22 knMat22_identity(knVec2(1.0f, 0.0f), knVec2(0.0f, 1.0f));
+const knXForm knXForm_identity(knVec2(0.0f, 0.0f), knMat22(knVec2(1.0f, 0.0f), knVec2(0.0f, 1.0f)));
+
+knMat22 knMat22::GetInverse() const {
+    float a = col1.x, b = col2.x, c = col1.y, d = col2.y;
+    float det = a * d - b * c;
+    knMat22 B;
+    if (!knAssert(det != 0.0f)) {
+        B.SetZero();
+        return B;
+    }
+    det = 1.0f / det;
+    B.col1.x = det * d, B.col2.x = -det * b;
+    B.col1.y = -det * c, B.col2.y = det * a;
+    return B;
+}
+
+knVec2 knMat22::Solve(const knVec2& b) const {
+    float a11 = col1.x, a12 = col2.x, a21 = col1.y, a22 = col2.y;
+    float det = a11 * a22 - a12 * a21;
+    if (!knAssert(det != 0.0f)) return knVec2(0.0f, 0.0f);
+    det = 1.0f / det;
+    return knVec2(det * (a22 * b.x - a12 * b.y), det * (a11 * b.y - a21 * b.x));
+}
+
+knVec3 knMat33::Solve33(const knVec3& b) const {
+    float det = knDot(col1, knCross(col2, col3));
+    if (!knAssert(det != 0.0f)) return knVec3(0.0f, 0.0f, 0.0f);
+    det = 1.0f / det;
+    knVec3 x;
+    x.x = det * knDot(b, knCross(col2, col3));
+    x.y = det * knDot(col1, knCross(b, col3));
+    x.z = det * knDot(col1, knCross(col2, b));
+    return x;
+}
+
+knVec2 knMat33::Solve22(const knVec2& b) const {
+    float a11 = col1.x, a12 = col2.x, a21 = col1.y, a22 = col2.y;
+    float det = a11 * a22 - a12 * a21;
+    if (!knAssert(det != 0.0f)) return knVec2(0.0f, 0.0f);
+    det = 1.0f / det;
+    return knVec2(det * (a22 * b.x - a12 * b.y), det * (a11 * b.y - a21 * b.x));
+}
+
+knXForm knSweep::GetXForm(float t) const {
+    knXForm xf;
+    if (1.0f - t0 > KN_FLT_EPSILON) {
+        float alpha = (t - t0) / (1.0f - t0);
+        xf.position = (1.0f - alpha) * c0 + alpha * c;
+        float angle = (1.0f - alpha) * a0 + alpha * a;
+        xf.R.Set(angle);
+    } else {
+        xf.position = c;
+        xf.R.Set(a);
+    }
+    xf.position -= knMul(xf.R, localCenter);
+    return xf;
+}
+
+void knSweep::Advance(float t) {
+    if (t0 < t && 1.0f - t0 > KN_FLT_EPSILON) {
+        float alpha = (t - t0) / (1.0f - t0);
+        c0 = (1.0f - alpha) * c0 + alpha * c;
+        a0 = (1.0f - alpha) * a0 + alpha * a;
+        t0 = t;
+    }
+}
+
+bool knAABB::IsValid() const {
+    knVec2 d = upperBound - lowerBound;
+    bool valid = d.x >= 0.0f && d.y >= 0.0f;
+    return valid && lowerBound.IsValid() && upperBound.IsValid();
+}

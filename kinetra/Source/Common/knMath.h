@@ -1,0 +1,266 @@
+#pragma once
+// The engine's single-precision value types and their operations.
+//
+// The transcendental helpers go through the double-precision functions and round once, so a
+// result does not depend on how a float variant of the C library is written.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+constexpr float KN_FLT_EPSILON = 1.1920929e-7f;
+constexpr float KN_FLT_MAX = 3.4028235e38f;
+constexpr float kn_pi = 3.1415927f;
+
+inline float knCosf(float x) {
+    return float(std::cos(double(x)));
+}
+inline float knSinf(float x) {
+    return float(std::sin(double(x)));
+}
+inline float knAtan2f(float y, float x) {
+    return float(std::atan2(double(y), double(x)));
+}
+inline float knAsinf(float x) {
+    return float(std::asin(double(x)));
+}
+inline float knFabsf(float x) {
+    return float(std::fabs(double(x)));
+}
+inline float knFmodf(float x, float y) {
+    return float(std::fmod(double(x), double(y)));
+}
+inline float knSqrtf(float x) {
+    return std::sqrt(x);
+} // correctly rounded either way
+
+inline bool knIsValid(float x) {
+    return std::isfinite(x);
+}
+
+inline bool knIsPowerOfTwo(std::int32_t x) {
+    return x > 0 && (x & (x - 1)) == 0;
+}
+
+struct knVec2 {
+    float x, y;
+
+    knVec2() = default;
+    constexpr knVec2(float x_, float y_) : x(x_), y(y_) {}
+
+    void SetZero() { x = 0.0f, y = 0.0f; }
+    void Set(float x_, float y_) { x = x_, y = y_; }
+
+    knVec2 operator-() const { return knVec2(-x, -y); }
+    void operator+=(const knVec2& v) { x += v.x, y += v.y; }
+    void operator-=(const knVec2& v) { x -= v.x, y -= v.y; }
+    void operator*=(float a) { x *= a, y *= a; }
+
+    float Length() const { return knSqrtf(x * x + y * y); }
+    float LengthSquared() const { return x * x + y * y; }
+
+    // A vector shorter than the float epsilon is left as it is and 0 answered.
+    float Normalize() {
+        float length = Length();
+        if (length < KN_FLT_EPSILON) return 0.0f;
+        float inv = 1.0f / length;
+        x *= inv;
+        y *= inv;
+        return length;
+    }
+
+    bool IsValid() const { return knIsValid(x) && knIsValid(y); }
+};
+
+struct knVec3 {
+    float x, y, z;
+
+    knVec3() = default;
+    constexpr knVec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+    void SetZero() { x = 0.0f, y = 0.0f, z = 0.0f; }
+    knVec3 operator-() const { return knVec3(-x, -y, -z); }
+    void operator+=(const knVec3& v) { x += v.x, y += v.y, z += v.z; }
+    void operator-=(const knVec3& v) { x -= v.x, y -= v.y, z -= v.z; }
+    void operator*=(float a) { x *= a, y *= a, z *= a; }
+};
+
+struct knMat22 {
+    knVec2 col1, col2;
+
+    knMat22() = default;
+    constexpr knMat22(const knVec2& c1, const knVec2& c2) : col1(c1), col2(c2) {}
+    explicit knMat22(float angle) { Set(angle); }
+
+    // A rotation: col1 = (cos, sin), col2 = (-sin, cos).
+    void Set(float angle) {
+        float c = knCosf(angle), s = knSinf(angle);
+        col1.x = c, col2.x = -s;
+        col1.y = s, col2.y = c;
+    }
+    void Set(const knVec2& c1, const knVec2& c2) { col1 = c1, col2 = c2; }
+    void SetIdentity() { col1.Set(1.0f, 0.0f), col2.Set(0.0f, 1.0f); }
+    void SetZero() { col1.SetZero(), col2.SetZero(); }
+
+    float GetAngle() const { return knAtan2f(col1.y, col1.x); }
+
+    // A singular matrix is reported and answers the zero matrix (no effect) rather than
+    // dividing by zero.
+    knMat22 GetInverse() const;
+    // Solves A x = b; a singular matrix is reported and answers zero.
+    knVec2 Solve(const knVec2& b) const;
+};
+
+struct knMat33 {
+    knVec3 col1, col2, col3;
+
+    knMat33() = default;
+    knMat33(const knVec3& c1, const knVec3& c2, const knVec3& c3) : col1(c1), col2(c2), col3(c3) {}
+    void SetZero() { col1.SetZero(), col2.SetZero(), col3.SetZero(); }
+
+    // Cramer's rule; a singular matrix is reported and answers zero.
+    knVec3 Solve33(const knVec3& b) const;
+    // Solves with the upper-left 2x2 block only; singular: reported, answers zero.
+    knVec2 Solve22(const knVec2& b) const;
+};
+
+struct knXForm {
+    knVec2 position;
+    knMat22 R;
+
+    knXForm() = default;
+    knXForm(const knVec2& p, const knMat22& r) : position(p), R(r) {}
+    void SetIdentity() { position.SetZero(), R.SetIdentity(); }
+};
+
+// The motion of a body over a step. The sweep tracks the centre of mass; the transform it
+// yields places the body origin.
+struct knSweep {
+    knVec2 localCenter;
+    knVec2 c0, c;
+    float a0, a;
+    float t0;
+
+    knXForm GetXForm(float t) const;
+    void Advance(float t);
+};
+
+struct knAABB {
+    knVec2 lowerBound, upperBound;
+
+    bool IsValid() const;
+};
+
+extern const knVec2 knVec2_zero;
+extern const knMat22 knMat22_identity;
+extern const knXForm knXForm_identity;
+
+// --- vector operations ---
+
+inline float knDot(const knVec2& a, const knVec2& b) {
+    return a.x * b.x + a.y * b.y;
+}
+inline float knCross(const knVec2& a, const knVec2& b) {
+    return a.x * b.y - a.y * b.x;
+}
+inline knVec2 knCross(const knVec2& a, float s) {
+    return knVec2(s * a.y, -s * a.x);
+}
+inline knVec2 knCross(float s, const knVec2& a) {
+    return knVec2(-s * a.y, s * a.x);
+}
+
+inline knVec2 operator+(const knVec2& a, const knVec2& b) {
+    return knVec2(a.x + b.x, a.y + b.y);
+}
+inline knVec2 operator-(const knVec2& a, const knVec2& b) {
+    return knVec2(a.x - b.x, a.y - b.y);
+}
+inline knVec2 operator*(float s, const knVec2& a) {
+    return knVec2(s * a.x, s * a.y);
+}
+inline bool operator==(const knVec2& a, const knVec2& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+inline float knDistance(const knVec2& a, const knVec2& b) {
+    return (a - b).Length();
+}
+inline float knDistanceSquared(const knVec2& a, const knVec2& b) {
+    return (a - b).LengthSquared();
+}
+
+inline float knDot(const knVec3& a, const knVec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline knVec3 knCross(const knVec3& a, const knVec3& b) {
+    return knVec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+inline knVec3 operator+(const knVec3& a, const knVec3& b) {
+    return knVec3(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+inline knVec3 operator-(const knVec3& a, const knVec3& b) {
+    return knVec3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+inline knVec3 operator*(float s, const knVec3& a) {
+    return knVec3(s * a.x, s * a.y, s * a.z);
+}
+
+// --- matrix operations ---
+
+inline knVec2 knMul(const knMat22& A, const knVec2& v) {
+    return knVec2(A.col1.x * v.x + A.col2.x * v.y, A.col1.y * v.x + A.col2.y * v.y);
+}
+inline knVec2 knMulT(const knMat22& A, const knVec2& v) {
+    return knVec2(knDot(v, A.col1), knDot(v, A.col2));
+}
+inline knMat22 operator+(const knMat22& A, const knMat22& B) {
+    return knMat22(A.col1 + B.col1, A.col2 + B.col2);
+}
+inline knMat22 knMul(const knMat22& A, const knMat22& B) {
+    return knMat22(knMul(A, B.col1), knMul(A, B.col2));
+}
+inline knMat22 knMulT(const knMat22& A, const knMat22& B) {
+    knVec2 c1(knDot(A.col1, B.col1), knDot(A.col2, B.col1));
+    knVec2 c2(knDot(A.col1, B.col2), knDot(A.col2, B.col2));
+    return knMat22(c1, c2);
+}
+inline knVec3 knMul(const knMat33& A, const knVec3& v) {
+    return v.x * A.col1 + v.y * A.col2 + v.z * A.col3;
+}
+
+inline knVec2 knMul(const knXForm& T, const knVec2& v) {
+    return knVec2(T.position.x + T.R.col1.x * v.x + T.R.col2.x * v.y,
+                  T.position.y + T.R.col1.y * v.x + T.R.col2.y * v.y);
+}
+inline knVec2 knMulT(const knXForm& T, const knVec2& v) {
+    return knMulT(T.R, v - T.position);
+}
+
+// --- component-wise helpers ---
+
+inline float knAbs(float a) {
+    return a > 0.0f ? a : -a;
+}
+inline knVec2 knAbs(const knVec2& a) {
+    return knVec2(knAbs(a.x), knAbs(a.y));
+}
+inline knMat22 knAbs(const knMat22& A) {
+    return knMat22(knAbs(A.col1), knAbs(A.col2));
+}
+inline float knMin(float a, float b) {
+    return a < b ? a : b;
+}
+inline float knMax(float a, float b) {
+    return a > b ? a : b;
+}
+inline knVec2 knMin(const knVec2& a, const knVec2& b) {
+    return knVec2(knMin(a.x, b.x), knMin(a.y, b.y));
+}
+inline knVec2 knMax(const knVec2& a, const knVec2& b) {
+    return knVec2(knMax(a.x, b.x), knMax(a.y, b.y));
+}
+inline float knClamp(float a, float low, float high) {
+    return knMax(low, knMin(a, high));
+}
+inline knVec2 knClamp(const knVec2& a, const knVec2& low, const knVec2& high) {
+    return knMax(low, knMin(a, high));
+}

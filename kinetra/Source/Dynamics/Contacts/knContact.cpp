@@ -1,0 +1,219 @@
+#include "Dynamics/Contacts/knContact.h"
+
+#include "Collision/Shapes/knShape.h"
+#include "Common/knBlockAllocator.h"
+#include "Common/knSettings.h"
+#include "Dynamics/Contacts/knCircleContact.h"
+#include "Dynamics/Contacts/knPolyAndCircleContact.h"
+#include "Dynamics/Contacts/knPolyContact.h"
+#include "Dynamics/knBody.h"
+#include "Dynamics/knWorldCallbacks.h"
+
+static const char* const kn_unit = "Source\\Dynamics\\Contacts\\knContact";
+
+knContactRegister knContact::s_registers[3][3];
+bool knContact::s_initialized = false;
+
+void knContact::AddType(knContactCreateFcn createFcn, knContactDestroyFcn destroyFcn, std::int32_t type1,
+                        std::int32_t type2) {
+    s_registers[type1][type2] = {createFcn, destroyFcn, true};
+    if (type1 != type2) s_registers[type2][type1] = {createFcn, destroyFcn, false};
+}
+
+// Edge kinds register here when edge shapes exist; until then an edge pair gets no contact.
+void knContact::InitializeRegisters() {
+    AddType(knCircleContact::Create, knCircleContact::Destroy, e_circleShape, e_circleShape);
+    AddType(knPolyAndCircleContact::Create, knPolyAndCircleContact::Destroy, e_polygonShape, e_circleShape);
+    AddType(knPolyContact::Create, knPolyContact::Destroy, e_polygonShape, e_polygonShape);
+}
+
+knContact* knContact::Create(knShape* shape1, knShape* shape2, knBlockAllocator* allocator) {
+    if (s_initialized == false) {
+        InitializeRegisters();
+        s_initialized = true;
+    }
+
+    std::int32_t type1 = shape1->GetType();
+    std::int32_t type2 = shape2->GetType();
+    if (!knAssert(e_unknownShape < type1 && type1 < e_shapeTypeCount)) return nullptr;
+    if (!knAssert(e_unknownShape < type2 && type2 < e_shapeTypeCount)) return nullptr;
+
+    knContactCreateFcn createFcn = s_registers[type1][type2].createFcn;
+    if (!createFcn) return nullptr;
+    if (s_registers[type1][type2].primary) return createFcn(shape1, shape2, allocator);
+    return createFcn(shape2, shape1, allocator);
+}
+
+void knContact::Destroy(knContact* contact, knBlockAllocator* allocator) {
+    knAssert(s_initialized == true);
+
+    if (contact->m_manifoldCount > 0) {
+        contact->m_shape1->GetBody()->WakeUp();
+        contact->m_shape2->GetBody()->WakeUp();
+    }
+
+    std::int32_t type1 = contact->m_shape1->GetType();
+    std::int32_t type2 = contact->m_shape2->GetType();
+    if (!knAssert(e_unknownShape < type1 && type1 < e_shapeTypeCount)) return;
+    if (!knAssert(e_unknownShape < type2 && type2 < e_shapeTypeCount)) return;
+
+    knContactDestroyFcn destroyFcn = s_registers[type1][type2].destroyFcn;
+    if (destroyFcn) destroyFcn(contact, allocator);
+}
+
+knContact::knContact(knShape* s1, knShape* s2) {
+    m_flags = 0;
+    if (s1 && s2 && (s1->IsSensor() || s2->IsSensor())) m_flags |= e_nonSolidFlag;
+    m_shape1 = s1;
+    m_shape2 = s2;
+    m_manifoldCount = 0;
+    m_prev = nullptr;
+    m_next = nullptr;
+    m_node1 = {nullptr, nullptr, nullptr, nullptr};
+    m_node2 = {nullptr, nullptr, nullptr, nullptr};
+    m_toi = 0.0f;
+    m_manifold.pointCount = 0;
+    m_manifold.normal.SetZero();
+}
+
+float knContact::MixedFriction() const {
+    return knSqrtf(m_shape1->m_friction * m_shape2->m_friction);
+}
+
+float knContact::MixedRestitution() const {
+    return knMax(m_shape1->m_restitution, m_shape2->m_restitution);
+}
+
+void knContact::Update(knContactListener* listener) {
+    std::int32_t oldCount = m_manifoldCount;
+    Evaluate(listener);
+
+    knBody* body1 = m_shape1->GetBody();
+    knBody* body2 = m_shape2->GetBody();
+    if (m_manifoldCount == 0 && oldCount > 0) {
+        body1->WakeUp();
+        body2->WakeUp();
+    }
+
+    // The continuous step skips contacts between two dynamic bodies that are not bullets.
+    if (body1->IsStatic() || body1->IsBullet() || body2->IsStatic() || body2->IsBullet())
+        m_flags &= ~e_slowFlag;
+    else
+        m_flags |= e_slowFlag;
+}
+
+void knContact::FillPoint(knContactPoint* cp, const knManifoldPoint& mp, const knVec2& normal) const {
+    knBody* b1 = m_shape1->GetBody();
+    knBody* b2 = m_shape2->GetBody();
+    cp->position = b1->GetWorldPoint(mp.localPoint1);
+    knVec2 v1 = b1->GetLinearVelocityFromLocalPoint(mp.localPoint1);
+    knVec2 v2 = b2->GetLinearVelocityFromLocalPoint(mp.localPoint2);
+    cp->velocity = v2 - v1;
+    cp->normal = normal;
+    cp->separation = mp.separation;
+    cp->id = mp.id;
+}
+
+void knContact::EvaluateTwoPoint(knContactListener* listener) {
+    knManifold m0 = m_manifold;
+    Collide();
+
+    knContactPoint cp;
+    cp.shape1 = m_shape1;
+    cp.shape2 = m_shape2;
+    cp.friction = MixedFriction();
+    cp.restitution = MixedRestitution();
+
+    bool persisted[kn_maxManifoldPoints] = {false, false};
+
+    if (m_manifold.pointCount > 0) {
+        if (m0.pointCount == 0 && listener) {
+            if (listener->BeginContact(this))
+                m_flags &= ~e_nonSolidFlag;
+            else
+                m_flags |= e_nonSolidFlag;
+        }
+
+        // Match new points to old ones by feature id, carrying their impulses over.
+        for (std::int32_t i = 0; i < m_manifold.pointCount; ++i) {
+            knManifoldPoint& mp = m_manifold.points[i];
+            mp.normalImpulse = 0.0f;
+            mp.tangentImpulse = 0.0f;
+            bool found = false;
+            std::uint32_t key = mp.id.Key();
+            for (std::int32_t j = 0; j < m0.pointCount; ++j) {
+                if (persisted[j] == true) continue;
+                const knManifoldPoint& mp0 = m0.points[j];
+                if (mp0.id.Key() == key) {
+                    persisted[j] = true;
+                    mp.normalImpulse = mp0.normalImpulse;
+                    mp.tangentImpulse = mp0.tangentImpulse;
+                    found = true;
+                    if (listener) {
+                        FillPoint(&cp, mp, m_manifold.normal);
+                        listener->Persist(this, &cp);
+                    }
+                    break;
+                }
+            }
+            if (found == false && listener) {
+                FillPoint(&cp, mp, m_manifold.normal);
+                listener->Add(this, &cp);
+            }
+        }
+        m_manifoldCount = 1;
+    } else {
+        m_manifoldCount = 0;
+    }
+
+    if (listener == nullptr || m0.pointCount == 0) return;
+
+    for (std::int32_t i = 0; i < m0.pointCount; ++i) {
+        if (persisted[i]) continue;
+        FillPoint(&cp, m0.points[i], m0.normal);
+        listener->Remove(this, &cp);
+    }
+    if (m_manifold.pointCount == 0) listener->EndContact(this);
+}
+
+void knContact::EvaluateOnePoint(knContactListener* listener) {
+    knManifold m0 = m_manifold;
+    Collide();
+
+    knContactPoint cp;
+    cp.shape1 = m_shape1;
+    cp.shape2 = m_shape2;
+    cp.friction = MixedFriction();
+    cp.restitution = MixedRestitution();
+
+    if (m_manifold.pointCount > 0) {
+        m_manifoldCount = 1;
+        knManifoldPoint& mp = m_manifold.points[0];
+        if (m0.pointCount == 0) {
+            mp.normalImpulse = 0.0f;
+            mp.tangentImpulse = 0.0f;
+            if (listener) {
+                if (listener->BeginContact(this))
+                    m_flags &= ~e_nonSolidFlag;
+                else
+                    m_flags |= e_nonSolidFlag;
+                FillPoint(&cp, mp, m_manifold.normal);
+                listener->Add(this, &cp);
+            }
+        } else {
+            mp.normalImpulse = m0.points[0].normalImpulse;
+            mp.tangentImpulse = m0.points[0].tangentImpulse;
+            if (listener) {
+                FillPoint(&cp, mp, m_manifold.normal);
+                listener->Persist(this, &cp);
+            }
+        }
+    } else {
+        m_manifoldCount = 0;
+        if (m0.pointCount > 0 && listener) {
+            FillPoint(&cp, m0.points[0], m0.normal);
+            listener->Remove(this, &cp);
+            listener->EndContact(this);
+        }
+    }
+}

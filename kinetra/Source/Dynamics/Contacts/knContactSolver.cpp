@@ -1,0 +1,339 @@
+#include "Dynamics/Contacts/knContactSolver.h"
+
+#include "Collision/Shapes/knShape.h"
+#include "Common/knSettings.h"
+#include "Common/knStackAllocator.h"
+#include "Dynamics/Contacts/knContact.h"
+#include "Dynamics/knBody.h"
+
+static const char* const kn_unit = "Source\\Dynamics\\Contacts\\knContactSolver";
+
+// A degenerate effective mass (a body with no mass along the constraint) is reported and
+// solved as no impulse at all, rather than as an infinite one.
+static float InverseMass(float k, const char* text) {
+    if (!knAssertText(k > KN_FLT_EPSILON, text)) return 0.0f;
+    return 1.0f / k;
+}
+
+knContactSolver::knContactSolver(const knTimeStep& step, knContact** contacts, std::int32_t contactCount,
+                                 knStackAllocator* allocator, const knWorldSettings* settings)
+    : m_step(step), m_allocator(allocator), m_constraints(nullptr), m_constraintCount(0),
+      m_settings(settings) {
+    for (std::int32_t i = 0; i < contactCount; ++i) {
+        knAssert(contacts[i]->IsSolid());
+        m_constraintCount += contacts[i]->GetManifoldCount();
+    }
+
+    if (m_constraintCount > 0) {
+        m_constraints = static_cast<knContactConstraint*>(
+            allocator->Allocate(std::int32_t(m_constraintCount * sizeof(knContactConstraint))));
+        if (!m_constraints) {
+            m_constraintCount = 0; // no room: the island is solved without its contacts
+            return;
+        }
+    }
+
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < contactCount; ++i) {
+        knContact* contact = contacts[i];
+        knShape* shape1 = contact->m_shape1;
+        knShape* shape2 = contact->m_shape2;
+        knBody* b1 = shape1->GetBody();
+        knBody* b2 = shape2->GetBody();
+        std::int32_t manifoldCount = contact->GetManifoldCount();
+        knManifold* manifolds = contact->GetManifolds();
+        float friction = contact->MixedFriction();
+        float restitution = contact->MixedRestitution();
+
+        knVec2 v1 = b1->m_linearVelocity;
+        knVec2 v2 = b2->m_linearVelocity;
+        float w1 = b1->m_angularVelocity;
+        float w2 = b2->m_angularVelocity;
+
+        for (std::int32_t j = 0; j < manifoldCount; ++j) {
+            knManifold* manifold = manifolds + j;
+            knAssert(manifold->pointCount > 0);
+            if (!knAssert(count < m_constraintCount)) break;
+
+            const knVec2 normal = manifold->normal;
+            knContactConstraint* c = m_constraints + count;
+            c->body1 = b1;
+            c->body2 = b2;
+            c->manifold = manifold;
+            c->normal = normal;
+            c->pointCount = manifold->pointCount;
+            c->friction = friction;
+            c->restitution = restitution;
+
+            for (std::int32_t k = 0; k < c->pointCount; ++k) {
+                knManifoldPoint* cp = manifold->points + k;
+                knContactConstraintPoint* ccp = c->points + k;
+
+                ccp->normalImpulse = cp->normalImpulse;
+                ccp->tangentImpulse = cp->tangentImpulse;
+                ccp->separation = cp->separation;
+                ccp->localAnchor1 = cp->localPoint1;
+                ccp->localAnchor2 = cp->localPoint2;
+                ccp->r1 = knMul(b1->GetXForm().R, cp->localPoint1 - b1->GetLocalCenter());
+                ccp->r2 = knMul(b2->GetXForm().R, cp->localPoint2 - b2->GetLocalCenter());
+
+                float rn1 = knCross(ccp->r1, normal);
+                float rn2 = knCross(ccp->r2, normal);
+                rn1 *= rn1;
+                rn2 *= rn2;
+
+                float kNormal = b1->m_invMass + b2->m_invMass + b1->m_invI * rn1 + b2->m_invI * rn2;
+                ccp->normalMass = InverseMass(kNormal, "kNormal > KN_FLT_EPSILON");
+
+                float kEqualized = b1->m_mass * b1->m_invMass + b2->m_mass * b2->m_invMass +
+                                   b1->m_mass * b1->m_invI * rn1 + b2->m_mass * b2->m_invI * rn2;
+                ccp->equalizedMass = InverseMass(kEqualized, "kEqualized > KN_FLT_EPSILON");
+
+                knVec2 tangent = knCross(normal, 1.0f);
+                float rt1 = knCross(ccp->r1, tangent);
+                float rt2 = knCross(ccp->r2, tangent);
+                rt1 *= rt1;
+                rt2 *= rt2;
+                float kTangent = b1->m_invMass + b2->m_invMass + b1->m_invI * rt1 + b2->m_invI * rt2;
+                ccp->tangentMass = InverseMass(kTangent, "kTangent > KN_FLT_EPSILON");
+
+                // Restitution for a fast approach, or closing of a gap.
+                ccp->velocityBias = 0.0f;
+                if (ccp->separation > 0.0f) {
+                    ccp->velocityBias = -step.inv_dt * ccp->separation;
+                } else {
+                    float vRel = knDot(c->normal, v2 + knCross(w2, ccp->r2) - v1 - knCross(w1, ccp->r1));
+                    if (vRel < -m_settings->kn_velocityThreshold) ccp->velocityBias = -c->restitution * vRel;
+                }
+            }
+
+            // The block solver only for a well-conditioned pair of points.
+            if (c->pointCount == 2) {
+                knContactConstraintPoint* ccp1 = c->points + 0;
+                knContactConstraintPoint* ccp2 = c->points + 1;
+                float invMass1 = b1->m_invMass, invI1 = b1->m_invI;
+                float invMass2 = b2->m_invMass, invI2 = b2->m_invI;
+                float rn11 = knCross(ccp1->r1, normal);
+                float rn12 = knCross(ccp1->r2, normal);
+                float rn21 = knCross(ccp2->r1, normal);
+                float rn22 = knCross(ccp2->r2, normal);
+                float k11 = invMass1 + invMass2 + invI1 * rn11 * rn11 + invI2 * rn12 * rn12;
+                float k22 = invMass1 + invMass2 + invI1 * rn21 * rn21 + invI2 * rn22 * rn22;
+                float k12 = invMass1 + invMass2 + invI1 * rn11 * rn21 + invI2 * rn12 * rn22;
+
+                const float k_maxConditionNumber = 100.0f;
+                if (k11 * k11 < k_maxConditionNumber * (k11 * k22 - k12 * k12)) {
+                    c->K.col1.Set(k11, k12);
+                    c->K.col2.Set(k12, k22);
+                    c->normalMass = c->K.GetInverse();
+                } else {
+                    c->pointCount = 1;
+                }
+            }
+            ++count;
+        }
+    }
+    knAssert(count == m_constraintCount);
+    m_constraintCount = count;
+}
+
+knContactSolver::~knContactSolver() {
+    if (m_constraints) m_allocator->Free(m_constraints);
+}
+
+void knContactSolver::InitVelocityConstraints(const knTimeStep& step) {
+    for (std::int32_t i = 0; i < m_constraintCount; ++i) {
+        knContactConstraint* c = m_constraints + i;
+        knBody* b1 = c->body1;
+        knBody* b2 = c->body2;
+        float invMass1 = b1->m_invMass, invI1 = b1->m_invI;
+        float invMass2 = b2->m_invMass, invI2 = b2->m_invI;
+        knVec2 normal = c->normal;
+        knVec2 tangent = knCross(normal, 1.0f);
+
+        if (step.warmStarting) {
+            for (std::int32_t j = 0; j < c->pointCount; ++j) {
+                knContactConstraintPoint* ccp = c->points + j;
+                ccp->normalImpulse *= step.dtRatio;
+                ccp->tangentImpulse *= step.dtRatio;
+                knVec2 P = ccp->normalImpulse * normal + ccp->tangentImpulse * tangent;
+                b1->m_angularVelocity -= invI1 * knCross(ccp->r1, P);
+                b1->m_linearVelocity -= invMass1 * P;
+                b2->m_angularVelocity += invI2 * knCross(ccp->r2, P);
+                b2->m_linearVelocity += invMass2 * P;
+            }
+        } else {
+            for (std::int32_t j = 0; j < c->pointCount; ++j) {
+                knContactConstraintPoint* ccp = c->points + j;
+                ccp->normalImpulse = 0.0f;
+                ccp->tangentImpulse = 0.0f;
+            }
+        }
+    }
+}
+
+void knContactSolver::SolveVelocityConstraints() {
+    for (std::int32_t i = 0; i < m_constraintCount; ++i) {
+        knContactConstraint* c = m_constraints + i;
+        knBody* b1 = c->body1;
+        knBody* b2 = c->body2;
+        float w1 = b1->m_angularVelocity;
+        float w2 = b2->m_angularVelocity;
+        knVec2 v1 = b1->m_linearVelocity;
+        knVec2 v2 = b2->m_linearVelocity;
+        float invMass1 = b1->m_invMass, invI1 = b1->m_invI;
+        float invMass2 = b2->m_invMass, invI2 = b2->m_invI;
+        knVec2 normal = c->normal;
+        knVec2 tangent = knCross(normal, 1.0f);
+        float friction = c->friction;
+
+        knAssert(c->pointCount == 1 || c->pointCount == 2);
+
+        if (c->pointCount == 1) {
+            knContactConstraintPoint* ccp = c->points + 0;
+            knVec2 dv = v2 + knCross(w2, ccp->r2) - v1 - knCross(w1, ccp->r1);
+            float vn = knDot(dv, normal);
+            float lambda = -ccp->normalMass * (vn - ccp->velocityBias);
+            float newImpulse = knMax(ccp->normalImpulse + lambda, 0.0f);
+            lambda = newImpulse - ccp->normalImpulse;
+            knVec2 P = lambda * normal;
+            v1 -= invMass1 * P;
+            w1 -= invI1 * knCross(ccp->r1, P);
+            v2 += invMass2 * P;
+            w2 += invI2 * knCross(ccp->r2, P);
+            ccp->normalImpulse = newImpulse;
+        } else {
+            // Two points: solve the linear complementarity problem of the block, trying each
+            // set of active points in turn.
+            knContactConstraintPoint* cp1 = c->points + 0;
+            knContactConstraintPoint* cp2 = c->points + 1;
+            knVec2 a(cp1->normalImpulse, cp2->normalImpulse);
+            knAssert(a.x >= 0.0f && a.y >= 0.0f);
+
+            knVec2 dv1 = v2 + knCross(w2, cp1->r2) - v1 - knCross(w1, cp1->r1);
+            knVec2 dv2 = v2 + knCross(w2, cp2->r2) - v1 - knCross(w1, cp2->r1);
+            float vn1 = knDot(dv1, normal);
+            float vn2 = knDot(dv2, normal);
+            knVec2 b(vn1 - cp1->velocityBias, vn2 - cp2->velocityBias);
+            b -= knMul(c->K, a);
+
+            knVec2 x;
+            bool solved = false;
+            for (;;) {
+                // Both points active.
+                x = -(knMul(c->normalMass, b));
+                if (x.x >= 0.0f && x.y >= 0.0f) {
+                    solved = true;
+                    break;
+                }
+                // Only the first point.
+                x.x = -cp1->normalMass * b.x;
+                x.y = 0.0f;
+                if (x.x >= 0.0f && c->K.col1.y * x.x + b.y >= 0.0f) {
+                    solved = true;
+                    break;
+                }
+                // Only the second point.
+                x.x = 0.0f;
+                x.y = -cp2->normalMass * b.y;
+                if (x.y >= 0.0f && c->K.col2.x * x.y + b.x >= 0.0f) {
+                    solved = true;
+                    break;
+                }
+                // Neither point.
+                x.x = 0.0f;
+                x.y = 0.0f;
+                if (b.x >= 0.0f && b.y >= 0.0f) solved = true;
+                break;
+            }
+
+            if (solved) {
+                knVec2 d = x - a;
+                knVec2 P1 = d.x * normal;
+                knVec2 P2 = d.y * normal;
+                v1 -= invMass1 * (P1 + P2);
+                w1 -= invI1 * (knCross(cp1->r1, P1) + knCross(cp2->r1, P2));
+                v2 += invMass2 * (P1 + P2);
+                w2 += invI2 * (knCross(cp1->r2, P1) + knCross(cp2->r2, P2));
+                cp1->normalImpulse = x.x;
+                cp2->normalImpulse = x.y;
+            }
+        }
+
+        // Friction, bounded by this iteration's normal impulse.
+        for (std::int32_t j = 0; j < c->pointCount; ++j) {
+            knContactConstraintPoint* ccp = c->points + j;
+            knVec2 dv = v2 + knCross(w2, ccp->r2) - v1 - knCross(w1, ccp->r1);
+            float vt = knDot(dv, tangent);
+            float lambda = ccp->tangentMass * (-vt);
+            float maxFriction = friction * ccp->normalImpulse;
+            float newImpulse = knClamp(ccp->tangentImpulse + lambda, -maxFriction, maxFriction);
+            lambda = newImpulse - ccp->tangentImpulse;
+            knVec2 P = lambda * tangent;
+            v1 -= invMass1 * P;
+            w1 -= invI1 * knCross(ccp->r1, P);
+            v2 += invMass2 * P;
+            w2 += invI2 * knCross(ccp->r2, P);
+            ccp->tangentImpulse = newImpulse;
+        }
+
+        b1->m_linearVelocity = v1;
+        b1->m_angularVelocity = w1;
+        b2->m_linearVelocity = v2;
+        b2->m_angularVelocity = w2;
+    }
+}
+
+void knContactSolver::FinalizeVelocityConstraints() {
+    for (std::int32_t i = 0; i < m_constraintCount; ++i) {
+        knContactConstraint* c = m_constraints + i;
+        knManifold* m = c->manifold;
+        for (std::int32_t j = 0; j < c->pointCount; ++j) {
+            m->points[j].normalImpulse = c->points[j].normalImpulse;
+            m->points[j].tangentImpulse = c->points[j].tangentImpulse;
+        }
+    }
+}
+
+bool knContactSolver::SolvePositionConstraints(float baumgarte) {
+    float minSeparation = 0.0f;
+    const float linearSlop = m_settings->kn_linearSlop;
+    const float maxLinearCorrection = m_settings->kn_maxLinearCorrection;
+
+    for (std::int32_t i = 0; i < m_constraintCount; ++i) {
+        knContactConstraint* c = m_constraints + i;
+        knBody* b1 = c->body1;
+        knBody* b2 = c->body2;
+        float invMass1 = b1->m_mass * b1->m_invMass;
+        float invI1 = b1->m_mass * b1->m_invI;
+        float invMass2 = b2->m_mass * b2->m_invMass;
+        float invI2 = b2->m_mass * b2->m_invI;
+        knVec2 normal = c->normal;
+
+        for (std::int32_t j = 0; j < c->pointCount; ++j) {
+            knContactConstraintPoint* ccp = c->points + j;
+            knVec2 r1 = knMul(b1->m_xf.R, ccp->localAnchor1 - b1->GetLocalCenter());
+            knVec2 r2 = knMul(b2->m_xf.R, ccp->localAnchor2 - b2->GetLocalCenter());
+            knVec2 p1 = b1->m_sweep.c + r1;
+            knVec2 p2 = b2->m_sweep.c + r2;
+            knVec2 dp = p2 - p1;
+
+            float separation = knDot(dp, normal) + ccp->separation;
+            minSeparation = knMin(minSeparation, separation);
+
+            // Correct the penetration beyond the slop, a little at a time.
+            float C = baumgarte * knClamp(separation + linearSlop, -maxLinearCorrection, 0.0f);
+            float impulse = -ccp->equalizedMass * C;
+            knVec2 P = impulse * normal;
+
+            b1->m_sweep.c -= invMass1 * P;
+            b1->m_sweep.a -= invI1 * knCross(r1, P);
+            b1->SynchronizeTransform();
+
+            b2->m_sweep.c += invMass2 * P;
+            b2->m_sweep.a += invI2 * knCross(r2, P);
+            b2->SynchronizeTransform();
+        }
+    }
+    return minSeparation >= -1.5f * linearSlop;
+}

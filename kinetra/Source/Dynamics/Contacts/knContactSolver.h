@@ -1,0 +1,62 @@
+#pragma once
+// Sequential impulses over the solid, touching contacts of one island: normal impulses point
+// by point or with a two-point block solve, friction after them, and a separate position pass
+// with equalised masses.
+#include "Collision/knCollision.h"
+#include "Common/knMath.h"
+#include "Dynamics/knTimeStep.h"
+
+#include <cstdint>
+
+struct knWorldSettings;
+class knBody;
+class knContact;
+class knStackAllocator;
+
+struct knContactConstraintPoint {
+    knVec2 localAnchor1;
+    knVec2 localAnchor2;
+    knVec2 r1;
+    knVec2 r2;
+    float normalImpulse;
+    float tangentImpulse;
+    float normalMass;
+    float tangentMass;
+    float equalizedMass;
+    float separation;
+    float velocityBias;
+};
+
+struct knContactConstraint {
+    knContactConstraintPoint points[kn_maxManifoldPoints];
+    knVec2 normal;
+    knMat22 normalMass; // inverse of K (two-point block only)
+    knMat22 K;
+    knManifold* manifold;
+    knBody* body1;
+    knBody* body2;
+    float friction;
+    float restitution;
+    std::int32_t pointCount;
+};
+
+class knContactSolver {
+public:
+    knContactSolver(const knTimeStep& step, knContact** contacts, std::int32_t contactCount,
+                    knStackAllocator* allocator, const knWorldSettings* settings);
+    ~knContactSolver();
+    knContactSolver(const knContactSolver&) = delete;
+    knContactSolver& operator=(const knContactSolver&) = delete;
+
+    void InitVelocityConstraints(const knTimeStep& step);
+    void SolveVelocityConstraints();
+    void FinalizeVelocityConstraints();
+    // True when no point is deeper than 1.5 linear slops.
+    bool SolvePositionConstraints(float baumgarte);
+
+    knTimeStep m_step;
+    knStackAllocator* m_allocator;
+    knContactConstraint* m_constraints;
+    std::int32_t m_constraintCount;
+    const knWorldSettings* m_settings;
+};

@@ -1,0 +1,37 @@
+#include "Dynamics/Contacts/knPolyAndCircleContact.h"
+
+#include "Collision/Shapes/knCircleShape.h"
+#include "Collision/Shapes/knPolygonShape.h"
+#include "Common/knBlockAllocator.h"
+#include "Common/knSettings.h"
+#include "Dynamics/knBody.h"
+
+#include <new>
+
+static const char* const kn_unit = "Source\\Dynamics\\Contacts\\knPolyAndCircleContact";
+
+static_assert(sizeof(knPolyAndCircleContact) == sizeof(knContact),
+              "every contact kind has the size of the base");
+
+knContact* knPolyAndCircleContact::Create(knShape* shape1, knShape* shape2, knBlockAllocator* allocator) {
+    void* mem = allocator->Allocate(sizeof(knPolyAndCircleContact));
+    if (!mem) return nullptr;
+    return new (mem) knPolyAndCircleContact(shape1, shape2);
+}
+
+void knPolyAndCircleContact::Destroy(knContact* contact, knBlockAllocator* allocator) {
+    contact->~knContact();
+    allocator->Free(contact, sizeof(knPolyAndCircleContact));
+}
+
+knPolyAndCircleContact::knPolyAndCircleContact(knShape* s1, knShape* s2) : knContact(s1, s2) {
+    knAssert(m_shape1->GetType() == e_polygonShape);
+    knAssert(m_shape2->GetType() == e_circleShape);
+    m_manifold.pointCount = 0;
+}
+
+void knPolyAndCircleContact::Collide() {
+    knCollidePolygonAndCircle(&m_manifold, static_cast<const knPolygonShape*>(m_shape1),
+                              m_shape1->GetBody()->GetXForm(), static_cast<const knCircleShape*>(m_shape2),
+                              m_shape2->GetBody()->GetXForm());
+}

@@ -1,0 +1,101 @@
+#pragma once
+// What every joint kind shares: the base class with its links and solver operations, the
+// per-joint record of the physics object, the definition base and the factory.
+#include "Common/knMath.h"
+
+#include <cstdint>
+
+struct knWorldSettings;
+struct knTimeStep;
+class knBlockAllocator;
+class knBody;
+class knJoint;
+
+enum knJointType : std::int32_t {
+    e_unknownJoint = 0,
+    e_revoluteJoint = 1,
+    e_prismaticJoint = 2,
+    e_distanceJoint = 3,
+    e_pulleyJoint = 4,
+    e_mouseJoint = 5,
+    e_gearJoint = 6,
+    e_lineJoint = 7,
+    e_maxMinJoint = 8,
+};
+
+enum knLimitState : std::int32_t {
+    e_inactiveLimit = 0,
+    e_atLowerLimit = 1,
+    e_atUpperLimit = 2,
+    e_equalLimits = 3,
+};
+
+struct knJointUserData {
+    std::int32_t body1Id = -1;
+    std::int32_t body2Id = -1;
+    std::int32_t jointId = -1;
+};
+
+// One end of a joint in a body's joint list.
+struct knJointEdge {
+    knBody* other = nullptr;
+    knJoint* joint = nullptr;
+    knJointEdge* prev = nullptr;
+    knJointEdge* next = nullptr;
+};
+
+struct knJointDef {
+    knJointDef() = default;
+    virtual ~knJointDef() = default;
+    virtual knJointDef* Clone() const { return new knJointDef(*this); }
+
+    std::int32_t type = e_unknownJoint;
+    knJointUserData userData;
+    knBody* body1 = nullptr;
+    knBody* body2 = nullptr;
+    bool collideConnected = false;
+};
+
+class knJoint {
+public:
+    // Answers null for a type without a kind, for a definition that lacks a body, or when the
+    // allocator has no memory.
+    static knJoint* Create(const knJointDef* def, knBlockAllocator* allocator,
+                           const knWorldSettings* settings);
+    static void Destroy(knJoint* joint, knBlockAllocator* allocator);
+
+    knJointType GetType() const { return m_type; }
+    knBody* GetBody1() const { return m_body1; }
+    knBody* GetBody2() const { return m_body2; }
+    knJoint* GetNext() const { return m_next; }
+    knJointUserData& GetUserData() { return m_userData; }
+    bool GetCollideConnected() const { return m_collideConnected; }
+
+    virtual knVec2 GetAnchor1() const = 0;
+    virtual knVec2 GetAnchor2() const = 0;
+    virtual knVec2 GetReactionForce(float inv_dt) const = 0;
+    virtual float GetReactionTorque(float inv_dt) const = 0;
+    virtual ~knJoint() = default;
+    virtual void InitVelocityConstraints(const knTimeStep& step) = 0;
+    virtual void SolveVelocityConstraints(const knTimeStep& step) = 0;
+    // True when the kind's position error is within tolerance.
+    virtual bool SolvePositionConstraints(float baumgarte) = 0;
+
+    knJointType m_type;
+    knJoint* m_prev;
+    knJoint* m_next;
+    knJointEdge m_node1; // in body 1's list, other = body 2
+    knJointEdge m_node2; // in body 2's list, other = body 1
+    knBody* m_body1;
+    knBody* m_body2;
+    bool m_islandFlag;
+    bool m_collideConnected;
+    knJointUserData m_userData;
+    knVec2 m_localCenter1, m_localCenter2;
+    float m_invMass1, m_invI1;
+    float m_invMass2, m_invI2;
+    const knWorldSettings* m_settings;
+
+protected:
+    knJoint(const knJointDef* def, const knWorldSettings* settings);
+};

@@ -1,0 +1,345 @@
+#include "Dynamics/knBody.h"
+
+#include "Collision/knBroadPhase.h"
+#include "Common/knSettings.h"
+#include "Dynamics/Contacts/knContact.h"
+#include "Dynamics/knWorld.h"
+
+static const char* const kn_unit = "Source\\Dynamics\\knBody";
+
+knBodyDef::~knBodyDef() {
+    if (!shapeDefs) return;
+    for (std::int32_t i = 0; i < shapeDefCount; ++i) delete shapeDefs[i];
+    delete[] shapeDefs;
+}
+
+knBodyDef::knBodyDef(const knBodyDef& other) {
+    *this = other;
+}
+
+knBodyDef& knBodyDef::operator=(const knBodyDef& other) {
+    if (this == &other) return *this;
+    if (shapeDefs) {
+        for (std::int32_t i = 0; i < shapeDefCount; ++i) delete shapeDefs[i];
+        delete[] shapeDefs;
+    }
+    shapeDefs = nullptr;
+    shapeDefCount = 0;
+    if (other.shapeDefs && other.shapeDefCount > 0) {
+        shapeDefs = new knShapeDef*[std::size_t(other.shapeDefCount)];
+        for (std::int32_t i = 0; i < other.shapeDefCount; ++i)
+            shapeDefs[i] = other.shapeDefs[i] ? other.shapeDefs[i]->Clone() : nullptr;
+        shapeDefCount = other.shapeDefCount;
+    }
+    massData = other.massData;
+    userData = other.userData;
+    position = other.position;
+    angle = other.angle;
+    linearDamping = other.linearDamping;
+    angularDamping = other.angularDamping;
+    allowSleep = other.allowSleep;
+    isSleeping = other.isSleeping;
+    fixedRotation = other.fixedRotation;
+    isBullet = other.isBullet;
+    return *this;
+}
+
+knBody::knBody(const knBodyDef* def, knWorld* world) : m_userData() {
+    knAssertText(world->m_lock == false, "world->m_lock == false");
+
+    m_settings = world->m_settings;
+    m_flags = 0;
+    if (def->isBullet) m_flags |= e_bulletFlag;
+    if (def->fixedRotation) m_flags |= e_fixedRotationFlag;
+    if (def->allowSleep) m_flags |= e_allowSleepFlag;
+    if (def->isSleeping) m_flags |= e_sleepFlag;
+    m_world = world;
+    m_islandIndex = 0;
+
+    m_xf.position = def->position;
+    m_xf.R.Set(def->angle);
+    m_xfAngle = def->angle;
+
+    m_sweep.localCenter = def->massData.center;
+    m_sweep.t0 = 1.0f;
+    m_sweep.a0 = m_sweep.a = def->angle;
+    m_sweep.c0 = m_sweep.c = knMul(m_xf, m_sweep.localCenter);
+
+    m_prev = m_next = nullptr;
+    m_jointList = m_jointTail = nullptr;
+    m_contactList = nullptr;
+    m_controllerList = nullptr;
+    m_shapeList = m_shapeTail = nullptr;
+    m_shapeCount = 0;
+
+    m_linearDamping = def->linearDamping;
+    m_angularDamping = def->angularDamping;
+
+    m_force.Set(0.0f, 0.0f);
+    m_torque = 0.0f;
+    m_linearVelocity.SetZero();
+    m_angularVelocity = 0.0f;
+    m_sleepTime = 0.0f;
+
+    m_mass = def->massData.mass;
+    m_invMass = m_mass > 0.0f ? 1.0f / m_mass : 0.0f;
+    m_I = (m_flags & e_fixedRotationFlag) == 0 ? def->massData.I : 0.0f;
+    m_invI = m_I > 0.0f ? 1.0f / m_I : 0.0f;
+    m_type = m_invMass == 0.0f && m_invI == 0.0f ? e_staticType : e_dynamicType;
+
+    m_userData = def->userData;
+}
+
+knBody::~knBody() {
+    knAssertText(m_world->m_lock == false, "m_world->m_lock == false");
+    m_userData.ClearAttachments();
+}
+
+knShape* knBody::CreateShape(const knShapeDef* def) {
+    if (!knAssertText(m_world->m_lock == false, "m_world->m_lock == false")) return nullptr;
+    knBroadPhase* broadPhase = m_world->m_broadPhase;
+    if (!broadPhase) return nullptr;
+
+    knShape* s = knShape::Create(def, &m_world->m_blockAllocator, m_settings);
+    if (!s) return nullptr;
+
+    if (m_shapeTail)
+        m_shapeTail->m_next = s;
+    else
+        m_shapeList = s;
+    m_shapeTail = s;
+    ++m_shapeCount;
+    s->m_body = this;
+
+    s->CreateProxy(broadPhase, m_xf);
+    s->UpdateSweepRadius(m_sweep.localCenter);
+    return s;
+}
+
+bool knBody::DestroyShape(knShape* s) {
+    if (!knAssertText(m_world->m_lock == false, "m_world->m_lock == false")) return false;
+    // A shape of another body is not this body's to destroy.
+    if (!knAssert(s->GetBody() == this)) return false;
+
+    knShape* prev = nullptr;
+    knShape* node = m_shapeList;
+    while (node && node != s) {
+        prev = node;
+        node = node->m_next;
+    }
+    bool found = node == s;
+    if (!knAssert(found)) return false;
+
+    s->DestroyProxy(m_world->m_broadPhase);
+    knAssert(m_shapeCount > 0);
+
+    if (prev)
+        prev->m_next = s->m_next;
+    else
+        m_shapeList = s->m_next;
+    if (m_shapeTail == s) m_shapeTail = prev;
+
+    m_world->CancelRefilter(s);
+    s->m_body = nullptr;
+    s->m_next = nullptr;
+    --m_shapeCount;
+    knShape::Destroy(s, &m_world->m_blockAllocator);
+    return true;
+}
+
+void knBody::UpdateTypeAndRefilter(std::int16_t oldType) {
+    m_type = m_invMass == 0.0f && m_invI == 0.0f ? e_staticType : e_dynamicType;
+    // Static and dynamic bodies pair differently in the broad phase.
+    if (m_type != oldType)
+        for (knShape* s = m_shapeList; s; s = s->m_next) s->RefilterProxy(m_world->m_broadPhase, m_xf);
+}
+
+bool knBody::SetMass(const knMassData* massData) {
+    if (!knAssertText(m_world->m_lock == false, "m_world->m_lock == false")) return false;
+
+    m_invMass = 0.0f;
+    m_I = 0.0f;
+    m_invI = 0.0f;
+
+    m_mass = massData->mass;
+    if (m_mass > 0.0f) m_invMass = 1.0f / m_mass;
+    if ((m_flags & e_fixedRotationFlag) == 0) m_I = massData->I;
+    if (m_I > 0.0f) m_invI = 1.0f / m_I;
+
+    m_sweep.localCenter = massData->center;
+    m_sweep.c0 = m_sweep.c = knMul(m_xf, m_sweep.localCenter);
+
+    for (knShape* s = m_shapeList; s; s = s->m_next) s->UpdateSweepRadius(m_sweep.localCenter);
+
+    UpdateTypeAndRefilter(m_type);
+    return true;
+}
+
+bool knBody::SetMassFromShapes() {
+    if (!knAssertText(m_world->m_lock == false, "m_world->m_lock == false")) return false;
+
+    m_mass = 0.0f;
+    m_invMass = 0.0f;
+    m_I = 0.0f;
+    m_invI = 0.0f;
+
+    knVec2 center(0.0f, 0.0f);
+    for (knShape* s = m_shapeList; s; s = s->m_next) {
+        knMassData massData;
+        s->ComputeMass(&massData);
+        m_mass += massData.mass;
+        center += massData.mass * massData.center;
+        m_I += massData.I;
+    }
+
+    if (m_mass > 0.0f) {
+        m_invMass = 1.0f / m_mass;
+        center *= m_invMass;
+    }
+
+    if (m_I > 0.0f && (m_flags & e_fixedRotationFlag) == 0) {
+        // Move the inertia from the body origin to the centre of mass.
+        m_I -= m_mass * knDot(center, center);
+        // Shapes whose inertia does not cover their offset leave no rotational inertia: the
+        // body does not turn rather than dividing by zero or a negative value.
+        if (knAssert(m_I > 0.0f))
+            m_invI = 1.0f / m_I;
+        else
+            m_I = 0.0f;
+    } else {
+        m_I = 0.0f;
+        m_invI = 0.0f;
+    }
+
+    m_sweep.localCenter = center;
+    m_sweep.c0 = m_sweep.c = knMul(m_xf, m_sweep.localCenter);
+
+    for (knShape* s = m_shapeList; s; s = s->m_next) s->UpdateSweepRadius(m_sweep.localCenter);
+
+    UpdateTypeAndRefilter(m_type);
+    return true;
+}
+
+void knBody::Freeze() {
+    m_flags |= e_frozenFlag;
+    m_linearVelocity.SetZero();
+    m_angularVelocity = 0.0f;
+    for (knShape* s = m_shapeList; s; s = s->m_next) s->DestroyProxy(m_world->m_broadPhase);
+}
+
+bool knBody::SetXForm(const knVec2& position, float angle) {
+    // Refused while the world steps: the body did not move, so the answer says so.
+    if (!knAssertText(m_world->m_lock == false, "m_world->m_lock == false")) return false;
+    if (IsFrozen()) return false;
+
+    m_xf.R.Set(angle);
+    m_xfAngle = angle;
+    m_xf.position = position;
+
+    m_sweep.c0 = m_sweep.c = knMul(m_xf, m_sweep.localCenter);
+    m_sweep.a0 = m_sweep.a = angle;
+
+    knBroadPhase* broadPhase = m_world->m_broadPhase;
+    bool inRange = true;
+    for (knShape* s = m_shapeList; s; s = s->m_next) {
+        inRange = s->Synchronize(broadPhase, m_xf, m_xf);
+        if (inRange == false) break;
+    }
+
+    if (inRange == false) {
+        Freeze();
+        return false;
+    }
+
+    if (broadPhase) broadPhase->Commit();
+    return true;
+}
+
+bool knBody::SynchronizeShapes() {
+    knXForm xf1;
+    xf1.R.Set(m_sweep.a0);
+    xf1.position = m_sweep.c0 - knMul(xf1.R, m_sweep.localCenter);
+
+    knBroadPhase* broadPhase = m_world->m_broadPhase;
+    bool inRange = true;
+    for (knShape* s = m_shapeList; s; s = s->m_next) {
+        inRange = s->Synchronize(broadPhase, xf1, m_xf);
+        if (inRange == false) break;
+    }
+
+    if (inRange == false) {
+        Freeze();
+        return false;
+    }
+    return true;
+}
+
+void knBody::SynchronizeTransform() {
+    // The rotation is a function of the angle alone: an unchanged angle keeps it.
+    if (m_sweep.a != m_xfAngle) {
+        m_xf.R.Set(m_sweep.a);
+        m_xfAngle = m_sweep.a;
+    }
+    m_xf.position = m_sweep.c - knMul(m_xf.R, m_sweep.localCenter);
+}
+
+void knBody::SetBullet(bool flag) {
+    if (flag)
+        m_flags |= e_bulletFlag;
+    else
+        m_flags &= ~e_bulletFlag;
+}
+
+void knBody::AllowSleeping(bool flag) {
+    if (flag) {
+        m_flags |= e_allowSleepFlag;
+    } else {
+        m_flags &= ~e_allowSleepFlag;
+        WakeUp();
+    }
+}
+
+void knBody::PutToSleep() {
+    m_flags |= e_sleepFlag;
+    m_sleepTime = 0.0f;
+    m_linearVelocity.SetZero();
+    m_angularVelocity = 0.0f;
+    m_force.SetZero();
+    m_torque = 0.0f;
+}
+
+void knBody::ApplyForce(const knVec2& force, const knVec2& point) {
+    if (IsSleeping()) WakeUp();
+    m_force += force;
+    m_torque += knCross(point - m_sweep.c, force);
+}
+
+void knBody::ApplyTorque(float torque) {
+    if (IsSleeping()) WakeUp();
+    m_torque += torque;
+}
+
+void knBody::ApplyImpulse(const knVec2& impulse, const knVec2& point) {
+    if (IsSleeping()) WakeUp();
+    m_linearVelocity += m_invMass * impulse;
+    m_angularVelocity += m_invI * knCross(point - m_sweep.c, impulse);
+}
+
+bool knBody::IsTouchingBody(const knBody* other) const {
+    for (knContactEdge* edge = m_contactList; edge; edge = edge->next)
+        if (edge->other == other && edge->contact->m_manifoldCount > 0) return true;
+    return false;
+}
+
+bool knBody::IsTouchingType(std::int32_t collisionType) const {
+    for (knContactEdge* edge = m_contactList; edge; edge = edge->next) {
+        const knContact* c = edge->contact;
+        if (c->m_manifoldCount == 0) continue;
+        const knShape* s1 = c->m_shape1;
+        const knShape* s2 = c->m_shape2;
+        if ((s1->m_userData.collisionType == collisionType && s1->m_body != this) ||
+            (s2->m_userData.collisionType == collisionType && s2->m_body != this))
+            return true;
+    }
+    return false;
+}

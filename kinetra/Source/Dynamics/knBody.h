@@ -1,0 +1,152 @@
+#pragma once
+// A rigid body: transform and sweep, velocities, accumulated force and torque, mass, and the
+// lists of its shapes, joints, contacts and controllers.
+#include "Collision/Shapes/knShape.h"
+#include "Common/knMath.h"
+#include "Dynamics/knBodyUserData.h"
+
+#include <cstdint>
+
+struct knWorldSettings;
+struct knJointEdge;
+struct knContactEdge;
+struct knControllerEdge;
+class knWorld;
+
+struct knBodyDef {
+    knBodyDef() = default;
+    // Deletes the shape definitions it holds.
+    ~knBodyDef();
+    // Copies hold copies of the shape definitions, so each definition frees only its own.
+    knBodyDef(const knBodyDef& other);
+    knBodyDef& operator=(const knBodyDef& other);
+
+    // Held for the physics object; the body is built without them and gets its shapes with
+    // knBody::CreateShape.
+    std::int16_t shapeDefCount = 0;
+    knShapeDef** shapeDefs = nullptr;
+    knMassData massData = {0.0f, knVec2(0.0f, 0.0f), 0.0f};
+    knBodyUserData userData;
+    knVec2 position = knVec2(0.0f, 0.0f);
+    float angle = 0.0f;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.0f;
+    bool allowSleep = true;
+    bool isSleeping = false;
+    bool fixedRotation = false;
+    bool isBullet = false;
+};
+
+class knBody {
+public:
+    enum : std::uint16_t {
+        e_frozenFlag = 0x0002,
+        e_islandFlag = 0x0004,
+        e_sleepFlag = 0x0008,
+        e_allowSleepFlag = 0x0010,
+        e_bulletFlag = 0x0020,
+        e_fixedRotationFlag = 0x0040,
+    };
+    enum : std::int16_t { e_staticType = 0, e_dynamicType = 1 };
+
+    // Answers null while the world steps, for a definition it cannot make, or with no memory.
+    knShape* CreateShape(const knShapeDef* def);
+    // The answers of these say whether they acted: while the world steps they report and refuse.
+    bool DestroyShape(knShape* shape);
+    bool SetMass(const knMassData* massData);
+    bool SetMassFromShapes();
+    // False when the body did not move: frozen, out of the world box, or the world is stepping.
+    bool SetXForm(const knVec2& position, float angle);
+
+    const knXForm& GetXForm() const { return m_xf; }
+    const knVec2& GetPosition() const { return m_xf.position; }
+    float GetAngle() const { return m_sweep.a; }
+    const knVec2& GetWorldCenter() const { return m_sweep.c; }
+    const knVec2& GetLocalCenter() const { return m_sweep.localCenter; }
+    float GetMass() const { return m_mass; }
+    float GetInertia() const { return m_I; }
+
+    void SetLinearVelocity(const knVec2& v) { m_linearVelocity = v; }
+    const knVec2& GetLinearVelocity() const { return m_linearVelocity; }
+    void SetAngularVelocity(float w) { m_angularVelocity = w; }
+    float GetAngularVelocity() const { return m_angularVelocity; }
+
+    void ApplyForce(const knVec2& force, const knVec2& point);
+    void ApplyTorque(float torque);
+    void ApplyImpulse(const knVec2& impulse, const knVec2& point);
+
+    knVec2 GetWorldPoint(const knVec2& localPoint) const { return knMul(m_xf, localPoint); }
+    knVec2 GetWorldVector(const knVec2& localVector) const { return knMul(m_xf.R, localVector); }
+    knVec2 GetLocalPoint(const knVec2& worldPoint) const { return knMulT(m_xf, worldPoint); }
+    knVec2 GetLocalVector(const knVec2& worldVector) const { return knMulT(m_xf.R, worldVector); }
+    knVec2 GetLinearVelocityFromWorldPoint(const knVec2& worldPoint) const {
+        return m_linearVelocity + knCross(m_angularVelocity, worldPoint - m_sweep.c);
+    }
+    knVec2 GetLinearVelocityFromLocalPoint(const knVec2& localPoint) const {
+        return GetLinearVelocityFromWorldPoint(GetWorldPoint(localPoint));
+    }
+
+    bool IsBullet() const { return (m_flags & e_bulletFlag) != 0; }
+    void SetBullet(bool flag);
+    bool IsStatic() const { return m_type == e_staticType; }
+    bool IsDynamic() const { return m_type == e_dynamicType; }
+    bool IsFrozen() const { return (m_flags & e_frozenFlag) != 0; }
+    bool IsSleeping() const { return (m_flags & e_sleepFlag) != 0; }
+    void AllowSleeping(bool flag);
+    void WakeUp() {
+        m_flags &= ~e_sleepFlag;
+        m_sleepTime = 0.0f;
+    }
+    void PutToSleep();
+
+    knShape* GetShapeList() const { return m_shapeList; }
+    knJointEdge* GetJointList() const { return m_jointList; }
+    knContactEdge* GetContactList() const { return m_contactList; }
+    knBody* GetNext() const { return m_next; }
+    knWorld* GetWorld() const { return m_world; }
+    knBodyUserData& GetUserData() { return m_userData; }
+
+    bool IsTouchingBody(const knBody* other) const;
+    bool IsTouchingType(std::int32_t collisionType) const;
+
+    // Moves every proxy over the step's sweep; false (and the body frozen) when a shape left
+    // the world box. The caller commits the broad phase.
+    bool SynchronizeShapes();
+    void SynchronizeTransform();
+
+    knBody(const knBodyDef* def, knWorld* world);
+    ~knBody();
+
+    const knWorldSettings* m_settings;
+    std::uint16_t m_flags;
+    std::int16_t m_type;
+    std::int32_t m_islandIndex;
+    knXForm m_xf;
+    knSweep m_sweep;
+    knVec2 m_linearVelocity;
+    float m_angularVelocity;
+    knVec2 m_force;
+    float m_torque;
+    knWorld* m_world;
+    knBody* m_prev;
+    knBody* m_next;
+    knShape* m_shapeList;
+    knShape* m_shapeTail;
+    std::int32_t m_shapeCount;
+    knJointEdge* m_jointList;
+    knJointEdge* m_jointTail;
+    knContactEdge* m_contactList;
+    knControllerEdge* m_controllerList;
+    float m_mass, m_invMass;
+    float m_I, m_invI;
+    float m_linearDamping;
+    float m_angularDamping;
+    float m_sleepTime;
+    knBodyUserData m_userData;
+    // The angle the transform's rotation was last built from.
+    float m_xfAngle;
+
+private:
+    void Freeze();
+    void UpdateTypeAndRefilter(std::int16_t oldType);
+};

@@ -1,0 +1,131 @@
+#include "Dynamics/knContactManager.h"
+
+#include "Collision/Shapes/knShape.h"
+#include "Dynamics/Joints/knJoint.h"
+#include "Dynamics/knBody.h"
+#include "Dynamics/knWorld.h"
+#include "Dynamics/knWorldCallbacks.h"
+
+bool knContactManager::ShouldBuffer(void* proxyUserData1, void* proxyUserData2) {
+    auto* shape1 = static_cast<knShape*>(proxyUserData1);
+    auto* shape2 = static_cast<knShape*>(proxyUserData2);
+    knBody* body1 = shape1->GetBody();
+    knBody* body2 = shape2->GetBody();
+    if (body1 == body2) return false;
+    if (body1->IsStatic() && body2->IsStatic()) return false;
+    knContactFilter* filter = body1->GetWorld()->m_contactFilter;
+    return filter == nullptr || filter->ShouldCollide(shape1, shape2);
+}
+
+void* knContactManager::PairAdded(void* proxyUserData1, void* proxyUserData2) {
+    auto* shape1 = static_cast<knShape*>(proxyUserData1);
+    auto* shape2 = static_cast<knShape*>(proxyUserData2);
+    knBody* body1 = shape1->GetBody();
+    knBody* body2 = shape2->GetBody();
+
+    if (body1->IsStatic() && body2->IsStatic()) return &m_nullContact;
+    if (shape1->GetBody() == shape2->GetBody()) return &m_nullContact;
+
+    // Only the first joint between the two bodies decides.
+    for (knJointEdge* jn = body2->GetJointList(); jn; jn = jn->next) {
+        if (jn->other == body1) {
+            if (jn->joint->m_collideConnected == false) return &m_nullContact;
+            break;
+        }
+    }
+
+    if (m_world->m_contactFilter && m_world->m_contactFilter->ShouldCollide(shape1, shape2) == false)
+        return &m_nullContact;
+
+    knContact* c = knContact::Create(shape1, shape2, &m_world->m_blockAllocator);
+    if (c == nullptr) return &m_nullContact;
+
+    shape1 = c->m_shape1;
+    shape2 = c->m_shape2;
+    body1 = shape1->GetBody();
+    body2 = shape2->GetBody();
+
+    c->m_prev = nullptr;
+    c->m_next = m_world->m_contactList;
+    if (m_world->m_contactList) m_world->m_contactList->m_prev = c;
+    m_world->m_contactList = c;
+
+    c->m_node1.contact = c;
+    c->m_node1.other = body2;
+    c->m_node1.prev = nullptr;
+    c->m_node1.next = body1->m_contactList;
+    if (body1->m_contactList) body1->m_contactList->prev = &c->m_node1;
+    body1->m_contactList = &c->m_node1;
+
+    c->m_node2.contact = c;
+    c->m_node2.other = body1;
+    c->m_node2.prev = nullptr;
+    c->m_node2.next = body2->m_contactList;
+    if (body2->m_contactList) body2->m_contactList->prev = &c->m_node2;
+    body2->m_contactList = &c->m_node2;
+
+    ++m_world->m_contactCount;
+    return c;
+}
+
+void knContactManager::PairRemoved(void* proxyUserData1, void* proxyUserData2, void* pairUserData) {
+    (void)proxyUserData1, (void)proxyUserData2;
+    if (pairUserData == nullptr) return;
+    auto* c = static_cast<knContact*>(pairUserData);
+    if (c == &m_nullContact) return;
+    Destroy(c);
+}
+
+void knContactManager::Destroy(knContact* c) {
+    knShape* shape1 = c->m_shape1;
+    knShape* shape2 = c->m_shape2;
+    knBody* body1 = shape1->GetBody();
+    knBody* body2 = shape2->GetBody();
+
+    if (c->m_manifoldCount > 0 && m_world->m_contactListener) {
+        knContactPoint cp;
+        cp.shape1 = shape1;
+        cp.shape2 = shape2;
+        cp.friction = c->MixedFriction();
+        cp.restitution = c->MixedRestitution();
+        knManifold* manifolds = c->GetManifolds();
+        for (std::int32_t i = 0; i < c->m_manifoldCount; ++i) {
+            knManifold* manifold = manifolds + i;
+            cp.normal = manifold->normal;
+            for (std::int32_t j = 0; j < manifold->pointCount; ++j) {
+                knManifoldPoint* mp = manifold->points + j;
+                cp.position = body1->GetWorldPoint(mp->localPoint1);
+                knVec2 v1 = body1->GetLinearVelocityFromLocalPoint(mp->localPoint1);
+                knVec2 v2 = body2->GetLinearVelocityFromLocalPoint(mp->localPoint2);
+                cp.velocity = v2 - v1;
+                cp.separation = mp->separation;
+                cp.id = mp->id;
+                m_world->m_contactListener->Remove(c, &cp);
+            }
+        }
+    }
+
+    if (c->m_prev) c->m_prev->m_next = c->m_next;
+    if (c->m_next) c->m_next->m_prev = c->m_prev;
+    if (c == m_world->m_contactList) m_world->m_contactList = c->m_next;
+
+    if (c->m_node1.prev) c->m_node1.prev->next = c->m_node1.next;
+    if (c->m_node1.next) c->m_node1.next->prev = c->m_node1.prev;
+    if (&c->m_node1 == body1->m_contactList) body1->m_contactList = c->m_node1.next;
+
+    if (c->m_node2.prev) c->m_node2.prev->next = c->m_node2.next;
+    if (c->m_node2.next) c->m_node2.next->prev = c->m_node2.prev;
+    if (&c->m_node2 == body2->m_contactList) body2->m_contactList = c->m_node2.next;
+
+    knContact::Destroy(c, &m_world->m_blockAllocator);
+    --m_world->m_contactCount;
+}
+
+void knContactManager::Collide() {
+    for (knContact* c = m_world->m_contactList; c; c = c->GetNext()) {
+        knBody* body1 = c->m_shape1->GetBody();
+        knBody* body2 = c->m_shape2->GetBody();
+        if (body1->IsSleeping() && body2->IsSleeping()) continue;
+        c->Update(m_world->m_contactListener);
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Turns broad-phase pairs into contacts: the pair callback of the pair manager.
+#include "Collision/knPairManager.h"
+#include "Dynamics/Contacts/knContact.h"
+
+class knWorld;
+
+class knContactManager : public knPairCallback {
+public:
+    knContactManager() : m_world(nullptr) {}
+
+    void* PairAdded(void* proxyUserData1, void* proxyUserData2) override;
+    void PairRemoved(void* proxyUserData1, void* proxyUserData2, void* pairUserData) override;
+    bool ShouldBuffer(void* proxyUserData1, void* proxyUserData2) override;
+
+    void Destroy(knContact* c);
+    // Updates every contact that is not between two sleeping bodies.
+    void Collide();
+
+    knWorld* m_world;
+    // Pair user data of every pair that has no contact, so it is not offered again until it
+    // separates.
+    knNullContact m_nullContact;
+};

@@ -1,0 +1,117 @@
+#include "KinetraSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace kntest;
+
+TEST(Math, NormalizeLeavesTinyVectorsAlone) {
+    struct Case {
+        knVec2 v;
+        float length;
+        knVec2 unit;
+    };
+    const Case kCases[] = {
+        {knVec2(0.0f, 0.0f), 0.0f, knVec2(0.0f, 0.0f)},
+        {knVec2(3.0f, 4.0f), 5.0f, knVec2(0.6f, 0.8f)},
+        {knVec2(1e-8f, 0.0f), 0.0f, knVec2(1e-8f, 0.0f)},
+        {knVec2(KN_FLT_EPSILON, 0.0f), KN_FLT_EPSILON, knVec2(1.0f, 0.0f)},
+    };
+    for (const Case& c : kCases) {
+        knVec2 v = c.v;
+        EXPECT_EQ(v.Normalize(), c.length);
+        EXPECT_NEAR(v.x, c.unit.x, 1e-6f);
+        EXPECT_NEAR(v.y, c.unit.y, 1e-6f);
+    }
+}
+
+TEST(Math, BoxValidity) {
+    const float nan = std::nanf("");
+    EXPECT_TRUE(Box(0, 0, 0, 0).IsValid());
+    EXPECT_FALSE(Box(1, 0, 0, 1).IsValid());
+    EXPECT_FALSE(Box(0, nan, 1, 1).IsValid());
+    EXPECT_FALSE(Box(0, 0, INFINITY, 1).IsValid());
+}
+
+TEST(Math, MulTUndoesMul) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-10.0f, 10.0f);
+    for (int i = 0; i < 200; ++i) {
+        knXForm xf(knVec2(u(rng), u(rng)), knMat22(u(rng)));
+        knVec2 v(u(rng), u(rng));
+        knVec2 back = knMulT(xf, knMul(xf, v));
+        EXPECT_NEAR(back.x, v.x, 1e-4f);
+        EXPECT_NEAR(back.y, v.y, 1e-4f);
+    }
+}
+
+TEST(Math, SolvesAgreeWithDoublePrecision) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int i = 0; i < 100; ++i) {
+        knMat33 A(knVec3(2.0f + u(rng), u(rng), u(rng)), knVec3(u(rng), 2.0f + u(rng), u(rng)),
+                  knVec3(u(rng), u(rng), 2.0f + u(rng)));
+        knVec3 b(u(rng), u(rng), u(rng));
+        knVec3 x = A.Solve33(b);
+        knVec3 r = knMul(A, x) - b;
+        EXPECT_NEAR(r.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(r.y, 0.0f, 1e-5f);
+        EXPECT_NEAR(r.z, 0.0f, 1e-5f);
+        knVec2 x2 = A.Solve22(knVec2(b.x, b.y));
+        EXPECT_NEAR(A.col1.x * x2.x + A.col2.x * x2.y, b.x, 1e-5f);
+        EXPECT_NEAR(A.col1.y * x2.x + A.col2.y * x2.y, b.y, 1e-5f);
+    }
+}
+
+TEST(Math, SingularSolvesReportAndAnswerZero) {
+    // A zero determinant used to divide by zero and hand infinities to the solvers.
+    ReportRecorder recorder;
+    knMat33 singular(knVec3(1, 2, 3), knVec3(2, 4, 6), knVec3(0, 0, 1));
+    knVec3 x = singular.Solve33(knVec3(1, 1, 1));
+    knVec2 y = singular.Solve22(knVec2(1, 1));
+    knMat22 m(knVec2(1, 2), knVec2(2, 4));
+    knVec2 z = m.Solve(knVec2(1, 1));
+    knMat22 inv = m.GetInverse();
+    EXPECT_EQ(recorder.Count(), 4u);
+    EXPECT_TRUE(recorder.Saw("det != 0.0f"));
+    EXPECT_TRUE(x.x == 0 && x.y == 0 && x.z == 0);
+    EXPECT_TRUE(y == knVec2(0, 0) && z == knVec2(0, 0) && inv.col1 == knVec2(0, 0) &&
+                inv.col2 == knVec2(0, 0));
+}
+
+TEST(Math, SweepInterpolatesFromItsStart) {
+    knSweep s;
+    s.localCenter.Set(1.0f, 0.0f);
+    s.c0.Set(0.0f, 0.0f);
+    s.c.Set(10.0f, 0.0f);
+    s.a0 = 0.0f;
+    s.a = 1.0f;
+    s.t0 = 0.5f;
+    knXForm mid = s.GetXForm(0.75f);
+    EXPECT_FLOAT_EQ(mid.position.x + mid.R.col1.x * 1.0f, 5.0f); // the centre halfway
+    EXPECT_FLOAT_EQ(mid.R.GetAngle(), 0.5f);
+
+    s.Advance(0.5f); // not after t0: nothing changes
+    EXPECT_EQ(s.c0.x, 0.0f);
+    s.Advance(0.75f);
+    EXPECT_FLOAT_EQ(s.c0.x, 5.0f);
+    EXPECT_FLOAT_EQ(s.a0, 0.5f);
+    EXPECT_EQ(s.t0, 0.75f);
+    EXPECT_EQ(s.c.x, 10.0f);
+
+    s.t0 = 1.0f; // a finished sweep yields its end for every t
+    knXForm end = s.GetXForm(0.0f);
+    EXPECT_FLOAT_EQ(end.position.x + end.R.col1.x, 10.0f);
+    s.Advance(0.9f);
+    EXPECT_EQ(s.t0, 1.0f);
+}
+
+TEST(Math, RotationsWriteTheirFourEntries) {
+    knMat22 r(0.5f);
+    EXPECT_EQ(r.col1.x, knCosf(0.5f));
+    EXPECT_EQ(r.col1.y, knSinf(0.5f));
+    EXPECT_EQ(r.col2.x, -knSinf(0.5f));
+    EXPECT_EQ(r.col2.y, knCosf(0.5f));
+    EXPECT_EQ(knCosf(0.5f), float(std::cos(0.5)));
+}

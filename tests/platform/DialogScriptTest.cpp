@@ -1,0 +1,91 @@
+// Message boxes answered by the dialog script, and the script's own reading.
+#include "Recorder.h"
+
+#include "platform/DialogScript.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+TEST(DialogScript, WordsQuotesAndComments) {
+    struct Case {
+        const char* line;
+        bool ok;
+        std::vector<std::string> words;
+    };
+    const Case kCases[] = {
+        {"box yes", true, {"box", "yes"}},
+        {"  box\tno  \"Save changes?\" ", true, {"box", "no", "Save changes?"}},
+        {R"(dialog 703 set 1000 "a \"quoted\" \\ word")",
+         true,
+         {"dialog", "703", "set", "1000", R"(a "quoted" \ word)"}},
+        {"set \"caf\xC3\xA9\"", true, {"set", "caf\xE9"}}, // the file's UTF-8 becomes Windows-1252
+        {"box \"unclosed", false, {}},
+        {"", true, {}},
+    };
+    for (const Case& c : kCases) {
+        std::vector<std::string> words;
+        EXPECT_EQ(PlScriptSplitWords(c.line, &words), c.ok) << c.line;
+        if (c.ok) {
+            EXPECT_EQ(words, c.words) << c.line;
+        }
+    }
+
+    testing::internal::CaptureStderr();
+    PlScriptLoadText("# answers\n\nBOX yes\nbox \"broken\n  dialog 700 click 1\n");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("line 4"), std::string::npos);
+    PlScriptLine line;
+    ASSERT_TRUE(PlScriptPeek(&line));
+    EXPECT_EQ(line.number, 3);
+    EXPECT_EQ(line.kind, "box");                 // kinds are lower case
+    EXPECT_FALSE(PlScriptTake("dialog", &line)); // not its turn
+    ASSERT_TRUE(PlScriptTake("box", &line));
+    ASSERT_TRUE(PlScriptTake("dialog", &line));
+    EXPECT_EQ(line.number, 5);
+    EXPECT_EQ(line.words, (std::vector<std::string>{"700", "click", "1"}));
+    EXPECT_FALSE(PlScriptPeek(&line));
+}
+
+TEST(MessageBoxes, TheScriptAnswersInOrderAndTheDefaultButtonOtherwise) {
+    PlScriptLoadText("box no\n"
+                     "box 2\n"
+                     "box default\n"
+                     "box retry \"cannot find\"\n"
+                     "box yes \"not in this box\"\n"
+                     "box yes\n" // an OK box has no Yes
+                     "dialog 703 click 1\n");
+    struct Case {
+        const char* what;
+        unsigned style;
+        int answer;
+        const char* report; // on standard error besides the box's own line, or null
+    };
+    const Case kCases[] = {
+        {"a named button", kPlBoxYesNoCancel, kPlAnswerNo, nullptr},
+        {"a button by number", kPlBoxOkCancel, kPlAnswerCancel, nullptr},
+        {"the default button, by name", kPlBoxYesNo | kPlBoxDefault2, kPlAnswerNo, nullptr},
+        {"a box that says the words", kPlBoxRetryCancel, kPlAnswerRetry, nullptr},
+        {"a box that does not", kPlBoxYesNo, kPlAnswerYes, "does not say"},
+        {"a button the box lacks", kPlBoxOk, kPlAnswerOk, "has no button"},
+        {"a dialog line comes first", kPlBoxAbortRetryIgnore | kPlBoxDefault3, kPlAnswerIgnore, "came first"},
+        {"the default of a box with fewer buttons", kPlBoxOk | kPlBoxDefault3, kPlAnswerOk, "came first"},
+    };
+    for (const Case& c : kCases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(PlMessageBox(nullptr, "Cannot find\r\nkinetra.zrx!", "Player", c.style), c.answer)
+            << c.what;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.substr(0, err.find('\n') + 1), "Player: Cannot find  kinetra.zrx!\n") << c.what;
+        if (c.report) {
+            EXPECT_NE(err.find(c.report), std::string::npos) << c.what << ": " << err;
+        } else {
+            EXPECT_EQ(err.find("dialog script"), std::string::npos) << c.what << ": " << err;
+        }
+    }
+    EXPECT_TRUE(PlScriptTake("dialog", nullptr)); // still there for its dialog
+    PlScriptLoadText("");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PlMessageBox(nullptr, "text only", "", kPlBoxYesNoCancel | kPlBoxDefault2), kPlAnswerNo);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "text only\n");
+}
+
+} // namespace
