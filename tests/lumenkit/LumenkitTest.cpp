@@ -2,6 +2,7 @@
 // called through its exports.
 #include "tests/support/Bytes.h"
 #include "tests/support/probe/PluginHarness.h"
+#include "zrvs2/ZsWindow.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -259,6 +260,58 @@ TEST_F(Lumenkit, PixelExpressionFetchesItsTwoIntegersAndAnswersZeroWithoutASurfa
     destroy(*inner);
     destroy(*object);
     g_arguments = nullptr;
+}
+
+// A frame window object whose surface has one known pixel among a plain background.
+struct FrameWindow {
+    ZsInstance* instance = ZsInstanceCreate(nullptr, 0);
+    ZsWindow* window = nullptr;
+    ZsSurface surface;
+    FrameWindow(int width, int height) {
+        static const bool registered =
+            PlRegisterClass({"LumenkitTestFrame", ZsWindowDefProc, 0, 0, 0}) || true;
+        (void)registered;
+        ZsWindowDescriptor d;
+        d.className = "LumenkitTestFrame";
+        d.style = kPlStylePopup;
+        d.width = width, d.height = height;
+        window = ZsWindowCreate(instance, &d);
+        ZsSurfaceInit(&surface);
+        ZsSurfaceCreate(&surface, width, height, nullptr);
+        ZsSurfaceFill(&surface, 0x00102030);
+        ZsWindowSetSurface(window, &surface);
+    }
+    ~FrameWindow() {
+        ZsWindowDestroy(window);
+        ZsSurfaceFree(&surface);
+        ZsInstanceFree(instance);
+    }
+};
+
+TEST_F(Lumenkit, PixelExpressionReadsTheFramesDisplaySurfaceInsideItsBounds) {
+    FrameWindow frameWindow(40, 30);
+    ASSERT_FALSE(ZsHandleFailed(frameWindow.window));
+    ZsSurfaceSetPixel(&frameWindow.surface, 7, 5, 0x00C0FFEE);
+    auto frame = zrtest::ZeroedFrameRunState();
+    frame->frameWindowObject = frameWindow.window;
+    frame->services.FirstExpressionParameterService = FirstArgument;
+    frame->services.NextExpressionParameterService = NextArgument;
+    ExpressionRoutine getPixel = runInfo().expressions[0];
+    auto object = create(frame.get());
+
+    struct Case {
+        intptr_t x, y, colour;
+    };
+    const Case kCases[] = {{7, 5, 0x00C0FFEE}, {0, 0, 0x00102030},  {39, 29, 0x00102030},
+                           {40, 5, 0},         {7, 30, 0},          {-1, 5, 0},
+                           {7, -1, 0},         {100000, -100000, 0}};
+    for (const Case& c : kCases) {
+        ExpressionArguments arguments = WithValues({c.x, c.y});
+        g_arguments = &arguments;
+        EXPECT_EQ(getPixel(object->object(), 0), c.colour) << c.x << ", " << c.y;
+    }
+    g_arguments = nullptr;
+    destroy(*object);
 }
 
 } // namespace
