@@ -119,4 +119,5 @@ void InstallFrameRunServices(FrameRunState* frameRunState) {
     s.EmptyService20 = EmptyService;
     s.EmptyService21 = EmptyService;
     s.SetPositionService = SetPositionService;
+    InstallEventServices(frameRunState);
 }

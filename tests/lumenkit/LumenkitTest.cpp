@@ -2,7 +2,6 @@
 // called through its exports.
 #include "tests/support/Bytes.h"
 #include "tests/support/probe/PluginHarness.h"
-#include "zrvs2/ZsWindow.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -262,34 +261,8 @@ TEST_F(Lumenkit, PixelExpressionFetchesItsTwoIntegersAndAnswersZeroWithoutASurfa
     g_arguments = nullptr;
 }
 
-// A frame window object whose surface has one known pixel among a plain background.
-struct FrameWindow {
-    ZsInstance* instance = ZsInstanceCreate(nullptr, 0);
-    ZsWindow* window = nullptr;
-    ZsSurface surface;
-    FrameWindow(int width, int height) {
-        static const bool registered =
-            PlRegisterClass({"LumenkitTestFrame", ZsWindowDefProc, 0, 0, 0}) || true;
-        (void)registered;
-        ZsWindowDescriptor d;
-        d.className = "LumenkitTestFrame";
-        d.style = kPlStylePopup;
-        d.width = width, d.height = height;
-        window = ZsWindowCreate(instance, &d);
-        ZsSurfaceInit(&surface);
-        ZsSurfaceCreate(&surface, width, height, nullptr);
-        ZsSurfaceFill(&surface, 0x00102030);
-        ZsWindowSetSurface(window, &surface);
-    }
-    ~FrameWindow() {
-        ZsWindowDestroy(window);
-        ZsSurfaceFree(&surface);
-        ZsInstanceFree(instance);
-    }
-};
-
 TEST_F(Lumenkit, PixelExpressionReadsTheFramesDisplaySurfaceInsideItsBounds) {
-    FrameWindow frameWindow(40, 30);
+    zrtest::FrameWindow frameWindow(40, 30);
     ASSERT_FALSE(ZsHandleFailed(frameWindow.window));
     ZsSurfaceSetPixel(&frameWindow.surface, 7, 5, 0x00C0FFEE);
     auto frame = zrtest::ZeroedFrameRunState();
