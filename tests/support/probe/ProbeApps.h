@@ -4,8 +4,11 @@
 #include "tests/support/AppParts.h"
 #include "tests/support/probe/Probe.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,7 +50,8 @@ inline std::vector<uint8_t> AppListing(const std::vector<Bytes>& lists, bool new
     app.chunk(kIdAppHeader, AppHeaderBody(header));
     app.textChunk(kIdAppName, "Plug-in test");
     app.chunk(kIdFrameWindowMarker, Bytes().u32(0));
-    for (const Bytes& list : lists) app.chunk(newFormat ? kIdExtensionList2 : uint16_t(kIdExtensionList), list);
+    for (const Bytes& list : lists)
+        app.chunk(newFormat ? kIdExtensionList2 : uint16_t(kIdExtensionList), list);
     if (!embedded.empty()) app.chunk(kIdEmbeddedFiles, EmbeddedFilesBody(embedded));
     for (int i = 0; i < frames; ++i) app.chunk(kIdFrameEntry, FrameEntryBody(FrameSpec{}));
     app.checksumChunk();
@@ -101,5 +105,52 @@ public:
 private:
     std::string path_;
 };
+
+// A plug-in file as the authoring tool stores it in a player's program file: one chunk whose
+// body is the name (NUL-terminated) and the file's bytes.
+struct StoredPlugin {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    bool compress = false;
+    bool emptyChunk = false; // a chunk of size 0 in its place
+};
+
+inline Bytes StoredPluginChunks(const std::vector<StoredPlugin>& files) {
+    Bytes chunks;
+    for (const StoredPlugin& f : files) {
+        if (f.emptyChunk) {
+            chunks.u16(0x2240).u16(0).u32(0);
+            continue;
+        }
+        Bytes body;
+        body.cstr(f.name).raw(f.bytes);
+        ChunkOptions options;
+        options.compress = f.compress;
+        chunks.raw(EncodeChunk(0x2240, body.view(), options));
+    }
+    return chunks;
+}
+
+// The program with the files appended and its store descriptor (found by "wwDE" and its version)
+// pointing at them; unchanged when the program has no descriptor.
+inline std::vector<uint8_t> ProgramWithPlugins(std::vector<uint8_t> program,
+                                               const std::vector<StoredPlugin>& files) {
+    const uint8_t marker[] = {'w', 'w', 'D', 'E', 0x02, 0x01};
+    auto found = std::search(program.begin(), program.end(), std::begin(marker), std::end(marker));
+    if (found == program.end()) return program;
+    const size_t at = size_t(found - program.begin());
+    const uint32_t offset = uint32_t(program.size());
+    Bytes patch;
+    patch.u32(offset).u16(uint16_t(files.size()));
+    std::copy(patch.view().begin(), patch.view().end(), program.begin() + ptrdiff_t(at + 6));
+    Bytes chunks = StoredPluginChunks(files);
+    program.insert(program.end(), chunks.view().begin(), chunks.view().end());
+    return program;
+}
+
+inline std::vector<uint8_t> ReadFileBytes(const std::string& nativePath) {
+    std::ifstream in(nativePath, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 } // namespace zrtest
