@@ -280,6 +280,7 @@ void ZsReapSprites(ZsWindow* w) {
         }
         if (!w->owned.count(s)) continue; // the routine deleted it at once itself
         w->owned.erase(s);
+        ++w->removals;
         w->dead.push_back(s);
     }
     --w->walking;
@@ -349,6 +350,7 @@ void ZsSpriteDeleteNow(ZsWindow* w, ZsSprite* s) {
     if (Shown(s)) ZsDamageRect(w, s->rect);
     Unlink(w, s);
     w->owned.erase(s);
+    ++w->removals;
     if (w->walking > 0)
         w->dead.push_back(s); // a walk still holds it
     else

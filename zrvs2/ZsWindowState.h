@@ -49,6 +49,7 @@ struct ZsWindow {
     std::vector<ZsSprite*> sprites; // back to front
     std::unordered_set<ZsSprite*> owned;
     std::vector<ZsSprite*> dead; // deleted at once while a walk was calling routines
+    uint64_t removals = 0;       // sprites that left `owned`: a walk's copy is stale when it moved
     int64_t nextAge = 0, lowAge = 0;
     int walking = 0;   // walks that call sprite routines
     int callbacks = 0; // routines running
