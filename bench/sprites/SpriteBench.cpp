@@ -166,6 +166,19 @@ void BM_Scroll(benchmark::State& state) {
     }
 }
 
+// Every sprite asks which others it overlaps, as objects with collision events do each loop.
+void BM_Collisions(benchmark::State& state) {
+    World world;
+    std::vector<ZsSprite*> hits(64);
+    for (auto _ : state) {
+        int total = 0;
+        for (size_t i = 0; i < world.sprites.size(); ++i)
+            total += ZsSpriteCollisionList(world.window, world.sprites[i], hits.data(), int(hits.size()), 0,
+                                           world.movers[i].x, world.movers[i].y, 0, 1, 1);
+        benchmark::DoNotOptimize(total);
+    }
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;
@@ -186,7 +199,8 @@ public:
 int main(int argc, char** argv) {
     for (auto* b :
          {benchmark::RegisterBenchmark("bare", BM_Bare), benchmark::RegisterBenchmark("window", BM_Window),
-          benchmark::RegisterBenchmark("scroll", BM_Scroll)})
+          benchmark::RegisterBenchmark("scroll", BM_Scroll),
+          benchmark::RegisterBenchmark("collisions", BM_Collisions)})
         b->ComputeStatistics(
             "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
     std::vector<char*> args(argv, argv + argc);
@@ -206,5 +220,8 @@ int main(int argc, char** argv) {
     for (const char* name : {"window", "scroll"})
         if (bare > 0 && reporter.times.count(name))
             std::printf("  %-7s %.2f\n", name, reporter.times[name] / bare);
+    if (bare > 0 && reporter.times.count("collisions"))
+        std::printf("\ncollision lists of every sprite / bare blit loop: %.2f\n",
+                    reporter.times["collisions"] / bare);
     return 0;
 }
