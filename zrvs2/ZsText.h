@@ -45,7 +45,7 @@ enum : uint32_t {
     kZsTextNoPrefix = 0x0800, // '&' is an ordinary character
 };
 
-// Draws length characters of text (-1: up to the zero byte) in the rectangle, in a colour
+// Draws length characters of text (-1, or fewer before a zero byte: up to the zero byte) in the rectangle, in a colour
 // value, with an ink (effect code in the low bits, as for blits; the option bits are ignored);
 // null font = the system font. With kZsTextMeasure the surface may be null: right and bottom
 // of the rectangle become the extent of the text (the width stays with kZsTextWordBreak unless a
