@@ -14,6 +14,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -224,8 +225,8 @@ void UnloadExtensions(AppRecord* app) {
 int LoadExtensions(AppRecord* app, const uint8_t* chunk, size_t size, bool newFormat) {
     if (!chunk || size < 4) return kErrorFile;
     const uint16_t entryCount = ReadU16(chunk);
-    const uint16_t slotCount = ReadU16(chunk + 2);
-    if (slotCount > kMaxExtensionSlots) return kErrorFile;
+    // Slots past the last extension kind could never serve an object.
+    const uint32_t slotCount = std::min<uint32_t>(ReadU16(chunk + 2), kMaxExtensionSlots);
     if (slotCount && !ReserveSlots(app, slotCount)) {
         UnloadExtensions(app);
         return kErrorNoMemory;

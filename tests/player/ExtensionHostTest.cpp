@@ -220,6 +220,23 @@ TEST_F(ExtensionHost, ListEntriesThatLoadNothing) {
     EXPECT_FALSE(PluginLoaded("lumenkit.zrx"));
 }
 
+TEST_F(ExtensionHost, AListCutAnywhereIsReadSafely) {
+    int error = 0;
+    AppRecord* app = load(AppListing(std::vector<Bytes>{}), &error);
+    ASSERT_NE(app, nullptr) << error;
+    const Bytes list = ExtensionListBody({{0, "probe", "sub"}, {1, "lumenkit"}}, 2, true);
+    for (size_t n = 0; n <= list.size(); ++n) {
+        std::vector<uint8_t> cut(list.view().begin(), list.view().begin() + ptrdiff_t(n));
+        cut.shrink_to_fit(); // a read past the cut is caught
+        testing::internal::CaptureStderr();
+        const int rc = LoadExtensions(app, cut.data(), cut.size(), true);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rc, n == list.size() ? 0 : kErrorFile) << n << " bytes";
+        UnloadExtensions(app);
+    }
+    FreeApplication(app);
+}
+
 TEST_F(ExtensionHost, PluginsHearOfTheApplicationAndItsFramesInOrder) {
     int error = 0;
     AppRecord* app = load(AppListing({{0, "probe"}}, 1, false, 2), &error);
