@@ -86,14 +86,15 @@ void Compose(ZsWindow* w) {
     w->composing = true;
     ++w->walking;
     const std::vector<ZsSprite*> order = w->sprites; // routines may add or delete sprites
+    const uint64_t removals = w->removals;
+    auto gone = [&](const ZsSprite* s) { return w->removals != removals && !ZsOwnsSprite(w, s); };
     for (ZsSprite* s : order) {
-        if (!ZsOwnsSprite(w, s) || !Shown(s)) continue;
+        if (gone(s) || !Shown(s)) continue;
         for (const ZsRect& r : w->damage.rects) {
-            const ZsRect part = ZsIntersectRect(r, s->rect);
-            if (ZsRectIsEmpty(part)) continue;
+            if (!Overlap(r, s->rect)) continue;
             ZsSurfaceSetClip(&w->display, &r);
             ZsDrawSpriteInto(w, s, &w->display);
-            if (!ZsOwnsSprite(w, s)) break;
+            if (gone(s)) break;
         }
     }
     --w->walking;

@@ -58,6 +58,8 @@ const ZsSurface* Picture(ZsWindow* w, ZsSprite* s, ZsRect* rect) {
     return &t->surface;
 }
 
+void GridUpdate(ZsWindow* w, ZsSprite* s);
+
 // Work done to a shown sprite: its old place and its new one are made again.
 struct Change {
     ZsWindow* w;
@@ -68,6 +70,7 @@ struct Change {
         : w(window), s(sprite), before(sprite->rect), shownBefore(Shown(sprite)) {}
     ~Change() {
         if (s->image) Picture(w, s, &s->rect);
+        GridUpdate(w, s);
         const bool shownAfter = Shown(s);
         const bool moved = before.left != s->rect.left || before.top != s->rect.top ||
                            before.right != s->rect.right || before.bottom != s->rect.bottom;
@@ -84,7 +87,57 @@ struct Change {
     }
 };
 
+size_t Bucket(int32_t cx, int32_t cy) {
+    return (uint32_t(cx) * 92837111u ^ uint32_t(cy) * 689287499u) & (ZsSpriteGrid::kBuckets - 1);
+}
+
+int32_t Cell(int32_t v) {
+    return v >> ZsSpriteGrid::kCellShift; // rounds down, also below 0
+}
+
+void Erase(std::vector<ZsSprite*>& list, ZsSprite* s) {
+    auto i = std::find(list.begin(), list.end(), s);
+    if (i == list.end()) return;
+    *i = list.back();
+    list.pop_back();
+}
+
+void GridRemove(ZsWindow* w, ZsSprite* s) {
+    if (!s->inGrid) return;
+    ZsSpriteGrid& g = w->grid;
+    if (s->inLargeList) {
+        Erase(g.large, s);
+    } else {
+        for (int32_t cy = s->cellTop; cy <= s->cellBottom; ++cy)
+            for (int32_t cx = s->cellLeft; cx <= s->cellRight; ++cx) Erase(g.buckets[Bucket(cx, cy)], s);
+    }
+    s->inGrid = s->inLargeList = false;
+}
+
+// Files the sprite under the cells of its rectangle, when they changed.
+void GridUpdate(ZsWindow* w, ZsSprite* s) {
+    if (!s->inList || ZsRectIsEmpty(s->rect)) {
+        GridRemove(w, s);
+        return;
+    }
+    const int32_t l = Cell(s->rect.left), t = Cell(s->rect.top), r = Cell(s->rect.right - 1),
+                  b = Cell(s->rect.bottom - 1);
+    if (s->inGrid && l == s->cellLeft && t == s->cellTop && r == s->cellRight && b == s->cellBottom) return;
+    GridRemove(w, s);
+    s->cellLeft = l, s->cellTop = t, s->cellRight = r, s->cellBottom = b;
+    s->inGrid = true;
+    ZsSpriteGrid& g = w->grid;
+    if ((int64_t(r) - l + 1) * (int64_t(b) - t + 1) > ZsSpriteGrid::kMaxCells) {
+        s->inLargeList = true;
+        g.large.push_back(s);
+        return;
+    }
+    for (int32_t cy = t; cy <= b; ++cy)
+        for (int32_t cx = l; cx <= r; ++cx) g.buckets[Bucket(cx, cy)].push_back(s);
+}
+
 void Unlink(ZsWindow* w, ZsSprite* s) {
+    GridRemove(w, s);
     if (!s->inList) return;
     auto i = std::find(w->sprites.begin(), w->sprites.end(), s);
     if (i != w->sprites.end()) w->sprites.erase(i);
@@ -94,6 +147,32 @@ void Unlink(ZsWindow* w, ZsSprite* s) {
 void Insert(ZsWindow* w, ZsSprite* s) {
     w->sprites.insert(std::upper_bound(w->sprites.begin(), w->sprites.end(), s, Before), s);
     s->inList = true;
+    GridUpdate(w, s);
+}
+
+// The sprites whose rectangles overlap the box, back to front.
+void Near(ZsWindow* w, const ZsRect& box, std::vector<ZsSprite*>& out) {
+    out.clear();
+    if (ZsRectIsEmpty(box)) return;
+    ZsSpriteGrid& g = w->grid;
+    const uint64_t stamp = ++g.stamp;
+    auto take = [&](ZsSprite* s) {
+        if (s->queryStamp == stamp) return;
+        s->queryStamp = stamp;
+        const ZsRect& r = s->rect;
+        if (r.left < box.right && box.left < r.right && r.top < box.bottom && box.top < r.bottom)
+            out.push_back(s);
+    };
+    const int64_t l = Cell(box.left), t = Cell(box.top), r = Cell(box.right - 1), b = Cell(box.bottom - 1);
+    if ((r - l + 1) * (b - t + 1) > int64_t(ZsSpriteGrid::kBuckets)) {
+        for (ZsSprite* s : w->sprites) take(s); // a box larger than the grid: every sprite
+    } else {
+        for (int64_t cy = t; cy <= b; ++cy)
+            for (int64_t cx = l; cx <= r; ++cx)
+                for (ZsSprite* s : g.buckets[Bucket(int32_t(cx), int32_t(cy))]) take(s);
+        for (ZsSprite* s : g.large) take(s);
+    }
+    std::sort(out.begin(), out.end(), Before);
 }
 
 // Gives the sprites ages far apart again, in their order, when two neighbours have no room.
@@ -226,18 +305,16 @@ bool ModeAccepts(const ZsSprite* s, int mode) {
     return s->flags & wanted;
 }
 
-// Front to back from the sprite after `after`.
-template <class Test> ZsSprite* FindFromFront(ZsWindow* w, ZsSprite* after, int layer, int mode, Test test) {
-    if (!w) return nullptr;
+// Front to back from the sprite after `after`, among the sprites near the box.
+template <class Test>
+ZsSprite* FindFromFront(ZsWindow* w, ZsSprite* after, int layer, int mode, const ZsRect& box, Test test) {
+    if (!w || (after && !ZsOwnsSprite(w, after))) return nullptr;
     ZsSortSprites(w);
-    size_t i = w->sprites.size();
-    if (after) {
-        auto found = std::find(w->sprites.begin(), w->sprites.end(), after);
-        if (found == w->sprites.end()) return nullptr;
-        i = size_t(found - w->sprites.begin());
-    }
-    while (i-- > 0) {
-        ZsSprite* s = w->sprites[i];
+    std::vector<ZsSprite*> near;
+    Near(w, box, near);
+    for (size_t i = near.size(); i-- > 0;) {
+        ZsSprite* s = near[i];
+        if (after && !Before(s, after)) continue;
         if (!Shown(s) || (layer >= 0 && s->layer != Layer(layer)) || !ModeAccepts(s, mode)) continue;
         if (test(s)) return s;
     }
@@ -280,6 +357,7 @@ void ZsReapSprites(ZsWindow* w) {
         }
         if (!w->owned.count(s)) continue; // the routine deleted it at once itself
         w->owned.erase(s);
+        ++w->removals;
         w->dead.push_back(s);
     }
     --w->walking;
@@ -349,6 +427,7 @@ void ZsSpriteDeleteNow(ZsWindow* w, ZsSprite* s) {
     if (Shown(s)) ZsDamageRect(w, s->rect);
     Unlink(w, s);
     w->owned.erase(s);
+    ++w->removals;
     if (w->walking > 0)
         w->dead.push_back(s); // a walk still holds it
     else
@@ -546,7 +625,8 @@ ZsSprite* ZsWindowNextSprite(ZsWindow* w, ZsSprite* sprite, int flags) {
 }
 
 ZsSprite* ZsWindowSpriteAtPoint(ZsWindow* w, ZsSprite* after, int layer, int x, int y, int mode) {
-    return FindFromFront(w, after, layer, mode, [&](ZsSprite* s) { return Contains(w, s, x, y); });
+    return FindFromFront(w, after, layer, mode, {x, y, x + 1, y + 1},
+                         [&](ZsSprite* s) { return Contains(w, s, x, y); });
 }
 
 ZsSprite* ZsWindowTestRectBackground(ZsWindow* w, ZsSprite* after, int layer, int x, int y, int width,
@@ -554,7 +634,7 @@ ZsSprite* ZsWindowTestRectBackground(ZsWindow* w, ZsSprite* after, int layer, in
     if (width <= 0 || height <= 0) return nullptr;
     Shape box;
     box.box = {x, y, x + width, y + height};
-    return FindFromFront(w, after, layer, mode, [&](ZsSprite* s) {
+    return FindFromFront(w, after, layer, mode, box.box, [&](ZsSprite* s) {
         Shape shape;
         return CurrentShape(w, s, &shape) && Overlaps(box, shape);
     });
@@ -568,12 +648,14 @@ int ZsSpriteCollisionList(ZsWindow* w, ZsSprite* s, ZsSprite** out, int capacity
     Shape mine;
     if (!ShapeAt(w, s, image, x, y, angle, scaleX, scaleY, &mine)) return 0;
     int found = 0;
-    const std::vector<ZsSprite*> others = w->sprites; // mask routines may change the list
-    for (ZsSprite* o : others) {
-        if (o == s || !Live(w, o) || !o->collision || !(o->flags & kZsSpriteCollides) ||
+    std::vector<ZsSprite*> near;
+    Near(w, mine.box, near); // a copy: mask routines of owner-drawn sprites may change the list
+    const uint64_t removals = w->removals;
+    for (ZsSprite* o : near) {
+        if (o == s || o->deletePending || !o->collision || !(o->flags & kZsSpriteCollides) ||
             (o->flags & (kZsSpriteObstacle | kZsSpritePlatform | kZsSpriteBackdrop)))
             continue;
-        if (ZsRectIsEmpty(ZsIntersectRect(mine.box, o->rect))) continue;
+        if (w->removals != removals && !ZsOwnsSprite(w, o)) continue;
         Shape theirs;
         if (!CurrentShape(w, o, &theirs) || !Overlaps(mine, theirs)) continue;
         if (found < capacity && out) out[found] = o;
@@ -603,10 +685,12 @@ int ZsSpriteTestBackgroundMask(ZsWindow* w, ZsSprite* s, int x, int y, int image
     KeepFoot(&shape, foot);
     if (ZsRectIsEmpty(shape.box)) return 0;
     ZsSortSprites(w);
-    const std::vector<ZsSprite*> others = w->sprites;
-    for (ZsSprite* o : others) {
-        if (o == s || !Live(w, o) || o->layer != s->layer || !Shown(o) || !ModeAccepts(o, mode | 8)) continue;
-        if (ZsRectIsEmpty(ZsIntersectRect(shape.box, o->rect))) continue;
+    std::vector<ZsSprite*> near;
+    Near(w, shape.box, near);
+    const uint64_t removals = w->removals;
+    for (ZsSprite* o : near) {
+        if (o == s || o->layer != s->layer || !Shown(o) || !ModeAccepts(o, mode | 8)) continue;
+        if (w->removals != removals && !ZsOwnsSprite(w, o)) continue;
         Shape theirs;
         if (CurrentShape(w, o, &theirs) && Overlaps(shape, theirs)) return 1;
     }

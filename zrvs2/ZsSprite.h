@@ -68,6 +68,10 @@ struct ZsSprite {
     std::shared_ptr<ZsTransformedImage> transformed; // of image, angle and scales
     uint32_t imageVersion;
     std::shared_ptr<ZsTransformedImage> asked; // the last shape asked of ZsSpriteCollisionFirst
+    // Its place in the window's grid of cells (ZsWindowState.h).
+    bool inGrid, inLargeList;
+    int32_t cellLeft, cellTop, cellRight, cellBottom; // inclusive
+    uint64_t queryStamp;
 };
 
 // Null on failure (a bad window or image sprite arguments are kept: a missing image shows

@@ -362,7 +362,8 @@ int ZsSurfaceDrawText(ZsSurface* surface, const char* text, int length, ZsRect* 
     if (!font) return 0;
     const bool measure = flags & kZsTextMeasure;
     if (!measure && (!surface || !surface->pixels)) return 0;
-    const size_t n = length < 0 ? std::strlen(text) : size_t(length);
+    // A count never reads past the text's end byte.
+    const size_t n = length < 0 ? std::strlen(text) : strnlen(text, size_t(length));
 
     std::vector<Char> chars;
     chars.reserve(n);

@@ -45,14 +45,13 @@ enum : uint32_t {
     kZsTextNoPrefix = 0x0800, // '&' is an ordinary character
 };
 
-// Draws length characters of text (-1: up to the zero byte) in the rectangle, in a colour
-// value, with an ink (effect code in the low bits, as for blits; the option bits are ignored);
-// null font = the system font. With kZsTextMeasure the surface may be null: right and bottom
-// of the rectangle become the extent of the text (the width stays with kZsTextWordBreak unless a
-// word is wider) and nothing is drawn. Answers the height of the text, or with kZsTextVCentre or
-// kZsTextBottom the distance from the rectangle's top to the bottom of the drawn text; 0 when
-// nothing could be done. Without kZsTextNoClip nothing is drawn outside the rectangle; the
-// surface's clip always holds. Without kZsTextNoPrefix, '&' marks the next character (drawn
-// underlined) and "&&" stands for '&'.
+// Draws length characters of text (-1, or fewer before a zero byte: up to the zero byte) in the rectangle, in
+// a colour value, with an ink (effect code in the low bits, as for blits; the option bits are ignored); null
+// font = the system font. With kZsTextMeasure the surface may be null: right and bottom of the rectangle
+// become the extent of the text (the width stays with kZsTextWordBreak unless a word is wider) and nothing is
+// drawn. Answers the height of the text, or with kZsTextVCentre or kZsTextBottom the distance from the
+// rectangle's top to the bottom of the drawn text; 0 when nothing could be done. Without kZsTextNoClip
+// nothing is drawn outside the rectangle; the surface's clip always holds. Without kZsTextNoPrefix, '&' marks
+// the next character (drawn underlined) and "&&" stands for '&'.
 int ZsSurfaceDrawText(ZsSurface* surface, const char* text, int length, ZsRect* rect, uint32_t flags,
                       uint32_t colour, ZsTextFont* font, int effect, int parameter);

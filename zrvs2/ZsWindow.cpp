@@ -1,5 +1,6 @@
 #include "zrvs2/ZsWindow.h"
 
+#include "zrvs2/ZsBankStore.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsShape.h"
@@ -99,6 +100,8 @@ ZsWindow* ZsWindowCreate(ZsInstance* instance, const ZsWindowDescriptor* d) {
 void ZsWindowDestroy(ZsWindow* w) {
     if (!w) return;
     ZsWindowResetSprites(w, 1);
+    for (ZsSprite* s : w->dead) ZsFreeSprite(s);
+    w->dead.clear();
     ZsFreeWindowMap(w);
     ZsDropWindowBackgrounds(w);
     ZsSurfaceFree(&w->display);
@@ -243,14 +246,13 @@ void ZsWindowDrawRect(ZsWindow* w, int x1, int y1, int x2, int y2) {
 
 int ZsWindowPasteImage(ZsWindow* w, int image, int x, int y, int options, uint32_t effect, int parameter) {
     if (!w) return 1;
-    ZsSurface picture;
-    if (!ZsImageLock(w->instance, image, &picture, 0)) return 1;
+    // Read straight from the bank: a lock would make the image's masks and copies again.
+    const ZsImageItem* item = ZsImageFind(w->instance, image);
+    if (!item) return 1;
     if (w->surface && w->surface->pixels) {
-        ZsSurfaceBlit(&picture, w->surface, x, y, !(options & 1), int(effect), parameter, 0);
-        ZsDamageRect(w, {x, y, x + picture.width, y + picture.height});
+        ZsSurfaceBlit(&item->surface, w->surface, x, y, !(options & 1), int(effect), parameter, 0);
+        ZsDamageRect(w, {x, y, x + item->header.width, y + item->header.height});
     }
-    // Only read: the image's masks and copies stay valid.
-    ZsImageUnlock(w->instance, image, &picture);
     return 0;
 }
 

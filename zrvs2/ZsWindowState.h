@@ -25,6 +25,18 @@ struct ZsDamage {
     void CutTo(const ZsRect& bounds);
 };
 
+// Sprites by the 64 x 64 cells their rectangles cover, hashed into buckets, so that collision
+// and background tests look at the sprites near a place, not at all of them. A sprite over
+// more than kMaxCells cells goes to a list that every search reads.
+struct ZsSpriteGrid {
+    static constexpr int kCellShift = 6;
+    static constexpr int kMaxCells = 16;
+    static constexpr size_t kBuckets = 1024;
+    std::vector<ZsSprite*> buckets[kBuckets];
+    std::vector<ZsSprite*> large;
+    uint64_t stamp = 0;
+};
+
 struct ZsCollisionPlanes {
     ZsMask planes[2] = {};
     bool made = false;
@@ -49,10 +61,12 @@ struct ZsWindow {
     std::vector<ZsSprite*> sprites; // back to front
     std::unordered_set<ZsSprite*> owned;
     std::vector<ZsSprite*> dead; // deleted at once while a walk was calling routines
+    uint64_t removals = 0;       // sprites that left `owned`: a walk's copy is stale when it moved
     int64_t nextAge = 0, lowAge = 0;
     int walking = 0;   // walks that call sprite routines
     int callbacks = 0; // routines running
 
+    ZsSpriteGrid grid;
     ZsDamage damage;  // to make again
     ZsDamage present; // made, not yet presented
     ZsDamage later;   // damage raised while the display was being made

@@ -328,3 +328,45 @@ TEST(SpriteEdges, BadHandlesAndMissingImagesAreHarmless) {
     screen.Update();
     EXPECT_EQ(screen.Shown(), "yza\n");
 }
+
+TEST(SpriteCollisions, FindingNearbySpritesMissesNoneWhereverTheyMove) {
+    // Boxes only, so the expected answer is plain rectangle overlap; sizes from a pixel to
+    // several hundred (past the grid's cell limit), places on both sides of 0.
+    Screen screen(64, 64);
+    ZsWindow* w = screen.window;
+    std::vector<int> images;
+    for (int side : {1, 5, 31, 64, 65, 300})
+        images.push_back(AddImage(screen.bank, std::string(size_t(side), 'a') + "\n", side / 2, 0));
+    uint32_t seed = 7;
+    auto next = [&](int n) { return int((seed = seed * 1103515245u + 12345u) >> 8) % n; };
+    struct Placed {
+        ZsSprite* s;
+        ZsRect r;
+    };
+    std::vector<Placed> placed;
+    for (int i = 0; i < 300; ++i) {
+        ZsSprite* s = ZsSpriteCreateImage(w, next(900) - 300, next(900) - 300, images[size_t(next(6))], 0, 0,
+                                          0, kZsSpriteCollides | kZsSpriteBox, nullptr);
+        placed.push_back({s, {}});
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (Placed& p : placed) {
+            if (next(3) == 0)
+                ZsSpriteUpdateImage(w, p.s, next(900) - 300, next(900) - 300, images[size_t(next(6))], 1, 1,
+                                    0, 0, 0);
+            ZsSpriteGetRect(w, p.s, &p.r);
+        }
+        for (size_t i = 0; i < placed.size(); i += 7) {
+            const ZsRect& me = placed[i].r;
+            int expected = 0;
+            for (size_t j = 0; j < placed.size(); ++j) {
+                const ZsRect& o = placed[j].r;
+                expected += j != i && o.left < me.right && me.left < o.right && o.top < me.bottom &&
+                            me.top < o.bottom;
+            }
+            ZsSprite* self = placed[i].s;
+            EXPECT_EQ(ZsSpriteCollisionList(w, self, nullptr, 0, 0, self->x, self->y, 0, 1, 1), expected)
+                << "round " << round << ", sprite " << i;
+        }
+    }
+}

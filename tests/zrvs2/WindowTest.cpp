@@ -216,3 +216,46 @@ TEST(WindowCollisionMap, TheClipLimitsWritesAndScrollingMovesTheMap) {
     EXPECT_EQ(ZsCollisionMapTestPoint(screen.window, 5, 2, 0), 0) << "a map too large is refused, all free";
     ZsCollisionMapSetRect(screen.window, 0, 0, 10, 10, 3);
 }
+
+TEST(WindowObjects, AFrameWindowPresentsInsideItsMainWindowAndStretches) {
+    Screen main(40, 30);
+    main.Update();
+    ZsWindowDescriptor d;
+    d.className = "ZsTestWindow";
+    d.style = kPlStyleChild | kPlStyleVisible;
+    d.parent = ZsWindowGetHwnd(main.window);
+    d.menuOrId = 300;
+    d.x = 10, d.y = 5, d.width = 4, d.height = 2;
+    ZsWindow* frame = ZsWindowCreate(main.bank, &d);
+    ASSERT_FALSE(ZsHandleFailed(frame));
+    ZsSurface surface;
+    ZsSurfaceInit(&surface);
+    ZsSurfaceCreate(&surface, 4, 2, nullptr);
+    ZsSurfaceFill(&surface, Colour('q'));
+    ZsSurfaceSetPixel(&surface, 3, 1, Colour('r'));
+    ZsWindowSetSurface(frame, &surface);
+    ZsWindowRedrawAll(frame);
+
+    auto at = [&](int x, int y) {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        EXPECT_TRUE(PlReadPresented(ZsWindowGetHwnd(frame), &pixels, &w, &h));
+        return Letter(ZsPixelToColour(pixels[size_t(y) * w + x]));
+    };
+    EXPECT_EQ(at(10, 5), 'q');
+    EXPECT_EQ(at(13, 6), 'r');
+    EXPECT_EQ(at(14, 6), 'z') << "the main window's own display around it";
+
+    // A stretched frame window shows its display scaled to its client area.
+    ZsWindowSetFlags(frame, kZsWindowStretch);
+    ASSERT_TRUE(PlSetWindowPos(ZsWindowGetHwnd(frame), nullptr, 10, 5, 8, 4, kPlPosNoZOrder));
+    ZsWindowRefresh(frame);
+    EXPECT_EQ(at(16, 7), 'r');
+    EXPECT_EQ(at(17, 8), 'r');
+    EXPECT_EQ(at(15, 8), 'q');
+    ZsRect view;
+    ZsWindowGetRect(frame, &view);
+    EXPECT_EQ(view.right, 4) << "the visible area stays the surface's";
+    ZsWindowDestroy(frame);
+    ZsSurfaceFree(&surface);
+}
