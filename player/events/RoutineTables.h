@@ -72,8 +72,9 @@ inline bool KindInTables(int kind) {
 inline int CallTriggeredCondition(FrameRunState* frameRunState, EventCondition* condition, intptr_t trigger) {
     if (condition->kind == ObjectKind::kSystem) {
         unsigned i = unsigned(-1 - condition->number);
-        return i < kSystemKindRoutines.counts.conditions ? kSystemKindRoutines.triggered[i](frameRunState, condition, trigger)
-                                                         : 0;
+        return i < kSystemKindRoutines.counts.conditions
+                   ? kSystemKindRoutines.triggered[i](frameRunState, condition, trigger)
+                   : 0;
     }
     if (!KindInTables(condition->kind)) return 0;
     return kTriggeredConditionTable[KindCell(condition->kind)](frameRunState, condition, trigger);
@@ -81,7 +82,9 @@ inline int CallTriggeredCondition(FrameRunState* frameRunState, EventCondition* 
 inline int CallLoopCondition(FrameRunState* frameRunState, EventCondition* condition) {
     if (condition->kind == ObjectKind::kSystem) {
         unsigned i = unsigned(-1 - condition->number);
-        return i < kSystemKindRoutines.counts.conditions ? kSystemKindRoutines.loop[i](frameRunState, condition, 0) : 0;
+        return i < kSystemKindRoutines.counts.conditions
+                   ? kSystemKindRoutines.loop[i](frameRunState, condition, 0)
+                   : 0;
     }
     if (!KindInTables(condition->kind)) return 0;
     return kLoopConditionTable[KindCell(condition->kind)](frameRunState, condition, 0);
