@@ -146,6 +146,8 @@ bool IsModelessDialogMessage(const PlMsg* message) {
     for (PlWindow* dialog : g_modelessDialogs) {
         for (PlWindow* w = message->window; w; w = PlGetParent(w)) {
             if (w != dialog) continue;
+            // The dialog handles its own messages, keys turned into characters as usual.
+            PlTranslateMessage(message);
             PlDispatchMessage(message);
             return true;
         }
