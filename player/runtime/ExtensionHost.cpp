@@ -15,6 +15,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -354,6 +355,30 @@ uint32_t CheckedUpgradedEditDataSize(const void* block) {
     const uint32_t size = ExtensionEditDetail::ReadU32(static_cast<const uint8_t*>(block));
     if (size < kExtensionEditHeaderSize || size > held) return 0;
     return size;
+}
+
+int UpgradeExtensionEditData(AppRecord* app, int32_t kind, const uint8_t* editData, void** upgraded,
+                             uint32_t* size) {
+    *upgraded = nullptr;
+    *size = 0;
+    ExtensionEntry* entry = GetExtensionEntry(app, kind);
+    ExtensionRunRecord* run = GetExtensionRunRecord(app, kind);
+    ExtensionEditHeader header;
+    if (!entry || !entry->UpdateEditStructure ||
+        !ReadExtensionEditHeader(editData, kExtensionEditHeaderSize, &header))
+        return 0;
+    if (!EditDataNeedsUpgrade(header.version, run->info.editDataVersion)) return 0;
+    void* block = entry->UpdateEditStructure(PlayerServicesFor(app), editData);
+    if (!block) return 0;
+    const uint32_t checked = CheckedUpgradedEditDataSize(block);
+    if (!checked) {
+        std::free(block);
+        ShowPluginMessage(kErrorPluginLoad, entry->fileName);
+        return kErrorSilent;
+    }
+    *upgraded = block;
+    *size = checked;
+    return 0;
 }
 
 uint32_t ExtensionObjectAllocationSize(AppRecord* app, int32_t kind, FrameRunState* frameRunState,

@@ -73,8 +73,15 @@ bool RefreshExtensionRunInfo(AppRecord* app, int32_t kind);
 
 // The edit data an upgrade returned, checked before it replaces the stored data: the block must
 // hold at least a header and the total size its header gives. Answers that size, or 0 for a
-// block that lies about it (which the caller frees and refuses).
+// block that lies about it.
 uint32_t CheckedUpgradedEditDataSize(const void* block);
+// The plug-in's UpdateEditStructure for a definition's stored data (which the caller has checked:
+// its header's total size lies inside the block) when its version is older than the plug-in
+// expects. Answers 0 with *upgraded null (the data stays) or with the checked new block, the
+// caller's from then on (released with free), and its size; -1 after message 21 when the block
+// does not hold what its header says (it is freed, and the application must not open).
+int UpgradeExtensionEditData(AppRecord* app, int32_t kind, const uint8_t* editData, void** upgraded,
+                             uint32_t* size);
 
 // ---- Calls around run-time objects, for the frame's object list. An object of an extension
 // kind is laid out by ObjectLayout.h: header, the blocks its flags ask for, the plug-in's data.

@@ -266,26 +266,45 @@ protected:
 };
 
 TEST_F(ExtensionObjects, AnUpgradedBlockIsTakenOnlyWhenItHoldsWhatItsHeaderSays) {
-    ExtensionEntry* entry = GetExtensionEntry(app, 32);
-    ASSERT_NE(entry->UpdateEditStructure, nullptr);
     struct Case {
         const char* what;
-        uint32_t switches;
-        uint32_t size; // 0 = refused
+        uint32_t version, switches;
+        int answer;
+        uint32_t size; // 0: no block taken
+        const char* message;
     };
     const Case kCases[] = {
-        {"an honest block", 0, probe::kEditDataSize},
-        {"a size beyond the allocation", probe::Switch::kLyingUpgrade, 0},
-        {"a size below a header", probe::Switch::kShortUpgrade, 0},
+        {"an older version, an honest block", 1, 0, 0, probe::kEditDataSize, ""},
+        {"the expected version", 2, 0, 0, 0, ""},
+        {"a later version", 3, 0, 0, 0, ""},
+        {"a version with bit 31 set is older", 0x80000000u, 0, 0, probe::kEditDataSize, ""},
+        {"a size beyond the allocation", 1, probe::Switch::kLyingUpgrade, kErrorSilent, 0,
+         "Cannot load probe.zrx."},
+        {"a size below a header", 1, probe::Switch::kShortUpgrade, kErrorSilent, 0, "Cannot load probe.zrx."},
     };
     for (const Case& c : kCases) {
-        Bytes stored = Stored(1, c.switches);
-        void* block = entry->UpdateEditStructure(PlayerServicesFor(app), stored.vector().data());
-        ASSERT_NE(block, nullptr) << c.what;
-        EXPECT_EQ(CheckedUpgradedEditDataSize(block), c.size) << c.what;
+        Bytes stored = Stored(c.version, c.switches);
+        void* block = nullptr;
+        uint32_t size = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(UpgradeExtensionEditData(app, 32, stored.vector().data(), &block, &size), c.answer)
+            << c.what;
+        const std::string shown = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(size, c.size) << c.what;
+        EXPECT_EQ(block != nullptr, c.size != 0) << c.what;
+        if (*c.message) {
+            EXPECT_NE(shown.find(c.message), std::string::npos) << c.what << ": " << shown;
+        } else {
+            EXPECT_EQ(shown, "") << c.what;
+        }
         std::free(block); // the C runtime's, as the interface says
     }
     EXPECT_EQ(CheckedUpgradedEditDataSize(nullptr), 0u);
+    void* block = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(UpgradeExtensionEditData(app, 33, Stored(1, 0).vector().data(), &block, &size), 0)
+        << "no plug-in";
+    EXPECT_EQ(block, nullptr);
 }
 
 TEST_F(ExtensionObjects, ObjectsAreSizedCreatedHandledAndDestroyedThroughThePlugin) {
