@@ -1,6 +1,7 @@
 // The player program: everything lives in the player library; this is only its entry.
-int main(int, char**) {
-    // Without application data inside the program and without an application file the
-    // player ends at once, with exit code 0 and no message.
-    return 0;
+#include "player/shell/CommandLine.h"
+#include "player/shell/PlayerMain.h"
+
+int main(int argc, char** argv) {
+    return PlayerMain(JoinArguments(argc, argv));
 }

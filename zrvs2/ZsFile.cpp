@@ -45,7 +45,8 @@ public:
                 out += take;
                 pos += int64_t(take);
                 size -= take;
-            } else if (size >= kWindow) {
+            } else if (size >= kWindow / 2) { // a block as large as the 32 KB reads of a checksum test goes
+                                              // straight through
                 if (!ReadAt(out, size, pos)) return kZsFileErrorRead;
                 pos += int64_t(size);
                 size = 0;

@@ -1,10 +1,15 @@
 #include "zrvs2/ZsInstance.h"
 
+#include "zrvs2/ZsBank.h"
+
+#include <cstring>
 #include <new>
 
 struct ZsInstance {
     void* programInstance = nullptr;
     int activation = 0;
+    uint32_t displayMode = 0;
+    ZsPaletteEntry palette[kZsPaletteSize] = {};
 };
 
 ZsInstance* ZsInstanceCreate(void* programInstance, unsigned flags) {
@@ -16,6 +21,7 @@ ZsInstance* ZsInstanceCreate(void* programInstance, unsigned flags) {
 }
 
 void ZsInstanceFree(ZsInstance* instance) {
+    ZsBanksFree(instance);
     delete instance;
 }
 
@@ -25,4 +31,38 @@ void ZsInstanceActivate(ZsInstance* instance, int value) {
 
 int ZsInstanceActivation(const ZsInstance* instance) {
     return instance ? instance->activation : 0;
+}
+
+void ZsInstanceSetPalette(ZsInstance* instance, const ZsPaletteEntry* palette) {
+    if (!instance) return;
+    if (palette)
+        std::memcpy(instance->palette, palette, sizeof instance->palette);
+    else
+        std::memset(instance->palette, 0, sizeof instance->palette);
+}
+
+const ZsPaletteEntry* ZsInstanceGetPalette(const ZsInstance* instance) {
+    return instance ? instance->palette : nullptr;
+}
+
+uint32_t ZsInstanceSetDisplayMode(ZsInstance* instance, uint32_t requested) {
+    if (!instance) return 0;
+    instance->displayMode = (requested & ~(kZsModeCodeMask | kZsModeDirect | kZsModeVideoMemory)) | 8;
+    return instance->displayMode;
+}
+
+uint32_t ZsInstanceGetDisplayMode(const ZsInstance* instance) {
+    return instance ? instance->displayMode : 0;
+}
+
+int ZsGetSystemColours(ZsPaletteEntry* out) {
+    static const ZsPaletteEntry kReserved[20] = {
+        {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},   {0, 0, 128, 0},
+        {128, 0, 128, 0},   {0, 128, 128, 0},   {192, 192, 192, 0}, {192, 220, 192, 0}, {166, 202, 240, 0},
+        {255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0}, {255, 0, 0, 0},     {0, 255, 0, 0},
+        {255, 255, 0, 0},   {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0},
+    };
+    if (!out) return 0;
+    std::memcpy(out, kReserved, sizeof kReserved);
+    return 1;
 }

@@ -5,7 +5,9 @@
 
 namespace {
 // Gives freed memory back before the second attempt.
-void CompactHeap() { malloc_trim(0); }
+void CompactHeap() {
+    malloc_trim(0);
+}
 } // namespace
 
 bool AllocWithRetry(size_t size, void** out) {
@@ -46,5 +48,9 @@ void FreeAndClear(void** pointer) {
     }
 }
 
-void* Calloc1(size_t size) { return std::calloc(1, size); }
-void FreeBlock(void* block) { std::free(block); }
+void* Calloc1(size_t size) {
+    return std::calloc(1, size);
+}
+void FreeBlock(void* block) {
+    std::free(block);
+}

@@ -23,4 +23,6 @@ template <class T> bool AllocZeroedWithRetry(size_t size, T** out) {
 template <class T> bool ReallocWithRetry(size_t size, T** inOut) {
     return ReallocWithRetry(size, reinterpret_cast<void**>(inOut));
 }
-template <class T> void FreeAndClear(T** pointer) { FreeAndClear(reinterpret_cast<void**>(pointer)); }
+template <class T> void FreeAndClear(T** pointer) {
+    FreeAndClear(reinterpret_cast<void**>(pointer));
+}

@@ -1,20 +1,229 @@
 #pragma once
-// One loaded application: the main one or a running sub-application.
-#include <cstdint>
-#include <string>
+// One loaded application: the main one or a running sub-application. The record owns
+// everything read from the data file and frees it in FreeApplication (AppList.h), except the
+// player data it shares with its parent.
+#include "extension-interface/ValueRecord.h"
+#include "zrvs2/ZsFile.h"
+#include "zrvs2/ZsInstance.h"
+#include "zrvs2/ZsList.h"
+#include "zrvs2/ZsSurface.h"
 
-// Flag word C of the application header.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct FrameDefinition;
+struct AppIcon;
+
+// Flag word A of the application header.
 enum : uint16_t {
+    kAppFlagAMainWindowProc = 0x0001,
+    kAppFlagAWindowStyle = 0x0002,
+    kAppFlagACatchUp = 0x0008,    // frame loops catch up with lost time
+    kAppFlagAStretch = 0x0010,    // the frame display is stretched to the window
+    kAppFlagAMenuHidden = 0x0080, // with 0x0100: no menu bar when the window is first shown
+    kAppFlagAMenuShown = 0x0100,
+    kAppFlagAMaximised = 0x0200,
+    kAppFlagAActivate32 = 0x0400, // the instance is activated with 32 instead of 1
+    kAppFlagAFullScreen = 0x0800, // start in full screen
+    kAppFlagAKeepFullScreenCommand = 0x1000,
+    kAppFlagABanks = 0x8000,
+};
+// Flag word B.
+enum : uint16_t {
+    kAppFlagBKeepSounds = 0x0001,
+    kAppFlagBOneFrame = 0x0004,      // ends after its first frame; no frame passwords kept
+    kAppFlagBWindowOptionA = 0x0008, // main window option word A gets 0x04; samples get flag 0x20
+    kAppFlagBPlacement = 0x0080,
+    kAppFlagBNoClose = 0x0200, // the main window's close command is ignored
+    kAppFlagBHidden = 0x0400,  // the main window is not shown when a frame opens
+    kAppFlagBNoTheme = 0x0800,
+    kAppFlagBVerticalSync = 0x1000,
+    kAppFlagBWindowProcs = 0x2000,
+    kAppFlagBMdi = 0x4000,
+    kAppFlagBRunInModalLoops = 0x8000,
+};
+// Flag word C.
+enum : uint16_t {
+    kAppFlagCDirect = 0x0002,
+    kAppFlagCVideoMemory = 0x0004,
+    kAppFlagCStopSharing = 0x0008,       // a sub-application stops sharing player data
     kAppFlagCFilesInTempFolder = 0x0040, // the application's files were extracted to the plug-in folder
 };
 
+constexpr uint32_t kAppHeaderSize = 112;
+constexpr uint32_t kPlayerControlsSize = 72;
+constexpr uint32_t kPlayerNamesSize = 400;
+constexpr int kPlayerCount = 4;
+// Frames are numbered in 15 bits where a jump names one by number.
+constexpr uint32_t kMaxFrames = 0x7FFF;
+constexpr uint32_t kMinFrameRate = 1, kMaxFrameRate = 1000;
+
+// The 16-byte file header, as read.
+struct AppFileHeader {
+    char magic[4] = {};
+    uint16_t version = 0;
+    uint16_t unused = 0;
+    uint32_t mainField = 0;      // 3 for a main application
+    uint32_t headerSumField = 0; // 200 to 244 skip the frame item lists' header-sum check
+};
+
+// The application header (chunk 0x2223): the stored bytes and their fields.
 struct AppHeader {
+    uint8_t stored[kAppHeaderSize] = {};
+    uint16_t flagsA = 0, flagsB = 0;
+    uint16_t displayMode = 0; // preferred display mode: the low 4 bits are a mode code
     uint16_t flagsC = 0;
+    int16_t windowWidth = 0, windowHeight = 0;
+    int32_t initialScore = 0, initialLives = 0; // ones' complement of the values
+    uint8_t controls[kPlayerControlsSize] = {}; // 4 u16 control types, then key assignments
+    uint32_t borderColour = 0;
+    uint32_t frameCount = 0;
+    uint32_t frameRate = 0; // kept within kMinFrameRate .. kMaxFrameRate
+    uint8_t menuBar = 0;
+};
+
+// Where a chunk lies in the data file, for the readers that take it up later.
+struct AppChunkPlace {
+    int64_t position = -1; // of the body
+    uint32_t size = 0;
+    uint16_t id = 0, flags = 0;
+};
+
+// A data file embedded in the application.
+struct EmbeddedFile {
+    std::string name;     // as stored, after RemapAppPath; shorter than 260 bytes
+    std::string tempCopy; // a readable copy, empty when none
+    uint32_t size = 0;
+    int64_t offset = 0; // of the data in the application file
+    int32_t useCount = 0;
+};
+
+// Player data of an application: its own, or its parent's when shared.
+struct PlayerData {
+    uint8_t controls[kPlayerControlsSize] = {};
+    char names[kPlayerNamesSize] = {};
+    int32_t lives[kPlayerCount] = {};  // ones' complement of the values
+    int32_t scores[kPlayerCount] = {}; // ones' complement of the values
+};
+
+enum AppState : int32_t {
+    kAppStateStart = 0,
+    kAppStateOpenFrame = 1,
+    kAppStateFadeIn = 2,
+    kAppStateRunning = 3,
+    kAppStateFadeOut = 4,
+    kAppStateFrameEnded = 5,
+    kAppStateQuit = 6,
+};
+
+// Bits of the 16-bit state word.
+enum : uint16_t {
+    kAppStateMenuImagesRemapped = 0x02,
+    kAppStateLoopRunning = 0x04,
+    kAppStatePausedBeforeModal = 0x08,
+};
+
+// Bits of a sub-application's options word that concern the application record.
+enum : uint32_t {
+    kSubAppShareValues = 0x00000001, // global values and strings
+    kSubAppShareLives = 0x00000002,
+    kSubAppShareScores = 0x00000004,
+    kSubAppWaitsForFrames = 0x00001000,
+    kSubAppKeepSharing = 0x00004000,   // sharing survives the data file's stop-sharing flag
+    kSubAppShareControls = 0x00080000, // controls and player names
 };
 
 struct AppRecord {
+    AppFileHeader fileHeader;
     AppHeader header;
-    std::string dataFilePath; // player path of the data file (or of the program holding the data)
-    std::string buildFolderA; // build-time folders, as stored (paths under them are remapped)
-    std::string buildFolderB;
+
+    std::string name;
+    std::string dataFilePath; // player path of the data file, or of the program holding the data
+    std::string buildFolderA, buildFolderB; // paths under them are remapped (Paths.h)
+    std::string aboutText105, aboutText104;
+    std::string tempFolder; // made on first use by GetTempFolder, removed at release
+
+    ZsInputFile dataFile = kZsNoFile;
+    int64_t dataOffset = 0; // of the application data inside the file (0 for a separate file)
+
+    std::string helpPath;
+    std::unique_ptr<AppIcon> icon; // sub-applications in a pop-up window
+
+    std::vector<uint8_t> menuTemplate; // main application only
+    std::vector<uint8_t> menuImages;   // u32 count, then 4-byte entries
+    void* menu = nullptr;              // the menu made from the template (the menu Part)
+    uint16_t menuState = 0;
+
+    uint32_t framesLoaded = 0;               // frame directory entries met while loading
+    std::vector<uint16_t> frameHandles;      // frame handle -> frame number, 0xFFFF none
+    std::vector<int64_t> frameOffsets;       // file position of each frame's sub-chunks
+    std::vector<std::string> framePasswords; // empty when no frame has one or not kept
+    bool framePasswordsKept = false;
+    bool anyFramePassword = false;
+    std::vector<ZsPaletteEntry> palette; // the first frame palette, 256 entries, or empty
+
+    // Chunks read by the readers of other parts of the player (definitions, plug-in lists,
+    // banks); until those read them, only their places are known.
+    std::vector<AppChunkPlace> extensionLists;
+    std::vector<AppChunkPlace> definitionLists;
+    AppChunkPlace movementPluginList;
+    std::array<AppChunkPlace, 4> bankOffsets; // images, fonts, sounds, music
+    std::array<AppChunkPlace, 4> banks;
+    std::array<ZsInputFile, 4> bankFiles{kZsNoFile, kZsNoFile, kZsNoFile, kZsNoFile};
+
+    ZsList embeddedFiles{}; // of EmbeddedFile, owned
+
+    AppRecord* parent = nullptr;
+    void* subAppObject = nullptr;
+    uint32_t subAppOptions = 0;
+    int32_t subAppWidth = 0, subAppHeight = 0;
+
+    ZsInstance* bank = nullptr;
+    int32_t surfaceDepth = 0;
+    ZsPrototype prototype;
+    bool hasPrototype = false;
+
+    AppChunkPlace frameWindowMarker; // chunk 0x222C
+    void* frameWindow = nullptr;     // made by the frame window Part
+    bool frameWindowMade = false;
+
+    FrameDefinition* currentFrame = nullptr;
+    bool modalTimer = false;
+    uint32_t clockStart = 0;
+
+    int32_t state = kAppStateStart;
+    int32_t startFrame = 0, nextFrame = 0, currentFrameNumber = -1;
+
+    uint16_t savedFlagsA = 0;
+    uint16_t stateWord = 0;
+    int32_t stopped = 0;
+
+    bool shareControls = false, shareLives = false, shareScores = false, shareValues = false,
+         shareStrings = false;
+    // Player data in use: this record's own or an ancestor's; null when absent.
+    PlayerData own;
+    uint8_t* controls = nullptr;
+    char* playerNames = nullptr;
+    int32_t* lives = nullptr;
+    int32_t* scores = nullptr;
+
+    std::vector<uint8_t> valuesBlock;  // chunk 0x2232, checked at load
+    std::vector<ValueRecord> values;   // integers and doubles only
+    std::vector<uint8_t> stringsBlock; // chunk 0x2233, checked at load
+    std::vector<std::string> strings;
+
+    uint32_t modalNesting = 0;
+    uint32_t headerSum = 0;               // running sum over the application header
+    std::vector<uint8_t> fullScreenBlock; // chunk 0x2245
+
+    bool verified = true;
+};
+
+// A chunk-0x2235 icon, turned into pixels (0xAARRGGBB, alpha from the mask) for the window.
+struct AppIcon {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
 };

@@ -2,6 +2,8 @@
 // Path helpers over player paths (Windows-style texts with '\' separators, as data files carry
 // them; platform/Files.h makes them native). Letters compare without regard to case, as file
 // names do on the system the applications were built for.
+#include "extension-interface/ExtensionBasics.h"
+
 #include <string>
 #include <string_view>
 
@@ -27,7 +29,6 @@ bool IsPathUnder(std::string_view filePath, std::string_view path, std::string* 
 void RemapAppPath(std::string& path);
 // The same for a 260-byte path buffer, the shape extensions are handed; a result that would not
 // fit leaves the buffer unchanged.
-constexpr size_t kPathBufferSize = 260;
 void RemapAppPath(void* ignored, char* path);
 
 // Makes the file's folder the working folder (a trailing '\' removed when the folder is longer

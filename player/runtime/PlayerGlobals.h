@@ -1,14 +1,54 @@
 #pragma once
 // The player's global block: what one run of the player shares between its applications.
+#include "zrvs2/ZsInstance.h"
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct AppRecord;
+struct FrameDefinition;
+
+// Bits of the display-mode request the command line may give.
+struct DisplaySwitches {
+    bool overrideMode = false; // a display switch was given
+    uint32_t requestedMode = 0;
+    bool noFullScreen = false;
+    bool verticalSync = false; // option bit 0 of the data-location header
+};
 
 struct PlayerGlobals {
+    // Current records: switched together by SetCurrentApp.
     AppRecord* currentApp = nullptr;
+    FrameDefinition* currentFrame = nullptr;
+    void* frameWindow = nullptr;
+
+    std::vector<AppRecord*> apps; // every loaded application, in load order
+
+    ZsInstance* instance = nullptr;
+    ZsInstance* bank = nullptr;
+    uint32_t displayModeWord = 0;        // low 16 bits: granted mode word; next 16 bits: granted code
+    std::vector<ZsPaletteEntry> palette; // the player palette handed to the instance
+
+    DisplaySwitches display;
+    bool errorMessages = true; // error boxes are shown
+    uint16_t soundFlags = 0;   // samples and music switches
+    bool noCloseBox = false;   // the main window's close command is ignored
+
+    std::string programPath;            // the player's own file, or the /SF file
+    bool programPathFromSwitch = false; // programPath came from /SF
+    int64_t dataOffset = 0;             // of application data inside the program file; 0: none
+
     // The player's plug-in folder: the temporary folder holding extracted plug-ins, or the
-    // folder an application names for its plug-ins; a player path ending with '\' once known.
+    // folder an application names for its plug-ins (a player path).
     std::string pluginFolder;
+    bool pluginFolderOwned = false;
+
+    std::string errorFileName; // shown in front of "Error while opening file."
+
+    void* mainWindow = nullptr;
+    bool pauseHookInstalled = false;
+    uint32_t mainWindowOptionA = 0, mainWindowOptionB = 0;
 };
 
 extern PlayerGlobals g_player;

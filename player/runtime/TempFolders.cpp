@@ -5,6 +5,11 @@
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 // Files the player writes into its folders, deleted in this order.
 constexpr std::string_view kStalePatterns[] = {"Mid*.mid", "*.zrx", "*.mvx", "*.dll", "*.ift", "*.sft"};
@@ -57,4 +62,25 @@ void CleanStaleTempFolders() {
     size_t slash = spare.rfind('\\');
     if (slash != std::string::npos) spare.erase(0, slash + 1);
     CleanStaleTempFolders(PlTempDirectory(), spare, PlLocalDate(PlNowSeconds()));
+}
+
+namespace {
+int g_runningLock = -1;
+} // namespace
+
+bool MarkPlayerRunning() {
+    if (g_runningLock >= 0) return false;
+    std::string path = PlNativePath(PlTempDirectory()) + "Zrplayer-" + std::to_string(geteuid()) + ".lock";
+    g_runningLock = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (g_runningLock < 0) return false;
+    // Every running player holds the lock shared; only a player alone can take it whole.
+    bool alone = flock(g_runningLock, LOCK_EX | LOCK_NB) == 0;
+    flock(g_runningLock, LOCK_SH);
+    return alone;
+}
+
+void UnmarkPlayerRunning() {
+    if (g_runningLock < 0) return;
+    close(g_runningLock);
+    g_runningLock = -1;
 }

@@ -22,3 +22,9 @@ int StaleDayCount(const PlDate& date);
 void CleanStaleTempFolders(std::string_view tempRoot, std::string_view spareName, const PlDate& today);
 // At start-up: the system's temporary folder, today's date, sparing the player's plug-in folder.
 void CleanStaleTempFolders();
+
+// Marks this player as running for as long as it lives, through a lock file of this user in
+// the system's temporary folder. Answers true when no other player of this user was running,
+// so that its folders may be cleaned up.
+bool MarkPlayerRunning();
+void UnmarkPlayerRunning();

@@ -1,6 +1,7 @@
 // The fuzz targets' committed seed corpora are written by the application writer. This test
 // keeps them in step with it: it fails when a committed seed differs from what the writer makes
 // now, and with ZR_WRITE_FUZZ_SEEDS=1 it writes them afresh into fuzz/corpus/.
+#include "tests/support/AppParts.h"
 #include "tests/support/AppWriter.h"
 #include "zrvs2/ZsDecompress.h"
 
@@ -51,6 +52,23 @@ Seeds MakeSeeds() {
         seeds["decompress/size" + std::to_string(n)] =
             Bytes().u32(uint32_t(n)).u32(uint32_t(packed.size())).raw(packed).vector();
     }
+    zrtest::AppSpec plain;
+    seeds["loader/plain"] = zrtest::WriteApp(plain).file();
+    zrtest::AppSpec full;
+    full.compressHeader = true;
+    zrtest::FrameSpec second;
+    second.password = "pw";
+    second.palette = zrtest::GreyPalette();
+    full.frames = {zrtest::FrameSpec{}, second, zrtest::FrameSpec{}};
+    full.frameHandles = {1, 0xFFFF};
+    full.globalValues = {int32_t(3), 1.5};
+    full.globalStrings = {"a", "bc"};
+    full.embedded = {{"C:\\Build\\x.txt", {1, 2, 3}}};
+    seeds["loader/full"] = zrtest::WriteApp(full).file();
+    zrtest::AppSpec unchecked = plain;
+    unchecked.checksum = false;
+    unchecked.buildFolderB.clear();
+    seeds["loader/unchecked"] = zrtest::WriteApp(unchecked).file();
     return seeds;
 }
 

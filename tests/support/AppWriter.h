@@ -34,6 +34,13 @@ struct ChunkOptions {
     bool flagOnly = false;                    // flag bit 0 on a body that is not packed
 };
 
+// Options of a chunk whose header declares another size than its body has.
+inline ChunkOptions DeclaredSize(uint32_t size) {
+    ChunkOptions o;
+    o.declaredSize = size;
+    return o;
+}
+
 // One chunk: header and body, as stored. Bodies are packed with the library's compression.
 Bytes EncodeChunk(uint16_t id, std::span<const uint8_t> body, const ChunkOptions& options = {});
 // A compressed body: u32 unpacked size, u32 packed size, packed bytes.

@@ -1,0 +1,182 @@
+#include "player/runtime/AppData.h"
+
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/Provisional.h"
+#include "zrvs2/ZsFormats.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+uint32_t Little32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+constexpr uint16_t kControlKeyboard = 5;
+
+void LoadValuesFromBlock(AppRecord* app) {
+    const uint8_t* block = app->valuesBlock.data();
+    uint32_t n = uint32_t(block[0] | block[1] << 8);
+    app->values.assign(n, ValueRecord{});
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t slot = Little32(block + 2 + 4 * i);
+        ValueRecord& v = app->values[i];
+        if (block[2 + 4 * n + i] == 0) {
+            v.type = ValueType::kInteger;
+            v.integer = int32_t(slot);
+        } else {
+            v.type = ValueType::kDouble;
+            v.number = zs_format::GlobalDoubleFromSlot(slot);
+        }
+    }
+}
+
+void LoadStringsFromBlock(AppRecord* app) {
+    const auto* text = reinterpret_cast<const char*>(app->stringsBlock.data() + 4);
+    uint32_t n = Little32(app->stringsBlock.data());
+    app->strings.clear();
+    app->strings.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        app->strings.emplace_back(text);
+        text += app->strings.back().size() + 1;
+    }
+}
+
+bool Grow(std::vector<ValueRecord>& values, size_t count) {
+    try {
+        values.resize(count, ValueRecord{});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsValidGlobalValuesBlock(const uint8_t* block, size_t size) {
+    if (!block || size < 2) return false;
+    size_t n = size_t(block[0] | block[1] << 8);
+    return 2 + 5 * n <= size;
+}
+
+bool IsValidGlobalStringsBlock(const uint8_t* block, size_t size) {
+    if (!block || size < 4) return false;
+    uint32_t n = Little32(block);
+    if (n > uint32_t(kMaxGlobalEntries)) return false;
+    size_t at = 4;
+    for (uint32_t i = 0; i < n; ++i) {
+        const void* end = at < size ? std::memchr(block + at, 0, size - at) : nullptr;
+        if (!end) return false;
+        at = size_t(static_cast<const uint8_t*>(end) - block) + 1;
+    }
+    return true;
+}
+
+void InitJoystick(AppRecord* app, int player, int joystickId) {
+    if (!app->controls || player < 0 || player >= kPlayerCount) return;
+    if (!ProvisionalJoystickPosition(joystickId)) {
+        app->controls[2 * player] = uint8_t(kControlKeyboard);
+        app->controls[2 * player + 1] = 0;
+    }
+}
+
+AppRecord* GlobalValuesOwner(AppRecord* app) {
+    while (app && app->shareValues && app->parent) app = app->parent;
+    return app;
+}
+
+AppRecord* GlobalStringsOwner(AppRecord* app) {
+    while (app && app->shareStrings && app->parent) app = app->parent;
+    return app;
+}
+
+void InitAppGlobalData(AppRecord* app) {
+    ReleaseGlobalData(app, false);
+    AppRecord* parent = app->parent;
+    if (app->shareControls && parent) {
+        app->controls = parent->controls;
+        app->playerNames = parent->playerNames;
+    } else {
+        std::memcpy(app->own.controls, app->header.controls, kPlayerControlsSize);
+        std::memset(app->own.names, 0, kPlayerNamesSize);
+        app->controls = app->own.controls;
+        app->playerNames = app->own.names;
+        for (int player = 0; player < kPlayerCount; ++player) {
+            uint16_t type = uint16_t(app->controls[2 * player] | app->controls[2 * player + 1] << 8);
+            if (type >= 1 && type <= 4) InitJoystick(app, player, type - 1);
+        }
+    }
+    if (app->shareLives && parent) {
+        app->lives = parent->lives;
+    } else {
+        for (int32_t& v : app->own.lives) v = app->header.initialLives; // already ~value
+        app->lives = app->own.lives;
+    }
+    if (app->shareScores && parent) {
+        app->scores = parent->scores;
+    } else {
+        for (int32_t& v : app->own.scores) v = app->header.initialScore;
+        app->scores = app->own.scores;
+    }
+    if (!(app->shareValues && parent) && !app->valuesBlock.empty()) LoadValuesFromBlock(app);
+    if (!(app->shareStrings && parent) && !app->stringsBlock.empty()) LoadStringsFromBlock(app);
+}
+
+void ReleaseGlobalData(AppRecord* app, bool all) {
+    if (!app) return;
+    if (all) std::vector<uint8_t>().swap(app->stringsBlock);
+    if (!app->shareStrings) std::vector<std::string>().swap(app->strings);
+    if (all) std::vector<uint8_t>().swap(app->valuesBlock);
+    if (!app->shareValues) std::vector<ValueRecord>().swap(app->values);
+    app->scores = nullptr;
+    app->lives = nullptr;
+    app->controls = nullptr;
+    app->playerNames = nullptr;
+}
+
+ValueRecord GetGlobalValue(AppRecord* app, int32_t index) {
+    ValueRecord none{};
+    AppRecord* owner = GlobalValuesOwner(app);
+    if (!owner || index < 0 || index >= kMaxGlobalEntries) return none;
+    if (size_t(index) >= owner->values.size() && !Grow(owner->values, size_t(index) + 1)) return none;
+    return owner->values[size_t(index)];
+}
+
+void SetGlobalValue(AppRecord* app, int32_t index, const ValueRecord& value) {
+    AppRecord* owner = GlobalValuesOwner(app);
+    if (!owner || index < 0 || index >= kMaxGlobalEntries) return;
+    // A string is never kept here: it would be a borrowed pointer that dies with its loop.
+    if (value.type != ValueType::kInteger && value.type != ValueType::kDouble) return;
+    if (size_t(index) >= owner->values.size() && !Grow(owner->values, size_t(index) + 1)) return;
+    ValueRecord& slot = owner->values[size_t(index)];
+    slot.type = value.type;
+    if (value.type == ValueType::kInteger)
+        slot.integer = value.integer;
+    else
+        slot.number = value.number;
+}
+
+bool GrowGlobalValues(AppRecord* app, int32_t count) {
+    AppRecord* owner = GlobalValuesOwner(app);
+    if (!owner || count < 0 || count > kMaxGlobalEntries) return false;
+    if (size_t(count) <= owner->values.size()) return true;
+    return Grow(owner->values, size_t(count));
+}
+
+const char* GetGlobalString(AppRecord* app, int32_t index) {
+    AppRecord* owner = GlobalStringsOwner(app);
+    if (!owner || index < 0 || size_t(index) >= owner->strings.size()) return "";
+    return owner->strings[size_t(index)].c_str();
+}
+
+void SetGlobalString(AppRecord* app, int32_t index, const char* text) {
+    AppRecord* owner = GlobalStringsOwner(app);
+    if (!owner || index < 0 || index >= kMaxGlobalEntries) return;
+    try {
+        std::string copy = text ? text : ""; // taken before the old text goes
+        if (size_t(index) >= owner->strings.size()) owner->strings.resize(size_t(index) + 1);
+        owner->strings[size_t(index)] = std::move(copy);
+    } catch (const std::bad_alloc&) {
+    }
+}

@@ -1,0 +1,166 @@
+#include "player/runtime/AppDisplay.h"
+
+#include "platform/Clock.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/Provisional.h"
+
+#include <cstring>
+
+namespace {
+
+uint32_t Little32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t Little16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+constexpr uint32_t kModeCode256 = 3;
+constexpr uint32_t kWindowOptionBVerticalSync = 0x08;
+
+uint32_t GrantedCode() {
+    return g_player.displayModeWord >> 16 & kZsModeCodeMask;
+}
+
+} // namespace
+
+uint32_t ComputeRequestedDisplayMode(const AppRecord* app) {
+    const DisplaySwitches& d = g_player.display;
+    if (d.overrideMode) return d.requestedMode;
+    uint32_t word = 0;
+    if ((app->header.flagsA & kAppFlagAFullScreen) && !d.noFullScreen)
+        word = app->header.displayMode & kZsModeCodeMask;
+    if (app->header.flagsC & kAppFlagCDirect) {
+        word |= kZsModeDirect;
+        if (app->header.flagsC & kAppFlagCVideoMemory) word |= kZsModeVideoMemory;
+    }
+    return word;
+}
+
+int SetDisplayMode(AppRecord* app) {
+    if (g_player.displayModeWord != 0) return 0; // once per run
+    g_player.bank = g_player.instance;
+    ZsInstance* bank = g_player.bank;
+    uint32_t word = ComputeRequestedDisplayMode(app);
+    uint32_t answer;
+    if (word & kZsModeDirect) {
+        answer = ZsInstanceSetDisplayMode(bank, word & ~kZsModeCodeMask);
+        if (answer & kZsModeDirect) {
+            if ((app->header.flagsB & kAppFlagBVerticalSync) || g_player.display.verticalSync)
+                ProvisionalMainWindowOption(10,
+                                            ProvisionalMainWindowOption(9, 0) | kWindowOptionBVerticalSync);
+        } else {
+            answer = ZsInstanceSetDisplayMode(bank, 0);
+        }
+    } else {
+        answer = ZsInstanceSetDisplayMode(bank, word & kZsModeCodeMask);
+    }
+    word = answer;
+    uint32_t preferred = app->header.displayMode & kZsModeCodeMask;
+    bool fullScreen = (app->header.flagsA & kAppFlagAFullScreen) && !g_player.display.noFullScreen;
+    if ((answer & kZsModeCodeMask) != preferred && !g_player.display.overrideMode &&
+        (answer & kZsModeCodeMask) != kModeCode256 && preferred == kModeCode256 && !fullScreen)
+        word = (word & ~kZsModeCodeMask) | kModeCode256;
+    answer = ZsInstanceSetDisplayMode(bank, word);
+    uint32_t code = answer & kZsModeCodeMask;
+    if (code == 0 || code == 2 || code == 5) {
+        answer = ZsInstanceSetDisplayMode(bank, kModeCode256);
+        code = answer & kZsModeCodeMask;
+    }
+    g_player.displayModeWord = (answer & 0xFFFF) | code << 16;
+    return 0;
+}
+
+int32_t DepthOfModeCode(uint32_t code) {
+    switch (code) {
+        case 4: return 24;
+        case 6: return 15;
+        case 7: return 16;
+        case 8: return 32;
+        default: return 8;
+    }
+}
+
+bool BuildSurfacePrototype(AppRecord* app) {
+    app->surfaceDepth = DepthOfModeCode(GrantedCode());
+    uint32_t word = g_player.displayModeWord & 0xFFFF;
+    int type = 2, driver = 0;
+    if (word & kZsModeDirect) {
+        type = (word & kZsModeVideoMemory) ? 2 : 3;
+        driver = 2;
+    }
+    app->hasPrototype = ZsSurfaceGetPrototype(&app->prototype, app->surfaceDepth, type, driver) == 0;
+    return app->hasPrototype;
+}
+
+void PreparePalette(ZsPaletteEntry* destination, const ZsPaletteEntry* source) {
+    if (source != destination) std::memcpy(destination, source, sizeof(ZsPaletteEntry) * kZsPaletteSize);
+    ZsPaletteEntry system[20];
+    if (ZsGetSystemColours(system)) {
+        std::memcpy(destination, system, sizeof(ZsPaletteEntry) * 10);
+        std::memcpy(destination + 246, system + 10, sizeof(ZsPaletteEntry) * 10);
+    }
+    for (int i = 0; i < 10; ++i) destination[i].flags = destination[246 + i].flags = 0;
+    for (int i = 10; i < 246; ++i) {
+        ZsPaletteEntry& e = destination[i];
+        e.flags = 4;
+        if (e.red == 0 && e.green == 0 && e.blue == 0) e.red = 8;
+    }
+}
+
+bool ParsePaletteBody(const uint8_t* body, size_t size, ZsPaletteEntry* out) {
+    if (!body || size < 4 + 4 * size_t(kZsPaletteSize)) return false;
+    for (int i = 0; i < kZsPaletteSize; ++i) {
+        const uint8_t* e = body + 4 + 4 * i;
+        out[i] = ZsPaletteEntry{e[0], e[1], e[2], e[3]};
+    }
+    return true;
+}
+
+std::unique_ptr<AppIcon> CreateIconFromDib(const uint8_t* block, size_t size) {
+    constexpr int32_t kMaxSide = 256;
+    if (!block || size < 40) return nullptr;
+    uint32_t headerSize = Little32(block);
+    int32_t width = int32_t(Little32(block + 4));
+    int32_t height = int32_t(Little32(block + 8));
+    uint16_t bits = Little16(block + 14);
+    if (headerSize < 40 || headerSize > size || (bits != 4 && bits != 8)) return nullptr;
+    // Icon bitmaps carry the colour rows and the mask rows in one height.
+    if (height == 2 * width) height = width;
+    if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide) return nullptr;
+    size_t colours = bits == 4 ? 16 : 256;
+    size_t colourStride = (size_t(width) * bits + 31) / 32 * 4;
+    size_t maskStride = (size_t(width) + 31) / 32 * 4;
+    size_t table = headerSize, pixels = table + 4 * colours, mask = pixels + colourStride * size_t(height);
+    if (mask + maskStride * size_t(height) > size) return nullptr;
+
+    auto icon = std::make_unique<AppIcon>();
+    icon->width = width;
+    icon->height = height;
+    icon->pixels.resize(size_t(width) * size_t(height));
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = block + pixels + colourStride * size_t(height - 1 - y); // rows bottom-up
+        const uint8_t* maskRow = block + mask + maskStride * size_t(height - 1 - y);
+        for (int32_t x = 0; x < width; ++x) {
+            size_t index = bits == 8 ? row[x] : (x & 1 ? row[x / 2] & 0x0F : row[x / 2] >> 4);
+            const uint8_t* c = block + table + 4 * index; // blue, green, red, reserved
+            bool transparent = maskRow[x / 8] >> (7 - x % 8) & 1;
+            icon->pixels[size_t(y) * size_t(width) + size_t(x)] =
+                (transparent ? 0u : 0xFF000000u) | uint32_t(c[2]) << 16 | uint32_t(c[1]) << 8 | c[0];
+        }
+    }
+    return icon;
+}
+
+void StartAppClock(AppRecord* app) {
+    app->clockStart = PlTimeMs();
+}
+
+int64_t FrameClock() {
+    AppRecord* app = g_player.currentApp;
+    if (!app) return 0;
+    uint32_t elapsed = PlTimeMs() - app->clockStart; // wraps like the 32-bit clock
+    return int64_t(double(elapsed) * double(RootApp(app)->header.frameRate) * 0.001);
+}

@@ -1,0 +1,484 @@
+#include "player/runtime/AppLoader.h"
+
+#include "platform/MessageBox.h"
+#include "player/runtime/Alloc.h"
+#include "player/runtime/AppChunks.h"
+#include "player/runtime/AppData.h"
+#include "player/runtime/AppDisplay.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/Chunks.h"
+#include "player/runtime/DataChecksum.h"
+#include "player/runtime/ErrorCodes.h"
+#include "player/runtime/ExtensionHost.h"
+#include "player/runtime/Paths.h"
+#include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/Provisional.h"
+#include "player/shell/ErrorBox.h"
+#include "zrvs2/ZsFormats.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+uint32_t Little32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t Little16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+constexpr int kCommandPassword = 1011;
+constexpr int kCommandFullScreen = 1025;
+constexpr uint32_t kWindowOptionAFromFlagB = 0x04;
+constexpr size_t kChecksumBlock = 32 * 1024;
+
+struct Loader {
+    AppRecord* app = nullptr;
+    ZsInputFile file = kZsNoFile;
+    bool isMain = true;
+    uint32_t subAppOptions = 0;
+    uint32_t frameWindowStyle = 0;
+    int64_t fileSize = 0;
+
+    ChunkHeader chunk;     // the chunk being handled
+    int64_t chunkBody = 0; // position of its body
+
+    bool sawAppHeader = false;
+    bool sawFolderA = false;
+    bool rangeOpen = false;
+    int64_t rangeStart = 0;
+    bool paletteKnown = false;
+};
+
+// A body read whole into memory, freed at the end of the scope.
+struct Body {
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    ~Body() { FreeAndClear(&data); }
+};
+
+int ReadBody(Loader& L, const ChunkHeader& header, Body& body, uint32_t* sum = nullptr) {
+    return ReadChunk(L.file, header, &body.data, sum, &body.size);
+}
+
+// Text chunks end at their first zero byte; the reader always adds one.
+int ReadText(Loader& L, std::string& out) {
+    Body body;
+    if (int rc = ReadBody(L, L.chunk, body)) return rc;
+    out.assign(reinterpret_cast<const char*>(body.data));
+    return 0;
+}
+
+int ReadKept(Loader& L, std::vector<uint8_t>& out) {
+    Body body;
+    if (int rc = ReadBody(L, L.chunk, body)) return rc;
+    out.assign(body.data, body.data + body.size);
+    return 0;
+}
+
+AppChunkPlace PlaceOf(const Loader& L) {
+    return {L.chunkBody, L.chunk.size, L.chunk.id, L.chunk.flags};
+}
+
+void DecodeAppHeader(AppHeader& h) {
+    const uint8_t* b = h.stored;
+    h.flagsA = Little16(b + 4);
+    h.flagsB = Little16(b + 6);
+    h.displayMode = Little16(b + 8);
+    h.flagsC = Little16(b + 10);
+    h.windowWidth = int16_t(Little16(b + 12));
+    h.windowHeight = int16_t(Little16(b + 14));
+    h.initialScore = int32_t(Little32(b + 16));
+    h.initialLives = int32_t(Little32(b + 20));
+    std::memcpy(h.controls, b + 24, kPlayerControlsSize);
+    h.borderColour = Little32(b + 96);
+    h.frameCount = Little32(b + 100);
+    // A rate of 0 would stop the clock and divide by zero; 1000 is as fast as a millisecond
+    // clock can pace.
+    h.frameRate = std::clamp(Little32(b + 104), kMinFrameRate, kMaxFrameRate);
+    h.menuBar = b[108];
+}
+
+int HandleAppHeader(Loader& L) {
+    AppRecord* app = L.app;
+    if (L.sawAppHeader) return kErrorFile; // its tables are sized by its frame count: one header only
+    L.sawAppHeader = true;
+    if (int rc = ReadChunkInto(L.file, L.chunk, app->header.stored, kAppHeaderSize, &app->headerSum))
+        return rc;
+    DecodeAppHeader(app->header);
+    if (L.isMain && (app->header.flagsB & kAppFlagBNoClose)) g_player.noCloseBox = true;
+    if (app->header.frameCount > kMaxFrames) return kErrorFile;
+    try {
+        app->frameOffsets.assign(app->header.frameCount, 0);
+        app->framePasswordsKept = !(app->header.flagsB & kAppFlagBOneFrame);
+        if (app->framePasswordsKept) app->framePasswords.assign(app->header.frameCount, std::string());
+    } catch (const std::bad_alloc&) {
+        return kErrorNoMemory;
+    }
+    // The visual-style call of the other system has no counterpart here.
+    return 0;
+}
+
+int HandleFrameHandles(Loader& L) {
+    Body body;
+    if (int rc = ReadBody(L, L.chunk, body)) return rc;
+    L.app->frameHandles.resize(body.size / 2);
+    for (size_t i = 0; i < L.app->frameHandles.size(); ++i)
+        L.app->frameHandles[i] = Little16(body.data + 2 * i);
+    return 0;
+}
+
+int HandleGlobalValues(Loader& L) {
+    std::vector<uint8_t> block;
+    if (int rc = ReadKept(L, block)) return rc;
+    if (!IsValidGlobalValuesBlock(block.data(), block.size())) return kErrorFile;
+    L.app->valuesBlock = std::move(block);
+    return 0;
+}
+
+int HandleGlobalStrings(Loader& L) {
+    std::vector<uint8_t> block;
+    if (int rc = ReadKept(L, block)) return rc;
+    if (!IsValidGlobalStringsBlock(block.data(), block.size())) return kErrorFile;
+    L.app->stringsBlock = std::move(block);
+    return 0;
+}
+
+int HandleMenuImages(Loader& L) {
+    std::vector<uint8_t> block;
+    if (int rc = ReadKept(L, block)) return rc;
+    if (block.size() < 4 || Little32(block.data()) > (block.size() - 4) / 4) return kErrorFile;
+    L.app->menuImages = std::move(block);
+    return 0;
+}
+
+int HandleIcon(Loader& L) {
+    if (L.isMain || !(L.frameWindowStyle & kFrameWindowPopup)) return 0;
+    Body body;
+    if (int rc = ReadBody(L, L.chunk, body)) return rc;
+    L.app->icon = CreateIconFromDib(body.data, body.size); // a bitmap that does not fit gives none
+    return 0;
+}
+
+int ReadExact(ZsInputFile file, void* out, size_t n, int64_t end) {
+    if (int64_t(n) > end - ZsFileTell(file)) return kErrorFile;
+    return ZsFileRead(file, out, n);
+}
+
+// Read in place: every name and every file's data must lie inside the chunk.
+int HandleEmbeddedFiles(Loader& L) {
+    AppRecord* app = L.app;
+    if (L.chunk.flags & kChunkCompressed) return kErrorFile; // positions inside a packed body mean nothing
+    const int64_t end = L.chunkBody + L.chunk.size;
+    uint8_t word[4];
+    if (int rc = ReadExact(L.file, word, 4, end)) return rc;
+    uint32_t count = Little32(word);
+    if (count > (L.chunk.size - 4) / 6) return kErrorFile;
+    // Embedded names map onto the data file's folder, not onto the plug-in folder.
+    const uint16_t savedFlagsC = app->header.flagsC;
+    app->header.flagsC &= uint16_t(~kAppFlagCFilesInTempFolder);
+    int rc = 0;
+    for (uint32_t i = 0; i < count && rc == 0; ++i) {
+        auto file = std::make_unique<EmbeddedFile>();
+        if ((rc = ReadExact(L.file, word, 2, end))) break;
+        uint16_t n = Little16(word);
+        if (n >= kEmbeddedNameLimit) {
+            rc = kErrorFile;
+            break;
+        }
+        char name[kEmbeddedNameLimit] = {};
+        if ((rc = ReadExact(L.file, name, n, end))) break;
+        if ((rc = ReadExact(L.file, word, 4, end))) break;
+        file->name.assign(name, strnlen(name, n));
+        RemapAppPath(file->name);
+        const uint32_t size = Little32(word);
+        file->size = size;
+        file->offset = ZsFileTell(L.file);
+        if (int64_t(size) > end - file->offset) {
+            rc = kErrorFile;
+            break;
+        }
+        if (!ZsListAdd(&app->embeddedFiles, file.get())) {
+            rc = kErrorNoMemory;
+            break;
+        }
+        file.release();
+        rc = ZsFileSkip(L.file, int64_t(size));
+    }
+    app->header.flagsC = savedFlagsC;
+    return rc;
+}
+
+// The sum of the range from its start to the checksum chunk's header, read in 32 KB blocks.
+int HandleChecksum(Loader& L) {
+    AppRecord* app = L.app;
+    app->verified = true;
+    if (!L.rangeOpen) return 0;
+    uint8_t stored[4] = {};
+    uint32_t size = 0;
+    if (int rc = ReadChunkInto(L.file, L.chunk, stored, sizeof stored, nullptr, &size)) return rc;
+    if (size != sizeof stored) return kErrorFile;
+    uint32_t expected = Little32(stored) ^ zs_format::kChecksumMask;
+    int64_t rangeEnd = L.chunkBody - kChunkHeaderSize;
+    if (int rc = ZsFileSeek(L.file, L.rangeStart)) return rc;
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kChecksumBlock]);
+    if (!block) return kErrorNoMemory;
+    uint32_t sum = zs_format::kChecksumStart;
+    for (int64_t left = rangeEnd - L.rangeStart; left > 0;) {
+        size_t n = size_t(std::min<int64_t>(left, kChecksumBlock));
+        if (int rc = ZsFileRead(L.file, block.get(), n)) return rc;
+        sum = DataChecksum(sum, block.get(), n);
+        left -= int64_t(n);
+    }
+    app->verified = sum == expected;
+    return 0;
+}
+
+// A frame directory entry: the frame's offset, then its first sub-chunks, as far as they
+// settle whether it has a password and what the application palette is.
+int HandleFrameEntry(Loader& L) {
+    AppRecord* app = L.app;
+    if (!L.sawAppHeader || app->framesLoaded >= app->header.frameCount) return kErrorFile;
+    const uint32_t frame = app->framesLoaded++;
+    app->frameOffsets[frame] = L.chunkBody;
+    const int64_t end = L.chunkBody + L.chunk.size;
+    bool passwordSettled = false;
+    while (!(passwordSettled && L.paletteKnown)) {
+        if (ZsFileTell(L.file) + int64_t(kChunkHeaderSize) > end)
+            return kErrorFile; // list runs past its entry
+        ChunkHeader sub;
+        if (int rc = ReadChunkHeader(L.file, &sub)) return rc;
+        if (sub.id == kChunkEndOfList) break;
+        if (sub.size == 0) continue;
+        const int64_t subBody = ZsFileTell(L.file);
+        if (int64_t(sub.size) > end - subBody) return kErrorFile;
+        switch (sub.id) {
+            case kFrameChunkHeader: {
+                uint8_t header[kFrameHeaderSize] = {};
+                if (int rc = ReadChunkInto(L.file, sub, header, sizeof header, nullptr)) return rc;
+                if (!(Little32(header + 12) & kFrameFlagPassword)) passwordSettled = true;
+                break;
+            }
+            case kFrameChunkPassword: {
+                Body body;
+                if (int rc = ReadBody(L, sub, body)) return rc;
+                if (app->framePasswordsKept)
+                    app->framePasswords[frame] = reinterpret_cast<const char*>(body.data);
+                app->anyFramePassword = true;
+                passwordSettled = true;
+                break;
+            }
+            case kFrameChunkPalette: {
+                if (L.paletteKnown) break;
+                Body body;
+                if (int rc = ReadBody(L, sub, body)) return rc;
+                app->palette.resize(kZsPaletteSize);
+                if (!ParsePaletteBody(body.data, body.size, app->palette.data())) return kErrorFile;
+                L.paletteKnown = true;
+                break;
+            }
+            default: break;
+        }
+        if (int rc = ZsFileSeek(L.file, subBody + sub.size)) return rc;
+    }
+    return 0;
+}
+
+int HandleChunk(Loader& L) {
+    AppRecord* app = L.app;
+    const uint16_t id = L.chunk.id;
+    if (id >= kChunkBankOffsetsFirst && id < kChunkBankOffsetsFirst + 4) {
+        app->bankOffsets[id - kChunkBankOffsetsFirst] = PlaceOf(L);
+        return 0;
+    }
+    if (id >= kChunkBanksFirst && id < kChunkBanksFirst + 4) {
+        app->banks[id - kChunkBanksFirst] = PlaceOf(L);
+        return 0;
+    }
+    switch (id) {
+        case kChunkAppHeader: return HandleAppHeader(L);
+        case kChunkAppName: return ReadText(L, app->name);
+        case kChunkMenuTemplate: return L.isMain ? ReadKept(L, app->menuTemplate) : 0;
+        case kChunkPluginFolder: {
+            std::string folder;
+            if (int rc = ReadText(L, folder)) return rc;
+            if (g_player.pluginFolder.empty()) g_player.pluginFolder = folder; // extracted plug-ins win
+            return 0;
+        }
+        case kChunkExtensionList:
+        case kChunkExtensionList2: app->extensionLists.push_back(PlaceOf(L)); return 0;
+        case kChunkDefinitionList:
+        case kChunkDefinitionList2:
+            if ((app->header.flagsC & kAppFlagCStopSharing) && !(L.subAppOptions & kSubAppKeepSharing))
+                app->shareLives = app->shareScores = app->shareValues = app->shareStrings = false;
+            app->definitionLists.push_back(PlaceOf(L));
+            return 0;
+        case kChunkFrameHandles: return HandleFrameHandles(L);
+        case kChunkFrameWindowMarker: app->frameWindowMarker = PlaceOf(L); return 0;
+        case kChunkBuildFolderA: L.sawFolderA = true; return ReadText(L, app->buildFolderA);
+        case kChunkBuildFolderB:
+            if (!L.sawFolderA && !L.rangeOpen) {
+                L.rangeOpen = true;
+                L.rangeStart = L.chunkBody - kChunkHeaderSize;
+                app->verified = false;
+            }
+            return ReadText(L, app->buildFolderB);
+        case kChunkHelpPath: return ReadText(L, app->helpPath);
+        case kChunkGlobalValues: return HandleGlobalValues(L);
+        case kChunkGlobalStrings: return HandleGlobalStrings(L);
+        case kChunkIcon: return HandleIcon(L);
+        case kChunkIncompatible: return kErrorIncompatibleVersion;
+        case kChunkEmbeddedFiles: return HandleEmbeddedFiles(L);
+        case kChunkMenuImages: return HandleMenuImages(L);
+        case kChunkAboutText105: return ReadText(L, app->aboutText105);
+        case kChunkAboutText104: return ReadText(L, app->aboutText104);
+        case kChunkMovementPlugins: app->movementPluginList = PlaceOf(L); return 0;
+        case kChunkDataChecksum: return HandleChecksum(L);
+        case kChunkFullScreen: return ReadKept(L, app->fullScreenBlock);
+        case kChunkFrameEntry: return HandleFrameEntry(L);
+        default: return 0;
+    }
+}
+
+int CheckFileHeader(Loader& L) {
+    uint8_t bytes[kFileHeaderSize];
+    if (int rc = ZsFileRead(L.file, bytes, sizeof bytes)) return rc;
+    AppFileHeader& h = L.app->fileHeader;
+    std::memcpy(h.magic, bytes, 4);
+    h.version = Little16(bytes + 4);
+    h.unused = Little16(bytes + 6);
+    h.mainField = Little32(bytes + 8);
+    h.headerSumField = Little32(bytes + 12);
+    if (std::memcmp(h.magic, "PAME", 4) != 0) return kErrorNotAnApplication;
+    if (h.version != kAppFileVersion || (L.isMain && h.mainField != 3)) return kErrorIncompatibleVersion;
+    return 0;
+}
+
+int WalkChunks(Loader& L) {
+    for (;;) {
+        if (int rc = ReadChunkHeader(L.file, &L.chunk)) return rc;
+        if (L.chunk.id == kChunkEndOfList) return 0; // recognised by its id alone
+        if (L.chunk.size == 0) continue;
+        L.chunkBody = ZsFileTell(L.file);
+        const int64_t next = L.chunkBody + int64_t(L.chunk.size);
+        if (next > L.fileSize) return kZsFileErrorRead; // the chunk runs past the end of the file
+        if (int rc = HandleChunk(L)) return rc;
+        if (int rc = ZsFileSeek(L.file, next)) return rc;
+    }
+}
+
+int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowExtra) {
+    AppRecord* app = L.app;
+    // Source: the named file, or the data inside the player's program.
+    std::string source = path ? std::string(path) : std::string();
+    int64_t offset = 0;
+    if (source.empty()) {
+        if (g_player.programPath.empty() || g_player.dataOffset <= 0) return kErrorSilent;
+        source = g_player.programPath;
+        offset = g_player.dataOffset;
+    }
+    app->dataFilePath = source;
+    app->dataOffset = offset;
+    app->dataFile = ZsFileOpen(source, 0);
+    if (app->dataFile == kZsNoFile) {
+        g_player.errorFileName = source;
+        return kErrorOpenFile;
+    }
+    L.file = app->dataFile;
+    L.fileSize = ZsFileSize(L.file);
+    if (offset && ZsFileSeek(L.file, offset)) return kZsFileErrorRead;
+    app->headerSum = zs_format::kChecksumStart;
+
+    if (int rc = CheckFileHeader(L)) return rc;
+    if (int rc = WalkChunks(L)) return rc;
+    // Every frame the header counts must have its directory entry.
+    if (!L.sawAppHeader || app->framesLoaded != app->header.frameCount) return kErrorFile;
+    // A damaged file is refused rather than left without a display.
+    if (!app->verified) return kErrorFile;
+    if (int rc = LoadApplicationExtensions(app)) return rc;
+
+    if (!app->anyFramePassword) {
+        std::vector<std::string>().swap(app->framePasswords);
+        app->framePasswordsKept = false;
+    }
+    app->startFrame = startFrame;
+    if (L.isMain) ProvisionalLoadAppMenu(app);
+
+    if (L.isMain) {
+        if (!app->palette.empty()) {
+            g_player.palette.assign(kZsPaletteSize, ZsPaletteEntry{});
+            PreparePalette(g_player.palette.data(), app->palette.data());
+            ZsInstanceSetPalette(g_player.instance, g_player.palette.data());
+        }
+        if (int rc = ProvisionalCreateMainWindow()) return rc;
+        if (int rc = SetDisplayMode(app)) return rc;
+    }
+    app->bank = g_player.instance;
+    if (!app->bank || !BuildSurfacePrototype(app)) return kErrorSilent;
+
+    if (app->menu && !app->anyFramePassword) ProvisionalRemoveMenuCommand(app, kCommandPassword);
+    if (app->menu && (!(app->header.flagsA & kAppFlagAKeepFullScreenCommand) ||
+                      (g_player.displayModeWord & kZsModeDirect)))
+        ProvisionalRemoveMenuCommand(app, kCommandFullScreen);
+    if (L.isMain && (app->header.flagsB & kAppFlagBWindowOptionA))
+        ProvisionalMainWindowOption(2, ProvisionalMainWindowOption(4, 0) | kWindowOptionAFromFlagB);
+
+    if (app->frameWindowMarker.size == 0) return kErrorWindowInit;
+    void* parentWindow = app->parent ? app->parent->frameWindow : g_player.mainWindow;
+    if (int rc = ProvisionalCreateFrameWindow(app, parentWindow, L.frameWindowStyle, frameWindowExtra))
+        return rc;
+
+    if (L.isMain && (app->header.flagsA & kAppFlagAFullScreen) && !g_player.display.noFullScreen) {
+        ProvisionalEnterFullScreen(1);
+        BuildSurfacePrototype(app);
+    }
+    return 0;
+}
+
+} // namespace
+
+AppRecord* LoadApplication(const char* path, int32_t startFrame, AppRecord* parent,
+                           const uint32_t* subAppOptions, uint32_t frameWindowStyle,
+                           uint32_t frameWindowExtra, int* errorOut) {
+    if (errorOut) *errorOut = kErrorNone;
+    AppRecord* app = NewAppRecord();
+    if (!app) {
+        if (errorOut) *errorOut = kErrorSilent;
+        return nullptr;
+    }
+    AddApp(app);
+    AppRecord* previous = SetCurrentApp(app);
+
+    ZsListInit(&app->embeddedFiles);
+    app->currentFrameNumber = -1;
+    app->parent = parent;
+    Loader L;
+    L.app = app;
+    L.isMain = parent == nullptr;
+    L.frameWindowStyle = frameWindowStyle;
+    if (subAppOptions) {
+        uint32_t options = *subAppOptions;
+        L.subAppOptions = app->subAppOptions = options;
+        app->shareValues = app->shareStrings = options & kSubAppShareValues;
+        app->shareLives = options & kSubAppShareLives;
+        app->shareScores = options & kSubAppShareScores;
+        app->shareControls = options & kSubAppShareControls;
+    }
+
+    int rc = Load(L, path, startFrame, frameWindowExtra);
+    if (rc == 0) {
+        SetCurrentApp(nullptr); // refreshes the window globals of the current application
+        SetCurrentApp(app);
+        return app;
+    }
+    if (errorOut) *errorOut = rc;
+    if (rc > 0 && g_player.errorMessages) ShowErrorById(nullptr, rc, kPlBoxIconInformation);
+    ZsFileClose(app->dataFile); // a file that failed to load is not kept open
+    app->dataFile = kZsNoFile;
+    FreeApplication(app);
+    SetCurrentApp(previous);
+    return nullptr;
+}

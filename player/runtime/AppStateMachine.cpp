@@ -1,0 +1,162 @@
+#include "player/runtime/AppStateMachine.h"
+
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "player/runtime/AppData.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/Paths.h"
+#include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/ExtensionHost.h"
+#include "player/runtime/Provisional.h"
+#include "player/shell/ErrorBox.h"
+
+#include <algorithm>
+
+int32_t PackFrameEndCode(int16_t request, int32_t argument) {
+    uint16_t low = request > kRequestTerminate ? uint16_t(0xFFFE) : uint16_t(request);
+    return int32_t(uint32_t(argument) << 16 | low);
+}
+
+uint32_t TimerPeriodForRate(uint32_t frameRate) {
+    if (frameRate <= 10) return 50;
+    return std::max(1u, 1000 / (2 * frameRate));
+}
+
+int32_t FrameHandleToNumber(int32_t handle) {
+    AppRecord* app = g_player.currentApp;
+    if (!app || handle < 0 || size_t(handle) >= app->frameHandles.size()) return -1;
+    uint16_t number = app->frameHandles[size_t(handle)];
+    return number == 0xFFFF ? -1 : number;
+}
+
+int StartApplication(AppRecord* app) {
+    if (!app || !app->bank) return 0;
+    SetCurrentApp(app);
+    if (!app->parent) {
+        // The working folder is the program's (with /SF) or the data file's folder.
+        ChangeToFileFolder(g_player.programPathFromSwitch ? g_player.programPath : GetAppFileName());
+        PlBeginTimerPeriod(TimerPeriodForRate(app->header.frameRate));
+        g_player.pauseHookInstalled = true;
+        ZsInstanceActivate(app->bank, (app->header.flagsA & kAppFlagAActivate32) ? 32 : 1);
+    }
+    app->currentFrameNumber = -1;
+    app->state = kAppStateStart;
+    return 1;
+}
+
+int StepFrame() {
+    FrameDefinition* frame = g_player.currentFrame;
+    if (!frame) return 0;
+    if (frame->endRequest == 0) {
+        int32_t argument = 0;
+        int16_t request = ProvisionalRunFrameLoop(&argument);
+        frame->endRequest = request;
+        frame->endArgument = argument;
+    }
+    return frame->endRequest == 0 ? 1 : 0;
+}
+
+void EndFrameAndChooseNext() {
+    AppRecord* app = g_player.currentApp;
+    FrameDefinition* frame = app->currentFrame;
+    int32_t code = frame ? PackFrameEndCode(frame->endRequest, frame->endArgument) : 0;
+    BroadcastEndFrame(app, app->currentFrameNumber);
+
+    const int32_t current = app->currentFrameNumber;
+    const int32_t count = int32_t(app->header.frameCount);
+    if (app->header.flagsB & kAppFlagBOneFrame) {
+        app->state = kAppStateQuit;
+    } else {
+        switch (int16_t(code & 0xFFFF)) {
+            case kRequestNextFrame:
+                app->nextFrame = current + 1;
+                app->state = kAppStateOpenFrame;
+                break;
+            case kRequestPreviousFrame:
+                app->nextFrame = std::max(current - 1, 0);
+                app->state = kAppStateOpenFrame;
+                break;
+            case kRequestJumpToFrame: {
+                app->state = kAppStateOpenFrame;
+                if (code < 0) { // a frame number with bit 15 of the argument set
+                    app->nextFrame = std::clamp(code >> 16 & 0x7FFF, 0, std::max(count - 1, 0));
+                } else {
+                    int32_t handle = code >> 16 & 0xFFFF;
+                    int32_t number =
+                        size_t(handle) < app->frameHandles.size() ? FrameHandleToNumber(handle) : -1;
+                    app->nextFrame = number >= 0 ? number : current + 1;
+                }
+                break;
+            }
+            case kRequestRestartApp:
+                app->state = kAppStateStart;
+                app->nextFrame = app->startFrame;
+                break;
+            default: app->state = kAppStateQuit; break;
+        }
+    }
+    if (app->state == kAppStateOpenFrame && (app->nextFrame < 0 || app->nextFrame >= count))
+        app->state = kAppStateQuit;
+    if (!(app->state == kAppStateOpenFrame && app->nextFrame == current)) {
+        ProvisionalFreeFrame(app);
+        app->currentFrameNumber = -1;
+    }
+}
+
+int StepApplication(AppRecord* app, bool startOnly) {
+    SetCurrentApp(app);
+    for (;;) {
+        switch (app->state) {
+            case kAppStateStart:
+                if (g_player.mainWindow && app->modalTimer) {
+                    ProvisionalKillModalTimer();
+                    app->modalTimer = false;
+                }
+                InitAppGlobalData(app);
+                BroadcastStartApp(app);
+                app->nextFrame = app->startFrame;
+                app->state = kAppStateOpenFrame;
+                if (startOnly) return 1;
+                break;
+            case kAppStateOpenFrame: {
+                int rc = ProvisionalOpenFrame(app);
+                if (rc == 0) break;
+                if (rc > 0 && g_player.errorMessages) ShowErrorById(nullptr, rc, kPlBoxIconInformation);
+                app->state = kAppStateQuit;
+                return 0;
+            }
+            case kAppStateFadeIn:
+            case kAppStateFadeOut:
+                if (ProvisionalStepFade(app)) return 1;
+                if (app->state == kAppStateFadeIn)
+                    app->state = kAppStateRunning;
+                else
+                    app->state = kAppStateFrameEnded;
+                break;
+            case kAppStateRunning:
+                if (!app->currentFrame) return 1;
+                if (StepFrame()) return 1;
+                if (app->stopped) return 1; // a stopped application waits in this state
+                if (ProvisionalStartFadeOut(app)) {
+                    app->state = kAppStateFadeOut;
+                    break;
+                }
+                EndFrameAndChooseNext();
+                break;
+            case kAppStateFrameEnded: EndFrameAndChooseNext(); break;
+            case kAppStateQuit: return 0;
+            default: app->state = kAppStateQuit; return 0;
+        }
+    }
+}
+
+void StopApplication(AppRecord* app) {
+    SetCurrentApp(app);
+    BroadcastEndApp(app);
+    if (!app->parent) {
+        PlEndTimerPeriod(TimerPeriodForRate(app->header.frameRate));
+        g_player.pauseHookInstalled = false;
+    }
+}

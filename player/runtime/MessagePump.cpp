@@ -1,0 +1,49 @@
+#include "player/runtime/MessagePump.h"
+
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/PlayerServicesHost.h"
+
+namespace {
+bool Matches(unsigned message, unsigned stopMask) {
+    return ((stopMask & kPumpStopOnCommand) && message == kPlMsgCommand) ||
+           ((stopMask & kPumpStopOnLeftDown) && message == kPlMsgLButtonDown) ||
+           ((stopMask & kPumpStopOnLeftUp) && message == kPlMsgLButtonUp);
+}
+} // namespace
+
+void PumpMessages(PlMsg* message, unsigned stopMask) {
+    PlMsg scratch;
+    PlMsg* msg = message ? message : &scratch;
+    *msg = PlMsg{};
+    const AppRecord* app = g_player.currentApp;
+    if (app && app->stopped) return;
+    while (PlPeekMessage(msg, nullptr, 0, 0, kPlPeekRemove)) {
+        // Modeless dialogs, the multiple-document frame and its accelerators see messages here
+        // once the shell has them; every other message is translated and dispatched.
+        if (msg->message != kPlMsgQuit && !IsModelessDialogMessage(msg)) {
+            PlTranslateMessage(msg);
+            PlDispatchMessage(msg);
+        }
+        if (stopMask && Matches(msg->message, stopMask)) return;
+    }
+    *msg = PlMsg{};
+}
+
+void WaitForFrameTime(int64_t currentTick, const int16_t* loopRequest) {
+    const AppRecord* app = g_player.currentApp;
+    if (!app || app->stopped) return;
+    if (app->parent && !(app->subAppOptions & kSubAppWaitsForFrames)) return;
+    const uint32_t rate = app->header.frameRate; // kept at 1 or more by the loader
+    const uint32_t target = app->clockStart + uint32_t((currentTick + 1) * 1000 / rate) + 1;
+    for (;;) {
+        int32_t left = int32_t(target - PlTimeMs()); // the clock wraps: compare by difference
+        if (left <= 1) return;
+        if (PlWaitMessage(uint32_t(left - 1))) {
+            PumpMessages(nullptr, 0);
+            if (loopRequest && *loopRequest != 0) return;
+        }
+    }
+}

@@ -1,0 +1,127 @@
+#include "player/shell/PlayerMain.h"
+
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/AppLoader.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/AppStateMachine.h"
+#include "player/runtime/ErrorCodes.h"
+#include "player/runtime/ExtensionFiles.h"
+#include "player/runtime/Paths.h"
+#include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/Provisional.h"
+#include "player/runtime/TempFolders.h"
+#include "player/shell/CommandLine.h"
+#include "player/shell/ErrorBox.h"
+#include "player/shell/WindowClasses.h"
+
+#include <cstring>
+
+// The data-location header inside the player's own data. The packaging step finds it by its
+// marker and writes the offset of the application data it appends to the program file.
+extern "C" {
+__attribute__((used)) volatile uint8_t g_zrDataLocation[kDataLocationSize] = {
+    0x77, 0x77, 0x00, 0x00, 0x49, 0x87, 0x47, 0x12, // marker
+};
+}
+
+namespace {
+
+constexpr uint16_t kSoundFlagsAtStart = 0xC000;
+
+DataLocation OwnDataLocation() {
+    uint8_t bytes[kDataLocationSize];
+    for (size_t i = 0; i < kDataLocationSize; ++i) bytes[i] = g_zrDataLocation[i];
+    DataLocation location;
+    ParseDataLocation(bytes, &location);
+    return location;
+}
+
+void ShowStartError(int code) {
+    if (code > 0 && g_player.errorMessages) ShowErrorById(nullptr, code, kPlBoxIconInformation);
+}
+
+} // namespace
+
+void ShutdownPlayer() {
+    ProvisionalFreeFilterManagers();
+    ProvisionalDestroyMainWindow();
+    UnregisterWindowClasses();
+    FreeAppList();
+    if (g_player.instance) ZsInstanceFree(g_player.instance);
+    g_player.instance = g_player.bank = nullptr;
+    DeleteExtractedFiles();
+    if (g_player.pluginFolderOwned && !g_player.pluginFolder.empty()) PlRemoveFolder(g_player.pluginFolder);
+    UnmarkPlayerRunning();
+    g_player = PlayerGlobals{};
+}
+
+int PlayerMain(std::string_view commandLine) {
+    g_player = PlayerGlobals{};
+    CommandLine line;
+    DataLocation location = OwnDataLocation();
+    std::string programPath = PlProgramPath();
+    ParseCommandLine(commandLine, &line, &programPath, &location, ReadDataLocationAt);
+
+    g_player.errorMessages = line.errorMessages;
+    g_player.noCloseBox = line.noCloseBox;
+    g_player.display.overrideMode = line.displayOverride;
+    g_player.display.requestedMode = line.requestedMode;
+    g_player.display.noFullScreen = line.noFullScreen;
+    g_player.display.verticalSync = line.verticalSync || (location.options & kDataOptionVerticalSync);
+    g_player.programPath = programPath;
+    g_player.dataOffset = location.dataOffset;
+    if (!line.programPath.empty()) {
+        // /SF: the player's own folder holds the plug-ins, and is not ours to remove.
+        g_player.programPathFromSwitch = true;
+        g_player.pluginFolder = FolderOf(PlProgramPath());
+        g_player.pluginFolderOwned = false;
+    }
+    // The program's arguments arrive as player paths already (JoinArguments).
+    const std::string& file = line.file;
+
+    if (location.dataOffset == 0 && file.empty()) {
+        ShutdownPlayer();
+        return kExitNormal; // nothing to play
+    }
+
+    if (MarkPlayerRunning()) CleanStaleTempFolders();
+    if (int rc = RegisterWindowClasses()) {
+        ShowStartError(rc);
+        ShutdownPlayer();
+        return kExitStartFailed;
+    }
+    g_player.soundFlags = kSoundFlagsAtStart;
+    if (!ExtractEmbeddedFiles()) {
+        ShutdownPlayer();
+        return kExitStartFailed;
+    }
+    g_player.instance = ZsInstanceCreate(nullptr, 0);
+    if (ZsHandleFailed(g_player.instance)) {
+        int code =
+            reinterpret_cast<uintptr_t>(g_player.instance) == 1 ? kErrorNoInstance : kErrorCannotInitApp;
+        g_player.instance = nullptr;
+        ShowStartError(code);
+        ShutdownPlayer();
+        return kExitStartFailed;
+    }
+    AppRecord* app = LoadApplication(file.empty() ? nullptr : file.c_str(), 0, nullptr, nullptr,
+                                     kMainFrameWindowStyle, kMainFrameWindowExtra);
+    if (!app) { // LoadApplication has shown its own message
+        ShutdownPlayer();
+        return kExitStartFailed;
+    }
+    ProvisionalInitFilterManagers();
+    if (!StartApplication(app)) {
+        FreeApplication(app);
+        ShutdownPlayer();
+        return kExitStartFailed;
+    }
+    while (StepApplication(app, false)) {
+    }
+    StopApplication(app);
+    FreeApplication(app);
+    ShutdownPlayer();
+    return kExitNormal;
+}

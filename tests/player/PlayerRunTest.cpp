@@ -1,0 +1,91 @@
+// The player program end to end, headless.
+#include "tests/support/AppParts.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/Scratch.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+using namespace zrtest;
+
+namespace {
+
+const std::string kPlayer = std::string(ZR_BIN_DIR) + "/player";
+
+std::string Write(const ScratchFolder& scratch, const std::string& name, const std::vector<uint8_t>& bytes) {
+    SaveBytes(scratch.nativeFile(name), bytes);
+    return scratch.nativeFile(name);
+}
+
+AppSpec ThreeFrames() {
+    AppSpec spec;
+    spec.frames = {NamedFrame("One"), NamedFrame("Two"), NamedFrame("Three")};
+    return spec;
+}
+
+TEST(PlayerRun, PlaysOrRefusesAFile) {
+    ScratchFolder scratch;
+    std::string good = Write(scratch, "three.pkd", WriteApp(ThreeFrames()).file());
+    // A name beyond ASCII travels as Windows-1252 inside and as UTF-8 on disk.
+    std::string accented = Write(scratch, "caf\xC3\xA9 one.pkd", WriteApp(ThreeFrames()).file());
+    AppSpec damaged = ThreeFrames();
+    damaged.corruptChecksumBy = 3;
+    std::string bad = Write(scratch, "damaged.pkd", WriteApp(damaged).file());
+    AppSpec other = ThreeFrames();
+    other.fileHeader.magic = "ZIP!";
+    std::string notApp = Write(scratch, "not.pkd", WriteApp(other).file());
+
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string message;
+    };
+    const Case kCases[] = {
+        {{}, 0, ""}, // nothing to play: ends at once, without a word
+        {{"/F", good}, 0, ""},
+        {{"-f", good, "/NOF"}, 0, ""},
+        {{good}, 0, ""},
+        {{accented, "/NOF"}, 0, ""},
+        {{"/F", bad}, 1, "File error!"},
+        {{"/F", notApp}, 1, "This is not an application file!"},
+        {{"/F", notApp, "/R0"}, 1, ""}, // messages off: silent, but still a failure
+        {{"/F", scratch.nativeFile("missing.pkd")}, 1, "missing.pkd : Error while opening file."},
+    };
+    for (const Case& c : kCases) {
+        std::string what;
+        for (const std::string& a : c.args) what += a + " ";
+        ProgramRun run = RunProgram(kPlayer, c.args, scratch.native());
+        EXPECT_EQ(run.exitCode, c.exit) << what << run.errors;
+        if (c.message.empty())
+            EXPECT_EQ(run.errors, "") << what;
+        else
+            EXPECT_NE(run.errors.find(c.message), std::string::npos) << what << run.errors;
+    }
+}
+
+TEST(PlayerRun, PlaysTheDataInsideItsOwnProgram) {
+    ScratchFolder scratch;
+    std::ifstream in(kPlayer, std::ios::binary);
+    std::vector<uint8_t> program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(program.empty());
+    uint64_t offset = 0;
+    std::vector<uint8_t> packaged = ProgramWithAppData(program, WriteApp(ThreeFrames()).file(), &offset);
+    std::string copy = Write(scratch, "packaged", packaged);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    ProgramRun run = RunProgram(copy, {}, scratch.native());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+
+    AppSpec damaged = ThreeFrames();
+    damaged.corruptChecksumBy = 1;
+    std::string broken = Write(scratch, "broken", ProgramWithAppData(program, WriteApp(damaged).file()));
+    std::filesystem::permissions(broken, std::filesystem::perms::owner_all);
+    run = RunProgram(broken, {}, scratch.native());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("File error!"), std::string::npos) << run.errors;
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#include "tests/support/RunProgram.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zrtest {
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& tempFolder) {
+    ProgramRun run;
+    char capture[] = "/tmp/zrrunXXXXXX";
+    int fd = mkstemp(capture);
+    if (fd < 0) return run;
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, 2);
+    std::vector<std::string> env{"ZR_HEADLESS=1"};
+    if (!tempFolder.empty()) env.push_back("TMPDIR=" + tempFolder);
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (entry.rfind("ZR_HEADLESS=", 0) != 0 && (tempFolder.empty() || entry.rfind("TMPDIR=", 0) != 0))
+            env.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    lseek(fd, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) run.errors.append(buffer, size_t(n));
+    close(fd);
+    unlink(capture);
+    return run;
+}
+
+} // namespace zrtest

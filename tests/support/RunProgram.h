@@ -1,0 +1,18 @@
+#pragma once
+// Runs a program of the build (the player itself) with an argument list and the headless
+// backend, and gathers what it writes to standard error.
+#include <string>
+#include <vector>
+
+namespace zrtest {
+
+struct ProgramRun {
+    int exitCode = -1; // -1 when it could not start or did not exit normally
+    std::string errors;
+};
+// tempFolder, when given, becomes the program's temporary folder (TMPDIR), so that what it
+// makes and cleans up there stays out of the system's.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& tempFolder = "");
+
+} // namespace zrtest
