@@ -1,6 +1,7 @@
 // Distance between shape cores, time of impact, and the continuous sub-steps of the world step:
 // fast bodies that must not pass through thin walls and edge chains.
 #include "Collision/Shapes/knEdgeShape.h"
+#include "Dynamics/Joints/knDistanceJoint.h"
 #include "KinetraSupport.h"
 
 #include <gtest/gtest.h>
@@ -300,4 +301,37 @@ TEST_F(ContinuousFixture, ABodyFrozenInASubStepTakesItsContactsWithIt) {
     EXPECT_EQ(boundary.bodies.size(), 2u);
     EXPECT_EQ(recorder.Count(), 0u);
     w->SetBoundaryListener(nullptr);
+}
+
+TEST_F(ContinuousFixture, AJointDestroyedFromASubStepReportGoesCleanly) {
+    // The contact listener hears the sub-step's results while the world steps, and a joint may
+    // be destroyed then (after a report): the step must not touch the joint afterwards.
+    struct Breaker : knContactListener {
+        knWorld* world = nullptr;
+        knJoint* joint = nullptr;
+        void Result(knContact*, const knContactResult*) override {
+            if (joint && world->GetTOIEventCount() > 0) {
+                world->DestroyJoint(joint);
+                joint = nullptr;
+            }
+        }
+    } breaker;
+    ReportRecorder recorder;
+    WorldPtr w = MakeWorld(&settings, knVec2(0, 0), false, Box(-500, -500, 500, 500));
+    AddBox(w.get(), knVec2(5, 0), 0.05f, 5.0f, Material{}, 0.0f, false);
+    knBody* shot = AddCircle(w.get(), knVec2(-5.3f, 0), 0.1f);
+    knBody* tail = AddCircle(w.get(), knVec2(-6.3f, 0), 0.1f);
+    shot->SetLinearVelocity(knVec2(150, 0));
+    tail->SetLinearVelocity(knVec2(150, 0));
+    knDistanceJointDef dd;
+    dd.Initialize(shot, tail, shot->GetPosition(), tail->GetPosition());
+    breaker.world = w.get();
+    breaker.joint = w->CreateJoint(&dd);
+    w->SetContactListener(&breaker);
+    for (int i = 0; i < 10; ++i) w->Step(kDt, 10, 8);
+    EXPECT_EQ(breaker.joint, nullptr);
+    EXPECT_EQ(w->GetJointCount(), 0);
+    EXPECT_LT(shot->GetPosition().x, 5.0f);
+    EXPECT_TRUE(recorder.Saw("m_lock == false"));
+    w->SetContactListener(nullptr);
 }

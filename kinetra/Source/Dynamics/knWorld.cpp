@@ -314,6 +314,7 @@ void knWorld::FlushRefilters() {
 
 void knWorld::Step(float dt, std::int32_t velocityIterations, std::int32_t positionIterations) {
     m_lock = true;
+    m_toiEventCount = 0;
 
     knTimeStep step;
     step.dt = dt;
@@ -327,7 +328,6 @@ void knWorld::Step(float dt, std::int32_t velocityIterations, std::int32_t posit
 
     if (step.dt > 0.0f) Solve(step);
 
-    m_toiEventCount = 0;
     if (m_continuousPhysics && step.dt > 0.0f) SolveTOI(step);
 
     DrawDebugData();
@@ -588,15 +588,19 @@ void knWorld::SolveTOI(const knTimeStep& step) {
         subStep.velocityIterations = step.velocityIterations;
         subStep.positionIterations = step.positionIterations;
 
+        // Only the search reads the joints' flags: they are cleared before the solve, whose
+        // reports to the contact listener may destroy a joint of the island.
+        for (std::int32_t i = 0; i < island.m_jointCount; ++i) island.m_joints[i]->m_islandFlag = false;
+
         island.SolveTOI(subStep);
 
-        // The island's flags go first: synchronising a body that left the world box freezes it,
-        // which frees its contacts, and the island's list would then point at freed blocks.
+        // The contacts' flags go before the bodies are synchronised: a body that left the world
+        // box is frozen, which frees its contacts, and the island's list would then point at
+        // freed blocks.
         for (std::int32_t i = 0; i < island.m_contactCount; ++i) {
             knContact* c = island.m_contacts[i];
             c->m_flags &= ~(knContact::e_toiFlag | knContact::e_islandFlag);
         }
-        for (std::int32_t i = 0; i < island.m_jointCount; ++i) island.m_joints[i]->m_islandFlag = false;
 
         for (std::int32_t i = 0; i < island.m_bodyCount; ++i) {
             knBody* b = island.m_bodies[i];

@@ -84,7 +84,8 @@ public:
     std::int32_t GetControllerCount() const { return m_controllerCount; }
     std::int32_t GetContactCount() const { return m_contactCount; }
     std::int32_t GetProxyCount() const;
-    // Time-of-impact events the last step handled (the step stops at a limit of its own).
+    // Time-of-impact events handled by the step so far, or by the last one between steps (the
+    // step stops at a limit of its own).
     std::int32_t GetTOIEventCount() const { return m_toiEventCount; }
     std::int32_t GetPairCount() const;
     void SetGravity(const knVec2& gravity) { m_gravity = gravity; }
