@@ -243,3 +243,19 @@ TEST_F(QueryFixture, DrawingWalksTheTablesAsTheyWereBuilt) {
     EXPECT_EQ(log.WithColor(0.9f, 0.9f, 0.3f), 3);
     world->SetDebugDraw(nullptr);
 }
+
+TEST_F(QueryFixture, QueriesWithUnusableCoordinatesAnswerSafely) {
+    // Coordinates from an application may be anything: no answer may crash or convert out of
+    // range.
+    ReportRecorder recorder;
+    for (int i = 0; i < 3; ++i) AddCircle(world.get(), knVec2(3.0f * i, 0), 1.0f);
+    const float nan = std::nanf(""), inf = INFINITY;
+    knShape* shapes[4];
+    float lambda;
+    knVec2 normal;
+    for (knVec2 p : {knVec2(nan, 0), knVec2(inf, -inf), knVec2(1e30f, 1e30f), knVec2(-3e38f, 3e38f)}) {
+        EXPECT_LE(world->Query(Box(p.x, p.y, 1, 1), shapes, 4), 4);
+        EXPECT_LE(world->Raycast(knSegment{p, knVec2(5, 0)}, shapes, 4, false, nullptr), 4);
+        world->RaycastOne(knSegment{knVec2(-5, 0), p}, &lambda, &normal, true, nullptr);
+    }
+}

@@ -629,6 +629,8 @@ void knWorld::SolveTOI(const knTimeStep& step) {
 
 std::int32_t knWorld::Query(const knAABB& aabb, knShape** shapes, std::int32_t maxCount) {
     if (maxCount <= 0 || !m_broadPhase) return 0;
+    // A box that is inverted or not finite overlaps nothing.
+    if (!aabb.IsValid()) return 0;
     // No more shapes can be found than the broad phase holds.
     maxCount = maxCount < m_broadPhase->m_maxProxies ? maxCount : m_broadPhase->m_maxProxies;
     auto** results = static_cast<void**>(m_stackAllocator.Allocate(std::int32_t(maxCount * sizeof(void*))));
@@ -641,6 +643,7 @@ std::int32_t knWorld::Query(const knAABB& aabb, knShape** shapes, std::int32_t m
 
 // Clips the segment to the box (the part of it inside); false when it misses the box.
 static bool ClipSegment(const knSegment& segment, const knAABB& box, knSegment* clipped) {
+    if (!segment.p1.IsValid() || !segment.p2.IsValid()) return false;
     float t0 = 0.0f, t1 = 1.0f;
     knVec2 d = segment.p2 - segment.p1;
     const float p1[2] = {segment.p1.x, segment.p1.y};
@@ -661,7 +664,8 @@ static bool ClipSegment(const knSegment& segment, const knAABB& box, knSegment* 
     }
     clipped->p1 = segment.p1 + t0 * d;
     clipped->p2 = segment.p1 + t1 * d;
-    return true;
+    // Ends so far apart that their difference overflows cannot be walked.
+    return clipped->p1.IsValid() && clipped->p2.IsValid();
 }
 
 float knWorld::RaycastSortKey(void* context, void* data) {
