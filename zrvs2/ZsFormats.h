@@ -32,3 +32,59 @@ constexpr uint32_t GlobalDoubleToSlot(double value) {
 }
 
 } // namespace zs_format
+
+// ---- Bank items: images and fonts -------------------------------------------------------------
+// The items of the image and font banks as the application file stores them (after any packing
+// of the whole item by the chunk layer). The loader hands their fields to ZsImageAdd and
+// ZsFontAdd; the application writer produces them. All values are little-endian.
+#include <cstddef>
+
+namespace zs_format {
+
+// Image item: a 32-byte header, then dataLength bytes of pixel data.
+constexpr size_t kImageHeaderSize = 32;
+constexpr size_t kImageDataLengthAt = 8;   // u32; the two u32 before it are written as 0
+constexpr size_t kImageWidthAt = 12;       // i16
+constexpr size_t kImageHeightAt = 14;      // i16
+constexpr size_t kImageFlagsAt = 16;       // u16 format flags (below); the u16 after it is 0
+constexpr size_t kImageHotXAt = 20;        // i16, hot spot
+constexpr size_t kImageHotYAt = 22;        // i16
+constexpr size_t kImageActionXAt = 24;     // i16, action point
+constexpr size_t kImageActionYAt = 26;     // i16
+constexpr size_t kImageTransparentAt = 28; // u32 colour value 0x00BBGGRR of the see-through pixels
+
+// Format flags of an image (the header's u16, and the flags word of ZsImageAdd).
+constexpr uint32_t kImageColourCode = 0x000F;   // display colour code it was made for (kept only)
+constexpr uint32_t kImagePackedPixels = 0x0010; // the pixel data is one zlib stream (below)
+constexpr uint32_t kImageMadeAtRunTime = 0x0020;
+constexpr uint32_t kImageDrawHint = 0x0080; // given by callers for images without alpha; not used
+constexpr uint32_t kImageAlpha = 0x1000;    // the alpha bytes say how opaque each pixel is
+// Pixel data: the rows from top to bottom, each pixel 4 bytes B, G, R, A (A counts only with
+// kImageAlpha; without it, pixels of the transparent colour are see-through). With
+// kImagePackedPixels the rows are packed as one zlib stream that must unpack to exactly
+// width x height x 4 bytes; sides run from 1 to 32767.
+constexpr int32_t kImageMaxSide = 32767;
+
+// Font item: 72 bytes, a 12-byte head (u32 item number, u32 use count, u32 reserved; written as
+// 0 and not read) and the 60-byte face description.
+constexpr size_t kFontItemSize = 72;
+constexpr size_t kFontHeadSize = 12;
+constexpr size_t kFaceSize = 60;
+constexpr size_t kFaceHeightAt = 0;  // i32: below 0 the character height in pixels, above 0 the
+                                     // cell height (character plus internal leading), 0 default
+constexpr size_t kFaceWidthAt = 4;   // i32 average character width, 0 = as designed
+constexpr size_t kFaceEscapementAt = 8;
+constexpr size_t kFaceOrientationAt = 12;
+constexpr size_t kFaceWeightAt = 16; // i32 100 to 900, 0 = normal (400); 700 bold
+constexpr size_t kFaceItalicAt = 20; // u8 each, from here on
+constexpr size_t kFaceUnderlineAt = 21;
+constexpr size_t kFaceStrikeOutAt = 22;
+constexpr size_t kFaceCharSetAt = 23;
+constexpr size_t kFaceOutPrecisionAt = 24;
+constexpr size_t kFaceClipPrecisionAt = 25;
+constexpr size_t kFaceQualityAt = 26; // 3: drawn without smoothing
+constexpr size_t kFacePitchAndFamilyAt = 27;
+constexpr size_t kFaceNameAt = 28; // 32 bytes of Windows-1252 text, ended by a zero byte
+constexpr size_t kFaceNameSize = 32;
+
+} // namespace zs_format

@@ -1,5 +1,7 @@
 #include "zrvs2/ZsInstance.h"
 
+#include "zrvs2/ZsBank.h"
+
 #include <cstring>
 #include <new>
 
@@ -19,6 +21,7 @@ ZsInstance* ZsInstanceCreate(void* programInstance, unsigned flags) {
 }
 
 void ZsInstanceFree(ZsInstance* instance) {
+    ZsBanksFree(instance);
     delete instance;
 }
 

@@ -4,6 +4,7 @@
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
+#include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameLoader.h"
 #include "player/runtime/ObjectDefinition.h"
@@ -111,9 +112,11 @@ void FreeApplication(AppRecord* app) {
 
     ProvisionalFreeAppMenu(app);
     if (app->currentFrame) FreeFrame(app, app->currentFrame);
-    // Sounds, bank items, plug-ins and the global object store are owned by their own parts of
-    // the player, which release them here as they come.
+    // Sounds, bank items and the global object store are owned by their own parts of the
+    // player, which release them here as they come. Definitions go before the plug-ins that
+    // serve them (they hear of it).
     FreeObjectDefinitions(app);
+    UnloadExtensions(app);
     if (app->frameWindowMade) ProvisionalDestroyFrameWindow(app);
     ReleaseGlobalData(app, true);
     if (app->dataFile != kZsNoFile) {

@@ -17,8 +17,6 @@
 struct FrameDefinition;
 struct AppIcon;
 struct ObjectDefinition;
-struct ExtensionEntry;
-struct ExtensionRunRecord;
 
 // Flag word A of the application header.
 enum : uint16_t {
@@ -185,11 +183,6 @@ struct AppRecord {
     uint32_t definitionBound = 0;        // largest number + 1
     std::vector<uint16_t> definitionMap; // number -> index, 0xFFFF for none
     uint32_t definitionCursor = 0;
-
-    // Extension slots, filled by the plug-in host: kind k is served by slot k - 32.
-    int32_t extensionSlotCount = 0;
-    ExtensionEntry* extensionEntries = nullptr;
-    ExtensionRunRecord* extensionRunRecords = nullptr;
 
     AppRecord* parent = nullptr;
     void* subAppObject = nullptr;

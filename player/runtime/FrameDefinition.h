@@ -3,6 +3,7 @@
 // the blocks the other parts of the player take up (transitions, events). It stays in memory
 // until the application moves to another frame; reopening the same frame reuses it.
 #include "extension-interface/ExtensionBasics.h"
+#include "player/events/EventProgram.h"
 #include "zrvs2/ZsInstance.h"
 
 #include <array>
@@ -132,8 +133,8 @@ struct FrameDefinition {
     FrameRunState* runState = nullptr;
     uint16_t keptLoopFlags = 0; // loop flags a new run state of the frame takes over
 
-    // The frame's event block, read whole; the event engine loads and prepares it.
-    std::vector<uint8_t> eventBlock;
+    // The frame's event program, as the event engine loaded it (empty without an event chunk).
+    EventProgram events{};
     uint8_t playerCount = 0; // players the events use
     int32_t initialScrollX = 0, initialScrollY = 0;
     int32_t maxObjects = 0;      // object numbers of the frame

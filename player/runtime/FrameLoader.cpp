@@ -1,5 +1,6 @@
 #include "player/runtime/FrameLoader.h"
 
+#include "extension-interface/FrameRunState.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "player/runtime/Alloc.h"
@@ -11,6 +12,7 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameRun.h"
 #include "player/runtime/ObjectDefinition.h"
+#include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/Provisional.h"
 #include "player/shell/ErrorBox.h"
@@ -159,6 +161,27 @@ int ReadPalette(FrameReader& r) {
     return 0;
 }
 
+intptr_t RemapPathRoutine(intptr_t, char* path) {
+    RemapAppPath(nullptr, path);
+    return 0;
+}
+
+// The event block is read whole and handed to the event engine, which checks it; the frame takes
+// its object counts and players from the block's header.
+int ReadEvents(FrameReader& r) {
+    FrameDefinition* f = r.frame;
+    if (f->events.loaded) return kErrorFile; // one program per frame
+    Body body;
+    if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
+    if (int rc = LoadEventBlockFromBytes(f->events, body.data, body.size)) return rc;
+    RemapEventFileNames(f->events, 0, RemapPathRoutine);
+    f->events.frameFlags = uint16_t(f->header.flags);
+    f->maxObjects = std::clamp(f->events.maxObjects, kMinFrameObjects, kMaxFrameObjects);
+    f->objectInfoCount = f->events.objectInfoCount;
+    f->playerCount = uint8_t(std::min<uint16_t>(f->events.playerCount, kMaxPlayers));
+    return 0;
+}
+
 // Only a file name: the recording is written where the player keeps its own files, never at a
 // place the data file names.
 std::string RecordingFileName(std::string name) {
@@ -178,10 +201,7 @@ int HandleFrameChunk(FrameReader& r) {
         case kFrameChunkItems: return LoadFrameItems(r.app, f, r.chunk);
         case kFrameChunkFadeIn: return ReadKept(r, f->fadeIn);
         case kFrameChunkFadeOut: return ReadKept(r, f->fadeOut);
-        case kFrameChunkEvents: {
-            if (int rc = ReadKept(r, f->eventBlock)) return rc;
-            return ProvisionalLoadEventBlock(r.app, f);
-        }
+        case kFrameChunkEvents: return ReadEvents(r);
         case kFrameChunkLayers: return ReadLayers(r);
         case kFrameChunkVirtualRect: return ReadVirtualRect(r);
         case kFrameChunkRecordingFile: {
@@ -319,7 +339,7 @@ void ClearCurrentFrame(AppRecord* app) {
 }
 
 void ResetFrameFields(FrameDefinition* frame) {
-    std::vector<uint8_t>().swap(frame->eventBlock);
+    FreeEventProgram(frame->events);
     frame->playerCount = 0;
     frame->maxObjects = kMinFrameObjects;
     frame->objectInfoCount = 0;
@@ -358,14 +378,14 @@ int PrepareFrameResources(AppRecord* app, FrameDefinition* frame) {
     const bool menuRemapped = app->stateWord & kAppStateMenuImagesRemapped;
     ProvisionalCountMenuImages(app, &arrays, menuRemapped);
     CountDefinitionResources(app, frame, ProvisionalCountResource, ProvisionalCountKeptResource, &arrays);
-    ProvisionalCountEventSounds(frame, &arrays);
+    EnumEventSounds(frame->events, ProvisionalCountResource, reinterpret_cast<intptr_t>(&arrays), 0);
     ProvisionalUpdateFrameResources(app, &arrays);
     if (!menuRemapped) {
         ProvisionalRemapMenuImages(app, &arrays);
         app->stateWord |= kAppStateMenuImagesRemapped;
     }
     RemapDefinitionResources(app, frame, ProvisionalRemapResource, &arrays);
-    ProvisionalRemapEventResources(frame, &arrays);
+    EnumEventSounds(frame->events, ProvisionalRemapResource, reinterpret_cast<intptr_t>(&arrays), 0);
     return 0;
 }
 

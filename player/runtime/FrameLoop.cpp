@@ -5,18 +5,22 @@
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Keys.h"
+#include "player/events/Evaluation.h"
 #include "player/runtime/AppDisplay.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/AppStateMachine.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameRun.h"
+#include "player/runtime/PlayerServicesHost.h"
 #include "player/runtime/Provisional.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
+
+LoopEventsHook g_loopEventsHook = nullptr;
 
 constexpr int32_t kPlayAreaMarginX = 480, kPlayAreaMarginY = 300;
 constexpr int32_t kActivityMarginX = 64, kActivityMarginY = 16;
@@ -58,7 +62,7 @@ bool IsEndOfFrameRequest(int16_t request) {
 // that end the frame.
 int16_t PendingResult(FrameRunState* s) {
     const int16_t request = s->loopRequest;
-    if (request != 0 && IsEndOfFrameRequest(request)) ProvisionalTriggerSystemEvent(s, kEventEndOfFrame);
+    if (request != 0 && IsEndOfFrameRequest(request)) TriggerSystemEvent(s, kEventEndOfFrame);
     return request;
 }
 
@@ -148,15 +152,15 @@ void RaiseControlEvents(FrameRunState* s) {
             s->currentPlayer = int16_t(p);
             if (byte & kPlayerButtons) {
                 s->eventValue1 = byte;
-                ProvisionalTriggerSystemEventOnce(s, kEventPlayerControls);
+                TriggerSystemEventOnce(s, kEventPlayerControls);
             }
             if (byte & kPlayerDirections) {
                 s->eventValue1 = byte;
-                ProvisionalTriggerSystemEvent(s, kEventPlayerControls);
+                TriggerSystemEvent(s, kEventPlayerControls);
             }
         }
-    } else {
-        ProvisionalEvaluateControlList(s);
+    } else if (const uint32_t* list = SystemEventList(s, kEventPlayerControls)) {
+        EvaluateEventList(s, list, 0);
     }
 }
 
@@ -182,7 +186,29 @@ void RunObjects(FrameRunState* s) {
     s->passPosition = nullptr;
 }
 
+intptr_t PauseFrameService(ObjectHeader* object, intptr_t, intptr_t) {
+    if (object && object->frameRunState) PauseFrame(object->frameRunState);
+    return 0;
+}
+
+intptr_t ResumeFrameService(ObjectHeader* object, intptr_t, intptr_t) {
+    if (object && object->frameRunState) ResumeFrame(object->frameRunState);
+    return 0;
+}
+
 } // namespace
+
+void SetLoopEventsHook(LoopEventsHook hook) {
+    g_loopEventsHook = hook;
+}
+
+void PauseAppFrame(AppRecord* app) {
+    if (app && app->currentFrame && app->currentFrame->runState) PauseFrame(app->currentFrame->runState);
+}
+
+void ResumeAppFrame(AppRecord* app) {
+    if (app && app->currentFrame && app->currentFrame->runState) ResumeFrame(app->currentFrame->runState);
+}
 
 double MovementFactor(uint32_t rateBase, int32_t durationMs, uint32_t frameRate) {
     const int32_t longest = int32_t(kMaxCatchUpLoops * 1000 / std::max(frameRate, 1u));
@@ -234,10 +260,12 @@ void InitFrameRunState(FrameRunState* s) {
         s->mouseCentreY = s->viewBottom / 2;
         PlSetCursorPos(s->mouseCentreX, s->mouseCentreY);
     }
-    ProvisionalResetEventEngineFrameWords(s);
+    ResetEventEngineFrameWords(s);
     for (int32_t& d : s->loopDurations) d = kInitialLoopDuration;
     s->loopDurationIndex = 0;
-    ProvisionalFillServiceSlots(s);
+    InstallFrameRunServices(s);
+    s->services.PauseFrameService = PauseFrameService;
+    s->services.ResumeFrameService = ResumeFrameService;
     // A recording already made for this frame goes on (the set-up resets the state twice).
     if (!s->recorder) {
         s->recorderMode = 0;
@@ -256,12 +284,14 @@ int16_t RunLoopStep(FrameRunState* s) {
     RaiseControlEvents(s);
     RunObjects(s);
     ++s->moveCounter;
-    ProvisionalEvaluateLoopEvents(s, !(s->loopFlags & FrameLoopFlags::kWaitingForFadeIn));
-    ProvisionalFlushPushedEvents(s);
+    EvaluateLoopEvents(s);
+    const bool perLoop = !(s->loopFlags & FrameLoopFlags::kWaitingForFadeIn);
+    if (perLoop && s->perLoopList) EvaluateEventList(s, s->perLoopList, 0);
+    if (g_loopEventsHook) g_loopEventsHook(s, perLoop);
+    if (s->pushedEvents) FlushPushedEvents(s);
     ProvisionalRedisplayChangedObjects(s);
     ProvisionalDestroyMarkedObjects(s);
-    s->buttonWord = 0xFFFF;
-    s->menuCommandWord = 0;
+    ClearLoopInputWords(s);
     s->droppedFilesFlag = 0;
     ++s->displayCount;
     --s->loopsToRun;

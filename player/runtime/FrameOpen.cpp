@@ -3,6 +3,7 @@
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/AppStateMachine.h"
 #include "player/runtime/ErrorCodes.h"
+#include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameLoader.h"
 #include "player/runtime/FrameRun.h"
@@ -114,7 +115,7 @@ int OpenFrame(AppRecord* app) {
     FrameDefinition* frame = app->currentFrame;
 
     SetWindowTitle(app);
-    ProvisionalBroadcast("StartFrame", app, app->currentFrameNumber);
+    BroadcastStartFrame(app, app->currentFrameNumber);
 
     frame->scrollX = frame->scrollY = frame->layerScrollX = frame->layerScrollY = 0;
     frame->hasRunState = false;
@@ -153,7 +154,8 @@ int OpenFrame(AppRecord* app) {
         ProvisionalPlaceFrameWindow(app);
     }
 
-    ProvisionalScanEventFrameFlags(frame);
+    ScanEventFrameFlags(frame->events);
+    frame->frameEventFlags = frame->events.frameEventFlags;
     frame->scrollAreaValue = ScrollAreaMask(app, frame) | frame->frameEventFlags;
     if (frame->header.flags & FrameFlags::kWholeFrame)
         ProvisionalSetScrollArea(app, -kScrollMarginX, -kScrollMarginY, frame->header.width + kScrollMarginX,

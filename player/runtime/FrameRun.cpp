@@ -7,10 +7,17 @@
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Window.h"
+#include "player/events/Evaluation.h"
+#include "player/events/EventStandIns.h"
+#include "player/events/Expression.h"
+#include "player/events/Prepare.h"
+#include "player/events/SystemKind.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppDisplay.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/AppStateMachine.h"
+#include "player/runtime/ErrorCodes.h"
+#include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameLoader.h"
 #include "player/runtime/FrameLoop.h"
@@ -18,6 +25,7 @@
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/ObjectProperties.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/PlayerServicesHost.h"
 #include "player/runtime/Provisional.h"
 
 #include <algorithm>
@@ -49,10 +57,7 @@ void FreeTables(FrameRunState* s) {
     s->destroyBitmap = nullptr;
     s->scratchCurrent = s->scratchSpare = s->scratchPosition = s->scratchEnd = nullptr;
     s->systemKindBuffer = s->eventExtraBuffer = nullptr;
-    for (ValueRecord*& v : s->valueStack) {
-        std::free(v);
-        v = nullptr;
-    }
+    FreeExpressionStack(s);
 }
 
 int32_t VirtualLimit(int32_t value) {
@@ -65,12 +70,9 @@ int CountFrameObjectDefinitions(AppRecord* app) {
     return n;
 }
 
-// The definitions' run information refreshed for kinds that serve several sub-kinds.
+// The run information of a plug-in that serves several sub-kinds, for the item's.
 void RefreshSubNamedExtension(FrameRunState* s, int16_t kind) {
-    const AppRecord* app = s->app;
-    const int32_t slot = kind - ObjectKind::kFirstExtension;
-    if (!IsExtensionKind(kind) || slot >= app->extensionSlotCount || !app->extensionEntries) return;
-    if (app->extensionEntries[slot].subName) ProvisionalRefreshExtensionInfo(s, kind);
+    if (IsExtensionKind(kind)) RefreshExtensionRunInfo(s->app, kind);
 }
 
 // Creates the object of one frame item as the frame starts.
@@ -93,13 +95,23 @@ bool IsEndOfFrameRequest(int16_t request) {
     }
 }
 
+// A frame without an event program has nothing to prepare. 0 or 8.
+int PrepareFrameEvents(FrameRunState* s) {
+    if (!s->frame->events.loaded) return 0;
+    return PrepareEvents(s, s->frame->events) == 0 ? 0 : kErrorNoMemory;
+}
+
+void ReleaseFrameEvents(FrameRunState* s) {
+    ReleasePreparedEvents(s, s->frame->events);
+}
+
 // Teardown of the frame's objects, layers and events, before a restart and at the frame's end.
 void TearDownRunState(AppRecord* app, FrameDefinition* frame, bool keep) {
     FrameRunState* s = frame->runState;
     if (s) {
         DestroyAllObjects(s);
         ProvisionalResetAllLayersAndSounds(s, keep);
-        ProvisionalReleasePreparedEvents(s);
+        ReleaseFrameEvents(s);
         ProvisionalReleaseMouseCapture(s);
     }
     FreeFrameRunState(app, frame);
@@ -121,8 +133,8 @@ int RestartFrame(AppRecord* app, FrameDefinition* frame) {
     CreateInitialObjects(s, false);
     ProvisionalRedrawFrame(s, kRedrawAtRestart);
     ProvisionalRestoreGlobalObjects(s);
-    if (ProvisionalPrepareEvents(s)) return -1;
-    ProvisionalBroadcast("StartFrame", app, app->currentFrameNumber);
+    if (PrepareFrameEvents(s)) return -1;
+    BroadcastStartFrame(app, app->currentFrameNumber);
     InitFrameRunState(s);
     ProvisionalCaptureMouse(s);
     s->requestArgument = 0;
@@ -159,8 +171,9 @@ int AllocFrameRunState(AppRecord* app, FrameDefinition* frame) {
     if (g_player.currentApp == app && app->currentFrame == frame) g_player.currentRunState = s;
     s->app = app;
     s->frame = frame;
-    s->extensionRunRecords = app->extensionRunRecords;
-    s->extensionSlotCount = app->extensionSlotCount;
+    const ExtensionSlots slots = ExtensionSlotsOf(app);
+    s->extensionRunRecords = slots.runRecords;
+    s->extensionSlotCount = int32_t(slots.count);
 
     s->maxObjects = std::clamp(frame->maxObjects, kMinFrameObjects, kMaxFrameObjects);
     s->objectInfoCount = std::max(frame->objectInfoCount, 1);
@@ -177,10 +190,7 @@ int AllocFrameRunState(AppRecord* app, FrameDefinition* frame) {
     s->scratchSpare = scratch ? scratch + half : nullptr;
     s->scratchPosition = scratch;
     s->scratchEnd = nullptr;
-    bool values = ok;
-    for (ValueRecord*& v : s->valueStack)
-        if (values && !AllocZeroed(1, &v)) values = false;
-    if (!ok || !values) {
+    if (!ok || !AllocExpressionStack(s)) {
         FreeFrameRunState(app, frame);
         return -1;
     }
@@ -188,7 +198,7 @@ int AllocFrameRunState(AppRecord* app, FrameDefinition* frame) {
     s->bank = app->bank;
     s->mainWindow = app->parent ? nullptr : static_cast<PlWindow*>(g_player.mainWindow);
     s->topLevelWindow = s->mainWindow ? PlGetTopLevel(s->mainWindow) : nullptr;
-    s->playerServices = ProvisionalPlayerServices(app);
+    s->playerServices = PlayerServicesFor(app);
     s->playerCount = frame->playerCount;
     s->scrollX = frame->initialScrollX;
     s->scrollY = frame->initialScrollY;
@@ -212,6 +222,10 @@ int AllocFrameRunState(AppRecord* app, FrameDefinition* frame) {
     PlShowCursor(false);
     s->cursorShowCount = int16_t(PlShowCursor(true));
     frame->hasRunState = true;
+    NoteFrameRunState(app, s);
+    SetFramePauseRoutines({PauseAppFrame, ResumeAppFrame});
+    g_eventHost.pauseFrame = PauseFrame;
+    g_eventHost.resumeFrame = ResumeFrame;
     return 0;
 }
 
@@ -220,21 +234,21 @@ void FreeFrameRunState(AppRecord* app, FrameDefinition* frame) {
     if (!s) return;
     ProvisionalFinishRecording(s);
     s->recorder = nullptr;
-    ProvisionalFreeFastLoops(s);
+    FreeFastLoops(s);
     std::free(s->pendingPositionFile);
     FreeTables(s);
     frame->keptLoopFlags = s->loopFlags & FrameLoopFlags::kKeptAcrossReallocation;
     frame->hasRunState = false;
     frame->runState = nullptr;
     if (g_player.currentRunState == s) g_player.currentRunState = nullptr;
-    (void)app;
+    if (FrameRunStateOf(app) == s) NoteFrameRunState(app, nullptr);
     FreeAndClear(&s);
 }
 
 void FreeFrameRunStateAndEvents(AppRecord* app, FrameDefinition* frame) {
-    if (frame->runState) ProvisionalReleasePreparedEvents(frame->runState);
+    if (frame->runState) ReleaseFrameEvents(frame->runState);
     FreeFrameRunState(app, frame);
-    ProvisionalFreeEventProgram(frame);
+    FreeEventProgram(frame->events);
 }
 
 int ResetFrameSprites(FrameRunState* s) {
@@ -253,7 +267,7 @@ int BuildObjectInfoList(FrameRunState* s) {
     s->loopFlags =
         uint16_t((s->loopFlags & ~FrameLoopFlags::kCatchUp) | (catchUp ? FrameLoopFlags::kCatchUp : 0));
     s->loopFlags |= FrameLoopFlags::kLoadResourcesOnDemand | FrameLoopFlags::kCreatingInitialObjects;
-    ProvisionalResetEventGroups(frame);
+    ResetEventGroupsForFrameStart(frame->events);
 
     std::memset(s->objectInfos, 0xFF, sizeof(ObjectInfoEntry) * size_t(s->objectInfoCount));
     int32_t index = 0;
@@ -333,7 +347,7 @@ int CreateDeferredObjects(FrameRunState* s) {
             continue;
         CreateItemObject(s, *item, d, 0);
     }
-    ProvisionalPrepareEvents(s);
+    PrepareFrameEvents(s);
     s->frameStartTime = int32_t(PlTimeMs() - uint32_t(frame->millisecondsBeforeFadeIn));
     s->lastFrameTick = int32_t(uint32_t(FrameClock()) - uint32_t(frame->ticksBeforeFadeIn));
     return 0;
@@ -367,7 +381,7 @@ int BeginFrame(AppRecord* app, FrameDefinition* frame, bool hasFadeIn) {
     CreateInitialObjects(s, hasFadeIn);
     ProvisionalRedrawFrame(s, kRedrawAtStart);
     ProvisionalRestoreGlobalObjects(s);
-    if (ProvisionalPrepareEvents(s)) return 8;
+    if (int rc = PrepareFrameEvents(s)) return rc;
     ProvisionalCaptureMouse(s);
     s->requestArgument = 0;
     // The clocks and counters start after the set-up.
@@ -394,8 +408,7 @@ int16_t RunFrameLoop(AppRecord* app) {
         if (result == 0) {
             if (s->loopsToRun <= 0 || s->pauseCount > 0) WaitForFrameTime(tick, &s->loopRequest);
             result = s->loopRequest;
-            if (!app->stopped && IsEndOfFrameRequest(result))
-                ProvisionalTriggerSystemEvent(s, kEventEndOfFrame);
+            if (!app->stopped && IsEndOfFrameRequest(result)) TriggerSystemEvent(s, kEventEndOfFrame);
         } else {
             const int16_t keptRequest = s->loopRequest;
             const int32_t keptArgument = s->requestArgument;
@@ -408,14 +421,14 @@ int16_t RunFrameLoop(AppRecord* app) {
             }
         }
     }
-    ProvisionalFreeTempStrings(s);
+    FreeTempStrings(s);
 
     if (s->loopFlags & FrameLoopFlags::kWaitingForFadeIn) {
         ProvisionalRemoveAllSprites(s);
         frame->millisecondsBeforeFadeIn = int32_t(PlTimeMs() - uint32_t(s->frameStartTime));
         frame->ticksBeforeFadeIn = FrameClock();
         ProvisionalResetAllLayersAndSounds(s, true);
-        ProvisionalReleasePreparedEvents(s);
+        ReleaseFrameEvents(s);
     }
     if (s->saveRequest == kRequestSavePosition) {
         s->saveRequest = 0;
@@ -450,7 +463,7 @@ int16_t RunFrameLoop(AppRecord* app) {
         }
         case kRequestRestartFrame: return RestartFrame(app, frame) ? int16_t(kRequestQuit) : int16_t(0);
         case kRequestTerminate:
-        case kRequestQuit: ProvisionalTriggerSystemEvent(s, kEventEndOfApplication); return result;
+        case kRequestQuit: TriggerSystemEvent(s, kEventEndOfApplication); return result;
         default: return result;
     }
 }

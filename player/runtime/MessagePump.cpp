@@ -7,6 +7,7 @@
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/PlayerServicesHost.h"
 
 namespace {
 // The thread's quit message (the environment's stop time sends one, as does the end of the
@@ -41,7 +42,7 @@ void PumpMessages(PlMsg* message, unsigned stopMask) {
     while (PlPeekMessage(msg, nullptr, 0, 0, kPlPeekRemove)) {
         // Modeless dialogs, the multiple-document frame and its accelerators see messages here
         // once the shell has them; every other message is translated and dispatched.
-        if (msg->message != kPlMsgQuit) {
+        if (msg->message != kPlMsgQuit && !IsModelessDialogMessage(msg)) {
             PlTranslateMessage(msg);
             PlDispatchMessage(msg);
         } else {

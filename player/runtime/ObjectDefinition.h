@@ -4,6 +4,7 @@
 // read when a frame needs them and dropped when a frame no longer does. Frame items place
 // definitions in a frame.
 #include "extension-interface/ExtensionExports.h"
+#include "player/events/EventRecords.h"
 #include "zrvs2/ZsFile.h"
 
 #include <array>
@@ -17,21 +18,10 @@ struct ChunkHeader;
 struct FrameDefinition;
 struct FrameItem;
 
-// Object kinds of definitions: backdrops, the built-in kinds and the extension kinds.
-namespace ObjectKind {
-inline constexpr int16_t kShapeBackdrop = 0;
-inline constexpr int16_t kImageBackdrop = 1;
-inline constexpr int16_t kActive = 2;
-inline constexpr int16_t kText = 3;
-inline constexpr int16_t kQuestion = 4;
-inline constexpr int16_t kScore = 5;
-inline constexpr int16_t kLives = 6;
-inline constexpr int16_t kCounter = 7;
-inline constexpr int16_t kRichText = 8;
-inline constexpr int16_t kSubApplication = 9;
-inline constexpr int16_t kFirstExtension = 32;
-inline constexpr int16_t kLastExtension = 127;
-} // namespace ObjectKind
+// Definitions are of the backdrop kinds (0 shapes, 1 images), the built-in kinds (2 to 9) and
+// the extension kinds (32 to 127) of ObjectKind.
+inline constexpr int16_t kShapeBackdropKind = 0;
+inline constexpr int16_t kImageBackdropKind = 1;
 inline bool IsObjectKind(int16_t kind) {
     return kind >= ObjectKind::kActive;
 }

@@ -8,9 +8,11 @@
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/Chunks.h"
 #include "player/runtime/ErrorCodes.h"
+#include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectProperties.h"
 #include "player/runtime/Paths.h"
+#include "player/runtime/PlayerServicesHost.h"
 #include "player/runtime/Provisional.h"
 
 #include <algorithm>
@@ -40,19 +42,13 @@ uint16_t Little16(const uint8_t* p) {
 }
 
 bool IsDefinitionKind(int16_t kind) {
-    return (kind >= ObjectKind::kShapeBackdrop && kind <= ObjectKind::kSubApplication) ||
-           (kind >= ObjectKind::kFirstExtension && kind <= ObjectKind::kLastExtension);
+    return (kind >= kShapeBackdropKind && kind <= ObjectKind::kSubApplication) ||
+           (kind >= ObjectKind::kFirstExtension && kind <= ObjectKind::kLast);
 }
 
 // The slot that serves an extension kind, when a plug-in is loaded in it.
-bool ExtensionSlot(const AppRecord* app, int16_t kind, ExtensionEntry** entry, ExtensionRunRecord** run) {
-    const int32_t slot = kind - ObjectKind::kFirstExtension;
-    if (!IsExtensionKind(kind) || slot >= app->extensionSlotCount || !app->extensionEntries ||
-        !app->extensionEntries[slot].module)
-        return false;
-    *entry = &app->extensionEntries[slot];
-    *run = app->extensionRunRecords ? &app->extensionRunRecords[slot] : nullptr;
-    return true;
+ExtensionEntry* ExtensionOf(AppRecord* app, int16_t kind) {
+    return IsExtensionKind(kind) ? GetExtensionEntry(app, kind) : nullptr;
 }
 
 uint8_t* EditData(ObjectDefinition* definition) {
@@ -82,14 +78,13 @@ void PutU16(uint8_t* at, uint16_t value) {
     at[1] = uint8_t(value >> 8);
 }
 
-// Takes an extension's upgraded stored data into the properties. Larger data moves whatever
-// followed the old data (and the offsets that name it) along, so that no block is lost.
-int AdoptUpgradedEditData(ObjectDefinition* definition, const uint8_t* upgraded) {
+// Takes an extension's upgraded stored data (newSize bytes, checked by the host) into the
+// properties. Larger data moves whatever followed the old data (and the offsets that name it)
+// along, so that no block is lost.
+int AdoptUpgradedEditData(ObjectDefinition* definition, const uint8_t* upgraded, uint32_t newSize) {
     PropertiesView view(definition->properties, definition->propertiesSize);
     const uint32_t at = view.editData();
     const uint32_t oldSize = view.editDataSize(); // checked against the block at load
-    const uint32_t newSize = ExtensionEditDetail::ReadU32(upgraded);
-    if (newSize < kExtensionEditHeaderSize) return kErrorFile;
     if (newSize <= oldSize) {
         std::memcpy(definition->properties + at, upgraded, newSize);
         return 0;
@@ -125,27 +120,21 @@ int AdoptUpgradedEditData(ObjectDefinition* definition, const uint8_t* upgraded)
 }
 
 int LoadExtensionData(AppRecord* app, ObjectDefinition* definition) {
-    ExtensionEntry* entry = nullptr;
-    ExtensionRunRecord* run = nullptr;
     // A kind without a loaded plug-in cannot make objects; the frame does not open.
-    if (!ExtensionSlot(app, definition->kind, &entry, &run)) return kErrorFile;
-    PlayerServices* services = ProvisionalPlayerServices(app);
-    ExtensionEditHeader header{};
-    uint8_t* edit = EditData(definition);
-    ReadExtensionEditHeader(edit, kExtensionEditHeaderSize, &header);
-    if (run && entry->UpdateEditStructure &&
-        EditDataNeedsUpgrade(header.version, run->info.editDataVersion)) {
-        if (void* upgraded = entry->UpdateEditStructure(services, edit)) {
-            int rc = AdoptUpgradedEditData(definition, static_cast<const uint8_t*>(upgraded));
-            std::free(upgraded); // the plug-in's block is the player's now
-            if (rc) return rc;
-            if (int v =
-                    ValidateProperties(definition->kind, definition->properties, definition->propertiesSize))
-                return v;
-            edit = EditData(definition);
-        }
+    ExtensionEntry* entry = ExtensionOf(app, definition->kind);
+    if (!entry) return kErrorFile;
+    void* upgraded = nullptr;
+    uint32_t size = 0;
+    if (int rc = UpgradeExtensionEditData(app, definition->kind, EditData(definition), &upgraded, &size))
+        return rc;
+    if (upgraded) {
+        int rc = AdoptUpgradedEditData(definition, static_cast<const uint8_t*>(upgraded), size);
+        std::free(upgraded); // the plug-in's block is the player's now
+        if (rc) return rc;
+        if (int v = ValidateProperties(definition->kind, definition->properties, definition->propertiesSize))
+            return v;
     }
-    if (entry->LoadObject) entry->LoadObject(services, definition, edit, 1);
+    if (entry->LoadObject) entry->LoadObject(PlayerServicesFor(app), definition, EditData(definition), 1);
     return 0;
 }
 
@@ -441,10 +430,9 @@ int LoadObjectProperties(AppRecord* app, ObjectDefinition* definition) {
     if (IsObjectKind(definition->kind)) CreatePluginMovements(app, definition);
     PropertiesView view(definition->properties, definition->propertiesSize);
     if (IsExtensionKind(definition->kind)) {
-        ExtensionEntry* entry = nullptr;
-        ExtensionRunRecord* run = nullptr;
-        if (ExtensionSlot(app, definition->kind, &entry, &run) && entry->UpdateFileNames)
-            entry->UpdateFileNames(ProvisionalPlayerServices(app), 0, EditData(definition), RemapPathRoutine);
+        ExtensionEntry* entry = ExtensionOf(app, definition->kind);
+        if (entry && entry->UpdateFileNames)
+            entry->UpdateFileNames(PlayerServicesFor(app), 0, EditData(definition), RemapPathRoutine);
     } else if (definition->kind == ObjectKind::kSubApplication && view.kindBlock()) {
         // Remapped into a string of its own: the stored field has no room to grow.
         definition->subAppFileName = reinterpret_cast<const char*>(definition->properties + view.kindBlock() +
@@ -456,12 +444,8 @@ int LoadObjectProperties(AppRecord* app, ObjectDefinition* definition) {
 
 void FreeDefinitionProperties(AppRecord* app, ObjectDefinition* definition) {
     if (definition->properties) {
-        if (IsExtensionKind(definition->kind)) {
-            ExtensionEntry* entry = nullptr;
-            ExtensionRunRecord* run = nullptr;
-            if (ExtensionSlot(app, definition->kind, &entry, &run) && entry->UnloadObject)
-                entry->UnloadObject(ProvisionalPlayerServices(app), EditData(definition), 1);
-        }
+        if (ExtensionEntry* entry = ExtensionOf(app, definition->kind); entry && entry->UnloadObject)
+            entry->UnloadObject(PlayerServicesFor(app), EditData(definition), 1);
         if (IsObjectKind(definition->kind)) ProvisionalFreePluginMovements(app, definition);
         FreeAndClear(&definition->properties);
         definition->propertiesSize = 0;
@@ -477,12 +461,8 @@ void EnumDefinitionResources(AppRecord* app, ObjectDefinition* definition, Resou
     ForEachPropertiesResource(definition->kind,
                               PropertiesView(definition->properties, definition->propertiesSize),
                               VisitResource, &context);
-    if (IsExtensionKind(definition->kind)) {
-        ExtensionEntry* entry = nullptr;
-        ExtensionRunRecord* run = nullptr;
-        if (ExtensionSlot(app, definition->kind, &entry, &run) && entry->EnumElts)
-            entry->EnumElts(ProvisionalPlayerServices(app), EditData(definition), routine, 0, a, b);
-    }
+    if (ExtensionEntry* entry = ExtensionOf(app, definition->kind); entry && entry->EnumElts)
+        entry->EnumElts(PlayerServicesFor(app), EditData(definition), routine, 0, a, b);
 }
 
 void CountDefinitionResources(AppRecord* app, FrameDefinition* frame, ResourceEnumRoutine uncounted,

@@ -122,8 +122,8 @@ bool ValidTransitions(const PropertiesView& p) {
 } // namespace
 
 uint32_t MinimumPropertiesSize(int16_t kind) {
-    if (kind == ObjectKind::kShapeBackdrop) return 16 + kShapeRecordSize;
-    if (kind == ObjectKind::kImageBackdrop) return 18;
+    if (kind == kShapeBackdropKind) return 16 + kShapeRecordSize;
+    if (kind == kImageBackdropKind) return 18;
     return PropertiesField::kInkParameter + 4;
 }
 
@@ -167,11 +167,11 @@ PropertiesView::Movement PropertiesView::movement(uint32_t index) const {
 void ForEachPropertiesResource(int16_t kind, const PropertiesView& p, PropertiesResourceVisit visit,
                                void* context) {
     switch (kind) {
-        case ObjectKind::kShapeBackdrop:
+        case kShapeBackdropKind:
             if (p.u16(PropertiesField::kShapeFillType) == kShapeFillMotif)
                 visit(PropertiesField::kShapeMotif, 0, context);
             return;
-        case ObjectKind::kImageBackdrop: visit(PropertiesField::kObjectFlags, 0, context); return;
+        case kImageBackdropKind: visit(PropertiesField::kObjectFlags, 0, context); return;
         case ObjectKind::kText:
         case ObjectKind::kQuestion: {
             const uint32_t block = p.kindBlock();

@@ -1,7 +1,6 @@
 #include "player/runtime/Provisional.h"
 
 #include "extension-interface/FrameRunState.h"
-#include "extension-interface/PlayerServices.h"
 #include "platform/Window.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
@@ -16,14 +15,12 @@
 namespace {
 // The main window until the shell makes it: a plain top-level window that shows the frame's
 // surface and whose close box ends the application.
-constexpr const char* kMainClass = "Zr2MainClassTh";
+constexpr const char* kMainClass = "ZrMainWindowStandIn";
 bool g_mainWindowVisible = false;
 std::string g_mainWindowTitle;
 std::vector<ProvisionalCreateRequest> g_createRequests;
 int g_pauseBroadcasts = 0, g_continueBroadcasts = 0;
 int g_displayCount = 0;
-ProvisionalLoopEventsRoutine g_loopEvents = nullptr;
-PlayerServices g_services{};
 // Which bank items are loaded, by type.
 std::array<std::vector<bool>, 4> g_loadedResources;
 
@@ -292,37 +289,6 @@ void ProvisionalCompleteDirectionTable(uint8_t*, uint32_t, uint32_t) {}
 void ProvisionalStoreGlobalObjects(FrameRunState*) {}
 void ProvisionalRestoreGlobalObjects(FrameRunState*) {}
 
-// ---- The event engine.
-
-int ProvisionalLoadEventBlock(AppRecord*, FrameDefinition*) {
-    return 0;
-}
-void ProvisionalFreeEventProgram(FrameDefinition* frame) {
-    std::vector<uint8_t>().swap(frame->eventBlock);
-}
-void ProvisionalScanEventFrameFlags(FrameDefinition* frame) {
-    frame->frameEventFlags = 0;
-}
-void ProvisionalResetEventGroups(FrameDefinition*) {}
-int ProvisionalPrepareEvents(FrameRunState*) {
-    return 0;
-}
-void ProvisionalReleasePreparedEvents(FrameRunState*) {}
-void ProvisionalResetEventEngineFrameWords(FrameRunState*) {}
-void ProvisionalFreeTempStrings(FrameRunState*) {}
-void ProvisionalFreeFastLoops(FrameRunState*) {}
-void ProvisionalFlushPushedEvents(FrameRunState*) {}
-
-void ProvisionalSetLoopEvents(ProvisionalLoopEventsRoutine routine) {
-    g_loopEvents = routine;
-}
-void ProvisionalEvaluateLoopEvents(FrameRunState* frameRunState, bool perLoop) {
-    if (g_loopEvents) g_loopEvents(frameRunState, perLoop);
-}
-void ProvisionalTriggerSystemEvent(FrameRunState*, int32_t) {}
-void ProvisionalTriggerSystemEventOnce(FrameRunState*, int32_t) {}
-void ProvisionalEvaluateControlList(FrameRunState*) {}
-
 // ---- Input recording, saved positions.
 
 uint16_t ProvisionalStartRecording(FrameRunState*) {
@@ -344,14 +310,6 @@ void ProvisionalSavePosition(FrameRunState*) {}
 
 // ---- Plug-ins.
 
-PlayerServices* ProvisionalPlayerServices(AppRecord* app) {
-    g_services.app = app;
-    g_services.frame = app ? app->currentFrame : nullptr;
-    return &g_services;
-}
-void ProvisionalBroadcast(const char*, AppRecord*, int32_t) {}
-void ProvisionalFillServiceSlots(FrameRunState*) {}
-void ProvisionalRefreshExtensionInfo(FrameRunState*, int16_t) {}
 void ProvisionalCreatePluginMovement(AppRecord*, ObjectDefinition*, uint32_t, const char*, uint32_t,
                                      const uint8_t*, uint32_t) {}
 void ProvisionalFreePluginMovements(AppRecord*, ObjectDefinition*) {}
@@ -417,17 +375,9 @@ bool ProvisionalResourceLoaded(int type, uint32_t item) {
 
 void ProvisionalCountMenuImages(AppRecord*, ResourceUseArrays*, bool) {}
 void ProvisionalRemapMenuImages(AppRecord*, ResourceUseArrays*) {}
-void ProvisionalCountEventSounds(FrameDefinition*, ResourceUseArrays*) {}
-void ProvisionalRemapEventResources(FrameDefinition*, ResourceUseArrays*) {}
 void ProvisionalFreeObjectFonts(AppRecord*) {}
 
 // ---- Start-up and shut-down.
 
-int ProvisionalRegisterWindowClasses() {
-    return 0;
-}
-int ProvisionalExtractEmbeddedFiles() {
-    return 1;
-}
 void ProvisionalInitFilterManagers() {}
 void ProvisionalFreeFilterManagers() {}

@@ -127,31 +127,6 @@ void ProvisionalCompleteDirectionTable(uint8_t* properties, uint32_t size, uint3
 void ProvisionalStoreGlobalObjects(FrameRunState* frameRunState);
 void ProvisionalRestoreGlobalObjects(FrameRunState* frameRunState);
 
-// ---- The event engine.
-
-// Stands for loading the frame's event block (kept whole in the frame until then): answers 0.
-int ProvisionalLoadEventBlock(AppRecord* app, FrameDefinition* frame);
-void ProvisionalFreeEventProgram(FrameDefinition* frame);
-void ProvisionalScanEventFrameFlags(FrameDefinition* frame);
-void ProvisionalResetEventGroups(FrameDefinition* frame);
-// Stands for PrepareEvents: answers 0.
-int ProvisionalPrepareEvents(FrameRunState* frameRunState);
-void ProvisionalReleasePreparedEvents(FrameRunState* frameRunState);
-void ProvisionalResetEventEngineFrameWords(FrameRunState* frameRunState);
-void ProvisionalFreeTempStrings(FrameRunState* frameRunState);
-void ProvisionalFreeFastLoops(FrameRunState* frameRunState);
-void ProvisionalFlushPushedEvents(FrameRunState* frameRunState);
-// Stands for the evaluation of one loop's events: the timer and start-of-frame lists, then the
-// per-loop list when perLoop is set. Until event programs run, an embedder may hand a routine
-// that stands for them (the frame's request, pauses and stalls come from it); none does nothing.
-using ProvisionalLoopEventsRoutine = void (*)(FrameRunState* frameRunState, bool perLoop);
-void ProvisionalSetLoopEvents(ProvisionalLoopEventsRoutine routine);
-void ProvisionalEvaluateLoopEvents(FrameRunState* frameRunState, bool perLoop);
-// Stand for raising system events and the player kind's control event.
-void ProvisionalTriggerSystemEvent(FrameRunState* frameRunState, int32_t eventCode);
-void ProvisionalTriggerSystemEventOnce(FrameRunState* frameRunState, int32_t eventCode);
-void ProvisionalEvaluateControlList(FrameRunState* frameRunState);
-
 // ---- Input recording, saved positions.
 
 // Stands for the input recorder: no recording is made; answers the recorder mode (0).
@@ -166,16 +141,8 @@ int32_t ProvisionalAskPositionFile(FrameRunState* frameRunState);
 int ProvisionalLoadPositionFile(FrameRunState* frameRunState);
 void ProvisionalSavePosition(FrameRunState* frameRunState);
 
-// ---- Plug-ins: extensions, movement plug-ins, transitions.
+// ---- Plug-ins: movement plug-ins, transitions.
 
-// Stands for the player's services record handed to extensions.
-PlayerServices* ProvisionalPlayerServices(AppRecord* app);
-// Stand for the plug-in broadcasts (StartApp, EndApp, StartFrame, EndFrame).
-void ProvisionalBroadcast(const char* entryPoint, AppRecord* app, int32_t frameNumber);
-// Stands for filling the frame run state's service slots for extensions.
-void ProvisionalFillServiceSlots(FrameRunState* frameRunState);
-// Stands for asking an extension with a sub-name for its run information again.
-void ProvisionalRefreshExtensionInfo(FrameRunState* frameRunState, int16_t kind);
 // Stand for the movement plug-ins: none is found, so a plug-in movement gets no definition.
 void ProvisionalCreatePluginMovement(AppRecord* app, ObjectDefinition* definition, uint32_t movement,
                                      const char* name, uint32_t identifier, const uint8_t* data,
@@ -205,17 +172,10 @@ void ProvisionalAddResources(AppRecord* app, const ResourceUseArrays* arrays);
 bool ProvisionalResourceLoaded(int type, uint32_t item);
 void ProvisionalCountMenuImages(AppRecord* app, ResourceUseArrays* arrays, bool remapped);
 void ProvisionalRemapMenuImages(AppRecord* app, ResourceUseArrays* arrays);
-void ProvisionalCountEventSounds(FrameDefinition* frame, ResourceUseArrays* arrays);
-void ProvisionalRemapEventResources(FrameDefinition* frame, ResourceUseArrays* arrays);
 void ProvisionalFreeObjectFonts(AppRecord* app);
 
 // ---- Start-up and shut-down steps of other parts of the player.
 
-// Stands for registering the main and frame window classes; answers 0.
-int ProvisionalRegisterWindowClasses();
-// Stands for extracting the plug-ins stored in the player's own file: a player without stored
-// files has nothing to extract and answers 1.
-int ProvisionalExtractEmbeddedFiles();
 // Stand for the picture and sound filter managers and their release.
 void ProvisionalInitFilterManagers();
 void ProvisionalFreeFilterManagers();

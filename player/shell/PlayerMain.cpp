@@ -7,12 +7,14 @@
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/AppStateMachine.h"
 #include "player/runtime/ErrorCodes.h"
+#include "player/runtime/ExtensionFiles.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/Provisional.h"
 #include "player/runtime/TempFolders.h"
 #include "player/shell/CommandLine.h"
 #include "player/shell/ErrorBox.h"
+#include "player/shell/WindowClasses.h"
 
 #include <cstring>
 
@@ -45,9 +47,11 @@ void ShowStartError(int code) {
 void ShutdownPlayer() {
     ProvisionalFreeFilterManagers();
     ProvisionalDestroyMainWindow();
+    UnregisterWindowClasses();
     FreeAppList();
     if (g_player.instance) ZsInstanceFree(g_player.instance);
     g_player.instance = g_player.bank = nullptr;
+    DeleteExtractedFiles();
     if (g_player.pluginFolderOwned && !g_player.pluginFolder.empty()) PlRemoveFolder(g_player.pluginFolder);
     UnmarkPlayerRunning();
     g_player = PlayerGlobals{};
@@ -76,8 +80,8 @@ int PlayerMain(std::string_view commandLine) {
         g_player.pluginFolder = FolderOf(PlProgramPath());
         g_player.pluginFolderOwned = false;
     }
-    // Command-line files are native paths; inside the player they are player paths.
-    std::string file = line.file.empty() ? std::string() : PlPlayerPath(line.file);
+    // The program's arguments arrive as player paths already (JoinArguments).
+    const std::string& file = line.file;
 
     if (location.dataOffset == 0 && file.empty()) {
         ShutdownPlayer();
@@ -85,13 +89,13 @@ int PlayerMain(std::string_view commandLine) {
     }
 
     if (MarkPlayerRunning()) CleanStaleTempFolders();
-    if (int rc = ProvisionalRegisterWindowClasses()) {
+    if (int rc = RegisterWindowClasses()) {
         ShowStartError(rc);
         ShutdownPlayer();
         return kExitStartFailed;
     }
     g_player.soundFlags = kSoundFlagsAtStart;
-    if (!ProvisionalExtractEmbeddedFiles()) {
+    if (!ExtractEmbeddedFiles()) {
         ShutdownPlayer();
         return kExitStartFailed;
     }

@@ -9,6 +9,7 @@
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/Provisional.h"
 #include "tests/support/AppParts.h"
+#include "tests/support/EventAssembler.h"
 #include "tests/support/PlayerSession.h"
 #include "zrvs2/ZsSurface.h"
 
@@ -79,7 +80,12 @@ TEST(FrameLoad, ReadsEveryPartOfAFrame) {
     f.movementRateBase = 60;
     f.recordingFile = "C:\\Games\\..\\records\\run.rec";
     f.fadeIn = Bytes().u32(1).u32(2);
-    f.events = Bytes().text("ER>>");
+    f.events.raw(EventProgramWriter()
+                     .maxObjects(500)
+                     .objectInfoCount(7)
+                     .players(2)
+                     .group(Group().condition(Always()).action(SetGlobal(0, "1")))
+                     .bytes());
     f.layers[1].coefficientX = 0.5f;
     PlayerSession session;
     Loaded l = LoadFirstFrame(session, AppWith({f}));
@@ -99,7 +105,11 @@ TEST(FrameLoad, ReadsEveryPartOfAFrame) {
     EXPECT_EQ(frame.movementRateBase, 60u);
     EXPECT_EQ(frame.recordingFile, "run.rec"); // never a place the data file chooses
     EXPECT_EQ(frame.fadeIn.size(), 8u);
-    EXPECT_EQ(frame.eventBlock.size(), 4u);
+    // The event program is loaded, and the frame takes its counts from its header.
+    EXPECT_TRUE(frame.events.loaded);
+    EXPECT_EQ(frame.maxObjects, 500);
+    EXPECT_EQ(frame.objectInfoCount, 7);
+    EXPECT_EQ(frame.playerCount, 2);
 
     // Items are kept in layer order, with their definitions' kinds and a map by handle.
     ASSERT_EQ(frame.items.size(), 3u);
@@ -236,6 +246,19 @@ TEST(FrameLoad, RefusesFramesThatLie) {
          raw([](ChunkList& l) { l.chunk(kIdFrameVirtualRect, Bytes().zeros(20)); }), kErrorFile},
         {"chunk running past the frame's entry",
          raw([](ChunkList& l) { l.chunk(kIdFrameName, Bytes().cstr("x"), DeclaredSize(5000)); }), kErrorFile},
+        {"event block that lies",
+         [](FrameSpec& f) {
+             f.events.raw(EventProgramWriter().announcedSize(5).group(Group().condition(Always())).bytes());
+         },
+         kErrorFile},
+        {"two event blocks",
+         [](FrameSpec& f) {
+             const std::vector<uint8_t> block =
+                 EventProgramWriter().group(Group().condition(Always())).bytes();
+             f.events.raw(block);
+             f.extraChunks = {{kIdFrameEvents, Bytes().raw(block)}};
+         },
+         kErrorFile},
         {"no end chunk",
          [](FrameSpec& f) {
              ChunkList l;
@@ -425,6 +448,7 @@ TEST(FrameLoad, OpeningMakesTheSurfaceAndScrollArea) {
     ASSERT_EQ(OpenFrame(app), 0);
     EXPECT_EQ(app->currentFrame->surface, nullptr);
     EXPECT_EQ(WindowSurface(app), kept);
+    StopApplication(app);
 }
 
 TEST(FrameLoad, FreeingLayerSpritesSparesLayerZero) {

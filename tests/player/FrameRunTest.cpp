@@ -224,12 +224,12 @@ TEST(FrameRun, AFrameWithAFadeInRunsOneLoopBeforeIt) {
     f.fadeIn = Bytes().u32(0).u32(1000);
     spec.frames = {f};
     std::vector<bool> perLoop;
-    ProvisionalSetLoopEvents(nullptr);
+    SetLoopEventsHook(nullptr);
     PlayerSession session;
     AppRecord* app = session.loadMain(WriteApp(spec).file());
     ASSERT_NE(app, nullptr);
     static std::vector<bool>* seen = &perLoop;
-    ProvisionalSetLoopEvents([](FrameRunState*, bool withPerLoopList) { seen->push_back(withPerLoopList); });
+    SetLoopEventsHook([](FrameRunState*, bool withPerLoopList) { seen->push_back(withPerLoopList); });
     ASSERT_EQ(StartApplication(app), 1);
     ASSERT_EQ(StepApplication(app, true), 1);
     ASSERT_EQ(OpenFrame(app), 0);
@@ -242,7 +242,7 @@ TEST(FrameRun, AFrameWithAFadeInRunsOneLoopBeforeIt) {
     PlSleepMs(20);
     RunLoopStep(s);
     EXPECT_EQ(perLoop, (std::vector<bool>{false, true}));
-    ProvisionalSetLoopEvents(nullptr);
+    SetLoopEventsHook(nullptr);
     StopApplication(app);
 }
 

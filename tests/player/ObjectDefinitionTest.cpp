@@ -12,6 +12,7 @@
 #include "player/runtime/Provisional.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/PlayerSession.h"
+#include "tests/support/probe/ProbeApps.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -379,115 +380,91 @@ TEST(ObjectDefinitions, ResourcesLoadOnDemand) {
     EXPECT_FALSE(ProvisionalResourceLoaded(0, 8));
 }
 
-// A plug-in in slot 0 that records the calls it gets.
-struct FakeExtension {
-    static inline int upgrades = 0, loads = 0, unloads = 0, fileNames = 0;
-    static inline Bytes upgraded;
-
-    static void* UpdateEditStructure(PlayerServices*, const uint8_t*) {
-        ++upgrades;
-        void* block = std::malloc(upgraded.size());
-        std::memcpy(block, upgraded.view().data(), upgraded.size());
-        return block;
-    }
-    static intptr_t LoadObject(PlayerServices*, ObjectDefinition*, uint8_t*, intptr_t) { return ++loads, 0; }
-    static intptr_t UnloadObject(PlayerServices*, uint8_t*, intptr_t) { return ++unloads, 0; }
-    static intptr_t UpdateFileNames(PlayerServices*, intptr_t, uint8_t*, PathRewriteRoutine) {
-        return ++fileNames, 0;
-    }
-
-    ExtensionEntry entry{};
-    ExtensionRunRecord run{};
-    FakeExtension(AppRecord* app, uint16_t version) {
-        upgrades = loads = unloads = fileNames = 0;
-        entry.module = reinterpret_cast<PlModule*>(uintptr_t(1));
-        entry.UpdateEditStructure = UpdateEditStructure;
-        entry.LoadObject = LoadObject;
-        entry.UnloadObject = UnloadObject;
-        entry.UpdateFileNames = UpdateFileNames;
-        run.info.editDataVersion = version;
-        app->extensionSlotCount = 1;
-        app->extensionEntries = &entry;
-        app->extensionRunRecords = &run;
+// The probe plug-in in slot 0: it journals every call, and upgrades stored data older than
+// version 2 to a 24-byte block.
+struct ProbeInSlot {
+    ProbeJournal journal;
+    explicit ProbeInSlot(const PlayerSession& session) : journal(session.scratch.nativeFile("journal.txt")) {}
+    std::vector<std::string> calls() const {
+        return journal.calls({"UpdateEditStructure", "LoadObject", "UpdateFileNames", "UnloadObject"});
     }
 };
 
+// An extension definition (kind 32) whose stored data a transition record follows.
+DefinitionSpec ProbeDefinition(uint32_t version, uint32_t dataSize) {
+    PropertiesSpec p;
+    p.editData = ExtensionEditData(version, dataSize > 20 ? Bytes().u32(0) : Bytes());
+    Bytes properties = PropertiesBody(p);
+    properties.patchU32(54, uint32_t(properties.size()));
+    properties.u32(0xA1B2C300).u32(0xD4E5F600);
+    properties.patchU32(0, uint32_t(properties.size()));
+    DefinitionSpec d = Active(1);
+    d.kind = 32;
+    d.properties = properties;
+    return d;
+}
+
 TEST(ObjectDefinitions, ExtensionsUpgradeTheirStoredData) {
+    using Lines = std::vector<std::string>;
+    const std::string fileNames = "UpdateFileNames ";
     struct Case {
         const char* what;
-        uint16_t expectedVersion;
-        Bytes upgraded;
-        int upgrades;
-        uint32_t editSize;
+        uint32_t version, size;
+        Lines calls;
     };
     const Case kCases[] = {
-        {"current data: no upgrade", 2, Bytes(), 0, 24},
-        {"older data, same size: in place", 3, ExtensionEditData(3, Bytes().u32(0xABCD)), 1, 24},
-        {"older data grows: the block grows", 3, ExtensionEditData(3, Bytes().u32(0xABCD).zeros(40)), 1, 64},
+        {"current data: no upgrade", 2, 24, {"LoadObject version=2 size=24 one=1"}},
+        {"older data of the same size: upgraded in place",
+         1,
+         24,
+         {"UpdateEditStructure version=1 size=24", "LoadObject version=2 size=24 one=1"}},
+        {"older, shorter data: the block grows",
+         1,
+         20,
+         {"UpdateEditStructure version=1 size=20", "LoadObject version=2 size=24 one=1"}},
     };
     for (const Case& c : kCases) {
-        PropertiesSpec p;
-        p.editData = ExtensionEditData(2, Bytes().u32(7));
-        DefinitionSpec d = Active(1, p);
-        d.kind = 32;
-        // A block the data moves along with: a transition record after the stored data.
-        Bytes properties = PropertiesBody(p);
-        const uint32_t tail = uint32_t(properties.size());
-        properties.patchU32(54, tail);
-        properties.u32(0x11223344).u32(0x55667788);
-        properties.patchU32(0, uint32_t(properties.size()));
-        d.properties = properties;
         AppSpec spec;
-        spec.definitions = {d};
+        spec.extensionLists = {ExtensionListBody({{0, "probe"}}, 1)};
+        spec.definitions = {ProbeDefinition(c.version, c.size)};
         spec.frames = {Placing({1}), Placing({})};
         PlayerSession session;
+        ProbeInSlot probe(session);
         AppRecord* app = Load(session, spec);
         ASSERT_NE(app, nullptr) << c.what;
-        FakeExtension extension(app, c.expectedVersion);
-        FakeExtension::upgraded = c.upgraded;
         ASSERT_NE(Switch(app, 0), nullptr) << c.what;
-        EXPECT_EQ(FakeExtension::upgrades, c.upgrades) << c.what;
-        EXPECT_EQ(FakeExtension::loads, 1) << c.what;
-        EXPECT_EQ(FakeExtension::fileNames, 1) << c.what;
+        Lines calls = probe.calls();
+        ASSERT_EQ(calls.size(), c.calls.size() + 1) << c.what;
+        EXPECT_EQ(Lines(calls.begin(), calls.end() - 1), c.calls) << c.what;
+        EXPECT_EQ(calls.back().rfind(fileNames, 0), 0u) << c.what; // its paths remapped
         ObjectDefinition* definition = GetDefinition(app, 1);
         PropertiesView view(definition->properties, definition->propertiesSize);
-        EXPECT_EQ(view.editDataSize(), c.editSize) << c.what;
-        if (c.upgrades) {
-            EXPECT_EQ(view.u32(view.editData() + 20), 0xABCDu) << c.what;
-        }
+        EXPECT_EQ(view.editDataSize(), 24u) << c.what;
         // Whatever followed the stored data is still there, where its offset says.
         const uint32_t record = view.u32(54);
-        EXPECT_EQ(view.u32(record), 0x11223344u) << c.what;
-        EXPECT_EQ(view.u32(record + 4), 0x55667788u) << c.what;
+        EXPECT_EQ(view.u32(record), 0xA1B2C300u) << c.what;
+        EXPECT_EQ(view.u32(record + 4), 0xD4E5F600u) << c.what;
         EXPECT_EQ(view.u32(0), view.size()) << c.what;
 
         ASSERT_NE(Switch(app, 1), nullptr) << c.what;
-        EXPECT_EQ(FakeExtension::unloads, 1) << c.what;
-        app->extensionSlotCount = 0;
-        app->extensionEntries = nullptr;
-        app->extensionRunRecords = nullptr;
+        EXPECT_EQ(probe.calls().back(), "UnloadObject one=1") << c.what;
     }
 }
 
 TEST(ObjectDefinitions, AnExtensionKindNeedsItsPlugin) {
-    PropertiesSpec p;
-    p.editData = ExtensionEditData(1, Bytes());
-    DefinitionSpec d = Active(1, p);
-    d.kind = 33; // slot 1; only slot 0 is filled
     AppSpec spec;
-    spec.definitions = {d};
+    spec.extensionLists = {ExtensionListBody({{0, "probe"}}, 2)};
+    spec.definitions = {ProbeDefinition(2, 24)};
+    spec.definitions[0].kind = 33; // slot 1 is empty
     spec.frames = {Placing({1})};
     PlayerSession session;
+    ProbeInSlot probe(session);
     AppRecord* app = Load(session, spec);
     ASSERT_NE(app, nullptr);
-    FakeExtension extension(app, 1);
     int error = 0;
     EXPECT_EQ(LoadFrame(app, 0, &error), nullptr);
     EXPECT_EQ(error, kErrorFile);
-    EXPECT_EQ(FakeExtension::loads, 0);
-    app->extensionSlotCount = 0;
-    app->extensionEntries = nullptr;
-    app->extensionRunRecords = nullptr;
+    EXPECT_TRUE(probe.calls().empty());
 }
 
 TEST(ObjectDefinitions, SubApplicationFileNameIsRemapped) {

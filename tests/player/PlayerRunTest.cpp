@@ -33,6 +33,8 @@ AppSpec ThreeFrames() {
 TEST(PlayerRun, PlaysOrRefusesAFile) {
     ScratchFolder scratch;
     std::string good = Write(scratch, "three.pkd", WriteApp(ThreeFrames()).file());
+    // A name beyond ASCII travels as Windows-1252 inside and as UTF-8 on disk.
+    std::string accented = Write(scratch, "caf\xC3\xA9 one.pkd", WriteApp(ThreeFrames()).file());
     AppSpec damaged = ThreeFrames();
     damaged.corruptChecksumBy = 3;
     std::string bad = Write(scratch, "damaged.pkd", WriteApp(damaged).file());
@@ -50,6 +52,7 @@ TEST(PlayerRun, PlaysOrRefusesAFile) {
         {{"/F", good}, 0, ""},
         {{"-f", good, "/NOF"}, 0, ""},
         {{good}, 0, ""},
+        {{accented, "/NOF"}, 0, ""},
         {{"/F", bad}, 1, "File error!"},
         {{"/F", notApp}, 1, "This is not an application file!"},
         {{"/F", notApp, "/R0"}, 1, ""}, // messages off: silent, but still a failure

@@ -135,6 +135,7 @@ AppWriter WriteApp(const AppSpec& spec) {
     app.chunk(kIdAppHeader, AppHeaderBody(header), headerOptions);
     app.textChunk(kIdAppName, spec.name);
     app.chunk(kIdFrameWindowMarker, Bytes().u32(0));
+    for (const Bytes& list : spec.extensionLists) app.chunk(kIdExtensionList, list);
     if (!spec.frameHandles.empty()) {
         Bytes handles;
         for (uint16_t h : spec.frameHandles) handles.u16(h);

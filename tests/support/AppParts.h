@@ -153,6 +153,7 @@ struct AppSpec {
     bool compressHeader = false;
     std::string name = "Test application";
     std::string buildFolderB = "C:\\Build\\";
+    std::vector<Bytes> extensionLists;       // bodies of extension list chunks (0x2228)
     std::vector<DefinitionSpec> definitions; // written as chunk 0x2229 when any
     std::optional<Bytes> definitionList;     // the list chunk's body as it stands, in place of them
     ChunkOptions definitionListOptions;

@@ -1,6 +1,6 @@
 #include "tests/support/FrameScript.h"
 
-#include "player/runtime/Provisional.h"
+#include "player/runtime/FrameLoop.h"
 
 namespace zrtest {
 
@@ -14,11 +14,11 @@ void RunStep(FrameRunState* frameRunState, bool) {
 
 FrameScript::FrameScript(Step step) {
     g_step = std::move(step);
-    ProvisionalSetLoopEvents(RunStep);
+    SetLoopEventsHook(RunStep);
 }
 
 FrameScript::~FrameScript() {
-    ProvisionalSetLoopEvents(nullptr);
+    SetLoopEventsHook(nullptr);
     g_step = nullptr;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Stands in for a frame's event program while tests drive frames: a routine that runs where the
-// loop's events are evaluated, at every loop of every frame, for as long as the script lives.
+// Drives frames in tests beside their event programs: a routine that runs right after each loop's
+// events, at every loop of every frame, for as long as the script lives.
 //
 //   FrameScript script([](FrameRunState* s) { if (s->loopCount == 3) s->loopRequest = 1; });
 #include <functional>

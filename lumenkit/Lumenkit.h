@@ -1,0 +1,50 @@
+#pragma once
+// The stage-effects object: its stored data, its run object and what its exports share. Its
+// conditions and actions address the stage of another display runtime and have no effect here;
+// its one expression reads a pixel of the frame's display surface.
+#include "extension-interface/ExtensionInterface.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lumenkit {
+
+// The stored object data, version 2: the edit header, two option bytes, reserved zeros.
+inline constexpr uint32_t kEditDataSize = 84;
+inline constexpr uint32_t kEditDataVersion = 2;
+inline constexpr size_t kOptionByteA = 20;
+inline constexpr size_t kOptionByteB = 21;
+
+inline constexpr uint32_t kIdentifier = FourCharCode("LMKT");
+inline constexpr uint32_t kRunInfoFlags = 0x100;
+inline constexpr uint8_t kHookPriority = 100;
+
+inline constexpr uint16_t kConditionCount = 3;
+inline constexpr uint16_t kActionCount = 56;
+inline constexpr uint16_t kExpressionCount = 1;
+
+// Fetches expression arguments: the first fetch of each expression call goes to the player's
+// first-argument service, every later one to the next-argument service.
+struct ParamReader;
+using FetchRoutine = intptr_t (*)(ParamReader* reader, intptr_t passThrough, intptr_t wantedType);
+struct ParamReader {
+    ObjectHeader* owner;
+    FetchRoutine routine;
+};
+intptr_t ReadFirstParam(ParamReader* reader, intptr_t passThrough, intptr_t wantedType);
+intptr_t ReadNextParam(ParamReader* reader, intptr_t passThrough, intptr_t wantedType);
+
+// The object's own data, after the player's header and blocks (ObjectKindData).
+struct RunData {
+    ParamReader* reader; // null when it could not be allocated
+};
+
+// Null when the record is too small to hold it.
+RunData* RunDataOf(ObjectHeader* object);
+
+// The routine tables for GetRunObjectInfos.
+const ConditionRoutine* ConditionRoutines();
+const ActionRoutine* ActionRoutines();
+const ExpressionRoutine* ExpressionRoutines();
+
+} // namespace lumenkit

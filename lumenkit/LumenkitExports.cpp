@@ -1,0 +1,279 @@
+// The entry points of the stage-effects plug-in. The player binds and calls the ones of
+// PluginExports.h; the rest serve only the authoring tool and answer as stubs. Each keeps its
+// argument count, which is part of its contract.
+#include "extension-interface/PluginExports.h"
+#include "lumenkit/Lumenkit.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#define LUMENKIT_EXPORT extern "C" __attribute__((visibility("default")))
+
+using lumenkit::ParamReader;
+using lumenkit::RunData;
+
+namespace lumenkit {
+
+RunData* RunDataOf(ObjectHeader* object) {
+    if (!object) return nullptr;
+    void* data = ObjectKindData(object);
+    if (!data) return nullptr;
+    const size_t offset = size_t(static_cast<uint8_t*>(data) - reinterpret_cast<uint8_t*>(object));
+    if (offset + sizeof(RunData) > size_t(object->size)) return nullptr;
+    return static_cast<RunData*>(data);
+}
+
+namespace {
+intptr_t CallService(ServiceRoutine service, ObjectHeader* owner, intptr_t a, intptr_t b) {
+    return service ? service(owner, a, b) : 0;
+}
+} // namespace
+
+intptr_t ReadFirstParam(ParamReader* reader, intptr_t passThrough, intptr_t wantedType) {
+    reader->routine = ReadNextParam;
+    FrameRunState* frameRunState = reader->owner ? reader->owner->frameRunState : nullptr;
+    if (!frameRunState) return 0;
+    return CallService(frameRunState->services.FirstExpressionParameterService, reader->owner, wantedType,
+                       passThrough);
+}
+
+intptr_t ReadNextParam(ParamReader* reader, intptr_t passThrough, intptr_t wantedType) {
+    FrameRunState* frameRunState = reader->owner ? reader->owner->frameRunState : nullptr;
+    if (!frameRunState) return 0;
+    return CallService(frameRunState->services.NextExpressionParameterService, reader->owner, wantedType,
+                       passThrough);
+}
+
+} // namespace lumenkit
+
+// ---- Entry points the player calls.
+
+intptr_t GetInfos(intptr_t code) {
+    switch (code) {
+        case 0: return 0x300;
+        case 2: return 0x100;
+        case 6: return 2;
+        case 7: return 249;
+        default: return 0;
+    }
+}
+
+intptr_t GetRunObjectInfos(PlayerServices*, ExtensionRunInfo* info) {
+    if (!info) return 0;
+    *info = ExtensionRunInfo{};
+    info->conditions = lumenkit::ConditionRoutines();
+    info->actions = lumenkit::ActionRoutines();
+    info->expressions = lumenkit::ExpressionRoutines();
+    info->conditionCount = lumenkit::kConditionCount;
+    info->actionCount = lumenkit::kActionCount;
+    info->expressionCount = lumenkit::kExpressionCount;
+    info->editDataSize = uint16_t(lumenkit::kEditDataSize);
+    info->flags = lumenkit::kRunInfoFlags;
+    info->hookPriority = lumenkit::kHookPriority;
+    info->editPreferences = 0;
+    info->identifier = lumenkit::kIdentifier;
+    info->editDataVersion = uint16_t(lumenkit::kEditDataVersion);
+    return 1;
+}
+
+// Older stored data becomes a new 84-byte version-2 block with the old header; the player owns
+// it from then on and frees it with free. Only the header bytes the old data has are read.
+void* UpdateEditStructure(PlayerServices*, const uint8_t* editData) {
+    using ExtensionEditDetail::ReadU32;
+    using ExtensionEditDetail::WriteU32;
+    if (!editData) return nullptr;
+    const uint32_t oldSize = ReadU32(editData);
+    if (oldSize < 12) return nullptr; // too short to hold a version: kept as it is
+    if (ReadU32(editData + 8) >= lumenkit::kEditDataVersion) return nullptr;
+    auto* block = static_cast<uint8_t*>(std::calloc(1, lumenkit::kEditDataSize));
+    if (!block) return nullptr; // the old data stays in place
+    std::memcpy(block, editData, oldSize < kExtensionEditHeaderSize ? oldSize : kExtensionEditHeaderSize);
+    WriteU32(block, lumenkit::kEditDataSize);
+    WriteU32(block + 8, lumenkit::kEditDataVersion);
+    block[lumenkit::kOptionByteA] = 1;
+    block[lumenkit::kOptionByteB] = 1;
+    return block;
+}
+
+intptr_t GetRunObjectDataSize(FrameRunState*, const uint8_t*) {
+    return ExtensionObjectSize(sizeof(RunData));
+}
+
+// An allocation failure leaves a null reader and still succeeds; the pixel expression then
+// reads with a reader of its own.
+intptr_t CreateRunObject(ObjectHeader* object, const uint8_t*, ObjectCreateInfo*) {
+    RunData* data = lumenkit::RunDataOf(object);
+    if (!data) return 1; // a record too small for the object's data
+    data->reader = new (std::nothrow) ParamReader{object, lumenkit::ReadFirstParam};
+    return 0;
+}
+
+intptr_t DestroyRunObject(ObjectHeader* object, intptr_t) {
+    if (RunData* data = lumenkit::RunDataOf(object)) {
+        delete data->reader;
+        data->reader = nullptr;
+    }
+    return 0;
+}
+
+// Nothing to do each loop: the player stops calling it.
+intptr_t HandleRunObject(ObjectHeader*) {
+    return 1;
+}
+
+intptr_t Initialize(PlayerServices*, intptr_t) {
+    return 0;
+}
+intptr_t Free(PlayerServices*) {
+    return 0;
+}
+intptr_t LoadObject(PlayerServices*, ObjectDefinition*, uint8_t*, intptr_t) {
+    return 0;
+}
+intptr_t UnloadObject(PlayerServices*, uint8_t*, intptr_t) {
+    return 0;
+}
+intptr_t UpdateFileNames(PlayerServices*, intptr_t, uint8_t*, PathRewriteRoutine) {
+    return 0;
+}
+intptr_t StartApp(PlayerServices*, AppRecord*) {
+    return 0;
+}
+intptr_t EndApp(PlayerServices*, AppRecord*) {
+    return 0;
+}
+intptr_t StartFrame(PlayerServices*, AppRecord*, intptr_t) {
+    return 0;
+}
+intptr_t EndFrame(PlayerServices*, AppRecord*, intptr_t) {
+    return 0;
+}
+intptr_t DisplayRunObject(ObjectHeader*) {
+    return 0;
+}
+intptr_t PauseRunObject(ObjectHeader*) {
+    return 0;
+}
+intptr_t ContinueRunObject(ObjectHeader*) {
+    return 0;
+}
+intptr_t GetDebugTree(ObjectHeader*) {
+    return 0;
+}
+intptr_t GetDebugItem(ObjectHeader*, intptr_t, intptr_t) {
+    return 0;
+}
+intptr_t EditDebugItem(ObjectHeader*, intptr_t) {
+    return 0;
+}
+
+// ---- Entry points of the authoring tool only.
+
+LUMENKIT_EXPORT intptr_t GetActionInfos(intptr_t, intptr_t) {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t GetConditionInfos(intptr_t, intptr_t) {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t GetExpressionInfos(intptr_t, intptr_t) {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t GetTextAlignment(intptr_t, intptr_t) {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t GetTextCaps(intptr_t, intptr_t) {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t GetTextClr(intptr_t, intptr_t) {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t UsesFile(intptr_t, intptr_t) {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t EditProp(intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t GetActionMenu(intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t GetConditionMenu(intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t GetExpressionMenu(intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t GetPropCheck(intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t GetPropCreateParam(intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t GetPropValue(intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t EditObject(intptr_t, intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t GetFilters(intptr_t, intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t IsTransparent(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t GetDependencies() {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t GetHelpFileName() {
+    return 0;
+}
+LUMENKIT_EXPORT intptr_t GetProperties(intptr_t, intptr_t, intptr_t) {
+    return 1;
+}
+LUMENKIT_EXPORT intptr_t IsPropEnabled(intptr_t, intptr_t, intptr_t) {
+    return 1;
+}
+LUMENKIT_EXPORT intptr_t SetTextFont(intptr_t, intptr_t, intptr_t, intptr_t) {
+    return 1;
+}
+LUMENKIT_EXPORT intptr_t GetTextFont(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+    return 1;
+}
+LUMENKIT_EXPORT intptr_t GetActionCodeFromMenu(intptr_t, intptr_t) {
+    return -1;
+}
+LUMENKIT_EXPORT intptr_t GetConditionCodeFromMenu(intptr_t, intptr_t) {
+    return -1;
+}
+LUMENKIT_EXPORT intptr_t GetExpressionCodeFromMenu(intptr_t, intptr_t) {
+    return -1;
+}
+LUMENKIT_EXPORT intptr_t CreateObject(intptr_t, intptr_t, intptr_t) {
+    return -1;
+}
+LUMENKIT_EXPORT intptr_t GetRegID() {
+    return -2;
+}
+LUMENKIT_EXPORT void CreateFromFile(intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void DuplicateObject(intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void EditParameter(intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void InitParameter(intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void PrepareToWriteObject(intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void ReleaseProperties(intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void SetTextAlignment(intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void SetTextClr(intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void GetActionString(intptr_t, intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void GetConditionString(intptr_t, intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void GetExpressionString(intptr_t, intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void GetExpressionTitle(intptr_t, intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void GetObjectRect(intptr_t, intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void PutObject(intptr_t, intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void ReleasePropCreateParam(intptr_t, intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void RemoveObject(intptr_t, intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void SetPropCheck(intptr_t, intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void SetPropValue(intptr_t, intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void GetActionTitle(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void GetConditionTitle(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void GetExpressionParam(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void GetParameterString(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
+LUMENKIT_EXPORT void GetObjInfos(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}

@@ -1,0 +1,667 @@
+#include "player/events/Evaluation.h"
+
+#include "player/events/EventProgram.h"
+#include "player/events/EventStandIns.h"
+#include "player/events/RoutineTables.h"
+#include "player/events/Selection.h"
+#include "player/runtime/AppList.h"
+
+#include <cstdlib>
+#include <cstring>
+
+// One waiting event; the queue takes kPushedEventCapacity of them from the loop's scratch memory.
+struct PushedEvent {
+    EventCode code; // 0 = free
+    uint16_t identifier;
+    int16_t objectNumber; // -1 = none
+    uint16_t creationId;
+    PushedEventRoutine routine;
+    intptr_t value;
+};
+
+namespace {
+
+constexpr int16_t kOrFiltered = -24;
+constexpr int16_t kOrLogical = -25;
+
+bool IsOrCondition(const EventElement* element) {
+    return element->kind == ObjectKind::kSystem &&
+           (element->number == kOrFiltered || element->number == kOrLogical);
+}
+
+EventGroup* GroupAt(FrameRunState* f, uint32_t offset) {
+    return reinterpret_cast<EventGroup*>(f->groupsBase + offset);
+}
+EventCondition* ConditionAt(FrameRunState* f, uint32_t offset) {
+    return reinterpret_cast<EventCondition*>(f->groupsBase + offset);
+}
+
+EventAction* FirstAction(EventGroup* group) {
+    return group->actionCount ? GetGroupAction(group, 0) : nullptr;
+}
+
+// The conditions of a group from one of them: (index of that condition, the group's count).
+int ConditionIndex(EventGroup* group, const EventElement* condition) {
+    EventElement* element = FirstElement(group);
+    for (int i = 0; i < group->conditionCount; ++i, element = NextElement(element))
+        if (element == condition) return i;
+    return group->conditionCount;
+}
+
+// Calls the part that starts at a leading condition: its first condition through the triggered
+// table (when triggered), the rest through the loop table, up to the next OR condition or the
+// group's first action. allConditions: call every one whatever they answer (filtered OR);
+// otherwise stop at the first false one. Answers whether all held.
+// index: the leading condition's place among the group's conditions.
+bool EvaluatePart(FrameRunState* f, EventGroup* group, EventCondition* leading, intptr_t trigger,
+                  bool allConditions, int index) {
+    bool held = trigger ? CallTriggeredCondition(f, leading, trigger) : CallLoopCondition(f, leading);
+    if (!held) {
+        f->failedFlag = 1;
+        if (!allConditions) return false;
+    }
+    if (index + 1 >= group->conditionCount) return held;
+    EventElement* element = NextElement(leading);
+    for (int i = index + 1; i < group->conditionCount; ++i, element = NextElement(element)) {
+        if (IsOrCondition(element)) break;
+        if (!CallLoopCondition(f, static_cast<EventCondition*>(element))) {
+            held = false;
+            f->failedFlag = 1;
+            if (!allConditions) return false;
+        }
+    }
+    return held;
+}
+
+bool ActionIsStopOrBounce(const EventElement* action) {
+    return action->kind >= ObjectKind::kActive && (action->number == 4 || action->number == 9);
+}
+
+bool QualifierHolds(const FrameRunState* f, uint16_t reference, int16_t number) {
+    size_t count;
+    const QualifierPair* pairs = QualifierMembersOf(f, reference, &count);
+    for (size_t i = 0; i < count; ++i)
+        if (pairs[i].number == uint16_t(number)) return true;
+    return false;
+}
+
+// What an evaluation nested inside an action (a fast loop, an event an action raises) would
+// otherwise leave changed for the group that runs the action.
+struct SavedActionState {
+    EventGroup* group;
+    EventAction* action;
+    void (*groupEnd)(FrameRunState*);
+    uint8_t* groupObjects;
+    uint8_t* groupObjectsWrite;
+    int32_t groupObjectCount;
+    uint32_t repeatPass;
+    uint8_t moreObjects;
+    uint8_t inActions;
+};
+
+void MarkPushQueueEmpty(FrameRunState* f) {
+    f->pushedEvents = nullptr;
+    f->pushedEventsLimit = nullptr;
+    f->lastPushedEvent = nullptr;
+    f->newPushes = 0;
+}
+
+ObjectHeader* LiveObject(FrameRunState* f, int16_t number, uint16_t creationId) {
+    ObjectHeader* object = ObjectAt(f, number);
+    if (!object || object->creationId != creationId) return nullptr;
+    return object;
+}
+
+void TriggerPushedObjectEvent(FrameRunState* f, ObjectHeader* object, EventCode code) {
+    if (object) TriggerObjectEvent(f, object, code);
+}
+
+bool Paused(const FrameRunState* f) {
+    return f->pauseCount > 0;
+}
+
+} // namespace
+
+bool EventsPrepared(const FrameRunState* frameRunState) {
+    return frameRunState && frameRunState->eventListsBase && frameRunState->groupsBase;
+}
+
+void EvaluateEventList(FrameRunState* frameRunState, const uint32_t* list, intptr_t trigger) {
+    FrameRunState* f = frameRunState;
+    if (!list || !EventsPrepared(f)) return;
+    const uint32_t* pair = list;
+    while (pair[0] != kEndOfEventList) {
+        const uint32_t groupOffset = pair[0];
+        EventGroup* group = GroupAt(f, groupOffset);
+        auto skipGroupPairs = [&] {
+            while (pair[0] != kEndOfEventList && pair[0] == groupOffset) pair += 2;
+        };
+        if (group->flags & GroupFlags::kInactive) {
+            skipGroupPairs();
+            continue;
+        }
+        f->currentGroup = group;
+        for (auto& word : f->kindSet) word = 0;
+        // Cleared for each group: a collision that restricted one group must not restrict the next.
+        f->restrictedActions = 0;
+        if (!(group->flags & GroupFlags::kOr)) {
+            ++f->selectionStamp;
+            f->failedFlag = 0;
+            bool held =
+                EvaluatePart(f, group, ConditionAt(f, pair[1]), trigger, false, 0); // a plain group's first
+            pair += 2;
+            if (!held) continue;
+            EventAction* first = FirstAction(group);
+            if (!first) continue;
+            if (f->restrictedActions) {
+                if (trigger) RunStopBounceActions(f, first, reinterpret_cast<ObjectHeader*>(trigger));
+            } else {
+                RunActions(f, first);
+            }
+            continue;
+        }
+        // OR groups: each pair of the group in this list is one part.
+        bool filtered = !(group->flags & GroupFlags::kLogicalOr);
+        ++f->orNumber;
+        bool anyHeld = false;
+        for (; pair[0] != kEndOfEventList && pair[0] == groupOffset; pair += 2) {
+            ++f->selectionStamp;
+            f->failedFlag = 0; // every part starts unfailed, a logical OR's parts too
+            EventCondition* leading = ConditionAt(f, pair[1]);
+            bool held = EvaluatePart(f, group, leading, trigger, filtered, ConditionIndex(group, leading));
+            if (filtered) {
+                MarkOrSelection(f);
+                held = !f->failedFlag;
+            } else if (held) {
+                MarkOrSelection(f);
+            }
+            anyHeld |= held;
+        }
+        if (!anyHeld) continue;
+        ++f->selectionStamp;
+        ApplyOrSelection(f);
+        f->currentGroup = group;
+        if (EventAction* first = FirstAction(group)) RunActions(f, first);
+    }
+}
+
+void RunActions(FrameRunState* frameRunState, EventAction* firstAction) {
+    FrameRunState* f = frameRunState;
+    EventGroup* group = f->currentGroup;
+    if (!group || !firstAction) return;
+    SavedActionState saved{group,           f->currentAction,     f->groupEndRoutine,
+                           f->groupObjects, f->groupObjectsWrite, f->groupObjectCount,
+                           f->repeatPass,   f->moreObjects,       f->inActions};
+    if (group->flags & GroupFlags::kOnceWhileTrue) {
+        uint16_t last = group->runWord1;
+        uint16_t loop = uint16_t(f->loopCount);
+        group->runWord1 = loop;
+        if (last == loop || last == uint16_t(loop - 1)) return;
+    }
+    if (group->flags & GroupFlags::kRepeat) {
+        if (group->runWord2 == 0) return;
+        --group->runWord2;
+    }
+    if (group->flags & GroupFlags::kEvery) {
+        // Times in hundredths of a second since the frame started. The next time is kept in 32
+        // bits (the group's two spare words), so an every group keeps its period past the 16-bit
+        // wrap after 11 minutes.
+        uint32_t now = uint32_t(f->frameMilliseconds) / 10;
+        uint32_t next = uint32_t(group->unused[0]) | uint32_t(group->unused[1]) << 16;
+        if (next != 0 && now < next) return;
+        next = uint32_t(group->runWord1) + now;
+        group->unused[0] = uint16_t(next);
+        group->unused[1] = uint16_t(next >> 16);
+        group->runWord2 = uint16_t(next);
+    }
+    if (group->flags & GroupFlags::kGroupObjectList) {
+        // Without room the group runs without its list.
+        size_t bytes = size_t(f->maxObjects > 0 ? f->maxObjects : 0) * 4;
+        f->groupObjects = TakeEventScratch(f, bytes);
+        f->groupObjectsWrite = f->groupObjects;
+        f->groupObjectCount = 0;
+    }
+    ++f->actionRunNumber;
+    f->moreObjects = 0;
+    f->repeatPass = 0;
+    f->inActions = 1;
+    const int actions = group->actionCount;
+    EventAction* action = firstAction;
+    for (int i = 0; i < actions; ++i, action = static_cast<EventAction*>(NextElement(action))) {
+        if (action->flags & (ActionFlags::kSkip | ActionFlags::kSkipThisPass)) continue;
+        f->currentAction = action;
+        CallAction(f, action);
+        f->currentGroup = group;
+    }
+    // Passes repeat while an action has more objects to come; a pass per object at most.
+    for (int32_t passes = 0; f->moreObjects && passes <= f->maxObjects; ++passes) {
+        f->moreObjects = 0;
+        ++f->repeatPass;
+        action = firstAction;
+        for (int i = 0; i < actions; ++i, action = static_cast<EventAction*>(NextElement(action))) {
+            if (!(action->flags & ActionFlags::kMoreObjects) || (action->flags & ActionFlags::kSkip))
+                continue;
+            f->currentAction = action;
+            CallAction(f, action);
+            f->currentGroup = group;
+        }
+    }
+    f->inActions = 0;
+    if (auto end = f->groupEndRoutine) {
+        f->groupEndRoutine = nullptr;
+        end(f);
+    }
+    f->currentGroup = saved.group;
+    f->currentAction = saved.action;
+    f->groupEndRoutine = saved.groupEnd;
+    f->groupObjects = saved.groupObjects;
+    f->groupObjectsWrite = saved.groupObjectsWrite;
+    f->groupObjectCount = saved.groupObjectCount;
+    f->repeatPass = saved.repeatPass;
+    f->moreObjects = saved.moreObjects;
+    f->inActions = saved.inActions;
+}
+
+void RunStopBounceActions(FrameRunState* frameRunState, EventAction* firstAction, ObjectHeader* object) {
+    FrameRunState* f = frameRunState;
+    EventGroup* group = f->currentGroup;
+    if (!group || !firstAction || !object) return;
+    EventAction* savedAction = f->currentAction;
+    uint8_t savedInActions = f->inActions;
+    ++f->selectionStamp;
+    SelectObject(f, object);
+    ++f->actionRunNumber;
+    f->moreObjects = 0;
+    f->repeatPass = 0;
+    f->inActions = 1;
+    EventAction* action = firstAction;
+    for (int i = 0; i < group->actionCount; ++i, action = static_cast<EventAction*>(NextElement(action))) {
+        if (!ActionIsStopOrBounce(action)) continue;
+        bool named = action->storedNumber == uint16_t(object->definitionNumber) ||
+                     ((action->reference & kQualifierReference) && action->reference != kNoReference &&
+                      QualifierHolds(f, action->reference, object->definitionNumber));
+        if (!named) continue;
+        f->currentAction = action;
+        CallAction(f, action);
+        f->currentGroup = group;
+    }
+    f->inActions = savedInActions;
+    f->currentAction = savedAction;
+}
+
+const uint32_t* TriggeredList(const FrameRunState* frameRunState, const uint32_t* table,
+                              int32_t conditionNumber) {
+    if (!table || !frameRunState->eventListsBase || conditionNumber >= 0) return nullptr;
+    uint32_t index = uint32_t(-int64_t(conditionNumber));
+    if (index > table[0] || table[index] == 0) return nullptr;
+    return reinterpret_cast<const uint32_t*>(frameRunState->eventListsBase + table[index]);
+}
+
+const uint32_t* SystemEventList(const FrameRunState* frameRunState, EventCode code) {
+    int kind = EventCodeKind(code);
+    if (kind < ObjectKind::kFirst || kind > -1) return nullptr;
+    return TriggeredList(frameRunState, frameRunState->systemEventTables[-1 - kind], EventCodeNumber(code));
+}
+
+void TriggerSystemEvent(FrameRunState* frameRunState, EventCode code) {
+    if (const uint32_t* list = SystemEventList(frameRunState, code))
+        EvaluateEventList(frameRunState, list, 1);
+}
+
+void TriggerSystemEventOnce(FrameRunState* frameRunState, EventCode code) {
+    frameRunState->currentEventCode = code;
+    const uint32_t* list = SystemEventList(frameRunState, code);
+    if (list && list[0] != kEndOfEventList) EvaluateEventList(frameRunState, list, 1);
+}
+
+void TriggerClickEvent(FrameRunState* frameRunState, EventCode code) {
+    frameRunState->currentPlayer = 0;
+    TriggerSystemEventOnce(frameRunState, code);
+}
+
+void TriggerObjectEvent(FrameRunState* frameRunState, ObjectHeader* object, EventCode code) {
+    if (!object) return;
+    frameRunState->currentEventCode = code;
+    if (const uint32_t* list = TriggeredList(frameRunState, object->ownEventTable, EventCodeNumber(code)))
+        EvaluateEventList(frameRunState, list, reinterpret_cast<intptr_t>(object));
+}
+
+namespace {
+
+const uint32_t* TakeSystemList(FrameRunState* f, int kind, int32_t number) {
+    uint32_t* table = f->systemEventTables[-1 - kind];
+    const uint32_t* list = TriggeredList(f, table, number);
+    if (list) table[uint32_t(-number)] = 0;
+    return list;
+}
+
+// Every action of the listed groups that found an object sets or clears its skip flag.
+void MarkReplaySkips(FrameRunState* f, const uint32_t* list, bool skip) {
+    for (const uint32_t* pair = list; pair[0] != kEndOfEventList; pair += 2) {
+        EventGroup* group = GroupAt(f, pair[0]);
+        if (!group->actionCount) continue;
+        EventElement* action = GetGroupAction(group, 0);
+        for (int i = 0; i < group->actionCount; ++i, action = NextElement(action)) {
+            if (!skip)
+                action->flags &= ~ActionFlags::kSkipThisPass;
+            else if (!(action->flags & ActionFlags::kNoObject))
+                action->flags |= ActionFlags::kSkipThisPass;
+        }
+    }
+}
+
+} // namespace
+
+void EvaluateLoopEvents(FrameRunState* frameRunState) {
+    FrameRunState* f = frameRunState;
+    if (!EventsPrepared(f)) return;
+    if (f->loopFlags & FrameLoopFlags::kWaitingForFadeIn) {
+        if (const uint32_t* list = TakeSystemList(f, ObjectKind::kStoryboard, -1)) {
+            EvaluateEventList(f, list, 0);
+            f->startOfFrameReplay = 1;
+        }
+        return;
+    }
+    if (f->timerList) EvaluateEventList(f, f->timerList, 1);
+    if (const uint32_t* list = TakeSystemList(f, ObjectKind::kStoryboard, -1)) {
+        bool replay = f->startOfFrameReplay;
+        if (replay) MarkReplaySkips(f, list, true);
+        EvaluateEventList(f, list, 0);
+        if (replay) MarkReplaySkips(f, list, false);
+        f->startOfFrameReplay = 0;
+    }
+    if (const uint32_t* list = SystemEventList(f, MakeEventCode(ObjectKind::kTimer, -2)))
+        EvaluateEventList(f, list, 0);
+    if (const uint32_t* list = SystemEventList(f, MakeEventCode(ObjectKind::kTimer, -1)))
+        EvaluateEventList(f, list, 0);
+}
+
+void RunLoopEvents(FrameRunState* frameRunState) {
+    FrameRunState* f = frameRunState;
+    EvaluateLoopEvents(f);
+    if (!(f->loopFlags & FrameLoopFlags::kWaitingForFadeIn) && f->perLoopList)
+        EvaluateEventList(f, f->perLoopList, 0);
+    if (f->pushedEvents) FlushPushedEvents(f);
+}
+
+void ResetEventEngineFrameWords(FrameRunState* frameRunState) {
+    FrameRunState* f = frameRunState;
+    MarkPushQueueEmpty(f);
+    f->lastCloseLoop = -1;
+    f->lastWheelLoop = -1;
+    f->lastResumeLoop = -1;
+    f->menuCommand = 0;
+    f->menuCommandWord = 0;
+    f->restrictedActions = 0;
+    f->startOfFrameReplay = 0;
+    f->groupEndRoutine = nullptr;
+    f->currentAction = nullptr;
+    f->currentGroup = nullptr;
+}
+
+void ClearLoopInputWords(FrameRunState* frameRunState) {
+    frameRunState->buttonWord = 0xFFFF;
+    frameRunState->menuCommandWord = 0;
+    frameRunState->menuCommand = 0;
+    frameRunState->droppedFilesFlag = 0;
+}
+
+// ---- Pushed events ----
+
+void PushEvent(FrameRunState* frameRunState, PushedEventRoutine routine, EventCode code, intptr_t value,
+               ObjectHeader* object, uint16_t identifier) {
+    FrameRunState* f = frameRunState;
+    if (!routine || code == 0) return;
+    PushedEvent* entry = nullptr;
+    if (!f->pushedEvents) {
+        auto* queue =
+            reinterpret_cast<PushedEvent*>(TakeEventScratch(f, kPushedEventCapacity * sizeof(PushedEvent)));
+        if (!queue) return;
+        std::memset(queue, 0, kPushedEventCapacity * sizeof(PushedEvent));
+        f->pushedEvents = queue;
+        f->pushedEventsLimit = queue + kPushedEventCapacity;
+        f->lastPushedEvent = queue;
+        entry = queue;
+    } else {
+        for (PushedEvent* e = f->pushedEvents; e <= f->lastPushedEvent; ++e)
+            if (e->code == 0) {
+                entry = e;
+                break;
+            }
+        if (!entry) {
+            if (f->lastPushedEvent + 1 >= f->pushedEventsLimit) return; // full: the push is lost
+            entry = ++f->lastPushedEvent;
+        }
+    }
+    entry->code = code;
+    entry->routine = routine;
+    entry->value = value;
+    entry->identifier = identifier;
+    entry->objectNumber = object ? object->number : -1;
+    entry->creationId = object ? object->creationId : 0;
+    ++f->newPushes;
+}
+
+void FlushPushedEvents(FrameRunState* frameRunState) {
+    FrameRunState* f = frameRunState;
+    if (!f->pushedEvents) return;
+    for (int pass = 0; pass < kMaxFlushPasses; ++pass) {
+        f->newPushes = 0;
+        for (PushedEvent* e = f->pushedEvents; f->pushedEvents && e <= f->lastPushedEvent; ++e) {
+            if (e->code == 0) continue;
+            EventCode code = e->code;
+            e->code = 0;
+            f->eventValue1 = e->value;
+            f->currentPlayer = int16_t(e->identifier);
+            ObjectHeader* object =
+                e->objectNumber >= 0 ? LiveObject(f, e->objectNumber, e->creationId) : nullptr;
+            if (e->objectNumber >= 0 && !object) continue; // its object is gone
+            e->routine(f, object, code);
+        }
+        if (!f->newPushes) break;
+    }
+    MarkPushQueueEmpty(f);
+}
+
+void PushObjectEvent(FrameRunState* frameRunState, ObjectHeader* object, EventCode code, intptr_t value) {
+    if (!object || Paused(frameRunState)) return;
+    PushEvent(frameRunState, TriggerPushedObjectEvent, code, value, object, 0);
+}
+
+void PushObjectEventWithId(FrameRunState* frameRunState, ObjectHeader* object, EventCode code,
+                           intptr_t value) {
+    if (!object || Paused(frameRunState)) return;
+    PushEvent(frameRunState, TriggerPushedObjectEvent, code, value, object,
+              uint16_t(object->definitionNumber));
+}
+
+// ---- Plug-in events ----
+
+namespace {
+
+// The code of extension event n of an object's kind; false for an n no code can hold.
+bool ExtensionEventCode(const ObjectHeader* object, intptr_t n, EventCode* code) {
+    if (n < 0 || n > 0x7FFF - (kCommonRange + 1)) return false;
+    *code = MakeEventCode(object->kind, int16_t(-(kCommonRange + 1) - int32_t(n)));
+    return true;
+}
+
+ObjectHeader* LiveCaller(ObjectHeader* object) {
+    if (!object || !object->frameRunState) return nullptr;
+    FrameRunState* f = object->frameRunState;
+    if (Paused(f)) return nullptr;
+    ObjectHeader* found = ObjectAt(f, object->number);
+    return found == object ? found : nullptr;
+}
+
+} // namespace
+
+intptr_t TriggerExtensionEventService(ObjectHeader* object, intptr_t n, intptr_t value) {
+    ObjectHeader* caller = LiveCaller(object);
+    if (!caller) return 0;
+    FrameRunState* f = caller->frameRunState;
+    // The event runs in the object's application (a sub-application's object may call in while
+    // another application is current).
+    AppRecord* previousApp = SetCurrentApp(f->app);
+    intptr_t saved1 = f->eventValue1, saved2 = f->eventValue2;
+    if (n & 0x8000) {
+        n &= 0x7FFF;
+        int32_t values[2] = {0, 0};
+        if (value) std::memcpy(values, reinterpret_cast<const void*>(value), sizeof values);
+        f->eventValue1 = values[0];
+        f->eventValue2 = values[1];
+    } else {
+        f->eventValue1 = value;
+        f->eventValue2 = 0;
+    }
+    EventCode code;
+    if (ExtensionEventCode(caller, n, &code)) TriggerObjectEvent(f, caller, code);
+    f->eventValue1 = saved1;
+    f->eventValue2 = saved2;
+    SetCurrentApp(previousApp);
+    return 0;
+}
+
+intptr_t PushExtensionEventService(ObjectHeader* object, intptr_t n, intptr_t value) {
+    ObjectHeader* caller = LiveCaller(object);
+    EventCode code;
+    if (caller && ExtensionEventCode(caller, n, &code))
+        PushObjectEvent(caller->frameRunState, caller, code, value);
+    return 0;
+}
+
+intptr_t PushExtensionEventWithIdService(ObjectHeader* object, intptr_t n, intptr_t value) {
+    ObjectHeader* caller = LiveCaller(object);
+    EventCode code;
+    if (caller && ExtensionEventCode(caller, n, &code))
+        PushObjectEventWithId(caller->frameRunState, caller, code, value);
+    return 0;
+}
+
+// ---- Window input ----
+
+namespace {
+bool AcceptsInput(const FrameRunState* f) {
+    return EventsPrepared(f) && !Paused(f);
+}
+constexpr EventCode kMenuEvent = MakeEventCode(ObjectKind::kSystem, -14);
+constexpr EventCode kDropEvent = MakeEventCode(ObjectKind::kSystem, -15);
+constexpr EventCode kCloseEvent = MakeEventCode(ObjectKind::kSystem, -21);
+constexpr EventCode kResumeEvent = MakeEventCode(ObjectKind::kStoryboard, -8);
+} // namespace
+
+int OnMenuCommand(FrameRunState* frameRunState, uint32_t command) {
+    FrameRunState* f = frameRunState;
+    if (!AcceptsInput(f)) return 0;
+    f->eventValue1 = command & 0xFFFF;
+    f->menuCommand = int32_t(command & 0xFFFF);
+    f->menuCommandWord = uint16_t(command);
+    f->handled = 0;
+    TriggerSystemEvent(f, kMenuEvent);
+    return f->handled;
+}
+
+int OnCloseRequest(FrameRunState* frameRunState) {
+    FrameRunState* f = frameRunState;
+    if (!AcceptsInput(f)) return 0;
+    f->lastCloseLoop = f->loopCount;
+    f->handled = 0;
+    TriggerSystemEvent(f, kCloseEvent);
+    return f->handled;
+}
+
+void OnMouseWheel(FrameRunState* frameRunState, int32_t delta) {
+    FrameRunState* f = frameRunState;
+    if (!AcceptsInput(f)) return;
+    f->lastWheelLoop = f->loopCount;
+    f->wheelDelta = int16_t(delta);
+    TriggerSystemEvent(f, MakeEventCode(ObjectKind::kKeyboard, f->wheelDelta < 0 ? -12 : -11));
+}
+
+void OnKeyDown(FrameRunState* frameRunState, int32_t virtualKey) {
+    FrameRunState* f = frameRunState;
+    if (!EventsPrepared(f)) return;
+    if (Paused(f)) {
+        auto resume = [&] {
+            g_eventHost.resumeFrame(f);
+            f->lastResumeLoop = f->loopCount;
+            TriggerSystemEvent(f, kResumeEvent);
+        };
+        if (f->resumeKey == -1)
+            resume();
+        else if (f->resumeKey != 0 && f->resumeKey == virtualKey)
+            resume();
+        return;
+    }
+    f->idleCounter = 0;
+    TriggerSystemEvent(f, MakeEventCode(ObjectKind::kKeyboard, -9));
+}
+
+void OnDropFiles(FrameRunState* frameRunState, const std::vector<std::string>& names) {
+    FrameRunState* f = frameRunState;
+    if (!AcceptsInput(f)) return;
+    std::free(f->droppedFiles);
+    f->droppedFiles = nullptr;
+    f->droppedFileCount = 0;
+    size_t total = 0;
+    for (const auto& name : names) total += name.size() + 1;
+    if (names.size() > 0xFFFF) return;
+    char* buffer = static_cast<char*>(std::malloc(total + 1));
+    if (!buffer) return;
+    char* at = buffer;
+    for (const auto& name : names) {
+        std::memcpy(at, name.c_str(), name.size() + 1);
+        at += name.size() + 1;
+    }
+    *at = 0;
+    f->droppedFiles = buffer;
+    f->droppedFileCount = uint16_t(names.size());
+    f->droppedFilesFlag = 1;
+    TriggerSystemEvent(f, kDropEvent);
+}
+
+void OnMouseMove(FrameRunState* frameRunState) {
+    if (AcceptsInput(frameRunState)) frameRunState->idleCounter = 0;
+}
+
+void OnMouseButton(FrameRunState* frameRunState, uint16_t button,
+                   const std::vector<ObjectHeader*>& spriteObjects) {
+    FrameRunState* f = frameRunState;
+    if (!AcceptsInput(f)) return;
+    f->idleCounter = 0;
+    if (f->mousePlayers) return;
+    f->eventValue1 = button;
+    f->mouseButton = button;
+    TriggerSystemEvent(f, MakeEventCode(ObjectKind::kKeyboard, -5));
+    TriggerSystemEvent(f, MakeEventCode(ObjectKind::kKeyboard, -6));
+    // Every object under the pointer is named before any event runs: an event may destroy
+    // objects, and each is looked up again by its number and creation id.
+    struct Clicked {
+        int16_t number;
+        uint16_t creationId;
+    };
+    std::vector<Clicked> clicked;
+    for (ObjectHeader* object : spriteObjects)
+        if (object && !(object->stateFlags & ObjectStateFlags::kBeingDestroyed))
+            clicked.push_back({object->number, object->creationId});
+    for (int32_t n = 0; n < f->maxObjects; ++n) {
+        ObjectHeader* object = ObjectAt(f, n);
+        if (!object) continue;
+        uint16_t state = object->stateFlags;
+        if (state & (ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite |
+                     ObjectStateFlags::kBeingDestroyed))
+            continue;
+        int32_t left = object->x - object->hotSpotX, top = object->y - object->hotSpotY;
+        if (f->mouseX >= left && f->mouseX < left + object->width && f->mouseY >= top &&
+            f->mouseY < top + object->height)
+            clicked.push_back({object->number, object->creationId});
+    }
+    for (const Clicked& entry : clicked) {
+        ObjectHeader* object = LiveObject(f, entry.number, entry.creationId);
+        if (!object || (object->stateFlags & ObjectStateFlags::kBeingDestroyed)) continue;
+        f->eventValue2 = object->definitionNumber;
+        f->clickedObjectNumber = object->number;
+        f->clickedObject = object;
+        TriggerClickEvent(f, MakeEventCode(ObjectKind::kKeyboard, -7));
+    }
+}

@@ -1,0 +1,298 @@
+#pragma once
+// The records of a loaded event program, read and changed in place in the frame's writable copy
+// of its event block (little-endian, as stored). Every size in them is even, so each record
+// starts on a 2-byte boundary and its 16-bit fields can be read directly; wider fields inside
+// parameter and token data are read with memcpy. The loader's validator guarantees the
+// structure these helpers walk: groups, elements, parameters and tokens lie inside their parents
+// and every expression ends with its end token.
+#include "extension-interface/EventParameter.h"
+
+#include <cstdint>
+#include <cstring>
+
+// Object kinds: the seven system kinds, backdrops, built-in objects and extensions.
+namespace ObjectKind {
+inline constexpr int16_t kPlayer = -7;
+inline constexpr int16_t kKeyboard = -6;
+inline constexpr int16_t kCreate = -5;
+inline constexpr int16_t kTimer = -4;
+inline constexpr int16_t kStoryboard = -3;
+inline constexpr int16_t kSound = -2;
+inline constexpr int16_t kSystem = -1;
+inline constexpr int16_t kOperator = 0; // expression tokens only; also a backdrop kind in elements
+inline constexpr int16_t kBackdrop = 1;
+inline constexpr int16_t kActive = 2;
+inline constexpr int16_t kText = 3;
+inline constexpr int16_t kQuestion = 4;
+inline constexpr int16_t kScore = 5;
+inline constexpr int16_t kLives = 6;
+inline constexpr int16_t kCounter = 7;
+inline constexpr int16_t kRichText = 8;
+inline constexpr int16_t kSubApplication = 9;
+inline constexpr int16_t kFirstExtension = 32;
+inline constexpr int16_t kLast = 127;
+inline constexpr int16_t kFirst = -7;
+inline constexpr int kCount = kLast - kFirst + 1; // 135 cells in each routine master table
+} // namespace ObjectKind
+
+// An element's kind in the low half and its number in the high half.
+using EventCode = int32_t;
+constexpr EventCode MakeEventCode(int16_t kind, int16_t number) {
+    return int32_t(uint32_t(uint16_t(kind)) | uint32_t(uint16_t(number)) << 16);
+}
+constexpr int16_t EventCodeKind(EventCode code) {
+    return int16_t(uint32_t(code) & 0xFFFF);
+}
+constexpr int16_t EventCodeNumber(EventCode code) {
+    return int16_t(uint32_t(code) >> 16);
+}
+// The number half alone, which names a condition inside its kind's triggered table.
+constexpr EventCode EventCodeNumberHalf(EventCode code) {
+    return int32_t(uint32_t(code) & 0xFFFF0000u);
+}
+
+namespace GroupFlags {
+inline constexpr uint16_t kOnceFired = 0x0001;
+inline constexpr uint16_t kOnceWhileTrue = 0x0002;
+inline constexpr uint16_t kRepeat = 0x0004;
+inline constexpr uint16_t kEvery = 0x0008;
+inline constexpr uint16_t kGroupObjectList = 0x0010;
+inline constexpr uint16_t kStoredA = 0x0100; // stored; never changed nor read
+inline constexpr uint16_t kOr = 0x0400;
+inline constexpr uint16_t kStopOrBounce = 0x0800;
+inline constexpr uint16_t kLogicalOr = 0x1000;
+inline constexpr uint16_t kStoredB = 0x2000;
+inline constexpr uint16_t kInactive = 0x4000;
+inline constexpr uint16_t kKeptAtFrameStart = kStoredA | kStoredB;
+} // namespace GroupFlags
+
+namespace ConditionFlags {
+inline constexpr uint8_t kFired = 0x02;
+inline constexpr uint8_t kEveryLoop = 0x20;
+inline constexpr uint8_t kRunTime40 = 0x40;
+inline constexpr uint8_t kRunTime80 = 0x80;
+} // namespace ConditionFlags
+
+namespace ActionFlags {
+inline constexpr uint8_t kMoreObjects = 0x01;
+inline constexpr uint8_t kSkipThisPass = 0x08;
+inline constexpr uint8_t kNoObject = 0x10;
+inline constexpr uint8_t kSkip = 0x80;
+} // namespace ActionFlags
+
+inline constexpr uint8_t kElementNot = 0x01; // option flag: the condition's answer is inverted
+
+// Groups follow one another; a size word of 0 ends the program.
+struct EventGroup {
+    int16_t size; // negative: the next group starts -size bytes further
+    uint8_t conditionCount;
+    uint8_t actionCount;
+    uint16_t flags; // GroupFlags
+    uint16_t runWord1;
+    uint16_t runWord2;
+    uint16_t unused[2];
+};
+static_assert(sizeof(EventGroup) == 14);
+
+// The head that conditions and actions share. A condition's number is negative.
+struct EventElement {
+    int16_t size;
+    int16_t kind;
+    int16_t number;
+    uint16_t storedNumber; // object-info number, or qualifier id | 0x8000
+    uint16_t reference;    // object-info list index or qualifier reference, filled by preparation
+    uint8_t flags;
+    uint8_t options;
+    int8_t parameterCount; // 0 or less: none
+    uint8_t unused;
+};
+static_assert(sizeof(EventElement) == 14);
+
+struct EventCondition : EventElement {
+    uint16_t identifier; // tells a new occurrence of an event from one that goes on
+};
+static_assert(sizeof(EventCondition) == 16);
+
+struct EventAction : EventElement {};
+static_assert(sizeof(EventAction) == 14);
+
+inline constexpr uint32_t kConditionHeadSize = sizeof(EventCondition);
+inline constexpr uint32_t kActionHeadSize = sizeof(EventAction);
+inline constexpr uint32_t kParameterHeadSize = sizeof(EventParameter);
+
+// Inside expression parameters, from the parameter's data + 2.
+struct ExpressionToken {
+    int16_t kind;
+    int16_t number;
+    int16_t size;
+};
+static_assert(sizeof(ExpressionToken) == 6);
+inline constexpr uint32_t kTokenHeadSize = sizeof(ExpressionToken);
+
+// Parameter types the event engine itself reads.
+namespace ParameterTypes {
+inline constexpr int16_t kObject = 1;
+inline constexpr int16_t kLong = 2;
+inline constexpr int16_t kShort = 3;
+inline constexpr int16_t kSampleA = 6;
+inline constexpr int16_t kMusicA = 7;
+inline constexpr int16_t kCreate = 9;
+inline constexpr int16_t kTimer = 13;
+inline constexpr int16_t kShortExpression = 15;
+inline constexpr int16_t kPosition = 16;
+inline constexpr int16_t kShoot = 18;
+inline constexpr int16_t kProgram = 19;
+inline constexpr int16_t kCreateFromItem = 21;
+inline constexpr int16_t kExpression = 22;
+inline constexpr int16_t kComparison = 23;
+inline constexpr int16_t kColour = 24;
+inline constexpr int16_t kRunTimeWord = 25;
+inline constexpr int16_t kDirectionMask = 29;
+inline constexpr int16_t kFileNameAt2 = 33;
+inline constexpr int16_t kSampleB = 35;
+inline constexpr int16_t kMusicB = 36;
+inline constexpr int16_t kFileName = 40;
+inline constexpr int16_t kCompareConstant = 42;
+inline constexpr int16_t kFrameFlag = 43;
+inline constexpr int16_t kStringExpression = 45;
+inline constexpr int16_t kStringComparison = 46;
+inline constexpr int16_t kGlobalValueIndex = 52;
+inline constexpr int16_t kAlterableValueIndex = 53;
+inline constexpr int16_t kGlobalStringIndex = 59;
+inline constexpr int16_t kAlterableStringIndex = 62;
+inline constexpr int16_t kFileNameB = 63;
+inline constexpr int16_t kLast = 127; // the highest type a program may use
+} // namespace ParameterTypes
+
+// Types whose data holds a u16 and then an expression's tokens.
+inline constexpr uint64_t kExpressionTypesLow = 1ull << 15 | 1ull << 22 | 1ull << 23 | 1ull << 27 |
+                                                1ull << 28 | 1ull << 45 | 1ull << 46 | 1ull << 52 |
+                                                1ull << 53 | 1ull << 54 | 1ull << 59 | 1ull << 62;
+constexpr bool IsExpressionType(int type) {
+    return unsigned(type) < 64 && (kExpressionTypesLow >> type & 1);
+}
+
+// Small readers of unaligned little-endian data (the host is little-endian).
+inline uint16_t LoadU16(const void* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline int16_t LoadI16(const void* p) {
+    return int16_t(LoadU16(p));
+}
+inline uint32_t LoadU32(const void* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline int32_t LoadI32(const void* p) {
+    return int32_t(LoadU32(p));
+}
+inline double LoadF64(const void* p) {
+    double v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline void StoreU16(void* p, uint16_t v) {
+    std::memcpy(p, &v, 2);
+}
+inline void StoreU32(void* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
+
+// Walking a loaded program.
+inline uint8_t* GroupBytes(EventGroup* group) {
+    return reinterpret_cast<uint8_t*>(group);
+}
+inline EventGroup* NextGroup(EventGroup* group) {
+    return reinterpret_cast<EventGroup*>(GroupBytes(group) - group->size);
+}
+inline bool IsProgramEnd(const EventGroup* group) {
+    return group->size == 0;
+}
+inline EventElement* FirstElement(EventGroup* group) {
+    return reinterpret_cast<EventElement*>(GroupBytes(group) + sizeof(EventGroup));
+}
+inline EventElement* NextElement(EventElement* element) {
+    return reinterpret_cast<EventElement*>(reinterpret_cast<uint8_t*>(element) + element->size);
+}
+inline EventCode ElementCode(const EventElement* element) {
+    return MakeEventCode(element->kind, element->number);
+}
+inline bool IsCondition(const EventElement* element) {
+    return element->number < 0;
+}
+inline int ParameterCount(const EventElement* element) {
+    return element->parameterCount > 0 ? element->parameterCount : 0;
+}
+inline EventParameter* FirstParameter(EventElement* element) {
+    return reinterpret_cast<EventParameter*>(reinterpret_cast<uint8_t*>(element) +
+                                             (IsCondition(element) ? kConditionHeadSize : kActionHeadSize));
+}
+inline EventParameter* NextParameter(EventParameter* parameter) {
+    return reinterpret_cast<EventParameter*>(reinterpret_cast<uint8_t*>(parameter) + parameter->size);
+}
+inline uint8_t* ParameterData(EventParameter* parameter) {
+    return reinterpret_cast<uint8_t*>(parameter) + kParameterHeadSize;
+}
+inline uint32_t ParameterDataSize(const EventParameter* parameter) {
+    return parameter->size > int16_t(kParameterHeadSize) ? uint32_t(parameter->size) - kParameterHeadSize : 0;
+}
+// The 16-bit or 32-bit word at an offset of a parameter's data; 0 when the data is shorter.
+inline uint16_t ParameterU16(const EventParameter* parameter, uint32_t offset) {
+    if (offset + 2 > ParameterDataSize(parameter)) return 0;
+    return LoadU16(reinterpret_cast<const uint8_t*>(parameter) + kParameterHeadSize + offset);
+}
+inline uint32_t ParameterU32(const EventParameter* parameter, uint32_t offset) {
+    if (offset + 4 > ParameterDataSize(parameter)) return 0;
+    return LoadU32(reinterpret_cast<const uint8_t*>(parameter) + kParameterHeadSize + offset);
+}
+// The first token of an expression parameter (its data + 2).
+inline const uint8_t* ExpressionTokens(const EventParameter* parameter) {
+    return reinterpret_cast<const uint8_t*>(parameter) + kParameterHeadSize + 2;
+}
+
+// A token's first word (kind and number) and its parts.
+inline int32_t TokenWord(const uint8_t* token) {
+    return LoadI32(token);
+}
+inline int16_t TokenKind(const uint8_t* token) {
+    return LoadI16(token);
+}
+inline int16_t TokenNumber(const uint8_t* token) {
+    return LoadI16(token + 2);
+}
+inline int16_t TokenSize(const uint8_t* token) {
+    return LoadI16(token + 4);
+}
+inline const uint8_t* TokenData(const uint8_t* token) {
+    return token + kTokenHeadSize;
+}
+
+// Operator codes (kind 0 tokens); their number is their precedence.
+namespace Operator {
+inline constexpr int16_t kAdd = 2;
+inline constexpr int16_t kSubtract = 4; // the unary minus where an operand stands
+inline constexpr int16_t kMultiply = 6;
+inline constexpr int16_t kDivide = 8;
+inline constexpr int16_t kModulo = 10;
+inline constexpr int16_t kPower = 12;
+inline constexpr int16_t kAnd = 14;
+inline constexpr int16_t kOr = 16;
+inline constexpr int16_t kXor = 18;
+inline constexpr int16_t kFirstEnd = 20;  // 20 and above close a sub-expression
+inline constexpr int16_t kSeparator = 20; // between the arguments of a function
+inline constexpr int16_t kClose = 22;     // closes a parenthesis or a function's arguments
+} // namespace Operator
+
+// A word where an operator is expected that ends the (sub-)expression.
+constexpr bool EndsExpression(int32_t word) {
+    return word <= 0 || word >= (int32_t(Operator::kFirstEnd) << 16);
+}
+// A word that is one of the nine operators.
+constexpr bool IsOperatorWord(int32_t word) {
+    uint32_t w = uint32_t(word);
+    uint32_t number = w >> 16;
+    return (w & 0xFFFF) == 0 && number >= 2 && number <= 18 && (number & 1) == 0;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// What the event engine needs from parts of the player that are not built yet, each in the
+// least form its callers need. Every one of them is meant to be replaced by the real thing:
+// position parameters and direction masks of the object routines, frame items, and the
+// facilities of the platform layer (menus, clipboard, external programs, embedded files, paths,
+// the command line).
+#include "extension-interface/FrameRunState.h"
+#include "extension-interface/ValueRecord.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The frame's 16-bit generator: seed = seed x 31415 + 1; answers 0 to n - 1 (0 for n below 1).
+int32_t EventRandom(FrameRunState* frameRunState, int32_t n);
+
+// Position parameters (types 16 and others) as object routines read them; false when the
+// parameter gives no position.
+bool ReadEventPosition(FrameRunState* frameRunState, const EventParameter* parameter, int32_t* x, int32_t* y);
+// One direction (0 to 31) among those a 32-bit mask allows; 0 for an empty mask.
+int32_t EventDirectionFromMask(FrameRunState* frameRunState, uint32_t mask);
+
+// The handle of the frame's first frame item made from an object-info number; -1 for none.
+int32_t FirstFrameItemOf(FrameRunState* frameRunState, uint16_t objectInfoNumber);
+
+// The platform facilities that system routines reach. Each is a plain routine so that tests and
+// the player's shell can put their own in place; the defaults stand for a machine without a
+// menu, with an empty clipboard of its own, and refuse to start programs.
+struct EventHost {
+    // Menus of the application's main window; state answers -1 when there is no menu, else
+    // bit 0x08 checked and bit 0x01 greyed.
+    int (*menuState)(FrameRunState* frameRunState, uint32_t command);
+    void (*enableMenuItem)(FrameRunState* frameRunState, uint32_t command, bool enabled);
+    void (*checkMenuItem)(FrameRunState* frameRunState, uint32_t command, bool checked);
+    bool (*menuBarShown)(FrameRunState* frameRunState);
+    void (*showMenuBar)(FrameRunState* frameRunState, bool shown);
+    void (*postMenuCommand)(FrameRunState* frameRunState, uint32_t command);
+    // The clipboard's text (Windows-1252 inside the player).
+    bool (*clipboardHasText)();
+    std::string (*clipboardText)();
+    // false when the clipboard cannot be opened.
+    bool (*setClipboardText)(const std::string& text);
+    // Starts a program from its arguments (no shell); answers an id, or -1 when it was refused.
+    int64_t (*startProgram)(const std::vector<std::string>& arguments);
+    // While the program runs: true. Called between message pumps while the player waits.
+    bool (*programRunning)(int64_t id);
+    void (*pumpMessagesAndWait)(FrameRunState* frameRunState, int milliseconds);
+    void (*showMainWindow)(FrameRunState* frameRunState, bool shown);
+    void (*pauseFrame)(FrameRunState* frameRunState);
+    void (*resumeFrame)(FrameRunState* frameRunState);
+    // Parts of the application's path: 1 drive, 2 directory, 3 drive and directory, 4 name
+    // without extension, 5 the player's plug-in folder ending with '\'.
+    std::string (*appPathPart)(FrameRunState* frameRunState, int part);
+    // The player's command line up to its last data-file switch.
+    std::string (*commandLine)();
+    // Embedded data files: a readable copy's path ("" when there is none), use counts.
+    std::string (*embeddedFilePath)(FrameRunState* frameRunState, const char* name);
+    void (*acquireEmbeddedFile)(FrameRunState* frameRunState, const char* name);
+    void (*releaseEmbeddedFile)(FrameRunState* frameRunState, const char* name);
+};
+extern EventHost g_eventHost;
+// The defaults above.
+EventHost DefaultEventHost();

@@ -1,0 +1,258 @@
+#include "player/events/Expression.h"
+
+#include "player/events/EventGlobals.h"
+#include "player/events/EventStandIns.h"
+#include "player/events/RoutineTables.h"
+
+#include <cstdlib>
+#include <cstring>
+
+const char kEmptyText[] = "";
+
+namespace {
+
+// Answered where no slot is left to evaluate into; cleared at every use.
+ValueRecord* ZeroRecord() {
+    static ValueRecord zero;
+    zero = IntegerValue(0);
+    return &zero;
+}
+
+// Strings above this length are refused by the ring: no text of a program comes near it.
+constexpr size_t kMaxTempString = size_t(1) << 30;
+
+void Concatenate(FrameRunState* frameRunState, ValueRecord* left, const ValueRecord* right) {
+    const char* a = ValueToString(*left);
+    const char* b = ValueToString(*right);
+    size_t la = std::strlen(a), lb = std::strlen(b);
+    char* joined = AllocTempString(frameRunState, la + lb);
+    if (!joined) {
+        *left = StringValue(kEmptyText);
+        return;
+    }
+    std::memcpy(joined, a, la);
+    std::memcpy(joined + la, b, lb + 1);
+    *left = StringValue(joined);
+}
+
+int32_t IntegerOperator(int16_t number, int32_t a, int32_t b) {
+    uint32_t ua = uint32_t(a), ub = uint32_t(b);
+    switch (number) {
+        case Operator::kAdd: return int32_t(ua + ub);
+        case Operator::kSubtract: return int32_t(ua - ub);
+        case Operator::kMultiply: return int32_t(ua * ub);
+        case Operator::kDivide:
+            if (b == 0) return 0;
+            if (b == -1) return int32_t(0u - ua); // INT32_MIN / -1 wraps to itself
+            return a / b;
+        case Operator::kModulo:
+            if (b == 0 || b == -1) return 0;
+            return a % b;
+        case Operator::kAnd: return a & b;
+        case Operator::kOr: return a | b;
+        case Operator::kXor: return a ^ b;
+        default: return a;
+    }
+}
+
+} // namespace
+
+bool AllocExpressionStack(FrameRunState* frameRunState) {
+    auto* records = static_cast<ValueRecord*>(std::calloc(kExpressionStackSize, sizeof(ValueRecord)));
+    if (!records) return false;
+    for (int i = 0; i < kExpressionStackSize; ++i) frameRunState->valueStack[i] = &records[i];
+    frameRunState->stackIndex = 0;
+    return true;
+}
+
+void FreeExpressionStack(FrameRunState* frameRunState) {
+    std::free(frameRunState->valueStack[0]);
+    for (auto& slot : frameRunState->valueStack) slot = nullptr;
+}
+
+void ApplyOperator(FrameRunState* frameRunState, int16_t number, ValueRecord* left, ValueRecord* right) {
+    if (left->type == ValueType::kString || right->type == ValueType::kString) {
+        // Only two strings add up; any other mix leaves the left operand as it is.
+        if (number == Operator::kAdd && left->type == ValueType::kString && right->type == ValueType::kString)
+            Concatenate(frameRunState, left, right);
+        return;
+    }
+    bool leftNumeric = left->type == ValueType::kInteger || left->type == ValueType::kDouble;
+    bool rightNumeric = right->type == ValueType::kInteger || right->type == ValueType::kDouble;
+    if (!leftNumeric || !rightNumeric) return;
+    if (number == Operator::kPower) {
+        *left = DoubleValue(std::pow(ValueToDouble(*left), ValueToDouble(*right)));
+        return;
+    }
+    if (left->type != right->type) {
+        if (left->type == ValueType::kInteger)
+            *left = DoubleValue(left->integer);
+        else
+            *right = DoubleValue(right->integer);
+    }
+    if (left->type == ValueType::kInteger) {
+        SetIntegerValue(left, IntegerOperator(number, left->integer, right->integer));
+        return;
+    }
+    double a = left->number, b = right->number;
+    switch (number) {
+        case Operator::kAdd: left->number = a + b; break;
+        case Operator::kSubtract: left->number = a - b; break;
+        case Operator::kMultiply: left->number = a * b; break;
+        case Operator::kDivide: left->number = b == 0.0 ? 0.0 : a / b; break;
+        case Operator::kModulo: left->number = b == 0.0 ? 0.0 : std::fmod(a, b); break;
+        case Operator::kAnd:
+        case Operator::kOr:
+        case Operator::kXor:
+            *left = IntegerValue(IntegerOperator(number, DoubleToInt32(a), DoubleToInt32(b)));
+            break;
+        default: break;
+    }
+}
+
+namespace {
+
+constexpr int32_t kIntegerConstant = MakeEventCode(ObjectKind::kSystem, 0);
+constexpr int32_t kStoredGlobalValue = MakeEventCode(ObjectKind::kSystem, 24);
+
+} // namespace
+
+ValueRecord* EvaluateExpression(FrameRunState* frameRunState) {
+    FrameRunState* const f = frameRunState;
+    const int32_t base = f->stackIndex;
+    // Each level needs its base, one operand and room for the routines it calls.
+    if (base < 0 || base > kExpressionStackSize - 3) return ZeroRecord();
+    ValueRecord* const* slots = f->valueStack;
+    uint32_t* operators = f->operatorStack;
+    operators[base] = 0;
+    // The token pointer and the stack index live in registers here; they go to the run state
+    // only around the routines that read or move them.
+    const uint8_t* token = f->tokenPointer;
+    int32_t s = base;
+    for (;;) {
+        // An operand. A kind-0 token other than the unary minus is no operand: it stands for 0
+        // and is left for the operator step, which ends the expression there.
+        ValueRecord* slot = slots[++s];
+        int32_t word = TokenWord(token);
+        if (word == kIntegerConstant) {
+            // The commonest operands are read here rather than through their routines.
+            SetIntegerValue(slot, LoadI32(TokenData(token)));
+            token += TokenSize(token);
+        } else if (word == kStoredGlobalValue &&
+                   ReadNumericGlobalValue(f, LoadU16(TokenData(token) + 4), slot)) {
+            token += TokenSize(token);
+        } else if ((word & 0xFFFF) == 0 && (uint32_t(word) >> 16) != uint32_t(Operator::kSubtract)) {
+            SetIntegerValue(slot, 0);
+        } else {
+            f->stackIndex = s;
+            f->tokenPointer = token;
+            uint32_t number = uint32_t(word) >> 16;
+            if ((word & 0xFFFF) == 0xFFFF && number < kSystemKindRoutines.counts.expressions)
+                kSystemKindRoutines.expressions[number](f); // the system kind's own, without its dispatcher
+            else
+                CallOperand(f);
+            token = f->tokenPointer;
+            if (TokenWord(token) != 0) token += TokenSize(token);
+        }
+        // Operators: one that binds more tightly than the pending one waits for its right
+        // operand; any other first applies the pending one.
+        for (;;) {
+            word = TokenWord(token);
+            if (!IsOperatorWord(word)) goto end;
+            if (uint32_t(word) > operators[s - 1]) {
+                if (s + 1 >= kExpressionStackSize) goto end;
+                operators[s] = uint32_t(word);
+                token += TokenSize(token);
+                break;
+            }
+            --s;
+            ApplyOperatorWord(f, operators[s], slots[s], slots[s + 1]);
+        }
+    }
+end:
+    for (int32_t k = s - 1; k != base; --k) ApplyOperatorWord(f, operators[k], slots[k], slots[k + 1]);
+    f->stackIndex = base;
+    f->tokenPointer = token;
+    return slots[base + 1];
+}
+
+ValueRecord* ExpressionZeroRecord() {
+    return ZeroRecord();
+}
+
+int32_t ReadIntParameter(FrameRunState* frameRunState, const EventParameter* parameter) {
+    return ValueToInt(*ReadValueParameter(frameRunState, parameter));
+}
+double ReadDoubleParameter(FrameRunState* frameRunState, const EventParameter* parameter) {
+    return ValueToDouble(*ReadValueParameter(frameRunState, parameter));
+}
+const char* ReadStringParameter(FrameRunState* frameRunState, const EventParameter* parameter) {
+    return ValueToString(*ReadValueParameter(frameRunState, parameter));
+}
+int32_t ReadNextInt(FrameRunState* frameRunState) {
+    return ValueToInt(*EvaluateExpression(frameRunState));
+}
+double ReadNextDouble(FrameRunState* frameRunState) {
+    return ValueToDouble(*EvaluateExpression(frameRunState));
+}
+const char* ReadNextString(FrameRunState* frameRunState) {
+    return ValueToString(*EvaluateExpression(frameRunState));
+}
+
+char* AllocTempString(FrameRunState* frameRunState, size_t length) {
+    if (length > kMaxTempString) return nullptr;
+    char* block = static_cast<char*>(std::malloc(length + 2));
+    if (!block) return nullptr;
+    int32_t& index = frameRunState->tempStringIndex;
+    if (index < 0 || index >= kTempStringRingSize) index = 0;
+    std::free(frameRunState->tempStrings[index]);
+    frameRunState->tempStrings[index] = block;
+    index = (index + 1) % kTempStringRingSize;
+    block[0] = 0;
+    return block;
+}
+
+const char* TempStringCopy(FrameRunState* frameRunState, const char* text, size_t length) {
+    char* copy = AllocTempString(frameRunState, length);
+    if (!copy) return kEmptyText;
+    std::memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+}
+
+void FreeTempStrings(FrameRunState* frameRunState) {
+    for (auto& slot : frameRunState->tempStrings) {
+        std::free(slot);
+        slot = nullptr;
+    }
+    frameRunState->tempStringIndex = 0;
+}
+
+int CompareValueRecords(const ValueRecord& first, const ValueRecord& second, int code) {
+    if (first.type == ValueType::kInteger && second.type == ValueType::kInteger)
+        return CompareInts(first.integer, second.integer, code);
+    ValueRecord a = LoadValue(&first), b = LoadValue(&second);
+    if (a.type == ValueType::kInteger && b.type == ValueType::kDouble)
+        a = DoubleValue(a.integer);
+    else if (a.type == ValueType::kDouble && b.type == ValueType::kInteger)
+        b = DoubleValue(b.integer);
+    if (a.type != b.type) return 0;
+    if (a.type == ValueType::kInteger) return CompareInts(a.integer, b.integer, code);
+    if (a.type == ValueType::kDouble) {
+        double x = a.number, y = b.number;
+        switch (code) { // every comparison with a NaN is false, <> included
+            case 0: return x == y;
+            case 1: return x < y || x > y;
+            case 2: return x <= y;
+            case 3: return x < y;
+            case 4: return x >= y;
+            case 5: return x > y;
+            default: return 0;
+        }
+    }
+    if (a.type == ValueType::kString) {
+        int order = std::strcmp(ValueToString(a), ValueToString(b));
+        return CompareInts(order, 0, code);
+    }
+    return 0;
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The expression evaluator and the typed values it works on. A parameter's expression is a
+// stream of tokens: operands (constants, values of objects and of the system, function calls
+// that read their own arguments) between two-operand operators. The evaluator works on the
+// frame run state's value stack and token pointer and allocates nothing; strings that
+// expressions make live in the run state's ring of temporary strings until the loop ends.
+#include "extension-interface/FrameRunState.h"
+#include "extension-interface/ValueRecord.h"
+#include "player/events/EventRecords.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// The text that stands for every absent string result.
+extern const char kEmptyText[];
+
+// A double truncated toward zero; NaN, infinities and values outside the 32-bit range give
+// INT32_MIN, as the processor's own conversion does.
+inline int32_t DoubleToInt32(double value) {
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
+    return int32_t(value);
+}
+
+inline ValueRecord IntegerValue(int32_t value) {
+    ValueRecord record;
+    record.type = ValueType::kInteger;
+    record.number = 0;
+    record.integer = value;
+    return record;
+}
+inline ValueRecord DoubleValue(double value) {
+    ValueRecord record;
+    record.type = ValueType::kDouble;
+    record.number = value;
+    return record;
+}
+inline ValueRecord StringValue(const char* text) {
+    ValueRecord record;
+    record.type = ValueType::kString;
+    record.number = 0;
+    record.string = text;
+    return record;
+}
+
+// Records are read and written field by field where a routine may have just written them: a
+// whole-record copy right after a narrower store would stall on the store.
+inline void SetIntegerValue(ValueRecord* record, int32_t value) {
+    record->type = ValueType::kInteger;
+    uint64_t bits = uint32_t(value);
+    std::memcpy(&record->number, &bits, 8);
+}
+inline ValueRecord LoadValue(const ValueRecord* record) {
+    ValueRecord copy;
+    copy.type = record->type;
+    std::memcpy(&copy.number, &record->number, 8);
+    return copy;
+}
+inline void CopyValue(ValueRecord* to, const ValueRecord* from) {
+    to->type = from->type;
+    std::memcpy(&to->number, &from->number, 8);
+}
+
+// The conversions of the parameter readers.
+inline int32_t ValueToInt(const ValueRecord& value) {
+    if (value.type == ValueType::kInteger) return value.integer;
+    if (value.type == ValueType::kDouble) return DoubleToInt32(value.number);
+    return 0;
+}
+inline double ValueToDouble(const ValueRecord& value) {
+    if (value.type == ValueType::kInteger) return value.integer;
+    if (value.type == ValueType::kDouble) return value.number;
+    return 0.0;
+}
+inline const char* ValueToString(const ValueRecord& value) {
+    return value.type == ValueType::kString && value.string ? value.string : kEmptyText;
+}
+
+// Gives the run state its 256 value records (all integer 0) and frees them.
+bool AllocExpressionStack(FrameRunState* frameRunState);
+void FreeExpressionStack(FrameRunState* frameRunState);
+
+// The value slot that the operand routine being called writes.
+inline ValueRecord* CurrentValue(FrameRunState* frameRunState) {
+    return frameRunState->valueStack[frameRunState->stackIndex];
+}
+
+// Moves the token pointer past the token it is on, unless that token ends the stream.
+inline void StepPastToken(FrameRunState* frameRunState) {
+    const uint8_t* token = frameRunState->tokenPointer;
+    if (TokenWord(token) != 0) frameRunState->tokenPointer = token + TokenSize(token);
+}
+
+// Evaluates from the token pointer; the pointer is left on the token that ended the
+// expression. The answer is a stack slot, valid until the next evaluation.
+ValueRecord* EvaluateExpression(FrameRunState* frameRunState);
+
+// Parameter readers. A parameter that holds no expression reads as integer 0.
+ValueRecord* ExpressionZeroRecord();
+inline ValueRecord* ReadValueParameter(FrameRunState* frameRunState, const EventParameter* parameter) {
+    if (!parameter || !IsExpressionType(parameter->type)) return ExpressionZeroRecord();
+    const uint8_t* saved = frameRunState->tokenPointer;
+    frameRunState->tokenPointer = ExpressionTokens(parameter);
+    ValueRecord* value = EvaluateExpression(frameRunState);
+    frameRunState->tokenPointer = saved;
+    return value;
+}
+int32_t ReadIntParameter(FrameRunState* frameRunState, const EventParameter* parameter);
+double ReadDoubleParameter(FrameRunState* frameRunState, const EventParameter* parameter);
+const char* ReadStringParameter(FrameRunState* frameRunState, const EventParameter* parameter);
+// The same, evaluating from the token pointer (operand routines reading their arguments).
+int32_t ReadNextInt(FrameRunState* frameRunState);
+double ReadNextDouble(FrameRunState* frameRunState);
+const char* ReadNextString(FrameRunState* frameRunState);
+
+// A block of length + 2 bytes that lives until the ring wraps over its slot or the loop ends;
+// null when memory is short.
+char* AllocTempString(FrameRunState* frameRunState, size_t length);
+// A temporary copy of a text; the empty text when memory is short.
+const char* TempStringCopy(FrameRunState* frameRunState, const char* text, size_t length);
+void FreeTempStrings(FrameRunState* frameRunState);
+
+// Comparison codes 0 =, 1 <>, 2 <=, 3 <, 4 >=, 5 >; any other code, any comparison with a NaN
+// and any mix of a string with a number answer 0. Strings compare byte by byte, unsigned.
+int CompareValueRecords(const ValueRecord& a, const ValueRecord& b, int code);
+inline int CompareInts(int32_t a, int32_t b, int code) {
+    switch (code) {
+        case 0: return a == b;
+        case 1: return a != b;
+        case 2: return a <= b;
+        case 3: return a < b;
+        case 4: return a >= b;
+        case 5: return a > b;
+        default: return 0;
+    }
+}
+
+// One operator applied to two slots, the result in the left one (exposed for tests and for
+// the actions that add to and subtract from values).
+void ApplyOperator(FrameRunState* frameRunState, int16_t number, ValueRecord* left, ValueRecord* right);
+// The same from an operator token's first word; integers are added, subtracted and multiplied
+// in place.
+inline void ApplyOperatorWord(FrameRunState* frameRunState, uint32_t word, ValueRecord* left,
+                              ValueRecord* right) {
+    int16_t number = int16_t(word >> 16);
+    if (left->type == ValueType::kInteger && right->type == ValueType::kInteger &&
+        number <= Operator::kMultiply) {
+        uint32_t a = uint32_t(left->integer), b = uint32_t(right->integer);
+        SetIntegerValue(left, int32_t(number == Operator::kAdd        ? a + b
+                                      : number == Operator::kSubtract ? a - b
+                                                                      : a * b));
+        return;
+    }
+    ApplyOperator(frameRunState, number, left, right);
+}
+// Integers and doubles change sign (integers wrap); texts stay.
+inline void NegateValue(ValueRecord* value) {
+    if (value->type == ValueType::kInteger)
+        SetIntegerValue(value, int32_t(0u - uint32_t(value->integer)));
+    else if (value->type == ValueType::kDouble)
+        value->number = -value->number;
+}

@@ -1,0 +1,54 @@
+// The routine arrays of the kinds whose routines are not written yet: every array has its
+// kind's full length, and every cell is the shared safe routine (false, no action, integer 0).
+// Each kind's arrays move to the file of its routines when they are written.
+#include "player/events/RoutineTables.h"
+
+#include <array>
+
+namespace {
+
+template <size_t N, class R> constexpr std::array<R, N> Filled(R routine) {
+    std::array<R, N> cells{};
+    for (auto& cell : cells) cell = routine;
+    return cells;
+}
+
+// Empty arrays long enough for any kind below.
+constexpr auto kNoConditions = Filled<kCommonRange>(&ReturnZero);
+constexpr auto kNoActions = Filled<kCommonRange>(&DoNothing);
+constexpr auto kNoExpressions = Filled<kCommonRange>(&ExpressionZero);
+
+constexpr KindRoutines EmptyKind(KindRoutineCounts counts) {
+    return {kNoConditions.data(), kNoConditions.data(), kNoActions.data(), kNoExpressions.data(), counts};
+}
+
+static_assert(kCommonRange >= 37, "the empty arrays cover the longest system kind");
+
+constexpr BuiltInKindRoutines EmptyBuiltIn(int kind) {
+    return {EmptyKind(kBuiltInOwnCounts[kind - 2]), nullptr};
+}
+
+// Rich text and sub-applications run plug-in-form routines; none is written yet.
+constexpr ExtensionRunInfo kNoAdaptedRoutines{};
+
+constexpr BuiltInKindRoutines kActive = EmptyBuiltIn(2);
+constexpr BuiltInKindRoutines kText = EmptyBuiltIn(3);
+constexpr BuiltInKindRoutines kQuestion = EmptyBuiltIn(4);
+constexpr BuiltInKindRoutines kScore = EmptyBuiltIn(5);
+constexpr BuiltInKindRoutines kLives = EmptyBuiltIn(6);
+constexpr BuiltInKindRoutines kCounter = EmptyBuiltIn(7);
+constexpr BuiltInKindRoutines kRichText = {EmptyKind({0, 0, 0}), &kNoAdaptedRoutines};
+constexpr BuiltInKindRoutines kSubApplication = {EmptyKind({0, 0, 0}), &kNoAdaptedRoutines};
+
+} // namespace
+
+const KindRoutines kSoundKindRoutines = EmptyKind(kSystemKindCounts[1]);
+const KindRoutines kStoryboardKindRoutines = EmptyKind(kSystemKindCounts[2]);
+const KindRoutines kTimerKindRoutines = EmptyKind(kSystemKindCounts[3]);
+const KindRoutines kCreateKindRoutines = EmptyKind(kSystemKindCounts[4]);
+const KindRoutines kKeyboardKindRoutines = EmptyKind(kSystemKindCounts[5]);
+const KindRoutines kPlayerKindRoutines = EmptyKind(kSystemKindCounts[6]);
+const KindRoutines kCommonObjectRoutines = EmptyKind({kCommonRange, kCommonRange, kCommonRange});
+
+const BuiltInKindRoutines* const kBuiltInKindRoutines[8] = {
+    &kActive, &kText, &kQuestion, &kScore, &kLives, &kCounter, &kRichText, &kSubApplication};

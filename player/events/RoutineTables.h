@@ -1,0 +1,135 @@
+#pragma once
+// How the engine finds the routine of a (kind, number) pair: four master tables of 135 cells
+// indexed by kind + 7, holding the dispatchers of the system kinds, of the built-in object kinds
+// (which share the routines common to all objects) and of extensions. Every routine array is
+// full length and indexed by the stored code, with shared safe routines in its empty cells, and
+// every dispatcher checks its bounds: no kind or number reaches anything but a routine.
+#include "extension-interface/ExtensionRunInfo.h"
+#include "extension-interface/FrameRunState.h"
+#include "player/events/EventRecords.h"
+#include "player/events/KindCounts.h"
+
+#include <cstdint>
+
+// A condition: true when non-zero. trigger is 0 in loop evaluation, else what the raiser of the
+// event handed over (the object of an object event, 1 for a system event).
+using EventConditionRoutine = int (*)(FrameRunState* frameRunState, EventCondition* condition,
+                                      intptr_t trigger);
+using EventActionRoutine = void (*)(FrameRunState* frameRunState, EventAction* action);
+// An expression operand: reads the token at the token pointer, writes CurrentValue.
+using EventExpressionRoutine = void (*)(FrameRunState* frameRunState);
+
+// The empty-cell routines.
+int ReturnOne(FrameRunState*, EventCondition*, intptr_t);
+int ReturnZero(FrameRunState*, EventCondition*, intptr_t);
+void DoNothing(FrameRunState*, EventAction*);
+void ExpressionZero(FrameRunState* frameRunState);
+
+// The arrays of one system kind (or of the common object routines), indexed by code: conditions
+// at -1 - number, actions and expressions at number.
+struct KindRoutines {
+    const EventConditionRoutine* triggered;
+    const EventConditionRoutine* loop;
+    const EventActionRoutine* actions;
+    const EventExpressionRoutine* expressions;
+    KindRoutineCounts counts;
+};
+
+// Arrays of the kinds, each in the file of its routines.
+extern const KindRoutines kSystemKindRoutines;     // -1
+extern const KindRoutines kSoundKindRoutines;      // -2
+extern const KindRoutines kStoryboardKindRoutines; // -3
+extern const KindRoutines kTimerKindRoutines;      // -4
+extern const KindRoutines kCreateKindRoutines;     // -5
+extern const KindRoutines kKeyboardKindRoutines;   // -6
+extern const KindRoutines kPlayerKindRoutines;     // -7
+// Conditions -1 to -80, actions and expressions 0 to 79 of every object kind.
+extern const KindRoutines kCommonObjectRoutines;
+
+// Own routines of a built-in object kind (counts of kBuiltInOwnCounts). Kinds 2, 3, 4 and 7 are
+// called directly; kinds 8 and 9 have routines of the plug-in form, called through the adapters.
+struct BuiltInKindRoutines {
+    KindRoutines direct;
+    const ExtensionRunInfo* adapted; // null for the directly called kinds
+};
+extern const BuiltInKindRoutines* const kBuiltInKindRoutines[8]; // kinds 2 to 9
+
+// The master tables, ObjectKind::kCount cells each, indexed by kind + 7.
+extern const EventConditionRoutine* const kTriggeredConditionTable;
+extern const EventConditionRoutine* const kLoopConditionTable;
+extern const EventActionRoutine* const kActionTable;
+extern const EventExpressionRoutine* const kExpressionTable;
+
+inline int KindCell(int kind) {
+    return kind - ObjectKind::kFirst;
+}
+inline bool KindInTables(int kind) {
+    return unsigned(KindCell(kind)) < unsigned(ObjectKind::kCount);
+}
+
+// The system kind's own routines are called without their dispatcher: the same bounds, one
+// call fewer.
+inline int CallTriggeredCondition(FrameRunState* frameRunState, EventCondition* condition, intptr_t trigger) {
+    if (condition->kind == ObjectKind::kSystem) {
+        unsigned i = unsigned(-1 - condition->number);
+        return i < kSystemKindRoutines.counts.conditions
+                   ? kSystemKindRoutines.triggered[i](frameRunState, condition, trigger)
+                   : 0;
+    }
+    if (!KindInTables(condition->kind)) return 0;
+    return kTriggeredConditionTable[KindCell(condition->kind)](frameRunState, condition, trigger);
+}
+inline int CallLoopCondition(FrameRunState* frameRunState, EventCondition* condition) {
+    if (condition->kind == ObjectKind::kSystem) {
+        unsigned i = unsigned(-1 - condition->number);
+        return i < kSystemKindRoutines.counts.conditions
+                   ? kSystemKindRoutines.loop[i](frameRunState, condition, 0)
+                   : 0;
+    }
+    if (!KindInTables(condition->kind)) return 0;
+    return kLoopConditionTable[KindCell(condition->kind)](frameRunState, condition, 0);
+}
+inline void CallAction(FrameRunState* frameRunState, EventAction* action) {
+    if (action->kind == ObjectKind::kSystem) {
+        unsigned i = unsigned(action->number);
+        if (i < kSystemKindRoutines.counts.actions) kSystemKindRoutines.actions[i](frameRunState, action);
+        return;
+    }
+    if (KindInTables(action->kind)) kActionTable[KindCell(action->kind)](frameRunState, action);
+}
+// Calls the operand routine of the token at the token pointer.
+void CallOperand(FrameRunState* frameRunState);
+
+// 1 unless the condition has NOT set; ConditionFalse the reverse.
+inline int ConditionTrue(const EventCondition* condition) {
+    return (condition->options & kElementNot) ? 0 : 1;
+}
+inline int ConditionFalse(const EventCondition* condition) {
+    return (condition->options & kElementNot) ? 1 : 0;
+}
+
+// The condition's first parameter read as a comparison (code at its data + 0, expression from
+// data + 2): CompareInts(value, the expression's integer, code).
+int CompareWithIntParameter(FrameRunState* frameRunState, EventCondition* condition, int32_t value);
+
+// The parameter reader of plug-in routines: the value of one parameter in the form routines of
+// the plug-in kind receive. slot 0 or 1 also stores comparison values into that comparison slot.
+struct ExtensionParameterValue {
+    intptr_t value;
+    int32_t type;           // ValueType of the value
+    int32_t comparisonCode; // code + 1 for a comparison parameter, else 0
+    bool ok;                // false when an object parameter found no object
+};
+ExtensionParameterValue EvaluateExtensionParameter(FrameRunState* frameRunState, EventParameter* parameter,
+                                                   EventElement* element, int slot);
+
+// The adapters through which plug-in routines (extensions, rich text, sub-applications) run.
+void CallActionRoutine(FrameRunState* frameRunState, EventAction* action, ActionRoutine routine);
+int CallTriggeredConditionRoutine(FrameRunState* frameRunState, EventCondition* condition,
+                                  ConditionRoutine routine, ObjectHeader* object);
+int CallLoopConditionRoutine(FrameRunState* frameRunState, EventCondition* condition,
+                             ConditionRoutine routine);
+void CallExpressionRoutine(FrameRunState* frameRunState, ExpressionRoutine routine);
+
+// The run information of the extension that serves an object kind, null when none is loaded.
+const ExtensionRunInfo* ExtensionInfoOf(const FrameRunState* frameRunState, int kind);

@@ -1,0 +1,31 @@
+#include "player/shell/WindowClasses.h"
+
+#include "platform/Messages.h"
+#include "player/runtime/ErrorCodes.h"
+
+// The windows' own message handling lives with the window code; what they do not handle goes
+// to the window system's default.
+PlResult MainWindowClassProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
+    return PlDefWindowProc(window, message, wparam, lparam);
+}
+
+PlResult FrameWindowClassProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
+    return PlDefWindowProc(window, message, wparam, lparam);
+}
+
+int RegisterWindowClasses() {
+    constexpr uint32_t kStyle = kPlClassOwnDc | kPlClassDoubleClicks;
+    PlWindowClass main{kMainWindowClass, MainWindowClassProc, kStyle, kPlayerWindowExtraBytes};
+    PlWindowClass frame{kFrameWindowClass, FrameWindowClassProc, kStyle, kPlayerWindowExtraBytes};
+    if (!PlRegisterClass(main)) return kErrorCannotInitApp;
+    if (!PlRegisterClass(frame)) {
+        PlUnregisterClass(kMainWindowClass);
+        return kErrorCannotInitApp;
+    }
+    return 0;
+}
+
+void UnregisterWindowClasses() {
+    PlUnregisterClass(kFrameWindowClass);
+    PlUnregisterClass(kMainWindowClass);
+}

@@ -1,0 +1,173 @@
+// A listing of loaded event groups, for the messages of failing tests. It reads defensively:
+// whatever the bytes hold, it stops at the end of what it was given.
+#include "tests/support/EventAssembler.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+namespace zrtest {
+
+namespace {
+
+uint16_t U16At(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+int16_t I16At(const uint8_t* p) {
+    return int16_t(U16At(p));
+}
+uint32_t U32At(const uint8_t* p) {
+    return uint32_t(U16At(p)) | uint32_t(U16At(p + 2)) << 16;
+}
+
+const char* SystemFunctionName(int number) {
+    static const char* names[62] = {
+        "int",          "Random",       "Global",      "text",        "Str",       "Val",      "Drive",
+        "Directory",    "Path",         "AppName",     "Sin",         "Cos",       "Tan",      "Sqr",
+        "Log",          "Ln",           "Hex",         "Bin",         "Exp",       "Left",     "Right",
+        "Mid",          "Len",          "double",      "G#",          "Zero25",    "Zero26",   "Zero27",
+        "Int",          "Abs",          "Ceil",        "Floor",       "ACos",      "ASin",     "ATan",
+        "Not",          "DroppedCount", "DroppedName", "CommandLine", "Parameter", "Min",      "Max",
+        "RGB",          "GetRed",       "GetGreen",    "GetBlue",     "LoopIndex", "NewLine",  "Round",
+        "GlobalString", "GS#",          "Lower",       "Upper",       "Find",      "FindLast", "Clipboard",
+        "PluginFolder", "DataFile",     "Format",      "ATan2",       "Zero60",    "EmptyText"};
+    return number >= 0 && number < 62 ? names[number] : nullptr;
+}
+
+const char* OperatorName(int number) {
+    switch (number) {
+        case 2: return "+";
+        case 4: return "-";
+        case 6: return "*";
+        case 8: return "/";
+        case 10: return "mod";
+        case 12: return "pow";
+        case 14: return "and";
+        case 16: return "or";
+        case 18: return "xor";
+        case kSeparatorToken: return ",";
+        case kCloseToken: return ")";
+        default: return nullptr;
+    }
+}
+
+} // namespace
+
+std::string DisassembleTokens(const uint8_t* tokens, size_t size) {
+    std::ostringstream out;
+    size_t at = 0;
+    while (at + 4 <= size) {
+        const uint8_t* t = tokens + at;
+        int kind = I16At(t), number = I16At(t + 2);
+        if (kind == 0 && number == 0) return out.str() + "<end>";
+        if (at + 6 > size) break;
+        int tokenSize = I16At(t + 4);
+        const uint8_t* data = t + 6;
+        size_t dataSize = tokenSize > 6 && at + size_t(tokenSize) <= size ? size_t(tokenSize) - 6 : 0;
+        if (kind == 0) {
+            const char* name = OperatorName(number);
+            if (name)
+                out << name << ' ';
+            else
+                out << "op" << number << ' ';
+        } else if (kind == -1 && number == -1) {
+            out << "( ";
+        } else if (kind == -1 && number == 0 && dataSize >= 4) {
+            out << int32_t(U32At(data)) << ' ';
+        } else if (kind == -1 && number == 23 && dataSize >= 8) {
+            double value;
+            std::memcpy(&value, data, 8);
+            out << value << ' ';
+        } else if (kind == -1 && number == 3) {
+            out << '"'
+                << std::string(reinterpret_cast<const char*>(data),
+                               strnlen(reinterpret_cast<const char*>(data), dataSize))
+                << "\" ";
+        } else if (kind == -1 && (number == 24 || number == 50) && dataSize >= 6) {
+            out << (number == 24 ? "G#" : "GS#") << U16At(data + 4) << ' ';
+        } else if (kind == -1 && SystemFunctionName(number)) {
+            out << SystemFunctionName(number) << ' ';
+        } else if (kind > 0 && dataSize >= 4) {
+            out << '$' << kind << '.' << number << '[' << U16At(data) << "->" << U16At(data + 2) << "] ";
+        } else {
+            out << "{" << kind << ':' << number << "} ";
+        }
+        if (tokenSize < 6) return out.str() + "<bad size>";
+        at += size_t(tokenSize);
+    }
+    return out.str() + "<no end>";
+}
+
+std::string DisassembleEventGroups(const uint8_t* groups, size_t size) {
+    std::ostringstream out;
+    size_t at = 0;
+    int index = 0;
+    while (at + 2 <= size) {
+        int16_t groupSize = I16At(groups + at);
+        if (groupSize == 0) {
+            out << "end of program at " << at << '\n';
+            return out.str();
+        }
+        if (at + 14 > size || groupSize > 0 || size_t(-groupSize) > size - at) {
+            out << "broken group at " << at << " (size " << groupSize << ")\n";
+            return out.str();
+        }
+        const uint8_t* g = groups + at;
+        int conditions = g[2], actions = g[3];
+        char head[128];
+        std::snprintf(head, sizeof head, "group %d at %zu: size %d, flags 0x%04X, run words %u %u\n", index,
+                      at, -groupSize, U16At(g + 4), U16At(g + 6), U16At(g + 8));
+        out << head;
+        size_t e = at + 14, groupEnd = at + size_t(-groupSize);
+        for (int i = 0; i < conditions + actions && e + 14 <= groupEnd; ++i) {
+            const uint8_t* el = groups + e;
+            int elementSize = I16At(el);
+            int kind = I16At(el + 2), number = I16At(el + 4);
+            bool condition = number < 0;
+            out << "  " << (condition ? "condition " : "action ") << kind << ':' << number << " oi "
+                << U16At(el + 6) << " ref 0x" << std::hex << U16At(el + 8) << " flags 0x" << int(el[10])
+                << std::dec << (el[11] & 1 ? " NOT" : "");
+            if (condition && e + 16 <= groupEnd) out << " id " << U16At(el + 14);
+            out << '\n';
+            if (elementSize < 14 || e + size_t(elementSize) > groupEnd) {
+                out << "    broken element size " << elementSize << '\n';
+                break;
+            }
+            size_t p = e + (condition ? 16 : 14), elementEnd = e + size_t(elementSize);
+            int8_t count = int8_t(el[12]);
+            for (int k = 0; k < count && p + 4 <= elementEnd; ++k) {
+                int parameterSize = I16At(groups + p);
+                int type = I16At(groups + p + 2);
+                out << "    param type " << type << " size " << parameterSize << ':';
+                if (parameterSize < 4 || p + size_t(parameterSize) > elementEnd) {
+                    out << " broken\n";
+                    break;
+                }
+                const uint8_t* data = groups + p + 4;
+                size_t dataSize = size_t(parameterSize) - 4;
+                bool expression = type == 15 || type == 22 || type == 23 || type == 27 || type == 28 ||
+                                  type == 45 || type == 46 || type == 52 || type == 53 || type == 54 ||
+                                  type == 59 || type == 62;
+                if (expression && dataSize >= 2) {
+                    out << " [" << U16At(data) << "] " << DisassembleTokens(data + 2, dataSize - 2);
+                } else {
+                    for (size_t b = 0; b < dataSize && b < 24; ++b) {
+                        char hex[4];
+                        std::snprintf(hex, sizeof hex, " %02X", data[b]);
+                        out << hex;
+                    }
+                    if (dataSize > 24) out << " ...";
+                }
+                out << '\n';
+                p += size_t(parameterSize);
+            }
+            e += size_t(elementSize);
+        }
+        at = groupEnd;
+        ++index;
+    }
+    out << "no end of program\n";
+    return out.str();
+}
+
+} // namespace zrtest

@@ -1,0 +1,372 @@
+#include "WindowTestSupport.h"
+
+#include "zrvs2/ZsBlit.h"
+#include "zrvs2/ZsCollisionMap.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace zs_test;
+
+namespace {
+
+std::vector<ZsSprite*> Order(ZsWindow* w, int layer = -1, int flags = 0) {
+    std::vector<ZsSprite*> order;
+    for (ZsSprite* s = ZsWindowFirstSprite(w, layer, 0); s; s = ZsWindowNextSprite(w, s, flags))
+        order.push_back(s);
+    return order;
+}
+
+// Owner-drawn sprites of the tests: a journal of calls, and a routine that does what the test
+// gives it. The user data is the Owner.
+struct Owner {
+    char letter = 'a';
+    std::vector<int> codes;
+    std::function<void(ZsSprite*, int)> also;
+    const ZsMask* mask = nullptr;
+};
+
+intptr_t OwnerRoutine(ZsSprite* sprite, int code, intptr_t) {
+    Owner* owner = static_cast<Owner*>(ZsSpriteGetUserData(sprite));
+    owner->codes.push_back(code);
+    if (code == kZsSpriteDisplay) {
+        ZsSurface* target = ZsWindowGetSurface(sprite->window);
+        ZsRect r;
+        ZsSpriteGetRect(sprite->window, sprite, &r);
+        ZsSurfaceFillRect(target, r.left, r.top, r.right - r.left, r.bottom - r.top, Colour(owner->letter));
+        ZsWindowInvalidate(sprite->window, &r); // ignored: the display is being made
+    }
+    if (owner->also) owner->also(sprite, code);
+    return code == kZsSpriteMask ? reinterpret_cast<intptr_t>(owner->mask) : 0;
+}
+
+} // namespace
+
+TEST(SpriteOrder, LayersZOrdersAndAgeDecideAndMovesPlaceDirectly) {
+    Screen screen(4, 4);
+    const int dot = AddImage(screen.bank, "a\n");
+    ZsWindow* w = screen.window;
+    ZsSprite* a = ZsSpriteCreateImage(w, 0, 0, dot, 2, 0, 0, 0, nullptr);
+    ZsSprite* b = ZsSpriteCreateImage(w, 0, 0, dot, 1, 9, 0, 0, nullptr);
+    ZsSprite* c = ZsSpriteCreateImage(w, 0, 0, dot, 1, 3, 0, 0, nullptr);
+    ZsSprite* d = ZsSpriteCreateImage(w, 0, 0, dot, 1, 3, 0, 0, nullptr); // newer: in front of c
+    EXPECT_EQ(Order(w), (std::vector<ZsSprite*>{c, d, b, a}));
+    EXPECT_EQ(Order(w, 1, 2), (std::vector<ZsSprite*>{c, d, b}));
+
+    ZsSpriteMoveBefore(w, a, c); // directly in front of c, on its layer
+    EXPECT_EQ(Order(w), (std::vector<ZsSprite*>{c, a, d, b}));
+    EXPECT_EQ(ZsSpriteGetLayer(w, a), 1);
+    ZsSpriteMoveBehind(w, b, c);
+    EXPECT_EQ(Order(w), (std::vector<ZsSprite*>{b, c, a, d}));
+    ZsSpriteToFront(w, c);
+    EXPECT_EQ(Order(w), (std::vector<ZsSprite*>{b, a, d, c}));
+    ZsSpriteToBack(w, d);
+    EXPECT_EQ(Order(w), (std::vector<ZsSprite*>{d, b, a, c}));
+
+    // Many placements between the same two sprites run out of room and spread the order out.
+    for (int i = 0; i < 40; ++i) ZsSpriteMoveBefore(w, i % 2 ? a : c, b);
+    EXPECT_EQ(Order(w), (std::vector<ZsSprite*>{d, b, a, c}));
+
+    // The player writes a z-order directly; the next walk sees it.
+    d->zOrder = 1000;
+    EXPECT_EQ(Order(w).back(), d);
+    EXPECT_EQ(ZsSpriteGetLayer(w, reinterpret_cast<ZsSprite*>(&screen)), -1) << "a foreign handle is refused";
+}
+
+TEST(SpriteDrawing, InkEffectsScalingAndRotationArePixelExact) {
+    Screen screen(5, 4);
+    const int bar = AddImage(screen.bank, "abc\n", 0, 0);
+    ZsSprite* turned = ZsSpriteCreateImage(screen.window, 0, 0, bar, 0, 0, 0, 0, nullptr);
+    ZsSpriteUpdateImage(screen.window, turned, 0, 3, bar, 1, 1, 0, 90, 0); // a quarter turn about (0, 0)
+    ZsSprite* doubled = ZsSpriteCreateImage(screen.window, 2, 0, bar, 0, 1, 0, 0, nullptr);
+    ZsSpriteUpdateImage(screen.window, doubled, 2, 3, bar, 1, 2, 0, 0, 0); // twice as high
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "czzzz\n"
+                              "bzzzz\n"
+                              "azzzz\n"
+                              "zzabc\n");
+    const std::string drawn = screen.Shown();
+    ZsRect r;
+    ASSERT_EQ(ZsSpriteGetRect(screen.window, doubled, &r), 1);
+    EXPECT_EQ(r.bottom - r.top, 2);
+    EXPECT_EQ(drawn, screen.Fresh());
+
+    // Ink effects of the sprite: a blend over the background, then an xor.
+    Screen ink(1, 1, 'p');
+    const int white = ZsImageAdd(ink.bank, 1, 1, 0, 0, 0, 0, kZsNoColour, 0,
+                                 std::vector<uint32_t>{0xFFFFFFFF}.data(), 4, nullptr);
+    ZsSprite* s = ZsSpriteCreateImage(ink.window, 0, 0, white, 0, 0, 0, 0, nullptr);
+    ZsSpriteSetEffect(ink.window, s, kZsInkBlend, 64);
+    ink.Update();
+    const uint32_t paper = Colour('p') & 0xFF;
+    EXPECT_NEAR(int(ZsSurfaceGetPixel(ZsWindowGetDisplay(ink.window), 0, 0) & 0xFF), int(paper + 0xFF) / 2,
+                1);
+    ZsSpriteSetEffect(ink.window, s, kZsInkXor, 0);
+    ink.Update();
+    EXPECT_EQ(ZsSurfaceGetPixel(ZsWindowGetDisplay(ink.window), 0, 0), Colour('p') ^ 0xFFFFFF);
+    ZsSpriteShow(ink.window, s, 0);
+    ink.Update();
+    EXPECT_EQ(ZsSurfaceGetPixel(ZsWindowGetDisplay(ink.window), 0, 0), Colour('p'));
+}
+
+TEST(SpriteDrawing, OwnerDrawnSpritesDrawInTheirPlaceAmongTheOthers) {
+    Screen screen(4, 2);
+    const int top = AddImage(screen.bank, "bb\n");
+    Owner owner;
+    owner.letter = 'c';
+    ZsSprite* drawn =
+        ZsSpriteCreate(screen.window, 0, 0, 3, 2, 0, 0, 0, kZsSpriteOwnerDrawn, &owner, OwnerRoutine);
+    ZsSpriteCreateImage(screen.window, 1, 1, top, 0, 1, 0, 0, nullptr);
+    ASSERT_NE(drawn, nullptr);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "cccz\ncbbz\n");
+    EXPECT_EQ(owner.codes, std::vector<int>{kZsSpriteDisplay}) << "drawn whole, once";
+    const uint64_t presents = ZsWindowPresentCount(screen.window);
+    screen.Update();
+    EXPECT_EQ(ZsWindowPresentCount(screen.window), presents) << "its invalidation did not mark it again";
+    EXPECT_EQ(owner.codes.size(), 1u);
+
+    // Sprites that keep their own background are told to put it back and to keep it.
+    Owner own;
+    ZsSprite* keeper =
+        ZsSpriteCreate(screen.window, 3, 0, 4, 1, 0, 5, 0, kZsSpriteOwnBackground, &own, OwnerRoutine);
+    screen.Update();
+    ZsSpriteRedraw(screen.window, keeper, 1);
+    screen.Update();
+    EXPECT_EQ(own.codes, (std::vector<int>{kZsSpriteSave, kZsSpriteDisplay, kZsSpriteRestore, kZsSpriteSave,
+                                           kZsSpriteDisplay}));
+}
+
+TEST(SpriteDeletion, DeferredDeletesKeepTheRecordUntilTheRoutineIsTold) {
+    Screen screen(4, 1);
+    Owner first, second;
+    ZsSprite* old = ZsSpriteCreate(screen.window, 0, 0, 2, 1, 0, 7, 0, 0, &first, OwnerRoutine);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "aazz\n");
+
+    // A transition replaces the sprite: the old one is deleted deferred, the new one takes its place.
+    ZsSpriteDelete(screen.window, old);
+    ZsSprite* replacement = ZsSpriteCreate(screen.window, 1, 0, 3, 1, 0, 0, 0, 0, &second, OwnerRoutine);
+    second.letter = 'b';
+    old->flags |= 0x4; // the player's mark on a record that is being replaced
+    ZsSpriteMoveBefore(screen.window, replacement, old);
+    EXPECT_EQ(replacement->zOrder, 7);
+    EXPECT_EQ(first.codes, std::vector<int>{kZsSpriteDisplay}) << "not told before the update";
+    ZsWindowBeginUpdate(screen.window);
+    first.also = [](ZsSprite* s, int code) {
+        if (code == kZsSpriteDestroyed) {
+            EXPECT_EQ(s->flags & 0x4, 0x4u) << "the record is valid while told";
+        }
+    };
+    ZsWindowUpdateSprites(screen.window);
+    EXPECT_EQ(first.codes.back(), kZsSpriteDestroyed);
+    ZsWindowDrawSprites(screen.window);
+    ZsWindowRefresh(screen.window);
+    EXPECT_EQ(screen.Shown(), "zbbz\n");
+    EXPECT_EQ(Order(screen.window), std::vector<ZsSprite*>{replacement});
+    ZsSpriteDeleteNow(screen.window, replacement);
+    screen.Update();
+    EXPECT_EQ(second.codes, std::vector<int>{kZsSpriteDisplay}) << "deleted at once: not told";
+    EXPECT_EQ(ZsWindowSpriteCount(screen.window), 0);
+}
+
+TEST(SpriteDeletion, RoutinesMayDeleteAndCreateSpritesWhileBeingCalled) {
+    Screen screen(6, 1);
+    const int dot = AddImage(screen.bank, "e\n");
+    Owner killer, victim, creator;
+    ZsSprite* victimSprite = ZsSpriteCreate(screen.window, 4, 0, 5, 1, 0, 9, 0, 0, &victim, OwnerRoutine);
+    ZsSprite* fastVictim = ZsSpriteCreateImage(screen.window, 5, 0, dot, 0, 9, 0, 0, nullptr);
+    killer.also = [&](ZsSprite* s, int code) {
+        if (code != kZsSpriteDisplay) return;
+        ZsSpriteDelete(s->window, victimSprite);  // later in this walk
+        ZsSpriteDeleteNow(s->window, fastVictim); // freed after the walk
+        ZsSpriteDeleteNow(s->window, s);          // itself
+    };
+    creator.letter = 'c';
+    std::vector<ZsSprite*> made;
+    creator.also = [&](ZsSprite* s, int code) {
+        if (code == kZsSpriteDestroyed)
+            made.push_back(ZsSpriteCreateImage(s->window, 3, 0, dot, 0, 0, 0, 0, nullptr));
+    };
+    ZsSpriteCreate(screen.window, 0, 0, 1, 1, 0, 0, 0, 0, &killer, OwnerRoutine);
+    ZsSprite* creatorSprite = ZsSpriteCreate(screen.window, 2, 0, 3, 1, 0, 1, 0, 0, &creator, OwnerRoutine);
+    screen.Update();
+    EXPECT_TRUE(victim.codes.empty()) << "deleted before its turn: not drawn";
+    ZsSpriteDelete(screen.window, creatorSprite);
+    screen.Update(); // code 3 reaches the victim and the creator, which makes a sprite then
+    EXPECT_EQ(victim.codes, std::vector<int>{kZsSpriteDestroyed});
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_NE(made[0], nullptr);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), screen.Fresh());
+    EXPECT_EQ(screen.Shown(), "zzzezz\n");
+    EXPECT_EQ(Order(screen.window), made);
+
+    // Clearing the window tells deferred routines only when asked to.
+    Owner told;
+    ZsSpriteCreate(screen.window, 0, 0, 1, 1, 0, 0, 0, 0, &told, OwnerRoutine);
+    ZsWindowResetSprites(screen.window, 0);
+    EXPECT_EQ(told.codes, std::vector<int>{kZsSpriteDestroyed});
+    Owner silent;
+    ZsSpriteCreate(screen.window, 0, 0, 1, 1, 0, 0, 0, 0, &silent, OwnerRoutine);
+    ZsWindowDeleteAllSprites(screen.window);
+    EXPECT_TRUE(silent.codes.empty());
+}
+
+TEST(SpriteCollisions, ShapesMeetByMaskOrBoxAndOnlyBetweenObjects) {
+    Screen screen(20, 20);
+    // A diamond: its corners are see-through.
+    const int diamond = AddImage(screen.bank, ".a.\naaa\n.a.\n", 1, 1);
+    ZsWindow* w = screen.window;
+    ZsSprite* me = ZsSpriteCreateImage(w, 5, 5, diamond, 0, 0, 0, kZsSpriteCollides, nullptr);
+    ZsSprite* corner =
+        ZsSpriteCreateImage(w, 7, 7, diamond, 0, 0, 0, kZsSpriteCollides, nullptr); // corners touch
+    ZsSprite* side = ZsSpriteCreateImage(w, 7, 5, diamond, 0, 0, 0, kZsSpriteCollides, nullptr); // tips meet
+    // Its box reaches a solid pixel of mine where its own pixel is see-through.
+    ZsSprite* boxed =
+        ZsSpriteCreateImage(w, 3, 4, diamond, 0, 0, 0, kZsSpriteCollides | kZsSpriteBox, nullptr);
+    ZsSpriteCreateImage(w, 5, 5, diamond, 0, 0, 0, kZsSpriteCollides | kZsSpriteObstacle | kZsSpriteBackdrop,
+                        nullptr);
+    ZsSpriteCreateImage(w, 5, 5, diamond, 0, 0, 0, 0, nullptr); // does not take part
+    ZsSprite* hidden = ZsSpriteCreateImage(w, 5, 6, diamond, 0, 0, 0, kZsSpriteCollides, nullptr);
+    ZsSpriteShow(w, hidden, 0);
+    ZsSprite* found[8] = {};
+    const int n = ZsSpriteCollisionList(w, me, found, 8, 0, 5, 5, 0, 1, 1);
+    std::vector<ZsSprite*> hits(found, found + std::min(n, 8));
+    EXPECT_EQ(hits, (std::vector<ZsSprite*>{side, boxed, hidden}))
+        << "corners miss; hidden objects still collide";
+    (void)corner;
+
+    ZsSpriteSetOption(w, side, 0);
+    EXPECT_EQ(ZsSpriteCollisionList(w, me, found, 8, 0, 5, 5, 0, 1, 1), 2);
+    EXPECT_EQ(ZsSpriteCollisionList(w, me, nullptr, 0, 0, 15, 15, 0, 1, 1), 0) << "moved away";
+    EXPECT_EQ(ZsSpriteCollisionList(w, me, found, 1, 0, 5, 5, 0, 3, 3), 3) << "scaled up, more is touched";
+
+    // An owner-drawn object answers its mask through code 4.
+    Owner shaped;
+    ZsMask half{};
+    ASSERT_EQ(ZsMaskCreate(&half, 4, 4), 0);
+    ZsMaskSetRect(&half, 2, 0, 4, 4, 1);
+    shaped.mask = &half;
+    ZsSprite* owned = ZsSpriteCreate(w, 10, 10, 14, 14, 0, 0, 0, kZsSpriteCollides, &shaped, OwnerRoutine);
+    EXPECT_EQ(ZsSpriteCollisionList(w, me, found, 8, 0, 10, 11, 0, 1, 1), 0) << "over the empty half";
+    EXPECT_EQ(ZsSpriteCollisionList(w, me, found, 8, 0, 13, 11, 0, 1, 1), 1);
+    EXPECT_EQ(found[0], owned);
+    ZsSpriteDeleteNow(w, owned);
+    ZsMaskFree(&half);
+}
+
+TEST(SpriteCollisions, PointsRectanglesAndTheBackground) {
+    Screen screen(20, 20);
+    ZsWindow* w = screen.window;
+    const int diamond = AddImage(screen.bank, ".a.\naaa\n.a.\n", 1, 1);
+    const int block = AddImage(screen.bank, "bbbb\nbbbb\n");
+    ZsSprite* low = ZsSpriteCreateImage(w, 5, 5, diamond, 0, 0, 0, 0, nullptr);
+    ZsSprite* high = ZsSpriteCreateImage(w, 5, 5, diamond, 0, 1, 0, 0, nullptr);
+    EXPECT_EQ(ZsWindowSpriteAtPoint(w, nullptr, -1, 5, 5, kZsFindAny), high) << "frontmost first";
+    EXPECT_EQ(ZsWindowSpriteAtPoint(w, high, -1, 5, 5, kZsFindAny), low);
+    EXPECT_EQ(ZsWindowSpriteAtPoint(w, low, -1, 5, 5, kZsFindAny), nullptr);
+    EXPECT_EQ(ZsWindowSpriteAtPoint(w, nullptr, -1, 4, 4, kZsFindAny), nullptr) << "a see-through corner";
+
+    // Backdrop obstacles and platforms, placed by their top-left corner.
+    const uint32_t backdrop = kZsSpriteBackdrop | kZsSpriteTopLeft;
+    ZsSprite* wall = ZsSpriteCreateImage(w, 10, 0, block, 1, 0, 0, backdrop | kZsSpriteObstacle | 1, nullptr);
+    ZsSprite* ledge =
+        ZsSpriteCreateImage(w, 10, 10, block, 1, 0, 0, backdrop | kZsSpritePlatform | 1, nullptr);
+    EXPECT_EQ(ZsWindowSpriteAtPoint(w, nullptr, 1, 10, 0, kZsFindObstacles), wall);
+    EXPECT_EQ(ZsWindowSpriteAtPoint(w, nullptr, 1, 13, 11, kZsFindObstacles), nullptr) << "a platform";
+    EXPECT_EQ(ZsWindowSpriteAtPoint(w, nullptr, 1, 13, 11, kZsFindObstaclesPlatforms), ledge);
+    EXPECT_EQ(ZsWindowSpriteAtPoint(w, nullptr, 1, 14, 0, kZsFindObstacles), nullptr)
+        << "right edge excluded";
+    EXPECT_EQ(ZsWindowTestRectBackground(w, nullptr, 1, 0, 1, 11, 1, kZsFindObstacles), wall);
+    EXPECT_EQ(ZsWindowTestRectBackground(w, nullptr, 1, 0, 2, 10, 1, kZsFindObstacles), nullptr);
+
+    // An object on layer 1 against those backdrops, and only its feet.
+    ZsSprite* walker = ZsSpriteCreateImage(w, 0, 0, block, 1, 0, 0, 0, nullptr);
+    EXPECT_EQ(ZsSpriteTestBackgroundMask(w, walker, 6, 0, 0, 0, 1, 1, 0, kZsFindObstacles), 0)
+        << "edges touch";
+    EXPECT_EQ(ZsSpriteTestBackgroundMask(w, walker, 7, 9, 0, 0, 1, 1, 0, kZsFindObstaclesPlatforms), 1);
+    EXPECT_EQ(ZsSpriteTestBackgroundMask(w, walker, 7, 9, 0, 0, 1, 1, 0, kZsFindObstacles), 0);
+
+    // The same object against the collision map of layer 0.
+    ZsCollisionMapReset(w, 0);
+    ZsCollisionMapSetRect(w, 0, 19, 19, 19, 3); // a floor on the last row
+    ZsCollisionMapSetRect(w, 0, 10, 19, 10, 3); // a beam higher up
+    EXPECT_EQ(ZsSpriteTestBackground(w, walker, 0, 18, 0, 0, 1, 1, 0, 0), 1);
+    EXPECT_EQ(ZsSpriteTestBackground(w, walker, 0, 9, 0, 0, 1, 1, 0, 0), 1) << "the beam crosses its head";
+    EXPECT_EQ(ZsSpriteTestBackground(w, walker, 0, 10, 0, 0, 1, 1, 1, 0), 0) << "its feet are below the beam";
+    EXPECT_EQ(ZsSpriteTestBackground(w, high, 8, 10, 0, 0, 1, 1, 1, 0), 0) << "the diamond's foot row misses";
+    EXPECT_EQ(ZsSpriteTestBackground(w, high, 8, 9, 0, 0, 1, 1, 1, 0), 1);
+
+    const ZsMask* turned = ZsSpriteCollisionFirst(w, walker, 0, 0, 0, 90, 1, 1, nullptr);
+    ASSERT_NE(turned, nullptr);
+    EXPECT_EQ(turned->width, 2) << "a quarter turn of a 4 x 2 block";
+    EXPECT_EQ(ZsSpriteGetMask(w, walker, diamond), ZsImageGetMask(screen.bank, diamond, 0));
+}
+
+TEST(SpriteEdges, BadHandlesAndMissingImagesAreHarmless) {
+    Screen screen(3, 1);
+    EXPECT_EQ(ZsSpriteCreateImage(nullptr, 0, 0, 1, 0, 0, 0, 0, nullptr), nullptr);
+    EXPECT_EQ(ZsSpriteCreateImage(screen.window, 0, 0, 0, 0, 0, 0, 0, nullptr), nullptr);
+    EXPECT_EQ(ZsSpriteCreate(screen.window, 0, 0, 1, 1, 0, 0, 0, 0, nullptr, nullptr), nullptr);
+    ZsSprite* ghost = ZsSpriteCreateImage(screen.window, 1, 0, 4242, 0, 0, 0, 0, nullptr);
+    ASSERT_NE(ghost, nullptr) << "a missing image shows nothing but the sprite exists";
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "zzz\n");
+    Screen other(1, 1);
+    ZsSpriteDelete(other.window, ghost); // not that window's sprite
+    ZsSpriteDeleteNow(other.window, ghost);
+    EXPECT_EQ(ZsWindowSpriteCount(screen.window), 1);
+
+    // A sprite over a plain colour leaves the colour where it was.
+    const int dot = AddImage(screen.bank, "a\n");
+    ZsSprite* eraser = ZsSpriteCreateImage(screen.window, 0, 0, dot, 0, 0, int(Colour('y')),
+                                           kZsSpriteLibraryBackground | kZsSpriteColourBackground, nullptr);
+    screen.Update();
+    ZsSpriteUpdateImage(screen.window, eraser, 2, 0, dot, 1, 1, 0, 0, 0);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "yza\n");
+}
+
+TEST(SpriteCollisions, FindingNearbySpritesMissesNoneWhereverTheyMove) {
+    // Boxes only, so the expected answer is plain rectangle overlap; sizes from a pixel to
+    // several hundred (past the grid's cell limit), places on both sides of 0.
+    Screen screen(64, 64);
+    ZsWindow* w = screen.window;
+    std::vector<int> images;
+    for (int side : {1, 5, 31, 64, 65, 300})
+        images.push_back(AddImage(screen.bank, std::string(size_t(side), 'a') + "\n", side / 2, 0));
+    uint32_t seed = 7;
+    auto next = [&](int n) { return int((seed = seed * 1103515245u + 12345u) >> 8) % n; };
+    struct Placed {
+        ZsSprite* s;
+        ZsRect r;
+    };
+    std::vector<Placed> placed;
+    for (int i = 0; i < 300; ++i) {
+        ZsSprite* s = ZsSpriteCreateImage(w, next(900) - 300, next(900) - 300, images[size_t(next(6))], 0, 0,
+                                          0, kZsSpriteCollides | kZsSpriteBox, nullptr);
+        placed.push_back({s, {}});
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (Placed& p : placed) {
+            if (next(3) == 0)
+                ZsSpriteUpdateImage(w, p.s, next(900) - 300, next(900) - 300, images[size_t(next(6))], 1, 1,
+                                    0, 0, 0);
+            ZsSpriteGetRect(w, p.s, &p.r);
+        }
+        for (size_t i = 0; i < placed.size(); i += 7) {
+            const ZsRect& me = placed[i].r;
+            int expected = 0;
+            for (size_t j = 0; j < placed.size(); ++j) {
+                const ZsRect& o = placed[j].r;
+                expected += j != i && o.left < me.right && me.left < o.right && o.top < me.bottom &&
+                            me.top < o.bottom;
+            }
+            ZsSprite* self = placed[i].s;
+            EXPECT_EQ(ZsSpriteCollisionList(w, self, nullptr, 0, 0, self->x, self->y, 0, 1, 1), expected)
+                << "round " << round << ", sprite " << i;
+        }
+    }
+}

@@ -1,0 +1,217 @@
+#include "zrvs2/ZsText.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kPaper = 0xFFFFFF, kInk = 0x000000;
+
+struct Font {
+    ZsTextFont* font;
+    explicit Font(const char* name, int height, int weight = 0, uint8_t quality = 0) {
+        ZsLogFont face;
+        face.height = height;
+        face.weight = weight;
+        face.quality = quality;
+        std::strncpy(face.faceName, name, sizeof face.faceName - 1);
+        font = ZsTextFontCreate(&face);
+    }
+    ~Font() { ZsTextFontDelete(font); }
+    ZsTextMetrics Metrics() const {
+        ZsTextMetrics m;
+        ZsTextFontGetMetrics(font, &m);
+        return m;
+    }
+};
+
+int TextWidth(ZsTextFont* font, const char* text, uint32_t flags = kZsTextSingleLine | kZsTextNoPrefix) {
+    ZsRect r{0, 0, 1000, 1000};
+    ZsSurfaceDrawText(nullptr, text, -1, &r, flags | kZsTextMeasure, 0, font, 0, 0);
+    return r.right;
+}
+
+struct Page {
+    ZsSurface s;
+    Page(int w, int h) {
+        ZsSurfaceInit(&s);
+        ZsSurfaceCreate(&s, w, h, nullptr);
+        ZsSurfaceFill(&s, kPaper);
+    }
+    ~Page() { ZsSurfaceFree(&s); }
+    // Box of the pixels that are not paper; empty when none.
+    ZsRect Inked() const {
+        ZsRect box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x)
+                if (ZsSurfaceGetPixel(&s, x, y) != kPaper) {
+                    box.left = std::min(box.left, x), box.top = std::min(box.top, y);
+                    box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
+                }
+        return box;
+    }
+};
+
+bool Inside(const ZsRect& inner, const ZsRect& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+} // namespace
+
+TEST(TextFonts, HeightsFollowTheSignRule) {
+    Font em("Arial", -20), cell("Arial", 23), fallback("Arial", 0);
+    ASSERT_TRUE(em.font && cell.font && fallback.font);
+    const ZsTextMetrics m = em.Metrics();
+    EXPECT_EQ(m.height - m.internalLeading, 20) << "a negative height is the em";
+    EXPECT_EQ(m.height, m.ascent + m.descent);
+    EXPECT_NEAR(cell.Metrics().height, 23, 1) << "a positive height is the whole cell";
+    EXPECT_LT(cell.Metrics().height - cell.Metrics().internalLeading, 23);
+    EXPECT_NEAR(fallback.Metrics().height, 16, 1);
+    for (int extreme : {INT_MIN, INT_MAX, -1000000}) {
+        Font f("Arial", extreme);
+        ASSERT_NE(f.font, nullptr) << extreme;
+        EXPECT_LE(f.Metrics().height, 4096) << "absurd heights are bounded";
+    }
+}
+
+TEST(TextFonts, WindowsNamesDrawWithMetricCompatibleFaces) {
+    Font arial("Arial", -16), liberation("Liberation Sans", -16), courier("Courier New", -16),
+        bold("Arial", -16, 700), unknown("No Such Face Anywhere", -16);
+    ASSERT_TRUE(arial.font && liberation.font && courier.font && bold.font && unknown.font);
+    const char* sample = "The quick brown fox";
+    EXPECT_EQ(TextWidth(arial.font, sample), TextWidth(liberation.font, sample));
+    EXPECT_EQ(TextWidth(courier.font, "iiii"), TextWidth(courier.font, "MMMM")) << "a fixed-pitch face";
+    EXPECT_GT(TextWidth(bold.font, sample), TextWidth(arial.font, sample));
+    EXPECT_GT(TextWidth(unknown.font, sample), 0) << "an unknown name still finds a face";
+    EXPECT_NE(ZsTextSystemFont(), nullptr);
+}
+
+TEST(TextMeasure, ExtentOfLinesWordsTabsAndPrefixes) {
+    Font font("Arial", -16);
+    ASSERT_NE(font.font, nullptr);
+    const int line = font.Metrics().height;
+    ZsRect r{10, 20, 10 + 1000, 20 + 1000};
+    EXPECT_EQ(
+        ZsSurfaceDrawText(nullptr, "Hello", -1, &r, kZsTextMeasure | kZsTextSingleLine, 0, font.font, 0, 0),
+        line);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.right, 10 + TextWidth(font.font, "Hello"));
+    EXPECT_EQ(r.bottom, 20 + line);
+
+    r = {0, 0, 1000, 1000};
+    EXPECT_EQ(ZsSurfaceDrawText(nullptr, "one\r\ntwo\nthree", -1, &r, kZsTextMeasure, 0, font.font, 0, 0),
+              3 * line);
+    EXPECT_EQ(r.right, TextWidth(font.font, "three"));
+
+    // Word breaks: a narrow box makes more lines; a word wider than the box stays whole.
+    const int word = TextWidth(font.font, "word");
+    r = {0, 0, word * 2, 1000};
+    EXPECT_EQ(ZsSurfaceDrawText(nullptr, "word word word word", -1, &r, kZsTextMeasure | kZsTextWordBreak, 0,
+                                font.font, 0, 0),
+              4 * line);
+    r = {0, 0, 5, 1000};
+    EXPECT_EQ(ZsSurfaceDrawText(nullptr, "unbreakable", -1, &r, kZsTextMeasure | kZsTextWordBreak, 0,
+                                font.font, 0, 0),
+              line);
+    EXPECT_EQ(r.right, TextWidth(font.font, "unbreakable"));
+
+    EXPECT_EQ(TextWidth(font.font, "&File", kZsTextSingleLine), TextWidth(font.font, "File"));
+    EXPECT_EQ(TextWidth(font.font, "a&&b", kZsTextSingleLine), TextWidth(font.font, "a&b"));
+    EXPECT_EQ(TextWidth(font.font, "a\tb", kZsTextSingleLine | kZsTextExpandTabs),
+              font.Metrics().averageWidth * 8 + TextWidth(font.font, "b"));
+    EXPECT_EQ(TextWidth(font.font, "Hel", kZsTextSingleLine),
+              TextWidth(font.font, "Hello") - TextWidth(font.font, "lo"));
+}
+
+TEST(TextDraw, GlyphsLandInTheBoxTheAlignmentGives) {
+    Font font("Arial", -16);
+    ASSERT_NE(font.font, nullptr);
+    const int width = TextWidth(font.font, "Hello"), line = font.Metrics().height;
+    const ZsRect box{20, 10, 220, 70};
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        ZsRect expected; // where the line's cell lies
+        int answer;
+    };
+    const int centreX = box.left + (box.right - box.left - width) / 2;
+    const int middleY = box.top + (box.bottom - box.top - line) / 2;
+    const Case kCases[] = {
+        {"left, top", kZsTextSingleLine, {box.left, box.top, box.left + width, box.top + line}, line},
+        {"right",
+         kZsTextSingleLine | kZsTextRight,
+         {box.right - width, box.top, box.right, box.top + line},
+         line},
+        {"centred",
+         kZsTextSingleLine | kZsTextCentre,
+         {centreX, box.top, centreX + width, box.top + line},
+         line},
+        {"vertically centred",
+         kZsTextSingleLine | kZsTextVCentre,
+         {box.left, middleY, box.left + width, middleY + line},
+         middleY - box.top + line},
+        {"bottom",
+         kZsTextSingleLine | kZsTextBottom,
+         {box.left, box.bottom - line, box.left + width, box.bottom},
+         box.bottom - box.top},
+    };
+    for (const Case& c : kCases) {
+        Page page(240, 80);
+        ZsRect r = box;
+        EXPECT_EQ(ZsSurfaceDrawText(&page.s, "Hello", -1, &r, c.flags, kInk, font.font, 0, 0), c.answer)
+            << c.what;
+        const ZsRect inked = page.Inked();
+        ASSERT_FALSE(ZsRectIsEmpty(inked)) << c.what;
+        EXPECT_TRUE(Inside(inked, c.expected)) << c.what << ": ink at " << inked.left << "," << inked.top
+                                               << " - " << inked.right << "," << inked.bottom;
+        EXPECT_GT(inked.right - inked.left, width / 2) << c.what;
+    }
+}
+
+TEST(TextDraw, ClippingInksAndSmoothing) {
+    Font smooth("Arial", -24), sharp("Arial", -24, 0, 3);
+    ASSERT_TRUE(smooth.font && sharp.font);
+
+    Page clipped(200, 60);
+    ZsRect r{10, 10, 40, 30};
+    ZsSurfaceDrawText(&clipped.s, "Wide text here", -1, &r, kZsTextSingleLine, kInk, smooth.font, 0, 0);
+    EXPECT_TRUE(Inside(clipped.Inked(), {10, 10, 40, 30})) << "nothing outside the rectangle";
+    Page unclipped(200, 60);
+    r = {10, 10, 40, 30};
+    ZsSurfaceDrawText(&unclipped.s, "Wide text here", -1, &r, kZsTextSingleLine | kZsTextNoClip, kInk,
+                      smooth.font, 0, 0);
+    EXPECT_GT(unclipped.Inked().right, 40);
+
+    auto colours = [](const Page& p) {
+        int grey = 0;
+        for (int y = 0; y < p.s.height; ++y)
+            for (int x = 0; x < p.s.width; ++x) {
+                uint32_t c = ZsSurfaceGetPixel(&p.s, x, y);
+                grey += c != kPaper && c != kInk;
+            }
+        return grey;
+    };
+    Page a(200, 60), b(200, 60);
+    r = {0, 0, 200, 60};
+    ZsSurfaceDrawText(&a.s, "Smooth", -1, &r, kZsTextSingleLine, kInk, smooth.font, 0, 0);
+    r = {0, 0, 200, 60};
+    ZsSurfaceDrawText(&b.s, "Smooth", -1, &r, kZsTextSingleLine, kInk, sharp.font, 0, 0);
+    EXPECT_GT(colours(a), 0) << "smoothed edges mix ink and paper";
+    EXPECT_EQ(colours(b), 0) << "quality 3 draws whole pixels only";
+
+    // A blend ink lets half the paper through: no pixel reaches the full ink.
+    Page blended(200, 60);
+    r = {0, 0, 200, 60};
+    ZsSurfaceDrawText(&blended.s, "Smooth", -1, &r, kZsTextSingleLine, kInk, sharp.font, 1, 64);
+    EXPECT_FALSE(ZsRectIsEmpty(blended.Inked()));
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x) ASSERT_NE(ZsSurfaceGetPixel(&blended.s, x, y), kInk);
+
+    r = {0, 0, 10, 10};
+    EXPECT_EQ(ZsSurfaceDrawText(nullptr, "x", -1, &r, kZsTextSingleLine, kInk, smooth.font, 0, 0), 0)
+        << "drawing needs a surface";
+}

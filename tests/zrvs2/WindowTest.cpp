@@ -1,0 +1,261 @@
+#include "WindowTestSupport.h"
+
+#include "zrvs2/ZsCollisionMap.h"
+
+#include <vector>
+
+using namespace zs_test;
+
+TEST(WindowDisplay, SpritesShowOverTheBackgroundAndOnlyTheDamageIsMadeAgain) {
+    Screen screen(6, 4);
+    const int red = AddImage(screen.bank, "bb\nbb\n"), ring = AddImage(screen.bank, "ccc\nc.c\nccc\n", 1, 1);
+    ZsSprite* back = ZsSpriteCreateImage(screen.window, 0, 0, red, 1, 0, 0, 0, nullptr);
+    ZsSprite* front = ZsSpriteCreateImage(screen.window, 2, 2, ring, 1, 5, 0, 0, nullptr);
+    ASSERT_TRUE(back && front);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "bbzzzz\n"
+                              "bccczz\n"
+                              "zczczz\n"
+                              "zccczz\n");
+
+    // Moving the back sprite under the ring: its old place shows the background again, the
+    // ring's hole shows it.
+    ZsSpriteUpdateImage(screen.window, back, 2, 2, red, 1, 1, 0, 0, 0);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "zzzzzz\n"
+                              "zccczz\n"
+                              "zcbczz\n"
+                              "zccczz\n");
+    EXPECT_EQ(screen.Shown(), screen.Fresh());
+
+    // What was made is what the platform window shows.
+    std::vector<uint32_t> presented;
+    int w = 0, h = 0;
+    ASSERT_TRUE(PlReadPresented(ZsWindowGetHwnd(screen.window), &presented, &w, &h));
+    ASSERT_EQ(w, 6);
+    ASSERT_EQ(h, 4);
+    EXPECT_EQ(presented[size_t(2 * 6 + 2)] & kZsRgbMask, ZsColourToPixel(Colour('b')) & kZsRgbMask);
+}
+
+TEST(WindowDisplay, RefreshPresentsOnlyWhatChangedAndWaitsWhileSwitchedOff) {
+    Screen screen(8, 8);
+    const int dot = AddImage(screen.bank, "a\n");
+    ZsSprite* s = ZsSpriteCreateImage(screen.window, 1, 1, dot, 0, 0, 0, 0, nullptr);
+    screen.Update();
+    const uint64_t afterFirst = ZsWindowPresentCount(screen.window);
+    EXPECT_GT(afterFirst, 0u);
+    screen.Update();
+    EXPECT_EQ(ZsWindowPresentCount(screen.window), afterFirst) << "nothing changed, nothing presented";
+
+    ZsWindowEnableRefresh(screen.window, 0);
+    ZsSpriteUpdateImage(screen.window, s, 5, 5, dot, 1, 1, 0, 0, 0);
+    screen.Update();
+    EXPECT_EQ(ZsWindowPresentCount(screen.window), afterFirst);
+    EXPECT_EQ(screen.Shown()[5 * 9 + 5], 'a') << "the display is made even while refresh is off";
+    ZsWindowEnableRefresh(screen.window, 1);
+    ZsWindowRefresh(screen.window);
+    EXPECT_GT(ZsWindowPresentCount(screen.window), afterFirst) << "kept until refresh is on again";
+}
+
+TEST(WindowDisplay, FillsPastesAndTheClip) {
+    Screen screen(6, 3);
+    ZsWindowFillRect(screen.window, 3, 2, 1, 0, Colour('d') | 0x02000000); // corners in any order, inclusive
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "zdddzz\nzdddzz\nzdddzz\n");
+
+    const int picture = AddImage(screen.bank, "e.\n.e\n", 1, 1);
+    ZsWindowPasteImage(screen.window, picture, 4, 0, 0, 0, 0); // top-left corner, see-through kept
+    ZsWindowSetClip(screen.window, 0, 0, 2, 0x7FFF);
+    ZsWindowPasteImage(screen.window, picture, 0, 1, 1, 0, 0); // opaque, cut by the clip
+    ZsWindowSetClip(screen.window, 0, 0, 0x7FFF, 0x7FFF);
+    const ZsRect update{5, 0, 6, 3};
+    ZsWindowSetUpdateRect(screen.window, &update);
+    ZsWindowFillRect(screen.window, 0, 0, 5, 2, Colour('f'));
+    ZsWindowSetUpdateRect(screen.window, nullptr);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "zdddef\ne.ddzf\n.eddzf\n");
+    EXPECT_EQ(ZsWindowPasteImage(screen.window, 999, 0, 0, 0, 0, 0), 1) << "a missing image shows nothing";
+
+    // A blend ink weighs the pasted picture against the background.
+    Screen blend(1, 1, 'a');
+    const int white = ZsImageAdd(blend.bank, 1, 1, 0, 0, 0, 0, kZsNoColour, 0,
+                                 std::vector<uint32_t>{0xFFFFFFFF}.data(), 4, nullptr);
+    ZsWindowPasteImage(blend.window, white, 0, 0, 0, 1, 64);
+    blend.Update();
+    EXPECT_NEAR(int(ZsSurfaceGetPixel(ZsWindowGetDisplay(blend.window), 0, 0) & 0xFF), (0x10 + 0xFF) / 2, 1);
+}
+
+TEST(WindowDisplay, SavedBackgroundsComeBackAndGoWithTheirBlocks) {
+    Screen screen(4, 2);
+    ZsBackgroundBlock block;
+    ASSERT_EQ(ZsBackgroundSave(screen.window, &block, 1, 0, 3, 2), 1);
+    EXPECT_NE(block.id, 0u);
+    ZsWindowFillRect(screen.window, 0, 0, 3, 1, Colour('g'));
+    ZsBackgroundRestore(screen.window, &block);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "gzzg\ngzzg\n");
+    ZsBackgroundRestore(screen.window, &block); // kept for another restore
+    ZsBackgroundKill(&block);
+    EXPECT_EQ(block.id, 0u);
+    ZsBackgroundRestore(screen.window, &block);
+    ZsBackgroundKill(&block);
+
+    ZsBackgroundBlock outside, forgotten;
+    EXPECT_EQ(ZsBackgroundSave(screen.window, &outside, 10, 10, 20, 20), 0);
+    EXPECT_EQ(outside.id, 0u);
+    ASSERT_EQ(ZsBackgroundSave(screen.window, &forgotten, 0, 0, 4, 2), 1);
+    forgotten.id = 0; // a cleared first word: the pixels go with the window, not with the block
+}
+
+TEST(WindowDisplay, ScrollingMovesTheBackgroundAndNamesTheUncoveredParts) {
+    Screen screen(5, 3);
+    ZsWindowFillRect(screen.window, 0, 0, 0, 2, Colour('a'));
+    ZsWindowFillRect(screen.window, 0, 0, 4, 0, Colour('b'));
+    ASSERT_EQ(ZsWindowScroll(screen.window, 2, 0, 0, 1, 3, 2), 0); // content right by 2, up by 1
+    screen.Update();
+    EXPECT_EQ(screen.Shown().substr(0, 12), "bbazz\nazazz\n")
+        << "moved up and right; the uncovered columns keep stale pixels";
+    ZsRect a, b;
+    ASSERT_EQ(ZsWindowScrollRects(screen.window, 2, -1, &a, &b), 1);
+    EXPECT_EQ(a.left, 0);
+    EXPECT_EQ(a.right, 2);
+    EXPECT_EQ(b.top, 2);
+    EXPECT_EQ(b.bottom, 3);
+    EXPECT_EQ(ZsWindowScrollRects(screen.window, 0, 0, &a, &b), 0);
+    EXPECT_EQ(ZsWindowScroll(screen.window, 5, 0, 0, 0, 0, 3), 1) << "nothing of the view would stay";
+}
+
+TEST(WindowObjects, DescriptorsOptionsAndFlags) {
+    Screen screen(2, 2);
+    ZsWindowDescriptor bad;
+    bad.className = "ZsTestWindow";
+    bad.size = 12;
+    EXPECT_TRUE(ZsHandleFailed(ZsWindowCreate(screen.bank, &bad)));
+    ZsWindowDescriptor unknown;
+    unknown.className = "NoSuchClass";
+    EXPECT_TRUE(ZsHandleFailed(ZsWindowCreate(screen.bank, &unknown)));
+
+    EXPECT_EQ(ZsWindowOption(screen.window, kZsOptionReadB), 0);
+    ZsWindowOption(screen.window, kZsOptionWriteB, ZsWindowOption(screen.window, kZsOptionReadB) | 8);
+    EXPECT_EQ(ZsWindowOption(screen.window, kZsOptionReadB), 8);
+    ZsWindowOption(screen.window, kZsOptionWriteA, 4);
+    EXPECT_EQ(ZsWindowOption(screen.window, kZsOptionReadA), 4);
+    ZsWindowOption(screen.window, kZsOptionSpriteCapacity, 0, 300);
+    EXPECT_EQ(ZsWindowOption(screen.window, kZsOptionSpriteCapacity, 0, 301), 300);
+    ZsWindowSetFlags(screen.window, ZsWindowGetFlags(screen.window) | kZsWindowSwitching);
+    EXPECT_EQ(ZsWindowGetFlags(screen.window), uint32_t(kZsWindowSwitching));
+    ZsRect view;
+    ASSERT_EQ(ZsWindowGetRect(screen.window, &view), 1);
+    EXPECT_EQ(view.right, 2);
+    EXPECT_EQ(ZsWindowFromHwnd(ZsWindowGetHwnd(screen.window)), screen.window);
+}
+
+namespace {
+
+std::string MapRow(ZsWindow* w, int y, int from, int to) {
+    std::string row;
+    for (int x = from; x < to; ++x) row += char('0' + ZsCollisionMapValue(w, x, y));
+    return row;
+}
+
+} // namespace
+
+TEST(WindowCollisionMap, RectanglesMasksAndPlatforms) {
+    Screen screen(12, 8);
+    ZsWindowSetScrollMargins(screen.window, 4, 2, 3);
+    ZsCollisionMapReset(screen.window, 0);
+    ZsCollisionMapSetRect(screen.window, -3, 0, 3, 1, 3); // into the left margin, corners inclusive
+    EXPECT_EQ(MapRow(screen.window, 0, -4, 6), "0333333300");
+    ZsCollisionMapSetRect(screen.window, 1, 0, 2, 0, 0); // a later backdrop that is no obstacle clears it
+    EXPECT_EQ(MapRow(screen.window, 0, -4, 6), "0333300300");
+    EXPECT_EQ(ZsCollisionMapTestPoint(screen.window, 0, 1, 0), 1);
+    EXPECT_EQ(ZsCollisionMapTestPoint(screen.window, 1, 0, 0), 0);
+    EXPECT_EQ(ZsCollisionMapTestPoint(screen.window, -100, 0, 0), 0) << "outside the map is free";
+
+    // A platform of height 4 written by rectangle: value 2 on its rows only.
+    ZsCollisionMapSetRect(screen.window, 6, 2, 9, 5, 2);
+    EXPECT_EQ(MapRow(screen.window, 2, 5, 11), "022220");
+    EXPECT_EQ(MapRow(screen.window, 6, 5, 11), "000000");
+    EXPECT_EQ(ZsCollisionMapTestRect(screen.window, 6, 2, 4, 4, 0), 0) << "platforms need the flag";
+    EXPECT_EQ(ZsCollisionMapTestRect(screen.window, 6, 2, 4, 4, 1), 1);
+
+    // By image: the picture's shape, and its platform part (6 rows from the top of each run).
+    const int tall = AddImage(screen.bank, "a.\na.\na.\na.\na.\na.\na.\naa\n");
+    ZsCollisionMapReset(screen.window, 0);
+    ZsCollisionMapSetImage(screen.window, tall, 0, 0, 3);
+    EXPECT_EQ(MapRow(screen.window, 0, 0, 3), "300");
+    EXPECT_EQ(MapRow(screen.window, 7, 0, 3), "330");
+    ZsCollisionMapSetImage(screen.window, tall, 0, 0, 0);
+    ZsCollisionMapSetPlatformImage(screen.window, tall, 0, 0);
+    EXPECT_EQ(MapRow(screen.window, 5, 0, 2), "20");
+    EXPECT_EQ(MapRow(screen.window, 6, 0, 2), "00");
+    EXPECT_EQ(MapRow(screen.window, 7, 0, 2), "02");
+}
+
+TEST(WindowCollisionMap, TheClipLimitsWritesAndScrollingMovesTheMap) {
+    Screen screen(10, 4);
+    ZsWindowSetScrollMargins(screen.window, 4, 0, 3);
+    ZsCollisionMapReset(screen.window, 0);
+    ZsWindowSetClip(screen.window, 0, 0, 3, 0x7FFF); // a strip on the left: reaches into the margin
+    ZsCollisionMapSetRect(screen.window, -4, 0, 13, 0, 3);
+    ZsWindowSetClip(screen.window, 0, 0, 0x7FFF, 0x7FFF);
+    EXPECT_EQ(MapRow(screen.window, 0, -4, 14), "333333300000000000");
+    ASSERT_EQ(ZsWindowScroll(screen.window, 0, 0, 2, 0, 8, 4), 0);
+    EXPECT_EQ(MapRow(screen.window, 0, -4, 14), "333330000000000000");
+
+    // A map of the whole frame is written in frame coordinates and tested through the origin.
+    ZsWindowSetScrollArea(screen.window, -64, -16, 200, 100, 1);
+    ZsCollisionMapReset(screen.window, 0);
+    ZsCollisionMapSetOrigin(screen.window, 0, 0);
+    ZsCollisionMapSetRect(screen.window, 150, 50, 150, 50, 3);
+    ZsCollisionMapSetOrigin(screen.window, 145, 48);
+    EXPECT_EQ(ZsCollisionMapTestPoint(screen.window, 5, 2, 0), 1);
+    EXPECT_EQ(ZsCollisionMapTestPoint(screen.window, 4, 2, 0), 0);
+    ZsWindowSetScrollArea(screen.window, 0, 0, 100000, 100000, 1);
+    ZsCollisionMapReset(screen.window, 0);
+    EXPECT_EQ(ZsCollisionMapTestPoint(screen.window, 5, 2, 0), 0) << "a map too large is refused, all free";
+    ZsCollisionMapSetRect(screen.window, 0, 0, 10, 10, 3);
+}
+
+TEST(WindowObjects, AFrameWindowPresentsInsideItsMainWindowAndStretches) {
+    Screen main(40, 30);
+    main.Update();
+    ZsWindowDescriptor d;
+    d.className = "ZsTestWindow";
+    d.style = kPlStyleChild | kPlStyleVisible;
+    d.parent = ZsWindowGetHwnd(main.window);
+    d.menuOrId = 300;
+    d.x = 10, d.y = 5, d.width = 4, d.height = 2;
+    ZsWindow* frame = ZsWindowCreate(main.bank, &d);
+    ASSERT_FALSE(ZsHandleFailed(frame));
+    ZsSurface surface;
+    ZsSurfaceInit(&surface);
+    ZsSurfaceCreate(&surface, 4, 2, nullptr);
+    ZsSurfaceFill(&surface, Colour('q'));
+    ZsSurfaceSetPixel(&surface, 3, 1, Colour('r'));
+    ZsWindowSetSurface(frame, &surface);
+    ZsWindowRedrawAll(frame);
+
+    auto at = [&](int x, int y) {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        EXPECT_TRUE(PlReadPresented(ZsWindowGetHwnd(frame), &pixels, &w, &h));
+        return Letter(ZsPixelToColour(pixels[size_t(y) * w + x]));
+    };
+    EXPECT_EQ(at(10, 5), 'q');
+    EXPECT_EQ(at(13, 6), 'r');
+    EXPECT_EQ(at(14, 6), 'z') << "the main window's own display around it";
+
+    // A stretched frame window shows its display scaled to its client area.
+    ZsWindowSetFlags(frame, kZsWindowStretch);
+    ASSERT_TRUE(PlSetWindowPos(ZsWindowGetHwnd(frame), nullptr, 10, 5, 8, 4, kPlPosNoZOrder));
+    ZsWindowRefresh(frame);
+    EXPECT_EQ(at(16, 7), 'r');
+    EXPECT_EQ(at(17, 8), 'r');
+    EXPECT_EQ(at(15, 8), 'q');
+    ZsRect view;
+    ZsWindowGetRect(frame, &view);
+    EXPECT_EQ(view.right, 4) << "the visible area stays the surface's";
+    ZsWindowDestroy(frame);
+    ZsSurfaceFree(&surface);
+}

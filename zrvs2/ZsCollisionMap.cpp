@@ -1,0 +1,226 @@
+#include "zrvs2/ZsCollisionMap.h"
+
+#include "zrvs2/ZsImageBank.h"
+#include "zrvs2/ZsWindowState.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr int kPlatformRows = 6;
+
+// 64 bits of a mask row from bit `offset` on (bits outside the row are 0).
+uint64_t Bits(const uint64_t* row, int32_t words, int64_t offset) {
+    const int64_t w = offset >> 6; // rounds down, also below 0
+    const int shift = int(offset & 63);
+    const uint64_t lo = w >= 0 && w < words ? row[w] : 0;
+    if (!shift) return lo;
+    const uint64_t hi = w + 1 >= 0 && w + 1 < words ? row[w + 1] : 0;
+    return lo >> shift | hi << (64 - shift);
+}
+
+// Bits of word k that lie in columns [left, right).
+uint64_t Columns(int32_t k, int32_t left, int32_t right) {
+    const int32_t first = k * 64;
+    uint64_t m = ~uint64_t(0);
+    if (left > first) m &= left - first >= 64 ? 0 : ~uint64_t(0) << (left - first);
+    if (right < first + 64) m &= right - first <= 0 ? 0 : ~uint64_t(0) >> (64 - (right - first));
+    return m;
+}
+
+ZsRect Extent(const ZsWindow* w) {
+    if (w->mapMode == ZsMapMode::kArea) return w->area;
+    const ZsRect view = ZsViewRect(w);
+    return {-w->marginX, -w->marginY, view.right + w->marginX, view.bottom + w->marginY};
+}
+
+bool Make(ZsWindow* w) {
+    ZsCollisionPlanes& map = w->map;
+    const ZsRect e = Extent(w);
+    const int64_t width = int64_t(e.right) - e.left, height = int64_t(e.bottom) - e.top;
+    if (width < 1 || height < 1 || width > kZsSurfaceMaxSide || height > kZsSurfaceMaxSide ||
+        width * height > kZsSurfaceMaxPixels) {
+        ZsFreeWindowMap(w);
+        return false;
+    }
+    if (map.made && map.planes[0].width == width && map.planes[0].height == height) {
+        for (ZsMask& plane : map.planes)
+            std::memset(plane.words, 0, size_t(plane.wordsPerRow) * size_t(plane.height) * sizeof(uint64_t));
+    } else {
+        ZsFreeWindowMap(w);
+        if (ZsMaskCreate(&map.planes[0], int(width), int(height)) != kZsSurfaceOk ||
+            ZsMaskCreate(&map.planes[1], int(width), int(height)) != kZsSurfaceOk) {
+            ZsFreeWindowMap(w);
+            return false;
+        }
+        map.made = true;
+    }
+    map.left = e.left, map.top = e.top;
+    return true;
+}
+
+ZsCollisionPlanes* Planes(ZsWindow* w) {
+    if (!w) return nullptr;
+    if (!w->map.made && !Make(w)) return nullptr;
+    return &w->map;
+}
+
+// Plane pixel of a window point.
+int64_t PlaneX(const ZsCollisionPlanes& m, int64_t x) {
+    return x + m.originX - m.left;
+}
+int64_t PlaneY(const ZsCollisionPlanes& m, int64_t y) {
+    return y + m.originY - m.top;
+}
+
+// Where writes may go, in plane pixels: the whole plane, or for a map of the view the window's
+// drawing limit, whose edges on the view's border reach into the margins.
+ZsRect WriteLimit(ZsWindow* w, const ZsCollisionPlanes& m) {
+    ZsRect limit{0, 0, m.planes[0].width, m.planes[0].height};
+    if (w->mapMode != ZsMapMode::kView) return limit;
+    const ZsRect view = ZsViewRect(w), l = ZsWindowLimit(w);
+    const int64_t left = l.left <= 0 ? INT32_MIN : PlaneX(m, l.left),
+                  top = l.top <= 0 ? INT32_MIN : PlaneY(m, l.top);
+    const int64_t right = l.right >= view.right ? INT32_MAX : PlaneX(m, l.right),
+                  bottom = l.bottom >= view.bottom ? INT32_MAX : PlaneY(m, l.bottom);
+    limit.left = int32_t(std::clamp<int64_t>(left, 0, limit.right));
+    limit.top = int32_t(std::clamp<int64_t>(top, 0, limit.bottom));
+    limit.right = int32_t(std::clamp<int64_t>(right, limit.left, limit.right));
+    limit.bottom = int32_t(std::clamp<int64_t>(bottom, limit.top, limit.bottom));
+    return limit;
+}
+
+// Writes a rectangle of window coordinates (exclusive) into the planes.
+void WriteRect(ZsWindow* w, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int planes, int value) {
+    ZsCollisionPlanes* m = Planes(w);
+    if (!m) return;
+    const ZsRect limit = WriteLimit(w, *m);
+    const int32_t l = int32_t(std::clamp<int64_t>(PlaneX(*m, x1), limit.left, limit.right));
+    const int32_t t = int32_t(std::clamp<int64_t>(PlaneY(*m, y1), limit.top, limit.bottom));
+    const int32_t r = int32_t(std::clamp<int64_t>(PlaneX(*m, x2), l, limit.right));
+    const int32_t b = int32_t(std::clamp<int64_t>(PlaneY(*m, y2), t, limit.bottom));
+    if (l >= r || t >= b) return;
+    for (int p = 0; p < 2; ++p)
+        if (planes >> p & 1) ZsMaskSetRect(&m->planes[p], l, t, r, b, value >> p & 1);
+}
+
+// Writes the set bits of a mask, top-left corner at window point (x, y), into the planes.
+void WriteMask(ZsWindow* w, const ZsMask* mask, int x, int y, int planes, int value) {
+    ZsCollisionPlanes* m = Planes(w);
+    if (!m || !mask || !mask->words || mask->width < 1 || mask->height < 1) return;
+    const ZsRect limit = WriteLimit(w, *m);
+    const int64_t px = PlaneX(*m, x), py = PlaneY(*m, y);
+    const int32_t l = int32_t(std::clamp<int64_t>(px, limit.left, limit.right));
+    const int32_t t = int32_t(std::clamp<int64_t>(py, limit.top, limit.bottom));
+    const int32_t r = int32_t(std::clamp<int64_t>(px + mask->width, l, limit.right));
+    const int32_t b = int32_t(std::clamp<int64_t>(py + mask->height, t, limit.bottom));
+    if (l >= r || t >= b) return;
+    for (int32_t yy = t; yy < b; ++yy) {
+        const uint64_t* source = mask->Row(int32_t(yy - py));
+        for (int32_t k = l >> 6; k <= (r - 1) >> 6; ++k) {
+            const uint64_t bits = Bits(source, mask->wordsPerRow, int64_t(k) * 64 - px) & Columns(k, l, r);
+            for (int p = 0; p < 2; ++p) {
+                if (!(planes >> p & 1)) continue;
+                uint64_t& word = m->planes[p].Row(yy)[k];
+                word = (value >> p & 1) ? word | bits : word & ~bits;
+            }
+        }
+    }
+}
+
+void WritePlatform(ZsWindow* w, const ZsMask* platform, int x, int y) {
+    WriteMask(w, platform, x, y, 1, 0);
+    WriteMask(w, platform, x, y, 2, 2);
+}
+
+} // namespace
+
+void ZsFreeWindowMap(ZsWindow* w) {
+    for (ZsMask& plane : w->map.planes) ZsMaskFree(&plane);
+    w->map.made = false;
+}
+
+void ZsScrollWindowMap(ZsWindow* w, int dx, int dy) {
+    if (!w->map.made || w->mapMode != ZsMapMode::kView) return;
+    for (ZsMask& plane : w->map.planes)
+        if (ZsMaskScroll(&plane, dx, dy) != kZsSurfaceOk)
+            ZsMaskSetRect(&plane, 0, 0, plane.width, plane.height, 0);
+}
+
+void ZsCollisionMapReset(ZsWindow* w, int) {
+    if (w) Make(w);
+}
+
+void ZsCollisionMapSetOrigin(ZsWindow* w, int x, int y) {
+    if (!w) return;
+    w->map.originX = x;
+    w->map.originY = y;
+}
+
+void ZsCollisionMapSetRect(ZsWindow* w, int x1, int y1, int x2, int y2, int value) {
+    if (!w) return;
+    if (x2 < x1) std::swap(x1, x2);
+    if (y2 < y1) std::swap(y1, y2);
+    WriteRect(w, x1, y1, int64_t(x2) + 1, int64_t(y2) + 1, 3, value);
+}
+
+void ZsCollisionMapAddMask(ZsWindow* w, const ZsMask* mask, int x, int y, int planes, int value) {
+    WriteMask(w, mask, x, y, planes, value);
+}
+
+void ZsCollisionMapSetImage(ZsWindow* w, int image, int x, int y, int value) {
+    if (w) WriteMask(w, ZsImageGetMask(w->instance, image, 0), x, y, 3, value);
+}
+
+void ZsCollisionMapSetPlatformMask(ZsWindow* w, const ZsMask* mask, int x, int y) {
+    if (!w || !mask || !mask->words) return;
+    ZsMask platform{};
+    if (ZsMaskMakePlatform(&platform, mask, kPlatformRows) == kZsSurfaceOk) WritePlatform(w, &platform, x, y);
+    ZsMaskFree(&platform);
+}
+
+void ZsCollisionMapSetPlatformImage(ZsWindow* w, int image, int x, int y) {
+    if (w) WritePlatform(w, ZsImageGetMask(w->instance, image, 1), x, y);
+}
+
+int ZsCollisionMapTestPoint(ZsWindow* w, int x, int y, int platform) {
+    if (!w || !w->map.made) return 0;
+    const ZsCollisionPlanes& m = w->map;
+    const int64_t px = PlaneX(m, x), py = PlaneY(m, y);
+    if (px < 0 || py < 0 || px >= m.planes[0].width || py >= m.planes[0].height) return 0;
+    return ZsMaskTestPoint(&m.planes[platform ? 1 : 0], int(px), int(py));
+}
+
+int ZsCollisionMapTestRect(ZsWindow* w, int x, int y, int width, int height, int platform) {
+    if (!w || !w->map.made || width <= 0 || height <= 0) return 0;
+    const ZsCollisionPlanes& m = w->map;
+    // Cut to the plane in 64 bits: the mask test takes ints.
+    const int64_t px = PlaneX(m, x), py = PlaneY(m, y);
+    const int64_t l = std::max<int64_t>(px, 0), t = std::max<int64_t>(py, 0);
+    const int64_t r = std::min<int64_t>(px + width, m.planes[0].width),
+                  b = std::min<int64_t>(py + height, m.planes[0].height);
+    if (l >= r || t >= b) return 0;
+    return ZsMaskTestRect(&m.planes[platform ? 1 : 0], int(l), int(t), int(r - l), int(b - t));
+}
+
+int ZsCollisionMapTestMask(ZsWindow* w, const ZsMask* mask, int x, int y, int skipRows, int platform) {
+    if (!w || !w->map.made || !mask || !mask->words) return 0;
+    ZsMask rows = *mask;
+    if (skipRows > 0) {
+        if (skipRows >= rows.height) return 0;
+        rows.words += ptrdiff_t(skipRows) * rows.wordsPerRow;
+        rows.height -= skipRows;
+    }
+    const ZsCollisionPlanes& m = w->map;
+    const int64_t px = PlaneX(m, x), py = PlaneY(m, y) + std::max(skipRows, 0);
+    if (px <= -int64_t(rows.width) || py <= -int64_t(rows.height) || px >= m.planes[0].width ||
+        py >= m.planes[0].height)
+        return 0;
+    return ZsMaskTestMask(&rows, int(px), int(py), &m.planes[platform ? 1 : 0], 0, 0);
+}
+
+int ZsCollisionMapValue(ZsWindow* w, int x, int y) {
+    return ZsCollisionMapTestPoint(w, x, y, 0) | ZsCollisionMapTestPoint(w, x, y, 1) << 1;
+}

@@ -1,0 +1,723 @@
+#include "zrvs2/ZsSprite.h"
+
+#include "zrvs2/ZsBankStore.h"
+#include "zrvs2/ZsBlit.h"
+#include "zrvs2/ZsCollisionMap.h"
+#include "zrvs2/ZsWindowState.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr int64_t kAgeStep = 1 << 16; // room to place sprites between two others
+
+bool Before(const ZsSprite* a, const ZsSprite* b) {
+    if (a->layer != b->layer) return a->layer < b->layer;
+    if (a->zOrder != b->zOrder) return a->zOrder < b->zOrder;
+    return a->age < b->age;
+}
+
+bool Shown(const ZsSprite* s) {
+    return !s->deletePending && !(s->flags & kZsSpriteHidden) && !ZsRectIsEmpty(s->rect);
+}
+
+bool Live(const ZsWindow* w, const ZsSprite* s) {
+    return w && ZsOwnsSprite(w, s) && !s->deletePending;
+}
+
+int32_t Layer(int layer) {
+    return int32_t(uint16_t(layer));
+}
+
+bool Transformed(const ZsSprite* s) {
+    return s->angle % 360 != 0 || s->scaleX != 1.0f || s->scaleY != 1.0f;
+}
+
+// The picture an image sprite draws, and its rectangle; both empty for a missing image.
+const ZsSurface* Picture(ZsWindow* w, ZsSprite* s, ZsRect* rect) {
+    *rect = {};
+    ZsImageItem* item = ZsImageFind(w->instance, s->image);
+    if (!item) return nullptr;
+    const ZsImageHeader& h = item->header;
+    const bool topLeft = s->flags & kZsSpriteTopLeft;
+    if (!Transformed(s)) {
+        s->transformed.reset();
+        const int32_t left = topLeft ? s->x : s->x - h.hotX, top = topLeft ? s->y : s->y - h.hotY;
+        *rect = {left, top, left + h.width, top + h.height};
+        return &item->surface;
+    }
+    auto& t = s->transformed;
+    if (!t || s->imageVersion != item->version || t->angle != ((s->angle % 360) + 360) % 360 ||
+        t->scaleX != s->scaleX || t->scaleY != s->scaleY || t->smooth != s->smooth)
+        t = ZsImageTransformed(item, s->angle, s->scaleX, s->scaleY, s->smooth);
+    s->imageVersion = item->version;
+    if (!t) return nullptr;
+    const int32_t left = topLeft ? s->x : s->x - t->info.hotX, top = topLeft ? s->y : s->y - t->info.hotY;
+    *rect = {left, top, left + t->info.width, top + t->info.height};
+    return &t->surface;
+}
+
+void GridUpdate(ZsWindow* w, ZsSprite* s);
+
+// Work done to a shown sprite: its old place and its new one are made again.
+struct Change {
+    ZsWindow* w;
+    ZsSprite* s;
+    ZsRect before;
+    bool shownBefore;
+    Change(ZsWindow* window, ZsSprite* sprite)
+        : w(window), s(sprite), before(sprite->rect), shownBefore(Shown(sprite)) {}
+    ~Change() {
+        if (s->image) Picture(w, s, &s->rect);
+        GridUpdate(w, s);
+        const bool shownAfter = Shown(s);
+        const bool moved = before.left != s->rect.left || before.top != s->rect.top ||
+                           before.right != s->rect.right || before.bottom != s->rect.bottom;
+        if (shownBefore && (!shownAfter || moved) && (s->flags & kZsSpriteColourBackground) &&
+            (s->flags & kZsSpriteLibraryBackground) && w->surface && w->surface->pixels) {
+            // A sprite over a plain colour leaves that colour where it was.
+            const ZsRect r = ZsIntersectRect(before, ZsSurfaceDrawableRect(w->surface));
+            if (!ZsRectIsEmpty(r))
+                ZsSurfaceFillRect(w->surface, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                  uint32_t(s->inkParameter));
+        }
+        if (shownBefore) ZsDamageRect(w, before);
+        if (shownAfter) ZsDamageRect(w, s->rect);
+    }
+};
+
+size_t Bucket(int32_t cx, int32_t cy) {
+    return (uint32_t(cx) * 92837111u ^ uint32_t(cy) * 689287499u) & (ZsSpriteGrid::kBuckets - 1);
+}
+
+int32_t Cell(int32_t v) {
+    return v >> ZsSpriteGrid::kCellShift; // rounds down, also below 0
+}
+
+void Erase(std::vector<ZsSprite*>& list, ZsSprite* s) {
+    auto i = std::find(list.begin(), list.end(), s);
+    if (i == list.end()) return;
+    *i = list.back();
+    list.pop_back();
+}
+
+void GridRemove(ZsWindow* w, ZsSprite* s) {
+    if (!s->inGrid) return;
+    ZsSpriteGrid& g = w->grid;
+    if (s->inLargeList) {
+        Erase(g.large, s);
+    } else {
+        for (int32_t cy = s->cellTop; cy <= s->cellBottom; ++cy)
+            for (int32_t cx = s->cellLeft; cx <= s->cellRight; ++cx) Erase(g.buckets[Bucket(cx, cy)], s);
+    }
+    s->inGrid = s->inLargeList = false;
+}
+
+// Files the sprite under the cells of its rectangle, when they changed.
+void GridUpdate(ZsWindow* w, ZsSprite* s) {
+    if (!s->inList || ZsRectIsEmpty(s->rect)) {
+        GridRemove(w, s);
+        return;
+    }
+    const int32_t l = Cell(s->rect.left), t = Cell(s->rect.top), r = Cell(s->rect.right - 1),
+                  b = Cell(s->rect.bottom - 1);
+    if (s->inGrid && l == s->cellLeft && t == s->cellTop && r == s->cellRight && b == s->cellBottom) return;
+    GridRemove(w, s);
+    s->cellLeft = l, s->cellTop = t, s->cellRight = r, s->cellBottom = b;
+    s->inGrid = true;
+    ZsSpriteGrid& g = w->grid;
+    if ((int64_t(r) - l + 1) * (int64_t(b) - t + 1) > ZsSpriteGrid::kMaxCells) {
+        s->inLargeList = true;
+        g.large.push_back(s);
+        return;
+    }
+    for (int32_t cy = t; cy <= b; ++cy)
+        for (int32_t cx = l; cx <= r; ++cx) g.buckets[Bucket(cx, cy)].push_back(s);
+}
+
+void Unlink(ZsWindow* w, ZsSprite* s) {
+    GridRemove(w, s);
+    if (!s->inList) return;
+    auto i = std::find(w->sprites.begin(), w->sprites.end(), s);
+    if (i != w->sprites.end()) w->sprites.erase(i);
+    s->inList = false;
+}
+
+void Insert(ZsWindow* w, ZsSprite* s) {
+    w->sprites.insert(std::upper_bound(w->sprites.begin(), w->sprites.end(), s, Before), s);
+    s->inList = true;
+    GridUpdate(w, s);
+}
+
+// The sprites whose rectangles overlap the box, back to front.
+void Near(ZsWindow* w, const ZsRect& box, std::vector<ZsSprite*>& out) {
+    out.clear();
+    if (ZsRectIsEmpty(box)) return;
+    ZsSpriteGrid& g = w->grid;
+    const uint64_t stamp = ++g.stamp;
+    auto take = [&](ZsSprite* s) {
+        if (s->queryStamp == stamp) return;
+        s->queryStamp = stamp;
+        const ZsRect& r = s->rect;
+        if (r.left < box.right && box.left < r.right && r.top < box.bottom && box.top < r.bottom)
+            out.push_back(s);
+    };
+    const int64_t l = Cell(box.left), t = Cell(box.top), r = Cell(box.right - 1), b = Cell(box.bottom - 1);
+    if ((r - l + 1) * (b - t + 1) > int64_t(ZsSpriteGrid::kBuckets)) {
+        for (ZsSprite* s : w->sprites) take(s); // a box larger than the grid: every sprite
+    } else {
+        for (int64_t cy = t; cy <= b; ++cy)
+            for (int64_t cx = l; cx <= r; ++cx)
+                for (ZsSprite* s : g.buckets[Bucket(int32_t(cx), int32_t(cy))]) take(s);
+        for (ZsSprite* s : g.large) take(s);
+    }
+    std::sort(out.begin(), out.end(), Before);
+}
+
+// Gives the sprites ages far apart again, in their order, when two neighbours have no room.
+void Respace(ZsWindow* w) {
+    int64_t age = 0;
+    for (ZsSprite* s : w->sprites) s->age = (age += kAgeStep);
+    w->nextAge = age + kAgeStep;
+    w->lowAge = 0;
+}
+
+ZsSprite* MakeSprite(ZsWindow* w, int layer, int zOrder, int inkParameter, uint32_t flags, void* userData) {
+    ZsSprite* s = new (std::nothrow) ZsSprite{};
+    if (!s) return nullptr;
+    try {
+        w->owned.insert(s);
+        w->sprites.reserve(w->sprites.size() + 1);
+    } catch (const std::bad_alloc&) {
+        w->owned.erase(s);
+        delete s;
+        return nullptr;
+    }
+    s->flags = flags;
+    s->zOrder = zOrder;
+    s->window = w;
+    s->layer = Layer(layer);
+    s->age = (w->nextAge += kAgeStep);
+    s->userData = userData;
+    s->scaleX = s->scaleY = 1.0f;
+    s->collision = true;
+    s->effect = 0;
+    s->inkParameter = inkParameter;
+    return s;
+}
+
+// ---- shapes for collisions
+
+struct Shape {
+    ZsRect box{};
+    const ZsMask* mask = nullptr; // null: the box is solid
+    int32_t maskX = 0, maskY = 0; // the mask's top-left corner
+    std::shared_ptr<ZsTransformedImage> keep;
+    ZsMask rows{}; // the lower rows of the mask, when only those count
+};
+
+// The owner-drawn sprite's own mask, asked of its routine; never of backdrop routines.
+const ZsMask* OwnerMask(ZsWindow* w, ZsSprite* s) {
+    if (!s->routine || (s->flags & (kZsSpriteBox | kZsSpriteBackdrop))) return nullptr;
+    ++w->callbacks;
+    const intptr_t answer = s->routine(s, kZsSpriteMask, 0);
+    --w->callbacks;
+    const ZsMask* mask = reinterpret_cast<const ZsMask*>(answer);
+    return mask && mask->words && mask->width > 0 && mask->height > 0 ? mask : nullptr;
+}
+
+// The sprite's shape showing image (0: its own) with its hot spot at (x, y), turned and scaled.
+bool ShapeAt(ZsWindow* w, ZsSprite* s, int image, int x, int y, int angle, float sx, float sy, Shape* shape) {
+    if (!s->image) { // owner-drawn: its rectangle, and its routine's mask
+        shape->box = s->rect;
+        shape->mask = OwnerMask(w, s);
+        shape->maskX = s->rect.left, shape->maskY = s->rect.top;
+        return !ZsRectIsEmpty(shape->box);
+    }
+    ZsImageItem* item = ZsImageFind(w->instance, image ? image : s->image);
+    if (!item) return false;
+    const bool topLeft = s->flags & kZsSpriteTopLeft;
+    const bool turned = angle % 360 != 0 || sx != 1.0f || sy != 1.0f;
+    int32_t width = item->header.width, height = item->header.height, hotX = item->header.hotX,
+            hotY = item->header.hotY;
+    const ZsMask* mask = nullptr;
+    if (turned) {
+        shape->keep = ZsImageTransformed(item, angle, sx, sy, s->smooth);
+        if (!shape->keep) return false;
+        width = shape->keep->info.width, height = shape->keep->info.height;
+        hotX = shape->keep->info.hotX, hotY = shape->keep->info.hotY;
+        if (!(s->flags & kZsSpriteBox)) mask = shape->keep->Mask();
+    } else if (!(s->flags & kZsSpriteBox)) {
+        mask = ZsImageGetMask(w->instance, image ? image : s->image, 0);
+    }
+    const int32_t left = topLeft ? x : x - hotX, top = topLeft ? y : y - hotY;
+    shape->box = {left, top, left + width, top + height};
+    shape->mask = mask;
+    shape->maskX = left, shape->maskY = top;
+    return true;
+}
+
+bool CurrentShape(ZsWindow* w, ZsSprite* s, Shape* shape) {
+    return ShapeAt(w, s, 0, s->x, s->y, s->angle, s->scaleX, s->scaleY, shape);
+}
+
+// Keeps only the bottom `foot` rows of a shape.
+void KeepFoot(Shape* shape, int foot) {
+    const int height = shape->box.bottom - shape->box.top;
+    if (foot <= 0 || foot >= height) return;
+    shape->box.top = shape->box.bottom - foot;
+    if (!shape->mask) return;
+    const int skip = shape->box.top - shape->maskY;
+    if (skip <= 0) return;
+    shape->rows = *shape->mask;
+    if (skip >= shape->rows.height) {
+        shape->mask = nullptr; // the mask ends above the feet: nothing of it counts
+        shape->box = {};
+        return;
+    }
+    shape->rows.words += ptrdiff_t(skip) * shape->rows.wordsPerRow;
+    shape->rows.height -= skip;
+    shape->mask = &shape->rows;
+    shape->maskY += skip;
+}
+
+bool Overlaps(const Shape& a, const Shape& b) {
+    const ZsRect common = ZsIntersectRect(a.box, b.box);
+    if (ZsRectIsEmpty(common)) return false;
+    const int w = common.right - common.left, h = common.bottom - common.top;
+    if (a.mask && b.mask) return ZsMaskTestMask(a.mask, a.maskX, a.maskY, b.mask, b.maskX, b.maskY);
+    if (a.mask) return ZsMaskTestRect(a.mask, common.left - a.maskX, common.top - a.maskY, w, h);
+    if (b.mask) return ZsMaskTestRect(b.mask, common.left - b.maskX, common.top - b.maskY, w, h);
+    return true;
+}
+
+bool Contains(ZsWindow* w, ZsSprite* s, int x, int y) {
+    if (x < s->rect.left || x >= s->rect.right || y < s->rect.top || y >= s->rect.bottom) return false;
+    Shape shape;
+    if (!CurrentShape(w, s, &shape)) return false;
+    return !shape.mask || ZsMaskTestPoint(shape.mask, x - shape.maskX, y - shape.maskY);
+}
+
+bool ModeAccepts(const ZsSprite* s, int mode) {
+    if (!(mode & 8)) return true;
+    const uint32_t wanted = (mode & 2) ? kZsSpriteObstacle | kZsSpritePlatform : kZsSpriteObstacle;
+    return s->flags & wanted;
+}
+
+// Front to back from the sprite after `after`, among the sprites near the box.
+template <class Test>
+ZsSprite* FindFromFront(ZsWindow* w, ZsSprite* after, int layer, int mode, const ZsRect& box, Test test) {
+    if (!w || (after && !ZsOwnsSprite(w, after))) return nullptr;
+    ZsSortSprites(w);
+    std::vector<ZsSprite*> near;
+    Near(w, box, near);
+    for (size_t i = near.size(); i-- > 0;) {
+        ZsSprite* s = near[i];
+        if (after && !Before(s, after)) continue;
+        if (!Shown(s) || (layer >= 0 && s->layer != Layer(layer)) || !ModeAccepts(s, mode)) continue;
+        if (test(s)) return s;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// ---- inside the library
+
+bool ZsOwnsSprite(const ZsWindow* w, const ZsSprite* s) {
+    return s && w->owned.count(const_cast<ZsSprite*>(s));
+}
+
+void ZsFreeSprite(ZsSprite* s) {
+    delete s;
+}
+
+void ZsSortSprites(ZsWindow* w) {
+    if (std::is_sorted(w->sprites.begin(), w->sprites.end(), Before)) return;
+    // A z-order written by the player: the sprites that change place are drawn again.
+    std::vector<ZsSprite*> before = w->sprites;
+    std::stable_sort(w->sprites.begin(), w->sprites.end(), Before);
+    for (size_t i = 0; i < before.size(); ++i)
+        if (before[i] != w->sprites[i] && Shown(before[i])) ZsDamageRect(w, before[i]->rect);
+}
+
+void ZsReapSprites(ZsWindow* w) {
+    std::vector<ZsSprite*> gone;
+    for (ZsSprite* s : w->sprites)
+        if (s->deletePending) gone.push_back(s);
+    if (gone.empty()) return;
+    for (ZsSprite* s : gone) Unlink(w, s);
+    ++w->walking;
+    for (ZsSprite* s : gone) {
+        if (s->routine) {
+            ++w->callbacks;
+            s->routine(s, kZsSpriteDestroyed, 0);
+            --w->callbacks;
+        }
+        if (!w->owned.count(s)) continue; // the routine deleted it at once itself
+        w->owned.erase(s);
+        ++w->removals;
+        w->dead.push_back(s);
+    }
+    --w->walking;
+    if (w->walking == 0) {
+        for (ZsSprite* s : w->dead) ZsFreeSprite(s);
+        w->dead.clear();
+    }
+}
+
+void ZsDrawSpriteInto(ZsWindow* w, ZsSprite* s, ZsSurface* display) {
+    if (s->image) {
+        ZsRect rect;
+        const ZsSurface* picture = Picture(w, s, &rect);
+        if (!picture) return;
+        ZsSurfaceBlitEx(picture, display, rect.left, rect.top, 0, 0, picture->width, picture->height, 1,
+                        int(s->effect & 0xFFFF), s->effectParameter, s->smooth);
+        return;
+    }
+    ZsSurface* previous = w->target;
+    w->target = display;
+    ++w->callbacks;
+    if ((s->flags & (kZsSpriteOwnBackground | kZsSpriteLibraryBackground)) == kZsSpriteOwnBackground) {
+        s->routine(s, kZsSpriteSave, 0);
+        s->backgroundKept = true;
+    }
+    if (ZsOwnsSprite(w, s)) s->routine(s, kZsSpriteDisplay, 0);
+    --w->callbacks;
+    w->target = previous;
+}
+
+// ---- creation and deletion
+
+ZsSprite* ZsSpriteCreateImage(ZsWindow* w, int x, int y, int image, int layer, int zOrder, int inkParameter,
+                              uint32_t flags, void* userData) {
+    if (!w || image <= 0) return nullptr;
+    ZsSprite* s = MakeSprite(w, layer, zOrder, inkParameter, flags, userData);
+    if (!s) return nullptr;
+    s->image = image;
+    s->x = x, s->y = y;
+    Picture(w, s, &s->rect);
+    Insert(w, s);
+    if (Shown(s)) ZsDamageRect(w, s->rect);
+    return s;
+}
+
+ZsSprite* ZsSpriteCreate(ZsWindow* w, int x1, int y1, int x2, int y2, int layer, int zOrder, int inkParameter,
+                         uint32_t flags, void* userData, ZsSpriteRoutine routine) {
+    if (!w || !routine) return nullptr;
+    ZsSprite* s = MakeSprite(w, layer, zOrder, inkParameter, flags, userData);
+    if (!s) return nullptr;
+    s->routine = routine;
+    s->rect = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    s->x = s->rect.left, s->y = s->rect.top;
+    Insert(w, s);
+    if (Shown(s)) ZsDamageRect(w, s->rect);
+    return s;
+}
+
+void ZsSpriteDelete(ZsWindow* w, ZsSprite* s) {
+    if (!Live(w, s)) return;
+    Change change(w, s);
+    s->deletePending = true;
+}
+
+void ZsSpriteDeleteNow(ZsWindow* w, ZsSprite* s) {
+    if (!w || !ZsOwnsSprite(w, s)) return;
+    if (Shown(s)) ZsDamageRect(w, s->rect);
+    Unlink(w, s);
+    w->owned.erase(s);
+    ++w->removals;
+    if (w->walking > 0)
+        w->dead.push_back(s); // a walk still holds it
+    else
+        ZsFreeSprite(s);
+}
+
+void ZsWindowResetSprites(ZsWindow* w, int silent) {
+    if (!w) return;
+    if (!silent) {
+        for (ZsSprite* s : w->sprites) s->deletePending = true;
+        ZsReapSprites(w);
+    }
+    for (ZsSprite* s : std::vector<ZsSprite*>(w->sprites)) ZsSpriteDeleteNow(w, s);
+    ZsDamageRect(w, ZsViewRect(w));
+}
+
+void ZsWindowDeleteAllSprites(ZsWindow* w) {
+    ZsWindowResetSprites(w, 1);
+}
+
+int ZsWindowSpriteCount(const ZsWindow* w) {
+    return w ? int(w->sprites.size()) : 0;
+}
+
+// ---- changes
+
+void ZsSpriteSetEffect(ZsWindow* w, ZsSprite* s, uint32_t effect, int parameter) {
+    if (!Live(w, s) || (s->effect == effect && s->effectParameter == parameter)) return;
+    Change change(w, s);
+    s->effect = effect;
+    s->effectParameter = parameter;
+}
+
+void ZsSpriteShow(ZsWindow* w, ZsSprite* s, int show) {
+    if (!Live(w, s)) return;
+    Change change(w, s);
+    s->flags = show ? s->flags & ~kZsSpriteHidden : s->flags | kZsSpriteHidden;
+}
+
+void ZsSpriteSetRect(ZsWindow* w, ZsSprite* s, int x1, int y1, int x2, int y2) {
+    if (!Live(w, s) || s->image) return;
+    const ZsRect r{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    if (r.left == s->rect.left && r.top == s->rect.top && r.right == s->rect.right &&
+        r.bottom == s->rect.bottom)
+        return;
+    Change change(w, s);
+    s->rect = r;
+    s->x = r.left, s->y = r.top;
+}
+
+int ZsSpriteGetRect(ZsWindow* w, ZsSprite* s, ZsRect* rect) {
+    if (!w || !ZsOwnsSprite(w, s) || !rect) return 0;
+    *rect = s->rect;
+    return 1;
+}
+
+void ZsSpriteRedraw(ZsWindow* w, ZsSprite* s, int) {
+    if (!w) return;
+    if (!s) {
+        ZsDamageRect(w, ZsViewRect(w));
+        return;
+    }
+    if (Live(w, s) && Shown(s)) ZsDamageRect(w, s->rect);
+}
+
+void ZsSpriteRedrawRect(ZsWindow* w, const ZsRect* rect, int) {
+    if (w) ZsDamageRect(w, rect ? *rect : ZsViewRect(w));
+}
+
+void ZsSpriteUpdateImage(ZsWindow* w, ZsSprite* s, int x, int y, int image, float scaleX, float scaleY,
+                         int smoothScale, int angle, int smoothRotation) {
+    if (!Live(w, s) || !s->image || image <= 0) return;
+    const bool smooth = smoothScale || smoothRotation;
+    if (s->x == x && s->y == y && s->image == image && s->scaleX == scaleX && s->scaleY == scaleY &&
+        s->angle == angle && s->smooth == smooth) {
+        const ZsImageItem* item = ZsImageFind(w->instance, image);
+        if (!item || !s->transformed || s->imageVersion == item->version) return;
+    }
+    Change change(w, s);
+    s->x = x, s->y = y, s->image = image;
+    s->scaleX = scaleX, s->scaleY = scaleY, s->angle = angle, s->smooth = smooth;
+}
+
+void ZsSpriteSetImage(ZsWindow* w, ZsSprite* s, int x, int y, int image) {
+    if (!Live(w, s) || !s->image || image <= 0) return;
+    Change change(w, s);
+    s->x = x, s->y = y, s->image = image;
+}
+
+void ZsSpriteSetLayer(ZsWindow* w, ZsSprite* s, int layer) {
+    if (!Live(w, s) || s->layer == Layer(layer)) return;
+    Change change(w, s);
+    Unlink(w, s);
+    s->layer = Layer(layer);
+    s->age = (w->nextAge += kAgeStep);
+    Insert(w, s);
+}
+
+int ZsSpriteGetLayer(ZsWindow* w, ZsSprite* s) {
+    return w && ZsOwnsSprite(w, s) ? s->layer : -1;
+}
+
+uint32_t ZsSpriteGetFlags(ZsWindow* w, ZsSprite* s) {
+    return w && ZsOwnsSprite(w, s) ? s->flags : 0;
+}
+
+void* ZsSpriteGetUserData(const ZsSprite* s) {
+    return s ? s->userData : nullptr;
+}
+
+void ZsSpriteSetOption(ZsWindow* w, ZsSprite* s, int collides) {
+    if (w && ZsOwnsSprite(w, s)) s->collision = collides != 0;
+}
+
+// ---- order
+
+namespace {
+
+// Places the sprite directly after (in front of) `other`, or directly before it.
+void PlaceNextTo(ZsWindow* w, ZsSprite* s, ZsSprite* other, bool inFront) {
+    if (!Live(w, s) || !w || !ZsOwnsSprite(w, other) || !other->inList || s == other) return;
+    ZsSortSprites(w);
+    Change change(w, s);
+    Unlink(w, s);
+    s->layer = other->layer;
+    s->zOrder = other->zOrder;
+    auto at = std::find(w->sprites.begin(), w->sprites.end(), other);
+    size_t i = size_t(at - w->sprites.begin());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const size_t neighbour = inFront ? i + 1 : i - 1; // wraps below 0: no neighbour
+        const bool hasNeighbour = neighbour < w->sprites.size() && w->sprites[neighbour]->layer == s->layer &&
+                                  w->sprites[neighbour]->zOrder == s->zOrder;
+        if (!hasNeighbour) {
+            s->age = other->age + (inFront ? 1 : -1);
+            break;
+        }
+        const int64_t a = other->age, b = w->sprites[neighbour]->age;
+        if (std::max(a, b) - std::min(a, b) > 1) {
+            s->age = a + (b - a) / 2;
+            break;
+        }
+        Respace(w); // no room between the two: spread every sprite out, then place again
+    }
+    Insert(w, s);
+}
+
+} // namespace
+
+void ZsSpriteMoveBefore(ZsWindow* w, ZsSprite* s, ZsSprite* other) {
+    PlaceNextTo(w, s, other, true);
+}
+
+void ZsSpriteMoveBehind(ZsWindow* w, ZsSprite* s, ZsSprite* other) {
+    PlaceNextTo(w, s, other, false);
+}
+
+void ZsSpriteToFront(ZsWindow* w, ZsSprite* s) {
+    if (!Live(w, s)) return;
+    Change change(w, s);
+    Unlink(w, s);
+    for (const ZsSprite* o : w->sprites)
+        if (o->layer == s->layer) s->zOrder = std::max(s->zOrder, o->zOrder);
+    s->age = (w->nextAge += kAgeStep);
+    Insert(w, s);
+}
+
+void ZsSpriteToBack(ZsWindow* w, ZsSprite* s) {
+    if (!Live(w, s)) return;
+    Change change(w, s);
+    Unlink(w, s);
+    for (const ZsSprite* o : w->sprites)
+        if (o->layer == s->layer) s->zOrder = std::min(s->zOrder, o->zOrder);
+    s->age = (w->lowAge -= kAgeStep);
+    Insert(w, s);
+}
+
+// ---- walks
+
+ZsSprite* ZsWindowFirstSprite(ZsWindow* w, int layer, int) {
+    if (!w) return nullptr;
+    ZsSortSprites(w);
+    for (ZsSprite* s : w->sprites)
+        if (!s->deletePending && (layer < 0 || s->layer == Layer(layer))) return s;
+    return nullptr;
+}
+
+ZsSprite* ZsWindowNextSprite(ZsWindow* w, ZsSprite* sprite, int flags) {
+    if (!w || !ZsOwnsSprite(w, sprite) || !sprite->inList) return nullptr;
+    auto at = std::find(w->sprites.begin(), w->sprites.end(), sprite);
+    for (++at; at != w->sprites.end(); ++at) {
+        if ((flags & 2) && (*at)->layer != sprite->layer) return nullptr;
+        if (!(*at)->deletePending) return *at;
+    }
+    return nullptr;
+}
+
+ZsSprite* ZsWindowSpriteAtPoint(ZsWindow* w, ZsSprite* after, int layer, int x, int y, int mode) {
+    return FindFromFront(w, after, layer, mode, {x, y, x + 1, y + 1},
+                         [&](ZsSprite* s) { return Contains(w, s, x, y); });
+}
+
+ZsSprite* ZsWindowTestRectBackground(ZsWindow* w, ZsSprite* after, int layer, int x, int y, int width,
+                                     int height, int mode) {
+    if (width <= 0 || height <= 0) return nullptr;
+    Shape box;
+    box.box = {x, y, x + width, y + height};
+    return FindFromFront(w, after, layer, mode, box.box, [&](ZsSprite* s) {
+        Shape shape;
+        return CurrentShape(w, s, &shape) && Overlaps(box, shape);
+    });
+}
+
+// ---- collisions
+
+int ZsSpriteCollisionList(ZsWindow* w, ZsSprite* s, ZsSprite** out, int capacity, int image, int x, int y,
+                          int angle, float scaleX, float scaleY) {
+    if (!Live(w, s) || !s->collision) return 0;
+    Shape mine;
+    if (!ShapeAt(w, s, image, x, y, angle, scaleX, scaleY, &mine)) return 0;
+    int found = 0;
+    std::vector<ZsSprite*> near;
+    Near(w, mine.box, near); // a copy: mask routines of owner-drawn sprites may change the list
+    const uint64_t removals = w->removals;
+    for (ZsSprite* o : near) {
+        if (o == s || o->deletePending || !o->collision || !(o->flags & kZsSpriteCollides) ||
+            (o->flags & (kZsSpriteObstacle | kZsSpritePlatform | kZsSpriteBackdrop)))
+            continue;
+        if (w->removals != removals && !ZsOwnsSprite(w, o)) continue;
+        Shape theirs;
+        if (!CurrentShape(w, o, &theirs) || !Overlaps(mine, theirs)) continue;
+        if (found < capacity && out) out[found] = o;
+        ++found;
+    }
+    return found;
+}
+
+int ZsSpriteTestBackground(ZsWindow* w, ZsSprite* s, int x, int y, int image, int angle, float scaleX,
+                           float scaleY, int foot, int platform) {
+    if (!Live(w, s)) return 0;
+    Shape shape;
+    if (!ShapeAt(w, s, image, x, y, angle, scaleX, scaleY, &shape)) return 0;
+    KeepFoot(&shape, foot);
+    if (ZsRectIsEmpty(shape.box)) return 0;
+    if (!shape.mask)
+        return ZsCollisionMapTestRect(w, shape.box.left, shape.box.top, shape.box.right - shape.box.left,
+                                      shape.box.bottom - shape.box.top, platform);
+    return ZsCollisionMapTestMask(w, shape.mask, shape.maskX, shape.maskY, 0, platform);
+}
+
+int ZsSpriteTestBackgroundMask(ZsWindow* w, ZsSprite* s, int x, int y, int image, int angle, float scaleX,
+                               float scaleY, int foot, int mode) {
+    if (!Live(w, s)) return 0;
+    Shape shape;
+    if (!ShapeAt(w, s, image, x, y, angle, scaleX, scaleY, &shape)) return 0;
+    KeepFoot(&shape, foot);
+    if (ZsRectIsEmpty(shape.box)) return 0;
+    ZsSortSprites(w);
+    std::vector<ZsSprite*> near;
+    Near(w, shape.box, near);
+    const uint64_t removals = w->removals;
+    for (ZsSprite* o : near) {
+        if (o == s || o->layer != s->layer || !Shown(o) || !ModeAccepts(o, mode | 8)) continue;
+        if (w->removals != removals && !ZsOwnsSprite(w, o)) continue;
+        Shape theirs;
+        if (CurrentShape(w, o, &theirs) && Overlaps(shape, theirs)) return 1;
+    }
+    return 0;
+}
+
+const ZsMask* ZsSpriteGetMask(ZsWindow* w, ZsSprite* s, int image) {
+    if (!w || !ZsOwnsSprite(w, s)) return nullptr;
+    if (!s->image) return OwnerMask(w, s);
+    return ZsImageGetMask(w->instance, image ? image : s->image, 0);
+}
+
+const ZsMask* ZsSpriteCollisionFirst(ZsWindow* w, ZsSprite* s, int image, int x, int y, int angle,
+                                     float scaleX, float scaleY, ZsRect* rect) {
+    if (!w || !ZsOwnsSprite(w, s)) return nullptr;
+    Shape shape;
+    const uint32_t flags = s->flags;
+    s->flags &= ~kZsSpriteBox; // the mask is asked for, whatever the sprite collides by
+    const bool ok = ShapeAt(w, s, image, x, y, angle, scaleX, scaleY, &shape);
+    s->flags = flags;
+    if (!ok) return nullptr;
+    if (rect) *rect = shape.box;
+    s->asked = shape.keep;
+    return shape.mask;
+}
+
+const ZsMask* ZsSpriteCollisionMask(ZsWindow* w, ZsSprite* s) {
+    if (!w || !ZsOwnsSprite(w, s)) return nullptr;
+    return ZsSpriteCollisionFirst(w, s, 0, s->x, s->y, s->angle, s->scaleX, s->scaleY, nullptr);
+}
