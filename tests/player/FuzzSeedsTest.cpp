@@ -3,6 +3,7 @@
 // now, and with ZR_WRITE_FUZZ_SEEDS=1 it writes them afresh into fuzz/corpus/.
 #include "tests/support/AppParts.h"
 #include "tests/support/AppWriter.h"
+#include "tests/support/EventAssembler.h"
 #include "zrvs2/ZsDecompress.h"
 
 #include <cstdlib>
@@ -66,6 +67,10 @@ zrtest::AppSpec FramesSeed() {
     first.movementRateBase = 50;
     first.recordingFile = "run.rec";
     first.fadeIn = Bytes().u32(0).u32(500);
+    first.events.raw(EventProgramWriter()
+                         .group(Group().condition(Always()).action(SetGlobal(0, "G#0 + 1")))
+                         .group(Group().condition(CompareGlobal(0, kGreater, "3")).action(SetGlobal(1, "2")))
+                         .bytes());
     FrameSpec second = NamedFrame("Second");
     second.flags = 0x0400 | 0x0100 | 0x0004;
     second.items = {{1, 1, 0, 0, 0, 0}, {2, 4, 0, 0, 0, 0}};
