@@ -4,6 +4,7 @@
 #include "player/events/EventStandIns.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/Selection.h"
+#include "player/runtime/AppList.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -499,6 +500,9 @@ intptr_t TriggerExtensionEventService(ObjectHeader* object, intptr_t n, intptr_t
     ObjectHeader* caller = LiveCaller(object);
     if (!caller) return 0;
     FrameRunState* f = caller->frameRunState;
+    // The event runs in the object's application (a sub-application's object may call in while
+    // another application is current).
+    AppRecord* previousApp = SetCurrentApp(f->app);
     intptr_t saved1 = f->eventValue1, saved2 = f->eventValue2;
     if (n & 0x8000) {
         n &= 0x7FFF;
@@ -514,6 +518,7 @@ intptr_t TriggerExtensionEventService(ObjectHeader* object, intptr_t n, intptr_t
     if (ExtensionEventCode(caller, n, &code)) TriggerObjectEvent(f, caller, code);
     f->eventValue1 = saved1;
     f->eventValue2 = saved2;
+    SetCurrentApp(previousApp);
     return 0;
 }
 

@@ -66,7 +66,6 @@ EventHost DefaultEventHost() {
     host.embeddedFilePath = [](FrameRunState*, const char*) { return std::string(); };
     host.acquireEmbeddedFile = [](FrameRunState*, const char*) {};
     host.releaseEmbeddedFile = [](FrameRunState*, const char*) {};
-    host.spriteCollisionsOff = [](FrameRunState*, ZsSprite*) {};
     return host;
 }
 

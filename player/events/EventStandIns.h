@@ -57,8 +57,6 @@ struct EventHost {
     std::string (*embeddedFilePath)(FrameRunState* frameRunState, const char* name);
     void (*acquireEmbeddedFile)(FrameRunState* frameRunState, const char* name);
     void (*releaseEmbeddedFile)(FrameRunState* frameRunState, const char* name);
-    // Turns off the collision option of an object's sprite.
-    void (*spriteCollisionsOff)(FrameRunState* frameRunState, ZsSprite* sprite);
 };
 extern EventHost g_eventHost;
 // The defaults above.

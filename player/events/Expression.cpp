@@ -115,20 +115,6 @@ namespace {
 constexpr int32_t kIntegerConstant = MakeEventCode(ObjectKind::kSystem, 0);
 constexpr int32_t kStoredGlobalValue = MakeEventCode(ObjectKind::kSystem, 24);
 
-// Integers added, subtracted or multiplied in place; everything else through ApplyOperator.
-inline void Apply(FrameRunState* f, uint32_t operatorWord, ValueRecord* left, ValueRecord* right) {
-    int16_t number = int16_t(operatorWord >> 16);
-    if (left->type == ValueType::kInteger && right->type == ValueType::kInteger &&
-        number <= Operator::kMultiply) {
-        uint32_t a = uint32_t(left->integer), b = uint32_t(right->integer);
-        SetIntegerValue(left, int32_t(number == Operator::kAdd        ? a + b
-                                      : number == Operator::kSubtract ? a - b
-                                                                      : a * b));
-        return;
-    }
-    ApplyOperator(f, number, left, right);
-}
-
 } // namespace
 
 ValueRecord* EvaluateExpression(FrameRunState* frameRunState) {
@@ -180,11 +166,11 @@ ValueRecord* EvaluateExpression(FrameRunState* frameRunState) {
                 break;
             }
             --s;
-            Apply(f, operators[s], slots[s], slots[s + 1]);
+            ApplyOperatorWord(f, operators[s], slots[s], slots[s + 1]);
         }
     }
 end:
-    for (int32_t k = s - 1; k != base; --k) Apply(f, operators[k], slots[k], slots[k + 1]);
+    for (int32_t k = s - 1; k != base; --k) ApplyOperatorWord(f, operators[k], slots[k], slots[k + 1]);
     f->stackIndex = base;
     f->tokenPointer = token;
     return slots[base + 1];

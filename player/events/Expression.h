@@ -138,3 +138,25 @@ inline int CompareInts(int32_t a, int32_t b, int code) {
 // One operator applied to two slots, the result in the left one (exposed for tests and for
 // the actions that add to and subtract from values).
 void ApplyOperator(FrameRunState* frameRunState, int16_t number, ValueRecord* left, ValueRecord* right);
+// The same from an operator token's first word; integers are added, subtracted and multiplied
+// in place.
+inline void ApplyOperatorWord(FrameRunState* frameRunState, uint32_t word, ValueRecord* left,
+                              ValueRecord* right) {
+    int16_t number = int16_t(word >> 16);
+    if (left->type == ValueType::kInteger && right->type == ValueType::kInteger &&
+        number <= Operator::kMultiply) {
+        uint32_t a = uint32_t(left->integer), b = uint32_t(right->integer);
+        SetIntegerValue(left, int32_t(number == Operator::kAdd        ? a + b
+                                      : number == Operator::kSubtract ? a - b
+                                                                      : a * b));
+        return;
+    }
+    ApplyOperator(frameRunState, number, left, right);
+}
+// Integers and doubles change sign (integers wrap); texts stay.
+inline void NegateValue(ValueRecord* value) {
+    if (value->type == ValueType::kInteger)
+        SetIntegerValue(value, int32_t(0u - uint32_t(value->integer)));
+    else if (value->type == ValueType::kDouble)
+        value->number = -value->number;
+}

@@ -6,6 +6,7 @@
 #include "player/events/KindCounts.h"
 #include "player/events/RoutineTables.h"
 #include "player/runtime/Alloc.h"
+#include "zrvs2/ZsSprite.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -564,7 +565,7 @@ uint16_t PrepareEvents(FrameRunState* frameRunState, EventProgram& program) {
                 if (MotionPart* motion = MotionPartOf(object))
                     if ((object->flags & ObjectFlags::kSprite) && motion->sprite &&
                         !(entry.eventFlags & ObjectInfoEventFlags::kOverlapTests))
-                        g_eventHost.spriteCollisionsOff(f, motion->sprite);
+                        ZsSpriteSetOption(f->frameWindowObject, motion->sprite, 0);
                 if (!(object->flags & ObjectFlags::kKeepNeverCulled)) {
                     object->flags &= ~ObjectFlags::kNeverCulled;
                     bool tested = ((entry.eventFlags & ObjectInfoEventFlags::kBackdropCollisions) &&

@@ -67,15 +67,34 @@ inline bool KindInTables(int kind) {
     return unsigned(KindCell(kind)) < unsigned(ObjectKind::kCount);
 }
 
+// The system kind's own routines are called without their dispatcher: the same bounds, one
+// call fewer.
 inline int CallTriggeredCondition(FrameRunState* frameRunState, EventCondition* condition, intptr_t trigger) {
+    if (condition->kind == ObjectKind::kSystem) {
+        unsigned i = unsigned(-1 - condition->number);
+        return i < kSystemKindRoutines.counts.conditions
+                   ? kSystemKindRoutines.triggered[i](frameRunState, condition, trigger)
+                   : 0;
+    }
     if (!KindInTables(condition->kind)) return 0;
     return kTriggeredConditionTable[KindCell(condition->kind)](frameRunState, condition, trigger);
 }
 inline int CallLoopCondition(FrameRunState* frameRunState, EventCondition* condition) {
+    if (condition->kind == ObjectKind::kSystem) {
+        unsigned i = unsigned(-1 - condition->number);
+        return i < kSystemKindRoutines.counts.conditions
+                   ? kSystemKindRoutines.loop[i](frameRunState, condition, 0)
+                   : 0;
+    }
     if (!KindInTables(condition->kind)) return 0;
     return kLoopConditionTable[KindCell(condition->kind)](frameRunState, condition, 0);
 }
 inline void CallAction(FrameRunState* frameRunState, EventAction* action) {
+    if (action->kind == ObjectKind::kSystem) {
+        unsigned i = unsigned(action->number);
+        if (i < kSystemKindRoutines.counts.actions) kSystemKindRoutines.actions[i](frameRunState, action);
+        return;
+    }
     if (KindInTables(action->kind)) kActionTable[KindCell(action->kind)](frameRunState, action);
 }
 // Calls the operand routine of the token at the token pointer.

@@ -182,7 +182,6 @@ TEST(EventEvaluation, GroupsSwitchedOnAndOff) {
     writer.group(EveryLoop(SystemCondition(-12).param(GroupRef("B"))).action(AddToGlobal(3, "1")));
     EventTestFrame frame;
     START(frame, writer);
-    FrameRunState* f = frame.state();
     auto loop = [&](int command) {
         frame.setGlobal(9, int32_t(command));
         frame.runLoop();
@@ -226,7 +225,6 @@ TEST(EventEvaluation, EveryRepeatAndOnceGroupsInVirtualTime) {
     writer.group(EveryLoop().condition(SystemCondition(-6)).action(AddToGlobal(4, "1")));
     EventTestFrame frame;
     START(frame, writer);
-    FrameRunState* f = frame.state();
     // Loops of 20 ms: the every group runs in the first loop (t = 20 ms), then at t >= 520 ms.
     for (int loop = 1; loop <= 30; ++loop) {
         bool holds = loop == 10 || loop == 11 || loop == 12 || loop == 14;

@@ -207,7 +207,7 @@ TEST(SystemKind, ProgramsStartFromArgumentLists) {
     std::vector<uint8_t> record(2 + 260, 0);
     std::memcpy(record.data() + 2, "tool", 4);
     const char line[] = "one two";
-    record.insert(record.end(), line, line + sizeof line);
+    for (char c : line) record.push_back(uint8_t(c));
     ObjectHeader object{};
     object.frameRunState = frame.state();
     EXPECT_EQ(ExecuteProgramService(&object, 0, reinterpret_cast<intptr_t>(record.data())), 0);

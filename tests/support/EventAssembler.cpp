@@ -586,7 +586,9 @@ std::map<std::string, uint32_t> EventProgramWriter::labels() const {
 
 std::vector<uint8_t> EventProgramWriter::bytes() const {
     std::vector<uint8_t> out;
-    auto tag = [&](const char* text) { out.insert(out.end(), text, text + 4); };
+    auto tag = [&](const char* text) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(text[i]));
+    };
     if (!withoutHeader_) {
         tag("ER>>");
         PutU16(out, uint16_t(maxObjects_));
