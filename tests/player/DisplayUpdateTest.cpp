@@ -17,7 +17,7 @@ using namespace zrtest;
 TEST(DisplayUpdateTest, TheFirstLoopDrawsWithoutRefreshingTheSecondRefreshes) {
     RenderFrame f(16, 16);
     f.AddDefinition(1, 2, [&] {
-        PropertiesSpec p;
+        ObjectSpec p;
         p.images = {uint16_t(f.AddImage("a\n"))};
         return p;
     }());
@@ -63,11 +63,11 @@ TEST(ScrollPositionTest, TheActivityAreaFollowsAndScreenFixedObjectsKeepTheirPla
     FrameRunState* s = f.state();
     s->virtualRight = 1000, s->virtualBottom = 800;
     s->playArea = {-480, -300, 1480, 1100};
-    PropertiesSpec fixed;
+    ObjectSpec fixed;
     fixed.images = {uint16_t(f.AddImage("a\n"))};
     fixed.objectFlags |= 0x0800;
     f.AddDefinition(1, 2, fixed);
-    PropertiesSpec plain = fixed;
+    ObjectSpec plain = fixed;
     plain.objectFlags &= ~0x0800u;
     f.AddDefinition(2, 2, plain);
     ObjectHeader* hud = f.Object(f.Create(1, 10, 10));

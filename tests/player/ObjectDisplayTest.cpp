@@ -23,8 +23,8 @@ using namespace zrtest;
 
 constexpr int16_t kActive = 2;
 
-PropertiesSpec Active(int image, uint32_t objectFlags = 0x0220, uint16_t displayFlags = 0x08) {
-    PropertiesSpec p;
+ObjectSpec Active(int image, uint32_t objectFlags = 0x0220, uint16_t displayFlags = 0x08) {
+    ObjectSpec p;
     p.images = {uint16_t(image)};
     p.objectFlags = objectFlags;
     p.displayFlags = displayFlags;
@@ -59,7 +59,7 @@ TEST(SpriteBlockTest, FlagsFollowTheDefinition) {
     };
     for (const Case& c : kCases) {
         RenderFrame f;
-        PropertiesSpec p = Active(f.AddImage("a\n"), 0x0220 | c.objectFlags, c.displayFlags);
+        ObjectSpec p = Active(f.AddImage("a\n"), 0x0220 | c.objectFlags, c.displayFlags);
         p.inkParameter = 77;
         f.AddDefinition(1, c.kind, p, 0x1234, 56, c.eventFlags);
         ObjectHeader* o = f.Object(f.Create(1, 0, 0, c.createFlags));
@@ -247,7 +247,7 @@ protected:
         AppRecord* app = session.loadMain(AppListing({ExtensionListBody({{0, "probe"}}, 1)}), &error);
         ASSERT_NE(app, nullptr) << error;
         f.state()->app = app;
-        PropertiesSpec p;
+        ObjectSpec p;
         p.objectFlags = ObjectFlags::kSprite;
         p.editData = Bytes().u32(24).u32(0).u32(2).u32(0).u32(0).u32(0).vector();
         f.AddDefinition(1, 32, p);

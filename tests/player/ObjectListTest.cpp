@@ -23,8 +23,8 @@ using namespace zrtest;
 
 constexpr int16_t kActive = 2;
 
-PropertiesSpec Active(int image) {
-    PropertiesSpec p;
+ObjectSpec Active(int image) {
+    ObjectSpec p;
     p.images = {uint16_t(image)};
     return p;
 }
@@ -167,7 +167,7 @@ TEST(ObjectDestructionTest, MarkedObjectsGoOnceAfterTheEvents) {
 
 TEST(AlterableDataTest, ValuesAndStringsFromThePropertiesWithinTheirBounds) {
     RenderFrame f;
-    PropertiesSpec p = Active(f.AddImage("a\n"));
+    ObjectSpec p = Active(f.AddImage("a\n"));
     p.objectFlags |= ObjectFlags::kAlterableData;
     for (int i = 0; i < 30; ++i) p.alterableValues.push_back(100 + i);
     p.alterableStrings = {"zero", "", "two", "3", "4", "5", "6", "7", "8", "nine", "ten", "eleven"};
@@ -192,10 +192,10 @@ TEST(AlterableDataTest, ValuesAndStringsFromThePropertiesWithinTheirBounds) {
 
     // Counts that run past the block take only what lies inside it.
     RenderFrame g;
-    PropertiesSpec q = Active(g.AddImage("a\n"));
+    ObjectSpec q = Active(g.AddImage("a\n"));
     q.objectFlags |= ObjectFlags::kAlterableData;
     q.alterableStrings = {"last"};
-    Bytes bytes = ObjectProperties(q);
+    Bytes bytes = ObjectSpecBody(q);
     const uint16_t at = uint16_t(bytes.vector()[ObjectProperty::kAlterableStrings] |
                                  bytes.vector()[ObjectProperty::kAlterableStrings + 1] << 8);
     bytes.patchU16(at, 9);     // nine strings said, one there
@@ -227,7 +227,7 @@ protected:
         f.state()->app = app;
     }
     void Define(int16_t number, uint32_t switches, uint32_t objectFlags = 0) {
-        PropertiesSpec p;
+        ObjectSpec p;
         p.objectFlags = objectFlags;
         p.editData = Bytes().u32(24).u32(0).u32(2).u32(0).u32(0).u32(switches).vector();
         f.AddDefinition(number, 32, p);
@@ -256,7 +256,7 @@ TEST_F(PluginObjects, AFailedCreationLeavesNoTrace) {
     ObjectSource stray;
     stray.definitionNumber = 5;
     stray.kind = 2;
-    const Bytes properties = ObjectProperties(PropertiesSpec{});
+    const Bytes properties = ObjectSpecBody(ObjectSpec{});
     stray.properties = properties.vector().data();
     stray.propertiesSize = uint32_t(properties.size());
     EXPECT_EQ(CreateObjectFromSource(f.state(), stray, 0, 0, -1, 0, 0, -1), -1);

@@ -16,8 +16,8 @@ using namespace zrtest;
 
 const std::string kExpected = std::filesystem::path(__FILE__).parent_path().string() + "/expected";
 
-PropertiesSpec Active(int image) {
-    PropertiesSpec p;
+ObjectSpec Active(int image) {
+    ObjectSpec p;
     p.images = {uint16_t(image)};
     return p;
 }

@@ -15,7 +15,7 @@
 
 namespace zrtest {
 
-Bytes ObjectProperties(const PropertiesSpec& spec) {
+Bytes ObjectSpecBody(const ObjectSpec& spec) {
     constexpr uint32_t kFixed = 64;
     Bytes p;
     p.u32(0).u16(0).u16(0).u16(0).u16(0).u16(0).u16(0); // sizes and offsets patched below
@@ -122,7 +122,7 @@ int RenderFrame::AddImage(const std::string& rows, int hotX, int hotY) {
                       pixels.size() * 4, nullptr);
 }
 
-ObjectInfoEntry& RenderFrame::AddDefinition(int16_t number, int16_t kind, const PropertiesSpec& properties,
+ObjectInfoEntry& RenderFrame::AddDefinition(int16_t number, int16_t kind, const ObjectSpec& properties,
                                             uint32_t inkEffect, uint32_t effectParameter,
                                             uint16_t eventFlags) {
     size_t i = 0;
@@ -143,7 +143,7 @@ ObjectInfoEntry& RenderFrame::AddDefinition(int16_t number, int16_t kind, const 
     e.inkEffect = inkEffect;
     e.effectParameter = effectParameter;
     e.inkParameter = properties.inkParameter;
-    properties_[size_t(number)] = std::make_unique<Bytes>(ObjectProperties(properties));
+    properties_[size_t(number)] = std::make_unique<Bytes>(ObjectSpecBody(properties));
     kinds_[size_t(number)] = kind;
     return e;
 }

@@ -17,7 +17,7 @@
 namespace zrtest {
 
 // The properties block of an object definition.
-struct PropertiesSpec {
+struct ObjectSpec {
     uint32_t objectFlags = 0x0220; // an animation block and a sprite
     uint16_t displayFlags = 0x08;  // visible at start
     std::vector<uint16_t> images;  // of the stopped animation's first direction
@@ -28,7 +28,7 @@ struct PropertiesSpec {
     uint32_t appearTransition = 0; // offset of a transition record, 0 = none
     std::vector<uint8_t> editData; // an extension's stored data
 };
-Bytes ObjectProperties(const PropertiesSpec& spec);
+Bytes ObjectSpecBody(const ObjectSpec& spec);
 
 class RenderFrame {
 public:
@@ -49,7 +49,7 @@ public:
     int AddImage(const std::string& rows, int hotX = 0, int hotY = 0);
 
     // A definition of the frame (an object-info entry) with its properties.
-    ObjectInfoEntry& AddDefinition(int16_t number, int16_t kind, const PropertiesSpec& properties,
+    ObjectInfoEntry& AddDefinition(int16_t number, int16_t kind, const ObjectSpec& properties,
                                    uint32_t inkEffect = 0, uint32_t effectParameter = 0,
                                    uint16_t eventFlags = 0);
     // CreateObjectFromSource with the definition's properties; from a frame item when item >= 0.
