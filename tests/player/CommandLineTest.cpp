@@ -101,10 +101,7 @@ TEST(ErrorBox, Texts) {
 } // namespace
 
 TEST(CommandLine, ProgramArgumentsKeepNativePathsAsFiles) {
-    struct Case {
-        std::vector<const char*> argv;
-        std::string file;
-    };
+    struct Case { std::vector<const char*> argv; std::string file; };
     const Case kCases[] = {
         {{"player", "/home/me/game.pkd"}, "\\home\\me\\game.pkd"},
         {{"player", "/NOF", "build/my demo.pkd"}, "build\\my demo.pkd"},
