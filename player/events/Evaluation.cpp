@@ -1,5 +1,6 @@
 #include "player/events/Evaluation.h"
 
+#include "player/events/EventPlan.h"
 #include "player/events/EventProgram.h"
 #include "player/events/EventStandIns.h"
 #include "player/events/RoutineTables.h"
@@ -126,69 +127,30 @@ bool EventsPrepared(const FrameRunState* frameRunState) {
     return frameRunState && frameRunState->eventListsBase && frameRunState->groupsBase;
 }
 
-void EvaluateEventList(FrameRunState* frameRunState, const uint32_t* list, intptr_t trigger) {
-    FrameRunState* f = frameRunState;
-    if (!list || !EventsPrepared(f)) return;
-    const uint32_t* pair = list;
-    while (pair[0] != kEndOfEventList) {
-        const uint32_t groupOffset = pair[0];
-        EventGroup* group = GroupAt(f, groupOffset);
-        auto skipGroupPairs = [&] {
-            while (pair[0] != kEndOfEventList && pair[0] == groupOffset) pair += 2;
-        };
-        if (group->flags & GroupFlags::kInactive) {
-            skipGroupPairs();
-            continue;
-        }
-        f->currentGroup = group;
-        for (auto& word : f->kindSet) word = 0;
-        // Cleared for each group: a collision that restricted one group must not restrict the next.
-        f->restrictedActions = 0;
-        if (!(group->flags & GroupFlags::kOr)) {
-            ++f->selectionStamp;
-            f->failedFlag = 0;
-            bool held =
-                EvaluatePart(f, group, ConditionAt(f, pair[1]), trigger, false, 0); // a plain group's first
-            pair += 2;
-            if (!held) continue;
-            EventAction* first = FirstAction(group);
-            if (!first) continue;
-            if (f->restrictedActions) {
-                if (trigger) RunStopBounceActions(f, first, reinterpret_cast<ObjectHeader*>(trigger));
-            } else {
-                RunActions(f, first);
-            }
-            continue;
-        }
-        // OR groups: each pair of the group in this list is one part.
-        bool filtered = !(group->flags & GroupFlags::kLogicalOr);
-        ++f->orNumber;
-        bool anyHeld = false;
-        for (; pair[0] != kEndOfEventList && pair[0] == groupOffset; pair += 2) {
-            ++f->selectionStamp;
-            f->failedFlag = 0; // every part starts unfailed, a logical OR's parts too
-            EventCondition* leading = ConditionAt(f, pair[1]);
-            bool held = EvaluatePart(f, group, leading, trigger, filtered, ConditionIndex(group, leading));
-            if (filtered) {
-                MarkOrSelection(f);
-                held = !f->failedFlag;
-            } else if (held) {
-                MarkOrSelection(f);
-            }
-            anyHeld |= held;
-        }
-        if (!anyHeld) continue;
-        ++f->selectionStamp;
-        ApplyOrSelection(f);
-        f->currentGroup = group;
-        if (EventAction* first = FirstAction(group)) RunActions(f, first);
-    }
-}
+namespace {
 
-void RunActions(FrameRunState* frameRunState, EventAction* firstAction) {
-    FrameRunState* f = frameRunState;
+// The actions of a group as they are stored, each called through its dispatcher.
+struct StoredActions {
+    EventAction* first;
+    int count;
+    EventAction* at(EventAction* action) const { return action; }
+    EventAction* next(EventAction* action) const { return static_cast<EventAction*>(NextElement(action)); }
+    void call(FrameRunState* f, EventAction* action) const { CallAction(f, action); }
+};
+
+// The actions of a planned group, each run by its step.
+struct PlannedActions {
+    const PlanStep* first;
+    int count;
+    const PlannedOp* code;
+    EventAction* at(const PlanStep* step) const { return static_cast<EventAction*>(step->element); }
+    const PlanStep* next(const PlanStep* step) const { return step + 1; }
+    void call(FrameRunState* f, const PlanStep* step) const { RunPlannedAction(f, *step, code); }
+};
+
+template <class Actions> void RunActionsOf(FrameRunState* f, const Actions& actions) {
     EventGroup* group = f->currentGroup;
-    if (!group || !firstAction) return;
+    if (!group || !actions.first) return;
     SavedActionState saved{group,           f->currentAction,     f->groupEndRoutine,
                            f->groupObjects, f->groupObjectsWrite, f->groupObjectCount,
                            f->repeatPass,   f->moreObjects,       f->inActions};
@@ -225,24 +187,25 @@ void RunActions(FrameRunState* frameRunState, EventAction* firstAction) {
     f->moreObjects = 0;
     f->repeatPass = 0;
     f->inActions = 1;
-    const int actions = group->actionCount;
-    EventAction* action = firstAction;
-    for (int i = 0; i < actions; ++i, action = static_cast<EventAction*>(NextElement(action))) {
+    auto item = actions.first;
+    for (int i = 0; i < actions.count; ++i, item = actions.next(item)) {
+        EventAction* action = actions.at(item);
         if (action->flags & (ActionFlags::kSkip | ActionFlags::kSkipThisPass)) continue;
         f->currentAction = action;
-        CallAction(f, action);
+        actions.call(f, item);
         f->currentGroup = group;
     }
     // Passes repeat while an action has more objects to come; a pass per object at most.
     for (int32_t passes = 0; f->moreObjects && passes <= f->maxObjects; ++passes) {
         f->moreObjects = 0;
         ++f->repeatPass;
-        action = firstAction;
-        for (int i = 0; i < actions; ++i, action = static_cast<EventAction*>(NextElement(action))) {
+        item = actions.first;
+        for (int i = 0; i < actions.count; ++i, item = actions.next(item)) {
+            EventAction* action = actions.at(item);
             if (!(action->flags & ActionFlags::kMoreObjects) || (action->flags & ActionFlags::kSkip))
                 continue;
             f->currentAction = action;
-            CallAction(f, action);
+            actions.call(f, item);
             f->currentGroup = group;
         }
     }
@@ -260,6 +223,97 @@ void RunActions(FrameRunState* frameRunState, EventAction* firstAction) {
     f->repeatPass = saved.repeatPass;
     f->moreObjects = saved.moreObjects;
     f->inActions = saved.inActions;
+}
+
+// A planned group's conditions, as EvaluatePart calls them in loop evaluation.
+bool RunPlannedConditions(FrameRunState* f, const PlanStep* steps, int count, const PlannedOp* code) {
+    for (int i = 0; i < count; ++i)
+        if (!RunPlannedCondition(f, steps[i], code)) {
+            f->failedFlag = 1;
+            return false;
+        }
+    return true;
+}
+
+// plan: null, or the plan of this list (loop evaluation only).
+void EvaluateList(FrameRunState* f, const uint32_t* list, intptr_t trigger, const EventPlan* plan) {
+    if (!list || !EventsPrepared(f)) return;
+    const uint32_t* pair = list;
+    while (pair[0] != kEndOfEventList) {
+        const uint32_t groupOffset = pair[0];
+        EventGroup* group = GroupAt(f, groupOffset);
+        auto skipGroupPairs = [&] {
+            while (pair[0] != kEndOfEventList && pair[0] == groupOffset) pair += 2;
+        };
+        if (group->flags & GroupFlags::kInactive) {
+            skipGroupPairs();
+            continue;
+        }
+        f->currentGroup = group;
+        for (auto& word : f->kindSet) word = 0;
+        // Cleared for each group: a collision that restricted one group must not restrict the next.
+        f->restrictedActions = 0;
+        if (!(group->flags & GroupFlags::kOr)) {
+            ++f->selectionStamp;
+            f->failedFlag = 0;
+            uint32_t planned = plan ? plan->pairGroups[size_t(pair - list) / 2] : EventPlan::kUnplanned;
+            pair += 2;
+            if (planned != EventPlan::kUnplanned) {
+                const PlannedGroup& g = plan->groups[planned];
+                const PlanStep* steps = plan->steps.data() + g.firstStep;
+                const PlannedOp* code = plan->code.data();
+                if (!RunPlannedConditions(f, steps, g.conditions, code) || !g.actions || f->restrictedActions)
+                    continue;
+                RunActionsOf(f, PlannedActions{steps + g.conditions, g.actions, code});
+                continue;
+            }
+            bool held =
+                EvaluatePart(f, group, ConditionAt(f, pair[-1]), trigger, false, 0); // a plain group's first
+            if (!held) continue;
+            EventAction* first = FirstAction(group);
+            if (!first) continue;
+            if (f->restrictedActions) {
+                if (trigger) RunStopBounceActions(f, first, reinterpret_cast<ObjectHeader*>(trigger));
+            } else {
+                RunActions(f, first);
+            }
+            continue;
+        }
+        // OR groups: each pair of the group in this list is one part.
+        bool filtered = !(group->flags & GroupFlags::kLogicalOr);
+        ++f->orNumber;
+        bool anyHeld = false;
+        for (; pair[0] != kEndOfEventList && pair[0] == groupOffset; pair += 2) {
+            ++f->selectionStamp;
+            f->failedFlag = 0; // every part starts unfailed, a logical OR's parts too
+            EventCondition* leading = ConditionAt(f, pair[1]);
+            bool held = EvaluatePart(f, group, leading, trigger, filtered, ConditionIndex(group, leading));
+            if (filtered) {
+                MarkOrSelection(f);
+                held = !f->failedFlag;
+            } else if (held) {
+                MarkOrSelection(f);
+            }
+            anyHeld |= held;
+        }
+        if (!anyHeld) continue;
+        ++f->selectionStamp;
+        ApplyOrSelection(f);
+        f->currentGroup = group;
+        if (EventAction* first = FirstAction(group)) RunActions(f, first);
+    }
+}
+
+} // namespace
+
+void EvaluateEventList(FrameRunState* frameRunState, const uint32_t* list, intptr_t trigger) {
+    EvaluateList(frameRunState, list, trigger, nullptr);
+}
+
+void RunActions(FrameRunState* frameRunState, EventAction* firstAction) {
+    FrameRunState* f = frameRunState;
+    if (!f->currentGroup) return;
+    RunActionsOf(f, StoredActions{firstAction, f->currentGroup->actionCount});
 }
 
 void RunStopBounceActions(FrameRunState* frameRunState, EventAction* firstAction, ObjectHeader* object) {
@@ -380,7 +434,7 @@ void RunLoopEvents(FrameRunState* frameRunState) {
     FrameRunState* f = frameRunState;
     EvaluateLoopEvents(f);
     if (!(f->loopFlags & FrameLoopFlags::kWaitingForFadeIn) && f->perLoopList)
-        EvaluateEventList(f, f->perLoopList, 0);
+        EvaluateList(f, f->perLoopList, 0, f->perLoopPlan);
     if (f->pushedEvents) FlushPushedEvents(f);
 }
 
