@@ -256,10 +256,10 @@ void EvaluateList(FrameRunState* f, const uint32_t* list, intptr_t trigger, cons
         if (!(group->flags & GroupFlags::kOr)) {
             ++f->selectionStamp;
             f->failedFlag = 0;
-            uint32_t planned = plan ? plan->pairGroups[size_t(pair - list) / 2] : EventPlan::kUnplanned;
+            const PlannedGroup* planned = plan ? &plan->pairs[size_t(pair - list) / 2] : nullptr;
             pair += 2;
-            if (planned != EventPlan::kUnplanned) {
-                const PlannedGroup& g = plan->groups[planned];
+            if (planned && planned->conditions && uint32_t(f->stackIndex) <= uint32_t(kPlannedStackBase)) {
+                const PlannedGroup& g = *planned;
                 const PlanStep* steps = plan->steps.data() + g.firstStep;
                 const PlannedOp* code = plan->code.data();
                 if (!RunPlannedConditions(f, steps, g.conditions, code) || !g.actions || f->restrictedActions)

@@ -23,17 +23,13 @@ public:
         : token_(tokens), end_(end), code_(code) {}
 
     bool Decode() {
-        size_t bound = code_.size();
-        code_.push_back({PlannedOpCode::kStackBound, 0, 0, 0});
-        if (!Level()) return false;
-        // Every token takes at most one slot of the evaluator's stack: from a base this far
-        // below its top, neither of its bounds is reached.
-        int32_t limit = kExpressionStackSize - 6 - tokens_;
-        if (limit < 0) return false;
-        code_[bound].constant = limit;
-        code_.push_back({PlannedOpCode::kEnd, 0, 0, 0});
+        size_t first = code_.size();
+        if (!Level() || tokens_ > kPlannedTokens) return false;
+        code_[first].extra = uint8_t(code_.size() - first - 1); // fewer than kPlannedTokens
         return true;
     }
+    // One more than the highest global read.
+    uint32_t globals() const { return globals_; }
 
 private:
     bool Word(int32_t* word) const {
@@ -51,9 +47,13 @@ private:
     }
     bool HasData(uint32_t bytes) const { return TokenSize(token_) >= int(kTokenHeadSize + bytes); }
 
-    bool Push(uint8_t code, int32_t constant, uint16_t global) {
+    // The first operand goes to the accumulator, each further one pushes it.
+    bool Push(bool global, int32_t constant, uint16_t index) {
+        using namespace PlannedOpCode;
+        uint8_t code = depth_ == 0 ? (global ? kGlobal : kConstant) : (global ? kPushGlobal : kPushConstant);
         if (++depth_ > kPlannedStackDepth) return false;
-        code_.push_back({code, 0, global, constant});
+        if (global && uint32_t(index) + 1 > globals_) globals_ = uint32_t(index) + 1;
+        code_.push_back({code, 0, index, constant});
         return true;
     }
     // A constant or a global operand; false for any other token.
@@ -61,26 +61,29 @@ private:
         int32_t word;
         if (!Word(&word)) return false;
         if (word == kIntegerConstant && HasData(4))
-            return Push(PlannedOpCode::kConstant, LoadI32(TokenData(token_)), 0) && Step();
+            return Push(false, LoadI32(TokenData(token_)), 0) && Step();
         if (word == kStoredGlobalValue && HasData(6))
-            return Push(PlannedOpCode::kGlobal, 0, LoadU16(TokenData(token_) + 4)) && Step();
+            return Push(true, 0, LoadU16(TokenData(token_) + 4)) && Step();
         return false;
     }
-    // The application that follows a push takes the pushed value as its right operand.
+    // An application right after a push takes the pushed operand directly.
     bool Apply(uint32_t operatorWord) {
+        using namespace PlannedOpCode;
         int16_t number = int16_t(operatorWord >> 16);
         if (number == Operator::kPower) return false;
+        uint8_t operation = number == Operator::kAdd        ? kAdd
+                            : number == Operator::kSubtract ? kSubtract
+                            : number == Operator::kMultiply ? kMultiply
+                                                            : kOperate;
         --depth_;
         PlannedOp& last = code_.back();
-        if (last.code == PlannedOpCode::kConstant) {
-            last.code = PlannedOpCode::kApplyConstant;
-            last.operation = uint8_t(number);
-        } else if (last.code == PlannedOpCode::kGlobal) {
-            last.code = PlannedOpCode::kApplyGlobal;
-            last.operation = uint8_t(number);
-        } else {
-            code_.push_back({PlannedOpCode::kApply, uint8_t(number), 0, 0});
-        }
+        if (last.code == kPushConstant)
+            last.code = uint8_t(kWithConstant + operation);
+        else if (last.code == kPushGlobal)
+            last.code = uint8_t(kWithGlobal + operation);
+        else
+            code_.push_back({uint8_t(kOnStack + operation), 0, 0, 0});
+        code_.back().extra = uint8_t(number);
         return true;
     }
 
@@ -89,7 +92,7 @@ private:
         if (!Word(&word)) return false;
         if (word == kIntegerConstant || word == kStoredGlobalValue) return PushValue();
         if ((word & 0xFFFF) == 0 && (uint32_t(word) >> 16) != uint32_t(Operator::kSubtract))
-            return Push(PlannedOpCode::kConstant, 0, 0); // stands for 0 and stays for the operator step
+            return Push(false, 0, 0); // stands for 0 and stays for the operator step
         if (word == kParenthesis) {
             if (!Step() || !Level() || !Word(&word)) return false;
             return word == 0 || Step();
@@ -140,99 +143,106 @@ private:
     std::vector<PlannedOp>& code_;
     int depth_ = 0;
     int32_t tokens_ = 0;
+    uint32_t globals_ = 0;
 };
 
-// Decodes an expression parameter into the plan's code; false when it is no integer expression.
-bool DecodeExpression(EventParameter* parameter, std::vector<PlannedOp>& code, uint32_t* at) {
-    if (!IsExpressionType(parameter->type) || ParameterDataSize(parameter) < 2) return false;
-    size_t start = code.size();
-    const uint8_t* end = ParameterData(parameter) + ParameterDataSize(parameter);
-    if (!ExpressionDecoder(ExpressionTokens(parameter), end, code).Decode()) {
-        code.resize(start);
-        return false;
-    }
-    *at = uint32_t(start);
-    return true;
-}
+// Builds one step; each decoding answers false, leaving the code as it was, for what the step
+// leaves to its routine.
+struct StepBuilder {
+    std::vector<PlannedOp>& code;
+    PlanStep step{};
 
-// A comparison parameter: a constant with its code, or a code and an expression.
-bool DecodeComparison(EventParameter* parameter, std::vector<PlannedOp>& code, uint32_t* at,
-                      uint8_t* comparison) {
-    uint16_t stored;
-    if (parameter->type == ParameterTypes::kCompareConstant) {
-        *at = uint32_t(code.size());
-        code.push_back({PlannedOpCode::kConstant, 0, 0, int32_t(ParameterU32(parameter, 0))});
-        code.push_back({PlannedOpCode::kEnd, 0, 0, 0});
-        stored = ParameterU16(parameter, 8);
-    } else {
-        if (!DecodeExpression(parameter, code, at)) return false;
-        stored = ParameterU16(parameter, 0);
+    void Reads(uint32_t global) {
+        if (global + 1 > step.globals) step.globals = global + 1;
     }
-    *comparison = uint8_t(stored <= 5 ? stored : 6); // 6 and beyond answer 0
-    return true;
-}
-
-// The global a parameter stores (the plain index form only).
-bool DecodeGlobalIndex(const EventParameter* parameter, PlanStep& step) {
-    if (parameter->type != ParameterTypes::kShort || ParameterDataSize(parameter) < 2) return false;
-    step.global = ParameterU16(parameter, 0);
-    return true;
-}
+    bool Expression(EventParameter* parameter, uint32_t* at) {
+        if (!IsExpressionType(parameter->type) || ParameterDataSize(parameter) < 2) return false;
+        size_t start = code.size();
+        const uint8_t* end = ParameterData(parameter) + ParameterDataSize(parameter);
+        ExpressionDecoder decoder(ExpressionTokens(parameter), end, code);
+        if (!decoder.Decode()) {
+            code.resize(start);
+            return false;
+        }
+        if (decoder.globals()) Reads(decoder.globals() - 1);
+        *at = uint32_t(start);
+        return true;
+    }
+    // A comparison parameter: a constant with its code, or a code and an expression.
+    bool Comparison(EventParameter* parameter, uint32_t* at) {
+        uint16_t stored;
+        if (parameter->type == ParameterTypes::kCompareConstant) {
+            *at = uint32_t(code.size());
+            code.push_back({PlannedOpCode::kConstant, 0, 0, int32_t(ParameterU32(parameter, 0))});
+            stored = ParameterU16(parameter, 8);
+        } else {
+            if (!Expression(parameter, at)) return false;
+            stored = ParameterU16(parameter, 0);
+        }
+        step.comparison = uint8_t(stored <= 5 ? stored : 6); // 6 and beyond answer 0
+        return true;
+    }
+    // The global a parameter stores (the plain index form only).
+    bool GlobalIndex(const EventParameter* parameter) {
+        if (parameter->type != ParameterTypes::kShort || ParameterDataSize(parameter) < 2) return false;
+        step.global = ParameterU16(parameter, 0);
+        Reads(step.global);
+        return true;
+    }
+};
 
 PlanStep ConditionStep(EventCondition* condition, std::vector<PlannedOp>& code) {
-    PlanStep step{};
-    step.element = condition;
-    step.condition = ResolveLoopCondition(condition->kind, condition->number);
-    if (condition->kind != ObjectKind::kSystem || ParameterCount(condition) < 2) return step;
+    StepBuilder b{code};
+    b.step.element = condition;
+    b.step.condition = ResolveLoopCondition(condition->kind, condition->number);
+    if (condition->kind != ObjectKind::kSystem || ParameterCount(condition) < 2) return b.step;
     EventParameter* first = FirstParameter(condition);
     EventParameter* second = NextParameter(first);
     size_t mark = code.size();
-    if (condition->number == -8 && DecodeGlobalIndex(first, step) &&
-        DecodeComparison(second, code, &step.first, &step.comparison))
-        step.kind = PlanStepKind::kCompareGlobal;
-    else if (condition->number == -3 && DecodeExpression(first, code, &step.first) &&
-             DecodeComparison(second, code, &step.second, &step.comparison))
-        step.kind = PlanStepKind::kCompareValues;
+    if (condition->number == -8 && b.GlobalIndex(first) && b.Comparison(second, &b.step.second))
+        b.step.kind = PlanStepKind::kCompareGlobal;
+    else if (condition->number == -3 && b.Expression(first, &b.step.first) &&
+             b.Comparison(second, &b.step.second))
+        b.step.kind = PlanStepKind::kCompareValues;
     else
         code.resize(mark);
-    return step;
+    return b.step;
 }
 
 PlanStep ActionStep(EventAction* action, std::vector<PlannedOp>& code) {
-    PlanStep step{};
-    step.element = action;
-    step.action = ResolveAction(action->kind, action->number);
-    if (action->kind != ObjectKind::kSystem || ParameterCount(action) < 2) return step;
+    StepBuilder b{code};
+    b.step.element = action;
+    b.step.action = ResolveAction(action->kind, action->number);
+    if (action->kind != ObjectKind::kSystem || ParameterCount(action) < 2) return b.step;
     uint8_t kind = action->number == 3   ? PlanStepKind::kSetGlobal
                    : action->number == 4 ? PlanStepKind::kSubtractFromGlobal
                    : action->number == 5 ? PlanStepKind::kAddToGlobal
                                          : PlanStepKind::kCall;
     EventParameter* first = FirstParameter(action);
-    if (kind != PlanStepKind::kCall && DecodeGlobalIndex(first, step) &&
-        DecodeExpression(NextParameter(first), code, &step.first))
-        step.kind = kind;
-    return step;
+    if (kind != PlanStepKind::kCall && b.GlobalIndex(first) &&
+        b.Expression(NextParameter(first), &b.step.first))
+        b.step.kind = kind;
+    return b.step;
 }
 
 bool IsOrCondition(const EventElement* element) {
     return element->kind == ObjectKind::kSystem && (element->number == -24 || element->number == -25);
 }
 
-// The planned group of a pair, or kUnplanned for a group with OR conditions (evaluated the
-// general way) or a pair that does not lead with the group's first condition.
-uint32_t PlanGroup(EventPlan& plan, EventGroup* group, const EventElement* leading) {
+// The steps of a pair; none for a group with OR conditions (evaluated the general way) or a
+// pair that does not lead with the group's first condition.
+PlannedGroup PlanPair(EventPlan& plan, EventGroup* group, const EventElement* leading) {
     EventElement* element = FirstElement(group);
-    if (element != leading) return EventPlan::kUnplanned;
+    if (element != leading) return {};
     for (int i = 0; i < group->conditionCount; ++i, element = NextElement(element))
-        if (IsOrCondition(element)) return EventPlan::kUnplanned;
+        if (IsOrCondition(element)) return {};
     PlannedGroup planned{uint32_t(plan.steps.size()), group->conditionCount, group->actionCount};
     element = FirstElement(group);
     for (int i = 0; i < group->conditionCount; ++i, element = NextElement(element))
         plan.steps.push_back(ConditionStep(static_cast<EventCondition*>(element), plan.code));
     for (int i = 0; i < group->actionCount; ++i, element = NextElement(element))
         plan.steps.push_back(ActionStep(static_cast<EventAction*>(element), plan.code));
-    plan.groups.push_back(planned);
-    return uint32_t(plan.groups.size() - 1);
+    return planned;
 }
 
 } // namespace
@@ -244,7 +254,7 @@ EventPlan* BuildEventPlan(const uint32_t* perLoopList, uint8_t* groupsBase) {
         for (const uint32_t* pair = perLoopList; pair[0] != kEndOfEventList; pair += 2) {
             auto* group = reinterpret_cast<EventGroup*>(groupsBase + pair[0]);
             auto* leading = reinterpret_cast<const EventElement*>(groupsBase + pair[1]);
-            plan->pairGroups.push_back(PlanGroup(*plan, group, leading));
+            plan->pairs.push_back(PlanPair(*plan, group, leading));
         }
         return plan.release();
     } catch (const std::bad_alloc&) {

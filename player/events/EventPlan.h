@@ -15,28 +15,38 @@
 #include <cstdint>
 #include <vector>
 
-// One instruction of an expression decoded for integers. Its operands are integer constants
-// and global values; the operators are applied in the order the evaluator applies them.
+// One instruction of an expression decoded for integers: operands are integer constants and
+// global values, operators are applied in the order the evaluator applies them. The value on
+// top of the evaluator's stack is kept in an accumulator, the ones below it on a small stack.
+// An expression's first instruction loads its first operand and counts the ones after it.
 struct PlannedOp {
-    uint8_t code;      // PlannedOpCode
-    uint8_t operation; // the operator number of the apply codes
-    uint16_t global;   // the global of the global codes
-    int32_t constant;  // the constant of the constant codes; the stack bound of kStackBound
+    uint8_t code;     // PlannedOpCode
+    uint8_t extra;    // the operator number of the kOperate codes; the count of a first instruction
+    uint16_t global;  // the global of the global codes
+    int32_t constant; // the constant of the constant codes
 };
 
 namespace PlannedOpCode {
-inline constexpr uint8_t kStackBound = 0;    // the evaluator's stack index must not exceed constant
-inline constexpr uint8_t kConstant = 1;      // push constant
-inline constexpr uint8_t kGlobal = 2;        // push global
-inline constexpr uint8_t kNegate = 3;        // the top changes sign
-inline constexpr uint8_t kApply = 4;         // the two top values make one
-inline constexpr uint8_t kApplyConstant = 5; // the top meets constant
-inline constexpr uint8_t kApplyGlobal = 6;   // the top meets global
-inline constexpr uint8_t kEnd = 7;           // the top is the result
+inline constexpr uint8_t kConstant = 1;     // the accumulator takes the constant
+inline constexpr uint8_t kGlobal = 2;       // the accumulator takes the global
+inline constexpr uint8_t kPushConstant = 3; // the accumulator goes onto the stack and takes the constant
+inline constexpr uint8_t kPushGlobal = 4;   // the same with the global
+inline constexpr uint8_t kNegate = 5;       // the accumulator changes sign
+// The applications: the value below the top meets the accumulator (kOnStack), or the
+// accumulator meets a constant or a global; +, - and * have their own codes, the other
+// operators are kOperate with their number.
+inline constexpr uint8_t kOnStack = 6;
+inline constexpr uint8_t kWithConstant = 10;
+inline constexpr uint8_t kWithGlobal = 14;
+inline constexpr uint8_t kAdd = 0, kSubtract = 1, kMultiply = 2, kOperate = 3; // added to the three above
 } // namespace PlannedOpCode
 
 // The deepest stack an expression is decoded for; deeper ones are left to the evaluator.
 inline constexpr int kPlannedStackDepth = 16;
+// Planned groups run while the evaluator's stack index is at most this, and their expressions
+// hold few enough tokens that the evaluator's own bounds are never reached from there.
+inline constexpr int32_t kPlannedStackBase = 128;
+inline constexpr int32_t kPlannedTokens = kExpressionStackSize - 6 - kPlannedStackBase;
 
 // The global values the frame's application owns, as the fast steps read and write them.
 struct GlobalsAtHand {
@@ -48,46 +58,55 @@ inline GlobalsAtHand GlobalsOf(FrameRunState* frameRunState) {
     if (!values) return {};
     return {values->data(), values->size()};
 }
-// The integer in a global at hand; false for any other global.
+// The integer in a global below the count; false for a double.
 inline bool IntegerGlobal(const GlobalsAtHand& globals, uint16_t index, int32_t* value) {
-    if (index >= globals.count || globals.values[index].type != ValueType::kInteger) return false;
+    if (globals.values[index].type != ValueType::kInteger) return false;
     *value = globals.values[index].integer;
     return true;
 }
 
-// The integer a decoded expression gives; false, having changed nothing, where the evaluator
-// must run instead: an operand that is no integer at hand, or an evaluator stack so deep that
-// its own bounds would cut the expression short.
-inline bool RunPlannedExpression(const FrameRunState* frameRunState, const PlannedOp* op,
-                                 const GlobalsAtHand& globals, int32_t* result) {
+// The integer a decoded expression gives, its globals all below the count; false, having
+// changed nothing, when one of them holds no integer.
+inline bool RunPlannedExpression(const PlannedOp* op, const GlobalsAtHand& globals, int32_t* result) {
+    using namespace PlannedOpCode;
+    int32_t acc, right;
+    if (op->code == kConstant)
+        acc = op->constant;
+    else if (!IntegerGlobal(globals, op->global, &acc))
+        return false;
     int32_t stack[kPlannedStackDepth];
     int n = -1; // the top's index
-    for (;; ++op) {
-        int32_t value;
+    for (const PlannedOp* end = op + 1 + op->extra; ++op != end;) {
         switch (op->code) {
-            case PlannedOpCode::kStackBound:
-                if (uint32_t(frameRunState->stackIndex) > uint32_t(op->constant)) return false;
-                break;
-            case PlannedOpCode::kConstant: stack[++n] = op->constant; break;
-            case PlannedOpCode::kGlobal:
-                if (!IntegerGlobal(globals, op->global, &value)) return false;
-                stack[++n] = value;
-                break;
-            case PlannedOpCode::kNegate: stack[n] = int32_t(0u - uint32_t(stack[n])); break;
-            case PlannedOpCode::kApply:
-                --n;
-                stack[n] = IntegerOperation(op->operation, stack[n], stack[n + 1]);
-                break;
-            case PlannedOpCode::kApplyConstant:
-                stack[n] = IntegerOperation(op->operation, stack[n], op->constant);
-                break;
-            case PlannedOpCode::kApplyGlobal:
-                if (!IntegerGlobal(globals, op->global, &value)) return false;
-                stack[n] = IntegerOperation(op->operation, stack[n], value);
-                break;
-            default: *result = stack[n]; return true;
+            case kPushConstant:
+                stack[++n] = acc;
+                acc = op->constant;
+                continue;
+            case kPushGlobal:
+                stack[++n] = acc;
+                if (!IntegerGlobal(globals, op->global, &acc)) return false;
+                continue;
+            case kNegate: acc = int32_t(0u - uint32_t(acc)); continue;
+            case kOnStack + kAdd: acc = int32_t(uint32_t(stack[n--]) + uint32_t(acc)); continue;
+            case kOnStack + kSubtract: acc = int32_t(uint32_t(stack[n--]) - uint32_t(acc)); continue;
+            case kOnStack + kMultiply: acc = int32_t(uint32_t(stack[n--]) * uint32_t(acc)); continue;
+            case kOnStack + kOperate: acc = IntegerOperation(op->extra, stack[n--], acc); continue;
+            case kWithConstant + kAdd: acc = int32_t(uint32_t(acc) + uint32_t(op->constant)); continue;
+            case kWithConstant + kSubtract: acc = int32_t(uint32_t(acc) - uint32_t(op->constant)); continue;
+            case kWithConstant + kMultiply: acc = int32_t(uint32_t(acc) * uint32_t(op->constant)); continue;
+            case kWithConstant + kOperate: acc = IntegerOperation(op->extra, acc, op->constant); continue;
+            default: break; // the applications of a global
+        }
+        if (!IntegerGlobal(globals, op->global, &right)) return false;
+        switch (op->code) {
+            case kWithGlobal + kAdd: acc = int32_t(uint32_t(acc) + uint32_t(right)); break;
+            case kWithGlobal + kSubtract: acc = int32_t(uint32_t(acc) - uint32_t(right)); break;
+            case kWithGlobal + kMultiply: acc = int32_t(uint32_t(acc) * uint32_t(right)); break;
+            default: acc = IntegerOperation(op->extra, acc, right); break;
         }
     }
+    *result = acc;
+    return true;
 }
 
 namespace PlanStepKind {
@@ -108,11 +127,13 @@ struct PlanStep {
     uint8_t kind;       // PlanStepKind
     uint8_t comparison; // comparison code of the compare steps
     uint16_t global;    // global index of the global steps
+    uint32_t globals;   // one more than the highest global the step reads or writes
     uint32_t first;     // the decoded expressions, offsets in the plan's code
     uint32_t second;
 };
 
-// The steps of one planned group: its conditions, then its actions.
+// The steps of one pair of the list: its group's conditions, then its actions; no conditions
+// for a pair left to the general evaluation (every group has a condition).
 struct PlannedGroup {
     uint32_t firstStep;
     uint8_t conditions;
@@ -120,9 +141,7 @@ struct PlannedGroup {
 };
 
 struct EventPlan {
-    static constexpr uint32_t kUnplanned = 0xFFFFFFFF;
-    std::vector<uint32_t> pairGroups; // per pair of the list: its PlannedGroup, or kUnplanned
-    std::vector<PlannedGroup> groups;
+    std::vector<PlannedGroup> pairs; // one per pair of the list
     std::vector<PlanStep> steps;
     std::vector<PlannedOp> code;
 };
@@ -135,27 +154,17 @@ void FreeEventPlan(EventPlan* plan);
 // A planned condition's answer, as its loop routine would give it.
 inline int RunPlannedCondition(FrameRunState* frameRunState, const PlanStep& step, const PlannedOp* code) {
     FrameRunState* f = frameRunState;
-    auto* condition = static_cast<EventCondition*>(step.element);
-    switch (step.kind) {
-        case PlanStepKind::kCompareGlobal: {
-            GlobalsAtHand globals = GlobalsOf(f);
-            int32_t value, compared;
-            if (IntegerGlobal(globals, step.global, &value) &&
-                RunPlannedExpression(f, code + step.first, globals, &compared))
-                return CompareInts(value, compared, step.comparison);
-            break;
-        }
-        case PlanStepKind::kCompareValues: {
-            GlobalsAtHand globals = GlobalsOf(f);
-            int32_t value, compared;
-            if (RunPlannedExpression(f, code + step.first, globals, &value) &&
-                RunPlannedExpression(f, code + step.second, globals, &compared))
-                return CompareInts(value, compared, step.comparison);
-            break;
-        }
-        default: break;
+    if (step.kind != PlanStepKind::kCall) {
+        GlobalsAtHand globals = GlobalsOf(f);
+        int32_t value, compared;
+        if (step.globals <= globals.count &&
+            (step.kind == PlanStepKind::kCompareGlobal
+                 ? IntegerGlobal(globals, step.global, &value)
+                 : RunPlannedExpression(code + step.first, globals, &value)) &&
+            RunPlannedExpression(code + step.second, globals, &compared))
+            return CompareInts(value, compared, step.comparison);
     }
-    return step.condition(f, condition, 0);
+    return step.condition(f, static_cast<EventCondition*>(step.element), 0);
 }
 
 // Runs a planned action as its routine would.
@@ -164,14 +173,13 @@ inline void RunPlannedAction(FrameRunState* frameRunState, const PlanStep& step,
     if (step.kind != PlanStepKind::kCall) {
         GlobalsAtHand globals = GlobalsOf(f);
         int32_t value, global;
-        if (step.global < globals.count && RunPlannedExpression(f, code + step.first, globals, &value)) {
+        if (step.globals <= globals.count && RunPlannedExpression(code + step.first, globals, &value)) {
             ValueRecord* record = &globals.values[step.global];
             if (step.kind == PlanStepKind::kSetGlobal) return SetIntegerValue(record, value);
-            if (IntegerGlobal(globals, step.global, &global)) {
-                int16_t operation =
-                    step.kind == PlanStepKind::kAddToGlobal ? Operator::kAdd : Operator::kSubtract;
-                return SetIntegerValue(record, IntegerOperation(operation, global, value));
-            }
+            if (IntegerGlobal(globals, step.global, &global))
+                return SetIntegerValue(record, step.kind == PlanStepKind::kAddToGlobal
+                                                   ? int32_t(uint32_t(global) + uint32_t(value))
+                                                   : int32_t(uint32_t(global) - uint32_t(value)));
         }
     }
     step.action(f, static_cast<EventAction*>(step.element));

@@ -45,8 +45,8 @@ public:
     // The kind of the step of group g's element e (conditions first).
     uint8_t stepKind(size_t g, size_t e) {
         const EventPlan& p = plan();
-        if (g >= p.pairGroups.size() || p.pairGroups[g] == EventPlan::kUnplanned) return 0xFF;
-        return p.steps[p.groups[p.pairGroups[g]].firstStep + e].kind;
+        if (g >= p.pairs.size() || !p.pairs[g].conditions) return 0xFF;
+        return p.steps[p.pairs[g].firstStep + e].kind;
     }
     void each(const std::function<void(EventTestFrame&)>& visit) {
         visit(planned_);
@@ -222,7 +222,7 @@ TEST(EventPlan, DeepEvaluatorStackLeavesTheExpressionToTheEvaluator) {
     writer.group(EveryLoop(Always()).action(SetGlobal(0, "1 + 2 * 3 / 4 mod 5 and 6 or 7 xor 8")));
     writer.group(EveryLoop(CompareGlobal(40, kEqual, "1 + 2 * 3 / 4 mod 5 and 6 or 7 xor 8"))
                      .action(AddToGlobal(1, "1")));
-    for (int32_t base : {0, 240, 247, 249, 253, 255}) {
+    for (int32_t base : {-1, 0, 128, 129, 240, 247, 249, 253, 255}) {
         PlannedAndGeneral run(writer, kInputs);
         run.each([&](EventTestFrame& frame) { frame.state()->stackIndex = base; });
         run.runLoops(1);
