@@ -142,26 +142,23 @@ struct StoredActions {
 struct PlannedActions {
     const PlanStep* first;
     int count;
-    const PlannedOp* code;
+    PlanContext* context;
     EventAction* at(const PlanStep* step) const { return static_cast<EventAction*>(step->element); }
     const PlanStep* next(const PlanStep* step) const { return step + 1; }
-    void call(FrameRunState* f, const PlanStep* step) const { RunPlannedAction(f, *step, code); }
+    void call(FrameRunState*, const PlanStep* step) const { RunPlannedAction(*context, *step); }
 };
 
-template <class Actions> void RunActionsOf(FrameRunState* f, const Actions& actions) {
-    EventGroup* group = f->currentGroup;
-    if (!group || !actions.first) return;
-    SavedActionState saved{group,           f->currentAction,     f->groupEndRoutine,
-                           f->groupObjects, f->groupObjectsWrite, f->groupObjectCount,
-                           f->repeatPass,   f->moreObjects,       f->inActions};
+// Once-while-true, repeat and every groups: whether their actions run now (their run words
+// then move on).
+bool GroupRunsNow(FrameRunState* f, EventGroup* group) {
     if (group->flags & GroupFlags::kOnceWhileTrue) {
         uint16_t last = group->runWord1;
         uint16_t loop = uint16_t(f->loopCount);
         group->runWord1 = loop;
-        if (last == loop || last == uint16_t(loop - 1)) return;
+        if (last == loop || last == uint16_t(loop - 1)) return false;
     }
     if (group->flags & GroupFlags::kRepeat) {
-        if (group->runWord2 == 0) return;
+        if (group->runWord2 == 0) return false;
         --group->runWord2;
     }
     if (group->flags & GroupFlags::kEvery) {
@@ -170,12 +167,22 @@ template <class Actions> void RunActionsOf(FrameRunState* f, const Actions& acti
         // wrap after 11 minutes.
         uint32_t now = uint32_t(f->frameMilliseconds) / 10;
         uint32_t next = uint32_t(group->unused[0]) | uint32_t(group->unused[1]) << 16;
-        if (next != 0 && now < next) return;
+        if (next != 0 && now < next) return false;
         next = uint32_t(group->runWord1) + now;
         group->unused[0] = uint16_t(next);
         group->unused[1] = uint16_t(next >> 16);
         group->runWord2 = uint16_t(next);
     }
+    return true;
+}
+
+template <class Actions> void RunActionsOf(FrameRunState* f, const Actions& actions) {
+    EventGroup* group = f->currentGroup;
+    if (!group || !actions.first) return;
+    SavedActionState saved{group,           f->currentAction,     f->groupEndRoutine,
+                           f->groupObjects, f->groupObjectsWrite, f->groupObjectCount,
+                           f->repeatPass,   f->moreObjects,       f->inActions};
+    if (!GroupRunsNow(f, group)) return;
     if (group->flags & GroupFlags::kGroupObjectList) {
         // Without room the group runs without its list.
         size_t bytes = size_t(f->maxObjects > 0 ? f->maxObjects : 0) * 4;
@@ -225,19 +232,36 @@ template <class Actions> void RunActionsOf(FrameRunState* f, const Actions& acti
     f->inActions = saved.inActions;
 }
 
-// A planned group's conditions, as EvaluatePart calls them in loop evaluation.
-bool RunPlannedConditions(FrameRunState* f, const PlanStep* steps, int count, const PlannedOp* code) {
-    for (int i = 0; i < count; ++i)
-        if (!RunPlannedCondition(f, steps[i], code)) {
+// A plain group in loop evaluation, from its plan: what EvaluatePart and RunActions do.
+void RunPlannedGroup(PlanContext& context, EventGroup* group, const PlannedGroup& planned) {
+    FrameRunState* f = context.f;
+    if (context.stale) context.Refresh();
+    const PlanStep* steps = context.plan->steps.data() + planned.firstStep;
+    for (int i = 0; i < planned.conditions; ++i)
+        if (!RunPlannedCondition(context, steps[i])) {
             f->failedFlag = 1;
-            return false;
+            return;
         }
-    return true;
+    if (!planned.actions || f->restrictedActions) return;
+    const PlanStep* actions = steps + planned.conditions;
+    // Actions on global values read and change none of the action state, so it is neither set
+    // nor restored around them, and they ask for no further passes.
+    if (planned.globalActionsOnly && !f->groupEndRoutine && !(group->flags & GroupFlags::kGroupObjectList)) {
+        if (!GroupRunsNow(f, group)) return;
+        ++f->actionRunNumber;
+        for (const PlanStep *step = actions, *end = actions + planned.actions; step != end; ++step)
+            if (!(step->element->flags & (ActionFlags::kSkip | ActionFlags::kSkipThisPass)))
+                RunPlannedAction(context, *step);
+        return;
+    }
+    RunActionsOf(f, PlannedActions{actions, planned.actions, &context});
+    context.stale = true; // the group's end routine may have run
 }
 
 // plan: null, or the plan of this list (loop evaluation only).
 void EvaluateList(FrameRunState* f, const uint32_t* list, intptr_t trigger, const EventPlan* plan) {
     if (!list || !EventsPrepared(f)) return;
+    PlanContext context{f, plan};
     const uint32_t* pair = list;
     while (pair[0] != kEndOfEventList) {
         const uint32_t groupOffset = pair[0];
@@ -259,14 +283,10 @@ void EvaluateList(FrameRunState* f, const uint32_t* list, intptr_t trigger, cons
             const PlannedGroup* planned = plan ? &plan->pairs[size_t(pair - list) / 2] : nullptr;
             pair += 2;
             if (planned && planned->conditions && uint32_t(f->stackIndex) <= uint32_t(kPlannedStackBase)) {
-                const PlannedGroup& g = *planned;
-                const PlanStep* steps = plan->steps.data() + g.firstStep;
-                const PlannedOp* code = plan->code.data();
-                if (!RunPlannedConditions(f, steps, g.conditions, code) || !g.actions || f->restrictedActions)
-                    continue;
-                RunActionsOf(f, PlannedActions{steps + g.conditions, g.actions, code});
+                RunPlannedGroup(context, group, *planned);
                 continue;
             }
+            context.stale = true;
             bool held =
                 EvaluatePart(f, group, ConditionAt(f, pair[-1]), trigger, false, 0); // a plain group's first
             if (!held) continue;
@@ -280,6 +300,7 @@ void EvaluateList(FrameRunState* f, const uint32_t* list, intptr_t trigger, cons
             continue;
         }
         // OR groups: each pair of the group in this list is one part.
+        context.stale = true;
         bool filtered = !(group->flags & GroupFlags::kLogicalOr);
         ++f->orNumber;
         bool anyHeld = false;

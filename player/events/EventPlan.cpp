@@ -236,12 +236,14 @@ PlannedGroup PlanPair(EventPlan& plan, EventGroup* group, const EventElement* le
     if (element != leading) return {};
     for (int i = 0; i < group->conditionCount; ++i, element = NextElement(element))
         if (IsOrCondition(element)) return {};
-    PlannedGroup planned{uint32_t(plan.steps.size()), group->conditionCount, group->actionCount};
+    PlannedGroup planned{uint32_t(plan.steps.size()), group->conditionCount, group->actionCount, true};
     element = FirstElement(group);
     for (int i = 0; i < group->conditionCount; ++i, element = NextElement(element))
         plan.steps.push_back(ConditionStep(static_cast<EventCondition*>(element), plan.code));
-    for (int i = 0; i < group->actionCount; ++i, element = NextElement(element))
+    for (int i = 0; i < group->actionCount; ++i, element = NextElement(element)) {
         plan.steps.push_back(ActionStep(static_cast<EventAction*>(element), plan.code));
+        if (plan.steps.back().kind == PlanStepKind::kCall) planned.globalActionsOnly = false;
+    }
     return planned;
 }
 

@@ -138,6 +138,7 @@ struct PlannedGroup {
     uint32_t firstStep;
     uint8_t conditions;
     uint8_t actions;
+    bool globalActionsOnly; // every action a global value step
 };
 
 struct EventPlan {
@@ -151,36 +152,49 @@ struct EventPlan {
 EventPlan* BuildEventPlan(const uint32_t* perLoopList, uint8_t* groupsBase);
 void FreeEventPlan(EventPlan* plan);
 
-// A planned condition's answer, as its loop routine would give it.
-inline int RunPlannedCondition(FrameRunState* frameRunState, const PlanStep& step, const PlannedOp* code) {
-    FrameRunState* f = frameRunState;
-    if (step.kind != PlanStepKind::kCall) {
-        GlobalsAtHand globals = GlobalsOf(f);
-        int32_t value, compared;
-        if (step.globals <= globals.count &&
-            (step.kind == PlanStepKind::kCompareGlobal
-                 ? IntegerGlobal(globals, step.global, &value)
-                 : RunPlannedExpression(code + step.first, globals, &value)) &&
-            RunPlannedExpression(code + step.second, globals, &compared))
-            return CompareInts(value, compared, step.comparison);
+// What the steps of one walk of the list share: the plan and the globals at hand. Fast steps
+// change only values in the table; after a routine, or any evaluation other than the plan's,
+// the table may have grown or moved, and it is looked up again.
+struct PlanContext {
+    FrameRunState* f;
+    const EventPlan* plan;
+    GlobalsAtHand globals{};
+    bool stale = true;
+    void Refresh() {
+        globals = GlobalsOf(f);
+        stale = false;
     }
-    return step.condition(f, static_cast<EventCondition*>(step.element), 0);
+};
+
+// A planned condition's answer, as its loop routine would give it.
+inline int RunPlannedCondition(PlanContext& context, const PlanStep& step) {
+    const PlannedOp* code = context.plan->code.data();
+    const GlobalsAtHand& globals = context.globals;
+    int32_t value, compared;
+    if (step.kind != PlanStepKind::kCall && step.globals <= globals.count &&
+        (step.kind == PlanStepKind::kCompareGlobal
+             ? IntegerGlobal(globals, step.global, &value)
+             : RunPlannedExpression(code + step.first, globals, &value)) &&
+        RunPlannedExpression(code + step.second, globals, &compared))
+        return CompareInts(value, compared, step.comparison);
+    int held = step.condition(context.f, static_cast<EventCondition*>(step.element), 0);
+    context.Refresh();
+    return held;
 }
 
 // Runs a planned action as its routine would.
-inline void RunPlannedAction(FrameRunState* frameRunState, const PlanStep& step, const PlannedOp* code) {
-    FrameRunState* f = frameRunState;
-    if (step.kind != PlanStepKind::kCall) {
-        GlobalsAtHand globals = GlobalsOf(f);
-        int32_t value, global;
-        if (step.globals <= globals.count && RunPlannedExpression(code + step.first, globals, &value)) {
-            ValueRecord* record = &globals.values[step.global];
-            if (step.kind == PlanStepKind::kSetGlobal) return SetIntegerValue(record, value);
-            if (IntegerGlobal(globals, step.global, &global))
-                return SetIntegerValue(record, step.kind == PlanStepKind::kAddToGlobal
-                                                   ? int32_t(uint32_t(global) + uint32_t(value))
-                                                   : int32_t(uint32_t(global) - uint32_t(value)));
-        }
+inline void RunPlannedAction(PlanContext& context, const PlanStep& step) {
+    const GlobalsAtHand& globals = context.globals;
+    int32_t value, global;
+    if (step.kind != PlanStepKind::kCall && step.globals <= globals.count &&
+        RunPlannedExpression(context.plan->code.data() + step.first, globals, &value)) {
+        ValueRecord* record = &globals.values[step.global];
+        if (step.kind == PlanStepKind::kSetGlobal) return SetIntegerValue(record, value);
+        if (IntegerGlobal(globals, step.global, &global))
+            return SetIntegerValue(record, step.kind == PlanStepKind::kAddToGlobal
+                                               ? int32_t(uint32_t(global) + uint32_t(value))
+                                               : int32_t(uint32_t(global) - uint32_t(value)));
     }
-    step.action(f, static_cast<EventAction*>(step.element));
+    step.action(context.f, static_cast<EventAction*>(step.element));
+    context.Refresh();
 }

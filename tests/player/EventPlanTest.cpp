@@ -109,22 +109,25 @@ TEST(EventPlan, ExpressionsGiveTheEvaluatorsIntegers) {
         {"1 + 2 * 3 / 4 mod 5 and 6 or 7 xor 8", true},
         {"1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+1))))))))))))))))", false}, // too deep
         {"-(2 + 3) * 4", false},
-        {"G#43 + 1", true}, // a double global: the evaluator's turn when it runs
-        {"G#60 + 1", true}, // a global beyond the table, grown by the general path
-        {"2 pow 3", false}, // a double
+        {"G#43 + 1", true},  // a double global: the evaluator's turn when it runs
+        {"G#200 + 1", true}, // a global beyond the table, which the general path grows (and moves)
+        {"G#40 + 2", true},  // from the moved table
+        {"2 pow 3", false},  // a double
         {"1 + 0.5", false},
         {"Abs(G#41)", false},
         {"\"text\"", false},
     };
     EventProgramWriter writer;
     for (size_t i = 0; i < std::size(rows); ++i)
-        writer.group(EveryLoop(Always()).action(SetGlobal(uint16_t(i), rows[i].infix)));
+        writer.group(EveryLoop(CompareGlobal(44, kEqual, "0")).action(SetGlobal(uint16_t(i), rows[i].infix)));
     PlannedAndGeneral run(writer, kInputs);
     for (size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(run.stepKind(i, 1), rows[i].decoded ? PlanStepKind::kSetGlobal : PlanStepKind::kCall)
             << rows[i].infix;
-    run.runLoops(2);
-    run.expectSameState();
+    for (int loop = 0; loop < 2; ++loop) {
+        run.runLoops(1);
+        run.expectSameState();
+    }
     EXPECT_EQ(run.planned().globalInt(1), 4);
     EXPECT_EQ(run.planned().globalInt(2), 2);
     EXPECT_EQ(run.planned().globalInt(4), 6);
@@ -196,6 +199,8 @@ TEST(EventPlan, ActionsAndGroupKinds) {
                      .condition(OrLogical())
                      .condition(CompareGlobal(40, kEqual, "7"))
                      .action(AddToGlobal(9, "1")));
+    // An action stored with its skip flag.
+    writer.group(EveryLoop(Always()).action(AddToGlobal(11, "1")).action(AddToGlobal(12, "1").flags(0x08)));
     // A group switched off by an action of a planned group.
     writer.group(Group().label("off").condition(GroupStart()));
     writer.group(EveryLoop(Always()).action(AddToGlobal(10, "1")));
@@ -213,6 +218,8 @@ TEST(EventPlan, ActionsAndGroupKinds) {
     }
     EXPECT_EQ(run.planned().globalInt(5), 2);
     EXPECT_EQ(run.planned().globalInt(10), 2);
+    EXPECT_EQ(run.planned().globalInt(11), 6);
+    EXPECT_EQ(run.planned().globalInt(12), 0);
 }
 
 TEST(EventPlan, DeepEvaluatorStackLeavesTheExpressionToTheEvaluator) {
