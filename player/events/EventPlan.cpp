@@ -24,7 +24,7 @@ public:
 
     bool Decode() {
         size_t first = code_.size();
-        if (!Level() || tokens_ > kPlannedTokens) return false;
+        if (!Level()) return false;
         code_[first].extra = uint8_t(code_.size() - first - 1); // fewer than kPlannedTokens
         return true;
     }
@@ -37,15 +37,18 @@ private:
         *word = TokenWord(token_);
         return true;
     }
+    // Past the token; false past the parameter's end or beyond the plan's count of tokens (which
+    // also bounds the nesting of parentheses).
     bool Step() {
-        if (end_ - token_ < int(kTokenHeadSize)) return false;
-        int16_t size = TokenSize(token_);
-        if (size < int(kTokenHeadSize) || size > end_ - token_) return false;
-        token_ += size;
-        ++tokens_;
+        if (!HasData(0) || ++tokens_ > kPlannedTokens) return false;
+        token_ += TokenSize(token_);
         return true;
     }
-    bool HasData(uint32_t bytes) const { return TokenSize(token_) >= int(kTokenHeadSize + bytes); }
+    bool HasData(uint32_t bytes) const {
+        if (end_ - token_ < int(kTokenHeadSize)) return false;
+        int16_t size = TokenSize(token_);
+        return size >= int(kTokenHeadSize + bytes) && size <= end_ - token_;
+    }
 
     // The first operand goes to the accumulator, each further one pushes it.
     bool Push(bool global, int32_t constant, uint16_t index) {

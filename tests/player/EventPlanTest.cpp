@@ -84,9 +84,11 @@ const Inputs kInputs = {{{40, 7}, {41, -3}, {42, INT32_MIN}, {44, 0}, {45, INT32
 
 TEST(EventPlan, ExpressionsGiveTheEvaluatorsIntegers) {
     struct Row {
-        const char* infix;
+        std::string infix;
         bool decoded;
     };
+    std::string longSum = "1";
+    for (int i = 0; i < 70; ++i) longSum += " + 1";
     const Row rows[] = {
         {"7 - 2 + 1", true},
         {"7 - 2 - 1", true},
@@ -116,6 +118,7 @@ TEST(EventPlan, ExpressionsGiveTheEvaluatorsIntegers) {
         {"1 + 0.5", false},
         {"Abs(G#41)", false},
         {"\"text\"", false},
+        {longSum, false}, // more tokens than the plan takes
     };
     EventProgramWriter writer;
     for (size_t i = 0; i < std::size(rows); ++i)
