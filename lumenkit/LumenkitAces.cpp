@@ -4,10 +4,7 @@
 #include "extension-interface/AceRegistry.h"
 #include "lumenkit/Lumenkit.h"
 #include "zrvs2/ZsSurface.h"
-
-// The services library's window objects land after this plug-in: until then the reference stays
-// weak, and a frame without its window object has no display surface.
-ZsSurface* ZsWindowGetSurface(ZsWindow* window) __attribute__((weak));
+#include "zrvs2/ZsWindow.h"
 
 namespace lumenkit {
 namespace {
@@ -123,7 +120,7 @@ constexpr AceDeclaration<ActionRoutine> kActions[] = {
 // has no frame state or the frame no window or surface.
 ZsSurface* DisplaySurfaceOf(const ObjectHeader* object) {
     const FrameRunState* frameRunState = object->frameRunState;
-    if (!frameRunState || !frameRunState->frameWindowObject || !ZsWindowGetSurface) return nullptr;
+    if (!frameRunState || !frameRunState->frameWindowObject) return nullptr;
     return ZsWindowGetSurface(frameRunState->frameWindowObject);
 }
 

@@ -1,13 +1,15 @@
 // Step time of the engine against a peer engine on the same scenes: a pyramid of boxes, circles
-// poured into a box, and the growth of step time with the number of circles. Both engines use
-// the same time step, iteration count, friction, restitution and sleep setting, and step the
-// same window of each scene (the pyramid's first five seconds, the pouring from its second to
-// its sixth second).
+// poured into a box, the growth of step time with the number of circles, a chain of revolute
+// links swinging down from the horizontal and ragdolls of limited revolute joints dropped into a
+// pit. Both engines use the same time step, iteration count, friction, restitution and sleep
+// setting, and step the same window of each scene (the pyramid's, the chain's and the ragdolls'
+// first five seconds, the pouring from its second to its sixth second).
 //
 // ZR_BENCH_SMOKE=1 runs tiny scenes only.
 #include "Collision/Shapes/knCircleShape.h"
 #include "Collision/Shapes/knPolygonShape.h"
 #include "Common/knSettings.h"
+#include "Dynamics/Joints/knRevoluteJoint.h"
 #include "Dynamics/knBody.h"
 #include "Dynamics/knWorld.h"
 
@@ -29,7 +31,10 @@
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
-constexpr int kIterations = 10;
+constexpr int kIterations = 10; // the peer's iterations and the engine's velocity iterations
+// The engine also corrects positions in iterations of their own, which the peer has no match for:
+// it runs with as many as velocity iterations, and with a few.
+constexpr int kPositionIterations[] = {10, 3};
 constexpr float kFriction = 0.6f;    // mixed value of a pair
 constexpr float kRestitution = 0.1f; // mixed value of a pair
 constexpr float kTimeToSleep = 0.5f;
@@ -46,9 +51,19 @@ struct BodyPlan {
     float x, y, a, b; // circle: radius in a; box: half sizes a, b
 };
 
+// A pin between two dynamic bodies (indices into the scene's dynamic bodies; -1 is the static
+// ground) at a world point, with an optional angle limit.
+struct JointPlan {
+    int a, b;
+    float x, y;
+    bool limit;
+    float lower, upper;
+};
+
 struct Scene {
     std::vector<BodyPlan> statics;
     std::vector<BodyPlan> dynamics;
+    std::vector<JointPlan> joints;
     int warmUp;
 };
 
@@ -84,6 +99,64 @@ Scene CirclesInABox(int n, float width) {
     return s;
 }
 
+// A chain of links pinned end to end, hanging from the ground by its first link and released
+// from the horizontal.
+Scene Chain(int links) {
+    Scene s;
+    s.statics.push_back({false, 0.0f, -1.0f, 40.0f, 1.0f});
+    const float half = 0.25f, top = 0.5f * float(links) + 10.0f;
+    for (int i = 0; i < links; ++i) {
+        s.dynamics.push_back({false, half * float(2 * i + 1), top, half, 0.0625f});
+        s.joints.push_back({i - 1, i, 2.0f * half * float(i), top, false, 0.0f, 0.0f});
+    }
+    s.warmUp = 0;
+    return s;
+}
+
+// Ragdolls of eleven bodies (head, chest, pelvis, two upper and lower arms, two thighs and two
+// shins) and ten limited pins, in a grid over a walled pit.
+Scene Ragdolls(int count) {
+    Scene s;
+    const int perRow = 10;
+    const float width = 2.5f * float(perRow) + 2.0f;
+    s.statics.push_back({false, 0.0f, -1.0f, 0.5f * width + 2.0f, 1.0f});
+    s.statics.push_back({false, -0.5f * width - 1.0f, 40.0f, 1.0f, 40.0f});
+    s.statics.push_back({false, 0.5f * width + 1.0f, 40.0f, 1.0f, 40.0f});
+    const float quarter = 0.25f * kn_pi, half = 0.5f * kn_pi;
+    for (int k = 0; k < count; ++k) {
+        float x = -0.5f * width + 2.25f + 2.5f * float(k % perRow);
+        float y = 1.0f + 3.0f * float(k / perRow);
+        int base = int(s.dynamics.size());
+        // Bodies, from the feet up: shins, thighs, pelvis, chest, head, upper and lower arms.
+        s.dynamics.push_back({false, x - 0.15f, y + 0.25f, 0.08f, 0.25f}); // 0 left shin
+        s.dynamics.push_back({false, x + 0.15f, y + 0.25f, 0.08f, 0.25f}); // 1 right shin
+        s.dynamics.push_back({false, x - 0.15f, y + 0.75f, 0.1f, 0.25f});  // 2 left thigh
+        s.dynamics.push_back({false, x + 0.15f, y + 0.75f, 0.1f, 0.25f});  // 3 right thigh
+        s.dynamics.push_back({false, x, y + 1.1f, 0.25f, 0.1f});           // 4 pelvis
+        s.dynamics.push_back({false, x, y + 1.45f, 0.25f, 0.25f});         // 5 chest
+        s.dynamics.push_back({true, x, y + 1.9f, 0.2f, 0.2f});             // 6 head
+        s.dynamics.push_back({false, x - 0.45f, y + 1.6f, 0.2f, 0.07f});   // 7 left upper arm
+        s.dynamics.push_back({false, x + 0.45f, y + 1.6f, 0.2f, 0.07f});   // 8 right upper arm
+        s.dynamics.push_back({false, x - 0.85f, y + 1.6f, 0.2f, 0.06f});   // 9 left lower arm
+        s.dynamics.push_back({false, x + 0.85f, y + 1.6f, 0.2f, 0.06f});   // 10 right lower arm
+        auto pin = [&](int a, int b, float px, float py, float lower, float upper) {
+            s.joints.push_back({base + a, base + b, x + px, y + py, true, lower, upper});
+        };
+        pin(2, 0, -0.15f, 0.5f, -half, 0.0f);     // left knee
+        pin(3, 1, 0.15f, 0.5f, -half, 0.0f);      // right knee
+        pin(4, 2, -0.15f, 1.0f, -quarter, half);  // left hip
+        pin(4, 3, 0.15f, 1.0f, -quarter, half);   // right hip
+        pin(4, 5, 0.0f, 1.2f, -quarter, quarter); // waist
+        pin(5, 6, 0.0f, 1.7f, -quarter, quarter); // neck
+        pin(5, 7, -0.25f, 1.6f, -half, half);     // left shoulder
+        pin(5, 8, 0.25f, 1.6f, -half, half);      // right shoulder
+        pin(7, 9, -0.65f, 1.6f, 0.0f, half);      // left elbow
+        pin(8, 10, 0.65f, 1.6f, -half, 0.0f);     // right elbow
+    }
+    s.warmUp = 0;
+    return s;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 knWorldSettings EngineSettings(bool sleep) {
@@ -114,19 +187,37 @@ knWorldSettings EngineSettings(bool sleep) {
 
 class EngineScene {
 public:
-    EngineScene(const Scene& scene, bool sleep) : m_settings(EngineSettings(sleep)) {
+    EngineScene(const Scene& scene, bool sleep, int positionIterations)
+        : m_settings(EngineSettings(sleep)), m_positionIterations(positionIterations) {
         knAABB box;
         box.lowerBound.Set(-300.0f, -50.0f);
         box.upperBound.Set(300.0f, 550.0f);
         m_world = new knWorld(box, knVec2(0.0f, -10.0f), sleep, &m_settings);
         for (const BodyPlan& b : scene.statics) Add(b, false);
-        for (const BodyPlan& b : scene.dynamics) Add(b, true);
+        for (const BodyPlan& b : scene.dynamics) m_bodies.push_back(Add(b, true));
+        for (const JointPlan& j : scene.joints) {
+            knRevoluteJointDef def;
+            def.Initialize(j.a < 0 ? m_world->GetGroundBody() : m_bodies[std::size_t(j.a)],
+                           m_bodies[std::size_t(j.b)], knVec2(j.x, j.y));
+            def.enableLimit = j.limit;
+            def.lowerAngle = j.lower;
+            def.upperAngle = j.upper;
+            m_world->CreateJoint(&def);
+        }
     }
     ~EngineScene() { knWorld::Destroy(m_world); }
-    void Step() { m_world->Step(kDt, kIterations, kIterations); }
+    void Step() { m_world->Step(kDt, kIterations, m_positionIterations); }
+
+    // The largest distance between the two anchors of a pin.
+    double JointError() const {
+        double worst = 0.0;
+        for (knJoint* j = m_world->GetJointList(); j; j = j->GetNext())
+            worst = std::max(worst, double((j->GetAnchor2() - j->GetAnchor1()).Length()));
+        return worst;
+    }
 
 private:
-    void Add(const BodyPlan& plan, bool dynamic) {
+    knBody* Add(const BodyPlan& plan, bool dynamic) {
         knBodyDef bd;
         bd.position.Set(plan.x, plan.y);
         knBody* body = m_world->CreateBody(&bd);
@@ -146,15 +237,18 @@ private:
             body->CreateShape(&pd);
         }
         if (dynamic) body->SetMassFromShapes();
+        return body;
     }
 
     knWorldSettings m_settings;
+    int m_positionIterations;
     knWorld* m_world;
+    std::vector<knBody*> m_bodies;
 };
 
 class PeerScene {
 public:
-    PeerScene(const Scene& scene, bool sleep) {
+    PeerScene(const Scene& scene, bool sleep, int) {
         m_space = cpSpaceNew();
         cpSpaceSetGravity(m_space, cpv(0.0, -10.0));
         cpSpaceSetIterations(m_space, kIterations);
@@ -163,8 +257,26 @@ public:
         cpSpaceSetIdleSpeedThreshold(m_space, kSleepSpeed);
         for (const BodyPlan& b : scene.statics) Add(b, false);
         for (const BodyPlan& b : scene.dynamics) Add(b, true);
+        cpBody* ground = cpSpaceGetStaticBody(m_space);
+        for (const JointPlan& j : scene.joints) {
+            cpBody* a = j.a < 0 ? ground : m_bodies[std::size_t(j.a)];
+            cpBody* b = m_bodies[std::size_t(j.b)];
+            // Pinned bodies do not collide, as in the engine.
+            cpConstraint* pin = cpPivotJointNew(a, b, cpv(j.x, j.y));
+            cpConstraintSetCollideBodies(pin, cpFalse);
+            m_constraints.push_back(cpSpaceAddConstraint(m_space, pin));
+            if (j.limit) {
+                cpConstraint* limit = cpRotaryLimitJointNew(a, b, j.lower, j.upper);
+                cpConstraintSetCollideBodies(limit, cpFalse);
+                m_constraints.push_back(cpSpaceAddConstraint(m_space, limit));
+            }
+        }
     }
     ~PeerScene() {
+        for (cpConstraint* c : m_constraints) {
+            cpSpaceRemoveConstraint(m_space, c);
+            cpConstraintFree(c);
+        }
         for (cpShape* s : m_shapes) {
             cpSpaceRemoveShape(m_space, s);
             cpShapeFree(s);
@@ -176,6 +288,17 @@ public:
         cpSpaceFree(m_space);
     }
     void Step() { cpSpaceStep(m_space, kDt); }
+
+    double JointError() const {
+        double worst = 0.0;
+        for (cpConstraint* c : m_constraints) {
+            if (!cpConstraintIsPivotJoint(c)) continue;
+            cpVect a = cpBodyLocalToWorld(cpConstraintGetBodyA(c), cpPivotJointGetAnchorA(c));
+            cpVect b = cpBodyLocalToWorld(cpConstraintGetBodyB(c), cpPivotJointGetAnchorB(c));
+            worst = std::max(worst, double(cpvdist(a, b)));
+        }
+        return worst;
+    }
 
 private:
     void Add(const BodyPlan& plan, bool dynamic) {
@@ -209,6 +332,7 @@ private:
     cpSpace* m_space;
     std::vector<cpBody*> m_bodies;
     std::vector<cpShape*> m_shapes;
+    std::vector<cpConstraint*> m_constraints;
 };
 
 // Seconds per step of each benchmark, by name.
@@ -220,14 +344,19 @@ std::map<std::string, double>& StepTimes() {
 // Every run of a scene steps the same window of its simulation: a fresh scene, its warm-up,
 // then the measured steps. The work is the same every run, so the fastest run is the one
 // least disturbed by the rest of the machine.
+int MeasuredSteps() {
+    return Smoke() ? 5 : 300;
+}
+
 template <typename World>
-void RunScene(benchmark::State& state, const std::string& name, const Scene& scene, bool sleep) {
-    const int steps = Smoke() ? 5 : 300;
+void RunScene(benchmark::State& state, const std::string& name, const Scene& scene, bool sleep,
+              int positionIterations) {
+    const int steps = MeasuredSteps();
     const int runs = Smoke() ? 1 : 3;
     for (auto _ : state) {
         std::vector<double> samples;
         for (int r = 0; r < runs; ++r) {
-            World world(scene, sleep);
+            World world(scene, sleep, positionIterations);
             for (int i = 0; i < scene.warmUp; ++i) world.Step();
             auto t0 = std::chrono::steady_clock::now();
             for (int i = 0; i < steps; ++i) world.Step();
@@ -239,6 +368,18 @@ void RunScene(benchmark::State& state, const std::string& name, const Scene& sce
         state.SetIterationTime(best);
     }
     state.counters["bodies"] = double(scene.dynamics.size());
+}
+
+// How far apart the pins' anchors drift over the measured window, at worst: neither engine buys
+// speed with a chain that comes apart.
+template <typename World> double WorstJointError(const Scene& scene, bool sleep, int positionIterations) {
+    World world(scene, sleep, positionIterations);
+    double worst = 0.0;
+    for (int i = 0; i < scene.warmUp + MeasuredSteps(); ++i) {
+        world.Step();
+        worst = std::max(worst, world.JointError());
+    }
+    return worst;
 }
 
 struct Entry {
@@ -258,6 +399,11 @@ std::vector<Entry> Entries() {
     const float boxWidth = smoke ? 14.0f : 63.0f;
     entries.push_back({"circles/sleep_off", [=] { return CirclesInABox(circles, boxWidth); }, false, 0});
     entries.push_back({"circles/sleep_on", [=] { return CirclesInABox(circles, boxWidth); }, true, 0});
+    int links = smoke ? 10 : 200;
+    int ragdolls = smoke ? 3 : 100;
+    entries.push_back({"chain/sleep_off", [links] { return Chain(links); }, false, 0});
+    entries.push_back({"ragdolls/sleep_off", [ragdolls] { return Ragdolls(ragdolls); }, false, 0});
+    entries.push_back({"ragdolls/sleep_on", [ragdolls] { return Ragdolls(ragdolls); }, true, 0});
     std::vector<int> sizes =
         smoke ? std::vector<int>{25, 50, 100} : std::vector<int>{250, 500, 1000, 2000, 4000};
     for (int n : sizes)
@@ -278,22 +424,29 @@ double GrowthExponent(const std::vector<std::pair<double, double>>& points) {
 
 } // namespace
 
+std::string EngineName(int positionIterations, const std::string& scene) {
+    return "kinetra_p" + std::to_string(positionIterations) + "/" + scene;
+}
+
 int main(int argc, char** argv) {
     std::vector<Entry> entries = Entries();
     for (const Entry& e : entries) {
         Scene scene = e.make();
-        std::string engineName = "kinetra/" + e.scene, peerName = "peer/" + e.scene;
         bool sleep = e.sleep;
-        benchmark::RegisterBenchmark(engineName.c_str(),
-                                     [engineName, scene, sleep](benchmark::State& st) {
-                                         RunScene<EngineScene>(st, engineName, scene, sleep);
-                                     })
-            ->Unit(benchmark::kMicrosecond)
-            ->Iterations(1)
-            ->UseManualTime();
+        for (int p : kPositionIterations) {
+            std::string name = EngineName(p, e.scene);
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [name, scene, sleep, p](benchmark::State& st) {
+                                             RunScene<EngineScene>(st, name, scene, sleep, p);
+                                         })
+                ->Unit(benchmark::kMicrosecond)
+                ->Iterations(1)
+                ->UseManualTime();
+        }
+        std::string peerName = "peer/" + e.scene;
         benchmark::RegisterBenchmark(peerName.c_str(),
                                      [peerName, scene, sleep](benchmark::State& st) {
-                                         RunScene<PeerScene>(st, peerName, scene, sleep);
+                                         RunScene<PeerScene>(st, peerName, scene, sleep, 0);
                                      })
             ->Unit(benchmark::kMicrosecond)
             ->Iterations(1)
@@ -305,21 +458,36 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nstep time, kinetra / peer (lower is better):\n");
-    std::vector<std::pair<double, double>> engineGrowth, peerGrowth;
-    for (const Entry& e : entries) {
-        auto& times = StepTimes();
-        auto a = times.find("kinetra/" + e.scene), b = times.find("peer/" + e.scene);
-        if (a == times.end() || b == times.end()) continue;
-        std::printf("  %-20s %9.1f us / %9.1f us = %.2f\n", e.scene.c_str(), a->second * 1e6, b->second * 1e6,
-                    a->second / b->second);
-        if (e.count) {
-            engineGrowth.push_back({double(e.count), a->second});
-            peerGrowth.push_back({double(e.count), b->second});
+    auto& times = StepTimes();
+    for (int p : kPositionIterations) {
+        std::printf(
+            "\nstep time, kinetra (%d velocity, %d position iterations) / peer (%d iterations), lower is "
+            "better:\n",
+            kIterations, p, kIterations);
+        std::vector<std::pair<double, double>> engineGrowth, peerGrowth;
+        for (const Entry& e : entries) {
+            auto a = times.find(EngineName(p, e.scene)), b = times.find("peer/" + e.scene);
+            if (a == times.end() || b == times.end()) continue;
+            std::printf("  %-20s %9.1f us / %9.1f us = %.2f\n", e.scene.c_str(), a->second * 1e6,
+                        b->second * 1e6, a->second / b->second);
+            if (e.count) {
+                engineGrowth.push_back({double(e.count), a->second});
+                peerGrowth.push_back({double(e.count), b->second});
+            }
         }
+        if (engineGrowth.size() >= 2)
+            std::printf("growth exponent of step time over body count: kinetra %.2f, peer %.2f\n",
+                        GrowthExponent(engineGrowth), GrowthExponent(peerGrowth));
     }
-    if (engineGrowth.size() >= 2)
-        std::printf("growth exponent of step time over body count: kinetra %.2f, peer %.2f\n",
-                    GrowthExponent(engineGrowth), GrowthExponent(peerGrowth));
+
+    std::printf("\nworst distance between a pin's anchors over the window (m):\n");
+    for (const Entry& e : entries) {
+        Scene scene = e.make();
+        if (scene.joints.empty()) continue;
+        std::printf("  %-20s", e.scene.c_str());
+        for (int p : kPositionIterations)
+            std::printf(" kinetra p%d %.4f,", p, WorstJointError<EngineScene>(scene, e.sleep, p));
+        std::printf(" peer %.4f\n", WorstJointError<PeerScene>(scene, e.sleep, 0));
+    }
     return 0;
 }

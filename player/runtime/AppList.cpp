@@ -4,6 +4,7 @@
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
+#include "player/runtime/ExtensionHost.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/Provisional.h"
 #include "player/runtime/TempFolders.h"
@@ -109,6 +110,7 @@ void FreeApplication(AppRecord* app) {
     if (app->currentFrame) ProvisionalFreeFrame(app);
     // Sounds, bank items, object definitions, plug-ins and the global object store are owned
     // by their own parts of the player, which release them here as they come.
+    UnloadExtensions(app);
     if (app->frameWindowMade) ProvisionalDestroyFrameWindow(app);
     ReleaseGlobalData(app, true);
     if (app->dataFile != kZsNoFile) {

@@ -10,6 +10,7 @@
 #include "player/runtime/Chunks.h"
 #include "player/runtime/DataChecksum.h"
 #include "player/runtime/ErrorCodes.h"
+#include "player/runtime/ExtensionHost.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/Provisional.h"
@@ -397,6 +398,7 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
     if (!L.sawAppHeader || app->framesLoaded != app->header.frameCount) return kErrorFile;
     // A damaged file is refused rather than left without a display.
     if (!app->verified) return kErrorFile;
+    if (int rc = LoadApplicationExtensions(app)) return rc;
 
     if (!app->anyFramePassword) {
         std::vector<std::string>().swap(app->framePasswords);

@@ -8,6 +8,7 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/ExtensionHost.h"
 #include "player/runtime/Provisional.h"
 #include "player/shell/ErrorBox.h"
 
@@ -61,7 +62,7 @@ void EndFrameAndChooseNext() {
     AppRecord* app = g_player.currentApp;
     FrameDefinition* frame = app->currentFrame;
     int32_t code = frame ? PackFrameEndCode(frame->endRequest, frame->endArgument) : 0;
-    ProvisionalBroadcast("EndFrame", app, app->currentFrameNumber);
+    BroadcastEndFrame(app, app->currentFrameNumber);
 
     const int32_t current = app->currentFrameNumber;
     const int32_t count = int32_t(app->header.frameCount);
@@ -114,7 +115,7 @@ int StepApplication(AppRecord* app, bool startOnly) {
                     app->modalTimer = false;
                 }
                 InitAppGlobalData(app);
-                ProvisionalBroadcast("StartApp", app, -1);
+                BroadcastStartApp(app);
                 app->nextFrame = app->startFrame;
                 app->state = kAppStateOpenFrame;
                 if (startOnly) return 1;
@@ -153,7 +154,7 @@ int StepApplication(AppRecord* app, bool startOnly) {
 
 void StopApplication(AppRecord* app) {
     SetCurrentApp(app);
-    ProvisionalBroadcast("EndApp", app, -1);
+    BroadcastEndApp(app);
     if (!app->parent) {
         PlEndTimerPeriod(TimerPeriodForRate(app->header.frameRate));
         g_player.pauseHookInstalled = false;

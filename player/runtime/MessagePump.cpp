@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/PlayerServicesHost.h"
 
 namespace {
 bool Matches(unsigned message, unsigned stopMask) {
@@ -22,7 +23,7 @@ void PumpMessages(PlMsg* message, unsigned stopMask) {
     while (PlPeekMessage(msg, nullptr, 0, 0, kPlPeekRemove)) {
         // Modeless dialogs, the multiple-document frame and its accelerators see messages here
         // once the shell has them; every other message is translated and dispatched.
-        if (msg->message != kPlMsgQuit) {
+        if (msg->message != kPlMsgQuit && !IsModelessDialogMessage(msg)) {
             PlTranslateMessage(msg);
             PlDispatchMessage(msg);
         }

@@ -6,6 +6,7 @@
 #include "player/runtime/AppDisplay.h"
 #include "player/runtime/AppStateMachine.h"
 #include "player/runtime/ErrorCodes.h"
+#include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
 
 #include <deque>
@@ -79,6 +80,7 @@ int ProvisionalOpenFrame(AppRecord* app) {
     if (g_player.currentApp == app) g_player.currentFrame = app->currentFrame;
     StartAppClock(app);
     app->state = kAppStateRunning;
+    BroadcastStartFrame(app, app->currentFrameNumber);
     return 0;
 }
 
@@ -110,14 +112,10 @@ int ProvisionalStartFadeOut(AppRecord*) {
 int ProvisionalStepFade(AppRecord*) {
     return 0;
 }
-void ProvisionalBroadcast(const char*, AppRecord*, int32_t) {}
 void ProvisionalKillModalTimer() {}
 
 int ProvisionalRegisterWindowClasses() {
     return 0;
-}
-int ProvisionalExtractEmbeddedFiles() {
-    return 1;
 }
 void ProvisionalInitFilterManagers() {}
 void ProvisionalFreeFilterManagers() {}

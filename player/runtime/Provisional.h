@@ -26,7 +26,8 @@ bool ProvisionalJoystickPosition(int id);
 
 // The frame, until frame loading and the frame loop exist.
 // Stands for OpenFrame: makes the next frame current (loading it when it changed), starts its
-// clock and sets the running state; answers 0, or 9 for a frame missing from the directory.
+// clock, sets the running state and tells the plug-ins (StartFrame); answers 0, or 9 for a frame
+// missing from the directory.
 int ProvisionalOpenFrame(AppRecord* app);
 // Stands for FreeFrame: releases the current frame.
 void ProvisionalFreeFrame(AppRecord* app);
@@ -39,17 +40,12 @@ void ProvisionalClearLoopRequests();
 // Stand for the transitions: no frame has a fade, so no fade starts or steps.
 int ProvisionalStartFadeOut(AppRecord* app);
 int ProvisionalStepFade(AppRecord* app);
-// Stand for the plug-in broadcasts (StartApp, EndApp, EndFrame): no plug-in is loaded yet.
-void ProvisionalBroadcast(const char* entryPoint, AppRecord* app, int32_t frameNumber);
 // Stands for killing the main window's modal-loop timer (id 11).
 void ProvisionalKillModalTimer();
 
 // Start-up and shut-down steps of other parts of the player.
 // Stands for registering the main and frame window classes; answers 0.
 int ProvisionalRegisterWindowClasses();
-// Stands for extracting the plug-ins stored in the player's own file: a player without stored
-// files has nothing to extract and answers 1.
-int ProvisionalExtractEmbeddedFiles();
 // Stand for the picture and sound filter managers and their release.
 void ProvisionalInitFilterManagers();
 void ProvisionalFreeFilterManagers();

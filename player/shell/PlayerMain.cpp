@@ -7,6 +7,7 @@
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/AppStateMachine.h"
 #include "player/runtime/ErrorCodes.h"
+#include "player/runtime/ExtensionFiles.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/Provisional.h"
@@ -50,6 +51,7 @@ void ShutdownPlayer() {
     FreeAppList();
     if (g_player.instance) ZsInstanceFree(g_player.instance);
     g_player.instance = g_player.bank = nullptr;
+    DeleteExtractedFiles();
     if (g_player.pluginFolderOwned && !g_player.pluginFolder.empty()) PlRemoveFolder(g_player.pluginFolder);
     UnmarkPlayerRunning();
     g_player = PlayerGlobals{};
@@ -91,7 +93,7 @@ int PlayerMain(std::string_view commandLine) {
         return kExitStartFailed;
     }
     g_player.soundFlags = kSoundFlagsAtStart;
-    if (!ProvisionalExtractEmbeddedFiles()) {
+    if (!ExtractEmbeddedFiles()) {
         ShutdownPlayer();
         return kExitStartFailed;
     }

@@ -230,7 +230,7 @@ TEST(BroadPhase, SegmentQueryFindsTheBoxesItCrosses) {
     // With a sort key: negative keys drop out, the rest come nearest first, at most maxCount.
     static std::vector<float> keys;
     keys = {5, 3, -1, 8, 1, 9, -2, 4, 7, 6};
-    auto key = [](void* ud) { return keys[std::size_t(reinterpret_cast<std::intptr_t>(ud))]; };
+    auto key = [](void*, void* ud) { return keys[std::size_t(reinterpret_cast<std::intptr_t>(ud))]; };
     n = bp.QuerySegment(seg, found, 4, key);
     ASSERT_EQ(n, 4);
     float last = -1.0f;

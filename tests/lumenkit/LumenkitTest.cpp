@@ -261,4 +261,30 @@ TEST_F(Lumenkit, PixelExpressionFetchesItsTwoIntegersAndAnswersZeroWithoutASurfa
     g_arguments = nullptr;
 }
 
+TEST_F(Lumenkit, PixelExpressionReadsTheFramesDisplaySurfaceInsideItsBounds) {
+    zrtest::FrameWindow frameWindow(40, 30);
+    ASSERT_FALSE(ZsHandleFailed(frameWindow.window));
+    ZsSurfaceSetPixel(&frameWindow.surface, 7, 5, 0x00C0FFEE);
+    auto frame = zrtest::ZeroedFrameRunState();
+    frame->frameWindowObject = frameWindow.window;
+    frame->services.FirstExpressionParameterService = FirstArgument;
+    frame->services.NextExpressionParameterService = NextArgument;
+    ExpressionRoutine getPixel = runInfo().expressions[0];
+    auto object = create(frame.get());
+
+    struct Case {
+        intptr_t x, y, colour;
+    };
+    const Case kCases[] = {{7, 5, 0x00C0FFEE}, {0, 0, 0x00102030},  {39, 29, 0x00102030},
+                           {40, 5, 0},         {7, 30, 0},          {-1, 5, 0},
+                           {7, -1, 0},         {100000, -100000, 0}};
+    for (const Case& c : kCases) {
+        ExpressionArguments arguments = WithValues({c.x, c.y});
+        g_arguments = &arguments;
+        EXPECT_EQ(getPixel(object->object(), 0), c.colour) << c.x << ", " << c.y;
+    }
+    g_arguments = nullptr;
+    destroy(*object);
+}
+
 } // namespace

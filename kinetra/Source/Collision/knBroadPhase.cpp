@@ -486,8 +486,8 @@ std::int32_t knBroadPhase::Query(const knAABB& aabb, void** userData, std::int32
 }
 
 void knBroadPhase::AddProxyResult(std::uint16_t proxyId, const knProxy* proxy, std::int32_t maxCount,
-                                  SortKeyFunc sortKey) {
-    float key = sortKey(proxy->userData);
+                                  SortKeyFunc sortKey, void* sortContext) {
+    float key = sortKey(sortContext, proxy->userData);
     if (!(key >= 0.0f)) return; // negative keys are filtered out
     if (maxCount <= 0) return;
 
@@ -511,7 +511,7 @@ void knBroadPhase::AddProxyResult(std::uint16_t proxyId, const knProxy* proxy, s
 }
 
 std::int32_t knBroadPhase::QuerySegment(const knSegment& segment, void** userData, std::int32_t maxCount,
-                                        SortKeyFunc sortKey) {
+                                        SortKeyFunc sortKey, void* sortContext) {
     float dx = (segment.p2.x - segment.p1.x) * m_quantizationFactor.x;
     float dy = (segment.p2.y - segment.p1.y) * m_quantizationFactor.y;
     std::int32_t sx = dx < -KN_FLT_EPSILON ? -1 : (dx > KN_FLT_EPSILON ? 1 : 0);
@@ -535,7 +535,7 @@ std::int32_t knBroadPhase::QuerySegment(const knSegment& segment, void** userDat
 
     if (sortKey) {
         for (std::int32_t i = 0; i < m_queryResultCount; ++i)
-            m_querySortKeys[i] = sortKey(m_proxyPool[m_queryResults[i]].userData);
+            m_querySortKeys[i] = sortKey(sortContext, m_proxyPool[m_queryResults[i]].userData);
 
         // Negative keys go to the end, the others in ascending order.
         std::int32_t i = 0;
@@ -558,7 +558,7 @@ std::int32_t knBroadPhase::QuerySegment(const knSegment& segment, void** userDat
     auto addCrossed = [&](std::uint16_t proxyId) {
         const knProxy* proxy = m_proxyPool + proxyId;
         if (sortKey)
-            AddProxyResult(proxyId, proxy, maxCount, sortKey);
+            AddProxyResult(proxyId, proxy, maxCount, sortKey, sortContext);
         else if (m_queryResultCount < m_maxProxies)
             m_queryResults[m_queryResultCount++] = proxyId;
     };

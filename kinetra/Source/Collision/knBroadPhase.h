@@ -37,7 +37,8 @@ struct knBoundValues {
     std::uint16_t upperValues[2];
 };
 
-using SortKeyFunc = float (*)(void* shape);
+// Keys a proxy's user data for a segment query; negative keys leave the proxy out.
+using SortKeyFunc = float (*)(void* context, void* userData);
 
 class knBroadPhase {
 public:
@@ -60,7 +61,7 @@ public:
 
     std::int32_t Query(const knAABB& aabb, void** userData, std::int32_t maxCount);
     std::int32_t QuerySegment(const knSegment& segment, void** userData, std::int32_t maxCount,
-                              SortKeyFunc sortKey);
+                              SortKeyFunc sortKey, void* sortContext = nullptr);
 
     bool TestOverlap(const knProxy* p1, const knProxy* p2) const;
     bool TestOverlap(const knBoundValues& b, const knProxy* p) const;
@@ -93,7 +94,7 @@ private:
     void IncrementOverlapCount(std::int32_t proxyId);
     void IncrementTimeStamp();
     void AddProxyResult(std::uint16_t proxyId, const knProxy* proxy, std::int32_t maxCount,
-                        SortKeyFunc sortKey);
+                        SortKeyFunc sortKey, void* sortContext);
     bool ShouldBuffer(std::int32_t movingId, std::int32_t otherId);
     std::int32_t CopyResults(void** userData, std::int32_t maxCount);
 };

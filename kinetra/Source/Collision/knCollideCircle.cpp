@@ -1,4 +1,5 @@
 #include "Collision/Shapes/knCircleShape.h"
+#include "Collision/Shapes/knEdgeShape.h"
 #include "Collision/Shapes/knPolygonShape.h"
 #include "Collision/knCollision.h"
 #include "Common/knSettings.h"
@@ -120,4 +121,60 @@ void knCollidePolygonAndCircle(knManifold* manifold, const knPolygonShape* polyg
     point.localPoint1 = knMulT(xf1, position);
     point.localPoint2 = knMulT(xf2, position);
     point.separation = dist - radius;
+}
+
+void knCollideEdgeAndCircle(knManifold* manifold, const knEdgeShape* edge, const knXForm& xf1,
+                            const knCircleShape* circle, const knXForm& xf2) {
+    manifold->pointCount = 0;
+
+    knVec2 c = knMul(xf2, circle->m_localPosition);
+    knVec2 cLocal = knMulT(xf1, c);
+    knVec2 n = edge->m_normal;
+    knVec2 v1 = edge->m_v1;
+    knVec2 v2 = edge->m_v2;
+    float radius = circle->m_radius;
+
+    knVec2 d;
+    float dirDist = knDot(cLocal - v1, edge->m_direction);
+    if (dirDist <= 0.0f) {
+        // Before the first end: only circles on this edge's side of the corner are its own.
+        if (knDot(cLocal - v1, edge->m_cornerDir1) < 0.0f) return;
+        d = c - knMul(xf1, v1);
+    } else if (dirDist >= edge->m_length) {
+        if (knDot(cLocal - v2, edge->m_cornerDir2) > 0.0f) return;
+        d = c - knMul(xf1, v2);
+    } else {
+        float separation = knDot(cLocal - v1, n);
+        if (separation > radius || separation < -radius) return;
+        separation -= radius;
+        manifold->normal = knMul(xf1.R, n);
+        manifold->pointCount = 1;
+        knManifoldPoint& point = manifold->points[0];
+        point.id.SetKey(0);
+        point.separation = separation;
+        c = c - radius * manifold->normal;
+        point.localPoint1 = knMulT(xf1, c);
+        point.localPoint2 = knMulT(xf2, c);
+        return;
+    }
+
+    float distSqr = knDot(d, d);
+    if (distSqr > radius * radius) return;
+
+    float separation;
+    if (distSqr < KN_FLT_EPSILON) {
+        separation = -radius;
+        manifold->normal = knMul(xf1.R, n);
+    } else {
+        separation = d.Normalize() - radius;
+        manifold->normal = d;
+    }
+
+    manifold->pointCount = 1;
+    knManifoldPoint& point = manifold->points[0];
+    point.id.SetKey(0);
+    point.separation = separation;
+    c = c - radius * manifold->normal;
+    point.localPoint1 = knMulT(xf1, c);
+    point.localPoint2 = knMulT(xf2, c);
 }

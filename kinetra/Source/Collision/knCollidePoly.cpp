@@ -1,3 +1,4 @@
+#include "Collision/Shapes/knEdgeShape.h"
 #include "Collision/Shapes/knPolygonShape.h"
 #include "Collision/knCollision.h"
 #include "Common/knSettings.h"
@@ -239,4 +240,187 @@ void knCollidePolygons(knManifold* manifold, const knPolygonShape* polyA, const 
         }
     }
     manifold->pointCount = pointCount;
+}
+
+void knCollidePolyAndEdge(knManifold* manifold, const knPolygonShape* polygon, const knXForm& xf1,
+                          const knEdgeShape* edge, const knXForm& xf2) {
+    manifold->pointCount = 0;
+
+    const std::int32_t vertexCount = polygon->m_vertexCount;
+    if (vertexCount <= 0) return;
+    const knVec2* vertices = polygon->m_vertices;
+    const knVec2* normals = polygon->m_normals;
+    const float slop = polygon->m_settings->kn_linearSlop;
+
+    // The edge in the polygon's frame.
+    knVec2 v1 = knMul(xf2, edge->m_v1);
+    knVec2 v2 = knMul(xf2, edge->m_v2);
+    knVec2 n = knMul(xf2.R, edge->m_normal);
+    knVec2 v1Local = knMulT(xf1, v1);
+    knVec2 v2Local = knMulT(xf1, v2);
+    knVec2 nLocal = knMulT(xf1.R, n);
+
+    float separation1;
+    std::int32_t separationIndex1 = -1;
+    float separationMax1 = -KN_FLT_MAX;
+    float separation2;
+    std::int32_t separationIndex2 = -1;
+    float separationMax2 = -KN_FLT_MAX;
+    float separationMax = -KN_FLT_MAX;
+    bool separationV1 = false;
+    std::int32_t separationIndex = -1;
+
+    std::int32_t enterStartIndex = -1;
+    std::int32_t enterEndIndex = -1;
+    std::int32_t exitStartIndex = -1;
+    std::int32_t exitEndIndex = -1;
+    float enterSepN = 0.0f;
+    float exitSepN = 0.0f;
+    float deepestSepN = KN_FLT_MAX;
+
+    float prevSepN = knDot(vertices[vertexCount - 1] - v1Local, nLocal);
+    for (std::int32_t i = 0; i < vertexCount; ++i) {
+        // How far each end of the edge lies in front of face i; the deeper end counts.
+        separation1 = knDot(v1Local - vertices[i], normals[i]);
+        separation2 = knDot(v2Local - vertices[i], normals[i]);
+        if (separation2 < separation1) {
+            if (separation2 > separationMax) {
+                separationMax = separation2;
+                separationV1 = false;
+                separationIndex = i;
+            }
+        } else {
+            if (separation1 > separationMax) {
+                separationMax = separation1;
+                separationV1 = true;
+                separationIndex = i;
+            }
+        }
+        if (separation1 > separationMax1) {
+            separationMax1 = separation1;
+            separationIndex1 = i;
+        }
+        if (separation2 > separationMax2) {
+            separationMax2 = separation2;
+            separationIndex2 = i;
+        }
+
+        // Height of the vertex over the edge's line; note where the outline crosses it.
+        float nextSepN = knDot(vertices[i] - v1Local, nLocal);
+        if (nextSepN >= 0.0f && prevSepN < 0.0f) {
+            exitStartIndex = i == 0 ? vertexCount - 1 : i - 1;
+            exitEndIndex = i;
+            exitSepN = prevSepN;
+        } else if (nextSepN < 0.0f && prevSepN >= 0.0f) {
+            enterStartIndex = i == 0 ? vertexCount - 1 : i - 1;
+            enterEndIndex = i;
+            enterSepN = nextSepN;
+        }
+        deepestSepN = knMin(deepestSepN, nextSepN);
+        prevSepN = nextSepN;
+    }
+    (void)exitEndIndex;
+
+    // The outline never passes below the edge's line.
+    if (enterStartIndex == -1) return;
+
+    // A face of the polygon separates it from the edge.
+    if (separationMax >= -slop) return;
+
+    // Deeper against the corner than against the edge's line: the polygon lies on a convex
+    // corner, and the polygon's face decides, unless the neighbour's side of the corner holds it.
+    if (((separationV1 && edge->m_cornerConvex1) || (!separationV1 && edge->m_cornerConvex2)) &&
+        separationMax > deepestSepN + slop) {
+        if (separationV1) {
+            knVec2 temp = knMulT(xf1.R, knMul(xf2.R, edge->m_cornerDir1));
+            if (knDot(normals[separationIndex1], temp) >= 0.0f) return;
+        } else {
+            knVec2 temp = knMulT(xf1.R, knMul(xf2.R, edge->m_cornerDir2));
+            if (knDot(normals[separationIndex2], temp) <= 0.0f) return;
+        }
+
+        manifold->pointCount = 1;
+        manifold->normal = knMul(xf1.R, normals[separationIndex]);
+        knManifoldPoint& point = manifold->points[0];
+        point.separation = separationMax;
+        point.id.referenceEdge = 0;
+        point.id.incidentEdge = std::uint8_t(separationIndex);
+        point.id.incidentVertex = kn_nullFeature;
+        point.id.flip = 0;
+        point.localPoint1 = separationV1 ? v1Local : v2Local;
+        point.localPoint2 = separationV1 ? edge->m_v1 : edge->m_v2;
+        return;
+    }
+
+    // Otherwise the edge's normal decides.
+    manifold->normal = -1.0f * n;
+
+    if (enterEndIndex == exitStartIndex) {
+        // One vertex dips below the line.
+        manifold->pointCount = 1;
+        knManifoldPoint& point = manifold->points[0];
+        point.id.referenceEdge = 0;
+        point.id.incidentEdge = std::uint8_t(enterEndIndex);
+        point.id.incidentVertex = kn_nullFeature;
+        point.id.flip = 0;
+        point.localPoint1 = vertices[enterEndIndex];
+        point.localPoint2 = knMulT(xf2, knMul(xf1, vertices[enterEndIndex]));
+        point.separation = enterSepN;
+        return;
+    }
+
+    // The first two vertices below the line, clipped to the edge's ends.
+    manifold->pointCount = 2;
+
+    knVec2 dirLocal(-nLocal.y, nLocal.x);
+    float dirProj1 = knDot(dirLocal, vertices[enterEndIndex] - v1Local);
+    float dirProj2 = 0.0f;
+    const float length = edge->m_length;
+
+    std::int32_t next = enterEndIndex + 1 < vertexCount ? enterEndIndex + 1 : 0;
+    if (next != exitStartIndex) {
+        exitStartIndex = next;
+        exitSepN = knDot(nLocal, vertices[exitStartIndex] - v1Local);
+    }
+    dirProj2 = knDot(dirLocal, vertices[exitStartIndex] - v1Local);
+
+    const float k_ratioSlop = 100.0f * KN_FLT_EPSILON;
+
+    knManifoldPoint& point0 = manifold->points[0];
+    point0.id.referenceEdge = 0;
+    point0.id.incidentEdge = std::uint8_t(enterEndIndex);
+    point0.id.incidentVertex = kn_nullFeature;
+    point0.id.flip = 0;
+    if (dirProj1 > length) {
+        point0.localPoint1 = v2Local;
+        point0.localPoint2 = edge->m_v2;
+        float ratio = (length - dirProj2) / (dirProj1 - dirProj2);
+        if (ratio > k_ratioSlop && ratio < 1.0f)
+            point0.separation = exitSepN * (1.0f - ratio) + enterSepN * ratio;
+        else
+            point0.separation = enterSepN;
+    } else {
+        point0.localPoint1 = vertices[enterEndIndex];
+        point0.localPoint2 = knMulT(xf2, knMul(xf1, vertices[enterEndIndex]));
+        point0.separation = enterSepN;
+    }
+
+    knManifoldPoint& point1 = manifold->points[1];
+    point1.id.referenceEdge = 0;
+    point1.id.incidentEdge = std::uint8_t(exitStartIndex);
+    point1.id.incidentVertex = kn_nullFeature;
+    point1.id.flip = 0;
+    if (dirProj2 < 0.0f) {
+        point1.localPoint1 = v1Local;
+        point1.localPoint2 = edge->m_v1;
+        float ratio = (-dirProj1) / (dirProj2 - dirProj1);
+        if (ratio > k_ratioSlop && ratio < 1.0f)
+            point1.separation = enterSepN * (1.0f - ratio) + exitSepN * ratio;
+        else
+            point1.separation = exitSepN;
+    } else {
+        point1.localPoint1 = vertices[exitStartIndex];
+        point1.localPoint2 = knMulT(xf2, knMul(xf1, vertices[exitStartIndex]));
+        point1.separation = exitSepN;
+    }
 }

@@ -7,6 +7,8 @@
 class knShape;
 class knCircleShape;
 class knPolygonShape;
+class knEdgeShape;
+struct knWorldSettings;
 
 constexpr std::uint8_t kn_nullFeature = 0xFF;
 constexpr std::int32_t kn_maxManifoldPoints = 2;
@@ -61,3 +63,20 @@ void knCollidePolygonAndCircle(knManifold* manifold, const knPolygonShape* polyg
                                const knCircleShape* circle, const knXForm& xf2);
 void knCollidePolygons(knManifold* manifold, const knPolygonShape* polyA, const knXForm& xfA,
                        const knPolygonShape* polyB, const knXForm& xfB);
+// The edge routines use the corner data of the edge's chain; the edge is solid on the side
+// opposite its normal.
+void knCollidePolyAndEdge(knManifold* manifold, const knPolygonShape* polygon, const knXForm& xf1,
+                          const knEdgeShape* edge, const knXForm& xf2);
+void knCollideEdgeAndCircle(knManifold* manifold, const knEdgeShape* edge, const knXForm& xf1,
+                            const knCircleShape* circle, const knXForm& xf2);
+
+// Distance between the core geometries of two placed shapes (polygon core vertices, edge core
+// segments, circles shrunk by the time-of-impact slop), with the closest point of each: x1 on
+// shape 1, x2 on shape 2. Two edges answer 0 and write neither point.
+float knDistance(knVec2* x1, knVec2* x2, const knShape* shape1, const knXForm& xf1, const knShape* shape2,
+                 const knXForm& xf2);
+
+// The fraction of the rest of the two sweeps (from their common t0 to 1) at which the cores first
+// come within the target gap; 1 when they do not within the step.
+float knTimeOfImpact(const knShape* shape1, const knSweep& sweep1, const knShape* shape2,
+                     const knSweep& sweep2, const knWorldSettings* settings);

@@ -8,6 +8,10 @@ const knVec2 knVec2_zero(0.0f, 0.0f);
 const knMat22 knMat22_identity(knVec2(1.0f, 0.0f), knVec2(0.0f, 1.0f));
 const knXForm knXForm_identity(knVec2(0.0f, 0.0f), knMat22(knVec2(1.0f, 0.0f), knVec2(0.0f, 1.0f)));
 
+bool knSingularMatrix(int line) {
+    return knCheckFailed("det != 0.0f", kn_unit, line);
+}
+
 knMat22 knMat22::GetInverse() const {
     float a = col1.x, b = col2.x, c = col1.y, d = col2.y;
     float det = a * d - b * c;
@@ -22,14 +26,6 @@ knMat22 knMat22::GetInverse() const {
     return B;
 }
 
-knVec2 knMat22::Solve(const knVec2& b) const {
-    float a11 = col1.x, a12 = col2.x, a21 = col1.y, a22 = col2.y;
-    float det = a11 * a22 - a12 * a21;
-    if (!knAssert(det != 0.0f)) return knVec2(0.0f, 0.0f);
-    det = 1.0f / det;
-    return knVec2(det * (a22 * b.x - a12 * b.y), det * (a11 * b.y - a21 * b.x));
-}
-
 knVec3 knMat33::Solve33(const knVec3& b) const {
     float det = knDot(col1, knCross(col2, col3));
     if (!knAssert(det != 0.0f)) return knVec3(0.0f, 0.0f, 0.0f);
@@ -39,14 +35,6 @@ knVec3 knMat33::Solve33(const knVec3& b) const {
     x.y = det * knDot(col1, knCross(b, col3));
     x.z = det * knDot(col1, knCross(col2, b));
     return x;
-}
-
-knVec2 knMat33::Solve22(const knVec2& b) const {
-    float a11 = col1.x, a12 = col2.x, a21 = col1.y, a22 = col2.y;
-    float det = a11 * a22 - a12 * a21;
-    if (!knAssert(det != 0.0f)) return knVec2(0.0f, 0.0f);
-    det = 1.0f / det;
-    return knVec2(det * (a22 * b.x - a12 * b.y), det * (a11 * b.y - a21 * b.x));
 }
 
 knXForm knSweep::GetXForm(float t) const {

@@ -20,6 +20,9 @@ inline float knSinf(float x) {
 inline float knAtan2f(float y, float x) {
     return float(std::atan2(double(y), double(x)));
 }
+inline float knTanf(float x) {
+    return float(std::tan(double(x)));
+}
 inline float knAsinf(float x) {
     return float(std::asin(double(x)));
 }
@@ -106,7 +109,7 @@ struct knMat22 {
     // dividing by zero.
     knMat22 GetInverse() const;
     // Solves A x = b; a singular matrix is reported and answers zero.
-    knVec2 Solve(const knVec2& b) const;
+    inline knVec2 Solve(const knVec2& b) const;
 };
 
 struct knMat33 {
@@ -119,7 +122,11 @@ struct knMat33 {
     // Cramer's rule; a singular matrix is reported and answers zero.
     knVec3 Solve33(const knVec3& b) const;
     // Solves with the upper-left 2x2 block only; singular: reported, answers zero.
-    knVec2 Solve22(const knVec2& b) const;
+    inline knVec2 Solve22(const knVec2& b) const;
+    // The same solve with the block's inverse determinant worked out beforehand (a solver that
+    // solves one block many times); 0 stands for a singular block.
+    inline float InverseDet22() const;
+    inline knVec2 Solve22(const knVec2& b, float inverseDet) const;
 };
 
 struct knXForm {
@@ -263,4 +270,32 @@ inline float knClamp(float a, float low, float high) {
 }
 inline knVec2 knClamp(const knVec2& a, const knVec2& low, const knVec2& high) {
     return knMax(low, knMin(a, high));
+}
+
+// --- solves, inline: the joint solvers call them in every iteration ---
+
+// Reports a singular matrix (in the math unit's name) and answers false.
+bool knSingularMatrix(int line);
+
+inline knVec2 knMat22::Solve(const knVec2& b) const {
+    float a11 = col1.x, a12 = col2.x, a21 = col1.y, a22 = col2.y;
+    float det = a11 * a22 - a12 * a21;
+    if (det == 0.0f && !knSingularMatrix(__LINE__)) return knVec2(0.0f, 0.0f);
+    det = 1.0f / det;
+    return knVec2(det * (a22 * b.x - a12 * b.y), det * (a11 * b.y - a21 * b.x));
+}
+
+inline float knMat33::InverseDet22() const {
+    float det = col1.x * col2.y - col2.x * col1.y;
+    return det == 0.0f ? 0.0f : 1.0f / det;
+}
+
+inline knVec2 knMat33::Solve22(const knVec2& b, float inverseDet) const {
+    if (inverseDet == 0.0f && !knSingularMatrix(__LINE__)) return knVec2(0.0f, 0.0f);
+    float a11 = col1.x, a12 = col2.x, a21 = col1.y, a22 = col2.y;
+    return knVec2(inverseDet * (a22 * b.x - a12 * b.y), inverseDet * (a11 * b.y - a21 * b.x));
+}
+
+inline knVec2 knMat33::Solve22(const knVec2& b) const {
+    return Solve22(b, InverseDet22());
 }

@@ -1,9 +1,12 @@
 #include "Dynamics/knBody.h"
 
+#include "Collision/Shapes/knEdgeShape.h"
 #include "Collision/knBroadPhase.h"
 #include "Common/knSettings.h"
 #include "Dynamics/Contacts/knContact.h"
 #include "Dynamics/knWorld.h"
+
+#include <new>
 
 static const char* const kn_unit = "Source\\Dynamics\\knBody";
 
@@ -97,12 +100,17 @@ knBody::~knBody() {
 
 knShape* knBody::CreateShape(const knShapeDef* def) {
     if (!knAssertText(m_world->m_lock == false, "m_world->m_lock == false")) return nullptr;
-    knBroadPhase* broadPhase = m_world->m_broadPhase;
-    if (!broadPhase) return nullptr;
+    if (!m_world->m_broadPhase) return nullptr;
+
+    if (def->type == e_edgeShape) return CreateEdgeChain(def);
 
     knShape* s = knShape::Create(def, &m_world->m_blockAllocator, m_settings);
     if (!s) return nullptr;
+    AddShape(s);
+    return s;
+}
 
+void knBody::AddShape(knShape* s) {
     if (m_shapeTail)
         m_shapeTail->m_next = s;
     else
@@ -111,9 +119,66 @@ knShape* knBody::CreateShape(const knShapeDef* def) {
     ++m_shapeCount;
     s->m_body = this;
 
-    s->CreateProxy(broadPhase, m_xf);
+    s->CreateProxy(m_world->m_broadPhase, m_xf);
     s->UpdateSweepRadius(m_sweep.localCenter);
-    return s;
+}
+
+knShape* knBody::CreateEdgeChain(const knShapeDef* def) {
+    const auto* chain = dynamic_cast<const knEdgeChainDef*>(def);
+    if (!knAssert(chain != nullptr)) return nullptr;
+    const std::int32_t count = chain->vertexCount;
+    if (!knAssertText(count >= 0 && count <= chain->capacity, "count <= capacity")) return nullptr;
+    if (count == 0 || !chain->vertices) return nullptr;
+    const knVec2* vertices = chain->vertices;
+
+    // A loop starts with the segment that closes it, from the last vertex to the first.
+    knVec2 start = chain->isALoop ? vertices[count - 1] : vertices[0];
+    knEdgeShape* first = nullptr;
+    knEdgeShape* previous = nullptr;
+    float angle = 0.0f;
+
+    for (std::int32_t i = chain->isALoop ? 0 : 1; i < count; ++i) {
+        knVec2 end = vertices[i];
+        // A segment shorter than the slop has no direction to speak of: the next one starts
+        // where it started, so the chain stays closed.
+        if ((end - start).Length() < m_settings->kn_linearSlop) continue;
+
+        void* mem = m_world->m_blockAllocator.Allocate(sizeof(knEdgeShape));
+        if (!mem) break;
+        auto* edge = new (mem) knEdgeShape(start, end, def, m_settings);
+        AddShape(edge);
+
+        if (previous == nullptr) {
+            first = edge;
+            angle = knAtan2f(edge->m_direction.y, edge->m_direction.x);
+        } else {
+            angle = ConnectEdges(previous, edge, angle);
+        }
+        previous = edge;
+        start = end;
+    }
+
+    if (chain->isALoop && first && previous != first) ConnectEdges(previous, first, angle);
+    return first;
+}
+
+float knBody::ConnectEdges(knEdgeShape* s1, knEdgeShape* s2, float angle1) {
+    float angle2 = knAtan2f(s2->m_direction.y, s2->m_direction.x);
+    float t = knTanf((angle2 - angle1) * 0.5f);
+    const float slop = m_settings->kn_toiSlop;
+    // A chain that turns back on itself would put the shared core corner near infinity: keep it
+    // within the reach of the shorter of the two edges.
+    if (slop > 0.0f) {
+        float limit = knMin(s1->m_length, s2->m_length) / slop;
+        t = knClamp(t, -limit, limit);
+    }
+    knVec2 core = s2->m_v1 + slop * (t * s2->m_direction - s2->m_normal);
+    knVec2 cornerDir = s1->m_direction + s2->m_direction;
+    cornerDir.Normalize();
+    bool convex = knDot(s1->m_direction, s2->m_normal) > 0.0f;
+    s1->SetNextEdge(s2, core, cornerDir, convex);
+    s2->SetPrevEdge(s1, core, cornerDir, convex);
+    return angle2;
 }
 
 bool knBody::DestroyShape(knShape* s) {
@@ -272,15 +337,6 @@ bool knBody::SynchronizeShapes() {
         return false;
     }
     return true;
-}
-
-void knBody::SynchronizeTransform() {
-    // The rotation is a function of the angle alone: an unchanged angle keeps it.
-    if (m_sweep.a != m_xfAngle) {
-        m_xf.R.Set(m_sweep.a);
-        m_xfAngle = m_sweep.a;
-    }
-    m_xf.position = m_sweep.c - knMul(m_xf.R, m_sweep.localCenter);
 }
 
 void knBody::SetBullet(bool flag) {

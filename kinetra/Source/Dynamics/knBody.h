@@ -12,6 +12,7 @@ struct knJointEdge;
 struct knContactEdge;
 struct knControllerEdge;
 class knWorld;
+class knEdgeShape;
 
 struct knBodyDef {
     knBodyDef() = default;
@@ -50,6 +51,7 @@ public:
     enum : std::int16_t { e_staticType = 0, e_dynamicType = 1 };
 
     // Answers null while the world steps, for a definition it cannot make, or with no memory.
+    // An edge chain becomes one linked edge per segment and answers its first edge.
     knShape* CreateShape(const knShapeDef* def);
     // The answers of these say whether they acted: while the world steps they report and refuse.
     bool DestroyShape(knShape* shape);
@@ -106,13 +108,25 @@ public:
     knWorld* GetWorld() const { return m_world; }
     knBodyUserData& GetUserData() { return m_userData; }
 
+    // Links edge1's second end to edge2's first end; answers edge2's direction angle, which the
+    // next link of the chain takes as its first angle.
+    float ConnectEdges(knEdgeShape* edge1, knEdgeShape* edge2, float angle1);
+
     bool IsTouchingBody(const knBody* other) const;
     bool IsTouchingType(std::int32_t collisionType) const;
 
     // Moves every proxy over the step's sweep; false (and the body frozen) when a shape left
     // the world box. The caller commits the broad phase.
     bool SynchronizeShapes();
-    void SynchronizeTransform();
+    // The transform from the sweep; every position correction calls it.
+    void SynchronizeTransform() {
+        // The rotation is a function of the angle alone: an unchanged angle keeps it.
+        if (m_sweep.a != m_xfAngle) {
+            m_xf.R.Set(m_sweep.a);
+            m_xfAngle = m_sweep.a;
+        }
+        m_xf.position = m_sweep.c - knMul(m_xf.R, m_sweep.localCenter);
+    }
 
     knBody(const knBodyDef* def, knWorld* world);
     ~knBody();
@@ -147,6 +161,8 @@ public:
     float m_xfAngle;
 
 private:
+    knShape* CreateEdgeChain(const knShapeDef* def);
+    void AddShape(knShape* shape);
     void Freeze();
     void UpdateTypeAndRefilter(std::int16_t oldType);
 };

@@ -14,7 +14,11 @@ static const char* const kn_unit = "source\\dynamics\\knIsland";
 
 template <typename T> static T** TakeArray(knStackAllocator* allocator, std::int32_t& capacity) {
     if (capacity < 0) capacity = 0;
-    auto** array = static_cast<T**>(allocator->Allocate(std::int32_t(capacity * sizeof(T*))));
+    // A capacity from the settings record may be any number: the byte count is worked out wide,
+    // so it can never wrap to a smaller array than the capacity says.
+    std::int64_t bytes = std::int64_t(capacity) * std::int64_t(sizeof(T*));
+    T** array = nullptr;
+    if (bytes <= 0x7FFFFFF0) array = static_cast<T**>(allocator->Allocate(std::int32_t(bytes)));
     if (!array) capacity = 0; // no room: the island holds nothing of this kind
     return array;
 }

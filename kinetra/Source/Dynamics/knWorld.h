@@ -25,6 +25,7 @@ class knBoundaryListener;
 class knContactFilter;
 class knContactListener;
 class knDebugDraw;
+struct knColor;
 
 class knWorld {
 public:
@@ -45,6 +46,9 @@ public:
     knBody* CreateBody(const knBodyDef* def);
     // False while the world steps (reported): the body stays.
     bool DestroyBody(knBody* body);
+    // While the world steps a joint is still made or destroyed, after a report. Destroying a
+    // revolute or prismatic joint first destroys every gear built on it, each told to the
+    // destruction listener.
     knJoint* CreateJoint(const knJointDef* def);
     void DestroyJoint(knJoint* joint);
     knController* CreateController(const knControllerDef* def);
@@ -57,6 +61,18 @@ public:
 
     void Step(float dt, std::int32_t velocityIterations, std::int32_t positionIterations);
 
+    // The shapes whose broad-phase boxes overlap the box (at most maxCount); answers how many.
+    std::int32_t Query(const knAABB& aabb, knShape** shapes, std::int32_t maxCount);
+    // The shapes the segment crosses, nearest first (at most maxCount). With solidShapes a
+    // shape the segment starts in counts too. The contact filter's RayCollide sees userData.
+    std::int32_t Raycast(const knSegment& segment, knShape** shapes, std::int32_t maxCount, bool solidShapes,
+                         void* userData);
+    // The nearest shape the segment crosses with its hit fraction and normal, or null.
+    knShape* RaycastOne(const knSegment& segment, float* lambda, knVec2* normal, bool solidShapes,
+                        void* userData);
+    // Draws through the debug-draw interface as its flags select; the step calls it.
+    void DrawDebugData();
+
     bool IsLocked() const { return m_lock; }
     knBody* GetGroundBody() const { return m_groundBody; }
     knBody* GetBodyList() const { return m_bodyList; }
@@ -68,6 +84,9 @@ public:
     std::int32_t GetControllerCount() const { return m_controllerCount; }
     std::int32_t GetContactCount() const { return m_contactCount; }
     std::int32_t GetProxyCount() const;
+    // Time-of-impact events handled by the step so far, or by the last one between steps (the
+    // step stops at a limit of its own).
+    std::int32_t GetTOIEventCount() const { return m_toiEventCount; }
     std::int32_t GetPairCount() const;
     void SetGravity(const knVec2& gravity) { m_gravity = gravity; }
     const knVec2& GetGravity() const { return m_gravity; }
@@ -104,8 +123,17 @@ public:
     bool m_warmStarting;
     bool m_continuousPhysics;
 
+    // Ray-cast scratch, valid during Raycast only.
+    knVec2 m_raycastNormal;
+    void* m_raycastUserData;
+    const knSegment* m_raycastSegment;
+    bool m_raycastSolidShape;
+
     // Shapes whose proxies are rebuilt when the current step ends.
     knShape* m_pendingRefilter;
+    // Gear joints alive: a destroyed revolute or prismatic joint looks for its gears only then.
+    std::int32_t m_gearJointCount;
+    std::int32_t m_toiEventCount;
 
 private:
     ~knWorld();
@@ -113,6 +141,11 @@ private:
     knWorld& operator=(const knWorld&) = delete;
 
     void Solve(const knTimeStep& step);
+    void SolveTOI(const knTimeStep& step);
+    void DestroyGearsOf(knJoint* joint);
+    void DrawShape(knShape* shape, const knXForm& xf, const knColor& color, bool core);
+    void DrawJoint(knJoint* joint);
+    static float RaycastSortKey(void* world, void* shape);
     void RefilterBodyShapes(knBody* body1, knBody* body2);
     void FlushRefilters();
 };

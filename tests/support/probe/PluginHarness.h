@@ -4,6 +4,7 @@
 // (the header, the blocks the flags ask for, the plug-in's own data) in zero-filled storage.
 #include "extension-interface/ExtensionInterface.h"
 #include "platform/Module.h"
+#include "zrvs2/ZsWindow.h"
 
 #include <cstddef>
 #include <memory>
@@ -54,5 +55,33 @@ private:
 inline std::unique_ptr<FrameRunState> ZeroedFrameRunState() {
     return std::unique_ptr<FrameRunState>(new FrameRunState{});
 }
+
+// A frame window object of the services library with a surface of one colour (0x00102030) that
+// a test paints into.
+struct FrameWindow {
+    ZsInstance* instance = ZsInstanceCreate(nullptr, 0);
+    ZsWindow* window = nullptr;
+    ZsSurface surface;
+    FrameWindow(int width, int height) {
+        static const bool registered = PlRegisterClass({"PluginTestFrame", ZsWindowDefProc, 0, 0, 0}) || true;
+        (void)registered;
+        ZsWindowDescriptor d;
+        d.className = "PluginTestFrame";
+        d.style = kPlStylePopup;
+        d.width = width, d.height = height;
+        window = ZsWindowCreate(instance, &d);
+        ZsSurfaceInit(&surface);
+        ZsSurfaceCreate(&surface, width, height, nullptr);
+        ZsSurfaceFill(&surface, 0x00102030);
+        ZsWindowSetSurface(window, &surface);
+    }
+    ~FrameWindow() {
+        ZsWindowDestroy(window);
+        ZsSurfaceFree(&surface);
+        ZsInstanceFree(instance);
+    }
+    FrameWindow(const FrameWindow&) = delete;
+    FrameWindow& operator=(const FrameWindow&) = delete;
+};
 
 } // namespace zrtest

@@ -1,6 +1,7 @@
 #include "Collision/Shapes/knShape.h"
 
 #include "Collision/Shapes/knCircleShape.h"
+#include "Collision/Shapes/knEdgeShape.h"
 #include "Collision/Shapes/knPolygonShape.h"
 #include "Collision/knBroadPhase.h"
 #include "Common/knBlockAllocator.h"
@@ -122,6 +123,15 @@ void knShape::Destroy(knShape* shape, knBlockAllocator* allocator) {
             std::int32_t size = knPolygonShape::BlockSize(static_cast<knPolygonShape*>(shape)->m_vertexCount);
             shape->~knShape();
             allocator->Free(shape, size);
+            break;
+        }
+        case e_edgeShape: {
+            // A neighbour must not keep a link to an edge that is gone.
+            auto* edge = static_cast<knEdgeShape*>(shape);
+            if (edge->m_prevEdge) edge->m_prevEdge->m_nextEdge = nullptr;
+            if (edge->m_nextEdge) edge->m_nextEdge->m_prevEdge = nullptr;
+            shape->~knShape();
+            allocator->Free(shape, sizeof(knEdgeShape));
             break;
         }
         default: knAssert(false);

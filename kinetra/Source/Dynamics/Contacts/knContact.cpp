@@ -4,7 +4,9 @@
 #include "Common/knBlockAllocator.h"
 #include "Common/knSettings.h"
 #include "Dynamics/Contacts/knCircleContact.h"
+#include "Dynamics/Contacts/knEdgeAndCircleContact.h"
 #include "Dynamics/Contacts/knPolyAndCircleContact.h"
+#include "Dynamics/Contacts/knPolyAndEdgeContact.h"
 #include "Dynamics/Contacts/knPolyContact.h"
 #include "Dynamics/knBody.h"
 #include "Dynamics/knWorldCallbacks.h"
@@ -20,11 +22,13 @@ void knContact::AddType(knContactCreateFcn createFcn, knContactDestroyFcn destro
     if (type1 != type2) s_registers[type2][type1] = {createFcn, destroyFcn, false};
 }
 
-// Edge kinds register here when edge shapes exist; until then an edge pair gets no contact.
+// Two edges get no contact: their cell stays empty.
 void knContact::InitializeRegisters() {
     AddType(knCircleContact::Create, knCircleContact::Destroy, e_circleShape, e_circleShape);
     AddType(knPolyAndCircleContact::Create, knPolyAndCircleContact::Destroy, e_polygonShape, e_circleShape);
     AddType(knPolyContact::Create, knPolyContact::Destroy, e_polygonShape, e_polygonShape);
+    AddType(knEdgeAndCircleContact::Create, knEdgeAndCircleContact::Destroy, e_edgeShape, e_circleShape);
+    AddType(knPolyAndEdgeContact::Create, knPolyAndEdgeContact::Destroy, e_polygonShape, e_edgeShape);
 }
 
 knContact* knContact::Create(knShape* shape1, knShape* shape2, knBlockAllocator* allocator) {

@@ -7,6 +7,10 @@
 
 static const char* const kn_unit = "Source\\Dynamics\\Controllers\\knController";
 
+bool knController::IsDriven(const knBody* body) {
+    return !body->IsSleeping() && !body->IsStatic();
+}
+
 knController::~knController() {
     Clear();
 }
@@ -31,11 +35,11 @@ bool knController::AddBody(knBody* body) {
 }
 
 void knController::RemoveBody(knBody* body) {
-    if (!knAssert(m_bodyCount > 0)) return;
+    if (!knAssertText(m_bodyCount > 0, "m_bodyCount>0")) return;
     knControllerEdge* edge = m_bodyList;
     while (edge && edge->body != body) edge = edge->nextBody;
     // Not a member: there is nothing to unlink.
-    if (!knAssert(edge != nullptr)) return;
+    if (!knAssertText(edge != nullptr, "edge!=NULL")) return;
 
     if (edge->prevBody) edge->prevBody->nextBody = edge->nextBody;
     if (edge->nextBody) edge->nextBody->prevBody = edge->prevBody;

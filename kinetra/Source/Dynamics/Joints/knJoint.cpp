@@ -2,27 +2,108 @@
 
 #include "Common/knBlockAllocator.h"
 #include "Common/knSettings.h"
+#include "Dynamics/Joints/knDistanceJoint.h"
+#include "Dynamics/Joints/knGearJoint.h"
+#include "Dynamics/Joints/knLineJoint.h"
+#include "Dynamics/Joints/knMaxMinJoint.h"
+#include "Dynamics/Joints/knMouseJoint.h"
+#include "Dynamics/Joints/knPrismaticJoint.h"
+#include "Dynamics/Joints/knPulleyJoint.h"
+#include "Dynamics/Joints/knRevoluteJoint.h"
+#include "Dynamics/knBody.h"
+#include "Dynamics/knWorld.h"
+
+#include <new>
 
 static const char* const kn_unit = "Source\\Dynamics\\Joints\\knJoint";
 
-// The kinds register here as they are built; a type without a kind is refused.
+namespace {
+
+template <typename Joint, typename Def>
+knJoint* Make(const knJointDef* def, knBlockAllocator* allocator, const knWorldSettings* settings) {
+    static_assert(sizeof(Joint) <= kn_maxBlockSize);
+    // The definition's dynamic kind must match its type field, since the kind reads its fields.
+    const Def* kindDef = dynamic_cast<const Def*>(def);
+    if (!knAssert(kindDef != nullptr)) return nullptr;
+    void* mem = allocator->Allocate(sizeof(Joint));
+    if (!mem) return nullptr;
+    return new (mem) Joint(kindDef, settings);
+}
+
+bool CanBeGeared(const knJoint* joint) {
+    return joint->GetType() == e_revoluteJoint || joint->GetType() == e_prismaticJoint;
+}
+
+// A gear takes its bodies from the joints it couples; those must exist and be of a kind whose
+// coordinate it can read.
+bool GearDefIsSound(const knJointDef* def) {
+    const auto* gearDef = dynamic_cast<const knGearJointDef*>(def);
+    if (!knAssert(gearDef != nullptr)) return false;
+    if (!knAssertText(gearDef->joint1 != nullptr && gearDef->joint2 != nullptr,
+                      "def->joint1 != NULL && def->joint2 != NULL"))
+        return false;
+    if (!knAssertText(CanBeGeared(gearDef->joint1), "type1 == e_revoluteJoint || type1 == e_prismaticJoint"))
+        return false;
+    if (!knAssertText(CanBeGeared(gearDef->joint2), "type2 == e_revoluteJoint || type2 == e_prismaticJoint"))
+        return false;
+    return true;
+}
+
+// The pulley divides by its ratio, and hangs from the ground body of body 1's world.
+bool PulleyDefIsSound(const knJointDef* def) {
+    const auto* pulleyDef = dynamic_cast<const knPulleyJointDef*>(def);
+    if (!knAssert(pulleyDef != nullptr)) return false;
+    if (!knAssertText(pulleyDef->ratio != 0.0f, "def->ratio != 0.0f")) return false;
+    if (!knAssertText(pulleyDef->ratio > KN_FLT_EPSILON, "def->ratio > KN_FLT_EPSILON")) return false;
+    return knAssert(def->body1->GetWorld()->GetGroundBody() != nullptr);
+}
+
+} // namespace
+
 knJoint* knJoint::Create(const knJointDef* def, knBlockAllocator* allocator,
                          const knWorldSettings* settings) {
-    (void)allocator, (void)settings;
-    // A joint needs both of its bodies: the edges are linked into their lists.
-    if (!knAssertText(def->body1 != nullptr && def->body2 != nullptr,
-                      "def->body1 != NULL && def->body2 != NULL"))
+    if (def->type == e_gearJoint) {
+        if (!GearDefIsSound(def)) return nullptr;
+    } else if (!knAssertText(def->body1 != nullptr && def->body2 != nullptr,
+                             "def->body1 != NULL && def->body2 != NULL")) {
+        // Every other kind links its edges into both bodies' lists.
         return nullptr;
+    }
+
     switch (def->type) {
+        case e_revoluteJoint: return Make<knRevoluteJoint, knRevoluteJointDef>(def, allocator, settings);
+        case e_prismaticJoint: return Make<knPrismaticJoint, knPrismaticJointDef>(def, allocator, settings);
+        case e_distanceJoint: return Make<knDistanceJoint, knDistanceJointDef>(def, allocator, settings);
+        case e_pulleyJoint:
+            if (!PulleyDefIsSound(def)) return nullptr;
+            return Make<knPulleyJoint, knPulleyJointDef>(def, allocator, settings);
+        case e_mouseJoint: return Make<knMouseJoint, knMouseJointDef>(def, allocator, settings);
+        case e_gearJoint: return Make<knGearJoint, knGearJointDef>(def, allocator, settings);
+        case e_lineJoint: return Make<knLineJoint, knLineJointDef>(def, allocator, settings);
+        case e_maxMinJoint: return Make<knMaxMinJoint, knMaxMinJointDef>(def, allocator, settings);
         default: knAssert(false); return nullptr;
     }
 }
 
-void knJoint::Destroy(knJoint* joint, knBlockAllocator* allocator) {
-    (void)allocator;
-    switch (joint->m_type) {
-        default: knAssert(false); break;
+std::int32_t knJoint::SizeOf(std::int32_t type) {
+    switch (type) {
+        case e_revoluteJoint: return sizeof(knRevoluteJoint);
+        case e_prismaticJoint: return sizeof(knPrismaticJoint);
+        case e_distanceJoint: return sizeof(knDistanceJoint);
+        case e_pulleyJoint: return sizeof(knPulleyJoint);
+        case e_mouseJoint: return sizeof(knMouseJoint);
+        case e_gearJoint: return sizeof(knGearJoint);
+        case e_lineJoint: return sizeof(knLineJoint);
+        case e_maxMinJoint: return sizeof(knMaxMinJoint);
+        default: return 0;
     }
+}
+
+void knJoint::Destroy(knJoint* joint, knBlockAllocator* allocator) {
+    std::int32_t size = SizeOf(joint->m_type);
+    if (!knAssert(size != 0)) return;
+    joint->~knJoint();
+    allocator->Free(joint, size);
 }
 
 knJoint::knJoint(const knJointDef* def, const knWorldSettings* settings)

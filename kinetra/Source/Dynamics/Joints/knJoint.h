@@ -58,11 +58,14 @@ struct knJointDef {
 
 class knJoint {
 public:
-    // Answers null for a type without a kind, for a definition that lacks a body, or when the
-    // allocator has no memory.
+    // Answers null (after a report) for a type without a kind, a definition that lacks a body,
+    // a gear without two revolute or prismatic joints, a pulley ratio it cannot divide by, or
+    // when the allocator has no memory.
     static knJoint* Create(const knJointDef* def, knBlockAllocator* allocator,
                            const knWorldSettings* settings);
     static void Destroy(knJoint* joint, knBlockAllocator* allocator);
+    // Record size of a kind (0 for a type without one).
+    static std::int32_t SizeOf(std::int32_t type);
 
     knJointType GetType() const { return m_type; }
     knBody* GetBody1() const { return m_body1; }

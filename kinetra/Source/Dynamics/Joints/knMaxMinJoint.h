@@ -1,0 +1,43 @@
+#pragma once
+// Keeps the distance between an anchor on each body between a minimum and a maximum: free
+// inside the range, held like a rigid rod at a bound it reaches. The bound is chosen once per
+// step, with a look-ahead of up to one linear slop along the relative velocity.
+#include "Dynamics/Joints/knJoint.h"
+
+struct knMaxMinJointDef : knJointDef {
+    knMaxMinJointDef() { type = e_maxMinJoint; }
+    knJointDef* Clone() const override { return new knMaxMinJointDef(*this); }
+
+    // Both bodies, the two anchors as world points and the two bounds (taken as given).
+    void Initialize(knBody* body1, knBody* body2, const knVec2& anchor1, const knVec2& anchor2, float minimum,
+                    float maximum);
+
+    knVec2 localAnchor1 = knVec2(0.0f, 0.0f);
+    knVec2 localAnchor2 = knVec2(0.0f, 0.0f);
+    float minLength = 0.0f;
+    float maxLength = 1.0f;
+};
+
+class knMaxMinJoint : public knJoint {
+public:
+    knMaxMinJoint(const knMaxMinJointDef* def, const knWorldSettings* settings);
+
+    knVec2 GetAnchor1() const override;
+    knVec2 GetAnchor2() const override;
+    knVec2 GetReactionForce(float inv_dt) const override;
+    float GetReactionTorque(float inv_dt) const override;
+
+    void InitVelocityConstraints(const knTimeStep& step) override;
+    void SolveVelocityConstraints(const knTimeStep& step) override;
+    bool SolvePositionConstraints(float baumgarte) override;
+
+    knVec2 m_localAnchor1;
+    knVec2 m_localAnchor2;
+    knVec2 m_u;
+    float m_impulse;
+    float m_mass;
+    float m_minLength;
+    float m_maxLength;
+    float m_targetLength;
+    knLimitState m_state;
+};

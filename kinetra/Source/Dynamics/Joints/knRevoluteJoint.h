@@ -1,0 +1,76 @@
+#pragma once
+// Pins a point of body 2 to a point of body 1; the relative rotation is free, with an optional
+// angle limit and an optional motor. The point and an active limit are solved as one block.
+#include "Dynamics/Joints/knJoint.h"
+
+struct knRevoluteJointDef : knJointDef {
+    knRevoluteJointDef() { type = e_revoluteJoint; }
+    knJointDef* Clone() const override { return new knRevoluteJointDef(*this); }
+
+    // Both bodies and the anchor as a world point; the reference angle is their present angle.
+    void Initialize(knBody* body1, knBody* body2, const knVec2& anchor);
+
+    // Filled by the physics object before the engine fields are worked out from them.
+    knVec2 anchor1 = knVec2(0.0f, 0.0f), anchor2 = knVec2(0.0f, 0.0f);
+    std::uint8_t anchorMode1 = 0, anchorMode2 = 0;
+
+    knVec2 localAnchor1 = knVec2(0.0f, 0.0f);
+    knVec2 localAnchor2 = knVec2(0.0f, 0.0f);
+    float referenceAngle = 0.0f;
+    bool enableLimit = false;
+    float lowerAngle = 0.0f;
+    float upperAngle = 0.0f;
+    bool enableMotor = false;
+    float motorSpeed = 0.0f;
+    float maxMotorTorque = 0.0f;
+};
+
+class knRevoluteJoint : public knJoint {
+public:
+    knRevoluteJoint(const knRevoluteJointDef* def, const knWorldSettings* settings);
+
+    knVec2 GetAnchor1() const override;
+    knVec2 GetAnchor2() const override;
+    knVec2 GetReactionForce(float inv_dt) const override;
+    float GetReactionTorque(float inv_dt) const override;
+
+    float GetJointAngle() const;
+    float GetJointSpeed() const;
+    // The accumulated motor impulse of the last step, not multiplied by an inverse time step.
+    float GetMotorTorque() const { return m_motorImpulse; }
+
+    bool IsLimitEnabled() const { return m_enableLimit; }
+    void EnableLimit(bool flag);
+    float GetLowerLimit() const { return m_lowerAngle; }
+    float GetUpperLimit() const { return m_upperAngle; }
+    void SetLimits(float lower, float upper);
+    bool IsMotorEnabled() const { return m_enableMotor; }
+    void EnableMotor(bool flag);
+    void SetMotorSpeed(float speed);
+    float GetMotorSpeed() const { return m_motorSpeed; }
+    void SetMaxMotorTorque(float torque);
+
+    void InitVelocityConstraints(const knTimeStep& step) override;
+    void SolveVelocityConstraints(const knTimeStep& step) override;
+    bool SolvePositionConstraints(float baumgarte) override;
+
+    knVec2 m_localAnchor1;
+    knVec2 m_localAnchor2;
+    knVec3 m_impulse;
+    float m_motorImpulse;
+    knMat33 m_mass;
+    float m_motorMass;
+    bool m_enableMotor;
+    float m_maxMotorTorque;
+    float m_motorSpeed;
+    bool m_enableLimit;
+    float m_referenceAngle;
+    float m_lowerAngle;
+    float m_upperAngle;
+    knLimitState m_limitState;
+
+    // Fixed through the velocity iterations of a step, so worked out once in its set-up: the
+    // anchor arms and the point block's inverse determinant.
+    knVec2 m_r1, m_r2;
+    float m_invDet22;
+};

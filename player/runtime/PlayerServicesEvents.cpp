@@ -1,0 +1,129 @@
+// Service slots of a playing frame that reach into the event engine: the parameter readers,
+// temporary strings, the routine tables, and the engine's own trigger, push and program slots.
+#include "extension-interface/ObjectHeader.h"
+#include "player/events/Evaluation.h"
+#include "player/events/EventStandIns.h"
+#include "player/events/Expression.h"
+#include "player/events/RoutineTables.h"
+#include "player/events/SystemKind.h"
+#include "player/runtime/PlayerServicesHost.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A value in the form a plug-in asked for.
+intptr_t AsWanted(const ValueRecord& value, intptr_t wanted) {
+    switch (wanted) {
+        case WantedType::kInteger: return ValueToInt(value);
+        case WantedType::kString: return reinterpret_cast<intptr_t>(ValueToString(value));
+        case WantedType::kFloat:
+            return FloatToValue(value.type == ValueType::kString ? 0.0f : float(ValueToDouble(value)));
+        default: return 0;
+    }
+}
+
+FrameRunState* FrameOf(ObjectHeader* object) {
+    return object ? object->frameRunState : nullptr;
+}
+
+// The element of the running event that holds the parameter, found in the event's group, so that
+// a routine reading more parameters than its element has never reads past the element.
+EventElement* ElementHolding(FrameRunState* f, const EventParameter* parameter) {
+    if (!f->currentGroup || !parameter) return nullptr;
+    const uint8_t* at = reinterpret_cast<const uint8_t*>(parameter);
+    EventElement* element = FirstElement(f->currentGroup);
+    const int count = f->currentGroup->conditionCount + f->currentGroup->actionCount;
+    for (int i = 0; i < count && element->size > 0; ++i, element = NextElement(element)) {
+        const uint8_t* start = reinterpret_cast<const uint8_t*>(element);
+        const uint8_t* first = reinterpret_cast<const uint8_t*>(FirstParameter(element));
+        if (at >= first && at < start + element->size) return element;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+intptr_t FirstExpressionParameterService(ObjectHeader* object, intptr_t wanted, intptr_t) {
+    FrameRunState* f = FrameOf(object);
+    if (!f || !f->tokenPointer) return 0;
+    StepPastToken(f); // past the function's own token
+    return AsWanted(LoadValue(EvaluateExpression(f)), wanted);
+}
+
+intptr_t NextExpressionParameterService(ObjectHeader* object, intptr_t wanted, intptr_t) {
+    FrameRunState* f = FrameOf(object);
+    if (!f || !f->tokenPointer) return 0;
+    StepPastToken(f); // past the separator
+    return AsWanted(LoadValue(EvaluateExpression(f)), wanted);
+}
+
+intptr_t ActionParameterService(ObjectHeader* object, intptr_t wanted, intptr_t) {
+    FrameRunState* f = FrameOf(object);
+    if (!f || !object->currentParameter) return 0;
+    EventParameter* parameter = object->currentParameter;
+    EventElement* element = ElementHolding(f, parameter);
+    if (!element || parameter->size <= 0 ||
+        reinterpret_cast<uint8_t*>(parameter) + parameter->size >
+            reinterpret_cast<uint8_t*>(element) + element->size)
+        return 0; // no parameter left
+    object->currentParameter = NextParameter(parameter);
+    const ExtensionParameterValue value = EvaluateExtensionParameter(f, parameter, element, -1);
+    if (wanted == WantedType::kAsEvaluated || wanted == value.type) return value.value;
+    switch (value.type) {
+        case ValueType::kInteger:
+            if (wanted == WantedType::kFloat) return FloatToValue(float(int32_t(value.value)));
+            break;
+        case ValueType::kDouble:
+            if (wanted == WantedType::kInteger) return DoubleToInt32(double(ValueToFloat(value.value)));
+            break;
+        case ValueType::kString:
+            // A text asked for as a number reads as 0 (0.0 as a float).
+            return wanted == WantedType::kFloat ? FloatToValue(0.0f) : 0;
+    }
+    if (wanted == WantedType::kString) return reinterpret_cast<intptr_t>(kEmptyText);
+    return value.value;
+}
+
+intptr_t TempStringServiceA(ObjectHeader* object, intptr_t size, intptr_t) {
+    FrameRunState* f = FrameOf(object);
+    if (!f || size < 0) return 0;
+    return reinterpret_cast<intptr_t>(AllocTempString(f, size_t(size)));
+}
+
+intptr_t TempStringServiceB(ObjectHeader* object, intptr_t, intptr_t size) {
+    return TempStringServiceA(object, size, 0);
+}
+
+intptr_t AppPathPartService(ObjectHeader* object, intptr_t part, intptr_t buffer) {
+    char* out = reinterpret_cast<char*>(buffer);
+    if (!out) return 0;
+    std::string text = g_eventHost.appPathPart ? g_eventHost.appPathPart(FrameOf(object), int(part)) : "";
+    if (text.size() >= kPathBufferSize) text.clear(); // never more than the room callers give
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return 0;
+}
+
+intptr_t RoutineTablesService(ObjectHeader*, intptr_t, intptr_t) {
+    auto* tables = static_cast<RoutineMasterTables*>(std::malloc(sizeof(RoutineMasterTables)));
+    if (!tables) return 0;
+    *tables = {kTriggeredConditionTable, kLoopConditionTable, kActionTable, kExpressionTable};
+    return reinterpret_cast<intptr_t>(tables);
+}
+
+void InstallEventServices(FrameRunState* frameRunState) {
+    FrameRunServices& s = frameRunState->services;
+    s.TriggerExtensionEventService = TriggerExtensionEventService;
+    s.PushExtensionEventService = PushExtensionEventService;
+    s.PushExtensionEventWithIdService = PushExtensionEventWithIdService;
+    s.TempStringServiceB = TempStringServiceB;
+    s.TempStringServiceA = TempStringServiceA;
+    s.FirstExpressionParameterService = FirstExpressionParameterService;
+    s.NextExpressionParameterService = NextExpressionParameterService;
+    s.ActionParameterService = ActionParameterService;
+    s.AppPathPartService = AppPathPartService;
+    s.ExecuteProgramService = ExecuteProgramService;
+    s.RoutineTablesService = RoutineTablesService;
+}

@@ -1,0 +1,123 @@
+// Service slots of a playing frame that belong to the application runtime.
+#include "extension-interface/ObjectHeader.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/PlayerServicesHost.h"
+
+namespace {
+
+ObjectServiceRoutines g_objectRoutines;
+
+// The object's own application is current while its service runs, so that an object inside a
+// sub-application acts on its own frame.
+class ObjectApp {
+public:
+    explicit ObjectApp(const ObjectHeader* object)
+        : previous_(SetCurrentApp(object && object->frameRunState ? object->frameRunState->app
+                                                                  : GetCurrentApp())) {}
+    ~ObjectApp() { SetCurrentApp(previous_); }
+    ObjectApp(const ObjectApp&) = delete;
+    ObjectApp& operator=(const ObjectApp&) = delete;
+
+private:
+    AppRecord* previous_;
+};
+
+void RequestFullRedraw(FrameRunState* frameRunState) {
+    if (!frameRunState) return;
+    if (g_objectRoutines.requestRedraw)
+        g_objectRoutines.requestRedraw(frameRunState);
+    else
+        frameRunState->redrawFlags |= RedrawFlags::kFullRedraw | RedrawFlags::kSecondRedraw;
+}
+
+// Marks the object's number in the frame's bitmap; its destruction comes at the loop's end.
+void MarkInBitmap(FrameRunState* frameRunState, int32_t number) {
+    if (!frameRunState->destroyBitmap || number < 0 || number >= frameRunState->maxObjects) return;
+    uint32_t& word = frameRunState->destroyBitmap[number / 32];
+    const uint32_t bit = 1u << (number % 32);
+    if (word & bit) return;
+    word |= bit;
+    ++frameRunState->destroyPending;
+}
+
+// A value as float bits: integers and doubles converted, anything else 0.0.
+intptr_t AsFloatBits(const ValueRecord& value) {
+    switch (value.type) {
+        case ValueType::kInteger: return FloatToValue(float(value.integer));
+        case ValueType::kDouble: return FloatToValue(float(value.number));
+        default: return FloatToValue(0.0f);
+    }
+}
+
+} // namespace
+
+void SetObjectServiceRoutines(const ObjectServiceRoutines& routines) {
+    g_objectRoutines = routines;
+}
+
+intptr_t SelectLoopRoutineService(ObjectHeader* object, intptr_t, intptr_t) {
+    if (object && g_objectRoutines.selectLoopRoutine) g_objectRoutines.selectLoopRoutine(object);
+    return 0;
+}
+
+intptr_t RequestRedrawService(ObjectHeader* object, intptr_t, intptr_t) {
+    if (!object) {
+        // The current application's frame.
+        RequestFullRedraw(FrameRunStateOf(GetCurrentApp()));
+        return 0;
+    }
+    ObjectApp scope(object);
+    RequestFullRedraw(object->frameRunState);
+    return 0;
+}
+
+intptr_t ObjectChangedService(ObjectHeader* object, intptr_t, intptr_t) {
+    if (!object) return 0;
+    ObjectApp scope(object);
+    if (g_objectRoutines.notifyObjectChanged) g_objectRoutines.notifyObjectChanged(object);
+    return 0;
+}
+
+intptr_t DestroyObjectService(ObjectHeader* object, intptr_t, intptr_t) {
+    if (!object || !object->frameRunState) return 0;
+    ObjectApp scope(object);
+    if (g_objectRoutines.markObjectForDestroy)
+        g_objectRoutines.markObjectForDestroy(object->frameRunState, object->number);
+    else
+        MarkInBitmap(object->frameRunState, object->number);
+    return 0;
+}
+
+intptr_t ComparisonValueService(ObjectHeader* object, intptr_t which, intptr_t) {
+    if (!object || !object->frameRunState) return FloatToValue(0.0f);
+    return AsFloatBits(object->frameRunState->comparisonSlots[which == 0 ? 0 : 1]);
+}
+
+intptr_t SetPositionService(ObjectHeader* object, intptr_t x, intptr_t y) {
+    if (!object) return 0;
+    if ((object->flags & ObjectFlags::kMovement) && g_objectRoutines.moveTo) {
+        g_objectRoutines.moveTo(object, int32_t(x), int32_t(y));
+        return 0;
+    }
+    object->x = int32_t(x);
+    object->y = int32_t(y);
+    return 0;
+}
+
+intptr_t EmptyService(ObjectHeader*, intptr_t, intptr_t) {
+    return 0;
+}
+
+void InstallFrameRunServices(FrameRunState* frameRunState) {
+    if (!frameRunState) return;
+    FrameRunServices& s = frameRunState->services;
+    s.SelectLoopRoutine = SelectLoopRoutineService;
+    s.RequestRedrawService = RequestRedrawService;
+    s.ObjectChangedService = ObjectChangedService;
+    s.DestroyObjectService = DestroyObjectService;
+    s.ComparisonValueService = ComparisonValueService;
+    s.EmptyService20 = EmptyService;
+    s.EmptyService21 = EmptyService;
+    s.SetPositionService = SetPositionService;
+    InstallEventServices(frameRunState);
+}

@@ -1,0 +1,321 @@
+#include "player/runtime/PlayerServicesHost.h"
+
+#include "platform/Files.h"
+#include "platform/Text.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/Chunks.h"
+#include "player/runtime/ExtensionHost.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/PlayerGlobals.h"
+#include "zrvs2/ZsFile.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+PlayerServices g_services{};
+bool g_servicesInstalled = false;
+
+std::vector<std::pair<const AppRecord*, FrameRunState*>> g_frameRunStates;
+std::vector<PlWindow*> g_modelessDialogs;
+bool g_modal = false;
+FramePauseRoutines g_pauseRoutines;
+
+void InstallServices() {
+    g_services.GetExtensionUserData = GetExtensionUserData;
+    g_services.SetExtensionUserData = SetExtensionUserData;
+    g_services.RegisterModelessDialog = RegisterModelessDialog;
+    g_services.UnregisterModelessDialog = UnregisterModelessDialog;
+    g_services.PasteImageIntoBackground = nullptr; // served by the background code when it comes
+    g_services.AcquireEmbeddedFile = AcquireEmbeddedFile;
+    g_services.ReleaseEmbeddedFile = ReleaseEmbeddedFile;
+    g_services.OpenDataFileService = OpenDataFileService;
+    g_services.CloseDataFileService = CloseDataFileService;
+    g_services.PlayerVersionService = PlayerVersionService;
+    g_services.GeneralService = GeneralService;
+    g_servicesInstalled = true;
+}
+
+// The base address of the module that holds an address; null when none does.
+const void* ModuleBase(const void* address) {
+    Dl_info info{};
+    if (!address || !dladdr(address, &info)) return nullptr;
+    return info.dli_fbase;
+}
+
+// Any routine the slot bound tells which library it is.
+const void* SlotBase(const ExtensionEntry& entry, const ExtensionRunRecord& run) {
+    const void* routines[] = {reinterpret_cast<const void*>(entry.GetRunObjectInfos),
+                              reinterpret_cast<const void*>(run.CreateRunObject),
+                              reinterpret_cast<const void*>(entry.StartApp)};
+    for (const void* routine : routines)
+        if (routine) return ModuleBase(routine);
+    return nullptr;
+}
+
+ExtensionEntry* EntryOfModule(AppRecord* app, const void* module) {
+    if (!app) return nullptr;
+    const void* base = ModuleBase(module);
+    if (!base) return nullptr;
+    ExtensionSlots slots = ExtensionSlotsOf(app);
+    for (uint32_t slot = 0; slot < slots.count; ++slot)
+        if (slots.entries[slot].module && SlotBase(slots.entries[slot], slots.runRecords[slot]) == base)
+            return &slots.entries[slot];
+    return nullptr;
+}
+
+// Copies a path into a plug-in's kPathBufferSize-byte buffer; false when it does not fit.
+bool CopyPathOut(std::string_view path, char* out) {
+    if (path.size() >= kPathBufferSize) return false;
+    std::memcpy(out, path.data(), path.size());
+    out[path.size()] = 0;
+    return true;
+}
+
+} // namespace
+
+PlayerServices* PlayerServicesFor(AppRecord* app) {
+    if (!g_servicesInstalled) InstallServices();
+    PlayerServices& s = g_services;
+    s.playerInstance = &g_player;
+    s.library = g_player.instance;
+    // The window words stay null until the player's windows are real windows of the platform.
+    s.mainWindowObject = s.frameWindowObject = nullptr;
+    s.mainWindow = s.frameWindow = nullptr;
+    s.displayMode = intptr_t(g_player.displayModeWord);
+    s.app = app;
+    s.frame = app ? app->currentFrame : nullptr;
+    s.frameRunState = FrameRunStateOf(app);
+    s.soundFlags = g_player.soundFlags;
+    s.applicationPath = app ? app->dataFilePath.c_str() : nullptr;
+    return &s;
+}
+
+void NoteFrameRunState(AppRecord* app, FrameRunState* frameRunState) {
+    for (auto it = g_frameRunStates.begin(); it != g_frameRunStates.end(); ++it)
+        if (it->first == app) {
+            if (frameRunState)
+                it->second = frameRunState;
+            else
+                g_frameRunStates.erase(it);
+            return;
+        }
+    if (frameRunState) g_frameRunStates.emplace_back(app, frameRunState);
+}
+
+FrameRunState* FrameRunStateOf(const AppRecord* app) {
+    for (auto& [owner, frameRunState] : g_frameRunStates)
+        if (owner == app) return frameRunState;
+    return nullptr;
+}
+
+intptr_t GetExtensionUserData(AppRecord* app, const void* module) {
+    ExtensionEntry* entry = EntryOfModule(app, module);
+    return entry ? entry->userWord : 0;
+}
+
+intptr_t SetExtensionUserData(AppRecord* app, const void* module, intptr_t value) {
+    ExtensionEntry* entry = EntryOfModule(app, module);
+    if (!entry) return 0;
+    return std::exchange(entry->userWord, value);
+}
+
+intptr_t RegisterModelessDialog(PlWindow* window) {
+    if (window &&
+        std::find(g_modelessDialogs.begin(), g_modelessDialogs.end(), window) == g_modelessDialogs.end())
+        g_modelessDialogs.push_back(window);
+    return 0;
+}
+
+intptr_t UnregisterModelessDialog(PlWindow* window) {
+    auto it = std::find(g_modelessDialogs.begin(), g_modelessDialogs.end(), window);
+    if (it != g_modelessDialogs.end()) g_modelessDialogs.erase(it);
+    if (g_modelessDialogs.empty()) std::vector<PlWindow*>().swap(g_modelessDialogs);
+    return 0;
+}
+
+bool IsModelessDialogMessage(const PlMsg* message) {
+    if (!message || !message->window || g_modelessDialogs.empty()) return false;
+    for (PlWindow* dialog : g_modelessDialogs) {
+        for (PlWindow* w = message->window; w; w = PlGetParent(w)) {
+            if (w != dialog) continue;
+            // The dialog handles its own messages, keys turned into characters as usual.
+            PlTranslateMessage(message);
+            PlDispatchMessage(message);
+            return true;
+        }
+    }
+    return false;
+}
+
+EmbeddedFile* FindEmbeddedFile(std::string_view name) {
+    AppRecord* app = g_player.currentApp;
+    if (!app || name.empty()) return nullptr;
+    uint32_t cursor = 0;
+    while (void* item = ZsListNext(&app->embeddedFiles, &cursor)) {
+        auto* file = static_cast<EmbeddedFile*>(item);
+        if (PlEqualsNoCase(file->name, name)) return file;
+    }
+    return nullptr;
+}
+
+intptr_t AcquireEmbeddedFile(const char* name, char* pathOut, intptr_t) {
+    if (!pathOut) return 0;
+    if (!name || !*name) {
+        pathOut[0] = 0;
+        return 0;
+    }
+    const std::string_view text(name, strnlen(name, kPathBufferSize));
+    EmbeddedFile* file = FindEmbeddedFile(text);
+    if (!file) return CopyPathOut(text, pathOut) ? 1 : 0;
+    if (file->size == 0) return 0;
+    if (!file->tempCopy.empty()) {
+        if (!CopyPathOut(file->tempCopy, pathOut)) return 0;
+        ++file->useCount;
+        return 1;
+    }
+    const AppRecord* app = g_player.currentApp;
+    std::string copy = PlMakeTempFile(PlTempDirectory(), "tmp");
+    if (copy.empty()) return 0;
+    bool copied = false;
+    if (copy.size() < kPathBufferSize) {
+        ZsInputFile out = ZsFileCreate(copy);
+        ZsInputFile in = ZsFileOpen(app->dataFilePath, 0);
+        copied = out != kZsNoFile && in != kZsNoFile && ZsFileSeek(in, file->offset) == 0 &&
+                 CopyFileBlocks(out, in, file->size) == 0;
+        ZsFileClose(in);
+        ZsFileClose(out);
+    }
+    if (!copied) {
+        PlDeleteFile(copy);
+        return 0;
+    }
+    file->tempCopy = std::move(copy);
+    file->useCount = 1;
+    CopyPathOut(file->tempCopy, pathOut);
+    return 1;
+}
+
+intptr_t ReleaseEmbeddedFile(const char* name) {
+    if (!name) return 0;
+    EmbeddedFile* file = FindEmbeddedFile(std::string_view(name, strnlen(name, kPathBufferSize)));
+    if (!file || file->tempCopy.empty()) return 0;
+    if (--file->useCount <= 0) {
+        PlDeleteFile(file->tempCopy);
+        file->tempCopy.clear();
+        file->useCount = 0;
+    }
+    return 0;
+}
+
+intptr_t OpenDataFileService(const char* name, uint32_t* sizeOut, intptr_t) {
+    if (!name || !*name) return -1;
+    const std::string_view text(name, strnlen(name, kPathBufferSize));
+    if (EmbeddedFile* file = FindEmbeddedFile(text)) {
+        ZsInputFile handle = ZsFileOpen(g_player.currentApp->dataFilePath, 0);
+        if (handle == kZsNoFile) return -1;
+        if (ZsFileSeek(handle, file->offset) != 0) {
+            ZsFileClose(handle);
+            return -1;
+        }
+        if (sizeOut) *sizeOut = file->size;
+        return handle;
+    }
+    ZsInputFile handle = ZsFileOpen(text, 0);
+    if (handle == kZsNoFile) return -1;
+    if (sizeOut) *sizeOut = uint32_t(std::min<int64_t>(ZsFileSize(handle), UINT32_MAX));
+    return handle;
+}
+
+intptr_t CloseDataFileService(intptr_t handle) {
+    const AppRecord* app = g_player.currentApp;
+    if (handle == -1 || (app && handle == app->dataFile)) return 0;
+    ZsFileClose(ZsInputFile(handle));
+    return 0;
+}
+
+intptr_t PlayerVersionService() {
+    return kPlayerVersion;
+}
+
+intptr_t GeneralService(PlayerServices*, intptr_t code, intptr_t a, intptr_t b, intptr_t) {
+    switch (code) {
+        case GeneralServiceCode::kLayoutDockedWindows: return 1; // no docked windows here
+        case GeneralServiceCode::kAllocate:
+            return reinterpret_cast<intptr_t>(a >= 0 ? std::malloc(size_t(a)) : nullptr);
+        case GeneralServiceCode::kAllocateZeroed:
+            return reinterpret_cast<intptr_t>(a >= 0 ? std::calloc(1, size_t(a)) : nullptr);
+        case GeneralServiceCode::kResize:
+            return reinterpret_cast<intptr_t>(b >= 0 ? std::realloc(reinterpret_cast<void*>(a), size_t(b))
+                                                     : nullptr);
+        case GeneralServiceCode::kFree: std::free(reinterpret_cast<void*>(a)); return 1;
+        case GeneralServiceCode::kReleaseSoundPlayer: return 1;
+        case GeneralServiceCode::kBeginModal: BeginModal(); return 1;
+        case GeneralServiceCode::kEndModal: EndModal(); return 1;
+        case GeneralServiceCode::kNothing: return 1;
+        // The sound player, effect names and picture files answer 0 until their parts serve them.
+        default: return 0;
+    }
+}
+
+uint32_t ModalTimerPeriod(uint32_t frameRate) {
+    return std::max<uint32_t>(frameRate ? 1000 / frameRate : 1000, 10);
+}
+
+void SetFramePauseRoutines(const FramePauseRoutines& routines) {
+    g_pauseRoutines = routines;
+}
+
+void BeginModal() {
+    if (g_modal) return;
+    g_modal = true;
+    AppRecord* current = g_player.currentApp;
+    if (!current) return;
+    AppRecord* app = RootApp(current);
+    AppRecord* previous = SetCurrentApp(app);
+    if (app->modalNesting++ == 0 && app->state == kAppStateRunning) {
+        const FrameRunState* frameRunState = FrameRunStateOf(app);
+        if (frameRunState && frameRunState->pauseCount != 0) {
+            app->stateWord |= kAppStatePausedBeforeModal;
+        } else {
+            app->stateWord &= uint16_t(~kAppStatePausedBeforeModal);
+            if (app->header.flagsB & kAppFlagBRunInModalLoops) {
+                if (!app->modalTimer) {
+                    PlSetTimer(static_cast<PlWindow*>(g_player.mainWindow), kModalTimerId,
+                               ModalTimerPeriod(app->header.frameRate));
+                    app->modalTimer = true;
+                }
+            } else if (g_pauseRoutines.pause) {
+                g_pauseRoutines.pause(app);
+            }
+        }
+    }
+    SetCurrentApp(previous);
+}
+
+void EndModal() {
+    if (!g_modal) return;
+    g_modal = false;
+    AppRecord* current = g_player.currentApp;
+    if (!current) return;
+    AppRecord* app = RootApp(current);
+    AppRecord* previous = SetCurrentApp(app);
+    if (app->modalNesting != 0 && --app->modalNesting == 0 && app->state == kAppStateRunning) {
+        if (app->stateWord & kAppStatePausedBeforeModal) {
+            app->stateWord &= uint16_t(~kAppStatePausedBeforeModal);
+        } else if (!(app->header.flagsB & kAppFlagBRunInModalLoops)) {
+            if (g_pauseRoutines.resume) g_pauseRoutines.resume(app);
+        } else if (app->modalTimer) {
+            PlKillTimer(static_cast<PlWindow*>(g_player.mainWindow), kModalTimerId);
+            app->modalTimer = false;
+        }
+    }
+    SetCurrentApp(previous);
+}

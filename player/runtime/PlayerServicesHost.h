@@ -1,0 +1,101 @@
+#pragma once
+// The player's services for plug-ins: the PlayerServices record that load-time entry points
+// receive, and the service slots of a playing frame's FrameRunState that run-time routines call.
+#include "extension-interface/FrameRunState.h"
+#include "extension-interface/PlayerServices.h"
+#include "platform/Window.h"
+
+#include <cstdint>
+#include <string_view>
+
+struct AppRecord;
+struct EmbeddedFile;
+
+// ---- The services record.
+
+// The one record of the player, its routine words installed, its handles and current records
+// brought up to date with app as the current application. Plug-ins may keep the pointer.
+PlayerServices* PlayerServicesFor(AppRecord* app);
+// The frame run state of an application's playing frame, for the record's word 15 and for the
+// modal phase; the frame code notes it when the frame starts and clears it (null) when it ends.
+void NoteFrameRunState(AppRecord* app, FrameRunState* frameRunState);
+FrameRunState* FrameRunStateOf(const AppRecord* app);
+
+// Routine words 73 to 85.
+intptr_t GetExtensionUserData(AppRecord* app, const void* module);
+intptr_t SetExtensionUserData(AppRecord* app, const void* module, intptr_t value);
+intptr_t RegisterModelessDialog(PlWindow* window);
+intptr_t UnregisterModelessDialog(PlWindow* window);
+// pathOut holds kPathBufferSize bytes; a path that does not fit fails.
+intptr_t AcquireEmbeddedFile(const char* name, char* pathOut, intptr_t ignored);
+intptr_t ReleaseEmbeddedFile(const char* name);
+intptr_t OpenDataFileService(const char* name, uint32_t* sizeOut, intptr_t ignored);
+intptr_t CloseDataFileService(intptr_t handle);
+intptr_t PlayerVersionService();
+intptr_t GeneralService(PlayerServices* services, intptr_t code, intptr_t a, intptr_t b, intptr_t c);
+
+// The current application's embedded data file of that name (letters compared without case).
+EmbeddedFile* FindEmbeddedFile(std::string_view name);
+
+// For the message pump: true when a registered modeless dialog (or a window inside one) is
+// the message's window; the message has then been handed to it.
+bool IsModelessDialogMessage(const PlMsg* message);
+
+// The modal phase of a plug-in's own window, dialog or menu (general services 106 and 107).
+void BeginModal();
+void EndModal();
+// The frame's pause and resume, supplied by the frame code; until then a modal phase that would
+// pause the frame leaves it running.
+struct FramePauseRoutines {
+    void (*pause)(AppRecord* app) = nullptr;
+    void (*resume)(AppRecord* app) = nullptr;
+};
+void SetFramePauseRoutines(const FramePauseRoutines& routines);
+// Timer 11 of the main window while an application keeps running through a modal phase.
+inline constexpr uintptr_t kModalTimerId = 11;
+uint32_t ModalTimerPeriod(uint32_t frameRate);
+
+// ---- Service slots of a playing frame.
+
+// Fills every slot the player serves so far: the object services, the parameter readers, the
+// temporary strings, the event trigger and push, the program launcher and the routine tables.
+// Pause and resume, the window hooks and the movement slots stay null until their parts exist.
+void InstallFrameRunServices(FrameRunState* frameRunState);
+void InstallEventServices(FrameRunState* frameRunState);
+
+// Parameter readers (wanted type: WantedType). The expression readers evaluate the running
+// expression function's first argument (past the function's token) and each next one (past the
+// separator); the action reader evaluates the parameter at the object's cursor and moves the
+// cursor on, never past the parameters of the running condition or action (0 then).
+intptr_t FirstExpressionParameterService(ObjectHeader* object, intptr_t wanted, intptr_t);
+intptr_t NextExpressionParameterService(ObjectHeader* object, intptr_t wanted, intptr_t);
+intptr_t ActionParameterService(ObjectHeader* object, intptr_t wanted, intptr_t);
+// A temporary string of size bytes (room for size + 2), valid until the loop ends; A takes the
+// size in a, B in b.
+intptr_t TempStringServiceA(ObjectHeader* object, intptr_t size, intptr_t);
+intptr_t TempStringServiceB(ObjectHeader* object, intptr_t, intptr_t size);
+// b: a buffer of kPathBufferSize bytes.
+intptr_t AppPathPartService(ObjectHeader* object, intptr_t part, intptr_t buffer);
+// A new RoutineMasterTables, freed by the caller with general service 103.
+intptr_t RoutineTablesService(ObjectHeader*, intptr_t, intptr_t);
+
+intptr_t SelectLoopRoutineService(ObjectHeader* object, intptr_t, intptr_t);
+intptr_t RequestRedrawService(ObjectHeader* object, intptr_t, intptr_t);
+intptr_t ObjectChangedService(ObjectHeader* object, intptr_t, intptr_t);
+intptr_t DestroyObjectService(ObjectHeader* object, intptr_t, intptr_t);
+intptr_t ComparisonValueService(ObjectHeader* object, intptr_t which, intptr_t);
+intptr_t SetPositionService(ObjectHeader* object, intptr_t x, intptr_t y);
+intptr_t EmptyService(ObjectHeader*, intptr_t, intptr_t);
+
+// The object-list routines behind the object services, supplied by the frame's object code;
+// until then an object is marked for destruction in the frame's bitmap, a full redraw is asked
+// through the frame run state's redraw flags, and positions are written directly.
+struct ObjectServiceRoutines {
+    void (*selectLoopRoutine)(ObjectHeader* object) = nullptr;
+    void (*notifyObjectChanged)(ObjectHeader* object) = nullptr;
+    void (*markObjectForDestroy)(FrameRunState* frameRunState, int32_t objectNumber) = nullptr;
+    void (*requestRedraw)(FrameRunState* frameRunState) = nullptr;
+    // The movement's set-position routine of an object with a movement (flag 0x10).
+    void (*moveTo)(ObjectHeader* object, int32_t x, int32_t y) = nullptr;
+};
+void SetObjectServiceRoutines(const ObjectServiceRoutines& routines);

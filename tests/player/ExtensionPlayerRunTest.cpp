@@ -1,0 +1,86 @@
+// The player program with plug-ins, end to end and headless: the probe's journal shows the calls
+// in the order they came, and an application whose plug-in fails to load does not open.
+#include "tests/support/RunProgram.h"
+#include "tests/support/Scratch.h"
+#include "tests/support/probe/ProbeApps.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace zrtest;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const std::string kPlayer = std::string(ZR_BIN_DIR) + "/player";
+const std::string kInitialize = "Initialize zero=0 version=0x20040FE";
+
+std::string Write(const ScratchFolder& scratch, const std::string& name, const std::vector<uint8_t>& bytes) {
+    SaveBytes(scratch.nativeFile(name), bytes);
+    return scratch.nativeFile(name);
+}
+
+TEST(ExtensionPlayerRun, PluginsAreCalledInOrderAroundTheApplicationAndItsFrames) {
+    ScratchFolder scratch;
+    ProbeJournal journal(scratch.nativeFile("journal.txt"));
+    std::string app =
+        Write(scratch, "two.pkd", AppListing({{0, "lumenkit"}, {1, "probe", "beta"}}, 2, false, 2));
+    ProgramRun run = RunProgram(kPlayer, {"/F", app}, scratch.native());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(journal.lines(),
+              (Lines{kInitialize, "GetRunObjectInfos sub=beta", "StartApp previous=0 user=42", "StartFrame 0",
+                     "EndFrame 0", "StartFrame 1", "EndFrame 1", "EndApp", "Free"}));
+}
+
+TEST(ExtensionPlayerRun, AnApplicationWhosePluginsCannotAllLoadDoesNotOpen) {
+    ScratchFolder scratch;
+    ProbeJournal journal(scratch.nativeFile("journal.txt"));
+    struct Case {
+        const char* what;
+        std::vector<ListedPlugin> plugins;
+        const char* switches;
+        std::string message;
+    };
+    const Case kCases[] = {
+        {"missing", {{0, "probe"}, {1, "absent"}}, "", "Cannot find absent.zrx!"},
+        {"refusing", {{0, "probe"}}, probe::kRefuseInitialize, "Cannot load probe.zrx."},
+        {"without run information", {{0, "probe"}, {1, "probe_noinfo"}}, "", ""},
+        {"with a folder in its name", {{0, "probe"}, {1, "..\\bin\\probe"}}, "", "Cannot find probe!"},
+    };
+    for (const Case& c : kCases) {
+        journal.setSwitches(c.switches);
+        std::string app = Write(scratch, "app.pkd", AppListing(c.plugins, 2));
+        ProgramRun run = RunProgram(kPlayer, {"/F", app}, scratch.native());
+        EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.errors;
+        if (c.message.empty())
+            EXPECT_EQ(run.errors, "") << c.what;
+        else
+            EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.what << ": " << run.errors;
+        EXPECT_EQ(journal.calls({"StartApp"}), Lines{}) << c.what << ": the application started";
+    }
+}
+
+TEST(ExtensionPlayerRun, APlayerCarriesItsPluginsInItsOwnProgramFile) {
+    ScratchFolder scratch;
+    ProbeJournal journal(scratch.nativeFile("journal.txt"));
+    std::vector<uint8_t> program = ReadFileBytes(kPlayer);
+    ASSERT_FALSE(program.empty());
+    std::vector<uint8_t> withPlugins =
+        ProgramWithPlugins(program, {{"probe.zrx", ReadFileBytes(BuiltPlugin("probe.zrx")), true}});
+    ASSERT_NE(withPlugins.size(), program.size()) << "the player has no store descriptor";
+    std::string packaged =
+        Write(scratch, "packaged", ProgramWithAppData(withPlugins, AppListing({{0, "probe"}}, 1)));
+    std::filesystem::permissions(packaged, std::filesystem::perms::owner_all);
+    ProgramRun run = RunProgram(packaged, {}, scratch.native());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(journal.calls({"Initialize", "StartApp", "Free"}).size(), 3u) << run.errors;
+    // The extracted copies and their folder are gone after the run.
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.native()))
+        EXPECT_EQ(entry.path().filename().string().rfind("Zrt", 0), std::string::npos) << entry.path();
+}
+
+} // namespace
