@@ -1,9 +1,19 @@
-// Loads the input as an application data file, with every check the loader makes; any read
-// or write outside a buffer, leak or hang is a finding.
+// Loads the input as an application data file, with every check the loader makes, then opens
+// each of its first frames (their chunks, layers, items, object definitions and properties) and
+// runs a few loops of it; any read or write outside a buffer, leak or hang is a finding.
+#include "extension-interface/FrameRunState.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppLoader.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameLoader.h"
+#include "player/runtime/FrameLoop.h"
+#include "player/runtime/FrameRun.h"
+#include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/Provisional.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +33,28 @@ const std::string& InputPath() {
     }();
     return *path;
 }
+
+constexpr uint32_t kFramesOpened = 8;
+constexpr int kLoopsRun = 3;
+
+void PlayFrames(AppRecord* app) {
+    SetCurrentApp(app);
+    for (uint32_t n = 0; n < app->header.frameCount && n < kFramesOpened; ++n) {
+        app->nextFrame = int32_t(n);
+        if (OpenFrame(app) == 0 && app->currentFrame && app->currentFrame->runState) {
+            for (int i = 0; i < kLoopsRun; ++i) {
+                RunLoopStep(app->currentFrame->runState);
+                PlSleepMs(20);
+            }
+            // Every definition the frame loaded on demand, as its first objects would.
+            for (ObjectDefinition* d = FirstFrameDefinition(app); d; d = NextFrameDefinition(app))
+                LoadObjectResources(app, d);
+            FinishFrame(app, 1, false);
+        }
+        if (app->currentFrame) FreeFrame(app, app->currentFrame);
+        app->currentFrameNumber = -1;
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -36,8 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_player.errorMessages = false;
     g_player.instance = ZsInstanceCreate(nullptr, 0);
     std::string path = PlPlayerPath(native);
-    LoadApplication(path.c_str(), 0, nullptr, nullptr, kMainFrameWindowStyle, kMainFrameWindowExtra);
+    if (AppRecord* app =
+            LoadApplication(path.c_str(), 0, nullptr, nullptr, kMainFrameWindowStyle, kMainFrameWindowExtra))
+        PlayFrames(app);
     FreeAppList();
+    ProvisionalDestroyMainWindow();
     ZsInstanceFree(g_player.instance);
     g_player = PlayerGlobals{};
     return 0;

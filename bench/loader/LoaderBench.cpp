@@ -48,7 +48,13 @@ std::vector<uint8_t> BigApplication(bool smoke) {
     app.chunk(kIdAppHeader, AppHeaderBody(header));
     app.textChunk(kIdAppName, "Large");
     app.chunk(kIdFrameWindowMarker, Bytes().u32(0));
-    app.chunk(kIdDefinitionList, Filler(definitions, 1));
+    // A real list: the loader walks it at load (the properties themselves wait for their frames).
+    std::vector<DefinitionSpec> list(definitions / 1024);
+    for (size_t i = 0; i < list.size(); ++i) {
+        list[i].number = uint16_t(i);
+        list[i].properties = Filler(1000, uint32_t(i));
+    }
+    app.chunk(kIdDefinitionList, DefinitionListBody(list));
     for (uint32_t f = 0; f < frames; ++f) {
         ChunkList entry;
         entry.chunk(kIdFrameHeader, Bytes().i32(640).i32(480).u32(0).u32(0));

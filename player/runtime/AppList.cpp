@@ -5,6 +5,9 @@
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ExtensionHost.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameLoader.h"
+#include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/Provisional.h"
 #include "player/runtime/TempFolders.h"
@@ -33,6 +36,7 @@ AppRecord* SetCurrentApp(AppRecord* app) {
     if (app == previous) return previous;
     g_player.currentApp = app;
     g_player.currentFrame = app ? app->currentFrame : nullptr;
+    g_player.currentRunState = app && app->currentFrame ? app->currentFrame->runState : nullptr;
     g_player.frameWindow = app ? app->frameWindow : nullptr;
     return previous;
 }
@@ -107,9 +111,11 @@ void FreeApplication(AppRecord* app) {
     AppRecord* previous = SetCurrentApp(app);
 
     ProvisionalFreeAppMenu(app);
-    if (app->currentFrame) ProvisionalFreeFrame(app);
-    // Sounds, bank items, object definitions, plug-ins and the global object store are owned
-    // by their own parts of the player, which release them here as they come.
+    if (app->currentFrame) FreeFrame(app, app->currentFrame);
+    // Sounds, bank items and the global object store are owned by their own parts of the
+    // player, which release them here as they come. Definitions go before the plug-ins that
+    // serve them (they hear of it).
+    FreeObjectDefinitions(app);
     UnloadExtensions(app);
     if (app->frameWindowMade) ProvisionalDestroyFrameWindow(app);
     ReleaseGlobalData(app, true);

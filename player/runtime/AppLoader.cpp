@@ -11,6 +11,7 @@
 #include "player/runtime/DataChecksum.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/ExtensionHost.h"
+#include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/Provisional.h"
@@ -113,6 +114,7 @@ int HandleAppHeader(Loader& L) {
     if (app->header.frameCount > kMaxFrames) return kErrorFile;
     try {
         app->frameOffsets.assign(app->header.frameCount, 0);
+        app->frameSizes.assign(app->header.frameCount, 0);
         app->framePasswordsKept = !(app->header.flagsB & kAppFlagBOneFrame);
         if (app->framePasswordsKept) app->framePasswords.assign(app->header.frameCount, std::string());
     } catch (const std::bad_alloc&) {
@@ -242,8 +244,11 @@ int HandleChecksum(Loader& L) {
 int HandleFrameEntry(Loader& L) {
     AppRecord* app = L.app;
     if (!L.sawAppHeader || app->framesLoaded >= app->header.frameCount) return kErrorFile;
+    // The frame is read again later from where it lies: it cannot be a packed body.
+    if (L.chunk.flags & kChunkCompressed) return kErrorFile;
     const uint32_t frame = app->framesLoaded++;
     app->frameOffsets[frame] = L.chunkBody;
+    app->frameSizes[frame] = L.chunk.size;
     const int64_t end = L.chunkBody + L.chunk.size;
     bool passwordSettled = false;
     while (!(passwordSettled && L.paletteKnown)) {
@@ -314,8 +319,9 @@ int HandleChunk(Loader& L) {
         case kChunkDefinitionList2:
             if ((app->header.flagsC & kAppFlagCStopSharing) && !(L.subAppOptions & kSubAppKeepSharing))
                 app->shareLives = app->shareScores = app->shareValues = app->shareStrings = false;
-            app->definitionLists.push_back(PlaceOf(L));
-            return 0;
+            // Read in place: the properties are found again by their positions.
+            if (L.chunk.flags & kChunkCompressed) return kErrorFile;
+            return LoadObjectDefinitions(app, L.chunkBody, L.chunk.size);
         case kChunkFrameHandles: return HandleFrameHandles(L);
         case kChunkFrameWindowMarker: app->frameWindowMarker = PlaceOf(L); return 0;
         case kChunkBuildFolderA: L.sawFolderA = true; return ReadText(L, app->buildFolderA);

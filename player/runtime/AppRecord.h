@@ -16,6 +16,7 @@
 
 struct FrameDefinition;
 struct AppIcon;
+struct ObjectDefinition;
 
 // Flag word A of the application header.
 enum : uint16_t {
@@ -160,21 +161,28 @@ struct AppRecord {
     uint32_t framesLoaded = 0;               // frame directory entries met while loading
     std::vector<uint16_t> frameHandles;      // frame handle -> frame number, 0xFFFF none
     std::vector<int64_t> frameOffsets;       // file position of each frame's sub-chunks
+    std::vector<uint32_t> frameSizes;        // bytes of each frame's directory entry
     std::vector<std::string> framePasswords; // empty when no frame has one or not kept
     bool framePasswordsKept = false;
     bool anyFramePassword = false;
     std::vector<ZsPaletteEntry> palette; // the first frame palette, 256 entries, or empty
 
-    // Chunks read by the readers of other parts of the player (definitions, plug-in lists,
-    // banks); until those read them, only their places are known.
+    // Chunks read by the readers of other parts of the player (plug-in lists, banks); until
+    // those read them, only their places are known.
     std::vector<AppChunkPlace> extensionLists;
-    std::vector<AppChunkPlace> definitionLists;
     AppChunkPlace movementPluginList;
     std::array<AppChunkPlace, 4> bankOffsets; // images, fonts, sounds, music
     std::array<AppChunkPlace, 4> banks;
     std::array<ZsInputFile, 4> bankFiles{kZsNoFile, kZsNoFile, kZsNoFile, kZsNoFile};
 
     ZsList embeddedFiles{}; // of EmbeddedFile, owned
+
+    // Object definitions (ObjectDefinition.h), owned: by index, and by number through the map.
+    std::vector<ObjectDefinition*> definitions;
+    bool definitionListRead = false;
+    uint32_t definitionBound = 0;        // largest number + 1
+    std::vector<uint16_t> definitionMap; // number -> index, 0xFFFF for none
+    uint32_t definitionCursor = 0;
 
     AppRecord* parent = nullptr;
     void* subAppObject = nullptr;

@@ -1,11 +1,14 @@
 #include "player/runtime/AppStateMachine.h"
 
+#include "extension-interface/FrameRunState.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameLoader.h"
+#include "player/runtime/FrameRun.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/ExtensionHost.h"
@@ -50,10 +53,10 @@ int StepFrame() {
     FrameDefinition* frame = g_player.currentFrame;
     if (!frame) return 0;
     if (frame->endRequest == 0) {
-        int32_t argument = 0;
-        int16_t request = ProvisionalRunFrameLoop(&argument);
-        frame->endRequest = request;
-        frame->endArgument = argument;
+        AppRecord* app = g_player.currentApp;
+        frame->endRequest = RunFrameLoop(app);
+        // The loop may have rebuilt the frame's run state (a restart).
+        if (frame->runState) frame->endArgument = frame->runState->requestArgument;
     }
     return frame->endRequest == 0 ? 1 : 0;
 }
@@ -61,7 +64,7 @@ int StepFrame() {
 void EndFrameAndChooseNext() {
     AppRecord* app = g_player.currentApp;
     FrameDefinition* frame = app->currentFrame;
-    int32_t code = frame ? PackFrameEndCode(frame->endRequest, frame->endArgument) : 0;
+    int32_t code = frame ? FinishFrame(app, frame->endRequest, false) : 0;
     BroadcastEndFrame(app, app->currentFrameNumber);
 
     const int32_t current = app->currentFrameNumber;
@@ -99,8 +102,10 @@ void EndFrameAndChooseNext() {
     }
     if (app->state == kAppStateOpenFrame && (app->nextFrame < 0 || app->nextFrame >= count))
         app->state = kAppStateQuit;
+    ProvisionalFlushInputMessages();
     if (!(app->state == kAppStateOpenFrame && app->nextFrame == current)) {
-        ProvisionalFreeFrame(app);
+        ProvisionalClearScrollArea(app);
+        if (app->currentFrame) FreeFrame(app, app->currentFrame);
         app->currentFrameNumber = -1;
     }
 }
@@ -121,7 +126,7 @@ int StepApplication(AppRecord* app, bool startOnly) {
                 if (startOnly) return 1;
                 break;
             case kAppStateOpenFrame: {
-                int rc = ProvisionalOpenFrame(app);
+                int rc = OpenFrame(app);
                 if (rc == 0) break;
                 if (rc > 0 && g_player.errorMessages) ShowErrorById(nullptr, rc, kPlBoxIconInformation);
                 app->state = kAppStateQuit;

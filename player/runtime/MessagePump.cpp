@@ -1,18 +1,37 @@
 #include "player/runtime/MessagePump.h"
 
+#include "extension-interface/FrameRunState.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
+#include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
+#include "player/runtime/FrameDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
 
 namespace {
+// The thread's quit message (the environment's stop time sends one, as does the end of the
+// session): the running frame ends as though its window were closed.
+void NoteQuitMessage() {
+    RequestRootFrameQuit();
+}
+
 bool Matches(unsigned message, unsigned stopMask) {
     return ((stopMask & kPumpStopOnCommand) && message == kPlMsgCommand) ||
            ((stopMask & kPumpStopOnLeftDown) && message == kPlMsgLButtonDown) ||
            ((stopMask & kPumpStopOnLeftUp) && message == kPlMsgLButtonUp);
 }
 } // namespace
+
+void RequestRootFrameQuit() {
+    g_player.quitPosted = true; // a frame that begins later ends at once
+    AppRecord* root = RootApp(g_player.currentApp);
+    FrameRunState* s = root && root->currentFrame ? root->currentFrame->runState : nullptr;
+    if (s && s->loopRequest == 0) {
+        s->loopRequest = -2;
+        s->requestArgument = 1;
+    }
+}
 
 void PumpMessages(PlMsg* message, unsigned stopMask) {
     PlMsg scratch;
@@ -26,6 +45,8 @@ void PumpMessages(PlMsg* message, unsigned stopMask) {
         if (msg->message != kPlMsgQuit && !IsModelessDialogMessage(msg)) {
             PlTranslateMessage(msg);
             PlDispatchMessage(msg);
+        } else {
+            NoteQuitMessage();
         }
         if (stopMask && Matches(msg->message, stopMask)) return;
     }
@@ -37,7 +58,9 @@ void WaitForFrameTime(int64_t currentTick, const int16_t* loopRequest) {
     if (!app || app->stopped) return;
     if (app->parent && !(app->subAppOptions & kSubAppWaitsForFrames)) return;
     const uint32_t rate = app->header.frameRate; // kept at 1 or more by the loader
-    const uint32_t target = app->clockStart + uint32_t((currentTick + 1) * 1000 / rate) + 1;
+    // Ticks count on 32 bits like the clock they come from, and wrap with it.
+    const uint64_t next = uint64_t(uint32_t(currentTick)) + 1;
+    const uint32_t target = app->clockStart + uint32_t(next * 1000 / rate) + 1;
     for (;;) {
         int32_t left = int32_t(target - PlTimeMs()); // the clock wraps: compare by difference
         if (left <= 1) return;

@@ -8,6 +8,7 @@
 
 struct AppRecord;
 struct FrameDefinition;
+struct FrameRunState;
 
 // Bits of the display-mode request the command line may give.
 struct DisplaySwitches {
@@ -21,6 +22,7 @@ struct PlayerGlobals {
     // Current records: switched together by SetCurrentApp.
     AppRecord* currentApp = nullptr;
     FrameDefinition* currentFrame = nullptr;
+    FrameRunState* currentRunState = nullptr; // the current frame's, none while it has none
     void* frameWindow = nullptr;
 
     std::vector<AppRecord*> apps; // every loaded application, in load order
@@ -31,6 +33,8 @@ struct PlayerGlobals {
     std::vector<ZsPaletteEntry> palette; // the player palette handed to the instance
 
     DisplaySwitches display;
+    bool debugTitle = false;   // the window title shows the display mode and the library's build
+    int catchUp = -1;          // the speed switch: 0 off, 1 on, -1 as the application's header says
     bool errorMessages = true; // error boxes are shown
     uint16_t soundFlags = 0;   // samples and music switches
     bool noCloseBox = false;   // the main window's close command is ignored
@@ -47,6 +51,7 @@ struct PlayerGlobals {
     std::string errorFileName; // shown in front of "Error while opening file."
 
     void* mainWindow = nullptr;
+    bool quitPosted = false; // the quit message or the main window's close came: the application ends
     bool pauseHookInstalled = false;
     uint32_t mainWindowOptionA = 0, mainWindowOptionB = 0;
 };

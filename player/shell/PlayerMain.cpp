@@ -65,6 +65,8 @@ int PlayerMain(std::string_view commandLine) {
     ParseCommandLine(commandLine, &line, &programPath, &location, ReadDataLocationAt);
 
     g_player.errorMessages = line.errorMessages;
+    g_player.debugTitle = line.debugTitle;
+    g_player.catchUp = line.catchUp;
     g_player.noCloseBox = line.noCloseBox;
     g_player.display.overrideMode = line.displayOverride;
     g_player.display.requestedMode = line.requestedMode;

@@ -17,6 +17,8 @@ namespace {
 
 const std::string kPlayer = std::string(ZR_BIN_DIR) + "/player";
 const std::string kInitialize = "Initialize zero=0 version=0x20040FE";
+// A frame runs until it is asked to end: these runs end at a stop time, in their first frame.
+const std::vector<std::string> kStopSoon{"ZR_STOP_AFTER_MS=500"};
 
 std::string Write(const ScratchFolder& scratch, const std::string& name, const std::vector<uint8_t>& bytes) {
     SaveBytes(scratch.nativeFile(name), bytes);
@@ -28,12 +30,11 @@ TEST(ExtensionPlayerRun, PluginsAreCalledInOrderAroundTheApplicationAndItsFrames
     ProbeJournal journal(scratch.nativeFile("journal.txt"));
     std::string app =
         Write(scratch, "two.pkd", AppListing({{0, "lumenkit"}, {1, "probe", "beta"}}, 2, false, 2));
-    ProgramRun run = RunProgram(kPlayer, {"/F", app}, scratch.native());
+    ProgramRun run = RunProgram(kPlayer, {"/F", app}, scratch.native(), kStopSoon);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(journal.lines(),
-              (Lines{kInitialize, "GetRunObjectInfos sub=beta", "StartApp previous=0 user=42", "StartFrame 0",
-                     "EndFrame 0", "StartFrame 1", "EndFrame 1", "EndApp", "Free"}));
+    EXPECT_EQ(journal.lines(), (Lines{kInitialize, "GetRunObjectInfos sub=beta", "StartApp previous=0 user=42",
+                                      "StartFrame 0", "EndFrame 0", "EndApp", "Free"}));
 }
 
 TEST(ExtensionPlayerRun, AnApplicationWhosePluginsCannotAllLoadDoesNotOpen) {
@@ -54,7 +55,7 @@ TEST(ExtensionPlayerRun, AnApplicationWhosePluginsCannotAllLoadDoesNotOpen) {
     for (const Case& c : kCases) {
         journal.setSwitches(c.switches);
         std::string app = Write(scratch, "app.pkd", AppListing(c.plugins, 2));
-        ProgramRun run = RunProgram(kPlayer, {"/F", app}, scratch.native());
+        ProgramRun run = RunProgram(kPlayer, {"/F", app}, scratch.native(), kStopSoon);
         EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.errors;
         if (c.message.empty())
             EXPECT_EQ(run.errors, "") << c.what;
@@ -75,7 +76,7 @@ TEST(ExtensionPlayerRun, APlayerCarriesItsPluginsInItsOwnProgramFile) {
     std::string packaged =
         Write(scratch, "packaged", ProgramWithAppData(withPlugins, AppListing({{0, "probe"}}, 1)));
     std::filesystem::permissions(packaged, std::filesystem::perms::owner_all);
-    ProgramRun run = RunProgram(packaged, {}, scratch.native());
+    ProgramRun run = RunProgram(packaged, {}, scratch.native(), kStopSoon);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(journal.calls({"Initialize", "StartApp", "Free"}).size(), 3u) << run.errors;
     // The extracted copies and their folder are gone after the run.

@@ -28,6 +28,54 @@ Bytes Counting(size_t n) {
     return b;
 }
 
+// Definitions of every kind with each block their properties may have, and frames that place
+// them on layers, with every frame chunk.
+zrtest::AppSpec FramesSeed() {
+    using namespace zrtest;
+    PropertiesSpec active;
+    active.movements = {{"Mouse", 1, 1, 1, Bytes().zeros(8)}, {"Plug", 2, 1, 14, Bytes().zeros(24)}};
+    active.animations = {Animation{{0, {1, 2}}, {8, {3}}}};
+    PropertiesSpec text;
+    text.kindBlock = TextKindBlock({1, 2});
+    PropertiesSpec counter;
+    counter.kindBlock = CounterKindBlock(1, {4, 5});
+    PropertiesSpec sub;
+    sub.kindBlock = SubAppKindBlock("C:\\Build\\sub.pkd");
+    auto definition = [](uint16_t number, int16_t kind, Bytes properties) {
+        DefinitionSpec d;
+        d.number = number;
+        d.kind = kind;
+        d.properties = std::move(properties);
+        return d;
+    };
+    AppSpec spec;
+    spec.definitions = {
+        definition(1, 2, PropertiesBody(active)),       definition(2, 3, PropertiesBody(text)),
+        definition(3, 4, PropertiesBody(text)),         definition(4, 7, PropertiesBody(counter)),
+        definition(5, 9, PropertiesBody(sub)),          definition(6, 1, ImageBackdropProperties(3, 1)),
+        definition(7, 0, ShapeBackdropProperties(3, 6))};
+    spec.definitions[3].compressProperties = true;
+    FrameSpec first = NamedFrame("First");
+    first.flags = 0x0001 | 0x0020;
+    first.layers = {NamedLayer("Back"), NamedLayer("Front")};
+    first.items = {{1, 6, 0, 0, 0, 0}, {2, 7, 10, 10, 0, 0}, {3, 1, 50, 50, 0, 1}, {4, 2, 5, 5, 0, 1},
+                   {5, 3, 5, 5, 1, 1}, {6, 4, 9, 9, 0, 1},   {7, 5, 0, 0, 0, 1}};
+    first.palette = GreyPalette();
+    first.virtualRect = std::array<int32_t, 4>{0, 0, 1000, -1};
+    first.randomSeed = 7;
+    first.movementRateBase = 50;
+    first.recordingFile = "run.rec";
+    first.fadeIn = Bytes().u32(0).u32(500);
+    FrameSpec second = NamedFrame("Second");
+    second.flags = 0x0400 | 0x0100 | 0x0004;
+    second.items = {{1, 1, 0, 0, 0, 0}, {2, 4, 0, 0, 0, 0}};
+    spec.frames = {first, second};
+    // No checksum: mutated frames and definitions still reach their readers.
+    spec.checksum = false;
+    spec.buildFolderB.clear();
+    return spec;
+}
+
 Seeds MakeSeeds() {
     Seeds seeds;
     seeds["chunks/plain"] =
@@ -69,6 +117,7 @@ Seeds MakeSeeds() {
     unchecked.checksum = false;
     unchecked.buildFolderB.clear();
     seeds["loader/unchecked"] = zrtest::WriteApp(unchecked).file();
+    seeds["loader/frames"] = zrtest::WriteApp(FramesSeed()).file();
     return seeds;
 }
 

@@ -2,6 +2,8 @@
 #include "tests/support/AppParts.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/Scratch.h"
+#include "zrvs2/ZsImageImport.h"
+#include "zrvs2/ZsSurface.h"
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,8 @@ using namespace zrtest;
 namespace {
 
 const std::string kPlayer = std::string(ZR_BIN_DIR) + "/player";
+// A player plays until it is closed: these runs end at a stop time of virtual time.
+const std::vector<std::string> kStopSoon{"ZR_STOP_AFTER_MS=500"};
 
 std::string Write(const ScratchFolder& scratch, const std::string& name, const std::vector<uint8_t>& bytes) {
     SaveBytes(scratch.nativeFile(name), bytes);
@@ -57,7 +61,7 @@ TEST(PlayerRun, PlaysOrRefusesAFile) {
     for (const Case& c : kCases) {
         std::string what;
         for (const std::string& a : c.args) what += a + " ";
-        ProgramRun run = RunProgram(kPlayer, c.args, scratch.native());
+        ProgramRun run = RunProgram(kPlayer, c.args, scratch.native(), kStopSoon);
         EXPECT_EQ(run.exitCode, c.exit) << what << run.errors;
         if (c.message.empty())
             EXPECT_EQ(run.errors, "") << what;
@@ -75,7 +79,7 @@ TEST(PlayerRun, PlaysTheDataInsideItsOwnProgram) {
     std::vector<uint8_t> packaged = ProgramWithAppData(program, WriteApp(ThreeFrames()).file(), &offset);
     std::string copy = Write(scratch, "packaged", packaged);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
-    ProgramRun run = RunProgram(copy, {}, scratch.native());
+    ProgramRun run = RunProgram(copy, {}, scratch.native(), kStopSoon);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
 
@@ -83,9 +87,36 @@ TEST(PlayerRun, PlaysTheDataInsideItsOwnProgram) {
     damaged.corruptChecksumBy = 1;
     std::string broken = Write(scratch, "broken", ProgramWithAppData(program, WriteApp(damaged).file()));
     std::filesystem::permissions(broken, std::filesystem::perms::owner_all);
-    run = RunProgram(broken, {}, scratch.native());
+    run = RunProgram(broken, {}, scratch.native(), kStopSoon);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.errors.find("File error!"), std::string::npos) << run.errors;
+}
+
+TEST(PlayerRun, TheDemoPlaysUntilItsStopTime) {
+    const std::string demo = std::string(ZR_BIN_DIR) + "/demo.pkd";
+    ASSERT_TRUE(std::filesystem::exists(demo)) << "the demo application is written by the build";
+    ScratchFolder scratch;
+    const std::string shot = scratch.nativeFile("shot.png");
+    // The stop time closes the windows and posts the quit message: the running frame ends and the
+    // player with it, well before the platform's grace time would end it (with a line on standard
+    // error).
+    ProgramRun run =
+        RunProgram(kPlayer, {demo}, scratch.native(), {"ZR_STOP_AFTER_MS=3000", "ZR_SCREENSHOT=" + shot});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    // What was shown last is the first frame's background.
+    std::ifstream in(shot, std::ios::binary);
+    std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ZsPictureInfo info;
+    ASSERT_EQ(ZsPictureReadInfo(png.data(), png.size(), &info), kZsPictureOk);
+    EXPECT_EQ(info.width, 640);
+    EXPECT_EQ(info.height, 480);
+    ZsSurface surface;
+    ZsSurfaceInit(&surface);
+    ASSERT_EQ(ZsSurfaceCreate(&surface, info.width, info.height, nullptr), kZsSurfaceOk);
+    ASSERT_EQ(ZsPictureDecode(png.data(), png.size(), &surface), kZsPictureOk);
+    EXPECT_EQ(ZsSurfaceGetPixel(&surface, 320, 240), 0x00402010u);
+    ZsSurfaceFree(&surface);
 }
 
 } // namespace

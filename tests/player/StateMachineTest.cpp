@@ -1,11 +1,13 @@
+#include "extension-interface/FrameRunState.h"
 #include "platform/Clock.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/AppStateMachine.h"
 #include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameLoader.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/runtime/Provisional.h"
 #include "tests/support/AppParts.h"
+#include "tests/support/FrameScript.h"
 #include "tests/support/PlayerSession.h"
 
 #include <vector>
@@ -63,9 +65,9 @@ TEST(StateMachine, ChoosesTheNextFrame) {
         ASSERT_NE(app, nullptr) << c.what;
         SetCurrentApp(app);
         app->nextFrame = c.current;
-        ASSERT_EQ(ProvisionalOpenFrame(app), 0) << c.what;
+        ASSERT_EQ(OpenFrame(app), 0) << c.what;
         app->currentFrame->endRequest = c.request;
-        app->currentFrame->endArgument = c.argument;
+        app->currentFrame->runState->requestArgument = c.argument;
         FrameDefinition* before = app->currentFrame;
         EndFrameAndChooseNext();
         EXPECT_EQ(app->state, c.state) << c.what;
@@ -84,10 +86,9 @@ TEST(StateMachine, RunsFromFrameToFrameToItsEnd) {
     ASSERT_EQ(StartApplication(app), 1);
     EXPECT_EQ(PlTimerPeriod(), TimerPeriodForRate(50));
     // Each frame runs one loop that asks for nothing, then one that ends it.
-    for (int i = 0; i < 3; ++i) {
-        ProvisionalPostLoopRequest(kRequestNone, 0);
-        ProvisionalPostLoopRequest(kRequestNextFrame, 0);
-    }
+    FrameScript script([](FrameRunState* s) {
+        if (s->loopCount == 2) s->loopRequest = kRequestNextFrame;
+    });
     std::vector<int> frames;
     while (StepApplication(app, false)) frames.push_back(app->currentFrameNumber);
     EXPECT_EQ(frames, (std::vector<int>{0, 1, 2}));
@@ -95,7 +96,6 @@ TEST(StateMachine, RunsFromFrameToFrameToItsEnd) {
     EXPECT_EQ(StepApplication(app, false), 0);
     StopApplication(app);
     EXPECT_EQ(PlTimerPeriod(), 0u);
-    ProvisionalClearLoopRequests();
 }
 
 TEST(StateMachine, StartOnlyRestartAndStop) {
@@ -109,24 +109,29 @@ TEST(StateMachine, StartOnlyRestartAndStop) {
     EXPECT_EQ(app->lives[0], ~3);
 
     // A restart goes through the start state again: player data comes back from the header.
+    int16_t request = kRequestNone;
+    FrameScript script([&request](FrameRunState* s) {
+        s->loopRequest = request;
+        request = kRequestNone;
+    });
     app->lives[0] = ~0;
-    ProvisionalPostLoopRequest(kRequestNone, 0);
     EXPECT_EQ(StepApplication(app, false), 1);
-    ProvisionalPostLoopRequest(kRequestRestartApp, 0);
-    ProvisionalPostLoopRequest(kRequestNone, 0);
+    request = kRequestRestartApp;
+    EXPECT_EQ(StepApplication(app, false), 1);
     EXPECT_EQ(StepApplication(app, false), 1);
     EXPECT_EQ(app->lives[0], ~3);
     EXPECT_EQ(app->currentFrameNumber, 0);
 
     // A stopped application whose frame ended waits in the running state.
     app->stopped = 1;
-    ProvisionalPostLoopRequest(kRequestNextFrame, 0);
+    request = kRequestNextFrame;
     EXPECT_EQ(StepApplication(app, false), 1);
     EXPECT_EQ(app->state, kAppStateRunning);
     EXPECT_EQ(StepApplication(app, false), 1);
     app->stopped = 0;
-    ProvisionalClearLoopRequests();
-    EXPECT_EQ(StepApplication(app, false), 0); // frame 1 ends at once, then the application quits
+    EXPECT_EQ(StepApplication(app, false), 1); // frame 1 opens
+    request = kRequestNextFrame;
+    EXPECT_EQ(StepApplication(app, false), 0); // and ends: past the last frame the application quits
     StopApplication(app);
 }
 

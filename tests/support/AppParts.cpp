@@ -35,13 +35,63 @@ Bytes PaletteBody(const Palette& palette) {
     return b;
 }
 
-Bytes FrameEntryBody(const FrameSpec& f) {
+namespace {
+// Items in layer order, as the authoring tool stores them.
+std::vector<FrameItemSpec> ByLayer(std::vector<FrameItemSpec> items) {
+    std::stable_sort(items.begin(), items.end(),
+                     [](const FrameItemSpec& a, const FrameItemSpec& b) { return a.layer < b.layer; });
+    return items;
+}
+} // namespace
+
+Bytes FrameItemsBody(const std::vector<FrameItemSpec>& items, uint32_t headerSum) {
+    Bytes b;
+    b.u16(uint16_t(items.size())).u16(0);
+    for (const FrameItemSpec& i : ByLayer(items))
+        b.u16(i.handle).u16(i.definition).i32(i.x).i32(i.y).u16(i.createdByEvents).u16(0).u16(i.layer).u16(0);
+    b.u32(headerSum);
+    return b;
+}
+
+Bytes LayersBody(const std::vector<LayerSpec>& layers, const std::vector<FrameItemSpec>& items) {
+    Bytes b;
+    b.u32(uint32_t(layers.size()));
+    const std::vector<FrameItemSpec> sorted = ByLayer(items);
+    for (size_t l = 0; l < layers.size(); ++l) {
+        uint32_t first = 0, count = 0;
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            if (sorted[i].layer < l) first = uint32_t(i + 1);
+            if (sorted[i].layer == l) ++count;
+        }
+        const LayerSpec& layer = layers[l];
+        b.u32(layer.flags).f32(layer.coefficientX).f32(layer.coefficientY);
+        b.u32(layer.itemCount.value_or(count)).u32(layer.firstItem.value_or(first)).cstr(layer.name);
+    }
+    return b;
+}
+
+Bytes FrameEntryBody(const FrameSpec& f, uint32_t headerSum) {
+    if (f.rawEntry) return *f.rawEntry;
     ChunkList list;
     uint32_t flags = f.flags | (f.password ? 0x40u : 0u);
     list.chunk(kIdFrameHeader, Bytes().i32(f.width).i32(f.height).u32(f.background).u32(flags));
     list.textChunk(kIdFrameName, f.name);
     if (f.password) list.textChunk(kIdFramePassword, *f.password);
     if (f.palette) list.chunk(kIdFramePalette, PaletteBody(*f.palette));
+    if (f.virtualRect) {
+        Bytes rect;
+        for (int32_t v : *f.virtualRect) rect.i32(v);
+        list.chunk(kIdFrameVirtualRect, rect);
+    }
+    if (!f.layers.empty()) list.chunk(kIdFrameLayers, LayersBody(f.layers, f.items));
+    if (f.itemsChunk) list.chunk(kIdFrameItems, FrameItemsBody(f.items, headerSum + f.corruptHeaderSumBy));
+    if (f.randomSeed) list.chunk(kIdFrameRandomSeed, Bytes().i16(*f.randomSeed));
+    if (f.movementRateBase) list.chunk(kIdFrameMovementRate, Bytes().u32(*f.movementRateBase));
+    if (f.recordingFile) list.textChunk(kIdFrameRecordingFile, *f.recordingFile);
+    if (f.fadeIn.size()) list.chunk(kIdFrameFadeIn, f.fadeIn);
+    if (f.fadeOut.size()) list.chunk(kIdFrameFadeOut, f.fadeOut);
+    if (f.events.size()) list.chunk(kIdFrameEvents, f.events);
+    for (const auto& [id, body] : f.extraChunks) list.chunk(id, body);
     list.end();
     return list.bytes();
 }
@@ -85,6 +135,7 @@ AppWriter WriteApp(const AppSpec& spec) {
     app.chunk(kIdAppHeader, AppHeaderBody(header), headerOptions);
     app.textChunk(kIdAppName, spec.name);
     app.chunk(kIdFrameWindowMarker, Bytes().u32(0));
+    for (const Bytes& list : spec.extensionLists) app.chunk(kIdExtensionList, list);
     if (!spec.frameHandles.empty()) {
         Bytes handles;
         for (uint16_t h : spec.frameHandles) handles.u16(h);
@@ -94,7 +145,13 @@ AppWriter WriteApp(const AppSpec& spec) {
     if (!spec.globalStrings.empty())
         app.compressedChunk(kIdGlobalStrings, GlobalStringsBody(spec.globalStrings));
     if (!spec.embedded.empty()) app.chunk(kIdEmbeddedFiles, EmbeddedFilesBody(spec.embedded));
-    for (const FrameSpec& frame : spec.frames) app.chunk(kIdFrameEntry, FrameEntryBody(frame));
+    if (spec.definitionList || !spec.definitions.empty()) {
+        const Bytes list = spec.definitionList ? *spec.definitionList : DefinitionListBody(spec.definitions);
+        for (int i = 0; i < spec.definitionListCopies; ++i)
+            app.chunk(kIdDefinitionList, list, spec.definitionListOptions);
+    }
+    for (const FrameSpec& frame : spec.frames)
+        app.chunk(kIdFrameEntry, FrameEntryBody(frame, app.headerSum()));
     if (spec.checksum) app.checksumChunk(spec.corruptChecksumBy);
     app.end();
     return app;

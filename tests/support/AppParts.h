@@ -6,6 +6,7 @@
 //   spec.frames = {FrameSpec{.name = "Title"}, FrameSpec{}, FrameSpec{}};
 //   std::vector<uint8_t> file = WriteApp(spec).file();
 #include "tests/support/AppWriter.h"
+#include "tests/support/ObjectParts.h"
 
 #include <array>
 #include <cstdint>
@@ -45,6 +46,15 @@ enum : uint16_t {
     kIdFrameName = 0x3335,
     kIdFramePassword = 0x3336,
     kIdFramePalette = 0x3337,
+    kIdFrameItems = 0x3338,
+    kIdFrameFadeIn = 0x333B,
+    kIdFrameFadeOut = 0x333C,
+    kIdFrameEvents = 0x333D,
+    kIdFrameLayers = 0x3341,
+    kIdFrameVirtualRect = 0x3342,
+    kIdFrameRecordingFile = 0x3343,
+    kIdFrameRandomSeed = 0x3344,
+    kIdFrameMovementRate = 0x3347,
     kIdBankOffsets = 0x5555,
     kIdBanks = 0x6666,
 };
@@ -69,6 +79,30 @@ using Palette = std::array<PaletteEntry, 256>;
 Palette GreyPalette();
 Bytes PaletteBody(const Palette& palette);
 
+// A frame item: what it places (a definition number) where, on which layer.
+struct FrameItemSpec {
+    uint16_t handle = 0;
+    uint16_t definition = 0;
+    int32_t x = 0, y = 0;
+    uint16_t createdByEvents = 0;
+    uint16_t layer = 0;
+};
+
+struct LayerSpec {
+    std::string name = "Layer";
+    uint32_t flags = 0x10; // visible
+    float coefficientX = 1.0f, coefficientY = 1.0f;
+    // The items on the layer: by default those whose layer is this one (items are written in
+    // layer order, so they lie together).
+    std::optional<uint32_t> itemCount, firstItem;
+};
+inline LayerSpec NamedLayer(std::string name, uint32_t flags = 0x10) {
+    LayerSpec l;
+    l.name = std::move(name);
+    l.flags = flags;
+    return l;
+}
+
 struct FrameSpec {
     std::string name = "Frame";
     int32_t width = 320, height = 240;
@@ -76,6 +110,17 @@ struct FrameSpec {
     uint32_t flags = 0;
     std::optional<std::string> password; // sets flag 0x40 and writes the password chunk
     std::optional<Palette> palette;
+    std::vector<LayerSpec> layers{NamedLayer("Background")}; // none: no layer chunk
+    std::vector<FrameItemSpec> items;
+    bool itemsChunk = true;          // a frame item list, even an empty one
+    uint32_t corruptHeaderSumBy = 0; // added to the copy of the header sum after the items
+    std::optional<std::array<int32_t, 4>> virtualRect;
+    std::optional<int16_t> randomSeed;
+    std::optional<uint32_t> movementRateBase;
+    std::optional<std::string> recordingFile;
+    Bytes fadeIn, fadeOut, events;                       // written when not empty
+    std::vector<std::pair<uint16_t, Bytes>> extraChunks; // written after the others
+    std::optional<Bytes> rawEntry; // the directory entry's body as it stands, in place of all above
 };
 inline FrameSpec NamedFrame(std::string name) {
     FrameSpec f;
@@ -83,8 +128,12 @@ inline FrameSpec NamedFrame(std::string name) {
     return f;
 }
 
-// A frame directory entry's body: its sub-chunks and the end of the list.
-Bytes FrameEntryBody(const FrameSpec& frame);
+// A frame directory entry's body: its sub-chunks and the end of the list. Frame item lists carry
+// a copy of the application's header sum.
+Bytes FrameEntryBody(const FrameSpec& frame, uint32_t headerSum = 0);
+// The bodies of the frame item and layer chunks.
+Bytes FrameItemsBody(const std::vector<FrameItemSpec>& items, uint32_t headerSum);
+Bytes LayersBody(const std::vector<LayerSpec>& layers, const std::vector<FrameItemSpec>& items);
 
 using GlobalValue = std::variant<int32_t, double>;
 Bytes GlobalValuesBody(const std::vector<GlobalValue>& values);
@@ -104,6 +153,11 @@ struct AppSpec {
     bool compressHeader = false;
     std::string name = "Test application";
     std::string buildFolderB = "C:\\Build\\";
+    std::vector<Bytes> extensionLists;       // bodies of extension list chunks (0x2228)
+    std::vector<DefinitionSpec> definitions; // written as chunk 0x2229 when any
+    std::optional<Bytes> definitionList;     // the list chunk's body as it stands, in place of them
+    ChunkOptions definitionListOptions;
+    int definitionListCopies = 1;
     std::vector<FrameSpec> frames{FrameSpec{}};
     bool frameCountFromFrames = true; // header frame count = number of frames
     std::vector<GlobalValue> globalValues;

@@ -2,6 +2,7 @@
 
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppLoader.h"
+#include "player/runtime/Provisional.h"
 #include "tests/support/AppWriter.h"
 
 namespace zrtest {
@@ -14,6 +15,7 @@ PlayerSession::PlayerSession(bool errorMessages) {
 
 PlayerSession::~PlayerSession() {
     FreeAppList();
+    ProvisionalDestroyMainWindow();
     ZsInstanceFree(g_player.instance);
     g_player = PlayerGlobals{};
 }

@@ -11,7 +11,7 @@ extern char** environ;
 namespace zrtest {
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& tempFolder) {
+                      const std::string& tempFolder, const std::vector<std::string>& environment) {
     ProgramRun run;
     char capture[] = "/tmp/zrrunXXXXXX";
     int fd = mkstemp(capture);
@@ -26,10 +26,17 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     posix_spawn_file_actions_adddup2(&actions, fd, 2);
     std::vector<std::string> env{"ZR_HEADLESS=1"};
     if (!tempFolder.empty()) env.push_back("TMPDIR=" + tempFolder);
+    env.insert(env.end(), environment.begin(), environment.end());
+    auto replaced = [&](const std::string& entry) {
+        for (size_t i = 0; i < env.size(); ++i) {
+            size_t eq = env[i].find('=');
+            if (entry.compare(0, eq + 1, env[i], 0, eq + 1) == 0) return true;
+        }
+        return false;
+    };
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
-        if (entry.rfind("ZR_HEADLESS=", 0) != 0 && (tempFolder.empty() || entry.rfind("TMPDIR=", 0) != 0))
-            env.push_back(entry);
+        if (!replaced(entry)) env.push_back(entry);
     }
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());

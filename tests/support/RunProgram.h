@@ -11,8 +11,9 @@ struct ProgramRun {
     std::string errors;
 };
 // tempFolder, when given, becomes the program's temporary folder (TMPDIR), so that what it
-// makes and cleans up there stays out of the system's.
+// makes and cleans up there stays out of the system's. environment: "NAME=value" entries that
+// replace the test's own.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& tempFolder = "");
+                      const std::string& tempFolder = "", const std::vector<std::string>& environment = {});
 
 } // namespace zrtest

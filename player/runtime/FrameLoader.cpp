@@ -1,0 +1,434 @@
+#include "player/runtime/FrameLoader.h"
+
+#include "extension-interface/FrameRunState.h"
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
+#include "player/runtime/Alloc.h"
+#include "player/runtime/AppChunks.h"
+#include "player/runtime/AppDisplay.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/Chunks.h"
+#include "player/runtime/ErrorCodes.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameRun.h"
+#include "player/runtime/ObjectDefinition.h"
+#include "player/runtime/Paths.h"
+#include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/Provisional.h"
+#include "player/shell/ErrorBox.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint32_t kLayerRecordSize = 20;
+constexpr uint32_t kVirtualRectSize = 16;
+constexpr uint8_t kPaletteFixedFlags = 0, kPaletteNoCollapse = 4;
+// Virtual limits stay far enough from the 32-bit edge for the margins added to them.
+constexpr int32_t kVirtualLimit = 0x7FFFF000;
+
+uint32_t Little32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+float LittleFloat(const uint8_t* p) {
+    uint32_t bits = Little32(p);
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+// A body read whole into memory, freed at the end of the scope.
+struct Body {
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    ~Body() { FreeAndClear(&data); }
+};
+
+struct FrameReader {
+    AppRecord* app;
+    FrameDefinition* frame;
+    ZsInputFile file;
+    ChunkHeader chunk;
+    bool sawHeader = false, sawLayers = false;
+};
+
+int ReadHeader(FrameReader& r) {
+    uint8_t h[kFrameHeaderSize] = {};
+    if (int rc = ReadChunkInto(r.file, r.chunk, h, sizeof h, nullptr)) return rc;
+    FrameDefinition* f = r.frame;
+    f->header.width = int32_t(Little32(h));
+    f->header.height = int32_t(Little32(h + 4));
+    f->header.background = Little32(h + 8);
+    f->header.flags = Little32(h + 12);
+    if (f->header.width < 1 || f->header.height < 1 || f->header.width > kMaxFrameSide ||
+        f->header.height > kMaxFrameSide)
+        return kErrorFile;
+    r.sawHeader = true;
+    if (f->header.flags & FrameFlags::kScreenSize) {
+        f->storedWidth = f->header.width;
+        f->storedHeight = f->header.height;
+        f->header.width = std::max(1, PlGetSystemMetric(kPlMetricScreenWidth));
+        f->header.height = std::max(1, PlGetSystemMetric(kPlMetricScreenHeight));
+        f->virtualRect = {0, 0, f->header.width, f->header.height};
+    }
+    ComputeDisplaySize(r.app, f);
+    return 0;
+}
+
+int32_t ClampVirtual(int32_t value) {
+    return value == -1 ? -1 : std::clamp(value, -kVirtualLimit, kVirtualLimit);
+}
+
+int ReadVirtualRect(FrameReader& r) {
+    uint8_t v[kVirtualRectSize] = {};
+    if (int rc = ReadChunkInto(r.file, r.chunk, v, sizeof v, nullptr)) return rc;
+    FrameDefinition* f = r.frame;
+    ObjectRect& rect = f->virtualRect;
+    rect = {ClampVirtual(int32_t(Little32(v))), ClampVirtual(int32_t(Little32(v + 4))),
+            ClampVirtual(int32_t(Little32(v + 8))), ClampVirtual(int32_t(Little32(v + 12)))};
+    f->hasVirtualRect = true;
+    if ((f->header.flags & FrameFlags::kScreenSize) && r.sawHeader) {
+        const int64_t width = int64_t(rect.right) - rect.left, height = int64_t(rect.bottom) - rect.top;
+        if (width == f->storedWidth || width < f->header.width) rect.right = rect.left + f->header.width;
+        if (height == f->storedHeight || height < f->header.height) rect.bottom = rect.top + f->header.height;
+    }
+    return 0;
+}
+
+int ReadLayers(FrameReader& r) {
+    if (r.sawLayers) return kErrorFile;
+    r.sawLayers = true;
+    Body body;
+    if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
+    if (body.size < 4) return kErrorFile;
+    const uint32_t count = Little32(body.data);
+    // Each layer takes its 20 bytes and a name of one byte at least.
+    if (count > (body.size - 4) / (kLayerRecordSize + 1)) return kErrorFile;
+    try {
+        r.frame->layers.assign(count, LayerRecord{});
+    } catch (const std::bad_alloc&) {
+        return kErrorSilent;
+    }
+    uint32_t at = 4;
+    for (LayerRecord& layer : r.frame->layers) {
+        // Names are of any length: each layer's record must still fit what is left.
+        if (body.size - at < kLayerRecordSize + 1) return kErrorFile;
+        const uint8_t* b = body.data + at;
+        LayerValues v;
+        v.flags = Little32(b);
+        v.coefficientX = LittleFloat(b + 4);
+        v.coefficientY = LittleFloat(b + 8);
+        v.itemCount = Little32(b + 12);
+        v.firstItem = Little32(b + 16);
+        if (!std::isfinite(v.coefficientX) || !std::isfinite(v.coefficientY)) return kErrorFile;
+        layer.current = layer.initial = v;
+        at += kLayerRecordSize;
+        const void* end = std::memchr(body.data + at, 0, body.size - at);
+        if (!end) return kErrorFile; // the name runs past the chunk
+        const size_t length = size_t(static_cast<const uint8_t*>(end) - (body.data + at));
+        layer.name.assign(reinterpret_cast<const char*>(body.data + at), length);
+        at += uint32_t(length) + 1;
+    }
+    return 0;
+}
+
+int ReadText(FrameReader& r, std::string& out) {
+    Body body;
+    if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
+    out.assign(reinterpret_cast<const char*>(body.data));
+    return 0;
+}
+
+int ReadKept(FrameReader& r, std::vector<uint8_t>& out) {
+    Body body;
+    if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
+    try {
+        out.assign(body.data, body.data + body.size);
+    } catch (const std::bad_alloc&) {
+        return kErrorNoMemory;
+    }
+    return 0;
+}
+
+int ReadPalette(FrameReader& r) {
+    Body body;
+    if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
+    r.frame->palette.assign(kZsPaletteSize, ZsPaletteEntry{});
+    if (!ParsePaletteBody(body.data, body.size, r.frame->palette.data())) return kErrorFile;
+    return 0;
+}
+
+intptr_t RemapPathRoutine(intptr_t, char* path) {
+    RemapAppPath(nullptr, path);
+    return 0;
+}
+
+// The event block is read whole and handed to the event engine, which checks it; the frame takes
+// its object counts and players from the block's header.
+int ReadEvents(FrameReader& r) {
+    FrameDefinition* f = r.frame;
+    if (f->events.loaded) return kErrorFile; // one program per frame
+    Body body;
+    if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
+    if (int rc = LoadEventBlockFromBytes(f->events, body.data, body.size)) return rc;
+    RemapEventFileNames(f->events, 0, RemapPathRoutine);
+    f->events.frameFlags = uint16_t(f->header.flags);
+    f->maxObjects = std::clamp(f->events.maxObjects, kMinFrameObjects, kMaxFrameObjects);
+    f->objectInfoCount = f->events.objectInfoCount;
+    f->playerCount = uint8_t(std::min<uint16_t>(f->events.playerCount, kMaxPlayers));
+    return 0;
+}
+
+// Only a file name: the recording is written where the player keeps its own files, never at a
+// place the data file names.
+std::string RecordingFileName(std::string name) {
+    size_t cut = name.find_last_of("\\/:");
+    if (cut != std::string::npos) name.erase(0, cut + 1);
+    if (name == "." || name == "..") name.clear();
+    return name;
+}
+
+int HandleFrameChunk(FrameReader& r) {
+    FrameDefinition* f = r.frame;
+    switch (r.chunk.id) {
+        case kFrameChunkHeader: return ReadHeader(r);
+        case kFrameChunkName: return ReadText(r, f->name);
+        case kFrameChunkPassword: return 0; // read with the application
+        case kFrameChunkPalette: return ReadPalette(r);
+        case kFrameChunkItems: return LoadFrameItems(r.app, f, r.chunk);
+        case kFrameChunkFadeIn: return ReadKept(r, f->fadeIn);
+        case kFrameChunkFadeOut: return ReadKept(r, f->fadeOut);
+        case kFrameChunkEvents: return ReadEvents(r);
+        case kFrameChunkLayers: return ReadLayers(r);
+        case kFrameChunkVirtualRect: return ReadVirtualRect(r);
+        case kFrameChunkRecordingFile: {
+            std::string name;
+            if (int rc = ReadText(r, name)) return rc;
+            f->recordingFile = RecordingFileName(std::move(name));
+            return 0;
+        }
+        case kFrameChunkRandomSeed: {
+            uint8_t seed[2] = {0xFF, 0xFF};
+            if (int rc = ReadChunkInto(r.file, r.chunk, seed, sizeof seed, nullptr)) return rc;
+            f->randomSeed = int16_t(seed[0] | seed[1] << 8);
+            return 0;
+        }
+        case kFrameChunkMovementRate: {
+            uint8_t rate[4] = {};
+            if (int rc = ReadChunkInto(r.file, r.chunk, rate, sizeof rate, nullptr)) return rc;
+            f->movementRateBase = std::min(Little32(rate), kMaxFrameRate);
+            return 0;
+        }
+        default: return 0;
+    }
+}
+
+// What the chunks say must hold together: a header, layers over existing items, items on
+// existing layers. A frame without layers gets one that holds every item.
+int CheckFrame(FrameReader& r) {
+    FrameDefinition* f = r.frame;
+    if (!r.sawHeader) return kErrorFile;
+    const uint64_t items = f->items.size();
+    if (f->layers.empty()) {
+        LayerValues v;
+        v.flags = LayerFlags::kVisible;
+        v.itemCount = uint32_t(items);
+        try {
+            f->layers.resize(1);
+        } catch (const std::bad_alloc&) {
+            return kErrorSilent;
+        }
+        f->layers[0].current = f->layers[0].initial = v;
+    }
+    for (const LayerRecord& layer : f->layers)
+        if (layer.initial.firstItem > items || layer.initial.itemCount > items - layer.initial.firstItem)
+            return kErrorFile;
+    for (const FrameItem& item : f->items)
+        if (item.layer >= f->layers.size()) return kErrorFile;
+    if (!f->hasVirtualRect && !(f->header.flags & FrameFlags::kScreenSize))
+        f->virtualRect = {0, 0, f->header.width, f->header.height};
+    return 0;
+}
+
+int LoadFrameChunks(AppRecord* app, int32_t number, FrameDefinition** out) {
+    *out = nullptr;
+    if (number < 0 || size_t(number) >= app->frameOffsets.size() ||
+        size_t(number) >= app->frameSizes.size() || app->frameOffsets[size_t(number)] <= 0)
+        return kErrorFile; // no directory entry for the frame
+    void* block = nullptr;
+    if (!AllocZeroedWithRetry(sizeof(FrameDefinition), &block)) return kErrorNoMemory;
+    FrameDefinition* frame = new (block) FrameDefinition();
+    frame->number = number;
+    FrameDefinition* previous = SetCurrentFrame(app, frame);
+    frame->randomSeed = -1;
+    ResetFrameFields(frame);
+
+    FrameReader r{app, frame, app->dataFile, {}};
+    const int64_t start = app->frameOffsets[size_t(number)];
+    const int64_t end = start + app->frameSizes[size_t(number)];
+    int rc = ZsFileSeek(r.file, start);
+    while (rc == 0) {
+        if (ZsFileTell(r.file) + int64_t(kChunkHeaderSize) > end) {
+            rc = kErrorFile; // the list runs past the frame's entry
+            break;
+        }
+        if ((rc = ReadChunkHeader(r.file, &r.chunk))) break;
+        if (r.chunk.id == kChunkEndOfList) break;
+        const int64_t body = ZsFileTell(r.file);
+        if (int64_t(r.chunk.size) > end - body) {
+            rc = kErrorFile;
+            break;
+        }
+        if ((rc = HandleFrameChunk(r))) break;
+        rc = ZsFileSeek(r.file, body + r.chunk.size);
+    }
+    if (rc == 0) rc = CheckFrame(r);
+    if (rc == 0) CountFrameItemUses(app, frame);
+    if (rc != 0) {
+        FreeFrame(app, frame);
+        SetCurrentFrame(app, previous);
+        return rc;
+    }
+    *out = frame;
+    return 0;
+}
+
+void ShowLoadError(int rc) {
+    if (rc > 0 && g_player.errorMessages) ShowErrorById(nullptr, rc, kPlBoxIconInformation);
+}
+
+// Entries 0 to 9 and 246 to 255 are the system's; the others must not collapse onto them.
+void MarkPaletteEntries(std::vector<ZsPaletteEntry>& palette) {
+    for (int i = 0; i < kZsPaletteSize; ++i)
+        palette[size_t(i)].flags = (i < 10 || i >= 246) ? kPaletteFixedFlags : kPaletteNoCollapse;
+}
+
+constexpr uint32_t kModeCode256 = 3;
+
+void ApplyFramePalette(AppRecord* app, FrameDefinition* frame) {
+    if (frame->palette.empty()) return;
+    MarkPaletteEntries(frame->palette);
+    if (!app->parent) {
+        g_player.palette = frame->palette;
+        ZsInstanceSetPalette(g_player.instance, g_player.palette.data());
+        return;
+    }
+    if ((app->header.displayMode & kZsModeCodeMask) != kModeCode256) return;
+    const uint32_t granted = g_player.displayModeWord >> 16 & kZsModeCodeMask;
+    frame->paletteMap = granted != kModeCode256 ? ProvisionalPaletteLoad(frame->palette.data())
+                                                : ProvisionalPaletteMapping(app, frame->palette.data());
+}
+
+} // namespace
+
+FrameDefinition* SetCurrentFrame(AppRecord* app, FrameDefinition* frame) {
+    FrameDefinition* previous = app->currentFrame;
+    app->currentFrame = frame;
+    if (g_player.currentApp == app) {
+        g_player.currentFrame = frame;
+        g_player.currentRunState = frame ? frame->runState : nullptr;
+    }
+    return previous;
+}
+
+void ClearCurrentFrame(AppRecord* app) {
+    SetCurrentFrame(app, nullptr);
+}
+
+void ResetFrameFields(FrameDefinition* frame) {
+    FreeEventProgram(frame->events);
+    frame->playerCount = 0;
+    frame->maxObjects = kMinFrameObjects;
+    frame->objectInfoCount = 0;
+    frame->frameEventFlags = 0;
+    g_player.currentRunState = nullptr;
+}
+
+FrameDefinition* LoadFrame(AppRecord* app, int32_t number, int* error) {
+    if (error) *error = 0;
+    MarkDefinitionsToFree(app);
+    FrameDefinition* frame = nullptr;
+    int rc = LoadFrameChunks(app, number, &frame);
+    if (rc == 0) {
+        if (number == 0 && !app->parent && (app->header.flagsB & kAppFlagBMdi))
+            frame->header.flags |= FrameFlags::kScreenSize | FrameFlags::kNoSurface;
+        ApplyFramePalette(app, frame);
+        rc = LoadFrameDefinitions(app);
+        if (rc == 0) rc = PrepareFrameResources(app, frame);
+        if (rc != 0) {
+            FreeFrame(app, frame);
+            frame = nullptr;
+        }
+    }
+    if (rc != 0) {
+        ShowLoadError(rc);
+        if (error) *error = rc;
+        return nullptr;
+    }
+    return frame;
+}
+
+int PrepareFrameResources(AppRecord* app, FrameDefinition* frame) {
+    ProvisionalFreeObjectFonts(app);
+    ResourceUseArrays arrays;
+    if (!ProvisionalAllocResourceUses(&arrays)) return kErrorNoMemory;
+    const bool menuRemapped = app->stateWord & kAppStateMenuImagesRemapped;
+    ProvisionalCountMenuImages(app, &arrays, menuRemapped);
+    CountDefinitionResources(app, frame, ProvisionalCountResource, ProvisionalCountKeptResource, &arrays);
+    EnumEventSounds(frame->events, ProvisionalCountResource, reinterpret_cast<intptr_t>(&arrays), 0);
+    ProvisionalUpdateFrameResources(app, &arrays);
+    if (!menuRemapped) {
+        ProvisionalRemapMenuImages(app, &arrays);
+        app->stateWord |= kAppStateMenuImagesRemapped;
+    }
+    RemapDefinitionResources(app, frame, ProvisionalRemapResource, &arrays);
+    EnumEventSounds(frame->events, ProvisionalRemapResource, reinterpret_cast<intptr_t>(&arrays), 0);
+    return 0;
+}
+
+void FreeLayerSprites(FrameDefinition* frame, int32_t layer, bool freeNames) {
+    const size_t count = frame->layers.size();
+    size_t first = 0, last = count;
+    if (layer >= 0) {
+        if (size_t(layer) >= count) return;
+        first = size_t(layer);
+        last = first + 1;
+    }
+    for (size_t i = std::max<size_t>(first, 1); i < last; ++i) {
+        // The current range may have been moved by the events: only items that exist.
+        const LayerValues& v = frame->layers[i].current;
+        const size_t begin = std::min<size_t>(v.firstItem, frame->items.size());
+        const size_t end = begin + std::min<size_t>(v.itemCount, frame->items.size() - begin);
+        for (size_t item = begin; item < end; ++item)
+            for (ZsSprite*& sprite : frame->items[item].sprites) {
+                if (sprite) ProvisionalDeleteSpriteNow(sprite);
+                sprite = nullptr;
+            }
+        ProvisionalDeleteBackdropSprites(frame, int32_t(i));
+    }
+    for (size_t i = first; i < last; ++i) {
+        LayerRecord& l = frame->layers[i];
+        l.current = l.initial;
+        l.offsetX = l.offsetY = l.pendingOffsetX = l.pendingOffsetY = 0;
+        if (freeNames) std::string().swap(l.name);
+        std::vector<void*>().swap(l.backdrops);
+        std::vector<ObjectRect>().swap(l.ladderZones);
+    }
+}
+
+void FreeFrame(AppRecord* app, FrameDefinition* frame) {
+    if (!frame) return;
+    FrameDefinition* previous = SetCurrentFrame(app, frame);
+    FreeFrameRunStateAndEvents(app, frame);
+    std::vector<uint8_t>().swap(frame->fadeIn);
+    std::vector<uint8_t>().swap(frame->fadeOut);
+    ProvisionalDeleteAllSprites(app);
+    FreeLayerSprites(frame, -1, true);
+    ClearCurrentFrame(app);
+    if (previous != frame) SetCurrentFrame(app, previous);
+    frame->~FrameDefinition();
+    FreeAndClear(&frame);
+}

@@ -1,0 +1,192 @@
+#include "platform/Window.h"
+#include "player/runtime/AppDisplay.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/AppStateMachine.h"
+#include "player/runtime/ErrorCodes.h"
+#include "player/runtime/ExtensionHost.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameLoader.h"
+#include "player/runtime/FrameRun.h"
+#include "player/runtime/ObjectDefinition.h"
+#include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/Provisional.h"
+#include "zrvs2/ZsBlit.h"
+#include "zrvs2/ZsBuild.h"
+#include "zrvs2/ZsSurface.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr uint32_t kSubAppDocked = 0x200000;
+constexpr int32_t kScrollMarginX = 64, kScrollMarginY = 16;
+
+const char* ModeText(uint32_t code) {
+    switch (code) {
+        case 3: return " - 256 colors";
+        case 4: return " - 16M colors (24 bit)";
+        case 6: return " - 32768 colors";
+        case 7: return " - 65536 colors";
+        case 8: return " - 16M colors (32 bit)";
+        default: return "";
+    }
+}
+
+// 2 x maximum objects, and one more for each backdrop shown as a sprite (above layer 0).
+uint32_t SpriteCapacity(const FrameDefinition* frame) {
+    uint32_t value = 2 * uint32_t(std::max(frame->maxObjects, 0));
+    for (const FrameItem& item : frame->items)
+        if (!IsObjectKind(item.kind) && item.layer != 0) ++value;
+    return value;
+}
+
+void ShowWindows(AppRecord* app, FrameDefinition* frame) {
+    if (app->parent) {
+        ProvisionalPlaceSubAppWindow(app, frame);
+        return;
+    }
+    if (!ProvisionalMainWindowVisible()) {
+        ProvisionalShowFrameWindow(app);
+        if (!(app->header.flagsB & kAppFlagBHidden))
+            ProvisionalShowMainWindow((app->header.flagsA & kAppFlagAMaximised) != 0);
+    } else {
+        ProvisionalShowFrameWindow(app);
+    }
+}
+
+} // namespace
+
+void ComputeDisplaySize(const AppRecord* app, FrameDefinition* frame) {
+    int32_t width, height;
+    if (app->parent && (app->subAppOptions & kSubAppDocked)) {
+        width = app->subAppWidth;
+        height = app->subAppHeight;
+    } else if (frame->header.flags & FrameFlags::kScreenSize) {
+        width = PlGetSystemMetric(kPlMetricScreenWidth);
+        height = PlGetSystemMetric(kPlMetricScreenHeight);
+    } else {
+        width = std::min<int32_t>(app->header.windowWidth, frame->header.width);
+        height = std::min<int32_t>(app->header.windowHeight, frame->header.height);
+    }
+    // A window size of 0 or less in the header still gives a surface to draw on.
+    frame->displayWidth = std::clamp(width, 1, kZsSurfaceMaxSide);
+    frame->displayHeight = std::clamp(height, 1, kZsSurfaceMaxSide);
+}
+
+std::string FrameWindowTitle(const AppRecord* app, const FrameDefinition* frame) {
+    std::string title;
+    if ((frame && (frame->header.flags & FrameFlags::kTitleWithName)) && !frame->name.empty())
+        title = app->name + " - " + frame->name;
+    else
+        title = app->name.empty() ? std::string("Untitled") : app->name;
+    if (g_player.debugTitle) {
+        const uint32_t word = g_player.displayModeWord;
+        if (word & kZsModeDirect) {
+            title += " - Direct Draw Mode";
+            if (word & kZsModeVideoMemory) title += " (VRAM)";
+        }
+        title += ModeText(word >> 16 & kZsModeCodeMask);
+        title += " - DLL Build #" + std::to_string(ZsGetBuildNumber());
+    }
+    if (title.size() > kMaxWindowTitle) title.resize(kMaxWindowTitle);
+    return title;
+}
+
+void SetWindowTitle(AppRecord* app) {
+    const FrameDefinition* frame = app->currentFrame;
+    if (app->parent) {
+        if (frame && !frame->name.empty()) ProvisionalSetFrameWindowTitle(app, frame->name);
+        return;
+    }
+    ProvisionalSetMainWindowTitle(FrameWindowTitle(app, frame));
+}
+
+int OpenFrame(AppRecord* app) {
+    if (!app->currentFrame || app->currentFrameNumber != app->nextFrame) {
+        if (app->currentFrame) FreeFrame(app, app->currentFrame);
+        if (!LoadFrame(app, app->nextFrame)) {
+            ProvisionalEnableFrameRefresh(app, true);
+            app->currentFrameNumber = -1;
+            return kErrorSilent;
+        }
+    }
+    app->currentFrameNumber = app->nextFrame;
+    FrameDefinition* frame = app->currentFrame;
+
+    SetWindowTitle(app);
+    BroadcastStartFrame(app, app->currentFrameNumber);
+
+    frame->scrollX = frame->scrollY = frame->layerScrollX = frame->layerScrollY = 0;
+    frame->hasRunState = false;
+    frame->endRequest = 0;
+    frame->endArgument = 0;
+    ComputeDisplaySize(app, frame);
+
+    ZsSurface* previous = ProvisionalFrameWindowSurface(app);
+    ZsSurface* surface = nullptr;
+    if (!(frame->header.flags & FrameFlags::kNoSurface)) {
+        surface = ZsSurfaceNew();
+        if (!surface || ZsSurfaceCreate(surface, frame->displayWidth, frame->displayHeight,
+                                        &app->prototype) != kZsSurfaceOk) {
+            if (surface) ZsSurfaceDelete(surface);
+            app->state = kAppStateQuit;
+            return kErrorNoMemory;
+        }
+        if (ZsSurface* screen = ProvisionalFullScreenSurface()) ZsSurfaceSetScreen(surface, screen);
+        ProvisionalFrameWindowSetSurface(app, surface);
+        if ((frame->header.flags & FrameFlags::kStartFromPrevious) && previous)
+            ZsSurfaceBlitAll(previous, surface);
+        else
+            ZsSurfaceFill(surface, frame->header.background);
+    }
+    frame->surface = surface;
+
+    ProvisionalFrameWindowOption(app, 1, SpriteCapacity(frame));
+    ProvisionalFlushInputMessages();
+    ProvisionalEnableFrameRefresh(app, false);
+    if (!app->parent && !ProvisionalMainWindowVisible()) ProvisionalUpdateMainWindowStyle(app);
+    if (!ProvisionalFrameWindowVisible(app)) ProvisionalPlaceFrameWindow(app);
+    if ((frame->header.flags & FrameFlags::kReplaceWindow) && !ProvisionalMainWindowVisible()) {
+        if (!app->parent && (app->header.flagsA & kAppFlagAMaximised) &&
+            !(app->header.flagsB & kAppFlagBHidden))
+            ProvisionalShowMainWindow(true);
+        ProvisionalPlaceFrameWindow(app);
+    }
+
+    ScanEventFrameFlags(frame->events);
+    frame->frameEventFlags = frame->events.frameEventFlags;
+    frame->scrollAreaValue = ScrollAreaMask(app, frame) | frame->frameEventFlags;
+    if (frame->header.flags & FrameFlags::kWholeFrame)
+        ProvisionalSetScrollArea(app, -kScrollMarginX, -kScrollMarginY, frame->header.width + kScrollMarginX,
+                                 frame->header.height + kScrollMarginY, frame->scrollAreaValue);
+    else
+        ProvisionalSetScrollMargins(app, kScrollMarginX, kScrollMarginY, frame->scrollAreaValue);
+
+    StartAppClock(app);
+    const bool hasFadeIn = !frame->fadeIn.empty();
+    if (int rc = BeginFrame(app, frame, hasFadeIn)) {
+        ProvisionalEnableFrameRefresh(app, true);
+        FreeFrame(app, frame);
+        ClearCurrentFrame(app);
+        app->currentFrameNumber = -1;
+        if (previous && previous != surface) ZsSurfaceDelete(previous);
+        app->state = kAppStateQuit;
+        return rc;
+    }
+
+    if (!hasFadeIn) {
+        app->state = kAppStateRunning;
+    } else {
+        StepFrame();
+        if (frame->endRequest != 0)
+            app->state = kAppStateFrameEnded;
+        else if (!ProvisionalStartFadeIn(app, previous))
+            app->state = kAppStateRunning;
+    }
+
+    ShowWindows(app, frame);
+    if (surface && previous && previous != surface) ZsSurfaceDelete(previous);
+    ProvisionalEnableFrameRefresh(app, true);
+    return 0;
+}

@@ -1,0 +1,289 @@
+// The frame loop in virtual time: pacing at the frame rate, catch-up, pauses, the frame-rate
+// history, and whole runs from frame to frame.
+#include "player/runtime/FrameLoop.h"
+#include "extension-interface/FrameRunState.h"
+#include "platform/Clock.h"
+#include "platform/Window.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/AppLoader.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/AppStateMachine.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameLoader.h"
+#include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/Provisional.h"
+#include "tests/support/AppParts.h"
+#include "tests/support/FrameScript.h"
+#include "tests/support/PlayerSession.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace zrtest;
+
+namespace {
+
+// An application started and its first frame open, its loops run one by one by the test.
+struct OpenApp {
+    PlayerSession session;
+    AppRecord* app = nullptr;
+    FrameRunState* state = nullptr;
+
+    explicit OpenApp(AppSpec spec) {
+        app = session.loadMain(WriteApp(spec).file());
+        if (!app || !StartApplication(app) || !StepApplication(app, true)) return;
+        if (OpenFrame(app) == 0) state = app->currentFrame->runState;
+    }
+    ~OpenApp() {
+        if (app) StopApplication(app);
+    }
+};
+
+AppSpec Rate(uint32_t rate, uint16_t flagsA = 0) {
+    AppSpec spec;
+    spec.header.frameRate = rate;
+    spec.header.flagsA = flagsA;
+    return spec;
+}
+
+TEST(FrameLoop, OneLoopPerTick) {
+    OpenApp open(Rate(50));
+    ASSERT_NE(open.state, nullptr);
+    FrameRunState* s = open.state;
+    // As the frame starts the history reads 10 loops of 20 ms: 50 per second.
+    EXPECT_EQ(GetFrameRate(s), 50);
+    EXPECT_EQ(RunLoopStep(s), 0);
+    EXPECT_EQ(RunLoopStep(s), 0); // called again within the same tick: no loop
+    EXPECT_EQ(s->loopCount, 1);
+    PlSleepMs(20);
+    RunLoopStep(s);
+    EXPECT_EQ(s->loopCount, 2);
+    EXPECT_EQ(s->frameMilliseconds, 20);
+    EXPECT_EQ(s->lastLoopDuration, 20);
+    EXPECT_EQ(GetFrameRate(s), 10000 / (0 + 20 + 8 * 20)); // the first loop came at once
+}
+
+TEST(FrameLoop, AFrameRateOfZeroRunsOneLoopPerSecond) {
+    OpenApp open(Rate(0));
+    ASSERT_NE(open.state, nullptr);
+    FrameRunState* s = open.state;
+    RunLoopStep(s);
+    PlSleepMs(999);
+    RunLoopStep(s);
+    EXPECT_EQ(s->loopCount, 1);
+    PlSleepMs(1);
+    RunLoopStep(s);
+    EXPECT_EQ(s->loopCount, 2);
+}
+
+TEST(FrameLoop, SubApplicationsLoopAtEveryCall) {
+    OpenApp parent(Rate(50));
+    ASSERT_NE(parent.state, nullptr);
+    const uint32_t options = 0;
+    std::string path = parent.session.write("sub.pkd", WriteApp(Rate(50)).file());
+    AppRecord* sub = LoadApplication(path.c_str(), 0, parent.app, &options, 0, 0);
+    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(StartApplication(sub), 1);
+    ASSERT_EQ(StepApplication(sub, true), 1);
+    ASSERT_EQ(OpenFrame(sub), 0);
+    FrameRunState* s = sub->currentFrame->runState;
+    for (int i = 0; i < 3; ++i) RunLoopStep(s);
+    EXPECT_EQ(s->loopCount, 3);
+    StopApplication(sub);
+    FreeApplication(sub);
+}
+
+TEST(FrameLoop, CatchUpRunsAtMostThreeLoopsAndDrawsTheLast) {
+    OpenApp open(Rate(50, kAppFlagACatchUp));
+    ASSERT_NE(open.state, nullptr);
+    FrameRunState* s = open.state;
+    ASSERT_TRUE(s->loopFlags & FrameLoopFlags::kCatchUp);
+    RunLoopStep(s);
+    PlSleepMs(200); // a stall of 10 ticks
+    const int draws = ProvisionalDisplayCount();
+    std::vector<int> drawn;
+    for (int i = 0; i < 3; ++i) {
+        RunLoopStep(s);
+        drawn.push_back(ProvisionalDisplayCount() - draws);
+    }
+    EXPECT_EQ(s->loopCount, 4);
+    EXPECT_EQ(drawn, (std::vector<int>{0, 0, 1}));
+    // The other 7 ticks are forgotten: nothing more is due until the next tick.
+    RunLoopStep(s);
+    EXPECT_EQ(s->loopCount, 4);
+    PlSleepMs(20);
+    RunLoopStep(s);
+    EXPECT_EQ(s->loopCount, 5);
+    // Back-to-back loops took no time; the measured rate is then the frame rate, not a division by 0.
+    for (int32_t& d : s->loopDurations) d = 0;
+    EXPECT_EQ(GetFrameRate(s), 50);
+}
+
+TEST(FrameLoop, WithoutCatchUpAStallCostsItsLoops) {
+    OpenApp open(Rate(50));
+    ASSERT_NE(open.state, nullptr);
+    FrameRunState* s = open.state;
+    RunLoopStep(s);
+    PlSleepMs(200);
+    RunLoopStep(s);
+    RunLoopStep(s);
+    EXPECT_EQ(s->loopCount, 2);
+    EXPECT_EQ(s->lastLoopDuration, 200);
+}
+
+TEST(FrameLoop, PausesNestAndDoNotCount) {
+    OpenApp open(Rate(50));
+    ASSERT_NE(open.state, nullptr);
+    FrameRunState* s = open.state;
+    RunLoopStep(s);
+    const int pauses = ProvisionalPauseBroadcasts(true), continues = ProvisionalPauseBroadcasts(false);
+    PauseFrame(s);
+    PauseFrame(s);
+    PlSleepMs(300);
+    RunLoopStep(s);
+    EXPECT_EQ(s->loopCount, 1); // a paused frame runs no loops
+    ResumeFrame(s);
+    RunLoopStep(s);
+    EXPECT_EQ(s->loopCount, 1); // one resume is not enough
+    ResumeFrame(s);
+    ResumeFrame(s); // a frame that is not paused ignores it
+    EXPECT_EQ(ProvisionalPauseBroadcasts(true) - pauses, 1);
+    EXPECT_EQ(ProvisionalPauseBroadcasts(false) - continues, 1);
+    PlSleepMs(20);
+    RunLoopStep(s);
+    EXPECT_EQ(s->loopCount, 2);
+    EXPECT_EQ(s->frameMilliseconds, 20); // the 300 ms of the pause do not count
+}
+
+TEST(FrameLoop, ControlsOfPlayersBeyondTheCountReadZero) {
+    OpenApp open(Rate(50));
+    ASSERT_NE(open.state, nullptr);
+    FrameRunState* s = open.state;
+    s->playerCount = 2;
+    InitFrameRunState(s);
+    EXPECT_EQ(s->playerCountMask, 0xFFFFu);
+    const uint8_t controls[4] = {0x11, 0x22, 0x33, 0x44};
+    std::copy(controls, controls + 4, s->playerControls);
+    RunLoopStep(s);
+    EXPECT_EQ(s->playerControls[1], 0x22);
+    EXPECT_EQ(s->playerControls[2], 0);
+    EXPECT_EQ(s->playerControls[3], 0);
+}
+
+TEST(FrameLoop, MovementFactor) {
+    struct Case {
+        uint32_t rateBase;
+        int32_t duration;
+        uint32_t frameRate;
+        double factor;
+    };
+    const Case kCases[] = {
+        {50, 20, 50, 1.0},    // a loop of one period of the rate base
+        {60, 10, 100, 0.6},   //
+        {50, 60, 50, 3.0},    // three periods
+        {50, 10000, 50, 3.0}, // a stall of 10 s moves as far as three loops
+        {50, -5, 50, 0.0},    //
+        {0, 20, 50, 0.0},     // no rate base: nothing moves by time
+    };
+    for (const Case& c : kCases)
+        EXPECT_DOUBLE_EQ(MovementFactor(c.rateBase, c.duration, c.frameRate), c.factor)
+            << c.rateBase << " " << c.duration << " " << c.frameRate;
+}
+
+// What one frame of a whole run did.
+struct FrameRecord {
+    int number = -1;
+    int loops = 0;
+    int drawsBefore = 0; // draws of the run before the frame's first loop was drawn
+    uint32_t firstLoop = 0, lastLoop = 0;
+};
+
+std::vector<FrameRecord> g_frames;
+uintptr_t g_resumeTimer = 0;
+
+void ResumeAfterTimer(PlWindow*, unsigned, uintptr_t id, uint32_t) {
+    PlKillTimer(nullptr, id);
+    if (g_player.currentRunState) ResumeFrame(g_player.currentRunState);
+}
+
+// Every frame lasts 1000 ms of frame time. Frame 1 stalls 200 ms at its 10th loop; frame 2 is
+// paused for 500 ms at its 5th.
+void ScriptedLoop(FrameRunState* s) {
+    if (g_frames.empty() || g_frames.back().number != s->frame->number)
+        g_frames.push_back({s->frame->number, 0, ProvisionalDisplayCount(), PlTimeMs(), 0});
+    FrameRecord& f = g_frames.back();
+    ++f.loops;
+    f.lastLoop = PlTimeMs();
+    if (s->frame->number == 1 && s->loopCount == 10) PlSleepMs(200);
+    if (s->frame->number == 2 && s->loopCount == 5) {
+        PauseFrame(s);
+        g_resumeTimer = PlSetTimer(nullptr, 0, 500, ResumeAfterTimer);
+    }
+    if (s->frameMilliseconds >= 1000) s->loopRequest = kRequestNextFrame;
+}
+
+TEST(FrameLoop, AWholeRunVisitsTheFramesAtTheirRate) {
+    struct Case {
+        const char* what;
+        bool catchUp;
+        int loops[3];
+        int draws[3];
+    };
+    const Case kCases[] = {
+        // Loops at 0, 20, ... 1000 ms; the stall loses 9 loops; the paused frame loses none.
+        {"without catch-up", false, {51, 42, 51}, {51, 42, 51}},
+        // The stall is made up by two loops run back to back, the first two of them not drawn.
+        {"with catch-up", true, {51, 44, 51}, {51, 42, 51}},
+    };
+    for (const Case& c : kCases) {
+        AppSpec spec = Rate(50, c.catchUp ? kAppFlagACatchUp : 0);
+        spec.frames = {NamedFrame("A"), NamedFrame("B"), NamedFrame("C")};
+        PlayerSession session;
+        AppRecord* app = session.loadMain(WriteApp(spec).file());
+        ASSERT_NE(app, nullptr);
+        g_frames.clear();
+        FrameScript script([](FrameRunState* s) { ScriptedLoop(s); });
+        ASSERT_EQ(StartApplication(app), 1);
+        const uint32_t start = PlTimeMs();
+        int steps = 0;
+        while (StepApplication(app, false) && ++steps < 10000) {
+        }
+        StopApplication(app);
+        EXPECT_EQ(app->state, kAppStateQuit) << c.what;
+        ASSERT_EQ(g_frames.size(), 3u) << c.what;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(g_frames[size_t(i)].number, i) << c.what;
+            EXPECT_EQ(g_frames[size_t(i)].loops, c.loops[i]) << c.what << " frame " << i;
+        }
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(g_frames[i + 1].drawsBefore - g_frames[i].drawsBefore, c.draws[i])
+                << c.what << " frame " << i;
+        // The pause is 500 ms of the frame's wall time that the frame's clock does not see.
+        EXPECT_EQ(g_frames[0].lastLoop - g_frames[0].firstLoop, 1000u) << c.what;
+        EXPECT_EQ(g_frames[2].lastLoop - g_frames[2].firstLoop, 1500u) << c.what;
+        // Each frame waits one more period after its last loop before the next one opens.
+        EXPECT_EQ(g_frames[1].firstLoop - start, 1020u) << c.what;
+    }
+}
+
+TEST(FrameLoop, TheQuitMessageEndsTheRunningFrame) {
+    AppSpec spec = Rate(50);
+    spec.frames = {NamedFrame("A"), NamedFrame("B")};
+    PlayerSession session;
+    AppRecord* app = session.loadMain(WriteApp(spec).file());
+    ASSERT_NE(app, nullptr);
+    FrameScript script([](FrameRunState* s) {
+        if (s->loopCount == 5) PlPostQuitMessage(0);
+    });
+    ASSERT_EQ(StartApplication(app), 1);
+    int steps = 0;
+    while (StepApplication(app, false) && ++steps < 1000) {
+    }
+    StopApplication(app);
+    EXPECT_EQ(app->state, kAppStateQuit);
+    EXPECT_LT(steps, 10);
+    EXPECT_TRUE(g_player.quitPosted);
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+// The frame run state: its tables, the start of a frame, the requests a loop handles itself, and
+// the end of a frame.
+#include "player/runtime/FrameRun.h"
+#include "extension-interface/FrameRunState.h"
+#include "extension-interface/ObjectHeader.h"
+#include "platform/Clock.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/AppStateMachine.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameLoader.h"
+#include "player/runtime/FrameLoop.h"
+#include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/Provisional.h"
+#include "tests/support/AppParts.h"
+#include "tests/support/FrameScript.h"
+#include "tests/support/PlayerSession.h"
+
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace zrtest;
+
+namespace {
+
+struct OpenApp {
+    PlayerSession session;
+    AppRecord* app = nullptr;
+
+    explicit OpenApp(const AppSpec& spec) {
+        app = session.loadMain(WriteApp(spec).file());
+        if (app && StartApplication(app) && StepApplication(app, true)) OpenFrame(app);
+    }
+    ~OpenApp() {
+        if (app) StopApplication(app);
+    }
+    FrameRunState* state() const { return app && app->currentFrame ? app->currentFrame->runState : nullptr; }
+};
+
+TEST(FrameRun, ScratchBuffersSwapEveryLoop) {
+    EXPECT_EQ(ScratchBufferSize(300), size_t(15 * 1024));
+    EXPECT_EQ(ScratchBufferSize(1), size_t(0x3000)); // never below 12 KB
+    EXPECT_EQ(ScratchBufferSize(32767), size_t(1600 * 1024));
+
+    AppSpec spec;
+    OpenApp open(spec);
+    FrameRunState* s = open.state();
+    ASSERT_NE(s, nullptr);
+    // Room is taken only once loops run.
+    EXPECT_EQ(AllocScratch(s, 16), nullptr);
+    int32_t* previous = nullptr;
+    FrameScript script([&previous](FrameRunState* s) {
+        const size_t size = ScratchBufferSize(s->maxObjects);
+        auto* list = static_cast<int32_t*>(AllocScratch(s, 3 * sizeof(int32_t)));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(list) % 8, 0u);
+        list[0] = s->loopCount;
+        // What the previous loop wrote is still there; the loop before's buffer is this one.
+        if (previous) {
+            EXPECT_EQ(previous[0], s->loopCount - 1);
+        }
+        previous = list;
+        EXPECT_EQ(AllocScratch(s, size), nullptr); // no more than the buffer holds
+        EXPECT_NE(AllocScratch(s, size - 16), nullptr);
+        EXPECT_EQ(AllocScratch(s, 1), nullptr);
+    });
+    for (int i = 0; i < 4; ++i) {
+        PlSleepMs(20);
+        RunLoopStep(s);
+    }
+    EXPECT_EQ(s->loopCount, 4);
+}
+
+DefinitionSpec Object(uint16_t number, int16_t kind, uint16_t displayFlags, uint32_t objectFlags = 0) {
+    DefinitionSpec d;
+    d.number = number;
+    d.kind = kind;
+    d.name = "Definition " + std::to_string(number);
+    PropertiesSpec p;
+    p.displayFlags = displayFlags;
+    p.objectFlags = objectFlags;
+    if (kind == 3 || kind == 4) p.kindBlock = TextKindBlock({1, 2});
+    d.properties = PropertiesBody(p);
+    return d;
+}
+
+TEST(FrameRun, TheFrameStartMakesItsObjects) {
+    AppSpec spec;
+    spec.definitions = {
+        Object(1, 2, 8), Object(2, 2, 0), Object(3, 3, 8),          Object(4, 3, 0),
+        Object(5, 4, 0), Object(6, 4, 8), Object(7, 2, 8, 0x20000), Object(9, 2, 8),
+    };
+    DefinitionSpec backdrop;
+    backdrop.number = 8;
+    backdrop.kind = 1;
+    spec.definitions.push_back(backdrop);
+    FrameSpec f;
+    for (uint16_t d = 1; d <= 9; ++d) f.items.push_back({uint16_t(100 + d), d, 0, 0, uint16_t(d == 9), 0});
+    spec.frames = {f};
+    ProvisionalClearCreateRequests();
+    OpenApp open(spec);
+    ASSERT_NE(open.state(), nullptr);
+    struct Made {
+        uint16_t item;
+        uint16_t flags;
+        bool operator==(const Made&) const = default;
+    };
+    std::vector<Made> made;
+    for (const ProvisionalCreateRequest& r : ProvisionalCreateRequests())
+        made.push_back({r.frameItem, r.flags});
+    const std::vector<Made> expected = {
+        {101, 0}, // visible active
+        {102, 2}, // hidden active
+        {103, 4}, // text
+        {104, 6}, // hidden text
+                  // a question hidden at start is not made
+        {106, 0}, // visible question
+                  // 7: no object for its item; 8: a backdrop; 9: made by the events
+    };
+    EXPECT_EQ(made, expected);
+    ProvisionalClearCreateRequests();
+}
+
+TEST(FrameRun, TheObjectInfoListDescribesTheFramesDefinitions) {
+    DefinitionSpec hero;
+    hero.number = 4;
+    hero.name = std::string(30, 'h');
+    hero.headerWord = 0x40;
+    hero.inkEffect = 0x10000009;
+    PropertiesSpec p;
+    p.objectFlags = 0x200;
+    p.displayFlags = 0x18;
+    p.inkParameter = 0x80;
+    p.qualifiers = {3, 7, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    p.movements = {{"Mouse", 0, 2, 1, Bytes().zeros(4)}};
+    hero.properties = PropertiesBody(p);
+    DefinitionSpec label = Object(2, 3, 8);
+    DefinitionSpec unused = Object(3, 2, 8);
+    AppSpec spec;
+    spec.definitions = {unused, hero, label};
+    FrameSpec f;
+    f.items = {{7, 2, 0, 0, 0, 0}, {8, 4, 0, 0, 0, 0}, {9, 2, 0, 0, 0, 0}};
+    spec.frames = {f};
+    OpenApp open(spec);
+    FrameRunState* s = open.state();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->objectInfoCount, 3); // two definitions and the empty entry after them
+    const ObjectInfoEntry& first = s->objectInfos[0];
+    EXPECT_EQ(first.number, 4);
+    EXPECT_EQ(first.kind, 2);
+    EXPECT_EQ(first.headerWord, 0x40);
+    EXPECT_EQ(first.inkEffect, 0x10000009u);
+    EXPECT_EQ(first.definitionFlags, 0x210u);
+    EXPECT_EQ(first.displayFlags, 0x18);
+    EXPECT_EQ(first.inkParameter, 0x80u);
+    EXPECT_EQ(first.qualifiers[1], 7);
+    EXPECT_EQ(std::string(first.name), std::string(23, 'h'));
+    EXPECT_EQ(first.firstObject, kNoObject);
+    EXPECT_EQ(first.objectCount, 0);
+    EXPECT_EQ(first.frameItem, -1);
+    EXPECT_EQ(s->objectInfos[1].number, 2);
+    EXPECT_EQ(s->objectInfos[1].frameItem, 7); // a text object's first frame item
+    EXPECT_EQ(s->objectInfos[2].number, -1);
+    EXPECT_EQ(s->mousePlayers, 0x02); // player 2 moves with the mouse
+    EXPECT_EQ(s->maxObjects, kMinFrameObjects);
+}
+
+TEST(FrameRun, RequestsTheLoopHandlesItself) {
+    struct Case {
+        const char* what;
+        int16_t request;
+        int16_t result;
+        bool paused, restarted;
+    };
+    const Case kCases[] = {
+        {"pause", kRequestPause, 0, true, false},
+        {"load another position, none chosen: the frame goes on", kRequestLoadOtherPosition, 0, false, false},
+        {"load a position that is refused: the frame goes on", kRequestLoadPosition, 0, false, false},
+        {"restart the frame", kRequestRestartFrame, 0, false, true},
+        {"quit", kRequestQuit, kRequestQuit, false, false},
+        {"next frame", kRequestNextFrame, kRequestNextFrame, false, false},
+    };
+    for (const Case& c : kCases) {
+        AppSpec spec;
+        OpenApp open(spec);
+        ASSERT_NE(open.state(), nullptr) << c.what;
+        FrameDefinition* frame = open.app->currentFrame;
+        const int16_t request = c.request;
+        FrameScript script([request](FrameRunState* s) {
+            if (s->loopCount == 3) s->loopRequest = request;
+        });
+        int16_t result = 0;
+        for (int i = 0; i < 3; ++i) result = RunFrameLoop(open.app);
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(open.app->currentFrame, frame) << c.what; // the definition is kept in every case
+        FrameRunState* s = frame->runState;
+        ASSERT_NE(s, nullptr) << c.what;
+        EXPECT_EQ(s->pauseCount > 0, c.paused) << c.what;
+        // A restart starts the counters again.
+        EXPECT_EQ(s->loopCount, c.restarted ? 0 : 3) << c.what;
+        if (c.result == 0) {
+            EXPECT_EQ(s->loopRequest, 0) << c.what;
+        }
+    }
+}
+
+TEST(FrameRun, FinishingAFramePacksItsEndCode) {
+    AppSpec spec;
+    spec.frames = {NamedFrame("A"), NamedFrame("B")};
+    OpenApp open(spec);
+    ASSERT_NE(open.state(), nullptr);
+    open.state()->requestArgument = 5;
+    EXPECT_EQ(FinishFrame(open.app, kRequestRestartFrame, false), int32_t(5 << 16 | 0xFFFE));
+    EXPECT_EQ(open.app->currentFrame->runState, nullptr);
+    EXPECT_FALSE(open.app->currentFrame->hasRunState);
+    EXPECT_EQ(FinishFrame(open.app, kRequestNextFrame, false), 1); // no run state left: argument 0
+}
+
+TEST(FrameRun, AFrameWithAFadeInRunsOneLoopBeforeIt) {
+    AppSpec spec;
+    FrameSpec f;
+    f.fadeIn = Bytes().u32(0).u32(1000);
+    spec.frames = {f};
+    std::vector<bool> perLoop;
+    SetLoopEventsHook(nullptr);
+    PlayerSession session;
+    AppRecord* app = session.loadMain(WriteApp(spec).file());
+    ASSERT_NE(app, nullptr);
+    static std::vector<bool>* seen = &perLoop;
+    SetLoopEventsHook([](FrameRunState*, bool withPerLoopList) { seen->push_back(withPerLoopList); });
+    ASSERT_EQ(StartApplication(app), 1);
+    ASSERT_EQ(StepApplication(app, true), 1);
+    ASSERT_EQ(OpenFrame(app), 0);
+    // The one loop ran before the fade-in without the per-loop events; when the fade-in ended the
+    // frame was completed.
+    EXPECT_EQ(perLoop, std::vector<bool>{false});
+    EXPECT_EQ(app->state, kAppStateRunning);
+    FrameRunState* s = app->currentFrame->runState;
+    EXPECT_FALSE(s->loopFlags & FrameLoopFlags::kWaitingForFadeIn);
+    PlSleepMs(20);
+    RunLoopStep(s);
+    EXPECT_EQ(perLoop, (std::vector<bool>{false, true}));
+    SetLoopEventsHook(nullptr);
+    StopApplication(app);
+}
+
+} // namespace
