@@ -2,6 +2,7 @@
 // The row the distance and max-min joints both solve: the distance between an anchor on each
 // body, along the unit direction from anchor 1 to anchor 2. The two kinds differ in the target
 // length and in when the row acts; reports stay with the kinds, which name their own units.
+// The pulley takes its anchor arms and rope directions from here too.
 #include "Common/knSettings.h"
 #include "Dynamics/knBody.h"
 #include "Dynamics/knTimeStep.h"
