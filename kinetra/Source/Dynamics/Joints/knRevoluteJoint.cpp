@@ -177,24 +177,12 @@ void knRevoluteJoint::SolveVelocityConstraints(const knTimeStep& step) {
 
         if (m_limitState == e_equalLimits) {
             m_impulse += impulse;
-        } else if (m_limitState == e_atLowerLimit) {
+        } else if (m_limitState == e_atLowerLimit || m_limitState == e_atUpperLimit) {
+            // At a limit the accumulated limit impulse only pushes away from it: where it would
+            // change sign it is released, and the point rows are solved alone.
             float newImpulse = m_impulse.z + impulse.z;
-            if (newImpulse < 0.0f) {
-                knVec2 reduced = m_mass.Solve22(-Cdot1, m_invDet22);
-                impulse.x = reduced.x;
-                impulse.y = reduced.y;
-                impulse.z = -m_impulse.z;
-                m_impulse.x += reduced.x;
-                m_impulse.y += reduced.y;
-                m_impulse.z = 0.0f;
-            } else {
-                // The impulse applied is also kept: the reaction and the next step's warm start
-                // see what the limit really did.
-                m_impulse += impulse;
-            }
-        } else if (m_limitState == e_atUpperLimit) {
-            float newImpulse = m_impulse.z + impulse.z;
-            if (newImpulse > 0.0f) {
+            bool released = m_limitState == e_atLowerLimit ? newImpulse < 0.0f : newImpulse > 0.0f;
+            if (released) {
                 knVec2 reduced = m_mass.Solve22(-Cdot1, m_invDet22);
                 impulse.x = reduced.x;
                 impulse.y = reduced.y;
