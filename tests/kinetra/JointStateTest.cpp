@@ -192,26 +192,14 @@ std::uint64_t PulleyGearMouseScene() {
 std::uint64_t SingularScene() {
     knWorldSettings settings = DefaultSettings();
     WorldPtr world = MakeWorld(&settings, knVec2(0.0f, -10.0f), false);
-    auto fixedBox = [&](knVec2 p) {
-        knBodyDef bd;
-        bd.position = p;
-        bd.fixedRotation = true;
-        knBody* b = world->CreateBody(&bd);
-        knPolygonDef pd;
-        pd.SetAsBox(0.5f, 0.5f);
-        pd.density = 1.0f;
-        b->CreateShape(&pd);
-        b->SetMassFromShapes();
-        return b;
-    };
-    knBody* slider = fixedBox(knVec2(0, 5));
+    knBody* slider = AddFixedRotationBox(world.get(), knVec2(0, 5));
     knPrismaticJointDef slide;
     slide.Initialize(world->GetGroundBody(), slider, slider->GetPosition(), knVec2(0.6f, 0.8f));
     slide.enableLimit = true;
     slide.lowerTranslation = -1.0f;
     slide.upperTranslation = 1.0f;
     world->CreateJoint(&slide);
-    knBody* wheel = fixedBox(knVec2(4, 5));
+    knBody* wheel = AddFixedRotationBox(world.get(), knVec2(4, 5));
     knLineJointDef line;
     line.Initialize(world->GetGroundBody(), wheel, wheel->GetPosition(), knVec2(-0.6f, 0.8f));
     line.enableMotor = true;
