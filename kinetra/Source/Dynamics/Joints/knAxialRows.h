@@ -25,21 +25,6 @@ knAxialFrame knAxialFrameAt(const Kind& j, const knMat22& R1, const knMat22& R2,
     return f;
 }
 
-// The velocity set-up's start: the bodies' local centres and inverse masses copied for the step,
-// and the frame from their transforms.
-template <typename Kind> knAxialFrame knBeginAxialStep(Kind* j) {
-    const knBody* b1 = j->m_body1;
-    const knBody* b2 = j->m_body2;
-    j->m_localCenter1 = b1->GetLocalCenter();
-    j->m_localCenter2 = b2->GetLocalCenter();
-    knAxialFrame f = knAxialFrameAt(*j, b1->m_xf.R, b2->m_xf.R, b1->m_sweep.c, b2->m_sweep.c);
-    j->m_invMass1 = b1->m_invMass;
-    j->m_invI1 = b1->m_invI;
-    j->m_invMass2 = b2->m_invMass;
-    j->m_invI2 = b2->m_invI;
-    return f;
-}
-
 // A direction fixed in body 1, in the world, and the anchors' lever arms about it.
 inline void knAxisArms(const knMat22& R1, const knVec2& localAxis, const knAxialFrame& f, knVec2* axis,
                        float* arm1, float* arm2) {
@@ -51,6 +36,37 @@ inline void knAxisArms(const knMat22& R1, const knVec2& localAxis, const knAxial
 // The inverse effective mass of a row whose direction has lever arms arm1 and arm2.
 inline float knAxialInvMass(const knJoint& j, float arm1, float arm2) {
     return j.m_invMass1 + j.m_invMass2 + j.m_invI1 * arm1 * arm1 + j.m_invI2 * arm2 * arm2;
+}
+
+// The velocity set-up both kinds make before their blocks: the step's copies of centres and
+// masses, the axis and the perpendicular with their arms, the limit's state (limitImpulse is
+// the kind's limit component) and a motor that is off forgetting its impulse. m_motorMass is
+// left as the motor row's inverse mass, for the kind to invert and to report in its own unit
+// where the row has none.
+template <typename Kind> void knInitAxialRows(Kind* j, float* limitImpulse) {
+    const knBody* b1 = j->m_body1;
+    const knBody* b2 = j->m_body2;
+    j->m_localCenter1 = b1->GetLocalCenter();
+    j->m_localCenter2 = b2->GetLocalCenter();
+    const knAxialFrame f = knAxialFrameAt(*j, b1->m_xf.R, b2->m_xf.R, b1->m_sweep.c, b2->m_sweep.c);
+    j->m_invMass1 = b1->m_invMass;
+    j->m_invI1 = b1->m_invI;
+    j->m_invMass2 = b2->m_invMass;
+    j->m_invI2 = b2->m_invI;
+
+    const knMat22& R1 = b1->m_xf.R;
+
+    knAxisArms(R1, j->m_localXAxis1, f, &j->m_axis, &j->m_a1, &j->m_a2);
+    j->m_motorMass = knAxialInvMass(*j, j->m_a1, j->m_a2);
+    knAxisArms(R1, j->m_localYAxis1, f, &j->m_perp, &j->m_s1, &j->m_s2);
+
+    if (j->m_enableLimit)
+        knUpdateLimitState(knDot(j->m_axis, f.d), j->m_lowerTranslation, j->m_upperTranslation,
+                           j->m_settings->kn_linearSlop, &j->m_limitState, limitImpulse);
+    else
+        j->m_limitState = e_inactiveLimit;
+
+    if (j->m_enableMotor == false) j->m_motorImpulse = 0.0f;
 }
 
 // Applies an impulse P with angular parts L1, L2, taken from body 1 and given to body 2, to the

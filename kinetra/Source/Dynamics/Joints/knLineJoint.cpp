@@ -92,23 +92,9 @@ void knLineJoint::InitVelocityConstraints(const knTimeStep& step) {
     knBody* b1 = m_body1;
     knBody* b2 = m_body2;
 
-    const knAxialFrame f = knBeginAxialStep(this);
-    const knMat22& R1 = b1->m_xf.R;
-
-    knAxisArms(R1, m_localXAxis1, f, &m_axis, &m_a1, &m_a2);
-    m_motorMass = knAxialInvMass(*this, m_a1, m_a2);
+    knInitAxialRows(this, &m_impulse.y);
     m_motorMass = knAssert(m_motorMass > KN_FLT_EPSILON) ? 1.0f / m_motorMass : 0.0f;
-
-    knAxisArms(R1, m_localYAxis1, f, &m_perp, &m_s1, &m_s2);
     SetBlock(this);
-
-    if (m_enableLimit)
-        knUpdateLimitState(knDot(m_axis, f.d), m_lowerTranslation, m_upperTranslation,
-                           m_settings->kn_linearSlop, &m_limitState, &m_impulse.y);
-    else
-        m_limitState = e_inactiveLimit;
-
-    if (m_enableMotor == false) m_motorImpulse = 0.0f;
 
     if (step.warmStarting) {
         m_impulse *= step.dtRatio;

@@ -123,26 +123,10 @@ void knPrismaticJoint::InitVelocityConstraints(const knTimeStep& step) {
 
     knAssert(b1->m_invI > 0.0f || b2->m_invI > 0.0f);
 
-    const knAxialFrame f = knBeginAxialStep(this);
-    const knMat22& R1 = b1->m_xf.R;
-
-    // The motor row.
-    knAxisArms(R1, m_localXAxis1, f, &m_axis, &m_a1, &m_a2);
-    m_motorMass = knAxialInvMass(*this, m_a1, m_a2);
+    knInitAxialRows(this, &m_impulse.z);
     // No mass along the axis: the motor and the limit have nothing to push.
     m_motorMass = knAssert(m_motorMass > KN_FLT_EPSILON) ? 1.0f / m_motorMass : 0.0f;
-
-    // The perpendicular and angular rows, with the limit's.
-    knAxisArms(R1, m_localYAxis1, f, &m_perp, &m_s1, &m_s2);
     SetBlock(this);
-
-    if (m_enableLimit)
-        knUpdateLimitState(knDot(m_axis, f.d), m_lowerTranslation, m_upperTranslation,
-                           m_settings->kn_linearSlop, &m_limitState, &m_impulse.z);
-    else
-        m_limitState = e_inactiveLimit;
-
-    if (m_enableMotor == false) m_motorImpulse = 0.0f;
 
     if (step.warmStarting) {
         m_impulse *= step.dtRatio;
