@@ -41,8 +41,10 @@ int32_t InputValue(int i) {
     return (i * 37) % 101;
 }
 
-// The plain function over the same rules; the values live in memory as the engine's do.
-__attribute__((noinline)) void PlainLoop(const Rule* rules, size_t count, int32_t* g) {
+// The plain function over the same rules; the values live in memory as the engine's do. Its
+// start is aligned so that the speed of its loop, and with it the ratio, does not change with
+// where a build happens to place it.
+__attribute__((noinline, aligned(64))) void PlainLoop(const Rule* rules, size_t count, int32_t* g) {
     for (size_t i = 0; i < count; ++i) {
         const Rule& r = rules[i];
         if (g[r.a] < g[r.b] + 1) g[r.c] = g[r.a] * 2 + g[r.b];
