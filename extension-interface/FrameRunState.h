@@ -17,6 +17,7 @@
 struct ExtensionRunRecord;
 struct EventAction;
 struct PushedEvent;
+struct EventPlan;
 
 // Services 0 to 24 take (object, a, b); see FrameRunServices for what each reads.
 using ServiceRoutine = intptr_t (*)(ObjectHeader* object, intptr_t a, intptr_t b);
@@ -171,6 +172,7 @@ struct FrameRunState {
     uint16_t* obstacleBuffer;
     uint32_t* perLoopList; // null when empty
     uint32_t* timerList;
+    const EventPlan* perLoopPlan; // the per-loop list decoded for evaluation; null: run as it is
 
     // Per-loop scratch memory: two buffers that change roles at every loop.
     int32_t scratchSizeKb;

@@ -5,9 +5,11 @@
 #include "zrvs2/ZsFont.h"
 #include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsMask.h"
+#include "zrvs2/ZsSound.h"
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct ZsTextFont;
@@ -52,6 +54,16 @@ struct ZsFontItem {
     ~ZsFontItem();
 };
 
+struct ZsSoundItem {
+    uint32_t kind = 0;
+    std::string name;
+    std::vector<uint8_t> data; // a sample in memory
+    std::string path;          // a music's file, or the file a streamed sample names
+    ZsInputFile file = kZsNoFile;
+    uint32_t position = 0, size = 0, nameLength = 0, compressed = 0; // streamed
+    int references = 1;
+};
+
 // Items by number, 1 to 65535; a freed number is given again to the next item.
 template <class T> struct ZsNumberedItems {
     std::vector<std::unique_ptr<T>> items{1}; // [0] unused
@@ -85,6 +97,9 @@ template <class T> struct ZsNumberedItems {
 struct ZsBankStore {
     ZsNumberedItems<ZsImageItem> images;
     ZsNumberedItems<ZsFontItem> fonts;
+    ZsNumberedItems<ZsSoundItem> sounds;
+    int channels[32] = {}; // the sample playing on each channel, 0 for none
+    int music = 0;         // the music playing, 0 for none
     int batchDepth = 0;
 };
 

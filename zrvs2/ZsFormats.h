@@ -87,4 +87,25 @@ constexpr size_t kFacePitchAndFamilyAt = 27;
 constexpr size_t kFaceNameAt = 28; // 32 bytes of Windows-1252 text, ended by a zero byte
 constexpr size_t kFaceNameSize = 32;
 
+// Sound item: a 24-byte header, then dataSize bytes: nameLength bytes of name (Windows-1252,
+// ended by its zero byte within them; 0 for no name), then the sound itself. The bytes of the
+// header not named here are written as 0 and not read. With the flags kSoundStreamed or
+// kSoundExternal the data stays in the file (a file of its own for kSoundExternal) and is read
+// as it plays; otherwise it is read whole, and when the bank's items are compressed it is stored
+// as one compressed block (u32 packed size, then a zlib stream) that unpacks to dataSize bytes.
+constexpr size_t kSoundHeaderSize = 24;
+constexpr size_t kSoundDataSizeAt = 8;    // u32
+constexpr size_t kSoundFlagsAt = 12;      // u32, handed on whole to the sound bank
+constexpr size_t kSoundNameLengthAt = 20; // u32
+constexpr uint32_t kSoundStreamed = 0x10;
+constexpr uint32_t kSoundExternal = 0x20;
+// Music item: the same 24-byte header (its flags not read), then the name and the Standard MIDI
+// File bytes (dataSize - nameLength of them). Compressed banks store a u32 unpacked size, then one
+// compressed block that unpacks to header, name and data.
+constexpr size_t kMusicHeaderSize = 24;
+constexpr size_t kMusicDataSizeAt = 8;
+constexpr size_t kMusicNameLengthAt = 20;
+// Largest sound or music the loader reads into memory.
+constexpr uint32_t kMaxSoundSize = 256u << 20;
+
 } // namespace zs_format

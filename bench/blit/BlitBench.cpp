@@ -3,13 +3,11 @@
 // 640 x 480 screen (row by row, the sprite case). Prints each as a ratio of speeds (1.0: as
 // fast as memcpy), from the fastest of ten repetitions: the machine is shared, and the fastest
 // run is the one least disturbed.
+#include "bench/common/BenchReport.h"
 #include "zrvs2/ZsBlit.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,10 +15,7 @@
 
 namespace {
 
-bool Smoke() {
-    const char* v = std::getenv("ZR_BENCH_SMOKE");
-    return v && *v && std::strcmp(v, "0") != 0;
-}
+using zrbench::Smoke;
 
 struct Size {
     const char* name;
@@ -88,33 +83,15 @@ void BM_Blit(benchmark::State& state, Size size, int transparent) {
     state.SetBytesProcessed(int64_t(state.iterations()) * size.w * size.h * int64_t(sizeof(ZsPixel)));
 }
 
-// Keeps each benchmark's time per iteration (the fastest when repeated) for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            if (r.run_type == Run::RT_Iteration)
-                times.emplace(r.run_name.function_name, r.GetAdjustedRealTime());
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
-                times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     for (int i = 0; i < kSizeCount; ++i) {
         const Size s = Sizes()[i];
         const std::string n = kFull[i].name;
-        for (auto* b : {benchmark::RegisterBenchmark(("memcpy/" + n).c_str(), BM_Memcpy, s),
-                        benchmark::RegisterBenchmark(("opaque/" + n).c_str(), BM_Blit, s, 0),
-                        benchmark::RegisterBenchmark(("keyed/" + n).c_str(), BM_Blit, s, 1)})
-            b->ComputeStatistics(
-                "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+        zrbench::WithMinimum(benchmark::RegisterBenchmark(("memcpy/" + n).c_str(), BM_Memcpy, s));
+        zrbench::WithMinimum(benchmark::RegisterBenchmark(("opaque/" + n).c_str(), BM_Blit, s, 0));
+        zrbench::WithMinimum(benchmark::RegisterBenchmark(("keyed/" + n).c_str(), BM_Blit, s, 1));
     }
     std::vector<char*> args(argv, argv + argc);
     char repetitions[] = "--benchmark_repetitions=10";
@@ -122,12 +99,8 @@ int main(int argc, char** argv) {
     char aggregates[] = "--benchmark_report_aggregates_only=true";
     if (!Smoke())
         args.insert(args.begin() + 1, {repetitions, minTime, aggregates}); // the command line may override
-    argc = int(args.size());
-    benchmark::Initialize(&argc, args.data());
-    if (benchmark::ReportUnrecognizedArguments(argc, args.data())) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    zrbench::RatioReporter reporter("min");
+    if (!zrbench::RunBenchmarks(args, &reporter)) return 1;
 
     std::printf("\nratio to memcpy of the same bytes (higher is faster; targets: opaque 0.5, keyed 0.25)%s\n",
                 Smoke() ? " [smoke sizes]" : "");

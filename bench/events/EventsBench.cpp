@@ -3,6 +3,7 @@
 // doing the same comparisons, arithmetic and stores, in one run. Prints the engine's time per
 // loop as a ratio to the function's (lower is faster; target: at most 20), from the median of
 // five repetitions.
+#include "bench/common/BenchReport.h"
 #include "player/events/Evaluation.h"
 #include "player/events/EventStandIns.h"
 #include "player/events/Expression.h"
@@ -10,9 +11,6 @@
 #include "tests/support/EventTestFrame.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,10 +18,8 @@
 
 namespace {
 
-bool Smoke() {
-    const char* v = std::getenv("ZR_BENCH_SMOKE");
-    return v && *v && std::strcmp(v, "0") != 0;
-}
+using zrbench::Smoke;
+
 int Groups() {
     return Smoke() ? 20 : 1000;
 }
@@ -45,8 +41,10 @@ int32_t InputValue(int i) {
     return (i * 37) % 101;
 }
 
-// The plain function over the same rules; the values live in memory as the engine's do.
-__attribute__((noinline)) void PlainLoop(const Rule* rules, size_t count, int32_t* g) {
+// The plain function over the same rules; the values live in memory as the engine's do. Its
+// start is aligned so that the speed of its loop, and with it the ratio, does not change with
+// where a build happens to place it.
+__attribute__((noinline, aligned(64))) void PlainLoop(const Rule* rules, size_t count, int32_t* g) {
     for (size_t i = 0; i < count; ++i) {
         const Rule& r = rules[i];
         if (g[r.a] < g[r.b] + 1) g[r.c] = g[r.a] * 2 + g[r.b];
@@ -100,21 +98,6 @@ void BM_Engine(benchmark::State& state) {
         }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            if (r.run_type == Run::RT_Iteration)
-                times.emplace(r.run_name.function_name, r.GetAdjustedRealTime());
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -124,12 +107,8 @@ int main(int argc, char** argv) {
     char repetitions[] = "--benchmark_repetitions=5";
     char aggregates[] = "--benchmark_report_aggregates_only=true";
     if (!Smoke()) args.push_back(repetitions), args.push_back(aggregates);
-    argc = int(args.size());
-    benchmark::Initialize(&argc, args.data());
-    if (benchmark::ReportUnrecognizedArguments(argc, args.data())) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    zrbench::RatioReporter reporter("median");
+    if (!zrbench::RunBenchmarks(args, &reporter)) return 1;
     auto plain = reporter.times.find("plain"), engine = reporter.times.find("engine");
     if (plain == reporter.times.end() || engine == reporter.times.end() || plain->second <= 0) return 1;
     std::printf("\nevent loop of %d groups: %.1f ns per group; ratio to the plain function %.1f (target: at "

@@ -6,6 +6,9 @@
 // first five seconds, the pouring from its second to its sixth second).
 //
 // ZR_BENCH_SMOKE=1 runs tiny scenes only.
+#include "bench/common/BenchReport.h"
+#include "tests/kinetra/KinetraSupport.h"
+
 #include "Collision/Shapes/knCircleShape.h"
 #include "Collision/Shapes/knPolygonShape.h"
 #include "Common/knSettings.h"
@@ -21,7 +24,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,10 +42,7 @@ constexpr float kRestitution = 0.1f; // mixed value of a pair
 constexpr float kTimeToSleep = 0.5f;
 constexpr float kSleepSpeed = 0.01f;
 
-bool Smoke() {
-    const char* v = std::getenv("ZR_BENCH_SMOKE");
-    return v && *v && *v != '0';
-}
+using zrbench::Smoke;
 
 // One body of a scene, described once for both engines.
 struct BodyPlan {
@@ -159,27 +158,13 @@ Scene Ragdolls(int count) {
 
 // ---------------------------------------------------------------------------------------------
 
+// The tests' tolerances (metres, 60 steps per second), with room for the largest scenes.
 knWorldSettings EngineSettings(bool sleep) {
-    knWorldSettings s;
-    s.kn_maxPolygonVertices = 8;
+    knWorldSettings s = kntest::DefaultSettings();
     s.kn_maxProxies = 16384;
     s.kn_maxPairs = 65535;
-    s.kn_linearSlop = 0.005f;
-    s.kn_angularSlop = 2.0f / 180.0f * kn_pi;
-    s.kn_toiSlop = 0.04f;
-    s.kn_maxTOIContactsPerIsland = 32;
-    s.kn_maxTOIJointsPerIsland = 32;
-    s.kn_velocityThreshold = 1.0f;
-    s.kn_maxLinearCorrection = 0.2f;
-    s.kn_maxAngularCorrection = 8.0f / 180.0f * kn_pi;
-    s.kn_maxLinearVelocity = 200.0f;
-    s.kn_maxLinearVelocitySquared = 200.0f * 200.0f;
-    s.kn_maxAngularVelocity = 250.0f;
-    s.kn_maxAngularVelocitySquared = 250.0f * 250.0f;
-    s.kn_contactBaumgarte = 0.2f;
     s.kn_timeToSleep = sleep ? kTimeToSleep : 1e30f;
     s.kn_linearSleepTolerance = kSleepSpeed;
-    s.kn_angularSleepTolerance = 2.0f / 180.0f * kn_pi;
     s.kn_tableCapacity = 65536;
     s.kn_tableMask = 65535;
     return s;

@@ -2,6 +2,7 @@
 // checksum test over all of it) against reading the same file once with read(), in one run.
 // Prints the ratio of the times (1.0: as fast as one read of the file), from the fastest of
 // five repetitions of each, the file warm in the page cache for both.
+#include "bench/common/BenchReport.h"
 #include "platform/Files.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppLoader.h"
@@ -11,18 +12,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-bool Smoke() {
-    const char* v = std::getenv("ZR_BENCH_SMOKE");
-    return v && *v && std::strcmp(v, "0") != 0;
-}
+using zrbench::Smoke;
 
 zrtest::Bytes Filler(size_t n, uint32_t seed) {
     zrtest::Bytes b;

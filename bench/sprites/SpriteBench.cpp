@@ -7,26 +7,19 @@
 // view every loop as well: the background moves, the uncovered strip is drawn, every sprite
 // moves. Prints display time / bare time (target: at most 2.0), from the fastest of ten
 // repetitions.
+#include "bench/common/BenchReport.h"
 #include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-bool Smoke() {
-    const char* v = std::getenv("ZR_BENCH_SMOKE");
-    return v && *v && std::strcmp(v, "0") != 0;
-}
+using zrbench::Smoke;
 
 constexpr uint32_t kKey = 0x00FF00FF;
 constexpr int kBackdropSide = 64, kSpriteSide = 32;
@@ -179,41 +172,20 @@ void BM_Collisions(benchmark::State& state) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            if (r.run_type == Run::RT_Iteration)
-                times.emplace(r.run_name.function_name, r.GetAdjustedRealTime());
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
-                times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    for (auto* b :
-         {benchmark::RegisterBenchmark("bare", BM_Bare), benchmark::RegisterBenchmark("window", BM_Window),
-          benchmark::RegisterBenchmark("scroll", BM_Scroll),
-          benchmark::RegisterBenchmark("collisions", BM_Collisions)})
-        b->ComputeStatistics(
-            "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    zrbench::WithMinimum(benchmark::RegisterBenchmark("bare", BM_Bare));
+    zrbench::WithMinimum(benchmark::RegisterBenchmark("window", BM_Window));
+    zrbench::WithMinimum(benchmark::RegisterBenchmark("scroll", BM_Scroll));
+    zrbench::WithMinimum(benchmark::RegisterBenchmark("collisions", BM_Collisions));
     std::vector<char*> args(argv, argv + argc);
     char repetitions[] = "--benchmark_repetitions=10";
     char minTime[] = "--benchmark_min_time=0.1";
     char aggregates[] = "--benchmark_report_aggregates_only=true";
     if (!Smoke()) args.insert(args.begin() + 1, {repetitions, minTime, aggregates});
-    argc = int(args.size());
-    benchmark::Initialize(&argc, args.data());
-    if (benchmark::ReportUnrecognizedArguments(argc, args.data())) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    zrbench::RatioReporter reporter("min");
+    if (!zrbench::RunBenchmarks(args, &reporter)) return 1;
     const double bare = reporter.times.count("bare") ? reporter.times["bare"] : 0;
     std::printf("\ndisplay time / bare blit loop (lower is faster; target at most 2.0)%s\n",
                 Smoke() ? " [smoke sizes]" : "");

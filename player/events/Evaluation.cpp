@@ -1,5 +1,6 @@
 #include "player/events/Evaluation.h"
 
+#include "player/events/EventPlan.h"
 #include "player/events/EventProgram.h"
 #include "player/events/EventStandIns.h"
 #include "player/events/RoutineTables.h"
@@ -126,9 +127,141 @@ bool EventsPrepared(const FrameRunState* frameRunState) {
     return frameRunState && frameRunState->eventListsBase && frameRunState->groupsBase;
 }
 
-void EvaluateEventList(FrameRunState* frameRunState, const uint32_t* list, intptr_t trigger) {
-    FrameRunState* f = frameRunState;
+namespace {
+
+// The actions of a group as they are stored, each called through its dispatcher.
+struct StoredActions {
+    EventAction* first;
+    int count;
+    EventAction* at(EventAction* action) const { return action; }
+    EventAction* next(EventAction* action) const { return static_cast<EventAction*>(NextElement(action)); }
+    void call(FrameRunState* f, EventAction* action) const { CallAction(f, action); }
+};
+
+// The actions of a planned group, each run by its step.
+struct PlannedActions {
+    const PlanStep* first;
+    int count;
+    PlanContext* context;
+    EventAction* at(const PlanStep* step) const { return static_cast<EventAction*>(step->element); }
+    const PlanStep* next(const PlanStep* step) const { return step + 1; }
+    void call(FrameRunState*, const PlanStep* step) const { RunPlannedAction(*context, *step); }
+};
+
+// Once-while-true, repeat and every groups: whether their actions run now (their run words
+// then move on).
+bool GroupRunsNow(FrameRunState* f, EventGroup* group) {
+    if (group->flags & GroupFlags::kOnceWhileTrue) {
+        uint16_t last = group->runWord1;
+        uint16_t loop = uint16_t(f->loopCount);
+        group->runWord1 = loop;
+        if (last == loop || last == uint16_t(loop - 1)) return false;
+    }
+    if (group->flags & GroupFlags::kRepeat) {
+        if (group->runWord2 == 0) return false;
+        --group->runWord2;
+    }
+    if (group->flags & GroupFlags::kEvery) {
+        // Times in hundredths of a second since the frame started. The next time is kept in 32
+        // bits (the group's two spare words), so an every group keeps its period past the 16-bit
+        // wrap after 11 minutes.
+        uint32_t now = uint32_t(f->frameMilliseconds) / 10;
+        uint32_t next = uint32_t(group->unused[0]) | uint32_t(group->unused[1]) << 16;
+        if (next != 0 && now < next) return false;
+        next = uint32_t(group->runWord1) + now;
+        group->unused[0] = uint16_t(next);
+        group->unused[1] = uint16_t(next >> 16);
+        group->runWord2 = uint16_t(next);
+    }
+    return true;
+}
+
+template <class Actions> void RunActionsOf(FrameRunState* f, const Actions& actions) {
+    EventGroup* group = f->currentGroup;
+    if (!group || !actions.first) return;
+    SavedActionState saved{group,           f->currentAction,     f->groupEndRoutine,
+                           f->groupObjects, f->groupObjectsWrite, f->groupObjectCount,
+                           f->repeatPass,   f->moreObjects,       f->inActions};
+    if (!GroupRunsNow(f, group)) return;
+    if (group->flags & GroupFlags::kGroupObjectList) {
+        // Without room the group runs without its list.
+        size_t bytes = size_t(f->maxObjects > 0 ? f->maxObjects : 0) * 4;
+        f->groupObjects = TakeEventScratch(f, bytes);
+        f->groupObjectsWrite = f->groupObjects;
+        f->groupObjectCount = 0;
+    }
+    ++f->actionRunNumber;
+    f->moreObjects = 0;
+    f->repeatPass = 0;
+    f->inActions = 1;
+    auto item = actions.first;
+    for (int i = 0; i < actions.count; ++i, item = actions.next(item)) {
+        EventAction* action = actions.at(item);
+        if (action->flags & (ActionFlags::kSkip | ActionFlags::kSkipThisPass)) continue;
+        f->currentAction = action;
+        actions.call(f, item);
+        f->currentGroup = group;
+    }
+    // Passes repeat while an action has more objects to come; a pass per object at most.
+    for (int32_t passes = 0; f->moreObjects && passes <= f->maxObjects; ++passes) {
+        f->moreObjects = 0;
+        ++f->repeatPass;
+        item = actions.first;
+        for (int i = 0; i < actions.count; ++i, item = actions.next(item)) {
+            EventAction* action = actions.at(item);
+            if (!(action->flags & ActionFlags::kMoreObjects) || (action->flags & ActionFlags::kSkip))
+                continue;
+            f->currentAction = action;
+            actions.call(f, item);
+            f->currentGroup = group;
+        }
+    }
+    f->inActions = 0;
+    if (auto end = f->groupEndRoutine) {
+        f->groupEndRoutine = nullptr;
+        end(f);
+    }
+    f->currentGroup = saved.group;
+    f->currentAction = saved.action;
+    f->groupEndRoutine = saved.groupEnd;
+    f->groupObjects = saved.groupObjects;
+    f->groupObjectsWrite = saved.groupObjectsWrite;
+    f->groupObjectCount = saved.groupObjectCount;
+    f->repeatPass = saved.repeatPass;
+    f->moreObjects = saved.moreObjects;
+    f->inActions = saved.inActions;
+}
+
+// A plain group in loop evaluation, from its plan: what EvaluatePart and RunActions do.
+void RunPlannedGroup(PlanContext& context, EventGroup* group, const PlannedGroup& planned) {
+    FrameRunState* f = context.f;
+    if (context.stale) context.Refresh();
+    const PlanStep* steps = context.plan->steps.data() + planned.firstStep;
+    for (int i = 0; i < planned.conditions; ++i)
+        if (!RunPlannedCondition(context, steps[i])) {
+            f->failedFlag = 1;
+            return;
+        }
+    if (!planned.actions || f->restrictedActions) return;
+    const PlanStep* actions = steps + planned.conditions;
+    // Actions on global values read and change none of the action state, so it is neither set
+    // nor restored around them, and they ask for no further passes.
+    if (planned.globalActionsOnly && !f->groupEndRoutine && !(group->flags & GroupFlags::kGroupObjectList)) {
+        if (!GroupRunsNow(f, group)) return;
+        ++f->actionRunNumber;
+        for (const PlanStep *step = actions, *end = actions + planned.actions; step != end; ++step)
+            if (!(step->element->flags & (ActionFlags::kSkip | ActionFlags::kSkipThisPass)))
+                RunPlannedAction(context, *step);
+        return;
+    }
+    RunActionsOf(f, PlannedActions{actions, planned.actions, &context});
+    context.stale = true; // the group's end routine may have run
+}
+
+// plan: null, or the plan of this list (loop evaluation only).
+void EvaluateList(FrameRunState* f, const uint32_t* list, intptr_t trigger, const EventPlan* plan) {
     if (!list || !EventsPrepared(f)) return;
+    PlanContext context{f, plan};
     const uint32_t* pair = list;
     while (pair[0] != kEndOfEventList) {
         const uint32_t groupOffset = pair[0];
@@ -147,9 +280,15 @@ void EvaluateEventList(FrameRunState* frameRunState, const uint32_t* list, intpt
         if (!(group->flags & GroupFlags::kOr)) {
             ++f->selectionStamp;
             f->failedFlag = 0;
-            bool held =
-                EvaluatePart(f, group, ConditionAt(f, pair[1]), trigger, false, 0); // a plain group's first
+            const PlannedGroup* planned = plan ? &plan->pairs[size_t(pair - list) / 2] : nullptr;
             pair += 2;
+            if (planned && planned->conditions && uint32_t(f->stackIndex) <= uint32_t(kPlannedStackBase)) {
+                RunPlannedGroup(context, group, *planned);
+                continue;
+            }
+            context.stale = true;
+            bool held =
+                EvaluatePart(f, group, ConditionAt(f, pair[-1]), trigger, false, 0); // a plain group's first
             if (!held) continue;
             EventAction* first = FirstAction(group);
             if (!first) continue;
@@ -161,6 +300,7 @@ void EvaluateEventList(FrameRunState* frameRunState, const uint32_t* list, intpt
             continue;
         }
         // OR groups: each pair of the group in this list is one part.
+        context.stale = true;
         bool filtered = !(group->flags & GroupFlags::kLogicalOr);
         ++f->orNumber;
         bool anyHeld = false;
@@ -185,81 +325,16 @@ void EvaluateEventList(FrameRunState* frameRunState, const uint32_t* list, intpt
     }
 }
 
+} // namespace
+
+void EvaluateEventList(FrameRunState* frameRunState, const uint32_t* list, intptr_t trigger) {
+    EvaluateList(frameRunState, list, trigger, nullptr);
+}
+
 void RunActions(FrameRunState* frameRunState, EventAction* firstAction) {
     FrameRunState* f = frameRunState;
-    EventGroup* group = f->currentGroup;
-    if (!group || !firstAction) return;
-    SavedActionState saved{group,           f->currentAction,     f->groupEndRoutine,
-                           f->groupObjects, f->groupObjectsWrite, f->groupObjectCount,
-                           f->repeatPass,   f->moreObjects,       f->inActions};
-    if (group->flags & GroupFlags::kOnceWhileTrue) {
-        uint16_t last = group->runWord1;
-        uint16_t loop = uint16_t(f->loopCount);
-        group->runWord1 = loop;
-        if (last == loop || last == uint16_t(loop - 1)) return;
-    }
-    if (group->flags & GroupFlags::kRepeat) {
-        if (group->runWord2 == 0) return;
-        --group->runWord2;
-    }
-    if (group->flags & GroupFlags::kEvery) {
-        // Times in hundredths of a second since the frame started. The next time is kept in 32
-        // bits (the group's two spare words), so an every group keeps its period past the 16-bit
-        // wrap after 11 minutes.
-        uint32_t now = uint32_t(f->frameMilliseconds) / 10;
-        uint32_t next = uint32_t(group->unused[0]) | uint32_t(group->unused[1]) << 16;
-        if (next != 0 && now < next) return;
-        next = uint32_t(group->runWord1) + now;
-        group->unused[0] = uint16_t(next);
-        group->unused[1] = uint16_t(next >> 16);
-        group->runWord2 = uint16_t(next);
-    }
-    if (group->flags & GroupFlags::kGroupObjectList) {
-        // Without room the group runs without its list.
-        size_t bytes = size_t(f->maxObjects > 0 ? f->maxObjects : 0) * 4;
-        f->groupObjects = TakeEventScratch(f, bytes);
-        f->groupObjectsWrite = f->groupObjects;
-        f->groupObjectCount = 0;
-    }
-    ++f->actionRunNumber;
-    f->moreObjects = 0;
-    f->repeatPass = 0;
-    f->inActions = 1;
-    const int actions = group->actionCount;
-    EventAction* action = firstAction;
-    for (int i = 0; i < actions; ++i, action = static_cast<EventAction*>(NextElement(action))) {
-        if (action->flags & (ActionFlags::kSkip | ActionFlags::kSkipThisPass)) continue;
-        f->currentAction = action;
-        CallAction(f, action);
-        f->currentGroup = group;
-    }
-    // Passes repeat while an action has more objects to come; a pass per object at most.
-    for (int32_t passes = 0; f->moreObjects && passes <= f->maxObjects; ++passes) {
-        f->moreObjects = 0;
-        ++f->repeatPass;
-        action = firstAction;
-        for (int i = 0; i < actions; ++i, action = static_cast<EventAction*>(NextElement(action))) {
-            if (!(action->flags & ActionFlags::kMoreObjects) || (action->flags & ActionFlags::kSkip))
-                continue;
-            f->currentAction = action;
-            CallAction(f, action);
-            f->currentGroup = group;
-        }
-    }
-    f->inActions = 0;
-    if (auto end = f->groupEndRoutine) {
-        f->groupEndRoutine = nullptr;
-        end(f);
-    }
-    f->currentGroup = saved.group;
-    f->currentAction = saved.action;
-    f->groupEndRoutine = saved.groupEnd;
-    f->groupObjects = saved.groupObjects;
-    f->groupObjectsWrite = saved.groupObjectsWrite;
-    f->groupObjectCount = saved.groupObjectCount;
-    f->repeatPass = saved.repeatPass;
-    f->moreObjects = saved.moreObjects;
-    f->inActions = saved.inActions;
+    if (!f->currentGroup) return;
+    RunActionsOf(f, StoredActions{firstAction, f->currentGroup->actionCount});
 }
 
 void RunStopBounceActions(FrameRunState* frameRunState, EventAction* firstAction, ObjectHeader* object) {
@@ -380,7 +455,7 @@ void RunLoopEvents(FrameRunState* frameRunState) {
     FrameRunState* f = frameRunState;
     EvaluateLoopEvents(f);
     if (!(f->loopFlags & FrameLoopFlags::kWaitingForFadeIn) && f->perLoopList)
-        EvaluateEventList(f, f->perLoopList, 0);
+        EvaluateList(f, f->perLoopList, 0, f->perLoopPlan);
     if (f->pushedEvents) FlushPushedEvents(f);
 }
 

@@ -1,6 +1,7 @@
 #include "player/events/EventProgram.h"
 
 #include "extension-interface/ExtensionBasics.h"
+#include "player/events/EventPlan.h"
 #include "player/runtime/Alloc.h"
 
 #include <cstdlib>
@@ -160,6 +161,8 @@ void FreePreparedEvents(EventProgram& program) {
     FreeAndClear(&program.obstacles);
     FreeAndClear(&program.tables);
     FreeAndClear(&program.eventLists);
+    FreeEventPlan(program.plan);
+    program.plan = nullptr;
     program.qualifierListsSize = 0;
     program.obstacleCount = 0;
     program.tableEntries = 0;

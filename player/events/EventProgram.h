@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct EventPlan;
+
 // Codes answered by the loader and the preparation (message ids of the player).
 inline constexpr int kEventNoMemory = 8;  // "Not enough memory!"
 inline constexpr int kEventFileError = 9; // "File error!"
@@ -58,6 +60,7 @@ struct EventProgram {
     uint32_t systemTables[7]; // word offset of kind k's table at -1 - k
     uint8_t* eventLists;
     uint32_t eventListsSize;
+    EventPlan* plan; // the per-loop list decoded; null when it runs the general way
     uint8_t prepared;
 };
 

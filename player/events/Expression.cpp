@@ -35,26 +35,6 @@ void Concatenate(FrameRunState* frameRunState, ValueRecord* left, const ValueRec
     *left = StringValue(joined);
 }
 
-int32_t IntegerOperator(int16_t number, int32_t a, int32_t b) {
-    uint32_t ua = uint32_t(a), ub = uint32_t(b);
-    switch (number) {
-        case Operator::kAdd: return int32_t(ua + ub);
-        case Operator::kSubtract: return int32_t(ua - ub);
-        case Operator::kMultiply: return int32_t(ua * ub);
-        case Operator::kDivide:
-            if (b == 0) return 0;
-            if (b == -1) return int32_t(0u - ua); // INT32_MIN / -1 wraps to itself
-            return a / b;
-        case Operator::kModulo:
-            if (b == 0 || b == -1) return 0;
-            return a % b;
-        case Operator::kAnd: return a & b;
-        case Operator::kOr: return a | b;
-        case Operator::kXor: return a ^ b;
-        default: return a;
-    }
-}
-
 } // namespace
 
 bool AllocExpressionStack(FrameRunState* frameRunState) {
@@ -91,7 +71,7 @@ void ApplyOperator(FrameRunState* frameRunState, int16_t number, ValueRecord* le
             *right = DoubleValue(right->integer);
     }
     if (left->type == ValueType::kInteger) {
-        SetIntegerValue(left, IntegerOperator(number, left->integer, right->integer));
+        SetIntegerValue(left, IntegerOperation(number, left->integer, right->integer));
         return;
     }
     double a = left->number, b = right->number;
@@ -104,7 +84,7 @@ void ApplyOperator(FrameRunState* frameRunState, int16_t number, ValueRecord* le
         case Operator::kAnd:
         case Operator::kOr:
         case Operator::kXor:
-            *left = IntegerValue(IntegerOperator(number, DoubleToInt32(a), DoubleToInt32(b)));
+            *left = IntegerValue(IntegerOperation(number, DoubleToInt32(a), DoubleToInt32(b)));
             break;
         default: break;
     }

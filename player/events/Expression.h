@@ -135,6 +135,28 @@ inline int CompareInts(int32_t a, int32_t b, int code) {
     }
 }
 
+// An operator on two integers: + - * wrap, a division or modulo by 0 gives 0, and
+// INT32_MIN / -1 wraps to itself.
+inline int32_t IntegerOperation(int16_t number, int32_t a, int32_t b) {
+    uint32_t ua = uint32_t(a), ub = uint32_t(b);
+    switch (number) {
+        case Operator::kAdd: return int32_t(ua + ub);
+        case Operator::kSubtract: return int32_t(ua - ub);
+        case Operator::kMultiply: return int32_t(ua * ub);
+        case Operator::kDivide:
+            if (b == 0) return 0;
+            if (b == -1) return int32_t(0u - ua);
+            return a / b;
+        case Operator::kModulo:
+            if (b == 0 || b == -1) return 0;
+            return a % b;
+        case Operator::kAnd: return a & b;
+        case Operator::kOr: return a | b;
+        case Operator::kXor: return a ^ b;
+        default: return a;
+    }
+}
+
 // One operator applied to two slots, the result in the left one (exposed for tests and for
 // the actions that add to and subtract from values).
 void ApplyOperator(FrameRunState* frameRunState, int16_t number, ValueRecord* left, ValueRecord* right);

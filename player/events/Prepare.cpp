@@ -2,6 +2,7 @@
 
 #include "extension-interface/ObjectLayout.h"
 #include "player/events/Evaluation.h"
+#include "player/events/EventPlan.h"
 #include "player/events/EventStandIns.h"
 #include "player/events/KindCounts.h"
 #include "player/events/RoutineTables.h"
@@ -410,6 +411,7 @@ void ReleasePreparedEvents(FrameRunState* frameRunState, EventProgram& program) 
     f->eventListsBase = nullptr;
     f->groupsBase = nullptr;
     f->perLoopList = nullptr;
+    f->perLoopPlan = nullptr;
     f->timerList = nullptr;
     for (auto& table : f->systemEventTables) table = nullptr;
 }
@@ -547,6 +549,8 @@ uint16_t PrepareEvents(FrameRunState* frameRunState, EventProgram& program) {
         f->groupsBase = program.groups;
         for (int k = 0; k < 7; ++k) f->systemEventTables[k] = program.tables + prep.systemStarts[k];
         f->perLoopList = prep.perLoopCount ? reinterpret_cast<uint32_t*>(program.eventLists) : nullptr;
+        program.plan = BuildEventPlan(f->perLoopList, program.groups);
+        f->perLoopPlan = program.plan;
         f->timerList =
             const_cast<uint32_t*>(TriggeredList(f, f->systemEventTables[-1 - ObjectKind::kTimer], -3));
 

@@ -295,3 +295,45 @@ const ExtensionRunInfo* ExtensionInfoOf(const FrameRunState* frameRunState, int 
         return nullptr;
     return &frameRunState->extensionRunRecords[slot].info;
 }
+
+namespace {
+const KindRoutines& SystemRoutinesOf(int kind) {
+    static const KindRoutines* const kinds[7] = {
+        &kSystemKindRoutines, &kSoundKindRoutines,    &kStoryboardKindRoutines, &kTimerKindRoutines,
+        &kCreateKindRoutines, &kKeyboardKindRoutines, &kPlayerKindRoutines};
+    return *kinds[-1 - kind];
+}
+} // namespace
+
+EventConditionRoutine ResolveLoopCondition(int kind, int number) {
+    unsigned i = unsigned(-1 - number);
+    if (IsSystemKind(kind)) {
+        const KindRoutines& routines = SystemRoutinesOf(kind);
+        return i < routines.counts.conditions ? routines.loop[i] : &ReturnZero;
+    }
+    if (!KindInTables(kind)) return &ReturnZero;
+    if (IsBuiltInObjectKind(kind)) {
+        if (i < unsigned(kCommonRange))
+            return i < Common().counts.conditions ? Common().loop[i] : &ReturnZero;
+        const BuiltInKindRoutines& own = *kBuiltInKindRoutines[kind - 2];
+        i -= kCommonRange;
+        if (!own.adapted) return i < own.direct.counts.conditions ? own.direct.loop[i] : &ReturnZero;
+    }
+    return kLoopConditionTable[KindCell(kind)];
+}
+
+EventActionRoutine ResolveAction(int kind, int number) {
+    unsigned i = unsigned(number);
+    if (IsSystemKind(kind)) {
+        const KindRoutines& routines = SystemRoutinesOf(kind);
+        return i < routines.counts.actions ? routines.actions[i] : &DoNothing;
+    }
+    if (!KindInTables(kind)) return &DoNothing;
+    if (IsBuiltInObjectKind(kind)) {
+        if (i < unsigned(kCommonRange)) return i < Common().counts.actions ? Common().actions[i] : &DoNothing;
+        const BuiltInKindRoutines& own = *kBuiltInKindRoutines[kind - 2];
+        i -= kCommonRange;
+        if (!own.adapted) return i < own.direct.counts.actions ? own.direct.actions[i] : &DoNothing;
+    }
+    return kActionTable[KindCell(kind)];
+}

@@ -97,6 +97,11 @@ inline void CallAction(FrameRunState* frameRunState, EventAction* action) {
     }
     if (KindInTables(action->kind)) kActionTable[KindCell(action->kind)](frameRunState, action);
 }
+// The routine the dispatchers above reach for a (kind, number), resolved once: the routine
+// itself where the tables fix it, else the kind's dispatcher (a plug-in kind's routines are
+// looked up at every call). Out-of-range codes give the empty-cell routines.
+EventConditionRoutine ResolveLoopCondition(int kind, int number);
+EventActionRoutine ResolveAction(int kind, int number);
 // Calls the operand routine of the token at the token pointer.
 void CallOperand(FrameRunState* frameRunState);
 

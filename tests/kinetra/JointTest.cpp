@@ -327,15 +327,7 @@ TEST_F(JointFixture, AFixedRotationSliderStaysFiniteAndOnItsAxis) {
     // Neither body can turn: reported at each step, and then solved as a slider with an idle
     // angle row instead of a singular block.
     ReportRecorder recorder;
-    knBodyDef bd;
-    bd.position.Set(0, 5);
-    bd.fixedRotation = true;
-    knBody* slider = world->CreateBody(&bd);
-    knPolygonDef pd;
-    pd.SetAsBox(0.5f, 0.5f);
-    pd.density = 1.0f;
-    slider->CreateShape(&pd);
-    slider->SetMassFromShapes();
+    knBody* slider = AddFixedRotationBox(world.get(), knVec2(0, 5));
     knPrismaticJointDef def;
     const float k = 0.70710678f;
     def.Initialize(Ground(), slider, slider->GetPosition(), knVec2(k, k));
@@ -661,20 +653,8 @@ TEST_F(JointFixture, SetUpsWithNothingToMoveStayFinite) {
     // Joints whose bodies lack the freedom a row drives: reported, then the row has no effect
     // rather than an infinite or undefined one.
     ReportRecorder recorder;
-    auto fixedBox = [&](knVec2 p) {
-        knBodyDef bd;
-        bd.position = p;
-        bd.fixedRotation = true;
-        knBody* b = world->CreateBody(&bd);
-        knPolygonDef pd;
-        pd.SetAsBox(0.5f, 0.5f);
-        pd.density = 1.0f;
-        b->CreateShape(&pd);
-        b->SetMassFromShapes();
-        return b;
-    };
-    knBody* a = fixedBox(knVec2(0, 5));
-    knBody* b = fixedBox(knVec2(2, 5));
+    knBody* a = AddFixedRotationBox(world.get(), knVec2(0, 5));
+    knBody* b = AddFixedRotationBox(world.get(), knVec2(2, 5));
     knRevoluteJointDef motor;
     motor.Initialize(a, b, knVec2(1, 5));
     motor.enableMotor = true;

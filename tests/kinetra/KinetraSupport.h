@@ -136,6 +136,21 @@ inline knBody* AddCircle(knWorld* world, knVec2 position, float radius, Material
     return body;
 }
 
+// A dynamic 1 m box (density 1, the shape's default friction) that cannot turn: its inverse
+// inertia is 0, which joints that drive rotation must survive.
+inline knBody* AddFixedRotationBox(knWorld* world, knVec2 position) {
+    knBodyDef bd;
+    bd.position = position;
+    bd.fixedRotation = true;
+    knBody* body = world->CreateBody(&bd);
+    knPolygonDef pd;
+    pd.SetAsBox(0.5f, 0.5f);
+    pd.density = 1.0f;
+    body->CreateShape(&pd);
+    body->SetMassFromShapes();
+    return body;
+}
+
 inline knBody* AddGround(knWorld* world, float halfWidth = 50.0f, Material m = {}) {
     return AddBox(world, knVec2(0.0f, -1.0f), halfWidth, 1.0f, m, 0.0f, false);
 }

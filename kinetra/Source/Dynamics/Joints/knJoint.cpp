@@ -111,3 +111,28 @@ knJoint::knJoint(const knJointDef* def, const knWorldSettings* settings)
       m_body2(def->body2), m_islandFlag(false), m_collideConnected(def->collideConnected),
       m_userData(def->userData), m_localCenter1(0.0f, 0.0f), m_localCenter2(0.0f, 0.0f), m_invMass1(0.0f),
       m_invI1(0.0f), m_invMass2(0.0f), m_invI2(0.0f), m_settings(settings) {}
+
+void knJoint::WakeBodies() {
+    m_body1->WakeUp();
+    m_body2->WakeUp();
+}
+
+void knUpdateLimitState(float coordinate, float lower, float upper, float slop, knLimitState* state,
+                        float* limitImpulse) {
+    if (knAbs(upper - lower) < 2.0f * slop) {
+        *state = e_equalLimits;
+    } else if (coordinate <= lower) {
+        if (*state != e_atLowerLimit) {
+            *state = e_atLowerLimit;
+            *limitImpulse = 0.0f;
+        }
+    } else if (coordinate >= upper) {
+        if (*state != e_atUpperLimit) {
+            *state = e_atUpperLimit;
+            *limitImpulse = 0.0f;
+        }
+    } else {
+        *state = e_inactiveLimit;
+        *limitImpulse = 0.0f;
+    }
+}

@@ -101,4 +101,12 @@ public:
 
 protected:
     knJoint(const knJointDef* def, const knWorldSettings* settings);
+    // Before a limit or motor setting changes: the change must reach bodies that sleep.
+    void WakeBodies();
 };
+
+// Moves an enabled limit on a joint coordinate to its state for this step. Limits closer than
+// two slops lock the coordinate; entering a limit from another state, or lying between the
+// limits, restarts the limit's accumulated impulse.
+void knUpdateLimitState(float coordinate, float lower, float upper, float slop, knLimitState* state,
+                        float* limitImpulse);

@@ -1,6 +1,7 @@
 #include "Dynamics/Joints/knLineJoint.h"
 
 #include "Common/knSettings.h"
+#include "Dynamics/Joints/knAxialRows.h"
 #include "Dynamics/Joints/knPrismaticJoint.h"
 #include "Dynamics/knBody.h"
 #include "Dynamics/knTimeStep.h"
@@ -17,24 +18,7 @@ void knLineJointDef::Initialize(knBody* b1, knBody* b2, const knVec2& anchor, co
 
 knLineJoint::knLineJoint(const knLineJointDef* def, const knWorldSettings* settings)
     : knJoint(def, settings) {
-    m_localAnchor1 = def->localAnchor1;
-    m_localAnchor2 = def->localAnchor2;
-    m_localXAxis1 = def->localAxis1;
-    m_localYAxis1 = knCross(1.0f, m_localXAxis1);
-    m_axis.SetZero();
-    m_perp.SetZero();
-    m_s1 = m_s2 = m_a1 = m_a2 = 0.0f;
-    m_K.SetZero();
-    m_impulse.SetZero();
-    m_motorMass = 0.0f;
-    m_motorImpulse = 0.0f;
-    m_lowerTranslation = def->lowerTranslation;
-    m_upperTranslation = def->upperTranslation;
-    m_maxMotorForce = def->maxMotorForce;
-    m_motorSpeed = def->motorSpeed;
-    m_enableLimit = def->enableLimit;
-    m_enableMotor = def->enableMotor;
-    m_limitState = e_inactiveLimit;
+    knInitAxialFields(this, def);
 }
 
 knVec2 knLineJoint::GetAnchor1() const {
@@ -63,34 +47,29 @@ float knLineJoint::GetJointSpeed() const {
 }
 
 void knLineJoint::EnableLimit(bool flag) {
-    m_body1->WakeUp();
-    m_body2->WakeUp();
+    WakeBodies();
     m_enableLimit = flag;
 }
 
 void knLineJoint::SetLimits(float lower, float upper) {
     knAssert(lower <= upper);
-    m_body1->WakeUp();
-    m_body2->WakeUp();
+    WakeBodies();
     m_lowerTranslation = lower;
     m_upperTranslation = upper;
 }
 
 void knLineJoint::EnableMotor(bool flag) {
-    m_body1->WakeUp();
-    m_body2->WakeUp();
+    WakeBodies();
     m_enableMotor = flag;
 }
 
 void knLineJoint::SetMotorSpeed(float speed) {
-    m_body1->WakeUp();
-    m_body2->WakeUp();
+    WakeBodies();
     m_motorSpeed = speed;
 }
 
 void knLineJoint::SetMaxMotorForce(float force) {
-    m_body1->WakeUp();
-    m_body2->WakeUp();
+    WakeBodies();
     m_maxMotorForce = force;
 }
 
@@ -99,73 +78,23 @@ static float SafeDivide(float numerator, float denominator) {
     return denominator != 0.0f ? numerator / denominator : 0.0f;
 }
 
+// The perpendicular and axial rows as one block, from the present lever arms.
+static void SetBlock(knLineJoint* j) {
+    float i1 = j->m_invI1, i2 = j->m_invI2;
+    float k11 = knAxialInvMass(*j, j->m_s1, j->m_s2);
+    float k12 = i1 * j->m_s1 * j->m_a1 + i2 * j->m_s2 * j->m_a2;
+    float k22 = knAxialInvMass(*j, j->m_a1, j->m_a2);
+    j->m_K.col1.Set(k11, k12);
+    j->m_K.col2.Set(k12, k22);
+}
+
 void knLineJoint::InitVelocityConstraints(const knTimeStep& step) {
     knBody* b1 = m_body1;
     knBody* b2 = m_body2;
 
-    m_localCenter1 = b1->GetLocalCenter();
-    m_localCenter2 = b2->GetLocalCenter();
-
-    knXForm xf1 = b1->GetXForm();
-    knXForm xf2 = b2->GetXForm();
-
-    knVec2 r1 = knMul(xf1.R, m_localAnchor1 - m_localCenter1);
-    knVec2 r2 = knMul(xf2.R, m_localAnchor2 - m_localCenter2);
-    knVec2 d = b2->m_sweep.c + r2 - b1->m_sweep.c - r1;
-
-    m_invMass1 = b1->m_invMass;
-    m_invI1 = b1->m_invI;
-    m_invMass2 = b2->m_invMass;
-    m_invI2 = b2->m_invI;
-
-    {
-        m_axis = knMul(xf1.R, m_localXAxis1);
-        m_a1 = knCross(d + r1, m_axis);
-        m_a2 = knCross(r2, m_axis);
-
-        m_motorMass = m_invMass1 + m_invMass2 + m_invI1 * m_a1 * m_a1 + m_invI2 * m_a2 * m_a2;
-        m_motorMass = knAssert(m_motorMass > KN_FLT_EPSILON) ? 1.0f / m_motorMass : 0.0f;
-    }
-
-    {
-        m_perp = knMul(xf1.R, m_localYAxis1);
-        m_s1 = knCross(d + r1, m_perp);
-        m_s2 = knCross(r2, m_perp);
-
-        float m1 = m_invMass1, m2 = m_invMass2;
-        float i1 = m_invI1, i2 = m_invI2;
-
-        float k11 = m1 + m2 + i1 * m_s1 * m_s1 + i2 * m_s2 * m_s2;
-        float k12 = i1 * m_s1 * m_a1 + i2 * m_s2 * m_a2;
-        float k22 = m1 + m2 + i1 * m_a1 * m_a1 + i2 * m_a2 * m_a2;
-
-        m_K.col1.Set(k11, k12);
-        m_K.col2.Set(k12, k22);
-    }
-
-    if (m_enableLimit) {
-        float jointTranslation = knDot(m_axis, d);
-        if (knAbs(m_upperTranslation - m_lowerTranslation) < 2.0f * m_settings->kn_linearSlop) {
-            m_limitState = e_equalLimits;
-        } else if (jointTranslation <= m_lowerTranslation) {
-            if (m_limitState != e_atLowerLimit) {
-                m_limitState = e_atLowerLimit;
-                m_impulse.y = 0.0f;
-            }
-        } else if (jointTranslation >= m_upperTranslation) {
-            if (m_limitState != e_atUpperLimit) {
-                m_limitState = e_atUpperLimit;
-                m_impulse.y = 0.0f;
-            }
-        } else {
-            m_limitState = e_inactiveLimit;
-            m_impulse.y = 0.0f;
-        }
-    } else {
-        m_limitState = e_inactiveLimit;
-    }
-
-    if (m_enableMotor == false) m_motorImpulse = 0.0f;
+    knInitAxialRows(this, &m_impulse.y);
+    m_motorMass = knAssert(m_motorMass > KN_FLT_EPSILON) ? 1.0f / m_motorMass : 0.0f;
+    SetBlock(this);
 
     if (step.warmStarting) {
         m_impulse *= step.dtRatio;
@@ -175,11 +104,8 @@ void knLineJoint::InitVelocityConstraints(const knTimeStep& step) {
         knVec2 P = m_impulse.x * m_perp + q * m_axis;
         float L1 = m_impulse.x * m_s1 + q * m_a1;
         float L2 = m_impulse.x * m_s2 + q * m_a2;
-
-        b1->m_linearVelocity -= m_invMass1 * P;
-        b1->m_angularVelocity -= m_invI1 * L1;
-        b2->m_linearVelocity += m_invMass2 * P;
-        b2->m_angularVelocity += m_invI2 * L2;
+        knApplyAxialImpulse(*this, P, L1, L2, &b1->m_linearVelocity, &b1->m_angularVelocity,
+                            &b2->m_linearVelocity, &b2->m_angularVelocity);
     } else {
         m_impulse.SetZero();
         m_motorImpulse = 0.0f;
@@ -195,23 +121,7 @@ void knLineJoint::SolveVelocityConstraints(const knTimeStep& step) {
     knVec2 v2 = b2->m_linearVelocity;
     float w2 = b2->m_angularVelocity;
 
-    if (m_enableMotor && m_limitState != e_equalLimits) {
-        float Cdot = knDot(m_axis, v2 - v1) + m_a2 * w2 - m_a1 * w1;
-        float impulse = m_motorMass * (m_motorSpeed - Cdot);
-        float oldImpulse = m_motorImpulse;
-        float maxImpulse = step.dt * m_maxMotorForce;
-        m_motorImpulse = knClamp(m_motorImpulse + impulse, -maxImpulse, maxImpulse);
-        impulse = m_motorImpulse - oldImpulse;
-
-        knVec2 P = impulse * m_axis;
-        float L1 = impulse * m_a1;
-        float L2 = impulse * m_a2;
-
-        v1 -= m_invMass1 * P;
-        w1 -= m_invI1 * L1;
-        v2 += m_invMass2 * P;
-        w2 += m_invI2 * L2;
-    }
+    knSolveAxialMotor(this, step, &v1, &w1, &v2, &w2);
 
     float Cdot1 = knDot(m_perp, v2 - v1) + m_s2 * w2 - m_s1 * w1;
 
@@ -223,10 +133,7 @@ void knLineJoint::SolveVelocityConstraints(const knTimeStep& step) {
         knVec2 df = m_K.Solve(-Cdot);
         m_impulse += df;
 
-        if (m_limitState == e_atLowerLimit)
-            m_impulse.y = knMax(m_impulse.y, 0.0f);
-        else if (m_limitState == e_atUpperLimit)
-            m_impulse.y = knMin(m_impulse.y, 0.0f);
+        knClampLimitImpulse(m_limitState, &m_impulse.y);
 
         float b = -Cdot1 - (m_impulse.y - f1.y) * m_K.col2.x;
         m_impulse.x = f1.x + SafeDivide(b, m_K.col1.x);
@@ -236,11 +143,7 @@ void knLineJoint::SolveVelocityConstraints(const knTimeStep& step) {
         knVec2 P = df.x * m_perp + df.y * m_axis;
         float L1 = df.x * m_s1 + df.y * m_a1;
         float L2 = df.x * m_s2 + df.y * m_a2;
-
-        v1 -= m_invMass1 * P;
-        w1 -= m_invI1 * L1;
-        v2 += m_invMass2 * P;
-        w2 += m_invI2 * L2;
+        knApplyAxialImpulse(*this, P, L1, L2, &v1, &w1, &v2, &w2);
     } else {
         float df = SafeDivide(-Cdot1, m_K.col1.x);
         m_impulse.x += df;
@@ -248,11 +151,7 @@ void knLineJoint::SolveVelocityConstraints(const knTimeStep& step) {
         knVec2 P = df * m_perp;
         float L1 = df * m_s1;
         float L2 = df * m_s2;
-
-        v1 -= m_invMass1 * P;
-        w1 -= m_invI1 * L1;
-        v2 += m_invMass2 * P;
-        w2 += m_invI2 * L2;
+        knApplyAxialImpulse(*this, P, L1, L2, &v1, &w1, &v2, &w2);
     }
 
     b1->m_linearVelocity = v1;
@@ -274,76 +173,29 @@ bool knLineJoint::SolvePositionConstraints(float baumgarte) {
 
     float linearError = 0.0f;
     const float angularError = 0.0f;
-    bool active = false;
     float C2 = 0.0f;
 
     knMat22 R1(a1), R2(a2);
-    knVec2 r1 = knMul(R1, m_localAnchor1 - m_localCenter1);
-    knVec2 r2 = knMul(R2, m_localAnchor2 - m_localCenter2);
-    knVec2 d = c2 + r2 - c1 - r1;
+    const knAxialFrame f = knAxialFrameAt(*this, R1, R2, c1, c2);
+    const bool active = m_enableLimit && knAxialLimitError(this, R1, f, &C2, &linearError);
 
-    if (m_enableLimit) {
-        m_axis = knMul(R1, m_localXAxis1);
-        m_a1 = knCross(d + r1, m_axis);
-        m_a2 = knCross(r2, m_axis);
-
-        float translation = knDot(m_axis, d);
-        float maxCorrection = s->kn_maxLinearCorrection;
-        if (knAbs(m_upperTranslation - m_lowerTranslation) < 2.0f * s->kn_linearSlop) {
-            C2 = knClamp(translation, -maxCorrection, maxCorrection);
-            linearError = knAbs(translation);
-            active = true;
-        } else if (translation <= m_lowerTranslation) {
-            C2 = knClamp(translation - m_lowerTranslation + s->kn_linearSlop, -maxCorrection, 0.0f);
-            linearError = m_lowerTranslation - translation;
-            active = true;
-        } else if (translation >= m_upperTranslation) {
-            C2 = knClamp(translation - m_upperTranslation - s->kn_linearSlop, 0.0f, maxCorrection);
-            linearError = translation - m_upperTranslation;
-            active = true;
-        }
-    }
-
-    m_perp = knMul(R1, m_localYAxis1);
-    m_s1 = knCross(d + r1, m_perp);
-    m_s2 = knCross(r2, m_perp);
-
-    float C1 = knDot(m_perp, d);
+    knAxisArms(R1, m_localYAxis1, f, &m_perp, &m_s1, &m_s2);
+    float C1 = knDot(m_perp, f.d);
     linearError = knMax(linearError, knAbs(C1));
 
-    float m1 = m_invMass1, m2 = m_invMass2;
-    float i1 = m_invI1, i2 = m_invI2;
     knVec2 impulse;
-
     if (active) {
-        float k11 = m1 + m2 + i1 * m_s1 * m_s1 + i2 * m_s2 * m_s2;
-        float k12 = i1 * m_s1 * m_a1 + i2 * m_s2 * m_a2;
-        float k22 = m1 + m2 + i1 * m_a1 * m_a1 + i2 * m_a2 * m_a2;
-
-        m_K.col1.Set(k11, k12);
-        m_K.col2.Set(k12, k22);
-
+        SetBlock(this);
         impulse = m_K.Solve(-knVec2(C1, C2));
     } else {
-        float k11 = m1 + m2 + i1 * m_s1 * m_s1 + i2 * m_s2 * m_s2;
-        impulse.Set(SafeDivide(-C1, k11), 0.0f);
+        impulse.Set(SafeDivide(-C1, knAxialInvMass(*this, m_s1, m_s2)), 0.0f);
     }
 
     knVec2 P = impulse.x * m_perp + impulse.y * m_axis;
     float L1 = impulse.x * m_s1 + impulse.y * m_a1;
     float L2 = impulse.x * m_s2 + impulse.y * m_a2;
-
-    c1 -= m_invMass1 * P;
-    a1 -= m_invI1 * L1;
-    c2 += m_invMass2 * P;
-    a2 += m_invI2 * L2;
-
-    b1->m_sweep.c = c1;
-    b1->m_sweep.a = a1;
-    b2->m_sweep.c = c2;
-    b2->m_sweep.a = a2;
-    b1->SynchronizeTransform();
-    b2->SynchronizeTransform();
+    knApplyAxialImpulse(*this, P, L1, L2, &c1, &a1, &c2, &a2);
+    knStoreAxialPositions(b1, b2, c1, a1, c2, a2);
 
     return linearError <= s->kn_linearSlop && angularError <= s->kn_angularSlop;
 }

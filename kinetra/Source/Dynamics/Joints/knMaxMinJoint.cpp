@@ -1,6 +1,7 @@
 #include "Dynamics/Joints/knMaxMinJoint.h"
 
 #include "Common/knSettings.h"
+#include "Dynamics/Joints/knLengthRows.h"
 #include "Dynamics/knBody.h"
 #include "Dynamics/knTimeStep.h"
 
@@ -51,9 +52,9 @@ void knMaxMinJoint::InitVelocityConstraints(const knTimeStep& step) {
     knBody* b2 = m_body2;
     const knWorldSettings* s = m_settings;
 
-    knVec2 r1 = knMul(b1->m_xf.R, m_localAnchor1 - b1->GetLocalCenter());
-    knVec2 r2 = knMul(b2->m_xf.R, m_localAnchor2 - b2->GetLocalCenter());
-    m_u = b2->m_sweep.c + r2 - b1->m_sweep.c - r1;
+    knVec2 r1, r2;
+    float length =
+        knAnchorDirection(b1, b2, m_localAnchor1, m_localAnchor2, s->kn_linearSlop, &r1, &r2, &m_u);
 
     // Look ahead along the relative velocity: moving apart engages the maximum early, moving
     // together the minimum.
@@ -61,12 +62,6 @@ void knMaxMinJoint::InitVelocityConstraints(const knTimeStep& step) {
     knVec2 d = b2->GetWorldPoint(m_localAnchor2) - b1->GetWorldPoint(m_localAnchor1);
     float lead = s->kn_linearSlop * knSinf(knAtan2f(dv.y, dv.x) - knAtan2f(d.y, d.x) + 1.5707964f);
     if (dv.x * dv.x + dv.y * dv.y < s->kn_velocityThreshold) lead = 0.0f;
-
-    float length = m_u.Length();
-    if (length > s->kn_linearSlop)
-        m_u *= 1.0f / length;
-    else
-        m_u.Set(0.0f, 0.0f);
 
     if (length > m_maxLength - knMax(lead, 0.0f)) {
         m_state = e_atUpperLimit;
@@ -79,21 +74,10 @@ void knMaxMinJoint::InitVelocityConstraints(const knTimeStep& step) {
         m_impulse = 0.0f;
     }
 
-    float cr1 = knCross(r1, m_u);
-    float cr2 = knCross(r2, m_u);
-    float invMass = b1->m_invMass + b1->m_invI * cr1 * cr1 + b2->m_invMass + b2->m_invI * cr2 * cr2;
+    float invMass = knLengthInvMass(b1, b2, r1, r2, m_u);
     m_mass = knAssert(invMass > KN_FLT_EPSILON) ? 1.0f / invMass : 0.0f;
 
-    if (step.warmStarting) {
-        m_impulse *= step.dtRatio;
-        knVec2 P = m_impulse * m_u;
-        b1->m_linearVelocity -= b1->m_invMass * P;
-        b1->m_angularVelocity -= b1->m_invI * knCross(r1, P);
-        b2->m_linearVelocity += b2->m_invMass * P;
-        b2->m_angularVelocity += b2->m_invI * knCross(r2, P);
-    } else {
-        m_impulse = 0.0f;
-    }
+    knWarmStartLength(step, b1, b2, r1, r2, m_u, &m_impulse);
 }
 
 void knMaxMinJoint::SolveVelocityConstraints(const knTimeStep& step) {
@@ -103,48 +87,17 @@ void knMaxMinJoint::SolveVelocityConstraints(const knTimeStep& step) {
     knBody* b1 = m_body1;
     knBody* b2 = m_body2;
 
-    knVec2 r1 = knMul(b1->m_xf.R, m_localAnchor1 - b1->GetLocalCenter());
-    knVec2 r2 = knMul(b2->m_xf.R, m_localAnchor2 - b2->GetLocalCenter());
-
-    knVec2 v1 = b1->m_linearVelocity + knCross(b1->m_angularVelocity, r1);
-    knVec2 v2 = b2->m_linearVelocity + knCross(b2->m_angularVelocity, r2);
-    float Cdot = knDot(m_u, v2 - v1);
+    knVec2 r1, r2;
+    knAnchorArms(b1, b2, m_localAnchor1, m_localAnchor2, &r1, &r2);
+    float Cdot = knLengthSpeed(b1, b2, r1, r2, m_u);
     float impulse = -m_mass * Cdot;
     m_impulse += impulse;
-
-    knVec2 P = impulse * m_u;
-    b1->m_linearVelocity -= b1->m_invMass * P;
-    b1->m_angularVelocity -= b1->m_invI * knCross(r1, P);
-    b2->m_linearVelocity += b2->m_invMass * P;
-    b2->m_angularVelocity += b2->m_invI * knCross(r2, P);
+    knApplyAnchorImpulse(b1, b2, r1, r2, impulse * m_u);
 }
 
 bool knMaxMinJoint::SolvePositionConstraints(float baumgarte) {
     (void)baumgarte;
     if (m_state == e_inactiveLimit) return true;
-
-    knBody* b1 = m_body1;
-    knBody* b2 = m_body2;
-
-    knVec2 r1 = knMul(b1->m_xf.R, m_localAnchor1 - b1->GetLocalCenter());
-    knVec2 r2 = knMul(b2->m_xf.R, m_localAnchor2 - b2->GetLocalCenter());
-
-    knVec2 d = b2->m_sweep.c + r2 - b1->m_sweep.c - r1;
-    float length = d.Normalize();
-    float C = length - m_targetLength;
-    C = knClamp(C, -m_settings->kn_maxLinearCorrection, m_settings->kn_maxLinearCorrection);
-
-    float impulse = -m_mass * C;
-    m_u = d;
-    knVec2 P = impulse * m_u;
-
-    b1->m_sweep.c -= b1->m_invMass * P;
-    b1->m_sweep.a -= b1->m_invI * knCross(r1, P);
-    b2->m_sweep.c += b2->m_invMass * P;
-    b2->m_sweep.a += b2->m_invI * knCross(r2, P);
-
-    b1->SynchronizeTransform();
-    b2->SynchronizeTransform();
-
-    return knAbs(C) < m_settings->kn_linearSlop;
+    return knSolveLengthPosition(m_body1, m_body2, m_localAnchor1, m_localAnchor2, m_targetLength, m_mass,
+                                 m_settings, &m_u);
 }

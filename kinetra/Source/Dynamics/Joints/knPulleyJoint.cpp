@@ -1,6 +1,7 @@
 #include "Dynamics/Joints/knPulleyJoint.h"
 
 #include "Common/knSettings.h"
+#include "Dynamics/Joints/knLengthRows.h"
 #include "Dynamics/knBody.h"
 #include "Dynamics/knTimeStep.h"
 #include "Dynamics/knWorld.h"
@@ -81,28 +82,64 @@ float knPulleyJoint::GetLength2() const {
     return (m_body2->GetWorldPoint(m_localAnchor2) - GetGroundAnchor2()).Length();
 }
 
-// Scales u to unit length and answers its length; a rope end on its ground anchor has no
-// direction.
-static float RopeDirection(knVec2* u, float slop) {
-    float length = u->Length();
-    if (length > slop)
-        *u *= 1.0f / length;
-    else
-        u->SetZero();
-    return length;
-}
-
 // The inverse of an effective mass, 0 where nothing can move along the rope (reported).
 static float InvertMass(float mass, const char* text) {
     return knAssertText(mass > KN_FLT_EPSILON, text) ? 1.0f / mass : 0.0f;
+}
+
+// A side's own maximum length acts once the side reaches it; below it the side's impulse
+// restarts.
+static knLimitState SideLimitState(float length, float maxLength, float* limitImpulse) {
+    if (length < maxLength) {
+        *limitImpulse = 0.0f;
+        return e_inactiveLimit;
+    }
+    return e_atUpperLimit;
+}
+
+// One velocity iteration of a side's own maximum length: that side's rope pulls its body alone,
+// and only pulls.
+static void SolveSideLimit(knBody* b, const knVec2& r, const knVec2& u, float limitMass,
+                           float* limitImpulse) {
+    knVec2 v = b->m_linearVelocity + knCross(b->m_angularVelocity, r);
+
+    float Cdot = -knDot(u, v);
+    float impulse = -limitMass * Cdot;
+    float oldImpulse = *limitImpulse;
+    *limitImpulse = knMax(0.0f, *limitImpulse + impulse);
+    impulse = *limitImpulse - oldImpulse;
+
+    knVec2 P = -impulse * u;
+    b->m_linearVelocity += b->m_invMass * P;
+    b->m_angularVelocity += b->m_invI * knCross(r, P);
+}
+
+// One position iteration of a side's own maximum length, with u the side's rope direction
+// from its ground anchor; answers how far the side is longer than its maximum.
+static float CorrectSideLimit(knBody* b, const knVec2& localAnchor, const knVec2& groundAnchor,
+                              float maxLength, float limitMass, const knWorldSettings* s, knVec2* u) {
+    knVec2 r = knMul(b->m_xf.R, localAnchor - b->GetLocalCenter());
+    *u = b->m_sweep.c + r - groundAnchor;
+    float length = knUnitOrZero(u, s->kn_linearSlop);
+
+    float C = maxLength - length;
+    const float error = -C;
+    C = knClamp(C + s->kn_linearSlop, -s->kn_maxLinearCorrection, 0.0f);
+    float impulse = -limitMass * C;
+
+    knVec2 P = -impulse * *u;
+    b->m_sweep.c += b->m_invMass * P;
+    b->m_sweep.a += b->m_invI * knCross(r, P);
+    b->SynchronizeTransform();
+    return error;
 }
 
 void knPulleyJoint::InitVelocityConstraints(const knTimeStep& step) {
     knBody* b1 = m_body1;
     knBody* b2 = m_body2;
 
-    knVec2 r1 = knMul(b1->m_xf.R, m_localAnchor1 - b1->GetLocalCenter());
-    knVec2 r2 = knMul(b2->m_xf.R, m_localAnchor2 - b2->GetLocalCenter());
+    knVec2 r1, r2;
+    knAnchorArms(b1, b2, m_localAnchor1, m_localAnchor2, &r1, &r2);
 
     knVec2 p1 = b1->m_sweep.c + r1;
     knVec2 p2 = b2->m_sweep.c + r2;
@@ -110,10 +147,11 @@ void knPulleyJoint::InitVelocityConstraints(const knTimeStep& step) {
     knVec2 s1 = m_ground->GetPosition() + m_groundAnchor1;
     knVec2 s2 = m_ground->GetPosition() + m_groundAnchor2;
 
+    // A rope end on its ground anchor has no direction.
     m_u1 = p1 - s1;
     m_u2 = p2 - s2;
-    float length1 = RopeDirection(&m_u1, m_settings->kn_linearSlop);
-    float length2 = RopeDirection(&m_u2, m_settings->kn_linearSlop);
+    float length1 = knUnitOrZero(&m_u1, m_settings->kn_linearSlop);
+    float length2 = knUnitOrZero(&m_u2, m_settings->kn_linearSlop);
 
     float C = m_constant - length1 - m_ratio * length2;
     if (C > 0.0f) {
@@ -123,19 +161,8 @@ void knPulleyJoint::InitVelocityConstraints(const knTimeStep& step) {
         m_state = e_atUpperLimit;
     }
 
-    if (length1 < m_maxLength1) {
-        m_limitState1 = e_inactiveLimit;
-        m_limitImpulse1 = 0.0f;
-    } else {
-        m_limitState1 = e_atUpperLimit;
-    }
-
-    if (length2 < m_maxLength2) {
-        m_limitState2 = e_inactiveLimit;
-        m_limitImpulse2 = 0.0f;
-    } else {
-        m_limitState2 = e_atUpperLimit;
-    }
+    m_limitState1 = SideLimitState(length1, m_maxLength1, &m_limitImpulse1);
+    m_limitState2 = SideLimitState(length2, m_maxLength2, &m_limitImpulse2);
 
     float cr1 = knCross(r1, m_u1);
     float cr2 = knCross(r2, m_u2);
@@ -170,8 +197,8 @@ void knPulleyJoint::SolveVelocityConstraints(const knTimeStep& step) {
     knBody* b1 = m_body1;
     knBody* b2 = m_body2;
 
-    knVec2 r1 = knMul(b1->m_xf.R, m_localAnchor1 - b1->GetLocalCenter());
-    knVec2 r2 = knMul(b2->m_xf.R, m_localAnchor2 - b2->GetLocalCenter());
+    knVec2 r1, r2;
+    knAnchorArms(b1, b2, m_localAnchor1, m_localAnchor2, &r1, &r2);
 
     if (m_state == e_atUpperLimit) {
         knVec2 v1 = b1->m_linearVelocity + knCross(b1->m_angularVelocity, r1);
@@ -191,33 +218,8 @@ void knPulleyJoint::SolveVelocityConstraints(const knTimeStep& step) {
         b2->m_angularVelocity += b2->m_invI * knCross(r2, P2);
     }
 
-    if (m_limitState1 == e_atUpperLimit) {
-        knVec2 v1 = b1->m_linearVelocity + knCross(b1->m_angularVelocity, r1);
-
-        float Cdot = -knDot(m_u1, v1);
-        float impulse = -m_limitMass1 * Cdot;
-        float oldImpulse = m_limitImpulse1;
-        m_limitImpulse1 = knMax(0.0f, m_limitImpulse1 + impulse);
-        impulse = m_limitImpulse1 - oldImpulse;
-
-        knVec2 P1 = -impulse * m_u1;
-        b1->m_linearVelocity += b1->m_invMass * P1;
-        b1->m_angularVelocity += b1->m_invI * knCross(r1, P1);
-    }
-
-    if (m_limitState2 == e_atUpperLimit) {
-        knVec2 v2 = b2->m_linearVelocity + knCross(b2->m_angularVelocity, r2);
-
-        float Cdot = -knDot(m_u2, v2);
-        float impulse = -m_limitMass2 * Cdot;
-        float oldImpulse = m_limitImpulse2;
-        m_limitImpulse2 = knMax(0.0f, m_limitImpulse2 + impulse);
-        impulse = m_limitImpulse2 - oldImpulse;
-
-        knVec2 P2 = -impulse * m_u2;
-        b2->m_linearVelocity += b2->m_invMass * P2;
-        b2->m_angularVelocity += b2->m_invI * knCross(r2, P2);
-    }
+    if (m_limitState1 == e_atUpperLimit) SolveSideLimit(b1, r1, m_u1, m_limitMass1, &m_limitImpulse1);
+    if (m_limitState2 == e_atUpperLimit) SolveSideLimit(b2, r2, m_u2, m_limitMass2, &m_limitImpulse2);
 }
 
 bool knPulleyJoint::SolvePositionConstraints(float baumgarte) {
@@ -232,13 +234,13 @@ bool knPulleyJoint::SolvePositionConstraints(float baumgarte) {
     float linearError = 0.0f;
 
     if (m_state == e_atUpperLimit) {
-        knVec2 r1 = knMul(b1->m_xf.R, m_localAnchor1 - b1->GetLocalCenter());
-        knVec2 r2 = knMul(b2->m_xf.R, m_localAnchor2 - b2->GetLocalCenter());
+        knVec2 r1, r2;
+        knAnchorArms(b1, b2, m_localAnchor1, m_localAnchor2, &r1, &r2);
 
         m_u1 = b1->m_sweep.c + r1 - s1;
         m_u2 = b2->m_sweep.c + r2 - s2;
-        float length1 = RopeDirection(&m_u1, s->kn_linearSlop);
-        float length2 = RopeDirection(&m_u2, s->kn_linearSlop);
+        float length1 = knUnitOrZero(&m_u1, s->kn_linearSlop);
+        float length2 = knUnitOrZero(&m_u2, s->kn_linearSlop);
 
         float C = m_constant - length1 - m_ratio * length2;
         linearError = knMax(linearError, -C);
@@ -258,37 +260,12 @@ bool knPulleyJoint::SolvePositionConstraints(float baumgarte) {
         b2->SynchronizeTransform();
     }
 
-    if (m_limitState1 == e_atUpperLimit) {
-        knVec2 r1 = knMul(b1->m_xf.R, m_localAnchor1 - b1->GetLocalCenter());
-        m_u1 = b1->m_sweep.c + r1 - s1;
-        float length1 = RopeDirection(&m_u1, s->kn_linearSlop);
-
-        float C = m_maxLength1 - length1;
-        linearError = knMax(linearError, -C);
-        C = knClamp(C + s->kn_linearSlop, -s->kn_maxLinearCorrection, 0.0f);
-        float impulse = -m_limitMass1 * C;
-
-        knVec2 P1 = -impulse * m_u1;
-        b1->m_sweep.c += b1->m_invMass * P1;
-        b1->m_sweep.a += b1->m_invI * knCross(r1, P1);
-        b1->SynchronizeTransform();
-    }
-
-    if (m_limitState2 == e_atUpperLimit) {
-        knVec2 r2 = knMul(b2->m_xf.R, m_localAnchor2 - b2->GetLocalCenter());
-        m_u2 = b2->m_sweep.c + r2 - s2;
-        float length2 = RopeDirection(&m_u2, s->kn_linearSlop);
-
-        float C = m_maxLength2 - length2;
-        linearError = knMax(linearError, -C);
-        C = knClamp(C + s->kn_linearSlop, -s->kn_maxLinearCorrection, 0.0f);
-        float impulse = -m_limitMass2 * C;
-
-        knVec2 P2 = -impulse * m_u2;
-        b2->m_sweep.c += b2->m_invMass * P2;
-        b2->m_sweep.a += b2->m_invI * knCross(r2, P2);
-        b2->SynchronizeTransform();
-    }
+    if (m_limitState1 == e_atUpperLimit)
+        linearError = knMax(linearError,
+                            CorrectSideLimit(b1, m_localAnchor1, s1, m_maxLength1, m_limitMass1, s, &m_u1));
+    if (m_limitState2 == e_atUpperLimit)
+        linearError = knMax(linearError,
+                            CorrectSideLimit(b2, m_localAnchor2, s2, m_maxLength2, m_limitMass2, s, &m_u2));
 
     return linearError < s->kn_linearSlop;
 }

@@ -60,34 +60,29 @@ float knRevoluteJoint::GetJointSpeed() const {
 }
 
 void knRevoluteJoint::EnableLimit(bool flag) {
-    m_body1->WakeUp();
-    m_body2->WakeUp();
+    WakeBodies();
     m_enableLimit = flag;
 }
 
 void knRevoluteJoint::SetLimits(float lower, float upper) {
     knAssert(lower <= upper);
-    m_body1->WakeUp();
-    m_body2->WakeUp();
+    WakeBodies();
     m_lowerAngle = lower;
     m_upperAngle = upper;
 }
 
 void knRevoluteJoint::EnableMotor(bool flag) {
-    m_body1->WakeUp();
-    m_body2->WakeUp();
+    WakeBodies();
     m_enableMotor = flag;
 }
 
 void knRevoluteJoint::SetMotorSpeed(float speed) {
-    m_body1->WakeUp();
-    m_body2->WakeUp();
+    WakeBodies();
     m_motorSpeed = speed;
 }
 
 void knRevoluteJoint::SetMaxMotorTorque(float torque) {
-    m_body1->WakeUp();
-    m_body2->WakeUp();
+    WakeBodies();
     m_maxMotorTorque = torque;
 }
 
@@ -125,18 +120,8 @@ void knRevoluteJoint::InitVelocityConstraints(const knTimeStep& step) {
 
     if (m_enableLimit) {
         float jointAngle = b2->m_sweep.a - b1->m_sweep.a - m_referenceAngle;
-        if (knAbs(m_upperAngle - m_lowerAngle) < 2.0f * m_settings->kn_angularSlop) {
-            m_limitState = e_equalLimits;
-        } else if (jointAngle <= m_lowerAngle) {
-            if (m_limitState != e_atLowerLimit) m_impulse.z = 0.0f;
-            m_limitState = e_atLowerLimit;
-        } else if (jointAngle >= m_upperAngle) {
-            if (m_limitState != e_atUpperLimit) m_impulse.z = 0.0f;
-            m_limitState = e_atUpperLimit;
-        } else {
-            m_limitState = e_inactiveLimit;
-            m_impulse.z = 0.0f;
-        }
+        knUpdateLimitState(jointAngle, m_lowerAngle, m_upperAngle, m_settings->kn_angularSlop, &m_limitState,
+                           &m_impulse.z);
     } else {
         m_limitState = e_inactiveLimit;
     }
@@ -192,24 +177,12 @@ void knRevoluteJoint::SolveVelocityConstraints(const knTimeStep& step) {
 
         if (m_limitState == e_equalLimits) {
             m_impulse += impulse;
-        } else if (m_limitState == e_atLowerLimit) {
+        } else if (m_limitState == e_atLowerLimit || m_limitState == e_atUpperLimit) {
+            // At a limit the accumulated limit impulse only pushes away from it: where it would
+            // change sign it is released, and the point rows are solved alone.
             float newImpulse = m_impulse.z + impulse.z;
-            if (newImpulse < 0.0f) {
-                knVec2 reduced = m_mass.Solve22(-Cdot1, m_invDet22);
-                impulse.x = reduced.x;
-                impulse.y = reduced.y;
-                impulse.z = -m_impulse.z;
-                m_impulse.x += reduced.x;
-                m_impulse.y += reduced.y;
-                m_impulse.z = 0.0f;
-            } else {
-                // The impulse applied is also kept: the reaction and the next step's warm start
-                // see what the limit really did.
-                m_impulse += impulse;
-            }
-        } else if (m_limitState == e_atUpperLimit) {
-            float newImpulse = m_impulse.z + impulse.z;
-            if (newImpulse > 0.0f) {
+            bool released = m_limitState == e_atLowerLimit ? newImpulse < 0.0f : newImpulse > 0.0f;
+            if (released) {
                 knVec2 reduced = m_mass.Solve22(-Cdot1, m_invDet22);
                 impulse.x = reduced.x;
                 impulse.y = reduced.y;

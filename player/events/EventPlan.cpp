@@ -1,0 +1,272 @@
+#include "player/events/EventPlan.h"
+
+#include "player/events/Evaluation.h"
+#include "player/events/KindCounts.h"
+
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr int32_t kIntegerConstant = MakeEventCode(ObjectKind::kSystem, 0);
+constexpr int32_t kStoredGlobalValue = MakeEventCode(ObjectKind::kSystem, 24);
+constexpr int32_t kParenthesis = MakeEventCode(ObjectKind::kSystem, -1);
+constexpr int32_t kMinus = MakeEventCode(ObjectKind::kOperator, Operator::kSubtract);
+
+// Walks an expression's tokens as EvaluateExpression does and writes down each operand and each
+// operator application in the order the evaluator makes them, so that running the code on
+// integers gives the evaluator's integer. Anything else (texts, doubles, functions, the power
+// operator, whose result is a double) fails the decoding.
+class ExpressionDecoder {
+public:
+    ExpressionDecoder(const uint8_t* tokens, const uint8_t* end, std::vector<PlannedOp>& code)
+        : token_(tokens), end_(end), code_(code) {}
+
+    bool Decode() {
+        size_t first = code_.size();
+        if (!Level()) return false;
+        code_[first].extra = uint8_t(code_.size() - first - 1); // fewer than kPlannedTokens
+        return true;
+    }
+    // One more than the highest global read.
+    uint32_t globals() const { return globals_; }
+
+private:
+    bool Word(int32_t* word) const {
+        if (end_ - token_ < 4) return false;
+        *word = TokenWord(token_);
+        return true;
+    }
+    // Past the token; false past the parameter's end or beyond the plan's count of tokens (which
+    // also bounds the nesting of parentheses).
+    bool Step() {
+        if (!HasData(0) || ++tokens_ > kPlannedTokens) return false;
+        token_ += TokenSize(token_);
+        return true;
+    }
+    bool HasData(uint32_t bytes) const {
+        if (end_ - token_ < int(kTokenHeadSize)) return false;
+        int16_t size = TokenSize(token_);
+        return size >= int(kTokenHeadSize + bytes) && size <= end_ - token_;
+    }
+
+    // The first operand goes to the accumulator, each further one pushes it.
+    bool Push(bool global, int32_t constant, uint16_t index) {
+        using namespace PlannedOpCode;
+        uint8_t code = depth_ == 0 ? (global ? kGlobal : kConstant) : (global ? kPushGlobal : kPushConstant);
+        if (++depth_ > kPlannedStackDepth) return false;
+        if (global && uint32_t(index) + 1 > globals_) globals_ = uint32_t(index) + 1;
+        code_.push_back({code, 0, index, constant});
+        return true;
+    }
+    // A constant or a global operand; false for any other token.
+    bool PushValue() {
+        int32_t word;
+        if (!Word(&word)) return false;
+        if (word == kIntegerConstant && HasData(4))
+            return Push(false, LoadI32(TokenData(token_)), 0) && Step();
+        if (word == kStoredGlobalValue && HasData(6))
+            return Push(true, 0, LoadU16(TokenData(token_) + 4)) && Step();
+        return false;
+    }
+    // An application right after a push takes the pushed operand directly.
+    bool Apply(uint32_t operatorWord) {
+        using namespace PlannedOpCode;
+        int16_t number = int16_t(operatorWord >> 16);
+        if (number == Operator::kPower) return false;
+        uint8_t operation = number == Operator::kAdd        ? kAdd
+                            : number == Operator::kSubtract ? kSubtract
+                            : number == Operator::kMultiply ? kMultiply
+                                                            : kOperate;
+        --depth_;
+        PlannedOp& last = code_.back();
+        if (last.code == kPushConstant)
+            last.code = uint8_t(kWithConstant + operation);
+        else if (last.code == kPushGlobal)
+            last.code = uint8_t(kWithGlobal + operation);
+        else
+            code_.push_back({uint8_t(kOnStack + operation), 0, 0, 0});
+        code_.back().extra = uint8_t(number);
+        return true;
+    }
+
+    bool Operand() {
+        int32_t word;
+        if (!Word(&word)) return false;
+        if (word == kIntegerConstant || word == kStoredGlobalValue) return PushValue();
+        if ((word & 0xFFFF) == 0 && (uint32_t(word) >> 16) != uint32_t(Operator::kSubtract))
+            return Push(false, 0, 0); // stands for 0 and stays for the operator step
+        if (word == kParenthesis) {
+            if (!Step() || !Level() || !Word(&word)) return false;
+            return word == 0 || Step();
+        }
+        if (word == kMinus) {
+            // Each sign negates the operand that follows the run of them.
+            int negations = 0;
+            while (Word(&word) && word == kMinus) {
+                ++negations;
+                if (!Step()) return false;
+            }
+            if (!PushValue()) return false;
+            if (negations & 1) code_.push_back({PlannedOpCode::kNegate, 0, 0, 0});
+            return true;
+        }
+        return false;
+    }
+
+    // One level of the evaluator: operands between operators, up to the word that ends it.
+    bool Level() {
+        std::vector<uint32_t> operators{0};
+        size_t s = 0;
+        for (;;) {
+            ++s;
+            if (!Operand()) return false;
+            for (;;) {
+                int32_t word;
+                if (!Word(&word)) return false;
+                if (!IsOperatorWord(word)) {
+                    for (size_t k = s - 1; k != 0; --k)
+                        if (!Apply(operators[k])) return false;
+                    return true;
+                }
+                if (uint32_t(word) > operators[s - 1]) {
+                    operators.resize(s + 1);
+                    operators[s] = uint32_t(word);
+                    if (!Step()) return false;
+                    break;
+                }
+                --s;
+                if (!Apply(operators[s])) return false;
+            }
+        }
+    }
+
+    const uint8_t* token_;
+    const uint8_t* end_;
+    std::vector<PlannedOp>& code_;
+    int depth_ = 0;
+    int32_t tokens_ = 0;
+    uint32_t globals_ = 0;
+};
+
+// Builds one step; each decoding answers false, leaving the code as it was, for what the step
+// leaves to its routine.
+struct StepBuilder {
+    std::vector<PlannedOp>& code;
+    PlanStep step{};
+
+    void Reads(uint32_t global) {
+        if (global + 1 > step.globals) step.globals = global + 1;
+    }
+    bool Expression(EventParameter* parameter, uint32_t* at) {
+        if (!IsExpressionType(parameter->type) || ParameterDataSize(parameter) < 2) return false;
+        size_t start = code.size();
+        const uint8_t* end = ParameterData(parameter) + ParameterDataSize(parameter);
+        ExpressionDecoder decoder(ExpressionTokens(parameter), end, code);
+        if (!decoder.Decode()) {
+            code.resize(start);
+            return false;
+        }
+        if (decoder.globals()) Reads(decoder.globals() - 1);
+        *at = uint32_t(start);
+        return true;
+    }
+    // A comparison parameter: a constant with its code, or a code and an expression.
+    bool Comparison(EventParameter* parameter, uint32_t* at) {
+        uint16_t stored;
+        if (parameter->type == ParameterTypes::kCompareConstant) {
+            *at = uint32_t(code.size());
+            code.push_back({PlannedOpCode::kConstant, 0, 0, int32_t(ParameterU32(parameter, 0))});
+            stored = ParameterU16(parameter, 8);
+        } else {
+            if (!Expression(parameter, at)) return false;
+            stored = ParameterU16(parameter, 0);
+        }
+        step.comparison = uint8_t(stored <= 5 ? stored : 6); // 6 and beyond answer 0
+        return true;
+    }
+    // The global a parameter stores (the plain index form only).
+    bool GlobalIndex(const EventParameter* parameter) {
+        if (parameter->type != ParameterTypes::kShort || ParameterDataSize(parameter) < 2) return false;
+        step.global = ParameterU16(parameter, 0);
+        Reads(step.global);
+        return true;
+    }
+};
+
+PlanStep ConditionStep(EventCondition* condition, std::vector<PlannedOp>& code) {
+    StepBuilder b{code};
+    b.step.element = condition;
+    b.step.condition = ResolveLoopCondition(condition->kind, condition->number);
+    if (condition->kind != ObjectKind::kSystem || ParameterCount(condition) < 2) return b.step;
+    EventParameter* first = FirstParameter(condition);
+    EventParameter* second = NextParameter(first);
+    size_t mark = code.size();
+    if (condition->number == -8 && b.GlobalIndex(first) && b.Comparison(second, &b.step.second))
+        b.step.kind = PlanStepKind::kCompareGlobal;
+    else if (condition->number == -3 && b.Expression(first, &b.step.first) &&
+             b.Comparison(second, &b.step.second))
+        b.step.kind = PlanStepKind::kCompareValues;
+    else
+        code.resize(mark);
+    return b.step;
+}
+
+PlanStep ActionStep(EventAction* action, std::vector<PlannedOp>& code) {
+    StepBuilder b{code};
+    b.step.element = action;
+    b.step.action = ResolveAction(action->kind, action->number);
+    if (action->kind != ObjectKind::kSystem || ParameterCount(action) < 2) return b.step;
+    uint8_t kind = action->number == 3   ? PlanStepKind::kSetGlobal
+                   : action->number == 4 ? PlanStepKind::kSubtractFromGlobal
+                   : action->number == 5 ? PlanStepKind::kAddToGlobal
+                                         : PlanStepKind::kCall;
+    EventParameter* first = FirstParameter(action);
+    if (kind != PlanStepKind::kCall && b.GlobalIndex(first) &&
+        b.Expression(NextParameter(first), &b.step.first))
+        b.step.kind = kind;
+    return b.step;
+}
+
+bool IsOrCondition(const EventElement* element) {
+    return element->kind == ObjectKind::kSystem && (element->number == -24 || element->number == -25);
+}
+
+// The steps of a pair; none for a group with OR conditions (evaluated the general way) or a
+// pair that does not lead with the group's first condition.
+PlannedGroup PlanPair(EventPlan& plan, EventGroup* group, const EventElement* leading) {
+    EventElement* element = FirstElement(group);
+    if (element != leading) return {};
+    for (int i = 0; i < group->conditionCount; ++i, element = NextElement(element))
+        if (IsOrCondition(element)) return {};
+    PlannedGroup planned{uint32_t(plan.steps.size()), group->conditionCount, group->actionCount, true};
+    element = FirstElement(group);
+    for (int i = 0; i < group->conditionCount; ++i, element = NextElement(element))
+        plan.steps.push_back(ConditionStep(static_cast<EventCondition*>(element), plan.code));
+    for (int i = 0; i < group->actionCount; ++i, element = NextElement(element)) {
+        plan.steps.push_back(ActionStep(static_cast<EventAction*>(element), plan.code));
+        if (plan.steps.back().kind == PlanStepKind::kCall) planned.globalActionsOnly = false;
+    }
+    return planned;
+}
+
+} // namespace
+
+EventPlan* BuildEventPlan(const uint32_t* perLoopList, uint8_t* groupsBase) {
+    if (!perLoopList || !groupsBase || perLoopList[0] == kEndOfEventList) return nullptr;
+    try {
+        auto plan = std::make_unique<EventPlan>();
+        for (const uint32_t* pair = perLoopList; pair[0] != kEndOfEventList; pair += 2) {
+            auto* group = reinterpret_cast<EventGroup*>(groupsBase + pair[0]);
+            auto* leading = reinterpret_cast<const EventElement*>(groupsBase + pair[1]);
+            plan->pairs.push_back(PlanPair(*plan, group, leading));
+        }
+        return plan.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void FreeEventPlan(EventPlan* plan) {
+    delete plan;
+}

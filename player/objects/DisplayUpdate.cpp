@@ -1,0 +1,187 @@
+#include "player/objects/DisplayUpdate.h"
+
+#include "extension-interface/ObjectLayout.h"
+#include "player/objects/FrameDisplay.h"
+#include "player/objects/FrameLayers.h"
+#include "player/runtime/ObjectDisplay.h"
+#include "player/runtime/ObjectList.h"
+#include "zrvs2/ZsSprite.h"
+#include "zrvs2/ZsWindow.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr uint32_t kFixedOnScreen = 0x0800; // ObjectFlags: the object keeps its place in the view
+constexpr int32_t kActivityMarginX = 64, kActivityMarginY = 16;
+
+// One axis of an object's move when the view scrolls by (scroll - old): a layer whose coefficient
+// is in use moves its objects by the scroll less the layer's own scroll; others stay in the frame.
+int32_t MovedCoordinate(int32_t position, int32_t scroll, int32_t old, bool useCoefficient, float coefficient,
+                        int32_t pendingOffset) {
+    const int64_t layerNew = useCoefficient ? int64_t(float(scroll) * coefficient) : scroll;
+    const int64_t layerOld = useCoefficient ? int64_t(float(old) * coefficient) : old;
+    return int32_t(int64_t(position) + layerOld + (int64_t(scroll) - old) - pendingOffset - layerNew);
+}
+
+bool AnyPendingLayerOffset(const FrameRunState* s) {
+    for (int32_t l = 0; l < LayerCount(s); ++l) {
+        const LayerScroll layer = LayerScrollOf(s, l);
+        if (layer.pendingOffsetX || layer.pendingOffsetY) return true;
+    }
+    return false;
+}
+
+template <class Step> void EachObject(FrameRunState* s, Step step) {
+    if (!s->objectTable) return;
+    for (int32_t n = 0; n < s->maxObjects; ++n)
+        if (ObjectHeader* object = s->objectTable[n].object; object && object->creationId) step(object);
+}
+
+} // namespace
+
+void UpdateDisplay(FrameRunState* s) {
+    ZsWindow* window = s->frameWindowObject;
+    const uint8_t flags = s->redrawFlags;
+    if (flags == 0) {
+        ZsWindowBeginUpdate(window);
+        RestoreChainedObjects(s);
+        RunDeferredDraws(s);
+        UpdateChainedObjects(s);
+        ZsWindowUpdateSprites(window);
+        DisplayChainedObjects(s);
+        ZsWindowDrawSprites(window);
+        if (s->firstLoopDrawn)
+            ZsWindowRefresh(window);
+        else
+            s->firstLoopDrawn = 1;
+        return;
+    }
+    s->redrawFlags = 0;
+    if (flags & RedrawFlags::kFullRedraw) {
+        RememberScrollPosition(s);
+        const bool keepMap = false; // frames keeping a whole-frame map rebuild it only when asked
+        RedrawFrame(s, keepMap && !(flags & RedrawFlags::kSecondRedraw) ? 22 : 6);
+        // The redraw leaves the sprites and the presenting to the update's second half, which
+        // the redraw alone would put off to the next loop.
+        FinishScrollDisplay(s);
+    } else if (flags & RedrawFlags::kScrollToPending) {
+        ScrollFrame(s);
+    } else {
+        ZsWindowBeginUpdate(window);
+        RestoreChainedObjects(s);
+        RedrawFrame(s, 134);
+        FinishScrollDisplay(s);
+    }
+}
+
+void SetScrollPosition(FrameRunState* s, int32_t x, int32_t y) {
+    const int32_t oldX = s->displayLeft, oldY = s->displayTop;
+    const int32_t dx = x - oldX, dy = y - oldY;
+    const bool move = dx != 0 || dy != 0 || AnyPendingLayerOffset(s);
+    s->displayLeft = x, s->displayTop = y;
+    const int32_t left = x - kActivityMarginX, top = y - kActivityMarginY;
+    const int32_t right = x + kActivityMarginX + s->viewRight, bottom = y + kActivityMarginY + s->viewBottom;
+    s->activityArea.left = left < 0 ? s->playArea.left : left;
+    s->activityArea.top = top < 0 ? s->playArea.top : top;
+    s->activityArea.right = right > s->virtualRight ? s->playArea.right : right;
+    s->activityArea.bottom = bottom > s->virtualBottom ? s->playArea.bottom : bottom;
+    s->displayChainHead = s->displayChainTail = kChainEmpty;
+
+    const int32_t layers = LayerCount(s);
+    EachObject(s, [&](ObjectHeader* object) {
+        if (object->displayChainLink != kChainSkipped) object->displayChainLink = kChainNone;
+        const bool drawnWithFrame = object->flags & ObjectFlags::kDrawnWithFrame;
+        if (!move) {
+            if (!drawnWithFrame && object->displayRoutine) object->displayRoutine(object);
+            return;
+        }
+        if (object->flags & kFixedOnScreen) {
+            object->x += dx;
+            object->y += dy;
+        } else if (object->layer >= 0 && object->layer < layers) {
+            const LayerScroll layer = LayerScrollOf(s, object->layer);
+            object->x = MovedCoordinate(object->x, x, oldX, layer.flags & LayerFlag::kCoefficientX,
+                                        layer.coefficientX, layer.pendingOffsetX);
+            object->y = MovedCoordinate(object->y, y, oldY, layer.flags & LayerFlag::kCoefficientY,
+                                        layer.coefficientY, layer.pendingOffsetY);
+        }
+        if (!drawnWithFrame && object->updateRoutine) object->updateRoutine(object);
+    });
+    ZsWindowBeginUpdate(s->frameWindowObject);
+    RestoreChainedObjects(s);
+}
+
+void FinishScrollDisplay(FrameRunState* s) {
+    ZsWindow* window = s->frameWindowObject;
+    RunDeferredDraws(s);
+    ZsWindowUpdateSprites(window);
+    UpdateChainedObjects(s);
+    ZsWindowDrawSprites(window);
+    DisplayChainedObjects(s);
+    ZsWindowRefresh(window);
+    ClearDeferredDrawQueue(s);
+}
+
+void ShowLayerObjects(FrameRunState* s, int32_t layer, bool show) {
+    EachObject(s, [&](ObjectHeader* object) {
+        SpriteBlock* sb = SpriteBlockOf(object);
+        MotionPart* motion = MotionPartOf(object);
+        if (!sb || !motion || (layer != -1 && object->layer != layer)) return;
+        if (motion->sprite) ZsSpriteRedraw(s->frameWindowObject, motion->sprite, 1);
+        if (!show) {
+            HideObject(object);
+        } else if (sb->spriteState & SpriteState::kShown) {
+            // Shown as on a visible layer, whatever the layer's flags say while it changes.
+            const uint32_t flags = LayerFlagsOf(s, object->layer);
+            SetLayerFlags(s, object->layer,
+                          (flags | LayerFlag::kVisible) & ~(LayerFlag::kHiding | LayerFlag::kShowing));
+            ShowObject(object);
+            SetLayerFlags(s, object->layer, flags);
+        }
+        sb->flashInterval = 0;
+    });
+}
+
+ObjectHeader* FindObjectByFrameItem(FrameRunState* s, int32_t frameItem) {
+    if (!s->objectTable) return nullptr;
+    for (int32_t n = 0; n < s->maxObjects; ++n)
+        if (ObjectHeader* object = s->objectTable[n].object;
+            object && object->creationId && uint16_t(object->frameItem) == uint16_t(frameItem))
+            return object;
+    return nullptr;
+}
+
+// ---- deferred drawing
+
+DeferredDraw* QueueDeferredDraw(FrameRunState* s, DeferredDrawRoutine routine, intptr_t a1, intptr_t a2,
+                                intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6) {
+    auto* entry = static_cast<DeferredDraw*>(std::malloc(sizeof(DeferredDraw)));
+    if (!entry) return nullptr;
+    *entry = {nullptr, routine, {a1, a2, a3, a4, a5, a6}};
+    DeferredDraw** tail = &s->deferredDraws;
+    while (*tail) tail = &(*tail)->next;
+    *tail = entry;
+    return entry;
+}
+
+void RunDeferredDraws(FrameRunState* s) {
+    DeferredDraw* entry = s->deferredDraws;
+    s->deferredDraws = nullptr;
+    while (entry) {
+        DeferredDraw* next = entry->next;
+        if (entry->routine) entry->routine(s, entry);
+        std::free(entry);
+        entry = next;
+    }
+}
+
+void ClearDeferredDrawQueue(FrameRunState* s) {
+    DeferredDraw* entry = s->deferredDraws;
+    s->deferredDraws = nullptr;
+    while (entry) {
+        DeferredDraw* next = entry->next;
+        std::free(entry);
+        entry = next;
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+// What objects and the display read and change of the playing frame's layers.
+#include "extension-interface/FrameRunState.h"
+
+#include <cstdint>
+
+namespace LayerFlag {
+inline constexpr uint32_t kCoefficientX = 0x01;
+inline constexpr uint32_t kCoefficientY = 0x02;
+inline constexpr uint32_t kAlternativeSprites = 0x04;
+inline constexpr uint32_t kVisible = 0x10;
+inline constexpr uint32_t kWrapX = 0x20;
+inline constexpr uint32_t kWrapY = 0x40;
+inline constexpr uint32_t kNeedsRedraw = 0x10000;
+inline constexpr uint32_t kHiding = 0x20000;
+inline constexpr uint32_t kShowing = 0x40000;
+} // namespace LayerFlag
+
+int32_t LayerCount(const FrameRunState* frameRunState);
+// The layer's flags (a frame without that layer: visible, nothing else).
+uint32_t LayerFlagsOf(const FrameRunState* frameRunState, int32_t layer);
+void SetLayerFlags(FrameRunState* frameRunState, int32_t layer, uint32_t flags);
+// The layer's object counter after one more object was placed on it: the object's z-order.
+int32_t NextLayerZOrder(FrameRunState* frameRunState, int32_t layer);
+
+struct LayerScroll {
+    uint32_t flags = LayerFlag::kVisible;
+    float coefficientX = 1.0f, coefficientY = 1.0f;
+    int32_t pendingOffsetX = 0, pendingOffsetY = 0;
+};
+LayerScroll LayerScrollOf(const FrameRunState* frameRunState, int32_t layer);

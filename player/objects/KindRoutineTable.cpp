@@ -1,0 +1,34 @@
+#include "player/objects/KindRoutineTable.h"
+
+#include "extension-interface/ObjectLayout.h"
+
+#include <iterator>
+
+namespace {
+
+// Rows by kind. Kinds whose own code is not in the player yet keep empty rows: their objects
+// cannot be made (no data size), so no routine of theirs is ever called.
+const KindRoutines kKindRoutineTable[kBuiltInKindCount] = {
+    {},                                                                  // 0 shape backdrop
+    {},                                                                  // 1 image backdrop
+    {ActiveObjectDataSize, nullptr, nullptr, nullptr, nullptr, nullptr}, // 2 active: sprites do the work
+    {},                                                                  // 3 text
+    {},                                                                  // 4 question
+    {},                                                                  // 5 score
+    {},                                                                  // 6 lives
+    {},                                                                  // 7 counter
+    {},                                                                  // 8 rich text
+    {},                                                                  // 9 sub-application
+};
+static_assert(std::size(kKindRoutineTable) == kBuiltInKindCount);
+
+} // namespace
+
+uint32_t ActiveObjectDataSize(const uint8_t*, uint32_t) {
+    return PlaceObjectBlocks(kAllObjectBlocks, 0).totalSize;
+}
+
+const KindRoutines* KindRoutinesOf(int32_t kind) {
+    if (kind < 0 || kind >= kBuiltInKindCount) return nullptr;
+    return &kKindRoutineTable[kind];
+}

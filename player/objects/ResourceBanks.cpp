@@ -1,0 +1,559 @@
+#include "player/objects/ResourceBanks.h"
+
+#include "platform/Files.h"
+#include "player/runtime/AppChunks.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/Chunks.h"
+#include "player/runtime/ErrorCodes.h"
+#include "player/runtime/Paths.h"
+#include "zrvs2/ZsBank.h"
+#include "zrvs2/ZsFont.h"
+#include "zrvs2/ZsFormats.h"
+#include "zrvs2/ZsImageBank.h"
+#include "zrvs2/ZsSound.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <unordered_map>
+
+namespace {
+
+using namespace zs_format;
+
+// The banks' tables belong to their application record; they live here, by application, so that
+// the banks' code keeps them whole and frees them in ReleaseAllResources.
+std::unordered_map<const AppRecord*, std::unique_ptr<ResourceBanks>>& AllBanks() {
+    static auto* banks = new std::unordered_map<const AppRecord*, std::unique_ptr<ResourceBanks>>;
+    return *banks;
+}
+
+uint32_t g_imageLoadFlags = kImageLoadFlags;
+uint32_t g_musicFiles = 0; // temporary music files made by this run of the player
+
+// Larger items are refused before any memory is reserved for them.
+constexpr uint32_t kMaxItemSize = 256u << 20;
+
+uint16_t Get16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+ResourceBank* BankOf(AppRecord* app, int type) {
+    if (type < 0 || type >= kResourceTypes) return nullptr;
+    ResourceBanks* banks = ResourceBanksOf(app);
+    return banks ? &banks->banks[size_t(type)] : nullptr;
+}
+
+bool Compressed(const AppRecord* app) {
+    return app->header.flagsA & kAppFlagABanks;
+}
+
+// Reads one item of a bank: at most its body's end, each size checked before anything is kept.
+struct ItemReader {
+    ZsInputFile file;
+    int64_t position; // where the next read starts
+    int64_t end;      // of the bank's body
+
+    int64_t Left() const { return end > position ? end - position : 0; }
+    bool Read(void* out, uint32_t size) {
+        if (size > Left() || ZsFileRead(file, out, size) != 0) return false;
+        position += size;
+        return true;
+    }
+    // A u32 unpacked size, then a compressed block that must unpack to exactly that many bytes
+    // (at least minimum of them).
+    bool ReadPacked(std::vector<uint8_t>* out, uint32_t minimum) {
+        uint8_t sizeBytes[4];
+        if (!Read(sizeBytes, 4)) return false;
+        return ReadBlock(out, Get32(sizeBytes), minimum);
+    }
+    bool ReadBlock(std::vector<uint8_t>* out, uint32_t unpacked, uint32_t minimum) {
+        const int64_t left = Left();
+        if (unpacked < minimum || unpacked > kMaxItemSize || left < 4 ||
+            uint64_t(unpacked) > uint64_t(left) * kMaxUnpackRatio + kMinPackedSlack)
+            return false;
+        try {
+            out->assign(unpacked, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        const uint32_t bodyLeft = left > INT32_MAX ? uint32_t(INT32_MAX) : uint32_t(left);
+        if (ReadCompressedBlock(out->data(), unpacked, file, bodyLeft) != 0) return false;
+        position = ZsFileTell(file);
+        return position >= 0 && position <= end;
+    }
+    bool ReadPlain(std::vector<uint8_t>* out, uint32_t size) {
+        if (size > kMaxItemSize || size > Left()) return false;
+        try {
+            out->assign(size, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return Read(out->data(), size);
+    }
+};
+
+// ---- loading one item
+
+uint16_t LoadBankImage(AppRecord* app, ItemReader& r) {
+    std::vector<uint8_t> item;
+    if (Compressed(app)) {
+        if (!r.ReadPacked(&item, kImageHeaderSize)) return 0;
+    } else {
+        item.resize(kImageHeaderSize);
+        if (!r.Read(item.data(), kImageHeaderSize)) return 0;
+        const uint32_t length = Get32(&item[kImageDataLengthAt]);
+        if (length == 0 || length > kMaxItemSize || length > r.Left()) return 0;
+        item.resize(kImageHeaderSize + length);
+        if (!r.Read(item.data() + kImageHeaderSize, length)) return 0;
+    }
+    const uint8_t* h = item.data();
+    const uint32_t length = Get32(h + kImageDataLengthAt);
+    if (length == 0 || length > item.size() - kImageHeaderSize) return 0;
+    int width = int16_t(Get16(h + kImageWidthAt)), height = int16_t(Get16(h + kImageHeightAt));
+    uint32_t flags = Get16(h + kImageFlagsAt);
+    if (width <= 0 || height <= 0) {
+        // An image without a size is taken as 8 x 8; its data must then be 8 x 8 pixels, or the
+        // bank refuses it and the item stays absent.
+        width = height = 8;
+        flags &= ~0x0700u;
+    }
+    flags = (g_imageLoadFlags & 0xF0) | flags;
+    const int handle = ZsImageAdd(app->bank, width, height, int16_t(Get16(h + kImageHotXAt)),
+                                  int16_t(Get16(h + kImageHotYAt)), int16_t(Get16(h + kImageActionXAt)),
+                                  int16_t(Get16(h + kImageActionYAt)), Get32(h + kImageTransparentAt), flags,
+                                  h + kImageHeaderSize, length, nullptr);
+    return uint16_t(handle);
+}
+
+uint16_t LoadBankFont(AppRecord* app, ItemReader& r) {
+    std::vector<uint8_t> record;
+    if (Compressed(app)) {
+        if (!r.ReadPacked(&record, kFontItemSize) || record.size() != kFontItemSize) return 0;
+    } else if (!r.ReadPlain(&record, kFontItemSize)) {
+        return 0;
+    }
+    return uint16_t(ZsFontAdd(app->bank, 0, record.data(), 0, 0));
+}
+
+// The name that starts an item's data: at most nameLength bytes, to its zero byte.
+std::string ItemName(const uint8_t* data, uint32_t nameLength) {
+    const void* end = std::memchr(data, 0, nameLength);
+    return std::string(reinterpret_cast<const char*>(data),
+                       end ? static_cast<const char*>(end) - reinterpret_cast<const char*>(data)
+                           : nameLength);
+}
+
+uint16_t LoadBankSound(AppRecord* app, const ResourceBank& bank, ItemReader& r) {
+    uint8_t h[kSoundHeaderSize];
+    if (!r.Read(h, sizeof h)) return 0;
+    const uint32_t size = Get32(h + kSoundDataSizeAt), flags = Get32(h + kSoundFlagsAt);
+    const uint32_t nameLength = Get32(h + kSoundNameLengthAt);
+    if (nameLength > size || size > kMaxSoundSize) return 0;
+    if (flags & (kSoundStreamed | kSoundExternal)) {
+        // The data stays in the file; only where it lies is handed on.
+        if (!Compressed(app) && size > r.Left()) return 0;
+        std::string path;
+        ZsSoundReference reference;
+        reference.file = bank.file;
+        reference.position = uint32_t(r.position);
+        reference.size = size;
+        reference.nameLength = nameLength;
+        reference.compressed = Compressed(app) ? 1 : 0;
+        if (flags & kSoundExternal) {
+            path = bank.file == app->dataFile ? app->dataFilePath : bank.filePath;
+            reference.file = kZsNoFile;
+            if (path.empty()) reference.file = bank.file;
+            reference.path = path.empty() ? nullptr : path.c_str();
+        }
+        return uint16_t(ZsSoundAdd(app->bank, flags, "", &reference, sizeof reference));
+    }
+    std::vector<uint8_t> data;
+    if (Compressed(app) ? !r.ReadBlock(&data, size, size) : !r.ReadPlain(&data, size)) return 0;
+    const std::string name = ItemName(data.data(), nameLength);
+    return uint16_t(
+        ZsSoundAdd(app->bank, kZsSoundInMemory, name.c_str(), data.data() + nameLength, size - nameLength));
+}
+
+uint16_t LoadBankMusic(AppRecord* app, ItemReader& r) {
+    std::vector<uint8_t> item;
+    if (Compressed(app)) {
+        if (!r.ReadPacked(&item, kMusicHeaderSize)) return 0;
+    } else {
+        item.resize(kMusicHeaderSize);
+        if (!r.Read(item.data(), kMusicHeaderSize)) return 0;
+        const uint32_t size = Get32(&item[kMusicDataSizeAt]);
+        if (size > kMaxSoundSize || size > r.Left()) return 0;
+        item.resize(kMusicHeaderSize + size);
+        if (!r.Read(item.data() + kMusicHeaderSize, size)) return 0;
+    }
+    const uint32_t size = Get32(&item[kMusicDataSizeAt]), nameLength = Get32(&item[kMusicNameLengthAt]);
+    if (nameLength > size || size > item.size() - kMusicHeaderSize) return 0;
+    const uint8_t* data = item.data() + kMusicHeaderSize;
+    const std::string name = ItemName(data, nameLength);
+
+    const std::string& folder = GetTempFolder();
+    if (folder.empty()) return 0;
+    std::string path = folder;
+    AppendBackslash(path);
+    path += MusicFileName(g_musicFiles++);
+    const ZsInputFile out = ZsFileCreate(path);
+    if (out == kZsNoFile) return 0;
+    const bool written = ZsFileWrite(out, data + nameLength, size - nameLength) == 0;
+    ZsFileClose(out);
+    const int handle =
+        written ? ZsSoundAdd(app->bank, kZsSoundMusicFile, name.c_str(), path.c_str(), path.size() + 1) : 0;
+    if (handle == 0) PlDeleteFile(path);
+    return uint16_t(handle);
+}
+
+// A library item numbered beyond what 16-bit handles hold cannot be recorded: it is given back.
+uint16_t Recordable(AppRecord* app, int type, int handle) {
+    if (handle > 0 && uint32_t(handle) <= kMaxResourceHandle) return uint16_t(handle);
+    if (handle > 0) {
+        switch (type) {
+            case kResourceImage: ZsImageRelease(app->bank, handle); break;
+            case kResourceFont: ZsFontRelease(app->bank, handle); break;
+            default: ZsSoundRelease(app->bank, handle); break;
+        }
+    }
+    return 0;
+}
+
+// Releases a handle down to no reference at all (at most as often as it has references).
+void ReleaseFully(AppRecord* app, int type, uint16_t handle) {
+    for (int n = ResourceUseCount(app, type, handle); n > 0; --n) ReleaseResource(app, type, handle);
+}
+
+void ReleaseRunTimeImages(AppRecord* app, ResourceBanks* banks) {
+    for (size_t h = 1; h < banks->runTimeImages.size(); ++h)
+        if (banks->runTimeImages[h]) ReleaseFully(app, kResourceImage, uint16_t(h));
+    banks->runTimeImages.clear();
+    banks->runTimeImages.shrink_to_fit();
+}
+
+bool IsPlaying(AppRecord* app, int type, uint16_t handle) {
+    return (type == kResourceSound || type == kResourceMusic) && ZsSoundIsPlaying(app->bank, handle);
+}
+
+// Step 2 of a frame change: references of loaded items brought to their uses; a loaded item's
+// entry becomes the negated handle (done), an unused one is released unless kept.
+void AdjustLoaded(AppRecord* app, ResourceUseCounts* uses, bool releaseUnused) {
+    for (int t = 0; t < kResourceTypes; ++t) {
+        ResourceBank& bank = *BankOf(app, t);
+        std::vector<uint32_t>& u = (*uses)[size_t(t)];
+        for (uint32_t j = 0; j < bank.count && j < u.size(); ++j) {
+            const uint16_t h = bank.handles[j];
+            if (h == 0) continue;
+            int references = ResourceUseCount(app, t, h);
+            if (u[j] > 0) {
+                if (references <= 0) {
+                    SetResourceHandle(app, t, j, 0);
+                    continue;
+                }
+                // Exactly as many references as uses, each step bounded by the counts.
+                for (; uint32_t(references) > u[j]; --references) ReleaseResource(app, t, h);
+                for (; uint32_t(references) < u[j]; ++references) AddResourceRef(app, t, h);
+                u[j] = uint32_t(-int32_t(h));
+            } else if (releaseUnused && !IsPlaying(app, t, h)) {
+                ReleaseFully(app, t, h);
+                SetResourceHandle(app, t, j, 0);
+            }
+        }
+    }
+}
+
+// Step 3: every entry becomes the item's handle: done ones as they are, used ones loaded.
+void LoadUsed(AppRecord* app, ResourceUseCounts* uses) {
+    for (int t = 0; t < kResourceTypes; ++t) {
+        std::vector<uint32_t>& u = (*uses)[size_t(t)];
+        for (uint32_t j = 0; j < u.size(); ++j) {
+            const int32_t v = int32_t(u[j]);
+            if (v == 0) continue;
+            if (v < 0) {
+                u[j] = uint32_t(-v);
+                continue;
+            }
+            const uint16_t h = GetResourceHandle(app, t, j);
+            if (h)
+                for (int32_t n = 1; n < v; ++n) AddResourceRef(app, t, h);
+            u[j] = h;
+        }
+    }
+}
+
+} // namespace
+
+ResourceBanks* ResourceBanksOf(AppRecord* app) {
+    if (!app) return nullptr;
+    auto& all = AllBanks();
+    auto found = all.find(app);
+    if (found != all.end()) return found->second.get();
+    std::unique_ptr<ResourceBanks> banks(new (std::nothrow) ResourceBanks);
+    if (!banks) return nullptr;
+    return all.emplace(app, std::move(banks)).first->second.get();
+}
+
+int ReadResourceBanks(AppRecord* app) {
+    ResourceBanks* banks = ResourceBanksOf(app);
+    if (!banks) return kErrorNoMemory;
+    for (int t = 0; t < kResourceTypes; ++t) {
+        ResourceBank& bank = banks->banks[size_t(t)];
+        const AppChunkPlace& body = app->banks[size_t(t)];
+        const AppChunkPlace& table = app->bankOffsets[size_t(t)];
+        if (body.position >= 0) {
+            // The bank's items are read where they lie; a packed bank body could not be.
+            if (body.flags & kChunkCompressed) return kErrorFile;
+            bank.file = app->dataFile;
+            bank.start = body.position;
+            bank.size = body.size;
+        }
+        if (table.position < 0) continue;
+        // Offsets count from their own type's bank, which must come first.
+        if (body.position < 0 || body.position > table.position) return kErrorFile;
+        if (int rc = ZsFileSeek(app->dataFile, table.position)) return rc;
+        uint8_t* raw = nullptr;
+        uint32_t rawSize = 0;
+        if (int rc = ReadChunk(app->dataFile, ChunkHeader{table.id, table.flags, table.size}, &raw, nullptr,
+                               &rawSize))
+            return rc;
+        std::unique_ptr<uint8_t, void (*)(void*)> owned(raw, std::free);
+        const uint32_t count = rawSize / 4;
+        if (count > 0xFFFF) return kErrorFile;
+        try {
+            bank.offsets.assign(count, 0);
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t offset = Get32(raw + 4 * i);
+                if (offset == 0) continue;
+                if (offset >= bank.size) return kErrorFile;
+                bank.offsets[i] = bank.start + offset;
+            }
+            bank.count = count;
+            bank.reverseCapacity = kReverseMapStart;
+            bank.reverse.assign(kReverseMapStart, kNoResource);
+            bank.handles.assign(size_t(count) + 1, 0);
+        } catch (const std::bad_alloc&) {
+            bank = ResourceBank{};
+            return kErrorNoMemory;
+        }
+    }
+    return 0;
+}
+
+uint16_t GetResourceHandle(AppRecord* app, int type, uint32_t index) {
+    ResourceBank* bank = BankOf(app, type);
+    if (!bank || index == kNoResource || index >= bank->count) return 0;
+    if (uint16_t h = bank->handles[index]) {
+        AddResourceRef(app, type, h);
+        return h;
+    }
+    const int64_t offset = bank->offsets[index];
+    if (bank->file == kZsNoFile || offset <= 0 || ZsFileSeek(bank->file, offset) != 0) return 0;
+    ItemReader reader{bank->file, offset, bank->start + bank->size};
+    uint16_t h = 0;
+    switch (type) {
+        case kResourceImage: h = Recordable(app, type, LoadBankImage(app, reader)); break;
+        case kResourceFont: h = Recordable(app, type, LoadBankFont(app, reader)); break;
+        case kResourceSound: h = Recordable(app, type, LoadBankSound(app, *bank, reader)); break;
+        case kResourceMusic: h = Recordable(app, type, LoadBankMusic(app, reader)); break;
+        default: break;
+    }
+    if (h) SetResourceHandle(app, type, index, h);
+    return h;
+}
+
+void SetResourceHandle(AppRecord* app, int type, uint32_t index, uint16_t handle) {
+    ResourceBank* bank = BankOf(app, type);
+    if (!bank || index >= bank->count) return;
+    if (handle >= bank->reverseCapacity) {
+        const uint32_t capacity = uint32_t(handle) + kReverseMapStart;
+        try {
+            bank->reverse.resize(capacity, kNoResource);
+        } catch (const std::bad_alloc&) {
+            return; // not recorded: the item is loaded again when next used
+        }
+        bank->reverseCapacity = capacity;
+    }
+    const uint16_t old = bank->handles[index];
+    if (old && old < bank->reverseCapacity && bank->reverse[old] == index) bank->reverse[old] = kNoResource;
+    bank->handles[index] = handle;
+    if (handle) bank->reverse[handle] = uint16_t(index);
+}
+
+uint16_t ResourceIndexOf(AppRecord* app, int type, uint16_t handle) {
+    ResourceBank* bank = BankOf(app, type);
+    if (!bank || handle == 0 || handle >= bank->reverseCapacity) return kNoResource;
+    return bank->reverse[handle];
+}
+
+void AddResourceRef(AppRecord* app, int type, uint16_t handle) {
+    switch (type) {
+        case kResourceImage: ZsImageAddRef(app->bank, handle); break;
+        case kResourceFont: ZsFontAddRef(app->bank, handle); break;
+        case kResourceSound:
+        case kResourceMusic: ZsSoundAddRef(app->bank, handle); break;
+        default: break;
+    }
+}
+
+void ReleaseResource(AppRecord* app, int type, uint16_t handle) {
+    switch (type) {
+        case kResourceImage: ZsImageRelease(app->bank, handle); break;
+        case kResourceFont: ZsFontRelease(app->bank, handle); break;
+        case kResourceSound: ZsSoundRelease(app->bank, handle); break;
+        case kResourceMusic:
+            if (ResourceUseCount(app, type, handle) == 1) {
+                char path[520];
+                if (ZsSoundGetFileName(app->bank, handle, path, sizeof path) > 0) {
+                    ZsSoundRelease(app->bank, handle);
+                    PlDeleteFile(path);
+                    return;
+                }
+            }
+            ZsSoundRelease(app->bank, handle);
+            break;
+        default: break;
+    }
+}
+
+int ResourceUseCount(AppRecord* app, int type, uint16_t handle) {
+    switch (type) {
+        case kResourceImage: {
+            ZsImageInfo info;
+            return ZsImageGetInfo(app->bank, handle, &info) ? info.useCount : 0;
+        }
+        case kResourceFont: {
+            ZsFontInfo info;
+            return ZsFontGetInfo(app->bank, handle, &info) ? info.useCount : 0;
+        }
+        case kResourceSound:
+        case kResourceMusic: {
+            ZsSoundInfo info;
+            return ZsSoundGetInfo(app->bank, handle, &info) ? info.useCount : 0;
+        }
+        default: return 0;
+    }
+}
+
+bool PrepareResourceUseCounts(AppRecord* app, ResourceUseCounts* uses) {
+    ResourceBanks* banks = ResourceBanksOf(app);
+    if (!banks) return false;
+    try {
+        for (int t = 0; t < kResourceTypes; ++t)
+            (*uses)[size_t(t)].assign(size_t(banks->banks[size_t(t)].count) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void UpdateFrameResources(AppRecord* app, ResourceUseCounts* uses) {
+    ResourceBanks* banks = ResourceBanksOf(app);
+    if (!banks || !uses) return;
+    ZsBanksBeginUpdate(app->bank, -1);
+    ReleaseRunTimeImages(app, banks);
+    AdjustLoaded(app, uses, true);
+    LoadUsed(app, uses);
+    ZsBanksEndUpdate(app->bank, -1);
+}
+
+void AddResources(AppRecord* app, ResourceUseCounts* uses) {
+    if (!ResourceBanksOf(app) || !uses) return;
+    ZsBanksBeginUpdate(app->bank, -1);
+    AdjustLoaded(app, uses, false);
+    LoadUsed(app, uses);
+    ZsBanksEndUpdate(app->bank, -1);
+}
+
+void ReleaseAllResources(AppRecord* app) {
+    auto& all = AllBanks();
+    auto found = all.find(app);
+    if (found == all.end()) return;
+    ResourceBanks* banks = found->second.get();
+    ZsBanksBeginUpdate(app->bank, -1);
+    for (int t = 0; t < kResourceTypes; ++t) {
+        ResourceBank& bank = banks->banks[size_t(t)];
+        for (uint32_t j = 0; j < bank.count; ++j)
+            if (uint16_t h = bank.handles[j]) {
+                ReleaseFully(app, t, h);
+                bank.handles[j] = 0;
+            }
+        // A bank file of its own is closed whether or not its items were packed.
+        if (bank.file != kZsNoFile && bank.file != app->dataFile) ZsFileClose(bank.file);
+    }
+    ReleaseRunTimeImages(app, banks);
+    ZsBanksEndUpdate(app->bank, -1);
+    all.erase(found);
+}
+
+void StopApplicationSounds(AppRecord* app) {
+    ResourceBanks* banks = ResourceBanksOf(app);
+    if (!banks) return;
+    for (int t : {kResourceSound, kResourceMusic}) {
+        const ResourceBank& bank = banks->banks[size_t(t)];
+        for (uint32_t j = 0; j < bank.count; ++j)
+            if (uint16_t h = bank.handles[j]; h && ZsSoundIsPlaying(app->bank, h))
+                ZsSoundStop(app->bank, t == kResourceSound ? kZsSoundTypeSample : kZsSoundTypeMusic, h);
+    }
+    if (banks->lastMusic && ZsSoundIsPlaying(app->bank, banks->lastMusic))
+        ZsSoundStop(app->bank, kZsSoundTypeMusic, 0);
+    for (int channel = 1; channel <= kSampleChannels; ++channel)
+        if (uint16_t sample = banks->lastSample[size_t(channel)];
+            sample && ZsSoundGetChannel(app->bank, sample) == channel)
+            ZsSoundStopChannel(app->bank, channel);
+}
+
+intptr_t CountResourceUse(uint16_t* item, intptr_t type, intptr_t uses, intptr_t) {
+    ResourceBank* bank = BankOf(GetCurrentApp(), int(type));
+    auto* counts = reinterpret_cast<ResourceUseCounts*>(uses);
+    if (!bank || !counts || !item || *item == kNoResource || *item >= bank->count) return 0;
+    std::vector<uint32_t>& u = (*counts)[size_t(type)];
+    if (*item < u.size()) ++u[*item];
+    return 0;
+}
+
+intptr_t CountResourceHandleUse(uint16_t* item, intptr_t type, intptr_t uses, intptr_t) {
+    AppRecord* app = GetCurrentApp();
+    ResourceBank* bank = BankOf(app, int(type));
+    auto* counts = reinterpret_cast<ResourceUseCounts*>(uses);
+    if (!bank || !counts || !item || *item == 0) return 0;
+    const uint16_t index = ResourceIndexOf(app, int(type), *item);
+    std::vector<uint32_t>& u = (*counts)[size_t(type)];
+    if (index != kNoResource && index < bank->count && index < u.size()) ++u[index];
+    return 0;
+}
+
+intptr_t RemapResourceHandle(uint16_t* item, intptr_t type, intptr_t uses, intptr_t) {
+    ResourceBank* bank = BankOf(GetCurrentApp(), int(type));
+    auto* counts = reinterpret_cast<ResourceUseCounts*>(uses);
+    if (!bank || !counts || !item) return 0;
+    if (*item == kNoResource) {
+        *item = 0;
+        return 0;
+    }
+    const std::vector<uint32_t>& u = (*counts)[size_t(type)];
+    if (*item < bank->count && *item < u.size()) *item = uint16_t(u[*item]);
+    return 0;
+}
+
+void MarkRunTimeImage(AppRecord* app, uint16_t handle) {
+    ResourceBanks* banks = ResourceBanksOf(app);
+    if (!banks || handle == 0) return;
+    try {
+        if (banks->runTimeImages.size() <= handle) banks->runTimeImages.resize(size_t(handle) + 1, 0);
+        banks->runTimeImages[handle] = 1;
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void SetImageLoadFlags(uint32_t flags) {
+    g_imageLoadFlags = flags;
+}
+
+std::string MusicFileName(uint32_t n) {
+    return "Mid" + std::to_string(n) + ".mid";
+}

@@ -1,0 +1,407 @@
+#include "player/runtime/ObjectList.h"
+
+#include "extension-interface/ObjectInfoEntry.h"
+#include "extension-interface/ObjectLayout.h"
+#include "player/events/Evaluation.h"
+#include "player/objects/KindRoutineTable.h"
+#include "player/runtime/ExtensionHost.h"
+#include "player/runtime/ObjectDisplay.h"
+#include "player/runtime/ObjectTable.h"
+#include "zrvs2/ZsSprite.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int16_t kLastObjectDestroyedEvent = -33;
+constexpr uint16_t kChainEnd = 0x8000;
+constexpr uint32_t kRedisplayedFlags = ObjectFlags::kSprite | ObjectFlags::kControlWindowsCounted |
+                                       ObjectFlags::kAnimation | ObjectFlags::kMovement;
+
+ObjectHeader* TableObject(FrameRunState* s, int32_t number) {
+    if (!s || !s->objectTable || number < 0 || number >= s->maxObjects) return nullptr;
+    return s->objectTable[number].object;
+}
+
+bool IsExtensionObject(const ObjectHeader* object) {
+    return object->kind >= kFirstExtensionKind;
+}
+
+uint32_t WithChangedFlag(ObjectHeader* object, uint32_t answer) {
+    if (MotionPart* motion = MotionPartOf(object); motion && motion->changed) {
+        motion->changed = 0;
+        answer |= 2;
+    }
+    return answer;
+}
+
+uint32_t Handle(ObjectHeader* object) {
+    return object->handleRoutine ? uint32_t(object->handleRoutine(object)) : 0;
+}
+
+bool OnDisplayChain(const FrameRunState* s, const ObjectHeader* object) {
+    return object->displayChainLink >= 0 || object->displayChainLink == kChainLast ||
+           s->displayChainHead == object->number;
+}
+
+size_t BitmapWords(const FrameRunState* s) {
+    return s->maxObjects > 0 ? (size_t(s->maxObjects) + 31) / 32 : 0;
+}
+
+} // namespace
+
+// ---- properties
+
+uint16_t PropertyU16(const uint8_t* p, uint32_t size, uint32_t at) {
+    if (!p || at > size || size - at < 2) return 0;
+    return uint16_t(p[at] | p[at + 1] << 8);
+}
+
+uint32_t PropertyU32(const uint8_t* p, uint32_t size, uint32_t at) {
+    if (!p || at > size || size - at < 4) return 0;
+    return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24;
+}
+
+uint32_t PropertiesSizeOf(const uint8_t* properties) {
+    return properties ? PropertyU32(properties, 4, 0) : 0;
+}
+
+// ---- destruction
+
+void FreeObjectRecord(FrameRunState* s, ObjectHeader* object) {
+    if (!s || !object) return;
+    if ((object->flags & ObjectFlags::kDisplayChain) && OnDisplayChain(s, object))
+        RemoveFromDisplayChain(object);
+    // A sprite still waiting to be let go by the library goes at once, without a call back to
+    // a record about to be freed.
+    if (MotionPart* motion = MotionPartOf(object); motion && motion->sprite) {
+        ZsSpriteDeleteNow(s->frameWindowObject, motion->sprite);
+        motion->sprite = nullptr;
+    }
+    if (ObjectTableEntry* entry = ObjectEntryOf(s, object)) {
+        *entry = {nullptr, nullptr};
+        --s->objectCount;
+    }
+    std::free(object);
+}
+
+void DestroyFrameObject(FrameRunState* s, int32_t number, bool fast) {
+    ObjectHeader* object = TableObject(s, number);
+    if (!object) return;
+    ObjectTableEntry& entry = s->objectTable[number];
+    if (object->creationId == 0) {
+        // Destruction has begun already: only the frame's end (or a failed creation) goes on.
+        if (fast) FreeObjectRecord(s, object);
+        return;
+    }
+    entry.loopRoutine = nullptr;
+    FreeAlterableData(object);
+    ReleaseObjectTransitions(object);
+    if ((object->flags & ObjectFlags::kControlWindows) &&
+        (object->flags & ObjectFlags::kControlWindowsCounted))
+        --s->controlWindowObjects;
+    RunFlagRoutines(object, kDestroyFlagRoutines, fast ? 1 : 0);
+    if (!IsExtensionObject(object)) {
+        const KindRoutines* kind = KindRoutinesOf(object->kind);
+        if (kind && kind->destroy) kind->destroy(object, fast ? 1 : 0);
+    } else {
+        DestroyExtensionObject(s->app, object, fast);
+    }
+    UnlinkObjectFromInfo(s, object);
+
+    bool freeNow = true;
+    if (object->flags & ObjectFlags::kSprite) {
+        const SpriteBlock* sb = SpriteBlockOf(object);
+        const MotionPart* motion = MotionPartOf(object);
+        if (fast) {
+            KillObjectBackground(object);
+        } else if (object->flags & ObjectFlags::kDisplayChain) {
+            // Its place is erased at the next display update, which then frees it.
+            freeNow = false;
+            if (object->displayChainLink == kChainNone || object->displayChainLink == kChainSkipped) {
+                object->displayChainLink = kChainNone;
+                AddToDisplayChain(object);
+            }
+        } else if (sb && (sb->spriteFlags & SpriteFlags::kOwnerDrawn) &&
+                   !(sb->spriteState & SpriteState::kCulled) && motion && motion->sprite) {
+            freeNow = false; // freed when the library lets its sprite go
+        }
+    }
+    object->creationId = 0;
+    if (freeNow) FreeObjectRecord(s, object);
+}
+
+void MarkObjectForDestroy(FrameRunState* s, int32_t number) {
+    if (!s || !s->destroyBitmap || number < 0 || number >= s->maxObjects) return;
+    s->destroyBitmap[number / 32] |= 1u << (number % 32);
+    s->destroyPending = 1;
+}
+
+void DestroyMarkedObjects(FrameRunState* s) {
+    if (!s || !s->destroyPending || !s->destroyBitmap) return;
+    s->destroyPending = 0;
+    const size_t words = BitmapWords(s);
+    for (size_t w = 0; w < words; ++w) {
+        const uint32_t bits = s->destroyBitmap[w];
+        if (bits == 0) continue;
+        s->destroyBitmap[w] = 0;
+        for (uint32_t b = 0; b < 32; ++b) {
+            if (!(bits & (1u << b))) continue;
+            const int32_t number = int32_t(w * 32 + b);
+            ObjectHeader* object = TableObject(s, number);
+            if (object && object->creationId != 0 && object->objectInfo &&
+                object->objectInfo->objectCount == 1)
+                TriggerObjectEvent(s, object, MakeEventCode(object->kind, kLastObjectDestroyedEvent));
+            DestroyFrameObject(s, number, false);
+        }
+    }
+}
+
+// ---- definition chains
+
+bool LinkObjectToInfo(FrameRunState* s, ObjectHeader* object) {
+    if (!s || !s->objectInfos) return false;
+    int32_t index = -1;
+    for (int32_t i = 0; i < s->objectInfoCount; ++i) {
+        if (s->objectInfos[i].number == -1) break;
+        if (s->objectInfos[i].number == object->definitionNumber) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) return false;
+    ObjectInfoEntry& entry = s->objectInfos[index];
+    ObjectHeader* first = TableObject(s, entry.firstObject);
+    if (!first) {
+        object->previousOfDefinition = int16_t(kChainEnd | uint16_t(index));
+        object->nextOfDefinition = int16_t(kChainEnd);
+    } else {
+        object->previousOfDefinition = first->previousOfDefinition;
+        first->previousOfDefinition = object->number;
+        object->nextOfDefinition = first->number;
+    }
+    entry.firstObject = object->number;
+    object->objectInfo = &entry;
+    object->ownEventTable = s->eventTableBuffer
+                                ? reinterpret_cast<uint32_t*>(
+                                      reinterpret_cast<uint8_t*>(s->eventTableBuffer) + entry.triggeredTable)
+                                : nullptr;
+    object->infoFlags = entry.eventFlags;
+    if (object->frameItem == -1)
+        object->frameItem = entry.frameItem;
+    else if (entry.frameItem == -1)
+        entry.frameItem = object->frameItem;
+    ++entry.objectCount;
+    return true;
+}
+
+void UnlinkObjectFromInfo(FrameRunState* s, ObjectHeader* object) {
+    ObjectInfoEntry* entry = object->objectInfo;
+    if (!s || !entry) return;
+    --entry->objectCount;
+    const int16_t previous = object->previousOfDefinition, next = object->nextOfDefinition;
+    if (ObjectHeader* after = TableObject(s, next)) after->previousOfDefinition = previous;
+    if (uint16_t(previous) & kChainEnd) {
+        if (ObjectInfoEntry* owner = ObjectInfoAt(s, uint16_t(previous) & 0x7FFF)) owner->firstObject = next;
+    } else if (ObjectHeader* before = TableObject(s, previous)) {
+        before->nextOfDefinition = next;
+    }
+    object->previousOfDefinition = object->nextOfDefinition = int16_t(kChainEnd);
+}
+
+// ---- loop routines
+
+intptr_t SelectLoopRoutine(ObjectHeader* object, intptr_t, intptr_t) {
+    ObjectTableEntry* entry = object ? ObjectEntryOf(object->frameRunState, object) : nullptr;
+    if (!entry) return 0;
+    if (!object->handleRoutine)
+        entry->loopRoutine = RunObjectWithoutHandler;
+    else if (object->flags & ObjectFlags::kSprite)
+        entry->loopRoutine = RunSpriteObject;
+    else if (object->flags & ObjectFlags::kMovement)
+        entry->loopRoutine = RunMovingObject;
+    else if (object->flags & ObjectFlags::kAnimation)
+        entry->loopRoutine = RunAnimatedObject;
+    else
+        entry->loopRoutine = RunPlainObject;
+    return 0;
+}
+
+uint32_t RunObjectWithoutHandler(ObjectHeader* object) {
+    return WithChangedFlag(object, uint32_t(CullObject(object)));
+}
+
+uint32_t RunSpriteObject(ObjectHeader* object) {
+    CullObject(object);
+    return WithChangedFlag(object, Handle(object));
+}
+
+uint32_t RunMovingObject(ObjectHeader* object) {
+    if (MotionPart* motion = MotionPartOf(object); motion && motion->movementRoutine)
+        motion->movementRoutine(object);
+    return WithChangedFlag(object, Handle(object));
+}
+
+uint32_t RunAnimatedObject(ObjectHeader* object) {
+    if (MotionPart* motion = MotionPartOf(object); motion && motion->animationRoutine)
+        motion->animationRoutine(object);
+    return WithChangedFlag(object, Handle(object));
+}
+
+uint32_t RunPlainObject(ObjectHeader* object) {
+    return Handle(object);
+}
+
+// ---- redisplay
+
+intptr_t NotifyObjectChanged(ObjectHeader* object) {
+    if (!object) return 0;
+    if (object->updateRoutine) object->updateRoutine(object);
+    if (MotionPart* motion = MotionPartOf(object)) motion->changed = 1;
+    return 0;
+}
+
+void RedisplayChangedObjects(FrameRunState* s) {
+    if (!s || !s->objectTable) return;
+    for (int32_t n = 0; n < s->maxObjects; ++n) {
+        ObjectHeader* object = s->objectTable[n].object;
+        MotionPart* motion = object && object->creationId ? MotionPartOf(object) : nullptr;
+        if (!motion || !motion->changed) continue;
+        if (object->updateRoutine) object->updateRoutine(object);
+        motion->changed = 0;
+    }
+}
+
+void RedisplayAllObjects(FrameRunState* s) {
+    if (!s || !s->objectTable) return;
+    for (int32_t n = 0; n < s->maxObjects; ++n) {
+        ObjectHeader* object = s->objectTable[n].object;
+        if (!object || !object->creationId || !(object->flags & kRedisplayedFlags) ||
+            (object->stateFlags & ObjectStateFlags::kLibrarySprite))
+            continue;
+        if (object->updateRoutine) object->updateRoutine(object);
+    }
+}
+
+// ---- broadcasts and flag routines
+
+void RunFlagRoutines(ObjectHeader* object, const FlagRoutineEntry* table, int mode) {
+    for (; table && table->mask != kFlagRoutinesEnd; ++table)
+        if (table->mask & object->flags) table->routine(object, mode);
+}
+
+const FlagRoutineEntry kDestroyFlagRoutines[] = {{ObjectFlags::kSprite, DeleteObjectSprite},
+                                                 {kFlagRoutinesEnd, nullptr}};
+const FlagRoutineEntry kRemoveSpriteFlagRoutines[] = {{ObjectFlags::kSprite, RemoveObjectSpriteNow},
+                                                      {kFlagRoutinesEnd, nullptr}};
+const FlagRoutineEntry kRecreateSpriteFlagRoutines[] = {{ObjectFlags::kSprite, RecreateObjectSprite},
+                                                        {kFlagRoutinesEnd, nullptr}};
+
+void BroadcastToObjects(FrameRunState* s, KindColumnRoutine (*kindRoutine)(int32_t kind), int extensionEntry,
+                        const FlagRoutineEntry* flagRoutines, int mode) {
+    if (!s || !s->objectTable) return;
+    for (int32_t n = 0; n < s->maxObjects; ++n) {
+        ObjectHeader* object = s->objectTable[n].object;
+        if (!object || !object->creationId) continue;
+        RunFlagRoutines(object, flagRoutines, mode);
+        if (!IsExtensionObject(object)) {
+            if (kindRoutine)
+                if (KindColumnRoutine routine = kindRoutine(object->kind)) routine(object);
+        } else if (extensionEntry == kBroadcastPause) {
+            PauseExtensionObject(s->app, object);
+        } else if (extensionEntry == kBroadcastContinue) {
+            ContinueExtensionObject(s->app, object);
+        }
+    }
+}
+
+void RemoveAllSprites(FrameRunState* s) {
+    BroadcastToObjects(s, nullptr, 0, kRemoveSpriteFlagRoutines, 0);
+}
+
+void RecreateAllSprites(FrameRunState* s) {
+    BroadcastToObjects(s, nullptr, 0, kRecreateSpriteFlagRoutines, 0);
+}
+
+// ---- redraw requests
+
+void RequestRedraw(FrameRunState* s, bool second) {
+    if (!s) return;
+    s->redrawFlags |= RedrawFlags::kFullRedraw;
+    if (second) s->redrawFlags |= RedrawFlags::kSecondRedraw;
+}
+
+intptr_t RedrawFrameDisplay(ObjectHeader* object) {
+    FrameRunState* s = object->frameRunState;
+    bool second = false;
+    if (IsExtensionObject(object) && object->properties) {
+        ExtensionRunRecord* run = GetExtensionRunRecord(s ? s->app : nullptr, object->kind);
+        const uint16_t obstacle = PropertyU16(object->properties, PropertiesSizeOf(object->properties),
+                                              ObjectProperty::kDisplayFlags) &
+                                  DisplayFlags::kObstacleBits;
+        const bool exactlyOne = obstacle == 0x10 || obstacle == 0x20;
+        second = run && run->GetRunObjectCollisionMask &&
+                 ((object->layer == 0 && obstacle != DisplayFlags::kObstacleBits) ||
+                  (object->layer != 0 && exactlyOne));
+    }
+    RequestRedraw(s, second);
+    return 0;
+}
+
+// ---- alterable data
+
+int InitAlterableData(ObjectHeader* object, const uint8_t* properties, uint32_t size) {
+    AlterableData* data = AlterableDataOf(object);
+    if (!data) return 1;
+    data->values = static_cast<ValueRecord*>(std::calloc(kAlterableValueCount, sizeof(ValueRecord)));
+    data->alterableFlags = 0;
+    if (!data->values) return 0;
+    if (const uint32_t at = PropertyU16(properties, size, ObjectProperty::kAlterableValues); at != 0) {
+        const uint32_t count = PropertyU16(properties, size, at);
+        for (uint32_t i = 0; i < count && i < uint32_t(kAlterableValueCount); ++i) {
+            const uint32_t field = at + 2 + 4 * i;
+            if (field > size || size - field < 4) break;
+            data->values[i].type = ValueType::kInteger;
+            data->values[i].integer = int32_t(PropertyU32(properties, size, field));
+        }
+    }
+    if (uint32_t at = PropertyU16(properties, size, ObjectProperty::kAlterableStrings); at != 0) {
+        const uint32_t count = PropertyU16(properties, size, at);
+        at += 2;
+        for (uint32_t i = 0; i < count && i < uint32_t(kAlterableStringCount) && at < size; ++i) {
+            const char* text = reinterpret_cast<const char*>(properties + at);
+            const void* end = std::memchr(text, 0, size - at);
+            if (!end) break; // a string cut by the block's end is not taken
+            const size_t length = size_t(static_cast<const char*>(end) - text);
+            if (length > 0) SetAlterableString(object, int32_t(i), text);
+            at += uint32_t(length) + 1;
+        }
+    }
+    return 1;
+}
+
+void FreeAlterableData(ObjectHeader* object) {
+    AlterableData* data = AlterableDataOf(object);
+    if (!data) return;
+    std::free(data->values);
+    data->values = nullptr;
+    for (char*& text : data->strings) {
+        std::free(text);
+        text = nullptr;
+    }
+}
+
+const char* GetAlterableString(ObjectHeader* object, int32_t n) {
+    AlterableData* data = object ? AlterableDataOf(object) : nullptr;
+    if (!data || n < 0 || n >= kAlterableStringCount || !data->strings[n]) return "";
+    return data->strings[n];
+}
+
+void SetAlterableString(ObjectHeader* object, int32_t n, const char* text) {
+    AlterableData* data = object ? AlterableDataOf(object) : nullptr;
+    if (!data || n < 0 || n >= kAlterableStringCount) return;
+    char* copy = text && *text ? strdup(text) : nullptr; // copied before the old one goes
+    std::free(data->strings[n]);
+    data->strings[n] = copy;
+}

@@ -1,0 +1,169 @@
+#include "player/shell/FrameWindow.h"
+
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/ErrorCodes.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/PlayerGlobals.h"
+#include "player/shell/MainWindow.h"
+#include "player/shell/WindowClasses.h"
+#include "zrvs2/ZsWindow.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kSubAppOwnSize = 0x010000;
+constexpr uint32_t kSubAppMdiChild = 0x100000;
+constexpr uint32_t kSubAppDocked = 0x200000;
+constexpr uint32_t kVerticalSyncBit = 0x08; // of the window's option word B
+
+// The application whose header decides MDI: a sub-application's parent.
+const AppRecord* MdiOwner(const AppRecord* app) {
+    return app->parent ? app->parent : app;
+}
+
+bool IsMdiFrame(const AppRecord* app) {
+    return app->header.flagsB & kAppFlagBMdi;
+}
+
+// Where the window is inside its parent's client area, and its client size.
+bool CurrentPlace(PlWindow* window, PlRect* place) {
+    PlRect client;
+    if (!PlGetClientRect(window, &client)) return false;
+    PlPoint corner{0, 0};
+    PlMapWindowPoints(window, PlGetParent(window), &corner, 1);
+    *place = {corner.x, corner.y, corner.x + client.Width(), corner.y + client.Height()};
+    return true;
+}
+
+// The size the frame shows at: the current frame's display size once a frame is loaded, else the
+// application's window size.
+void DisplaySize(const AppRecord* app, int* width, int* height) {
+    *width = app->header.windowWidth;
+    *height = app->header.windowHeight;
+}
+
+} // namespace
+
+int CreateFrameWindow(AppRecord* app, PlWindow* parent, uint32_t style, uint32_t exStyle) {
+    if (!app) return kErrorWindowInit;
+    const int screenWidth = PlGetSystemMetric(kPlMetricScreenWidth);
+    const int screenHeight = PlGetSystemMetric(kPlMetricScreenHeight);
+    ZsWindowDescriptor d;
+    d.menuOrId = (style & kPlStyleChild) ? kFrameWindowChildId : 0;
+    d.parent = parent;
+    d.height = screenHeight / 2, d.width = screenWidth / 2;
+    d.y = 0, d.x = 0;
+    d.title = "";
+    d.className = kFrameWindowClass;
+    d.exStyle = exStyle;
+    d.maxWidth = -screenWidth, d.maxHeight = -screenHeight;
+    d.value1 = 1;
+    d.background = 0x808080;
+    d.value2 = 1;
+    if (app->header.flagsA & kAppFlagAStretch) d.flags |= kZsWindowStretch;
+
+    if (IsMdiFrame(MdiOwner(app))) {
+        if (!app->parent) {
+            // The play area of an MDI application is the MDI frame's own client view.
+            d.value2 = 2;
+            d.flags |= kZsWindowMdiFrame;
+            d.mdiClient = ZsWindowGetMdiClient(MainWindowObject());
+            d.background = 0x000000;
+        } else if (app->subAppOptions & kSubAppMdiChild) {
+            d.flags |= kZsWindowMdiChild;
+            style |= kPlStyleCaption | kPlStyleSysMenu;
+            d.parent = MainWindowHandle();
+        }
+    }
+    if (app->parent && (app->subAppOptions & kSubAppDocked)) {
+        d.parent = MainWindowHandle();
+        style &= ~uint32_t(kPlStyleVisible);
+    }
+    d.style = style;
+
+    // The frame directory's chunk tells where the frames lie; without it there is nothing to show.
+    if (app->frameWindowMarker.position <= 0 || app->frameWindowMarker.size == 0) return kErrorWindowInit;
+    ZsWindow* window = ZsWindowCreate(g_player.instance, &d);
+    if (ZsHandleFailed(window)) {
+        app->frameWindow = nullptr;
+        app->frameWindowMade = false;
+        return kErrorWindowInit;
+    }
+    PlWindow* hwnd = ZsWindowGetHwnd(window);
+    app->frameWindow = hwnd;
+    app->frameWindowMade = true;
+    if (g_player.currentApp == app) g_player.frameWindow = hwnd;
+
+    const bool topLevel = !app->parent;
+    if ((topLevel && (app->header.flagsB & kAppFlagBVerticalSync)) || g_player.display.verticalSync)
+        ZsWindowOption(window, kZsOptionWriteB, ZsWindowOption(window, kZsOptionReadB) | kVerticalSyncBit);
+    if (topLevel) PlSetFocus(hwnd);
+    return 0;
+}
+
+void DestroyFrameWindow(AppRecord* app) {
+    if (!app) return;
+    if (ZsWindow* window = FrameWindowObject(app)) ZsWindowDestroy(window);
+    if (g_player.frameWindow == app->frameWindow) g_player.frameWindow = nullptr;
+    app->frameWindow = nullptr;
+    app->frameWindowMade = false;
+}
+
+ZsWindow* FrameWindowObject(const AppRecord* app) {
+    return app && app->frameWindow ? ZsWindowFromHwnd(static_cast<PlWindow*>(app->frameWindow)) : nullptr;
+}
+
+PlWindow* FrameWindowHandle(const AppRecord* app) {
+    return FrameWindowObject(app) ? static_cast<PlWindow*>(app->frameWindow) : nullptr;
+}
+
+void PlaceFrameWindow(AppRecord* app) {
+    ZsWindow* object = FrameWindowObject(app);
+    if (!object || (ZsWindowGetFlags(object) & kZsWindowMdiFrame)) return;
+    PlWindow* window = FrameWindowHandle(app);
+    PlRect place;
+    if (!CurrentPlace(window, &place)) return;
+    int x = place.left, y = place.top, width = place.Width(), height = place.Height();
+
+    if (!app->parent) {
+        PlRect mainClient{};
+        PlGetClientRect(MainWindowHandle(), &mainClient);
+        if (app->header.flagsB & kAppFlagBMdi) {
+            // The size stays as it is.
+        } else if (app->header.flagsA & kAppFlagAStretch) {
+            width = mainClient.Width(), height = mainClient.Height();
+        } else {
+            DisplaySize(app, &width, &height);
+            if (!(app->header.flagsB & kAppFlagBPlacement)) {
+                const int screenWidth = PlGetSystemMetric(kPlMetricScreenWidth);
+                const int screenHeight = PlGetSystemMetric(kPlMetricScreenHeight);
+                x = (std::min(mainClient.Width(), screenWidth) - width) / 2;
+                y = (std::min(mainClient.Height(), screenHeight) - height) / 2;
+            }
+        }
+    } else if (app->subAppOptions & kSubAppDocked) {
+        width = app->subAppWidth, height = app->subAppHeight;
+    } else if (!(app->subAppOptions & kSubAppOwnSize)) {
+        int frameWidth, frameHeight;
+        DisplaySize(app, &frameWidth, &frameHeight);
+        width = std::min(app->subAppWidth, frameWidth);
+        height = std::min(app->subAppHeight, frameHeight);
+    }
+
+    if (PlIsZoomed(window)) return;
+    const bool move = x != place.left || y != place.top;
+    const bool resize = width != place.Width() || height != place.Height();
+    constexpr unsigned kFlags = kPlPosNoZOrder | kPlPosNoActivate;
+    if (move && resize) {
+        PlSetWindowPos(window, nullptr, x, y, width, height, kFlags);
+    } else if (move) {
+        PlSetWindowPos(window, nullptr, x, y, 0, 0, kFlags | kPlPosNoSize);
+        return;
+    } else if (resize) {
+        PlSetWindowPos(window, nullptr, 0, 0, width, height, kFlags | kPlPosNoMove);
+    } else {
+        return;
+    }
+    PlInvalidateRect(window, nullptr, false);
+}

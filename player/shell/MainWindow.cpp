@@ -1,0 +1,219 @@
+#include "player/shell/MainWindow.h"
+
+#include "platform/Messages.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/ErrorCodes.h"
+#include "player/runtime/PlayerGlobals.h"
+#include "player/shell/FrameWindow.h"
+#include "player/shell/WindowClasses.h"
+#include "zrvs2/ZsWindow.h"
+
+#include <algorithm>
+
+namespace {
+
+// Header flag bits of the main window's style.
+constexpr uint16_t kFlagBNoMinimiseBox = 0x0010;
+constexpr uint16_t kFlagBNoMaximiseBox = 0x0020;
+constexpr uint16_t kFlagBNotResizable = 0x0040;
+constexpr uint32_t kStyleBits =
+    kPlStyleCaption | kPlStyleSysMenu | kPlStyleThickFrame | kPlStyleMinimizeBox | kPlStyleMaximizeBox;
+constexpr uint32_t kMainWindowStyle = kPlStyleOverlappedWindow | kPlStyleClipChildren;
+
+// Sub-application options of docked windows.
+constexpr uint32_t kSubAppDocked = 0x200000;
+constexpr uint32_t kDockSideMask = 0xC00000;
+constexpr uint32_t kDockLeft = 0x000000, kDockTop = 0x400000, kDockRight = 0x800000, kDockBottom = 0xC00000;
+
+struct MainWindowState {
+    ZsWindow* window = nullptr;
+    bool closing = false;
+    PlayAreaMargins margins;
+};
+MainWindowState g_main;
+
+bool IsDocked(const AppRecord* app) {
+    return app->parent && (app->subAppOptions & kSubAppDocked);
+}
+
+// The window's own visible bit: a docked window that was never shown takes no room.
+bool ShownByItself(PlWindow* window) {
+    return window && (PlGetWindowStyle(window) & kPlStyleVisible);
+}
+
+} // namespace
+
+int CreateMainWindow() {
+    const int screenWidth = PlGetSystemMetric(kPlMetricScreenWidth);
+    const int screenHeight = PlGetSystemMetric(kPlMetricScreenHeight);
+    ZsWindowDescriptor d;
+    d.programInstance = nullptr;
+    d.height = screenHeight / 2, d.width = screenWidth / 2;
+    d.y = screenHeight / 4, d.x = screenWidth / 4;
+    d.style = kMainWindowStyle;
+    d.title = "";
+    d.className = kMainWindowClass;
+    d.maxWidth = screenWidth + 16;
+    d.maxHeight = screenHeight + PlGetSystemMetric(kPlMetricCaptionHeight) +
+                  2 * PlGetSystemMetric(kPlMetricFrameHeight) + 16;
+    d.value1 = 1;
+    d.background = 0x000000; // black
+    d.value2 = 2;
+    const AppRecord* app = GetCurrentApp();
+    if (app && (app->header.flagsB & kAppFlagBMdi)) d.flags = kZsWindowMainMdi;
+    ZsWindow* window = ZsWindowCreate(g_player.instance, &d);
+    if (ZsHandleFailed(window)) return kErrorWindowInit;
+    g_main.window = window;
+    g_main.closing = false;
+    g_player.mainWindow = ZsWindowGetHwnd(window);
+    return 0;
+}
+
+void CloseMainWindow() {
+    g_main.closing = true;
+    if (g_main.window) {
+        ZsWindowDestroy(g_main.window);
+        g_main.window = nullptr;
+        g_player.mainWindow = nullptr;
+        // Whatever is still queued is dropped, up to the quit message.
+        PlPostQuitMessage(0);
+        PlMsg msg;
+        while (PlGetMessage(&msg, nullptr, 0, 0) > 0) {
+        }
+    }
+    if (g_player.instance) ZsInstanceFree(g_player.instance);
+    g_player.instance = g_player.bank = nullptr;
+    g_player.palette.clear();
+}
+
+bool MainWindowClosing() {
+    return g_main.closing;
+}
+
+ZsWindow* MainWindowObject() {
+    return g_main.window;
+}
+
+PlWindow* MainWindowHandle() {
+    return g_main.window ? ZsWindowGetHwnd(g_main.window) : nullptr;
+}
+
+void UpdateMainWindowStyle(AppRecord* app) {
+    PlWindow* hwnd = MainWindowHandle();
+    if (!app || !hwnd) return;
+    const uint32_t style = PlGetWindowStyle(hwnd);
+    uint32_t bits = 0;
+    if (!(app->header.flagsA & kAppFlagAWindowStyle)) {
+        bits = kPlStyleCaption | kPlStyleSysMenu;
+        if (!(app->header.flagsB & kFlagBNoMinimiseBox)) bits |= kPlStyleMinimizeBox;
+        if (!(app->header.flagsB & kFlagBNoMaximiseBox)) bits |= kPlStyleMaximizeBox;
+        if (!(app->header.flagsB & kFlagBNotResizable)) bits |= kPlStyleThickFrame;
+    }
+    if ((style & kStyleBits) == bits) return;
+    PlSetWindowStyle(hwnd, (style & ~kStyleBits) | bits);
+    PlUpdateWindow(hwnd);
+}
+
+void SizeMainWindow(AppRecord* app) {
+    PlWindow* hwnd = MainWindowHandle();
+    if (!app || !hwnd) return;
+    PlRect rect{0, 0, app->header.windowWidth, app->header.windowHeight};
+    PlAdjustWindowRect(&rect, PlGetWindowStyle(hwnd), PlGetWindowExStyle(hwnd), GetAppMenu() != nullptr);
+    const int screenWidth = PlGetSystemMetric(kPlMetricScreenWidth);
+    const int screenHeight = PlGetSystemMetric(kPlMetricScreenHeight);
+    const int width = std::min(rect.Width(), screenWidth), height = std::min(rect.Height(), screenHeight);
+    const int x = std::max((screenWidth - width) / 2, 0), y = std::max((screenHeight - height) / 2, 0);
+    PlSetWindowPos(hwnd, nullptr, x, y, width, height, kPlPosNoZOrder | kPlPosNoActivate);
+}
+
+bool MainWindowVisible() {
+    PlWindow* hwnd = MainWindowHandle();
+    return hwnd && PlIsWindowVisible(hwnd);
+}
+
+void ShowMainWindow(bool maximised) {
+    if (PlWindow* hwnd = MainWindowHandle()) PlShowWindow(hwnd, maximised ? kPlShowMaximized : kPlShowNormal);
+}
+
+const PlayAreaMargins& GetPlayAreaMargins() {
+    return g_main.margins;
+}
+
+void LayoutDockedWindows() {
+    PlWindow* main = MainWindowHandle();
+    PlRect client;
+    if (!main || !PlGetClientRect(main, &client) || (client.Width() == 0 && client.Height() == 0)) return;
+    const int width = client.Width(), height = client.Height();
+    PlayAreaMargins& m = g_main.margins;
+    m = {};
+
+    struct Placement {
+        AppRecord* app;
+        PlWindow* window;
+        int x, y, width, height;
+    };
+    std::vector<Placement> placements;
+    for (AppRecord* app : g_player.apps)
+        if (IsDocked(app))
+            placements.push_back({app, FrameWindowHandle(app), 0, 0, app->subAppWidth, app->subAppHeight});
+
+    // Top and bottom first: they take the whole width.
+    for (Placement& p : placements) {
+        const uint32_t side = p.app->subAppOptions & kDockSideMask;
+        if (side != kDockTop && side != kDockBottom) continue;
+        const bool shown = ShownByItself(p.window);
+        int32_t& margin = side == kDockTop ? m.top : m.bottom;
+        if (shown) margin = std::max(margin, p.app->subAppHeight);
+        p.x = 0, p.width = width;
+        p.height = p.app->subAppHeight;
+        p.y = side == kDockTop ? 0 : height - m.bottom;
+    }
+    // Then left and right, between them.
+    for (Placement& p : placements) {
+        const uint32_t side = p.app->subAppOptions & kDockSideMask;
+        if (side != kDockLeft && side != kDockRight) continue;
+        const bool shown = ShownByItself(p.window);
+        int32_t& margin = side == kDockLeft ? m.left : m.right;
+        if (shown) margin = std::max(margin, p.app->subAppWidth);
+        p.y = m.top;
+        p.height = std::max(height - m.top - m.bottom, 0);
+        p.width = p.app->subAppWidth;
+        p.x = side == kDockLeft ? 0 : width - m.right;
+    }
+    for (const Placement& p : placements) {
+        if (!ShownByItself(p.window) || PlIsZoomed(p.window)) continue;
+        PlSetWindowPos(p.window, nullptr, p.x, p.y, p.width, p.height, kPlPosNoZOrder);
+        PlInvalidateRect(p.window, nullptr, false);
+    }
+}
+
+void RefreshWithWindowHidden(AppRecord* app) {
+    PlWindow* main = MainWindowHandle();
+    const bool visible = main && PlIsWindowVisible(main);
+    if (visible) PlShowWindow(main, kPlShowHide);
+    for (PlWindow* w = PlGetTopWindow(nullptr); w; w = PlGetNextWindow(w))
+        PlRedrawWindow(w, nullptr, kPlRedrawUpdateNow);
+    // Only paints are handled meanwhile: a frame is opening, and commands or closes that came
+    // in wait for the loop that follows.
+    PlMsg msg;
+    while (PlPeekMessage(&msg, nullptr, kPlMsgPaint, kPlMsgPaint, kPlPeekRemove)) PlDispatchMessage(&msg);
+    if (ZsWindow* frame = FrameWindowObject(app)) ZsWindowRedrawAll(frame);
+    if (visible) PlShowWindow(main, kPlShowNA);
+}
+
+void RealizeMainPalette(PlWindow* window) {
+    // Pixels are 32-bit here: a palette changes nothing on screen, but the message still goes to
+    // the window, whose procedure may pass it on to plug-ins' windows.
+    if (window) PlSendMessage(window, kPlMsgQueryNewPalette, 0, 0);
+}
+
+void FlushInputMessages() {
+    // Only keyboard and mouse messages go: posted commands, closes and quits stay queued.
+    PlMsg msg;
+    while (PlInputPending()) {
+        const bool key = PlPeekMessage(&msg, nullptr, kPlMsgKeyFirst, kPlMsgKeyLast, kPlPeekRemove);
+        const bool mouse = PlPeekMessage(&msg, nullptr, kPlMsgMouseFirst, kPlMsgMouseLast, kPlPeekRemove);
+        if (!key && !mouse) break;
+    }
+}

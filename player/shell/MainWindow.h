@@ -1,0 +1,44 @@
+#pragma once
+// The player's main window: one window of the outside library (ZsWindow) made when the first
+// application loads, kept until shut-down. It carries the caption, the menu and the frame
+// windows of the applications (and docked sub-application windows along its sides).
+#include "platform/Window.h"
+
+#include <cstdint>
+
+struct AppRecord;
+struct ZsWindow;
+
+// 0, or 2 ("Window initialization error.") when the window cannot be made. The window stays
+// hidden until the first frame shows it.
+int CreateMainWindow();
+// At shut-down: the window destroyed, the messages still queued dropped (none is dispatched),
+// then the library instance and the player's palette freed.
+void CloseMainWindow();
+bool MainWindowClosing();
+
+ZsWindow* MainWindowObject();
+PlWindow* MainWindowHandle();
+
+// The style bits of caption, system menu, sizing frame and the two boxes, as the application
+// header asks for them; the window is changed only when they differ.
+void UpdateMainWindowStyle(AppRecord* app);
+// A window whose client area has the application's size, cut to the screen, centred on it.
+void SizeMainWindow(AppRecord* app);
+bool MainWindowVisible();
+void ShowMainWindow(bool maximised);
+
+// The room docked sub-application windows take along the main window's sides.
+struct PlayAreaMargins {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+const PlayAreaMargins& GetPlayAreaMargins();
+// Places every docked sub-application window along its side and sets the margins.
+void LayoutDockedWindows();
+
+// Repaints everything with the main window hidden for the time, then its frame window whole.
+void RefreshWithWindowHidden(AppRecord* app);
+// Asks the window to take the player's palette again, unless the player shows full screen.
+void RealizeMainPalette(PlWindow* window);
+// Drops the keyboard and mouse messages waiting in the queue; other messages stay.
+void FlushInputMessages();
