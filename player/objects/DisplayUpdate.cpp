@@ -3,6 +3,7 @@
 #include "extension-interface/ObjectLayout.h"
 #include "player/objects/FrameDisplay.h"
 #include "player/objects/FrameLayers.h"
+#include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectDisplay.h"
 #include "player/runtime/ObjectList.h"
 #include "zrvs2/ZsSprite.h"
@@ -12,6 +13,7 @@
 
 namespace {
 
+constexpr uint32_t kFrameWholeMap = 0x0020;
 constexpr uint32_t kFixedOnScreen = 0x0800; // ObjectFlags: the object keeps its place in the view
 constexpr int32_t kActivityMarginX = 64, kActivityMarginY = 16;
 
@@ -58,15 +60,23 @@ void UpdateDisplay(FrameRunState* s) {
         return;
     }
     s->redrawFlags = 0;
+    const FrameDefinition* frame = s->frame;
+    const bool atPending = !frame || (frame->scrollX == s->scrollX && frame->scrollY == s->scrollY);
     if (flags & RedrawFlags::kFullRedraw) {
-        RememberScrollPosition(s);
-        const bool keepMap = false; // frames keeping a whole-frame map rebuild it only when asked
+        if (!atPending) RememberScrollPosition(s);
+        // Frames keeping a whole-frame map build it again only when asked.
+        const bool keepMap = frame && (frame->header.flags & kFrameWholeMap);
         RedrawFrame(s, keepMap && !(flags & RedrawFlags::kSecondRedraw) ? 22 : 6);
         // The redraw leaves the sprites and the presenting to the update's second half, which
         // the redraw alone would put off to the next loop.
         FinishScrollDisplay(s);
     } else if (flags & RedrawFlags::kScrollToPending) {
-        ScrollFrame(s);
+        if (atPending) {
+            RedrawFrame(s, 6);
+            FinishScrollDisplay(s);
+        } else {
+            ScrollFrame(s);
+        }
     } else {
         ZsWindowBeginUpdate(window);
         RestoreChainedObjects(s);

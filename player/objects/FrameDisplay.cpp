@@ -1,32 +1,534 @@
 #include "player/objects/FrameDisplay.h"
 
+#include "extension-interface/ExtensionEntry.h"
+#include "extension-interface/ObjectLayout.h"
+#include "player/objects/BackdropEntry.h"
 #include "player/objects/DisplayUpdate.h"
+#include "player/objects/FrameLayers.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/ExtensionHost.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/ObjectDefinition.h"
+#include "player/runtime/ObjectDisplay.h"
+#include "player/runtime/ObjectList.h"
+#include "player/shell/MainWindow.h"
+#include "zrvs2/ZsCollisionMap.h"
+#include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Frame header flags the display reads.
+constexpr uint32_t kFrameNoFill = 0x0002;       // nothing paints the background: a hidden repaint
+constexpr uint32_t kFrameNoColourFill = 0x0004; // the background colour is not filled
+constexpr uint32_t kFrameWholeMap = 0x0020;     // the collision map covers the whole frame
+constexpr uint32_t kPaletteRelative = 0x02000000;
+
+constexpr int32_t kWhole = 0x7FFF;
+constexpr int32_t kSkipRight = 96, kSkipDown = 16; // items this far past the view are left out
+constexpr uint32_t kOrderKeyRunTime = 0x10000000;
+
+// Backdrop properties (kinds 0 and 1).
+constexpr uint32_t kBackdropObstacleAt = 4; // u16
+constexpr uint32_t kBackdropByRectAt = 6;   // u16: non-zero by rectangle, 0 by the image's mask
+constexpr uint32_t kBackdropWidthAt = 8;    // u32
+constexpr uint32_t kBackdropHeightAt = 12;  // u32
+constexpr uint32_t kBackdropShapeAt = 16;   // the shape record (kind 0)
+constexpr uint32_t kBackdropImageAt = 16;   // u16 (kind 1)
+constexpr uint32_t kShapeRecordSize = 22;
+constexpr uint16_t kObjectByRectBit = 0x04; // in an object's display-flags word
+
+enum : uint16_t { kNoObstacle = 0, kObstacle = 1, kPlatform = 2, kLadder = 3, kNoCollision = 4 };
+enum ItemKind { kShapeItem, kImageItem, kObjectItem };
+
+constexpr uint32_t kBackdropSpriteFlags = 0x480008, kBackdropSpriteFlagsAlternative = 0x480208;
+constexpr uint32_t kObstacleSpriteFlags = 0x10001, kPlatformSpriteFlags = 0x20001;
+
+FrameDefinition* FrameOf(const FrameRunState* s) {
+    return s ? s->frame : nullptr;
+}
+
+int32_t FrameWidth(const FrameDefinition* f) {
+    return std::max(f->header.width, 1);
+}
+int32_t FrameHeight(const FrameDefinition* f) {
+    return std::max(f->header.height, 1);
+}
+
+int32_t Modulo(int64_t value, int32_t size) {
+    const int64_t m = value % size;
+    return int32_t(m < 0 ? m + size : m);
+}
+
+// Where the layer's view starts in the frame: the scroll (times the coefficient in use) plus the
+// layer's offset, taken round the frame on a wrapping axis.
+void LayerViewPosition(const FrameDefinition* f, const LayerRecord& layer, int32_t* x, int32_t* y) {
+    const uint32_t flags = layer.current.flags;
+    int64_t vx = (flags & LayerFlags::kCoefficientX) ? int64_t(float(f->scrollX) * layer.current.coefficientX)
+                                                     : f->scrollX;
+    int64_t vy = (flags & LayerFlags::kCoefficientY) ? int64_t(float(f->scrollY) * layer.current.coefficientY)
+                                                     : f->scrollY;
+    vx += layer.offsetX;
+    vy += layer.offsetY;
+    *x = (flags & LayerFlags::kWrapX) ? Modulo(vx, FrameWidth(f)) : int32_t(vx);
+    *y = (flags & LayerFlags::kWrapY) ? Modulo(vy, FrameHeight(f)) : int32_t(vy);
+}
+
+// What drawing an item needs, read once from its definition (or its object).
+struct ItemView {
+    ItemKind kind = kShapeItem;
+    int32_t x = 0, y = 0, width = 0, height = 0; // frame coordinates
+    uint16_t obstacle = kNoObstacle;
+    bool byRect = true;
+    uint16_t image = 0;
+    const uint8_t* shape = nullptr;
+    uint32_t shapeSize = 0;
+    ObjectHeader* object = nullptr;
+    ObjectDefinition* definition = nullptr;
+    uint32_t ink = 0;
+    int32_t parameter = 0;
+};
+
+// False for an item the display leaves alone: an object item whose definition is not drawn with
+// the frame or whose object does not exist, or an item without a loaded definition.
+bool ViewOfItem(FrameRunState* s, const FrameItem& item, ItemView* v) {
+    ObjectDefinition* d = GetDefinition(s->app, item.definition);
+    if (!d || !d->properties) return false;
+    const uint8_t* p = d->properties;
+    const uint32_t size = d->propertiesSize;
+    v->definition = d;
+    v->ink = d->inkEffect;
+    v->parameter = int32_t(d->effectParameter);
+    if (d->kind == 0 || d->kind == 1) {
+        v->kind = d->kind == 0 ? kShapeItem : kImageItem;
+        v->x = item.x, v->y = item.y;
+        v->width = int32_t(std::min<uint32_t>(PropertyU32(p, size, kBackdropWidthAt), 0x100000));
+        v->height = int32_t(std::min<uint32_t>(PropertyU32(p, size, kBackdropHeightAt), 0x100000));
+        v->obstacle = PropertyU16(p, size, kBackdropObstacleAt);
+        v->byRect = PropertyU16(p, size, kBackdropByRectAt) != 0;
+        if (d->kind == 1) {
+            v->image = PropertyU16(p, size, kBackdropImageAt);
+        } else if (size >= kBackdropShapeAt + kShapeRecordSize) {
+            v->shape = p + kBackdropShapeAt;
+            v->shapeSize = kShapeRecordSize;
+            // A shape has no image to take a mask from: its collisions go by its rectangle.
+            v->byRect = true;
+        }
+        return true;
+    }
+    if (!(PropertyU32(p, size, ObjectProperty::kObjectFlags) & ObjectFlags::kDrawnWithFrame)) return false;
+    v->object = FindObjectByFrameItem(s, item.handle);
+    if (!v->object) return false;
+    v->kind = kObjectItem;
+    v->x = v->object->x - v->object->hotSpotX;
+    v->y = v->object->y - v->object->hotSpotY;
+    v->width = v->object->width, v->height = v->object->height;
+    const uint16_t display = PropertyU16(p, size, ObjectProperty::kDisplayFlags);
+    v->obstacle = (display & DisplayFlags::kObstacleBits) >> 4;
+    v->byRect = display & kObjectByRectBit;
+    return true;
+}
+
+struct DrawPass {
+    FrameRunState* s;
+    FrameDefinition* f;
+    ZsWindow* window;
+    ZsSurface* surface;
+    int32_t viewWidth, viewHeight;
+    uint32_t options;
+    bool mapFresh;
+    bool writeMap; // layer 0's collisions are written this time
+};
+
+void DeleteSprite(ZsWindow* window, ZsSprite*& sprite) {
+    if (sprite) ZsSpriteDelete(window, sprite);
+    sprite = nullptr;
+}
+
+// The item's mask for the map, from its image or its object; null: its rectangle.
+const ZsMask* MaskOf(DrawPass& pass, const ItemView& v) {
+    if (v.byRect) return nullptr;
+    if (v.kind == kImageItem) return ZsImageGetMask(pass.s->bank, v.image, 0);
+    if (v.kind == kObjectItem && v.object->kind >= kFirstExtensionKind)
+        if (ExtensionRunRecord* run = GetExtensionRunRecord(pass.s->app, v.object->kind);
+            run && run->GetRunObjectCollisionMask)
+            return reinterpret_cast<const ZsMask*>(run->GetRunObjectCollisionMask(v.object, 0));
+    return nullptr;
+}
+
+// Layer 0's collisions of one item copy at (x, y) (map coordinates).
+void WriteCollisions(DrawPass& pass, const ItemView& v, int32_t x, int32_t y, uint16_t obstacle,
+                     const ZsMask* mask, bool maskIsImage) {
+    ZsWindow* w = pass.window;
+    const int32_t right = x + v.width, bottom = y + v.height;
+    if (obstacle == kObstacle || !pass.mapFresh) {
+        const int value = obstacle == kObstacle ? 3 : 0;
+        if (mask)
+            ZsCollisionMapAddMask(w, mask, x, y, 3, value);
+        else if (maskIsImage)
+            ZsCollisionMapSetImage(w, v.image, x, y, value);
+        else
+            ZsCollisionMapSetRect(w, x, y, right - 1, bottom - 1, value);
+    }
+    if (obstacle == kPlatform) {
+        if (mask)
+            ZsCollisionMapSetPlatformMask(w, mask, x, y);
+        else if (maskIsImage)
+            ZsCollisionMapSetPlatformImage(w, v.image, x, y);
+        else
+            ZsCollisionMapSetRect(w, x, y, right - 1, std::min(y + 6, bottom) - 1, 2);
+    }
+    if (obstacle == kObstacle || obstacle == kPlatform) pass.mapFresh = false;
+}
+
+void PlaceSprite(DrawPass& pass, int32_t layerIndex, const LayerRecord& layer, const ItemView& v,
+                 ZsSprite*& sprite, int32_t x, int32_t y, int32_t key, void* userData, bool runTime) {
+    ZsWindow* w = pass.window;
+    uint32_t flags = (layer.current.flags & LayerFlags::kAlternativeSprites) ? kBackdropSpriteFlagsAlternative
+                                                                             : kBackdropSpriteFlags;
+    if (v.obstacle == kObstacle) flags |= kObstacleSpriteFlags;
+    if (v.obstacle == kPlatform) flags |= kPlatformSpriteFlags;
+    const int32_t right = x + v.width, bottom = y + v.height;
+    if (sprite) {
+        if (v.kind == kImageItem || runTime) {
+            ZsSpriteSetImage(w, sprite, x, y, v.image);
+        } else if (v.kind == kObjectItem) {
+            ZsSpriteSetRect(w, sprite, x, y, right, bottom);
+        } else {
+            ZsRect r;
+            if (!ZsSpriteGetRect(w, sprite, &r) || r.left != x || r.top != y || r.right != right ||
+                r.bottom != bottom)
+                ZsSpriteSetRect(w, sprite, x, y, right, bottom);
+        }
+        return;
+    }
+    if (v.kind == kImageItem || runTime) {
+        sprite = ZsSpriteCreateImage(w, x, y, v.image, layerIndex, key, 0, flags, userData);
+        if (sprite) ZsSpriteSetEffect(w, sprite, v.ink, v.parameter);
+    } else {
+        sprite =
+            ZsSpriteCreate(w, x, y, right, bottom, layerIndex, key, 0, flags | kZsSpriteBox, userData,
+                           v.kind == kShapeItem ? ShapeBackdropSpriteRoutine : ObjectBackdropSpriteRoutine);
+    }
+}
+
+void PaintIntoBackground(DrawPass& pass, const ItemView& v, int32_t x, int32_t y) {
+    switch (v.kind) {
+        case kImageItem: ZsWindowPasteImage(pass.window, v.image, x, y, 0, v.ink, v.parameter); break;
+        case kObjectItem: CallDisplayRoutine(v.object); break;
+        case kShapeItem: {
+            DrawShapeBackdrop(pass.surface, pass.s->bank, v.shape, v.shapeSize, x, y, v.width, v.height,
+                              (v.ink >> 28) & 1, int(v.ink & 0xFFFF), v.parameter, (v.ink >> 29) & 1);
+            const ZsRect r{x, y, x + v.width, y + v.height};
+            ZsWindowInvalidate(pass.window, &r);
+            break;
+        }
+    }
+}
+
+// One item (a frame item or a run-time backdrop) with each copy its layer's wrapping needs.
+void ProcessItem(DrawPass& pass, int32_t layerIndex, LayerRecord& layer, const ItemView& v,
+                 std::array<ZsSprite*, 4>& sprites, int32_t keyBase, void* userData, bool runTime,
+                 bool drawLayer) {
+    const FrameDefinition* f = pass.f;
+    const uint32_t flags = layer.current.flags;
+    const bool wrapX = flags & LayerFlags::kWrapX, wrapY = flags & LayerFlags::kWrapY;
+    int32_t lx, ly;
+    LayerViewPosition(f, layer, &lx, &ly);
+    const int32_t px = v.x - lx, py = v.y - ly;
+    const int32_t fw = FrameWidth(f), fh = FrameHeight(f);
+    const bool needX = wrapX && (px < 0 || px + v.width > fw);
+    const bool needY = wrapY && (py < 0 || py + v.height > fh);
+    const int32_t wx = px < 0 ? px + fw : px - fw, wy = py < 0 ? py + fh : py - fh;
+    const bool needed[4] = {true, needX, needY, needX && needY};
+    const int32_t copyX[4] = {px, wx, px, wx}, copyY[4] = {py, py, wy, wy};
+    const bool wholeMap = f->header.flags & kFrameWholeMap;
+
+    for (int c = 0; c < 4; ++c) {
+        ZsSprite*& sprite = sprites[size_t(c)];
+        if (!needed[c]) {
+            DeleteSprite(pass.window, sprite);
+            continue;
+        }
+        const int32_t x = copyX[c], y = copyY[c], right = x + v.width, bottom = y + v.height;
+        if (!wholeMap && !wrapX && !wrapY &&
+            (x >= pass.viewWidth - 1 + kSkipRight || y >= pass.viewHeight - 1 + kSkipDown)) {
+            DeleteSprite(pass.window, sprite);
+            continue;
+        }
+        uint16_t obstacle = v.obstacle;
+        ItemView copy = v;
+        if (obstacle == kLadder) {
+            layer.ladderZones.push_back({x, y, right, bottom});
+            copy.byRect = true;
+        }
+        if (layerIndex == 0 && pass.writeMap && obstacle != kNoCollision &&
+            (wholeMap || (right >= -kSkipRight && bottom >= -kSkipDown))) {
+            if (v.definition) LoadObjectResources(pass.s->app, v.definition);
+            const int32_t mx = wholeMap ? x + lx : x, my = wholeMap ? y + ly : y;
+            const bool byImage = runTime && !copy.byRect;
+            WriteCollisions(pass, copy, mx, my, obstacle, byImage ? nullptr : MaskOf(pass, copy), byImage);
+        }
+        if (x > pass.viewWidth - 1 || y > pass.viewHeight - 1 || right < 0 || bottom < 0) {
+            DeleteSprite(pass.window, sprite);
+            continue;
+        }
+        if (!drawLayer) continue;
+        if (layerIndex > 0)
+            PlaceSprite(pass, layerIndex, layer, copy, sprite, x, y, keyBase + c, userData, runTime);
+        else
+            PaintIntoBackground(pass, copy, x, y);
+    }
+}
+
+// The frame items of a layer, within the frame's item array.
+void ProcessFrameItems(DrawPass& pass, int32_t index, LayerRecord& layer, bool draw) {
+    FrameDefinition* f = pass.f;
+    const uint64_t first = layer.current.firstItem;
+    const uint64_t end = std::min<uint64_t>(first + layer.current.itemCount, f->items.size());
+    for (uint64_t i = first; i < end; ++i) {
+        FrameItem& item = f->items[size_t(i)];
+        ItemView v;
+        if (!ViewOfItem(pass.s, item, &v)) {
+            for (ZsSprite*& sprite : item.sprites) DeleteSprite(pass.window, sprite);
+            continue;
+        }
+        ProcessItem(pass, index, layer, v, item.sprites, int32_t(4 * i), &item, false, draw);
+    }
+}
+
+// The layer's run-time backdrops.
+void DisplayLayer(DrawPass& pass, int32_t index, LayerRecord& layer, bool draw) {
+    const bool hiding = index > 0 && (layer.current.flags & LayerFlags::kHiding);
+    for (size_t i = 0; i < layer.backdrops.size(); ++i) {
+        auto* entry = static_cast<BackdropEntry*>(layer.backdrops[i]);
+        if (!entry) continue;
+        if (hiding) {
+            for (ZsSprite*& sprite : entry->sprites) DeleteSprite(pass.window, sprite);
+            continue;
+        }
+        ItemView v;
+        v.kind = kImageItem;
+        v.x = entry->x, v.y = entry->y;
+        v.image = entry->image;
+        if (const ZsImageHeader* h = ZsImageGetHeader(pass.s->bank, entry->image)) {
+            v.width = h->width, v.height = h->height;
+        } else {
+            v.width = v.height = 1;
+        }
+        v.byRect = entry->byMask == 0;
+        v.obstacle = entry->obstacle;
+        v.ink = entry->inkEffect;
+        v.parameter = entry->effectParameter;
+        ProcessItem(pass, index, layer, v, entry->sprites, int32_t(kOrderKeyRunTime + 4 * i), entry, true,
+                    draw);
+    }
+}
+
+void ApplyShowHide(FrameRunState* s) {
+    FrameDefinition* f = FrameOf(s);
+    for (size_t l = 0; l < f->layers.size(); ++l) {
+        const uint32_t flags = f->layers[l].current.flags;
+        if (flags & LayerFlags::kShowing) ShowLayerObjects(s, int32_t(l), true);
+        if (flags & LayerFlags::kHiding) ShowLayerObjects(s, int32_t(l), false);
+    }
+}
+
+float FirstLayerCoefficient(const FrameDefinition* f, bool x) {
+    if (f->layers.empty()) return 1.0f;
+    const LayerValues& v = f->layers[0].current;
+    if (x) return (v.flags & LayerFlags::kCoefficientX) ? v.coefficientX : 1.0f;
+    return (v.flags & LayerFlags::kCoefficientY) ? v.coefficientY : 1.0f;
+}
+
+} // namespace
+
 void RedrawFrame(FrameRunState* s, uint32_t options) {
-    ZsWindow* window = s->frameWindowObject;
-    if (!ZsWindowGetSurface(window)) return;
-    if (options & RedrawOption::kApplyScroll) {
-        SetScrollPosition(s, s->scrollX, s->scrollY);
+    FrameDefinition* f = FrameOf(s);
+    ZsWindow* window = s ? s->frameWindowObject : nullptr;
+    ZsSurface* surface = ZsWindowGetSurface(window);
+    if (!f || !surface) return;
+    using namespace RedrawOption;
+    if (options & (kApplyShowHide | kApplyScroll | kHiddenRepaint)) ApplyShowHide(s);
+    const uint32_t layer0Flags = f->layers.empty() ? LayerFlags::kVisible : f->layers[0].current.flags;
+    const bool keepLayer0 = (options & kKeepLayer0) ||
+                            ((options & kChangedLayersOnly) && !(layer0Flags & LayerFlags::kNeedsRedraw));
+    for (size_t l = 1; l < f->layers.size(); ++l)
+        if (f->layers[l].current.flags & LayerFlags::kHiding) {
+            const LayerValues& v = f->layers[l].current;
+            const uint64_t end = std::min<uint64_t>(uint64_t(v.firstItem) + v.itemCount, f->items.size());
+            for (uint64_t i = v.firstItem; i < end; ++i)
+                for (ZsSprite*& sprite : f->items[size_t(i)].sprites) DeleteSprite(window, sprite);
+        }
+    if (options & kApplyScroll) {
+        if (options & kChangedLayersOnly) ZsSpriteRedraw(window, nullptr, 1);
+        SetScrollPosition(s, f->scrollX, f->scrollY);
         ZsSpriteRedraw(window, nullptr, 1);
     }
-    if (!(options & RedrawOption::kNoRefresh)) ZsWindowRefresh(window);
+    const int32_t viewWidth = surface->width, viewHeight = surface->height;
+    if (!keepLayer0) {
+        if (f->header.flags & kFrameNoFill) {
+            if (options & kHiddenRepaint) RefreshWithWindowHidden(s->app);
+        } else if (!(f->header.flags & kFrameNoColourFill)) {
+            const bool overX = (layer0Flags & LayerFlags::kWrapX) ||
+                               (int64_t(f->scrollX) + viewWidth >= 0 && f->scrollX < s->virtualRight);
+            const bool overY = (layer0Flags & LayerFlags::kWrapY) ||
+                               (int64_t(f->scrollY) + viewHeight >= 0 && f->scrollY < s->virtualBottom);
+            if (overX && overY)
+                ZsWindowFillRect(window, 0, 0, viewWidth - 1, viewHeight - 1,
+                                 f->header.background | kPaletteRelative);
+        }
+    }
+    DrawPass pass{s, f, window, surface, viewWidth, viewHeight, options, false, false};
+    if (!keepLayer0 && !(options & kKeepCollisionMap)) {
+        if (f->header.flags & kFrameWholeMap) ZsCollisionMapSetOrigin(window, 0, 0);
+        if (options & kClearCollisionMap)
+            ZsCollisionMapSetRect(window, -kWhole, -kWhole, kWhole, kWhole, 0);
+        else
+            ZsCollisionMapReset(window, 0);
+        pass.mapFresh = pass.writeMap = true;
+    }
+    for (size_t l = keepLayer0 ? 1 : 0; l < f->layers.size(); ++l) {
+        LayerRecord& layer = f->layers[l];
+        uint32_t& flags = layer.current.flags;
+        layer.offsetX += layer.pendingOffsetX;
+        layer.offsetY += layer.pendingOffsetY;
+        layer.pendingOffsetX = layer.pendingOffsetY = 0;
+        if (flags & LayerFlags::kShowing) flags |= LayerFlags::kVisible;
+        const bool visible = flags & LayerFlags::kVisible;
+        if (!visible && !(l == 0 && pass.writeMap)) continue;
+        if ((options & kChangedLayersOnly) && !(flags & LayerFlags::kNeedsRedraw)) continue;
+        flags &= ~LayerFlags::kNeedsRedraw;
+        layer.ladderZones.clear();
+        const bool hiding = l > 0 && (flags & LayerFlags::kHiding);
+        if (!hiding) ProcessFrameItems(pass, int32_t(l), layer, visible);
+        DisplayLayer(pass, int32_t(l), layer, visible);
+        if (flags & LayerFlags::kHiding) flags &= ~(LayerFlags::kVisible | LayerFlags::kHiding);
+        flags &= ~LayerFlags::kShowing;
+    }
+    if ((f->header.flags & kFrameWholeMap) && !f->layers.empty()) {
+        int32_t x, y;
+        LayerViewPosition(f, f->layers[0], &x, &y);
+        ZsCollisionMapSetOrigin(window, x, y);
+    }
+    if (!(options & kNoRefresh)) ZsWindowRefresh(window);
+}
+
+void RememberScrollPosition(FrameRunState* s) {
+    FrameDefinition* f = FrameOf(s);
+    if (!f) return;
+    const float kx = FirstLayerCoefficient(f, true), ky = FirstLayerCoefficient(f, false);
+    if (int64_t(float(s->scrollX) * kx) != int64_t(float(f->layerScrollX) * kx)) f->layerScrollX = s->scrollX;
+    if (int64_t(float(s->scrollY) * ky) != int64_t(float(f->layerScrollY) * ky)) f->layerScrollY = s->scrollY;
+    f->scrollX = s->scrollX;
+    f->scrollY = s->scrollY;
 }
 
 void ScrollFrame(FrameRunState* s) {
-    ZsSpriteRedraw(s->frameWindowObject, nullptr, 1);
-    SetScrollPosition(s, s->scrollX, s->scrollY);
-    RedrawFrame(s, RedrawOption::kNoRefresh);
+    FrameDefinition* f = FrameOf(s);
+    ZsWindow* window = s ? s->frameWindowObject : nullptr;
+    if (!f) return;
+    ZsRect view;
+    ZsWindowGetRect(window, &view);
+    const int32_t viewWidth = view.right - view.left, viewHeight = view.bottom - view.top;
+    const float kx = FirstLayerCoefficient(f, true), ky = FirstLayerCoefficient(f, false);
+    const int64_t oldX = int64_t(float(f->layerScrollX) * kx), oldY = int64_t(float(f->layerScrollY) * ky);
+    const int64_t newX = int64_t(float(s->scrollX) * kx), newY = int64_t(float(s->scrollY) * ky);
+    const int32_t moveLeft = int32_t(std::clamp<int64_t>(oldX - newX, 0, INT32_MAX));
+    const int32_t moveRight = int32_t(std::clamp<int64_t>(newX - oldX, 0, INT32_MAX));
+    const int32_t moveUp = int32_t(std::clamp<int64_t>(oldY - newY, 0, INT32_MAX));
+    const int32_t moveDown = int32_t(std::clamp<int64_t>(newY - oldY, 0, INT32_MAX));
+    if (f->layerScrollX != s->scrollX || f->layerScrollY != s->scrollY) {
+        f->layerScrollX = s->scrollX;
+        f->layerScrollY = s->scrollY;
+    }
+    f->scrollX = s->scrollX;
+    f->scrollY = s->scrollY;
+
+    ZsSpriteRedraw(window, nullptr, 1);
+    ApplyShowHide(s);
+    SetScrollPosition(s, f->scrollX, f->scrollY);
+
+    const int64_t overlapWidth = int64_t(viewWidth) - moveLeft - moveRight;
+    const int64_t overlapHeight = int64_t(viewHeight) - moveUp - moveDown;
+    auto whole = [&] {
+        RedrawFrame(s, RedrawOption::kNoRefresh);
+        FinishScrollDisplay(s);
+    };
+    if (overlapWidth <= viewWidth / 4 || overlapHeight <= viewHeight / 4) return whole();
+
+    const bool movedX = moveLeft || moveRight, movedY = moveUp || moveDown;
+    ZsRect stripA{}, stripB{};
+    bool rects = false;
+    if (movedX || movedY) {
+        if (ZsWindowScroll(window, moveLeft, moveUp, moveRight, moveDown, int(overlapWidth),
+                           int(overlapHeight)))
+            return whole();
+        if (!(f->header.flags & kFrameWholeMap))
+            rects = ZsWindowScrollRects(window, moveLeft - moveRight, moveUp - moveDown, &stripA, &stripB);
+    }
+    // 0x22: the map is cleared under the strip and written again; 0x12: kept.
+    const uint32_t stripOptions = rects ? 34 : 18;
+    if (movedX) {
+        if (moveRight)
+            ZsWindowSetClip(window, int(overlapWidth) - 1, 0, kWhole, kWhole);
+        else
+            ZsWindowSetClip(window, 0, 0, moveLeft, kWhole);
+        ZsWindowInvalidate(window, nullptr);
+        if (rects) ZsWindowSetUpdateRect(window, &stripA);
+        RedrawFrame(s, stripOptions);
+    }
+    if (movedY) {
+        if (moveDown)
+            ZsWindowSetClip(window, 0, int(overlapHeight) - 1, kWhole, kWhole);
+        else
+            ZsWindowSetClip(window, 0, 0, kWhole, moveUp);
+        ZsWindowInvalidate(window, nullptr);
+        if (rects) ZsWindowSetUpdateRect(window, &stripB);
+        RedrawFrame(s, stripOptions);
+    }
+    ZsWindowSetClip(window, 0, 0, kWhole, kWhole);
+    ZsWindowSetUpdateRect(window, nullptr);
+    if (!movedX && !movedY) {
+        const bool first = !f->layers.empty() && (f->layers[0].current.flags & LayerFlags::kNeedsRedraw);
+        RedrawFrame(s, first ? 18 : 82);
+    }
     FinishScrollDisplay(s);
 }
 
-void RememberScrollPosition(FrameRunState*) {}
-
-intptr_t ShapeBackdropSpriteRoutine(ZsSprite*, int, intptr_t) {
-    return 0;
+// The shape of a backdrop sprite is drawn where the library places it (its rectangle follows the
+// item's copy at every redraw).
+intptr_t ShapeBackdropSpriteRoutine(ZsSprite* sprite, int code, intptr_t) {
+    auto* item = static_cast<FrameItem*>(ZsSpriteGetUserData(sprite));
+    AppRecord* app = GetCurrentApp();
+    if (!item || !app || code != kZsSpriteDisplay) return 0;
+    if (std::find(item->sprites.begin(), item->sprites.end(), sprite) == item->sprites.end()) return 0;
+    ObjectDefinition* d = GetDefinition(app, item->definition);
+    ZsRect r;
+    ZsWindow* window = sprite->window;
+    if (!d || !d->properties || !ZsSpriteGetRect(window, sprite, &r)) return 1;
+    if (d->propertiesSize < kBackdropShapeAt + kShapeRecordSize) return 1;
+    FrameRunState* s = app->currentFrame ? app->currentFrame->runState : nullptr;
+    DrawShapeBackdrop(ZsWindowGetSurface(window), s ? s->bank : app->bank, d->properties + kBackdropShapeAt,
+                      kShapeRecordSize, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                      (d->inkEffect >> 28) & 1, int(d->inkEffect & 0xFFFF), int32_t(d->effectParameter),
+                      (d->inkEffect >> 29) & 1);
+    ZsWindowInvalidate(window, &r);
+    return 1;
 }
 
-intptr_t ObjectBackdropSpriteRoutine(ZsSprite*, int, intptr_t) {
-    return 0;
+intptr_t ObjectBackdropSpriteRoutine(ZsSprite* sprite, int code, intptr_t) {
+    auto* item = static_cast<FrameItem*>(ZsSpriteGetUserData(sprite));
+    AppRecord* app = GetCurrentApp();
+    if (!item || !app || code != kZsSpriteDisplay) return 0;
+    if (std::find(item->sprites.begin(), item->sprites.end(), sprite) == item->sprites.end()) return 0;
+    FrameRunState* s = app->currentFrame ? app->currentFrame->runState : nullptr;
+    if (ObjectHeader* object = s ? FindObjectByFrameItem(s, item->handle) : nullptr)
+        CallDisplayRoutine(object);
+    return 1;
 }

@@ -1,25 +1,40 @@
 #include "player/objects/FrameLayers.h"
 
-// A frame whose definition gives no layers has one visible layer without coefficients; its
-// objects take z-orders from one counter per run state.
+#include "player/runtime/FrameDefinition.h"
+
 namespace {
+
+const LayerRecord* LayerAt(const FrameRunState* s, int32_t layer) {
+    if (!s || !s->frame || layer < 0 || size_t(layer) >= s->frame->layers.size()) return nullptr;
+    return &s->frame->layers[size_t(layer)];
+}
+
+// Objects of a frame without layers take z-orders from one counter.
 int32_t g_layerlessCounter = 0;
+
 } // namespace
 
-int32_t LayerCount(const FrameRunState*) {
-    return 0;
+int32_t LayerCount(const FrameRunState* s) {
+    return s && s->frame ? int32_t(s->frame->layers.size()) : 0;
 }
 
-uint32_t LayerFlagsOf(const FrameRunState*, int32_t) {
-    return LayerFlag::kVisible;
+uint32_t LayerFlagsOf(const FrameRunState* s, int32_t layer) {
+    const LayerRecord* l = LayerAt(s, layer);
+    return l ? l->current.flags : LayerFlag::kVisible;
 }
 
-void SetLayerFlags(FrameRunState*, int32_t, uint32_t) {}
+void SetLayerFlags(FrameRunState* s, int32_t layer, uint32_t flags) {
+    if (LayerRecord* l = const_cast<LayerRecord*>(LayerAt(s, layer))) l->current.flags = flags;
+}
 
-int32_t NextLayerZOrder(FrameRunState*, int32_t) {
+int32_t NextLayerZOrder(FrameRunState* s, int32_t layer) {
+    if (LayerRecord* l = const_cast<LayerRecord*>(LayerAt(s, layer))) return ++l->zOrder;
     return ++g_layerlessCounter;
 }
 
-LayerScroll LayerScrollOf(const FrameRunState*, int32_t) {
-    return {};
+LayerScroll LayerScrollOf(const FrameRunState* s, int32_t layer) {
+    const LayerRecord* l = LayerAt(s, layer);
+    if (!l) return {};
+    return {l->current.flags, l->current.coefficientX, l->current.coefficientY, l->pendingOffsetX,
+            l->pendingOffsetY};
 }

@@ -7,6 +7,7 @@
 #include "player/runtime/Chunks.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/Paths.h"
+#include "player/runtime/PlayerGlobals.h"
 #include "zrvs2/ZsBank.h"
 #include "zrvs2/ZsFont.h"
 #include "zrvs2/ZsFormats.h"
@@ -474,6 +475,11 @@ void ReleaseAllResources(AppRecord* app) {
     auto found = all.find(app);
     if (found == all.end()) return;
     ResourceBanks* banks = found->second.get();
+    if (app->bank != g_player.instance) {
+        // The library's instance went first (shut-down): its items went with it.
+        all.erase(found);
+        return;
+    }
     ZsBanksBeginUpdate(app->bank, -1);
     for (int t = 0; t < kResourceTypes; ++t) {
         ResourceBank& bank = banks->banks[size_t(t)];

@@ -9,6 +9,7 @@
 #include "player/runtime/FrameLoader.h"
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/objects/ResourceBanks.h"
 #include "player/runtime/Provisional.h"
 #include "player/runtime/TempFolders.h"
 
@@ -116,6 +117,7 @@ void FreeApplication(AppRecord* app) {
     // player, which release them here as they come. Definitions go before the plug-ins that
     // serve them (they hear of it).
     FreeObjectDefinitions(app);
+    ReleaseAllResources(app);
     UnloadExtensions(app);
     if (app->frameWindowMade) ProvisionalDestroyFrameWindow(app);
     ReleaseGlobalData(app, true);

@@ -14,6 +14,7 @@
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/objects/ResourceBanks.h"
 #include "player/runtime/Provisional.h"
 #include "player/shell/ErrorBox.h"
 #include "zrvs2/ZsFormats.h"
@@ -404,6 +405,7 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
     if (!L.sawAppHeader || app->framesLoaded != app->header.frameCount) return kErrorFile;
     // A damaged file is refused rather than left without a display.
     if (!app->verified) return kErrorFile;
+    if (int rc = ReadResourceBanks(app)) return rc;
     if (int rc = LoadApplicationExtensions(app)) return rc;
 
     if (!app->anyFramePassword) {

@@ -7,6 +7,8 @@
 #include "player/objects/KindRoutineTable.h"
 #include "player/objects/ObjectImage.h"
 #include "player/runtime/ExtensionHost.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/ObjectDisplay.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/ObjectTable.h"
@@ -166,7 +168,25 @@ int32_t CreateObjectFromSource(FrameRunState* s, const ObjectSource& source, int
     return slot;
 }
 
-bool FindObjectSource(FrameRunState*, uint16_t, int16_t, ObjectSource*) {
-    // Definitions and frame items are looked up through the frame definition once frames carry them.
-    return false;
+bool FindObjectSource(FrameRunState* s, uint16_t frameItem, int16_t definitionNumber, ObjectSource* source) {
+    if (!s || !s->app || definitionNumber < 0) return false;
+    ObjectDefinition* definition = GetDefinition(s->app, uint16_t(definitionNumber));
+    if (!definition || !definition->properties) return false;
+    // Objects of definitions that load their resources on demand have them from their first object on.
+    if (s->loopFlags & FrameLoopFlags::kLoadResourcesOnDemand) LoadObjectResources(s->app, definition);
+    source->definitionNumber = definitionNumber;
+    source->kind = definition->kind;
+    source->properties = definition->properties;
+    source->propertiesSize = definition->propertiesSize;
+    source->frameItemIndex = frameItem;
+    source->frameItem =
+        frameItem != kNoFrameItemIndex && s->frame ? GetFrameItem(s->frame, frameItem) : nullptr;
+    if (source->frameItem) {
+        source->itemX = source->frameItem->x;
+        source->itemY = source->frameItem->y;
+        source->itemLayer = source->frameItem->layer;
+    } else {
+        source->frameItemIndex = kNoFrameItemIndex;
+    }
+    return true;
 }

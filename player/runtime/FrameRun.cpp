@@ -27,6 +27,8 @@
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
 #include "player/runtime/Provisional.h"
+#include "player/shell/FrameWindow.h"
+#include "player/shell/MainWindow.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -196,6 +198,9 @@ int AllocFrameRunState(AppRecord* app, FrameDefinition* frame) {
     }
 
     s->bank = app->bank;
+    s->frameWindowObject = FrameWindowObject(app);
+    s->frameWindow = FrameWindowHandle(app);
+    s->mainWindowObject = app->parent ? nullptr : MainWindowObject();
     s->mainWindow = app->parent ? nullptr : static_cast<PlWindow*>(g_player.mainWindow);
     s->topLevelWindow = s->mainWindow ? PlGetTopLevel(s->mainWindow) : nullptr;
     s->playerServices = PlayerServicesFor(app);
@@ -236,6 +241,9 @@ void FreeFrameRunState(AppRecord* app, FrameDefinition* frame) {
     s->recorder = nullptr;
     FreeFastLoops(s);
     std::free(s->pendingPositionFile);
+    // A frame released while it plays (its application freed) still lets its objects go.
+    if (s->objectTable) DestroyAllObjects(s);
+    ProvisionalClearDeferredDraws(s);
     FreeTables(s);
     frame->keptLoopFlags = s->loopFlags & FrameLoopFlags::kKeptAcrossReallocation;
     frame->hasRunState = false;

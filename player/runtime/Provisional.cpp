@@ -7,16 +7,25 @@
 #include "player/runtime/FrameRun.h"
 #include "player/runtime/MessagePump.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/objects/BackdropEntry.h"
+#include "player/objects/DisplayUpdate.h"
+#include "player/objects/FrameDisplay.h"
+#include "player/objects/ResourceBanks.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/CreateObject.h"
+#include "player/runtime/ObjectList.h"
+#include "player/shell/FrameWindow.h"
+#include "player/shell/MainWindow.h"
+#include "player/shell/WindowClasses.h"
+#include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsSurface.h"
+#include "zrvs2/ZsWindow.h"
 
 #include <array>
 #include <new>
+#include <unordered_map>
 
 namespace {
-// The main window until the shell makes it: a plain top-level window that shows the frame's
-// surface and whose close box ends the application.
-constexpr const char* kMainClass = "ZrMainWindowStandIn";
-bool g_mainWindowVisible = false;
 std::string g_mainWindowTitle;
 std::vector<ProvisionalCreateRequest> g_createRequests;
 int g_pauseBroadcasts = 0, g_continueBroadcasts = 0;
@@ -24,79 +33,42 @@ int g_displayCount = 0;
 // Which bank items are loaded, by type.
 std::array<std::vector<bool>, 4> g_loadedResources;
 
-std::vector<uint32_t>* UsesOf(intptr_t arrays, intptr_t type) {
-    if (!arrays || type < 0 || type >= 4) return nullptr;
-    return &reinterpret_cast<ResourceUseArrays*>(arrays)->uses[size_t(type)];
-}
 } // namespace
 
-// ---- The shell.
+// ---- The shell: the main window is the shell's (player/shell/MainWindow.h).
 
 namespace {
-PlResult MainWindowStandInProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
-    switch (message) {
-        case kPlMsgClose: RequestRootFrameQuit(); return 0;
-        case kPlMsgEraseBackground: return 1;
-        case kPlMsgPaint: {
-            PlPaint paint;
-            PlBeginPaint(window, &paint);
-            PlEndPaint(window, &paint);
-            return 0;
-        }
-        default: return PlDefWindowProc(window, message, wparam, lparam);
-    }
-}
-
 PlWindow* MainWindow() {
     return static_cast<PlWindow*>(g_player.mainWindow);
 }
 } // namespace
 
+// Start-up registers the window classes; an application loaded without it (by a tool or a test)
+// has them registered here. A class that exists already stays as it is.
 int ProvisionalCreateMainWindow() {
-    static bool registered = false;
-    if (!registered) {
-        PlWindowClass windowClass;
-        windowClass.name = kMainClass;
-        windowClass.procedure = MainWindowStandInProc;
-        registered = PlRegisterClass(windowClass);
-    }
-    PlCreateWindowInfo info;
-    info.className = kMainClass;
-    info.style = kPlStyleOverlappedWindow;
-    PlWindow* window = PlCreateWindow(info);
-    if (!window) return 2; // "Window initialization error."
-    g_player.mainWindow = window;
-    g_mainWindowVisible = false;
-    return 0;
+    g_mainWindowTitle.clear();
+    RegisterWindowClasses();
+    return CreateMainWindow();
 }
 
 void ProvisionalDestroyMainWindow() {
-    if (g_player.mainWindow) PlDestroyWindow(MainWindow());
-    g_player.mainWindow = nullptr;
+    DestroyMainWindow();
     g_player.mainWindowOptionA = g_player.mainWindowOptionB = 0;
-    g_mainWindowVisible = false;
     g_mainWindowTitle.clear();
 }
 
 bool ProvisionalMainWindowVisible() {
-    return g_player.mainWindow && g_mainWindowVisible;
+    return MainWindowVisible();
 }
 
-// The main window's client area takes the frame's display size.
 void ProvisionalShowMainWindow(bool maximised) {
-    PlWindow* window = MainWindow();
-    if (!window) return;
-    const AppRecord* app = g_player.currentApp;
-    const FrameDefinition* frame = app ? app->currentFrame : nullptr;
-    if (frame) {
-        PlRect rect{0, 0, frame->displayWidth, frame->displayHeight};
-        PlAdjustWindowRect(&rect, PlGetWindowStyle(window), PlGetWindowExStyle(window), false);
-        PlSetWindowPos(window, nullptr, 0, 0, rect.Width(), rect.Height(), kPlPosNoMove | kPlPosNoZOrder);
-    }
-    PlShowWindow(window, maximised ? kPlShowMaximized : kPlShowNormal);
-    g_mainWindowVisible = true;
+    if (AppRecord* app = g_player.currentApp) SizeMainWindow(RootApp(app));
+    ShowMainWindow(maximised);
 }
-void ProvisionalUpdateMainWindowStyle(AppRecord*) {}
+void ProvisionalUpdateMainWindowStyle(AppRecord* app) {
+    UpdateMainWindowStyle(app);
+    SizeMainWindow(app);
+}
 
 void ProvisionalSetMainWindowTitle(const std::string& title) {
     g_mainWindowTitle = title;
@@ -134,71 +106,88 @@ void ProvisionalRemoveMenuCommand(AppRecord*, int) {}
 bool ProvisionalJoystickPosition(int) {
     return false;
 }
-void ProvisionalFlushInputMessages() {}
+void ProvisionalFlushInputMessages() {
+    FlushInputMessages();
+}
 void ProvisionalCaptureMouse(FrameRunState*) {}
 void ProvisionalReleaseMouseCapture(FrameRunState*) {}
 void ProvisionalBuildWindowHookList(FrameRunState*) {}
 
-// ---- The frame window.
+// ---- The frame window: the shell's (player/shell/FrameWindow.h). What the frame code set on it
+// is also kept here, for who wants to know.
 
-int ProvisionalCreateFrameWindow(AppRecord* app, void*, uint32_t, uint32_t) {
-    auto* window = new (std::nothrow) ProvisionalFrameWindow;
-    if (!window) return 2; // "Window initialization error."
-    app->frameWindowMade = true;
-    app->frameWindow = window;
+namespace {
+std::unordered_map<const AppRecord*, ProvisionalFrameWindow>& Shadows() {
+    static auto* shadows = new std::unordered_map<const AppRecord*, ProvisionalFrameWindow>;
+    return *shadows;
+}
+} // namespace
+
+int ProvisionalCreateFrameWindow(AppRecord* app, void* parent, uint32_t style, uint32_t extraStyle) {
+    if (int rc = CreateFrameWindow(app, static_cast<PlWindow*>(parent), style, extraStyle)) return rc;
+    Shadows()[app] = {};
     return 0;
 }
 
+// The window keeps the last surface given to it; it goes with the window.
 void ProvisionalDestroyFrameWindow(AppRecord* app) {
-    ProvisionalFrameWindow* window = ProvisionalFrameWindowOf(app);
-    if (window && window->surface) ZsSurfaceDelete(window->surface);
-    delete window;
-    app->frameWindowMade = false;
-    app->frameWindow = nullptr;
+    if (ZsWindow* window = FrameWindowObject(app))
+        if (ZsSurface* surface = ZsWindowSetSurface(window, nullptr)) ZsSurfaceDelete(surface);
+    DestroyFrameWindow(app);
+    Shadows().erase(app);
 }
 
 ProvisionalFrameWindow* ProvisionalFrameWindowOf(const AppRecord* app) {
-    return app && app->frameWindowMade ? static_cast<ProvisionalFrameWindow*>(app->frameWindow) : nullptr;
+    auto found = Shadows().find(app);
+    return found == Shadows().end() || !FrameWindowObject(app) ? nullptr : &found->second;
 }
 
 ZsSurface* ProvisionalFrameWindowSurface(const AppRecord* app) {
-    ProvisionalFrameWindow* window = ProvisionalFrameWindowOf(app);
-    return window ? window->surface : nullptr;
+    return ZsWindowGetSurface(FrameWindowObject(app));
 }
 
 // The window takes the new surface; whoever set the old one deletes it.
 void ProvisionalFrameWindowSetSurface(AppRecord* app, ZsSurface* surface) {
+    ZsWindowSetSurface(FrameWindowObject(app), surface);
     if (ProvisionalFrameWindow* window = ProvisionalFrameWindowOf(app)) window->surface = surface;
 }
 
 void ProvisionalFrameWindowOption(AppRecord* app, int option, uint32_t value) {
+    ZsWindowOption(FrameWindowObject(app), option, 0, intptr_t(value));
     ProvisionalFrameWindow* window = ProvisionalFrameWindowOf(app);
     if (window && option == 1) window->spriteCapacity = value;
 }
 
 void ProvisionalEnableFrameRefresh(AppRecord* app, bool enabled) {
+    ZsWindowEnableRefresh(FrameWindowObject(app), enabled ? 1 : 0);
     if (ProvisionalFrameWindow* window = ProvisionalFrameWindowOf(app)) window->refreshEnabled = enabled;
 }
 
 bool ProvisionalFrameWindowVisible(const AppRecord* app) {
-    ProvisionalFrameWindow* window = ProvisionalFrameWindowOf(app);
-    return window && window->visible;
+    PlWindow* window = FrameWindowHandle(app);
+    return window && (PlGetWindowStyle(window) & kPlStyleVisible);
 }
 
 void ProvisionalShowFrameWindow(AppRecord* app) {
+    if (PlWindow* window = FrameWindowHandle(app)) PlShowWindow(window, kPlShowNormal);
     if (ProvisionalFrameWindow* window = ProvisionalFrameWindowOf(app)) window->visible = true;
 }
-void ProvisionalPlaceFrameWindow(AppRecord*) {}
+void ProvisionalPlaceFrameWindow(AppRecord* app) {
+    PlaceFrameWindow(app);
+}
 void ProvisionalPlaceSubAppWindow(AppRecord* app, FrameDefinition*) {
+    PlaceFrameWindow(app);
     ProvisionalShowFrameWindow(app);
 }
 
 void ProvisionalSetFrameWindowTitle(AppRecord* app, const std::string& title) {
+    if (PlWindow* window = FrameWindowHandle(app)) PlSetWindowText(window, title);
     if (ProvisionalFrameWindow* window = ProvisionalFrameWindowOf(app)) window->title = title;
 }
 
 void ProvisionalSetScrollArea(AppRecord* app, int32_t left, int32_t top, int32_t right, int32_t bottom,
                               uint32_t value) {
+    ZsWindowSetScrollArea(FrameWindowObject(app), left, top, right, bottom, int(value));
     if (ProvisionalFrameWindow* window = ProvisionalFrameWindowOf(app)) {
         window->scrollAreaSet = true;
         window->scroll[0] = left;
@@ -210,6 +199,7 @@ void ProvisionalSetScrollArea(AppRecord* app, int32_t left, int32_t top, int32_t
 }
 
 void ProvisionalSetScrollMargins(AppRecord* app, int32_t x, int32_t y, uint32_t value) {
+    ZsWindowSetScrollMargins(FrameWindowObject(app), x, y, int(value));
     if (ProvisionalFrameWindow* window = ProvisionalFrameWindowOf(app)) {
         window->scrollAreaSet = false;
         window->scroll[0] = x;
@@ -220,6 +210,7 @@ void ProvisionalSetScrollMargins(AppRecord* app, int32_t x, int32_t y, uint32_t 
 }
 
 void ProvisionalClearScrollArea(AppRecord* app) {
+    ZsWindowClearScrollArea(FrameWindowObject(app));
     if (ProvisionalFrameWindow* window = ProvisionalFrameWindowOf(app)) {
         window->scrollAreaSet = false;
         for (int32_t& v : window->scroll) v = 0;
@@ -227,12 +218,32 @@ void ProvisionalClearScrollArea(AppRecord* app) {
     }
 }
 
-void ProvisionalDeleteAllSprites(AppRecord*) {}
-void ProvisionalResetSprites(AppRecord*) {}
-void ProvisionalDeleteSpriteNow(ZsSprite*) {}
-void ProvisionalDeleteBackdropSprites(FrameDefinition*, int32_t) {}
-void ProvisionalRemoveAllSprites(FrameRunState*) {}
-void ProvisionalRecreateAllSprites(FrameRunState*) {}
+void ProvisionalDeleteAllSprites(AppRecord* app) {
+    ZsWindowDeleteAllSprites(FrameWindowObject(app));
+}
+void ProvisionalResetSprites(AppRecord* app) {
+    ZsWindowResetSprites(FrameWindowObject(app), 1);
+}
+// The sprite may be gone already (every sprite deleted before): the window checks it is its own.
+void ProvisionalDeleteSpriteNow(ZsSprite* sprite) {
+    ZsSpriteDeleteNow(FrameWindowObject(GetCurrentApp()), sprite);
+}
+void ProvisionalDeleteBackdropSprites(FrameDefinition* frame, int32_t layer) {
+    if (!frame || layer < 0 || size_t(layer) >= frame->layers.size()) return;
+    ZsWindow* window = FrameWindowObject(GetCurrentApp());
+    for (void* entry : frame->layers[size_t(layer)].backdrops)
+        if (entry)
+            for (ZsSprite*& sprite : static_cast<BackdropEntry*>(entry)->sprites) {
+                ZsSpriteDeleteNow(window, sprite);
+                sprite = nullptr;
+            }
+}
+void ProvisionalRemoveAllSprites(FrameRunState* frameRunState) {
+    RemoveAllSprites(frameRunState);
+}
+void ProvisionalRecreateAllSprites(FrameRunState* frameRunState) {
+    RecreateAllSprites(frameRunState);
+}
 
 std::vector<uint8_t> ProvisionalPaletteLoad(const ZsPaletteEntry*) {
     return {};
@@ -243,10 +254,11 @@ std::vector<uint8_t> ProvisionalPaletteMapping(AppRecord*, const ZsPaletteEntry*
 
 // ---- Objects and display.
 
-int32_t ProvisionalCreateFrameObject(FrameRunState*, uint16_t frameItem, int16_t definition, int32_t, int32_t,
-                                     int32_t, uint16_t flags, int32_t, int32_t) {
+int32_t ProvisionalCreateFrameObject(FrameRunState* frameRunState, uint16_t frameItem, int16_t definition,
+                                     int32_t x, int32_t y, int32_t direction, uint16_t flags, int32_t layer,
+                                     int32_t slot) {
     g_createRequests.push_back({frameItem, definition, flags});
-    return -1;
+    return CreateFrameObject(frameRunState, frameItem, definition, x, y, direction, flags, layer, slot);
 }
 const std::vector<ProvisionalCreateRequest>& ProvisionalCreateRequests() {
     return g_createRequests;
@@ -254,32 +266,41 @@ const std::vector<ProvisionalCreateRequest>& ProvisionalCreateRequests() {
 void ProvisionalClearCreateRequests() {
     g_createRequests.clear();
 }
-void ProvisionalDestroyFrameObject(FrameRunState*, int32_t, bool) {}
-void ProvisionalRedisplayChangedObjects(FrameRunState*) {}
-void ProvisionalDestroyMarkedObjects(FrameRunState*) {}
-void ProvisionalObjectChanged(FrameRunState*, int32_t) {}
+void ProvisionalDestroyFrameObject(FrameRunState* frameRunState, int32_t number, bool fast) {
+    DestroyFrameObject(frameRunState, number, fast);
+}
+void ProvisionalRedisplayChangedObjects(FrameRunState* frameRunState) {
+    RedisplayChangedObjects(frameRunState);
+}
+void ProvisionalDestroyMarkedObjects(FrameRunState* frameRunState) {
+    DestroyMarkedObjects(frameRunState);
+}
+void ProvisionalObjectChanged(FrameRunState* frameRunState, int32_t number) {
+    ObjectHeader* object = ObjectByNumber(frameRunState, number);
+    if (object && object->updateRoutine) object->updateRoutine(object);
+}
 
-void ProvisionalBroadcastPause(FrameRunState*, bool pause) {
+void ProvisionalBroadcastPause(FrameRunState* frameRunState, bool pause) {
     ++(pause ? g_pauseBroadcasts : g_continueBroadcasts);
+    BroadcastToObjects(frameRunState, nullptr, pause ? kBroadcastPause : kBroadcastContinue, nullptr, 0);
 }
 int ProvisionalPauseBroadcasts(bool pause) {
     return pause ? g_pauseBroadcasts : g_continueBroadcasts;
 }
 
-// The frame's surface is shown in the main window as it stands.
 void ProvisionalUpdateDisplay(FrameRunState* frameRunState) {
     ++g_displayCount;
-    const AppRecord* app = frameRunState ? frameRunState->app : nullptr;
-    const ZsSurface* surface = app && !app->parent ? ProvisionalFrameWindowSurface(app) : nullptr;
-    if (surface && surface->pixels && g_player.mainWindow)
-        PlPresent(MainWindow(), surface->pixels, surface->width, surface->height,
-                  int(surface->stride * ptrdiff_t(sizeof(ZsPixel))));
+    if (frameRunState) UpdateDisplay(frameRunState);
 }
 int ProvisionalDisplayCount() {
     return g_displayCount;
 }
-void ProvisionalRedrawFrame(FrameRunState*, uint32_t) {}
-void ProvisionalClearDeferredDraws(FrameRunState*) {}
+void ProvisionalRedrawFrame(FrameRunState* frameRunState, uint32_t options) {
+    if (frameRunState) RedrawFrame(frameRunState, options);
+}
+void ProvisionalClearDeferredDraws(FrameRunState* frameRunState) {
+    if (frameRunState) ClearDeferredDrawQueue(frameRunState);
+}
 void ProvisionalResetAllLayers(FrameRunState*) {}
 void ProvisionalResetAllLayersAndSounds(FrameRunState*, bool) {}
 void ProvisionalStopAllSamples() {}
@@ -328,43 +349,57 @@ void ProvisionalKillModalTimer() {}
 
 // ---- Resource banks.
 
-bool ProvisionalAllocResourceUses(ResourceUseArrays* arrays) {
-    try {
-        for (std::vector<uint32_t>& uses : arrays->uses) uses.assign(kProvisionalBankItems + 1, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
+// The banks' own arrays are the uses of each type; the loaded flags are kept for who asks.
+namespace {
+intptr_t CountsOf(intptr_t arrays) {
+    return arrays ? reinterpret_cast<intptr_t>(&reinterpret_cast<ResourceUseArrays*>(arrays)->uses) : 0;
+}
+// The words counted since the arrays were made, whether or not the banks hold such items.
+std::array<std::vector<bool>, 4> g_askedResources;
+void NoteAsked(const uint16_t* item, intptr_t type) {
+    if (!item || type < 0 || type >= 4 || *item == 0xFFFF) return;
+    std::vector<bool>& asked = g_askedResources[size_t(type)];
+    if (asked.size() <= *item) asked.resize(size_t(*item) + 1, false);
+    asked[*item] = true;
+}
+void NoteUsed(bool keep) {
+    for (size_t t = 0; t < 4; ++t) {
+        if (!keep) g_loadedResources[t].clear();
+        if (g_loadedResources[t].size() < g_askedResources[t].size())
+            g_loadedResources[t].resize(g_askedResources[t].size(), false);
+        for (size_t i = 0; i < g_askedResources[t].size(); ++i)
+            if (g_askedResources[t][i]) g_loadedResources[t][i] = true;
     }
-    return true;
+}
+} // namespace
+
+bool ProvisionalAllocResourceUses(ResourceUseArrays* arrays) {
+    for (std::vector<bool>& asked : g_askedResources) asked.clear();
+    return PrepareResourceUseCounts(GetCurrentApp(), &arrays->uses);
 }
 
-intptr_t ProvisionalCountResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t) {
-    std::vector<uint32_t>* uses = UsesOf(arrays, type);
-    if (uses && *item < uses->size()) ++(*uses)[*item];
-    return 0;
+intptr_t ProvisionalCountResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t b) {
+    NoteAsked(item, type);
+    return CountResourceUse(item, type, CountsOf(arrays), b);
 }
 
 intptr_t ProvisionalCountKeptResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t b) {
-    return ProvisionalCountResource(item, type, arrays, b);
+    NoteAsked(item, type);
+    return CountResourceHandleUse(item, type, CountsOf(arrays), b);
 }
 
-intptr_t ProvisionalRemapResource(uint16_t*, intptr_t, intptr_t, intptr_t) {
-    return 0;
+intptr_t ProvisionalRemapResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t b) {
+    return RemapResourceHandle(item, type, CountsOf(arrays), b);
 }
 
-void ProvisionalUpdateFrameResources(AppRecord*, const ResourceUseArrays* arrays) {
-    for (size_t t = 0; t < 4; ++t) {
-        g_loadedResources[t].assign(arrays->uses[t].size(), false);
-        for (size_t i = 0; i < arrays->uses[t].size(); ++i) g_loadedResources[t][i] = arrays->uses[t][i] != 0;
-    }
+void ProvisionalUpdateFrameResources(AppRecord* app, ResourceUseArrays* arrays) {
+    NoteUsed(false);
+    UpdateFrameResources(app, &arrays->uses);
 }
 
-void ProvisionalAddResources(AppRecord*, const ResourceUseArrays* arrays) {
-    for (size_t t = 0; t < 4; ++t) {
-        if (g_loadedResources[t].size() < arrays->uses[t].size())
-            g_loadedResources[t].resize(arrays->uses[t].size(), false);
-        for (size_t i = 0; i < arrays->uses[t].size(); ++i)
-            if (arrays->uses[t][i]) g_loadedResources[t][i] = true;
-    }
+void ProvisionalAddResources(AppRecord* app, ResourceUseArrays* arrays) {
+    NoteUsed(true);
+    AddResources(app, &arrays->uses);
 }
 
 bool ProvisionalResourceLoaded(int type, uint32_t item) {

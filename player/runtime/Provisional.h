@@ -166,9 +166,9 @@ intptr_t ProvisionalCountResource(uint16_t* item, intptr_t type, intptr_t arrays
 intptr_t ProvisionalCountKeptResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t);
 intptr_t ProvisionalRemapResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t);
 // Stands for UpdateFrameResources: the items used are the loaded ones, the others released.
-void ProvisionalUpdateFrameResources(AppRecord* app, const ResourceUseArrays* arrays);
+void ProvisionalUpdateFrameResources(AppRecord* app, ResourceUseArrays* arrays);
 // Stands for AddResources: the items used are loaded in addition.
-void ProvisionalAddResources(AppRecord* app, const ResourceUseArrays* arrays);
+void ProvisionalAddResources(AppRecord* app, ResourceUseArrays* arrays);
 bool ProvisionalResourceLoaded(int type, uint32_t item);
 void ProvisionalCountMenuImages(AppRecord* app, ResourceUseArrays* arrays, bool remapped);
 void ProvisionalRemapMenuImages(AppRecord* app, ResourceUseArrays* arrays);

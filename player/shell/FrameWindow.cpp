@@ -41,6 +41,19 @@ bool CurrentPlace(PlWindow* window, PlRect* place) {
 void DisplaySize(const AppRecord* app, int* width, int* height) {
     *width = app->header.windowWidth;
     *height = app->header.windowHeight;
+    if (const FrameDefinition* frame = app->currentFrame) {
+        *width = frame->displayWidth;
+        *height = frame->displayHeight;
+    }
+}
+
+// A sub-application shows at most its current frame.
+void FrameSize(const AppRecord* app, int* width, int* height) {
+    *width = *height = 0x7FFF;
+    if (const FrameDefinition* frame = app->currentFrame) {
+        *width = frame->header.width;
+        *height = frame->header.height;
+    }
 }
 
 } // namespace
@@ -146,7 +159,7 @@ void PlaceFrameWindow(AppRecord* app) {
         width = app->subAppWidth, height = app->subAppHeight;
     } else if (!(app->subAppOptions & kSubAppOwnSize)) {
         int frameWidth, frameHeight;
-        DisplaySize(app, &frameWidth, &frameHeight);
+        FrameSize(app, &frameWidth, &frameHeight);
         width = std::min(app->subAppWidth, frameWidth);
         height = std::min(app->subAppHeight, frameHeight);
     }

@@ -66,16 +66,22 @@ int CreateMainWindow() {
     if (ZsHandleFailed(window)) return kErrorWindowInit;
     g_main.window = window;
     g_main.closing = false;
+    g_main.margins = {};
     g_player.mainWindow = ZsWindowGetHwnd(window);
     return 0;
+}
+
+void DestroyMainWindow() {
+    if (!g_main.window) return;
+    ZsWindowDestroy(g_main.window);
+    g_main.window = nullptr;
+    g_player.mainWindow = nullptr;
 }
 
 void CloseMainWindow() {
     g_main.closing = true;
     if (g_main.window) {
-        ZsWindowDestroy(g_main.window);
-        g_main.window = nullptr;
-        g_player.mainWindow = nullptr;
+        DestroyMainWindow();
         // Whatever is still queued is dropped, up to the quit message.
         PlPostQuitMessage(0);
         PlMsg msg;

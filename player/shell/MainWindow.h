@@ -15,6 +15,8 @@ int CreateMainWindow();
 // At shut-down: the window destroyed, the messages still queued dropped (none is dispatched),
 // then the library instance and the player's palette freed.
 void CloseMainWindow();
+// The window alone destroyed (the instance stays): what CloseMainWindow does first.
+void DestroyMainWindow();
 bool MainWindowClosing();
 
 ZsWindow* MainWindowObject();

@@ -13,7 +13,9 @@
 #include "player/runtime/Provisional.h"
 #include "player/runtime/TempFolders.h"
 #include "player/shell/CommandLine.h"
+#include "player/objects/ResourceBanks.h"
 #include "player/shell/ErrorBox.h"
+#include "player/shell/MainWindow.h"
 #include "player/shell/WindowClasses.h"
 
 #include <cstring>
@@ -46,7 +48,7 @@ void ShowStartError(int code) {
 
 void ShutdownPlayer() {
     ProvisionalFreeFilterManagers();
-    ProvisionalDestroyMainWindow();
+    CloseMainWindow(); // frees the instance and the palette too
     UnregisterWindowClasses();
     FreeAppList();
     if (g_player.instance) ZsInstanceFree(g_player.instance);
@@ -68,6 +70,7 @@ int PlayerMain(std::string_view commandLine) {
     g_player.debugTitle = line.debugTitle;
     g_player.catchUp = line.catchUp;
     g_player.noCloseBox = line.noCloseBox;
+    SetImageLoadFlags(line.noBankColourFlag ? kImageLoadFlagsNoColourHint : kImageLoadFlags);
     g_player.display.overrideMode = line.displayOverride;
     g_player.display.requestedMode = line.requestedMode;
     g_player.display.noFullScreen = line.noFullScreen;

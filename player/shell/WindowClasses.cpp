@@ -2,15 +2,24 @@
 
 #include "platform/Messages.h"
 #include "player/runtime/ErrorCodes.h"
+#include "player/runtime/MessagePump.h"
+#include "zrvs2/ZsWindow.h"
 
-// The windows' own message handling lives with the window code; what they do not handle goes
-// to the window system's default.
+// The windows' own message handling lives with the window code; what they do not handle goes to
+// the services library's window procedure (paints present the display again), then to the window
+// system's default. Until then, the main window's close ends the application.
 PlResult MainWindowClassProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
-    return PlDefWindowProc(window, message, wparam, lparam);
+    if (message == kPlMsgClose) {
+        RequestRootFrameQuit();
+        return 0;
+    }
+    if (message == kPlMsgEraseBackground) return 1;
+    return ZsWindowDefProc(window, message, wparam, lparam);
 }
 
 PlResult FrameWindowClassProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
-    return PlDefWindowProc(window, message, wparam, lparam);
+    if (message == kPlMsgEraseBackground) return 1;
+    return ZsWindowDefProc(window, message, wparam, lparam);
 }
 
 int RegisterWindowClasses() {

@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
+#include "player/runtime/PlayerGlobals.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/Scratch.h"
 #include "zrvs2/ZsFont.h"
@@ -45,6 +46,7 @@ public:
         app->dataFile = ZsFileOpen(scratch.playerFile("banks.bin"), 0);
         app->dataFilePath = scratch.playerFile("banks.bin");
         app->bank = ZsInstanceCreate(nullptr, 0);
+        g_player.instance = app->bank;
         if (compressed) app->header.flagsA |= kAppFlagABanks;
         PlCreateFolder(scratch.playerFile("temp"));
         app->tempFolder = scratch.playerFile("temp");
@@ -63,6 +65,7 @@ public:
         ZsInstance* bank = app->bank;
         FreeApplication(app);
         ZsInstanceFree(bank);
+        g_player.instance = nullptr;
     }
     int Read() { return ReadResourceBanks(app); }
     int References(int type, uint16_t handle) { return ResourceUseCount(app, type, handle); }

@@ -157,9 +157,10 @@ TEST(FrameRun, TheObjectInfoListDescribesTheFramesDefinitions) {
     EXPECT_EQ(first.inkParameter, 0x80u);
     EXPECT_EQ(first.qualifiers[1], 7);
     EXPECT_EQ(std::string(first.name), std::string(23, 'h'));
-    EXPECT_EQ(first.firstObject, kNoObject);
-    EXPECT_EQ(first.objectCount, 0);
-    EXPECT_EQ(first.frameItem, -1);
+    // The hero's frame item made its object, which lends the entry its frame item.
+    EXPECT_EQ(first.firstObject, 0);
+    EXPECT_EQ(first.objectCount, 1);
+    EXPECT_EQ(first.frameItem, 8);
     EXPECT_EQ(s->objectInfos[1].number, 2);
     EXPECT_EQ(s->objectInfos[1].frameItem, 7); // a text object's first frame item
     EXPECT_EQ(s->objectInfos[2].number, -1);
