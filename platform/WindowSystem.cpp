@@ -108,6 +108,7 @@ void FitPixels(WindowRecord& r) {
     if (w == r.pixelsWidth && h == r.pixelsHeight) return;
     std::vector<uint32_t> next(size_t(w) * size_t(h), kBlack);
     int cw = std::min(w, r.pixelsWidth), ch = std::min(h, r.pixelsHeight);
+    if (cw <= 0) ch = 0; // an empty side leaves no row to keep (and no element to address)
     for (int y = 0; y < ch; ++y)
         std::memcpy(&next[size_t(y) * w], &r.pixels[size_t(y) * r.pixelsWidth], size_t(cw) * 4);
     r.pixels = std::move(next);
