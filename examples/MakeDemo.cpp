@@ -1,12 +1,58 @@
 // Writes the demo application: three frames at 60 loops per second, each with a background
-// colour and its layers, placing a few backdrops and objects.
+// colour and its layers (ground pasted into the background, clouds at half speed, stars on a
+// layer that wraps), placing backdrops and active objects that show the pictures of its bank.
 #include "tests/support/AppParts.h"
+#include "tests/support/BankWriter.h"
+#include "tests/support/RenderApp.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
 
 using namespace zrtest;
+
+constexpr uint32_t kSeeThrough = 0x00FF00FF;
+
+// Pictures drawn by a colour routine of (x, y): see-through where it answers kSeeThrough.
+template <class Colour>
+Bytes Painted(int16_t width, int16_t height, int16_t hotX, int16_t hotY, Colour colour) {
+    ImageSpec image;
+    image.width = width, image.height = height, image.hotX = hotX, image.hotY = hotY;
+    image.transparent = kSeeThrough;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.colours.push_back(colour(x, y));
+    return ImageItem(image);
+}
+
+uint32_t Rgb(int r, int g, int b) {
+    return uint32_t(r & 255) | uint32_t(g & 255) << 8 | uint32_t(b & 255) << 16;
+}
+
+// Bank images, by index: 1 ground, 2 and 3 the hero looking right, 4 and 5 looking left, 6 a
+// cloud, 7 a star.
+std::vector<std::optional<Bytes>> Images() {
+    auto ground = Painted(64, 40, 0, 0, [](int x, int y) {
+        return y < 4 ? Rgb(60, 160, 40) : Rgb(110 + (x * 7 + y * 3) % 30, 70 + y, 30);
+    });
+    auto hero = [](bool left, int step) {
+        return Painted(32, 32, 16, 16, [=](int x, int y) {
+            const int dx = x - 16, dy = y - 16;
+            if (dx * dx + dy * dy > 15 * 15) return kSeeThrough;
+            const int eye = left ? 9 : 22;
+            if (std::abs(x - eye) < 3 && std::abs(y - 11) < 3) return Rgb(255, 255, 255);
+            return Rgb(200 + step * 40, 60 + y * 3, 40);
+        });
+    };
+    auto cloud = Painted(96, 40, 0, 0, [](int x, int y) {
+        const double a = (x - 48) / 48.0, b = (y - 24) / 16.0, c = (x - 30) / 22.0, d = (y - 14) / 12.0;
+        return a * a + b * b < 1 || c * c + d * d < 1 ? Rgb(240, 240, 250) : kSeeThrough;
+    });
+    auto star = Painted(8, 8, 0, 0, [](int x, int y) {
+        return (x == 3 || x == 4 || y == 3 || y == 4) ? Rgb(255, 240, 160) : kSeeThrough;
+    });
+    return {std::nullopt, ground, hero(false, 0), hero(false, 1), hero(true, 0), hero(true, 1), cloud, star};
+}
 
 std::vector<DefinitionSpec> Definitions() {
     DefinitionSpec ground;
@@ -23,6 +69,7 @@ std::vector<DefinitionSpec> Definitions() {
     hero.number = 3;
     hero.name = "Hero";
     PropertiesSpec heroProperties;
+    heroProperties.objectFlags = 0x0220; // animated, shown by a sprite
     heroProperties.animations = {Animation{{0, {2, 3}}, {16, {4, 5}}}};
     hero.properties = PropertiesBody(heroProperties);
     DefinitionSpec score;
@@ -32,7 +79,23 @@ std::vector<DefinitionSpec> Definitions() {
     PropertiesSpec scoreProperties;
     scoreProperties.kindBlock = CounterKindBlock(5, {}, 1);
     score.properties = PropertiesBody(scoreProperties);
-    return {ground, sky, hero, score};
+    DefinitionSpec cloud;
+    cloud.number = 5;
+    cloud.kind = 1;
+    cloud.name = "Big cloud";
+    cloud.properties = ImageBackdropBody(6, 96, 40);
+    DefinitionSpec star;
+    star.number = 6;
+    star.kind = 1;
+    star.name = "Star";
+    star.properties = ImageBackdropBody(7, 8, 8);
+    DefinitionSpec ghost = hero;
+    ghost.number = 7;
+    ghost.name = "Ghost";
+    ghost.inkEffect = 1; // half see-through
+    ghost.effectParameter = 64;
+    ground.properties = ImageBackdropBody(1, 64, 40, 1);
+    return {ground, sky, hero, score, cloud, star, ghost};
 }
 
 FrameSpec DemoFrame(const char* name, uint32_t background) {
@@ -42,15 +105,24 @@ FrameSpec DemoFrame(const char* name, uint32_t background) {
     frame.background = background;
     frame.flags = 0x0001; // the title shows the frame's name
     LayerSpec back = NamedLayer("Background");
+    LayerSpec stars = NamedLayer("Stars", 0x10 | 0x01 | 0x20); // a quarter speed, wrapping round
+    stars.coefficientX = 0.25f;
     LayerSpec clouds = NamedLayer("Clouds");
     clouds.flags |= 0x01; // scrolls at half speed
     clouds.coefficientX = 0.5f;
     LayerSpec play = NamedLayer("Play");
-    frame.layers = {back, clouds, play};
-    frame.items = {
-        {1, 1, 0, 440, 0, 0},   {2, 2, 100, 60, 0, 1}, {3, 2, 400, 90, 0, 1},
-        {4, 3, 320, 400, 0, 2}, {5, 4, 16, 16, 0, 2},
-    };
+    frame.layers = {back, stars, clouds, play};
+    uint16_t handle = 1;
+    for (int32_t x = 0; x < 1280; x += 64) frame.items.push_back({handle++, 1, x, 440, 0, 0});
+    for (int i = 0; i < 24; ++i)
+        frame.items.push_back({handle++, 6, (i * 83) % 640, 20 + (i * 37) % 200, 0, 1});
+    frame.items.push_back({handle++, 2, 500, 300, 0, 2});
+    frame.items.push_back({handle++, 5, 100, 60, 0, 2});
+    frame.items.push_back({handle++, 5, 420, 110, 0, 2});
+    frame.items.push_back({handle++, 5, 900, 80, 0, 2});
+    for (int i = 0; i < 6; ++i) frame.items.push_back({handle++, 3, 80 + i * 90, 424, 0, 3});
+    frame.items.push_back({handle++, 7, 300, 380, 0, 3});
+    frame.items.push_back({handle++, 4, 16, 16, 0, 3});
     frame.virtualRect = std::array<int32_t, 4>{0, 0, 1280, 480};
     frame.movementRateBase = 60;
     return frame;
@@ -69,6 +141,7 @@ int main(int argc, char** argv) {
     spec.header.windowWidth = 640;
     spec.header.windowHeight = 480;
     spec.definitions = Definitions();
+    AddBankChunks(spec, kBankImages, Images(), true);
     spec.frames = {DemoFrame("Title", 0x00402010), DemoFrame("Play", 0x00804020),
                    DemoFrame("The end", 0x00204080)};
     if (!WriteApp(spec).save(argv[1])) {

@@ -150,6 +150,7 @@ AppWriter WriteApp(const AppSpec& spec) {
         for (int i = 0; i < spec.definitionListCopies; ++i)
             app.chunk(kIdDefinitionList, list, spec.definitionListOptions);
     }
+    for (const auto& [id, body] : spec.extraChunks) app.chunk(id, body);
     for (const FrameSpec& frame : spec.frames)
         app.chunk(kIdFrameEntry, FrameEntryBody(frame, app.headerSum()));
     if (spec.checksum) app.checksumChunk(spec.corruptChecksumBy);

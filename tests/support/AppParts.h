@@ -158,6 +158,7 @@ struct AppSpec {
     std::optional<Bytes> definitionList;     // the list chunk's body as it stands, in place of them
     ChunkOptions definitionListOptions;
     int definitionListCopies = 1;
+    std::vector<std::pair<uint16_t, Bytes>> extraChunks; // written before the frames (banks)
     std::vector<FrameSpec> frames{FrameSpec{}};
     bool frameCountFromFrames = true; // header frame count = number of frames
     std::vector<GlobalValue> globalValues;

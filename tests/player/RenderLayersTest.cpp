@@ -1,0 +1,129 @@
+// A generated application's frame drawn by the player and compared pixel for pixel with committed
+// images: backdrops on several layers (pasted into the background on layer 0, sprites above),
+// a layer with a scroll coefficient, a layer wrapping in x, objects with inks, a hidden and a
+// culled one; then scrolled by strips and by a whole redraw, each equal to a frame drawn anew.
+#include "extension-interface/ObjectLayout.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/ObjectList.h"
+#include "player/shell/FrameWindow.h"
+#include "tests/support/ImageCompare.h"
+#include "tests/support/RenderApp.h"
+#include "zrvs2/ZsBlit.h"
+#include "zrvs2/ZsCollisionMap.h"
+#include "zrvs2/ZsSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace zrtest;
+
+const std::string kExpected = std::filesystem::path(__FILE__).parent_path().string() + "/expected";
+
+enum : uint16_t { kCoefficientX = 0x01, kVisible = 0x10, kWrapX = 0x20 };
+
+AppSpec LayeredApp(bool compressedBanks) {
+    AppSpec spec;
+    spec.header.windowWidth = 100, spec.header.windowHeight = 60;
+    spec.header.frameRate = 50;
+    AddBankChunks(spec, kBankImages,
+                  {std::nullopt,
+                   ImageItem(Picture("aaaaaaaaaa\n"
+                                     "a........a\n"
+                                     "a.bbbbbb.a\n"
+                                     "a.b....b.a\n"
+                                     "a.b....b.a\n"
+                                     "a.bbbbbb.a\n"
+                                     "a........a\n"
+                                     "aaaaaaaaaa\n")),                                           // 1 ring
+                   ImageItem(Picture("cccccccccccccccc\ncccccccccccccccc\ncccccccccccccccc\n")), // 2 bar
+                   ImageItem(Picture(".ee.\neeee\neeee\n.ee.\n", 2, 2)),                         // 3 object
+                   ImageItem(Picture("gggggggggg\ngddddddddg\ngggggggggg\n"))},                  // 4 wrapping
+                  compressedBanks);
+    auto definition = [](uint16_t number, int16_t kind, Bytes properties, uint32_t ink = 0,
+                         uint32_t parameter = 0) {
+        DefinitionSpec d;
+        d.number = number, d.kind = kind, d.properties = std::move(properties);
+        d.inkEffect = ink, d.effectParameter = parameter;
+        return d;
+    };
+    spec.definitions = {
+        definition(1, 1, ImageBackdropBody(1, 10, 8, 1)), // an obstacle
+        definition(2, 0, ShapeBackdropBody(2, 1, 0x00008000, 30, 10, 2, 0x00FFFFFF)),
+        definition(3, 1, ImageBackdropBody(2, 16, 3)),
+        definition(4, 1, ImageBackdropBody(4, 10, 3)),
+        definition(5, 2, ActiveBody(3)),
+        definition(6, 2, ActiveBody(3), kZsInkBlend, 64),
+        definition(7, 2, ActiveBody(3, 0x0220, 0x00)), // not visible at start
+        definition(8, 2, ActiveBody(3)),
+    };
+    FrameSpec f;
+    f.width = 200, f.height = 100;
+    f.background = 0x00402020;
+    f.virtualRect = std::array<int32_t, 4>{0, 0, 200, 100};
+    LayerSpec back = NamedLayer("Back", kVisible);
+    LayerSpec parallax = NamedLayer("Parallax", kVisible | kCoefficientX);
+    parallax.coefficientX = 0.5f;
+    LayerSpec wrap = NamedLayer("Wrap", kVisible | kWrapX);
+    LayerSpec play = NamedLayer("Play", kVisible);
+    f.layers = {back, parallax, wrap, play};
+    f.items = {
+        {1, 1, 10, 10, 0, 0},  {2, 2, 50, 40, 0, 0}, {3, 1, 120, 20, 0, 0}, // layer 0
+        {4, 3, 60, 4, 0, 1},                                                // layer 1, half speed
+        {5, 4, 195, 50, 0, 2},                                              // layer 2, across the edge
+        {6, 5, 30, 30, 0, 3},  {7, 6, 33, 32, 0, 3}, {8, 7, 70, 30, 0, 3},  {9, 8, 180, 30, 0, 3},
+    };
+    spec.frames = {f};
+    return spec;
+}
+
+std::vector<uint32_t> Pixels(const ZsSurface* s) {
+    return PictureOf(s).pixels;
+}
+
+class LayersTest : public testing::TestWithParam<bool> {};
+
+TEST_P(LayersTest, DrawnScrolledAndRedrawnAlike) {
+    RenderedApp r(LayeredApp(GetParam()));
+    FrameRunState* s = r.state();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->objectCount, 4);
+    r.Loops(2);
+    ASSERT_NE(r.display(), nullptr);
+    EXPECT_EQ(CompareWithExpected(r.display(), kExpected, "layers"), "");
+
+    // Layer 0's collisions: the obstacle's rectangle, not the shape next to it.
+    ZsWindow* window = FrameWindowObject(r.app());
+    EXPECT_EQ(ZsCollisionMapValue(window, 12, 12), 3);
+    EXPECT_EQ(ZsCollisionMapValue(window, 55, 45), 0);
+    // The object beyond the activity area has no sprite until it comes back into it.
+    ObjectHeader* far = nullptr;
+    for (int32_t n = 0; n < s->maxObjects; ++n)
+        if (ObjectHeader* o = ObjectByNumber(s, n); o && o->x == 180) far = o;
+    ASSERT_NE(far, nullptr);
+    EXPECT_TRUE(SpriteBlockOf(far)->spriteState & SpriteState::kCulled);
+
+    // A small scroll moves the view's contents and draws the strip it uncovers.
+    r.ScrollTo(40, 0);
+    r.Loops(1);
+    EXPECT_EQ(s->displayLeft, 40);
+    EXPECT_EQ(CompareWithExpected(r.display(), kExpected, "layers-scrolled"), "");
+    const std::vector<uint32_t> scrolled = Pixels(r.display());
+    r.RedrawWhole();
+    EXPECT_EQ(Pixels(r.display()), scrolled) << "the strips equal a frame drawn anew";
+
+    // A scroll past three quarters of the view draws the whole frame again.
+    r.ScrollTo(100, 0);
+    r.Loops(1);
+    EXPECT_EQ(s->displayLeft, 100);
+    EXPECT_FALSE(SpriteBlockOf(far)->spriteState & SpriteState::kCulled) << "back in the activity area";
+    const std::vector<uint32_t> jumped = Pixels(r.display());
+    r.RedrawWhole();
+    EXPECT_EQ(Pixels(r.display()), jumped);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndCompressedBanks, LayersTest, testing::Bool());
+
+} // namespace

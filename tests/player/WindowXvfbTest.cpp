@@ -1,0 +1,57 @@
+// The player in a real window: under a virtual X server the demo's first frame, captured from the
+// X display, is pixel for pixel what the headless player presents for it. Skipped where the X
+// server or the capture tools are not installed.
+#include "tests/support/ImageCompare.h"
+#include "tests/support/Scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace zrtest;
+
+const std::string kPlayer = std::string(ZR_BIN_DIR) + "/player";
+const std::string kDemo = std::string(ZR_BIN_DIR) + "/demo.pkd";
+
+bool Have(const char* tool) {
+    return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST(WindowXvfbTest, TheRealWindowShowsWhatTheHeadlessPlayerPresents) {
+    for (const char* tool : {"xvfb-run", "xwd", "convert"})
+        if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
+    ScratchFolder scratch;
+    const std::string headless = scratch.nativeFile("headless.png");
+    const std::string screen = scratch.nativeFile("screen.xwd");
+    const std::string captured = scratch.nativeFile("screen.png");
+
+    // The demo's first frame stands still: any moment after it is shown gives the same picture.
+    const std::string leaks = "ASAN_OPTIONS=detect_leaks=0 ";
+    ASSERT_EQ(std::system((leaks + "ZR_HEADLESS=1 ZR_STOP_AFTER_MS=300 ZR_SCREENSHOT='" + headless + "' '" +
+                           kPlayer + "' '" + kDemo + "' 2>/dev/null")
+                              .c_str()),
+              0);
+    // Under the X server: the player in an SDL window the size of the screen, captured once shown.
+    const std::string script =
+        "unset ZR_HEADLESS ZR_SCREENSHOT; export " + leaks + " ZR_STOP_AFTER_MS=4000; '" + kPlayer + "' '" +
+        kDemo + "' 2>/dev/null & pid=$!; sleep 2; xwd -root -silent > '" + screen + "'; wait $pid";
+    const std::string command = "xvfb-run -a -s '-screen 0 640x480x24' sh -c \"" + script + "\" </dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(std::system(("convert 'xwd:" + screen + "' 'png:" + captured + "'").c_str()), 0);
+
+    Picture32 expected, shown;
+    ASSERT_TRUE(ReadPng(headless, &expected));
+    ASSERT_TRUE(ReadPng(captured, &shown));
+    ASSERT_EQ(expected.width, 640);
+    ASSERT_EQ(shown.width, 640);
+    ASSERT_EQ(shown.height, expected.height);
+    int differing = 0;
+    for (size_t i = 0; i < expected.pixels.size(); ++i) differing += expected.pixels[i] != shown.pixels[i];
+    EXPECT_EQ(differing, 0) << "of " << expected.pixels.size() << " pixels";
+}
+
+} // namespace
