@@ -102,6 +102,7 @@ Bytes PackedItem(int type, const Bytes& plain) {
         // The header stays as it is; the data after it is one block (packed size, stream),
         // unless the sound is streamed from the file, which keeps its data as it is.
         const auto& bytes = plain.vector();
+        if (bytes.size() < kSoundHeaderSize) return plain; // too short to be a sound: written as given
         Bytes item;
         item.put(bytes.data(), kSoundHeaderSize);
         const uint32_t flags = uint32_t(bytes[12]) | uint32_t(bytes[13]) << 8 | uint32_t(bytes[14]) << 16 |
