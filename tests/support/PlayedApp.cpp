@@ -1,0 +1,118 @@
+#include "tests/support/PlayedApp.h"
+
+#include "extension-interface/FrameRunState.h"
+#include "platform/Clock.h"
+#include "platform/Window.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/AppStateMachine.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameLoop.h"
+
+namespace zrtest {
+
+namespace {
+// A run that never reaches its goal (a frame that never loops) stops here instead of hanging.
+constexpr int kMaxSteps = 1 << 20;
+PlayedApp* g_playing = nullptr;
+} // namespace
+
+PlayedApp::PlayedApp(const AppSpec& spec) : PlayedApp(WriteApp(spec).file()) {}
+
+PlayedApp::PlayedApp(std::span<const uint8_t> file) {
+    app_ = session.loadMain(file, &loadError_);
+    if (!app_) return;
+    started_ = StartApplication(app_) != 0;
+    g_playing = this;
+    SetLoopEventsHook(AfterLoopEvents);
+}
+
+PlayedApp::~PlayedApp() {
+    if (g_playing == this) {
+        SetLoopEventsHook(nullptr);
+        g_playing = nullptr;
+    }
+    if (app_ && started_ && !stopped_) StopApplication(app_);
+}
+
+void PlayedApp::AfterLoopEvents(FrameRunState* s, bool) {
+    PlayedApp* self = g_playing;
+    if (!self || self->app_ != s->app) return;
+    self->loops_ = s->loopCount;
+    self->frameTime_ = s->frameMilliseconds;
+    const bool due = (self->endAtLoop_ >= 0 && s->loopCount >= self->endAtLoop_) ||
+                     (self->endAtTime_ >= 0 && s->frameMilliseconds >= self->endAtTime_);
+    if (due && !self->quitPosted_) {
+        self->quitPosted_ = true;
+        PlPostQuitMessage(0);
+    }
+}
+
+bool PlayedApp::step() {
+    if (!started_ || ended_) return false;
+    if (!StepApplication(app_, false)) {
+        ended_ = true;
+        StopApplication(app_);
+        stopped_ = true;
+    }
+    return !ended_;
+}
+
+FrameRunState* PlayedApp::state() const {
+    return app_ && !ended_ && app_->currentFrame ? app_->currentFrame->runState : nullptr;
+}
+
+bool PlayedApp::playUntilEnd(int32_t loops, uint32_t milliseconds) {
+    if (!started_ || ended_) return false;
+    endAtLoop_ = loops;
+    endAtTime_ = loops < 0 ? int64_t(milliseconds) : -1;
+    for (int i = 0; i < kMaxSteps && step(); ++i) {
+    }
+    return quitPosted_ && ended_;
+}
+
+bool PlayedApp::play(int32_t loops) {
+    return playUntilEnd(loops, 0);
+}
+
+bool PlayedApp::playFor(uint32_t milliseconds) {
+    return playUntilEnd(-1, milliseconds);
+}
+
+bool PlayedApp::playLoops(int32_t loops) {
+    for (int i = 0; i < kMaxSteps; ++i) {
+        if (FrameRunState* s = state(); s && app_->state == kAppStateRunning && s->loopCount >= loops)
+            return true;
+        if (!step()) return false;
+    }
+    return false;
+}
+
+void PlayedApp::finish() {
+    if (!started_ || ended_) return;
+    quitPosted_ = true;
+    PlPostQuitMessage(0);
+    for (int i = 0; i < kMaxSteps && step(); ++i) {
+    }
+}
+
+ValueRecord PlayedApp::global(int32_t index) const {
+    if (!app_ || index < 0 || size_t(index) >= app_->values.size()) return ValueRecord{};
+    return app_->values[size_t(index)];
+}
+
+int32_t PlayedApp::globalInt(int32_t index) const {
+    ValueRecord v = global(index);
+    return v.type == ValueType::kInteger ? v.integer : v.type == ValueType::kDouble ? int32_t(v.number) : 0;
+}
+
+double PlayedApp::globalDouble(int32_t index) const {
+    ValueRecord v = global(index);
+    return v.type == ValueType::kDouble ? v.number : v.type == ValueType::kInteger ? double(v.integer) : 0.0;
+}
+
+std::string PlayedApp::globalString(int32_t index) const {
+    if (!app_ || index < 0 || size_t(index) >= app_->strings.size()) return "";
+    return app_->strings[size_t(index)];
+}
+
+} // namespace zrtest

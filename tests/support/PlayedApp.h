@@ -1,0 +1,70 @@
+#pragma once
+// An application played in process the way the player plays it: written by the application
+// writer, opened by the loader, started and stepped by the application state machine, its frame
+// loops paced by the frame loop in virtual time. A run ends as the stop time ends one: the quit
+// message, the frame's end, the application's end. Its global values and strings stay readable
+// afterwards.
+#include "extension-interface/ValueRecord.h"
+#include "tests/support/AppParts.h"
+#include "tests/support/PlayerSession.h"
+
+#include <cstdint>
+#include <string>
+
+struct AppRecord;
+struct FrameRunState;
+
+namespace zrtest {
+
+class PlayedApp {
+public:
+    explicit PlayedApp(const AppSpec& spec);
+    explicit PlayedApp(std::span<const uint8_t> file);
+    ~PlayedApp();
+    PlayedApp(const PlayedApp&) = delete;
+    PlayedApp& operator=(const PlayedApp&) = delete;
+
+    // Whether the loader opened it and the state machine started it.
+    bool started() const { return started_; }
+    // Plays until the frame has run that many loops: the quit message, posted right after the
+    // events of the last one, ends the frame and the application before another loop runs.
+    // False when the application ended first (or never started).
+    bool play(int32_t loops);
+    // The same, the quit message posted after the first loop whose frame time (virtual, from
+    // the frame's start) has reached that many milliseconds.
+    bool playFor(uint32_t milliseconds);
+    // Steps the state machine until the frame has run that many loops, and leaves it playing.
+    bool playLoops(int32_t loops);
+    // Posts the quit message and steps until the application has ended.
+    void finish();
+    bool ended() const { return ended_; }
+    // The loop count and the frame time (ms) of the playing frame at the last loop.
+    int32_t loopsPlayed() const { return loops_; }
+    int32_t frameTime() const { return frameTime_; }
+
+    AppRecord* app() const { return app_; }
+    FrameRunState* state() const; // the playing frame's, null when none plays
+    // The application's own global values and strings (the loaded ones until the start).
+    ValueRecord global(int32_t index) const;
+    int32_t globalInt(int32_t index) const;
+    double globalDouble(int32_t index) const;
+    std::string globalString(int32_t index) const;
+    int loadError() const { return loadError_; }
+
+    PlayerSession session;
+
+private:
+    bool step();
+    bool playUntilEnd(int32_t loops, uint32_t milliseconds);
+    static void AfterLoopEvents(FrameRunState* frameRunState, bool perLoop);
+
+    AppRecord* app_ = nullptr;
+    int loadError_ = 0;
+    bool started_ = false, ended_ = false, stopped_ = false;
+    int32_t loops_ = 0, frameTime_ = 0;
+    int32_t endAtLoop_ = -1;
+    int64_t endAtTime_ = -1;
+    bool quitPosted_ = false;
+};
+
+} // namespace zrtest
