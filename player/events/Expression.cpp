@@ -4,6 +4,8 @@
 #include "player/events/EventStandIns.h"
 #include "player/events/RoutineTables.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -179,13 +181,74 @@ const char* ReadNextString(FrameRunState* frameRunState) {
     return ValueToString(*EvaluateExpression(frameRunState));
 }
 
+// Temporary strings carry a head: the fast-loop pass that made them, and the strings their ring
+// slot held before them that were still in use. A wrap frees the string in the slot only when its
+// pass is over; one made in a pass still running (or outside any pass) may still be held by an
+// expression or a routine, so it stays, chained behind the new one, until the loop ends.
+namespace {
+
+struct TempStringHead {
+    uint32_t pass; // 0: made outside any fast-loop pass
+    TempStringHead* kept;
+};
+static_assert(sizeof(TempStringHead) == 16, "texts start aligned as blocks of malloc do");
+
+// Passes of the fast loops running now, outermost first (they nest at most kMaxFastLoopNesting
+// deep; deeper passes count as the innermost one listed).
+constexpr int kMaxPasses = 80;
+uint32_t g_passes[kMaxPasses];
+int g_passDepth = 0;
+uint32_t g_passSerial = 0;
+
+TempStringHead* HeadOf(char* text) {
+    return reinterpret_cast<TempStringHead*>(text) - 1;
+}
+
+bool PassRunning(uint32_t pass) {
+    if (pass == 0) return true;
+    for (int i = 0; i < g_passDepth && i < kMaxPasses; ++i)
+        if (g_passes[i] == pass) return true;
+    return false;
+}
+
+void FreeChain(TempStringHead* head) {
+    while (head) {
+        TempStringHead* next = head->kept;
+        std::free(head);
+        head = next;
+    }
+}
+
+} // namespace
+
+void BeginTempStringPass() {
+    if (++g_passSerial == 0) g_passSerial = 1;
+    if (g_passDepth < kMaxPasses) g_passes[g_passDepth] = g_passSerial;
+    ++g_passDepth;
+}
+
+void EndTempStringPass() {
+    if (g_passDepth > 0) --g_passDepth;
+}
+
 char* AllocTempString(FrameRunState* frameRunState, size_t length) {
     if (length > kMaxTempString) return nullptr;
-    char* block = static_cast<char*>(std::malloc(length + 2));
-    if (!block) return nullptr;
+    auto* head = static_cast<TempStringHead*>(std::malloc(sizeof(TempStringHead) + length + 2));
+    if (!head) return nullptr;
+    head->pass = g_passDepth > 0 ? g_passes[std::min(g_passDepth, kMaxPasses) - 1] : 0;
+    head->kept = nullptr;
     int32_t& index = frameRunState->tempStringIndex;
     if (index < 0 || index >= kTempStringRingSize) index = 0;
-    std::free(frameRunState->tempStrings[index]);
+    if (char* previous = frameRunState->tempStrings[index]) {
+        TempStringHead* old = HeadOf(previous);
+        if (PassRunning(old->pass)) {
+            head->kept = old;
+        } else {
+            head->kept = old->kept;
+            std::free(old);
+        }
+    }
+    char* block = reinterpret_cast<char*>(head + 1);
     frameRunState->tempStrings[index] = block;
     index = (index + 1) % kTempStringRingSize;
     block[0] = 0;
@@ -202,7 +265,7 @@ const char* TempStringCopy(FrameRunState* frameRunState, const char* text, size_
 
 void FreeTempStrings(FrameRunState* frameRunState) {
     for (auto& slot : frameRunState->tempStrings) {
-        std::free(slot);
+        if (slot) FreeChain(HeadOf(slot));
         slot = nullptr;
     }
     frameRunState->tempStringIndex = 0;

@@ -113,9 +113,12 @@ int32_t ReadNextInt(FrameRunState* frameRunState);
 double ReadNextDouble(FrameRunState* frameRunState);
 const char* ReadNextString(FrameRunState* frameRunState);
 
-// A block of length + 2 bytes that lives until the ring wraps over its slot or the loop ends;
-// null when memory is short.
+// A block of length + 2 bytes that lives until the loop ends, or until the ring wraps over its
+// slot once the fast-loop pass that made it is over; null when memory is short.
 char* AllocTempString(FrameRunState* frameRunState, size_t length);
+// Around each pass of a fast loop: what a finished pass made may be taken back by the ring.
+void BeginTempStringPass();
+void EndTempStringPass();
 // A temporary copy of a text; the empty text when memory is short.
 const char* TempStringCopy(FrameRunState* frameRunState, const char* text, size_t length);
 void FreeTempStrings(FrameRunState* frameRunState);

@@ -559,7 +559,9 @@ void RunFastLoop(FrameRunState* frameRunState, const char* name, int32_t count) 
     for (loop->index = 0; loop->index < limit;) {
         f->currentFastLoop = loop->name;
         f->inActions = 0;
+        BeginTempStringPass();
         RaiseSystemEvent(f, MakeEventCode(ObjectKind::kSystem, -16));
+        EndTempStringPass();
         if (loop->flags & 1) break;
         if (loop->index == INT32_MAX) break;
         if (endless) limit = loop->index == INT32_MAX - 10 ? INT32_MAX : loop->index + 10;

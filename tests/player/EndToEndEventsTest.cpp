@@ -198,6 +198,37 @@ const Case kCases[] = {
      {},
      {{0, 45}, {1, 3}, {2, 10 * (0 + 1 + 2) * 4 + (0 + 1 + 2 + 3) * 3}, {3, 5}, {4, 0}, {5, 10}, {6, 4}},
      {}},
+    {"more temporary texts in one loop than the ring has slots",
+     [](EventProgramWriter& w) {
+         // One expression holds its first text while it makes 300 more; an action holds its
+         // loop's name while its count makes 300 more.
+         std::string ones;
+         for (int i = 0; i < 300; ++i) ones += "Str(1) + ";
+         ones += "\"\"";
+         w.group(FirstLoop()
+                     .action(SetGlobalString(0, "Left(\"ab\", 1) + (" + ones + ")"))
+                     .action(SystemAction(14)
+                                 .param(StringExpr("Left(\"abc\", 2)"))
+                                 .param(Expr("Len(" + ones + ")"))));
+         w.group(Group().condition(OnLoop("ab")).action(AddToGlobal(0, "1")));
+         // Texts of finished passes make room again: each pass builds on the stored text.
+         w.group(FirstLoop().action(RunLoop("grow", "1000")));
+         w.group(Group()
+                     .condition(OnLoop("grow"))
+                     .action(SetGlobalString(1, "GS#1 + Right(Str(LoopIndex(\"grow\")), 1)")));
+     },
+     2,
+     0,
+     {},
+     {},
+     {{0, 300}},
+     {{0, "a" + std::string(300, '1')},
+      {1,
+       [] {
+           std::string digits;
+           for (int i = 0; i < 1000; ++i) digits += char('0' + i % 10);
+           return digits;
+       }()}}},
     {"groups switched on and off by the events",
      [](EventProgramWriter& w) {
          w.group(LoopCounter());
