@@ -81,8 +81,39 @@ zrtest::AppSpec FramesSeed() {
     return spec;
 }
 
+// An event block whose loops run in the events target: fast loops of constant counts, groups
+// switched on and off, OR groups, every-n and run-once groups, more temporary texts than the ring
+// holds.
+std::vector<uint8_t> LoopingEventsSeed() {
+    using namespace zrtest;
+    auto everyLoop = [](Element first) { return Group().condition(std::move(first.everyLoop())); };
+    auto loopName = [] { return StringExpr("\"pass\""); };
+    std::string texts = "\"\"";
+    for (int i = 0; i < 260; ++i) texts += " + Str(" + std::to_string(i) + ")";
+    EventProgramWriter w;
+    w.group(everyLoop(Always()).action(AddToGlobal(0, "1")).action(SetGlobalString(0, texts)));
+    w.group(everyLoop(Always())
+                .condition(SystemCondition(-23))
+                .action(SystemAction(14).param(loopName()).param(Expr("5"))));
+    w.group(Group()
+                .condition(SystemCondition(-16).param(loopName()))
+                .action(AddToGlobal(1, "LoopIndex(\"pass\")")));
+    w.group(Group().label("G").condition(GroupStart()));
+    w.group(everyLoop(Always()).action(SetGlobalString(1, "Mid(GS#0, G#0, 3) + Left(GS#1, 4)")));
+    w.group(Group().condition(GroupEnd()));
+    w.group(everyLoop(CompareGlobal(0, kEqual, "2")).action(SystemAction(7).param(GroupRef("G"))));
+    w.group(everyLoop(CompareGlobal(0, kEqual, "1"))
+                .condition(OrLogical())
+                .condition(CompareGlobal(0, kGreater, "2").everyLoop())
+                .action(SystemAction(6).param(GroupRef("G"))));
+    w.group(
+        everyLoop(Always()).condition(SystemCondition(-4).param(Short(30, 3))).action(AddToGlobal(2, "1")));
+    return w.bytes();
+}
+
 Seeds MakeSeeds() {
     Seeds seeds;
+    seeds["events/loops-groups-strings"] = LoopingEventsSeed();
     seeds["chunks/plain"] =
         ChunkList().textChunk(0x2224, "Demo").chunk(0x2223, Counting(112)).end().bytes().vector();
     seeds["chunks/packed"] = ChunkList()
