@@ -1,5 +1,6 @@
 #include "player/events/EventStandIns.h"
 
+#include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameRandom.h"
 
 #include <cstdlib>
@@ -24,7 +25,11 @@ int32_t EventDirectionFromMask(FrameRunState* frameRunState, uint32_t mask) {
     return 0;
 }
 
-int32_t FirstFrameItemOf(FrameRunState*, uint16_t) {
+int32_t FirstFrameItemOf(FrameRunState* frameRunState, uint16_t objectInfoNumber) {
+    const FrameDefinition* frame = frameRunState->frame;
+    if (!frame) return -1;
+    for (const FrameItem& item : frame->items)
+        if (item.definition == objectInfoNumber) return item.handle;
     return -1;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// What the event engine needs from parts of the player that are not built yet, each in the
-// least form its callers need. Every one of them is meant to be replaced by the real thing:
-// position parameters and direction masks of the object routines, frame items, and the
-// facilities of the platform layer (menus, clipboard, external programs, embedded files, paths,
-// the command line).
+// What the event engine needs from other parts of the player, each in the least form its callers
+// need. Still stand-ins, to be replaced by the real thing: position parameters and direction
+// masks of the object routines, and the facilities of the platform layer (menus, clipboard,
+// external programs, paths, the command line). The random generator, frame items, embedded
+// files and the frame's pause are the player's own.
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ValueRecord.h"
 
@@ -20,12 +20,14 @@ bool ReadEventPosition(FrameRunState* frameRunState, const EventParameter* param
 // One direction (0 to 31) among those a 32-bit mask allows; 0 for an empty mask.
 int32_t EventDirectionFromMask(FrameRunState* frameRunState, uint32_t mask);
 
-// The handle of the frame's first frame item made from an object-info number; -1 for none.
+// The handle of the first of the frame's items that places an object-info number; -1 for none
+// (or without a loaded frame).
 int32_t FirstFrameItemOf(FrameRunState* frameRunState, uint16_t objectInfoNumber);
 
 // The platform facilities that system routines reach. Each is a plain routine so that tests and
 // the player's shell can put their own in place; the defaults stand for a machine without a
-// menu, with an empty clipboard of its own, and refuse to start programs.
+// menu, with an empty clipboard of its own, and refuse to start programs. A playing frame puts
+// the player's own pause and resume and embedded files in place.
 struct EventHost {
     // Menus of the application's main window; state answers -1 when there is no menu, else
     // bit 0x08 checked and bit 0x01 greyed.

@@ -6,6 +6,7 @@
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/SystemKind.h"
+#include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerServicesHost.h"
 
 #include <cstdlib>
@@ -126,4 +127,15 @@ void InstallEventServices(FrameRunState* frameRunState) {
     s.AppPathPartService = AppPathPartService;
     s.ExecuteProgramService = ExecuteProgramService;
     s.RoutineTablesService = RoutineTablesService;
+    // The system kind's embedded data files are the application's, as plug-ins see them.
+    g_eventHost.embeddedFilePath = [](FrameRunState*, const char* name) {
+        const EmbeddedFile* file =
+            name ? FindEmbeddedFile(std::string_view(name, strnlen(name, kPathBufferSize))) : nullptr;
+        return file ? file->tempCopy : std::string();
+    };
+    g_eventHost.acquireEmbeddedFile = [](FrameRunState*, const char* name) {
+        char path[kPathBufferSize];
+        AcquireEmbeddedFile(name, path, 0); // the path is not kept
+    };
+    g_eventHost.releaseEmbeddedFile = [](FrameRunState*, const char* name) { ReleaseEmbeddedFile(name); };
 }

@@ -2,10 +2,13 @@
 // writer, opened by the loader, and played by the state machine and the frame loop in virtual
 // time for a known number of loops (or milliseconds) until the quit message ends it; then its
 // global values and strings hold exactly the results its events computed.
+#include "player/events/EventProgram.h"
 #include "player/runtime/AppRecord.h"
+#include "player/runtime/FrameDefinition.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/PlayedApp.h"
+#include "zrvs2/ZsList.h"
 
 #include <cstring>
 #include <functional>
@@ -362,6 +365,65 @@ TEST(EndToEndEvents, GeneratedApplicationsEndWithTheResultsOfTheirEvents) {
         for (const auto& [index, expected] : c.expectedStrings)
             EXPECT_EQ(played.globalString(index), expected) << "string " << index;
     }
+}
+
+// Preparation gives a create-from-item parameter the handle of the first frame item that
+// places its object, from the frame as loaded.
+TEST(EndToEndEvents, PreparationFindsTheFirstFrameItemOfAnObject) {
+    AppSpec spec;
+    DefinitionSpec hero;
+    hero.number = 3;
+    spec.definitions = {hero};
+    FrameSpec frame;
+    frame.items = {{9, 3, 0, 0, 1, 0}, {4, 3, 0, 0, 1, 0}}; // both made by the events only
+    EventProgramWriter writer;
+    writer.group(Group()
+                     .condition(SystemCondition(-2).everyLoop())
+                     .action(Action(-5, 0, 3).param(PositionParam(21, kNoObjectInfo, 0)))
+                     .action(Action(-5, 0, 5).param(PositionParam(21, kNoObjectInfo, 0))));
+    frame.events.raw(writer.bytes());
+    spec.frames = {frame};
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.started()) << "load error " << played.loadError();
+    ASSERT_TRUE(played.playLoops(1));
+    EventGroup* group = FirstGroup(played.app()->currentFrame->events);
+    EventElement* placed = NextElement(FirstElement(group));
+    EventElement* unplaced = NextElement(placed);
+    EXPECT_EQ(LoadU16(ParameterData(FirstParameter(placed)) + 22), 9);
+    EXPECT_EQ(LoadU16(ParameterData(FirstParameter(unplaced)) + 22), 0x7777) << "no frame item: as stored";
+}
+
+// The system kind's embedded data files are the application's: prepared, a readable copy is
+// what the data-file expression answers; released, the copy goes and the name is answered.
+TEST(EndToEndEvents, EmbeddedDataFilesArePreparedAndReleased) {
+    AppSpec spec;
+    spec.embedded = {{"data.bin", {1, 2, 3, 4, 5}}};
+    EventProgramWriter writer;
+    writer.group(Group()
+                     .condition(CompareGlobal(0, kEqual, "0").everyLoop())
+                     .action(SystemAction(25).param(StringExpr("\"DATA.bin\"")))
+                     .action(SetGlobalString(0, "DataFile(\"data.bin\")")));
+    writer.group(Group()
+                     .condition(CompareGlobal(0, kEqual, "1").everyLoop())
+                     .action(SystemAction(26).param(StringExpr("\"data.bin\"")))
+                     .action(SetGlobalString(1, "DataFile(\"data.bin\")")));
+    writer.group(EveryLoop().action(AddToGlobal(0, "1")));
+    FrameSpec frame;
+    frame.events.raw(writer.bytes());
+    spec.frames = {frame};
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.started()) << "load error " << played.loadError();
+    ASSERT_TRUE(played.playLoops(1));
+    uint32_t cursor = 0;
+    auto* file = static_cast<EmbeddedFile*>(ZsListNext(&played.app()->embeddedFiles, &cursor));
+    ASSERT_NE(file, nullptr);
+    const std::string copy = played.globalString(0);
+    EXPECT_EQ(copy, file->tempCopy);
+    EXPECT_NE(copy, "data.bin");
+    EXPECT_EQ(file->useCount, 1);
+    ASSERT_TRUE(played.play(2));
+    EXPECT_EQ(played.globalString(1), "data.bin");
+    EXPECT_EQ(file->tempCopy, "");
 }
 
 } // namespace
