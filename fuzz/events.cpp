@@ -16,9 +16,11 @@ namespace {
 
 constexpr int kLoops = 3;
 // Fast loops run as many passes as the program asks, up to endless ones that only an event
-// stops: the loops are run only when every fast loop's count is a small constant, and all of
-// them together cannot nest to more passes than this.
+// stops, or one whose index an event keeps setting back: the loops are run only when every fast
+// loop's count is a small constant, all of them together cannot nest to more passes than this,
+// and every index set jumps past them all.
 constexpr int64_t kMaxFastLoopPasses = 256;
+constexpr int16_t kRunFastLoop = 14, kSetFastLoopIndex = 16; // system actions
 
 // The constant of an expression parameter made of one integer token, or -1.
 int64_t ConstantCount(const EventParameter* parameter) {
@@ -41,10 +43,16 @@ bool FastLoopsAreBounded(EventProgram& program) {
     for (EventGroup* group = FirstGroup(program); !IsProgramEnd(group); group = NextGroup(group)) {
         EventElement* element = FirstElement(group);
         for (int e = 0; e < group->conditionCount + group->actionCount; ++e, element = NextElement(element)) {
-            if (e < group->conditionCount || element->kind != ObjectKind::kSystem || element->number != 14)
-                continue;
-            if (ParameterCount(element) < 2) continue; // no count: no pass
+            if (e < group->conditionCount || element->kind != ObjectKind::kSystem) continue;
+            if (element->number != kRunFastLoop && element->number != kSetFastLoopIndex) continue;
+            if (ParameterCount(element) < 2) continue; // no count, no index: 0
             const int64_t count = ConstantCount(NextParameter(FirstParameter(element)));
+            if (element->number == kSetFastLoopIndex) {
+                // An index set back in every pass never lets its loop end; one past every
+                // bounded count ends it.
+                if (count < kMaxFastLoopPasses) return false;
+                continue;
+            }
             if (count < 0) return false;
             passes *= count + 1;
             if (passes > kMaxFastLoopPasses) return false;
