@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -76,6 +77,7 @@ struct Case {
     std::vector<std::string> strings;
     std::vector<std::pair<int32_t, Value>> expectedValues;
     std::vector<std::pair<int32_t, std::string>> expectedStrings;
+    std::optional<int16_t> randomSeed = {}; // the frame's stored seed
 };
 
 std::string Describe(const ValueRecord& v) {
@@ -232,6 +234,41 @@ const Case kCases[] = {
            for (int i = 0; i < 1000; ++i) digits += char('0' + i % 10);
            return digits;
        }()}}},
+    {"global indexes from expressions, counted from 1",
+     [](EventProgramWriter& w) {
+         w.group(FirstLoop()
+                     .action(SystemAction(3).param(GlobalIndexExpr("0")).param(Expr("5"))) // no such global
+                     .action(SystemAction(3).param(GlobalIndexExpr("1 + 1")).param(Expr("7")))
+                     .action(SystemAction(3).param(GlobalIndexExpr("100000000")).param(Expr("9")))
+                     .action(SystemAction(19).param(GlobalIndexExpr("3", 59)).param(StringExpr("\"three\"")))
+                     .action(SetGlobal(0, "Global(0) + Global(2) * 10")));
+         w.group(EveryLoop(SystemCondition(-8).param(GlobalIndexExpr("2")).param(Compare(kEqual, "7")))
+                     .action(AddToGlobal(2, "1")));
+         w.group(EveryLoop(SystemCondition(-20)
+                               .param(GlobalIndexExpr("3", 59))
+                               .param(StringCompare(kEqual, "\"three\"")))
+                     .action(AddToGlobal(3, "1")));
+     },
+     3,
+     0,
+     {},
+     {},
+     {{0, 70}, {1, 7}, {2, 3}, {3, 3}},
+     {{2, "three"}}},
+    {"random numbers from the frame's seed and the seed action",
+     [](EventProgramWriter& w) {
+         w.group(LoopCounter());
+         w.group(EveryLoop(CompareGlobal(0, kEqual, "3")).action(SystemAction(17).param(Expr("65536"))));
+         w.group(EveryLoop().action(SetGlobal(1, "G#1 * 100 + Random(100)")));
+     },
+     4,
+     0,
+     {},
+     {},
+     // From seed 0: 0, 47, then the seed's low 16 bits (0) again: 0, 47.
+     {{1, 470047}},
+     {},
+     0},
     {"groups switched on and off by the events",
      [](EventProgramWriter& w) {
          w.group(LoopCounter());
@@ -337,6 +374,7 @@ TEST(EndToEndEvents, GeneratedApplicationsEndWithTheResultsOfTheirEvents) {
         AppSpec spec;
         FrameSpec frame;
         frame.events.raw(writer.bytes());
+        frame.randomSeed = c.randomSeed;
         spec.frames = {frame};
         spec.globalValues = c.values;
         spec.globalStrings = c.strings;
