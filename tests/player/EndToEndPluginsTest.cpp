@@ -28,13 +28,14 @@ Group EveryLoop(Element first = Always()) {
     return Group().condition(std::move(first.everyLoop()));
 }
 
-DefinitionSpec PluginDefinition(uint16_t number, const Bytes& editData) {
+DefinitionSpec PluginDefinition(uint16_t number, const Bytes& editData, uint16_t qualifier = 0xFFFF) {
     DefinitionSpec d;
     d.number = number;
     d.kind = kFirstPluginKind;
     d.name = "Plug-in object";
     PropertiesSpec p;
     p.editData = editData;
+    p.qualifiers[0] = qualifier;
     d.properties = PropertiesBody(p);
     return d;
 }
@@ -184,6 +185,49 @@ TEST(EndToEndPlugins, PluginObjectsLiveThroughTheObjectList) {
 }
 
 } // namespace
+
+// A qualifier groups objects of two definitions: an action on it reaches every object of both,
+// and a condition on it selects among them for the actions that follow.
+TEST(EndToEndPlugins, QualifiedEventsReachTheObjectsOfEveryDefinitionInTheGroup) {
+    ScratchFolder scratch;
+    ProbeJournal journal(scratch.nativeFile("journal.txt"));
+    constexpr uint16_t kQualifier = 3;
+    const Bytes current = Bytes().u32(24).u32(0).u32(2).u32(0).u32(0).u32(0);
+    AppSpec spec;
+    spec.extensionLists = {ExtensionListBody({{0, "probe"}}, 1)};
+    spec.definitions = {PluginDefinition(1, current, kQualifier), PluginDefinition(2, current, kQualifier),
+                        PluginDefinition(4, current)};
+    FrameSpec frame;
+    frame.items = {{1, 1, 0, 0, 0, 0}, {2, 2, 0, 0, 0, 0}, {3, 2, 0, 0, 0, 0}, {4, 4, 0, 0, 0, 0}};
+    EventProgramWriter events;
+    events.qualifier(kQualifier, uint16_t(kFirstPluginKind));
+    const auto onGroup = [](int code) {
+        return Action(kFirstPluginKind, ExtensionActionNumber(code), QualifierId(kQualifier));
+    };
+    events.group(EveryLoop(CompareGlobal(0, kEqual, "0"))
+                     .action(onGroup(probe::Action::kJournalValues).param(Expr("1")).param(Expr("2")))
+                     .action(SetGlobal(0, "1")));
+    // The condition holds for no object when negated: its parameter is not 0.
+    events.group(
+        EveryLoop(Condition(kFirstPluginKind, ExtensionConditionNumber(probe::Condition::kFirstNonZero),
+                            QualifierId(kQualifier))
+                      .param(Expr("5"))
+                      .negated())
+            .action(onGroup(probe::Action::kJournalValues).param(Expr("3")).param(Expr("4"))));
+    frame.events.raw(events.bytes());
+    spec.frames = {frame};
+    {
+        PlayedApp played(spec);
+        ASSERT_TRUE(played.started()) << "load error " << played.loadError();
+        ASSERT_TRUE(played.play(2));
+        EXPECT_EQ(played.globalInt(0), 1);
+    }
+    Lines actions;
+    for (const std::string& line : journal.calls({"Action"})) actions.push_back(line);
+    // Definition by definition; each definition's newest object first.
+    EXPECT_EQ(actions,
+              (Lines{"Action 0 object=0 a=1 b=2", "Action 0 object=2 a=1 b=2", "Action 0 object=1 a=1 b=2"}));
+}
 
 // The one loading failure the player program's own runs do not show elsewhere: a list entry whose
 // size runs past its list, after a plug-in that loaded. That plug-in is freed again, and the
