@@ -62,14 +62,15 @@ bool KeepTouchingBody(RunObjectData* data, ObjectHeader* instance, const void* e
 }
 
 struct TouchTypeExtra {
-    int32_t shape; // -1: the whole body
+    bool wholeBody;
+    int32_t shape;
     int32_t type;
 };
 bool KeepTouchingType(RunObjectData* data, ObjectHeader* instance, const void* extra) {
     const auto* e = static_cast<const TouchTypeExtra*>(extra);
     knBody* body = BodyOfObject(data, instance);
     if (!body) return false;
-    if (e->shape < 0) return body->IsTouchingType(e->type);
+    if (e->wholeBody) return body->IsTouchingType(e->type);
     knShape* shape = GetBodyShape(body, e->shape);
     return shape && shape->IsTouchingType(e->type);
 }
@@ -203,15 +204,15 @@ intptr_t RunCondition(int32_t code, RunObjectData* data, intptr_t first, intptr_
             return FilterSelectedObjects(data, parameter, &extra, KeepTouchingShape);
         }
         case 36: {
-            const TouchTypeExtra extra{-1, int32_t(second)};
+            const TouchTypeExtra extra{true, 0, int32_t(second)};
             return FilterSelectedObjects(data, AsParameter(first), &extra, KeepTouchingType);
         }
         case 37: {
             const auto* parameter = AsParameter(ActionParam(data, WantedType::kAsEvaluated));
             TouchTypeExtra extra;
+            extra.wholeBody = false;
             extra.shape = IntParam(data);
             extra.type = IntParam(data);
-            if (extra.shape < 0) return false; // a shape number, never the whole body
             return FilterSelectedObjects(data, parameter, &extra, KeepTouchingType);
         }
         case 38: return BodyByObject(data, first, BodyTest::kSleeping);
