@@ -155,3 +155,93 @@ TEST_F(KinetraWorld, JointDefinitionsResolveTheirAnchorsWhenTheJointIsMade) {
 }
 
 } // namespace
+
+namespace {
+
+// Definitions of player objects as the frame lists them, for the conditions on objects.
+class KinetraSelection : public KinetraWorld {
+protected:
+    std::vector<ObjectInfoEntry> infos = std::vector<ObjectInfoEntry>(2);
+    std::vector<HostObject*> objects;
+
+    // Entry e gets objects numbered first, first + 1, ... chained by definition.
+    void fill(int16_t e, int16_t first, int count) {
+        ObjectInfoEntry& info = infos[size_t(e)];
+        info.number = e;
+        info.firstObject = first;
+        info.objectCount = count;
+        info.firstSelected = -1;
+        info.stamp = 0;
+        for (int i = 0; i < count; ++i) {
+            objects.push_back(&host.addObject(int16_t(first + i), 10 * i, 0, ObjectFlags::kSprite));
+            objects.back()->object()->nextOfDefinition = int16_t(i + 1 < count ? first + i + 1 : -1);
+        }
+        host.frame()->objectInfos = infos.data();
+        host.frame()->objectInfoCount = int32_t(infos.size());
+        host.frame()->selectionStamp = 7;
+    }
+    static ObjectParameter parameterFor(uint16_t reference) {
+        ObjectParameter p{};
+        p.head.size = int16_t(sizeof(ObjectParameter));
+        p.head.type = ParameterType::kObject;
+        p.reference = reference;
+        return p;
+    }
+    void giveBody(PhysicsObject& physics, HostObject* o) {
+        physics.action(1, {O(o->object()), F(0.0f), F(0.0f), I(0), I(0)});
+    }
+};
+
+TEST_F(KinetraSelection, AnObjectConditionKeepsExactlyThePassingInstancesInOrder) {
+    PhysicsObject physics(plugin, host);
+    fill(0, 1, 4);
+    giveBody(physics, objects[1]);
+    giveBody(physics, objects[3]);
+    ObjectParameter p = parameterFor(0);
+    EXPECT_EQ(physics.condition(43, {}, O(reinterpret_cast<ObjectHeader*>(&p))), 1);
+    EXPECT_EQ(infos[0].stamp, 7u);
+    EXPECT_EQ(infos[0].selectedCount, 2);
+    EXPECT_EQ(infos[0].firstSelected, 2);
+    EXPECT_EQ(objects[1]->object()->nextSelected, 4);
+    EXPECT_EQ(objects[3]->object()->nextSelected, -1);
+    // Within the same event the selection is narrowed further: a bullet keeps nothing.
+    EXPECT_EQ(physics.condition(45, {}, O(reinterpret_cast<ObjectHeader*>(&p))), 0);
+    EXPECT_EQ(infos[0].selectedCount, 0);
+    EXPECT_EQ(uint16_t(infos[0].firstSelected), 0x8000);
+    // References outside the frame's list find nothing.
+    ObjectParameter outside = parameterFor(9);
+    EXPECT_EQ(physics.condition(43, {}, O(reinterpret_cast<ObjectHeader*>(&outside))), 0);
+}
+
+TEST_F(KinetraSelection, AQualifierHoldsWhenAnyOfItsDefinitionsKeepsAnObject) {
+    PhysicsObject physics(plugin, host);
+    fill(0, 1, 2);
+    fill(1, 3, 2);
+    giveBody(physics, objects[3]);
+    std::vector<uint8_t> lists(QualifierListSize(2) + 8, 0);
+    auto* pairs = reinterpret_cast<QualifierPair*>(lists.data() + sizeof(QualifierListHead));
+    pairs[0] = {0, 0};
+    pairs[1] = {1, 1};
+    pairs[2] = {kEndOfQualifierList, kEndOfQualifierList};
+    host.frame()->qualifierLists = lists.data();
+    host.frame()->qualifierListsSize = uint32_t(lists.size());
+    ObjectParameter p = parameterFor(kQualifierReference | 0);
+    EXPECT_EQ(physics.condition(43, {}, O(reinterpret_cast<ObjectHeader*>(&p))), 1);
+    EXPECT_EQ(infos[0].selectedCount, 0);
+    EXPECT_EQ(infos[1].selectedCount, 1);
+    EXPECT_EQ(infos[1].firstSelected, 4);
+}
+
+TEST_F(KinetraWorld, RealAnglesAreReadAndWrittenAsFloats) {
+    EditData edit;
+    edit.anglesAreReal = 1;
+    PhysicsObject physics(plugin, host, edit);
+    HostObject& o = host.addObject(1, 40, 40);
+    o.motion()->angle = int32_t(FloatToBits(90.0f));
+    physics.action(1, {O(o.object()), F(0.0f), F(0.0f), I(1), I(0)});
+    EXPECT_NEAR(physics.real(49, {I(-1)}), 90.0f, 1e-3) << "the body took the object's angle";
+    physics.handle();
+    EXPECT_FLOAT_EQ(BitsToFloat(uint32_t(o.motion()->angle)), 90.0f) << "and gives it back as a float";
+}
+
+} // namespace
