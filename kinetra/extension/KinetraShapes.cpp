@@ -269,12 +269,9 @@ bool VertexAction(int32_t op, RunObjectData* data, bool edge) {
                 for (int32_t i = 0; i < def->vertexCount; ++i) def->vertices[i] += knVec2(x / k, y / k);
             return true;
         }
-        case 62: { // from a list
+        case 62: { // from a list; an unreadable one changes nothing
             const char* text = TextParam(data);
-            if (!def) return true;
-            int32_t count = 0;
-            std::unique_ptr<float[]> values(ParseCsvFloats(text, &count));
-            if (values) ReadVertexList(text, def, k, knVec2(0.0f, 0.0f));
+            if (def) ReadVertexList(text, def, k, knVec2(0.0f, 0.0f));
             return true;
         }
         default: return false;
