@@ -12,6 +12,11 @@ knBody* ReadBody(RunObjectData* data, bool byObject) {
     return GetBody(data, IntParam(data));
 }
 
+void ReleaseRefusedAttachments(knBodyDef* def) {
+    for (Attachment* a = def->userData.attachments; a; a = a->next) a->destroyWithBody = false;
+    def->userData.ClearAttachments();
+}
+
 bool ShapeDefFits(const RunObjectData* data, const knShapeDef* def) {
     if (def->type != e_polygonShape) return true;
     const int32_t n = static_cast<const knVertexArrayDef*>(def)->vertexCount;
@@ -66,7 +71,7 @@ knBody* CreateIntoSlot(RunObjectData* data, knBodyDef* def, int32_t slot) {
     knBody* body = data->world->CreateBody(def);
     data->bodies[slot] = body;
     if (!body) {
-        def->userData.ClearAttachments();
+        ReleaseRefusedAttachments(def);
         data->lastBodyId = kNoId;
         return nullptr;
     }
@@ -188,7 +193,8 @@ void RemoveBody(RunObjectData* data, bool byObject) {
     knBody* body = ReadBody(data, byObject);
     if (!body) return;
     const int32_t id = body->GetUserData().bodyId;
-    data->world->DestroyBody(body);
+    // A locked world keeps the body: so does its slot, or a new body would share its id.
+    if (!data->world->DestroyBody(body)) return;
     if (id >= 0 && id < data->maxBodies && data->bodies[id] == body) data->bodies[id] = nullptr;
 }
 

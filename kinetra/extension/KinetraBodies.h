@@ -10,6 +10,10 @@ knBody* ReadBody(RunObjectData* data, bool byObject);
 // Numbers the body's shapes; recomputes its mass from them unless the mass was given.
 void MassStep(RunObjectData* data, knBody* body);
 
+// The attachments of a body definition the world refused: the objects lose their body but
+// stay, since the body they were to be destroyed with never existed.
+void ReleaseRefusedAttachments(knBodyDef* def);
+
 // A definition the engine can hold: a polygon of at least three corners and no more than its
 // settings allow (a larger one does not fit the engine's shape blocks).
 bool ShapeDefFits(const RunObjectData* data, const knShapeDef* def);

@@ -471,7 +471,7 @@ void CreateIntoSlotFromStored(RunObjectData* data, knBodyDef* def, int32_t slot)
     knBody* body = data->world->CreateBody(def);
     data->bodies[slot] = body;
     if (!body) {
-        def->userData.ClearAttachments();
+        ReleaseRefusedAttachments(def);
         data->lastBodyId = kNoId;
         return;
     }

@@ -110,6 +110,33 @@ TEST_F(KinetraEvents, SensorCurrentCollisionInAnEvaluationEventLetsTheBodyThroug
     EXPECT_GT(physics.real(48, {I(box)}), 300.0f);
 }
 
+// Events raised inside the step find the world locked: what the engine refuses leaves the ids
+// and the player's objects as they were.
+TEST_F(KinetraEvents, ActionsRefusedInsideTheStepKeepIdsAndObjects) {
+    PhysicsObject physics(plugin, host);
+    const int32_t box = FloorAndBox(physics);
+    physics.action(186, {I(1), I(2)});
+    HostObject& sprite = host.addObject(4, 10, 10);
+    bool done = false;
+    host.onRaise = [&](int32_t condition) {
+        if (condition != 18 || done) return;
+        done = true;
+        physics.action(24, {I(box)});                                          // Remove Body
+        physics.action(1, {O(sprite.object()), F(0.0f), F(0.0f), I(0), I(1)}); // destroyed with it
+        physics.action(0);                                                     // World - Update
+        physics.action(3);                                                     // Reset World
+    };
+    for (int i = 0; i < 120 && !done; ++i) physics.handle();
+    host.onRaise = nullptr;
+    ASSERT_TRUE(done);
+    EXPECT_EQ(physics.condition(54, {}, I(box)), 1) << "the body stays, and so does its id";
+    EXPECT_EQ(physics.integer(0), -2) << "the refused body";
+    EXPECT_TRUE(host.destroyed.empty()) << "the object outlives the body that was never made";
+    EXPECT_EQ(physics.integer(29, {I(4)}), -1);
+    physics.handle();
+    EXPECT_EQ(physics.integer(22), 2) << "the world was not reset from inside its step";
+}
+
 TEST_F(KinetraEvents, SleepAndWakeAreRaisedOnceEachWithTheirBody) {
     PhysicsObject physics(plugin, host);
     const int32_t box = FloorAndBox(physics);
