@@ -14,7 +14,7 @@ namespace {
 // Replaces the vertex array by one of exactly n places (zero-filled), keeping the first
 // vertices that fit; false when it cannot be had.
 bool ResizeVertices(knVertexArrayDef* def, int32_t n) {
-    if (n < 0 || n > (1 << 24)) return false;
+    if (n < 0 || n > (1 << 20)) return false; // a million vertices is far past any shape
     knVec2* grown = n > 0 ? new (std::nothrow) knVec2[size_t(n)]() : nullptr;
     if (n > 0 && !grown) return false;
     const int32_t keep = std::max(0, std::min({def->vertexCount, def->capacity, n}));

@@ -119,7 +119,7 @@ bool ReadVertexList(Reader& r, knVertexArrayDef* def) {
         if (!scan.NextToken()) return false;
         if (scan.Class() == kClose) break;
         if (scan.Class() != kSeparator || !scan.NextToken()) return false;
-        if (count > (1 << 22)) return false;
+        if (count > (1 << 21)) return false;
     }
     if (count % 2 != 0 || count < 6) return false;
     std::vector<float> values(size_t(count), 0.0f);

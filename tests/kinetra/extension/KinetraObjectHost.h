@@ -114,6 +114,8 @@ public:
 
     // Parameters of the next action or condition, in order (float bits for float parameters).
     std::deque<intptr_t> actionParameters;
+    // When set, answers every action parameter by its wanted type in place of the queue.
+    std::function<intptr_t(intptr_t wantedType)> parameterSource;
     // Arguments of the next expression; each fetch is recorded as 'F' (first) or 'N' (next).
     std::deque<intptr_t> expressionArguments;
     std::string fetches;

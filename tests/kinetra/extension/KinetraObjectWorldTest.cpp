@@ -245,3 +245,60 @@ TEST_F(KinetraWorld, RealAnglesAreReadAndWrittenAsFloats) {
 }
 
 } // namespace
+
+namespace {
+
+// Every code of the catalogue, called with parameters of many values on a world with bodies,
+// shapes, joints and a controller: each answers safely (the sanitizers watch the memory).
+TEST_F(KinetraWorld, EveryCodeAnswersSafelyWhateverItsParameters) {
+    PhysicsObject physics(plugin, host);
+    HostObject& sprite = host.addObject(3, 50, 50);
+    const auto populate = [&] {
+        physics.action(1, {O(sprite.object()), F(0.0f), F(0.0f), I(1), I(0)});
+        physics.action(26, {O(sprite.object()), F(20.0f), F(0.0f), F(0.0f), F(1.0f), F(0.2f), F(0.0f)});
+        physics.action(11, {F(100.0f), F(50.0f), F(0.0f)});
+        physics.action(29, {I(-1), F(20.0f), F(20.0f), F(0.0f), F(0.0f), F(0.0f), F(1.0f), F(0.2f), F(0.0f)});
+        physics.action(151, {I(0), I(1), F(75.0f), F(50.0f), I(0), I(0)});
+        physics.action(314, {F(1.0f), F(0.0f)});
+        physics.action(307, {I(1), I(-1)});
+    };
+    populate();
+    const char* texts[] = {"0,0,20,0,20,20", "{s=c:{r=5}}", "c:{r=5}", "", "p:{v=(0,0,1,0,0,1)}", "1;2;x"};
+    const int32_t ints[] = {-1, 0, 1, 2, -2, 31, 32, 65535, 1000000};
+    const float floats[] = {0.0f, 1.0f, -1.0f, 90.0f, 1e9f, -0.5f};
+    int turn = 0;
+    bool inConditions = false;
+    ObjectParameter record{};
+    record.head.size = int16_t(sizeof(ObjectParameter));
+    record.head.type = ParameterType::kObject;
+    host.parameterSource = [&](intptr_t wanted) -> intptr_t {
+        ++turn;
+        switch (wanted) {
+            case WantedType::kString: return T(texts[size_t(turn) % std::size(texts)]);
+            case WantedType::kAsEvaluated: // an object while actions run, its record in conditions
+                if (turn % 3 == 0) return 0;
+                return inConditions ? O(reinterpret_cast<ObjectHeader*>(&record)) : O(sprite.object());
+            case WantedType::kFloat: return F(floats[size_t(turn) % std::size(floats)]);
+            default: return I(ints[size_t(turn) % std::size(ints)]);
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int code = 0; code < 357; ++code) {
+            if (code == 3 || code == 24 || code == 25) populate();
+            plugin.info.actions[code](physics.object(), 0, 0);
+        }
+        inConditions = true;
+        for (int code = 0; code < 72; ++code)
+            for (intptr_t first : {intptr_t(0), O(reinterpret_cast<ObjectHeader*>(&record))})
+                plugin.info.conditions[code](physics.object(), first, I(round - 1));
+        inConditions = false;
+        for (int code = 0; code < 148; ++code) {
+            host.expressionArguments.assign({I(round - 1), I(0), I(1), F(1.0f)});
+            plugin.info.expressions[code](physics.object(), 0);
+        }
+        physics.handle();
+    }
+    host.parameterSource = nullptr;
+}
+
+} // namespace
