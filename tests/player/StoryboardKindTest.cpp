@@ -543,3 +543,62 @@ TEST(StoryboardScroll, TheDisplayUpdateAppliesThePendingPosition) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StoryboardRate, TheNewRateGoesOnFromTheCurrentTick) {
+    ScrollFrame f;
+    AppRecord* app = f.s->app;
+    app->header.frameRate = 50;
+    app->clockStart = PlTimeMs() - 1000; // 50 ticks into the frame
+    for (const char* refused : {"0", "1001", "-5"}) {
+        f.Run({StoryAction(16).param(Expr(refused))});
+        EXPECT_EQ(app->header.frameRate, 50u) << refused;
+    }
+    const uint32_t now = PlTimeMs();
+    f.Run({StoryAction(16).param(Expr("100"))});
+    EXPECT_EQ(app->header.frameRate, 100u);
+    // 50 ticks at 100 a second: the clock started half a second ago.
+    EXPECT_EQ(int32_t(now - app->clockStart), 500);
+    EXPECT_EQ(PlTimerPeriod(), 5u);
+    PlEndTimerPeriod(5);
+}
+
+// Fills and vertical sync on a window of the player: global 0 chooses what the loop does.
+TEST(StoryboardDisplay, FillsAreDrawnAndVerticalSyncIsReadBack) {
+    AppSpec spec;
+    spec.header.windowWidth = 100, spec.header.windowHeight = 60;
+    spec.header.frameRate = 50;
+    FrameSpec f;
+    f.width = 100, f.height = 60;
+    f.background = 0;
+    f.events.raw(
+        EventProgramWriter()
+            .group(Group()
+                       .condition(std::move(CompareGlobal(0, kEqual, "1").everyLoop()))
+                       .action(StoryAction(13).param(ZoneParam(10, 10, 20, 20)).param(Long(0x0000FF, 24)))
+                       .action(StoryAction(19)))
+            .group(Group()
+                       .condition(std::move(CompareGlobal(0, kEqual, "2").everyLoop()))
+                       .action(StoryAction(12).param(Expr("255 * 256")))
+                       .action(StoryAction(20)))
+            .group(Group().condition(std::move(StoryCondition(-7).everyLoop())).action(AddToGlobal(1, "1")))
+            .bytes());
+    spec.frames = {f};
+    RenderedApp r(spec);
+    FrameRunState* s = r.state();
+    ASSERT_NE(s, nullptr);
+    r.Loops(2);
+    EXPECT_EQ(ReadEventGlobalValue(s, 1).integer, 0);
+    WriteEventGlobalValue(s, 0, IntegerValue(1));
+    r.Loops(1);
+    EXPECT_EQ(ZsSurfaceGetPixel(r.display(), 15, 15) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(ZsSurfaceGetPixel(r.display(), 25, 15) & 0xFFFFFF, 0u);
+    EXPECT_EQ(ReadEventGlobalValue(s, 1).integer, 1) << "on from the action before it";
+    WriteEventGlobalValue(s, 0, IntegerValue(2));
+    r.Loops(1);
+    EXPECT_EQ(ZsSurfaceGetPixel(r.display(), 50, 50) & 0xFFFFFF, 0x00FF00u) << "the whole view";
+    EXPECT_EQ(ReadEventGlobalValue(s, 1).integer, 1);
+}
+
+} // namespace
