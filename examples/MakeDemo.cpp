@@ -2,7 +2,7 @@
 // colour and its layers (ground pasted into the background, clouds at half speed, stars on a
 // layer that wraps), placing backdrops and active objects that show the pictures of its bank.
 // After a still moment, each frame's events sweep the view across its 1280-pixel area and back,
-// 6 pixels a loop, so that every layer moves at its own speed.
+// 8 pixels a loop, so that every layer moves at its own speed.
 #include "tests/support/AppParts.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/EventAssembler.h"
@@ -102,11 +102,11 @@ std::vector<DefinitionSpec> Definitions() {
 }
 
 // Global 0 is the view's left edge, global 1 its step (turned round at either end of the frame),
-// global 2 the frame's loops: the view stands still for the first 150 (2.5 seconds), so that the
+// global 2 the frame's loops: the view stands still for the first 160 (2.7 seconds), so that the
 // frame is first seen as it opens.
 Bytes SweepEvents() {
     constexpr int16_t kStoryboard = -3;
-    const char* kStill = "150";
+    const char* kStill = "160";
     auto everyLoop = [](Element condition) { return Group().condition(std::move(condition.everyLoop())); };
     auto sweeping = [&](Element condition) {
         return everyLoop(CompareGlobal(2, kGreaterOrEqual, kStill)).condition(std::move(condition));
@@ -114,11 +114,11 @@ Bytes SweepEvents() {
     EventProgramWriter program;
     program.group(everyLoop(Condition(kStoryboard, -1))
                       .action(SetGlobal(0, "0"))
-                      .action(SetGlobal(1, "6"))
+                      .action(SetGlobal(1, "8"))
                       .action(SetGlobal(2, "0")));
     program.group(everyLoop(Always()).action(AddToGlobal(2, "1")));
-    program.group(sweeping(CompareGlobal(0, kGreaterOrEqual, "640")).action(SetGlobal(1, "-6")));
-    program.group(sweeping(CompareGlobal(0, kLessOrEqual, "0")).action(SetGlobal(1, "6")));
+    program.group(sweeping(CompareGlobal(0, kGreaterOrEqual, "640")).action(SetGlobal(1, "-8")));
+    program.group(sweeping(CompareGlobal(0, kLessOrEqual, "0")).action(SetGlobal(1, "8")));
     program.group(everyLoop(CompareGlobal(2, kGreaterOrEqual, kStill))
                       .action(AddToGlobal(0, "G#1"))
                       .action(Action(kStoryboard, 8).param(Expr("G#0 + 320")))); // centred: left edge G#0
