@@ -102,11 +102,11 @@ std::vector<DefinitionSpec> Definitions() {
 }
 
 // Global 0 is the view's left edge, global 1 its step (turned round at either end of the frame),
-// global 2 the frame's loops: the view stands still for the first 160 (2.7 seconds), so that the
+// global 2 the frame's loops: the view stands still for the first 240 (4 seconds), so that the
 // frame is first seen as it opens.
 Bytes SweepEvents() {
     constexpr int16_t kStoryboard = -3;
-    const char* kStill = "160";
+    const char* kStill = "240";
     auto everyLoop = [](Element condition) { return Group().condition(std::move(condition.everyLoop())); };
     auto sweeping = [&](Element condition) {
         return everyLoop(CompareGlobal(2, kGreaterOrEqual, kStill)).condition(std::move(condition));
