@@ -32,50 +32,30 @@ int Pixel(float metres, float scale) {
 }
 } // namespace
 
+namespace {
+std::vector<ZsPoint> Points(const knVec2* v, int32_t count, float k) {
+    std::vector<ZsPoint> points(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) points[size_t(i)] = {Pixel(v[i].x, k), Pixel(v[i].y, k)};
+    return points;
+}
+} // namespace
+
 void DebugDraw::DrawPolygon(const knVec2* v, int32_t count, const knColor& color) {
     ZsSurface* s = OverlaySurface(data_);
     if (!s || count <= 0) return;
-    const float k = data_->unitScale;
-    const uint32_t colour = ColourOf(color);
-    for (int32_t i = 0; i < count; ++i) {
-        const knVec2& a = v[i];
-        const knVec2& b = v[(i + 1) % count];
-        ZsSurfaceLine(s, Pixel(a.x, k), Pixel(a.y, k), Pixel(b.x, k), Pixel(b.y, k), 1, colour);
-    }
+    const std::vector<ZsPoint> points = Points(v, count, data_->unitScale);
+    ZsSurfacePolygon(s, points.data(), count, ColourOf(color), 1, 0, 1);
 }
 
-// The services library has no polygon fill: the body is filled span by span, half-transparent
-// with the blended ink, then outlined opaque.
+// A half-transparent body, then an opaque outline drawn with the same fill.
 void DebugDraw::DrawSolidPolygon(const knVec2* v, int32_t count, const knColor& color) {
     ZsSurface* s = OverlaySurface(data_);
-    if (!s || count < 3) return;
-    const float k = data_->unitScale;
-    std::vector<double> xs(static_cast<size_t>(count)), ys(static_cast<size_t>(count));
-    double top = 1e300, bottom = -1e300;
-    for (int32_t i = 0; i < count; ++i) {
-        xs[size_t(i)] = Pixel(v[i].x, k);
-        ys[size_t(i)] = Pixel(v[i].y, k);
-        top = std::min(top, ys[size_t(i)]);
-        bottom = std::max(bottom, ys[size_t(i)]);
-    }
+    if (!s || count <= 0) return;
+    const std::vector<ZsPoint> points = Points(v, count, data_->unitScale);
     ZsFill fill;
     ZsFillSolidInit(&fill, ColourOf(color));
-    const int first = int(std::max(top, 0.0));
-    const int last = int(std::min(bottom, double(s->height - 1)));
-    std::vector<double> crossings;
-    for (int y = first; y <= last; ++y) {
-        const double sy = y + 0.5;
-        crossings.clear();
-        for (int32_t i = 0; i < count; ++i) {
-            const size_t a = size_t(i), b = size_t((i + 1) % count);
-            if ((ys[a] <= sy) == (ys[b] <= sy)) continue;
-            crossings.push_back(xs[a] + (sy - ys[a]) * (xs[b] - xs[a]) / (ys[b] - ys[a]));
-        }
-        std::sort(crossings.begin(), crossings.end());
-        for (size_t i = 0; i + 1 < crossings.size(); i += 2)
-            ZsSurfaceLineFill(s, int(crossings[i]), y, int(crossings[i + 1]), y, 1, &fill, 0, 0, 1, 64);
-    }
-    DrawPolygon(v, count, color);
+    ZsSurfaceFilledPolygon(s, points.data(), count, &fill, 0, nullptr, 0, 0, 1, 64, 1);
+    ZsSurfaceFilledPolygon(s, points.data(), count, nullptr, 1, &fill, 0, 0, 0, 0, 0);
 }
 
 void DebugDraw::DrawCircle(const knVec2& c, float r, const knColor& color) {
