@@ -464,4 +464,38 @@ TEST(EndToEndEvents, EmbeddedDataFilesArePreparedAndReleased) {
     EXPECT_EQ(file->tempCopy, "");
 }
 
+// Frames follow one another by their own events, which end the application in the last one; the
+// global values and strings carry the work of every frame.
+TEST(EndToEndEvents, FramesFollowOneAnotherUntilTheirEventsEndTheApplication) {
+    constexpr int16_t kStoryboard = -3;
+    EventProgramWriter writer;
+    writer.group(Group()
+                     .condition(Condition(kStoryboard, -1)) // start of frame
+                     .action(AddToGlobal(0, "1"))
+                     .action(SetGlobal(2, "0"))
+                     .action(SetGlobalString(0, "GS#0 + Str($-3.0[65535]) + \">\"")));
+    writer.group(EveryLoop().action(AddToGlobal(1, "1")).action(AddToGlobal(2, "1")));
+    writer.group(EveryLoop(CompareGlobal(2, kEqual, "4"))
+                     .condition(CompareGlobal(0, kLess, "3"))
+                     .action(Action(kStoryboard, 0))); // next frame
+    writer.group(EveryLoop(CompareGlobal(2, kEqual, "4"))
+                     .condition(CompareGlobal(0, kEqual, "3"))
+                     .action(Action(kStoryboard, 4))); // end the application
+    writer.group(Group().condition(Condition(kStoryboard, -2)).action(AddToGlobal(3, "1")));
+    writer.group(Group().condition(Condition(kStoryboard, -4)).action(AddToGlobal(4, "1")));
+    AppSpec spec;
+    FrameSpec frame;
+    frame.events.raw(writer.bytes());
+    spec.frames = {frame, frame, frame};
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.started()) << "load error " << played.loadError();
+    ASSERT_TRUE(played.playToEnd(100)) << "the events did not end the application";
+    EXPECT_EQ(played.allLoops(), 12);
+    EXPECT_EQ(played.globalInt(0), 3);
+    EXPECT_EQ(played.globalInt(1), 12);
+    EXPECT_EQ(played.globalInt(3), 3) << "end of frame";
+    EXPECT_EQ(played.globalInt(4), 1) << "end of application";
+    EXPECT_EQ(played.globalString(0), "0>1>2>");
+}
+
 } // namespace

@@ -186,6 +186,41 @@ TEST(EndToEndPlugins, PluginObjectsLiveThroughTheObjectList) {
 
 } // namespace
 
+// Two frames, each with a probe object: the first moves to the second by its events, which end
+// the application; the probe sees each frame and its object come and go in order.
+TEST(EndToEndPlugins, PluginCallsFollowTheFramesTheEventsMoveThrough) {
+    ScratchFolder scratch;
+    ProbeJournal journal(scratch.nativeFile("journal.txt"));
+    constexpr int16_t kStoryboard = -3;
+    const Bytes current = Bytes().u32(24).u32(0).u32(2).u32(0).u32(0).u32(0);
+    AppSpec spec;
+    spec.extensionLists = {ExtensionListBody({{0, "probe"}}, 1)};
+    spec.definitions = {PluginDefinition(1, current)};
+    const auto frameLeavingBy = [&](int16_t storyboardAction, int32_t x) {
+        FrameSpec frame;
+        frame.items = {{1, 1, x, 0, 0, 0}};
+        EventProgramWriter events;
+        events.group(EveryLoop().action(AddToGlobal(0, "1")));
+        events.group(EveryLoop(CompareGlobal(0, kEqual, "2")).action(Action(kStoryboard, storyboardAction)));
+        events.group(EveryLoop(CompareGlobal(0, kEqual, "2")).action(SetGlobal(0, "0")));
+        frame.events.raw(events.bytes());
+        return frame;
+    };
+    spec.frames = {frameLeavingBy(0, 10), frameLeavingBy(4, 20)}; // next frame; end
+    {
+        PlayedApp played(spec);
+        ASSERT_TRUE(played.started()) << "load error " << played.loadError();
+        ASSERT_TRUE(played.playToEnd(20));
+        EXPECT_EQ(played.allLoops(), 4);
+    }
+    EXPECT_EQ(journal.calls({"StartApp", "StartFrame", "CreateRunObject", "DestroyRunObject", "EndFrame",
+                             "EndApp", "Free"}),
+              (Lines{"StartApp previous=0 user=42", "StartFrame 0", "CreateRunObject object=0 x=10 y=0",
+                     "DestroyRunObject object=0 fast=1", "EndFrame 0", "StartFrame 1",
+                     "CreateRunObject object=0 x=20 y=0", "DestroyRunObject object=0 fast=1", "EndFrame 1",
+                     "EndApp", "Free"}));
+}
+
 // A qualifier groups objects of two definitions: an action on it reaches every object of both,
 // and a condition on it selects among them for the actions that follow.
 TEST(EndToEndPlugins, QualifiedEventsReachTheObjectsOfEveryDefinitionInTheGroup) {

@@ -39,8 +39,10 @@ void PlayedApp::AfterLoopEvents(FrameRunState* s, bool) {
     if (!self || self->app_ != s->app) return;
     self->loops_ = s->loopCount;
     self->frameTime_ = s->frameMilliseconds;
+    ++self->allLoops_;
     const bool due = (self->endAtLoop_ >= 0 && s->loopCount >= self->endAtLoop_) ||
-                     (self->endAtTime_ >= 0 && s->frameMilliseconds >= self->endAtTime_);
+                     (self->endAtTime_ >= 0 && s->frameMilliseconds >= self->endAtTime_) ||
+                     (self->endAfterAllLoops_ >= 0 && self->allLoops_ >= self->endAfterAllLoops_);
     if (due && !self->quitPosted_) {
         self->quitPosted_ = true;
         PlPostQuitMessage(0);
@@ -76,6 +78,14 @@ bool PlayedApp::play(int32_t loops) {
 
 bool PlayedApp::playFor(uint32_t milliseconds) {
     return playUntilEnd(-1, milliseconds);
+}
+
+bool PlayedApp::playToEnd(int32_t maxLoops) {
+    if (!started_ || ended_) return false;
+    endAfterAllLoops_ = allLoops_ + maxLoops + 1;
+    for (int i = 0; i < kMaxSteps && step(); ++i) {
+    }
+    return ended_ && !quitPosted_;
 }
 
 bool PlayedApp::playLoops(int32_t loops) {

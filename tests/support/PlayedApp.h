@@ -33,13 +33,18 @@ public:
     // The same, the quit message posted after the first loop whose frame time (virtual, from
     // the frame's start) has reached that many milliseconds.
     bool playFor(uint32_t milliseconds);
+    // Plays until the application ends by itself (its events end it); when it has not ended
+    // after that many loops of all its frames, the quit message ends it and the answer is false.
+    bool playToEnd(int32_t maxLoops);
     // Steps the state machine until the frame has run that many loops, and leaves it playing.
     bool playLoops(int32_t loops);
     // Posts the quit message and steps until the application has ended.
     void finish();
     bool ended() const { return ended_; }
-    // The loop count and the frame time (ms) of the playing frame at the last loop.
+    // The loop count and the frame time (ms) of the playing frame at the last loop; the loops
+    // of all frames.
     int32_t loopsPlayed() const { return loops_; }
+    int32_t allLoops() const { return allLoops_; }
     int32_t frameTime() const { return frameTime_; }
 
     AppRecord* app() const { return app_; }
@@ -61,7 +66,8 @@ private:
     AppRecord* app_ = nullptr;
     int loadError_ = 0;
     bool started_ = false, ended_ = false, stopped_ = false;
-    int32_t loops_ = 0, frameTime_ = 0;
+    int32_t loops_ = 0, frameTime_ = 0, allLoops_ = 0;
+    int32_t endAfterAllLoops_ = -1;
     int32_t endAtLoop_ = -1;
     int64_t endAtTime_ = -1;
     bool quitPosted_ = false;
