@@ -229,51 +229,7 @@ void* UpdateEditStructure(PlayerServices*, const uint8_t*) {
     return nullptr;
 }
 
-intptr_t Initialize(PlayerServices*, intptr_t) {
-    return 0;
-}
-intptr_t Free(PlayerServices*) {
-    return 0;
-}
-intptr_t LoadObject(PlayerServices*, ObjectDefinition*, uint8_t*, intptr_t) {
-    return 0;
-}
-intptr_t UnloadObject(PlayerServices*, uint8_t*, intptr_t) {
-    return 0;
-}
-intptr_t UpdateFileNames(PlayerServices*, intptr_t, uint8_t*, PathRewriteRoutine) {
-    return 0;
-}
-intptr_t StartApp(PlayerServices*, AppRecord*) {
-    return 0;
-}
-intptr_t EndApp(PlayerServices*, AppRecord*) {
-    return 0;
-}
-intptr_t StartFrame(PlayerServices*, AppRecord*, intptr_t) {
-    return 0;
-}
-intptr_t EndFrame(PlayerServices*, AppRecord*, intptr_t) {
-    return 0;
-}
-intptr_t DisplayRunObject(ObjectHeader*) {
-    return 0;
-}
-intptr_t PauseRunObject(ObjectHeader*) {
-    return 0;
-}
-intptr_t ContinueRunObject(ObjectHeader*) {
-    return 0;
-}
-intptr_t GetDebugTree(ObjectHeader*) {
-    return 0;
-}
-intptr_t GetDebugItem(ObjectHeader*, intptr_t, intptr_t) {
-    return 0;
-}
-intptr_t EditDebugItem(ObjectHeader*, intptr_t) {
-    return 0;
-}
+#include "extension-interface/IdleExports.inc"
 
 // ---- Entry points of the authoring tool only.
 #include "extension-interface/AuthoringExports.inc"
