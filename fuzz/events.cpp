@@ -6,10 +6,12 @@
 #include "player/events/EventProgram.h"
 #include "player/events/Expression.h"
 #include "player/events/Prepare.h"
+#include "player/objects/DisplayUpdate.h"
 #include "tests/support/EventTestExtension.h"
 #include "tests/support/EventTestFrame.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -96,6 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (FastLoopsAreBounded(program)) {
         zrtest::TestExtensionJournal().clear();
         frame.runLoops(kLoops);
+        // What a playing frame releases at its end and this test frame does not.
+        std::free(f->pendingPositionFile);
+        f->pendingPositionFile = nullptr;
+        ClearDeferredDrawQueue(f);
     }
     zrtest::TestExtensionJournal().clear();
     return 0;

@@ -83,7 +83,7 @@ zrtest::AppSpec FramesSeed() {
 
 // An event block whose loops run in the events target: fast loops of constant counts, groups
 // switched on and off, OR groups, every-n and run-once groups, more temporary texts than the ring
-// holds.
+// holds, storyboard requests.
 std::vector<uint8_t> LoopingEventsSeed() {
     using namespace zrtest;
     auto everyLoop = [](Element first) { return Group().condition(std::move(first.everyLoop())); };
@@ -108,6 +108,13 @@ std::vector<uint8_t> LoopingEventsSeed() {
                 .action(SystemAction(6).param(GroupRef("G"))));
     w.group(
         everyLoop(Always()).condition(SystemCondition(-4).param(Short(30, 3))).action(AddToGlobal(2, "1")));
+    // The storyboard's view, frame and position requests, from values that change every loop.
+    w.group(everyLoop(Always())
+                .action(Action(-3, 8).param(Expr("G#0 * 100 - 150")))
+                .action(Action(-3, 26).param(Expr("320 - G#0 * 200")))
+                .action(Action(-3, 23).param(Long(0x00ABCDEF, 24)))
+                .action(Action(-3, 13).param(ZoneParam(-5, 2, 30000, 4)).param(Expr("G#0")))
+                .action(Action(-3, 28).param(StringExpr("Str(G#0)")).param(Expr("7"))));
     return w.bytes();
 }
 
