@@ -184,7 +184,8 @@ const char* ReadNextString(FrameRunState* frameRunState) {
 // Temporary strings carry a head: the fast-loop pass that made them, and the strings their ring
 // slot held before them that were still in use. A wrap frees the string in the slot only when its
 // pass is over; one made in a pass still running (or outside any pass) may still be held by an
-// expression or a routine, so it stays, chained behind the new one, until the loop ends.
+// expression or a routine, so it stays, chained behind the new one, until the loop ends or a
+// later wrap finds its pass over.
 namespace {
 
 struct TempStringHead {
@@ -209,6 +210,24 @@ bool PassRunning(uint32_t pass) {
     for (int i = 0; i < g_passDepth && i < kMaxPasses; ++i)
         if (g_passes[i] == pass) return true;
     return false;
+}
+
+// The chain without the strings of passes that are over.
+TempStringHead* Pruned(TempStringHead* head) {
+    TempStringHead* first = nullptr;
+    TempStringHead** link = &first;
+    while (head) {
+        TempStringHead* next = head->kept;
+        if (PassRunning(head->pass)) {
+            *link = head;
+            link = &head->kept;
+        } else {
+            std::free(head);
+        }
+        head = next;
+    }
+    *link = nullptr;
+    return first;
 }
 
 void FreeChain(TempStringHead* head) {
@@ -241,11 +260,13 @@ char* AllocTempString(FrameRunState* frameRunState, size_t length) {
     if (index < 0 || index >= kTempStringRingSize) index = 0;
     if (char* previous = frameRunState->tempStrings[index]) {
         TempStringHead* old = HeadOf(previous);
+        TempStringHead* rest = Pruned(old->kept);
         if (PassRunning(old->pass)) {
+            old->kept = rest;
             head->kept = old;
         } else {
-            head->kept = old->kept;
             std::free(old);
+            head->kept = rest;
         }
     }
     char* block = reinterpret_cast<char*>(head + 1);

@@ -217,17 +217,23 @@ const Case kCases[] = {
                                  .param(Expr("Len(" + ones + ")"))));
          w.group(Group().condition(OnLoop("ab")).action(AddToGlobal(0, "1")));
          // Texts of finished passes make room again: each pass builds on the stored text.
-         w.group(FirstLoop().action(RunLoop("grow", "1000")));
+         w.group(FirstLoop().action(RunLoop("grow", "1000")).action(RunLoop("many", "50")));
          w.group(Group()
                      .condition(OnLoop("grow"))
                      .action(SetGlobalString(1, "GS#1 + Right(Str(LoopIndex(\"grow\")), 1)")));
+         // Passes that each make more texts than the ring holds.
+         w.group(Group()
+                     .condition(OnLoop("many"))
+                     .action(SetGlobalString(2, "Left(\"ab\", 1) + (" + ones + ")"))
+                     .action(AddToGlobal(1, "Len(GS#2)")));
      },
      2,
      0,
      {},
      {},
-     {{0, 300}},
+     {{0, 300}, {1, 50 * 301}},
      {{0, "a" + std::string(300, '1')},
+      {2, "a" + std::string(300, '1')},
       {1,
        [] {
            std::string digits;
