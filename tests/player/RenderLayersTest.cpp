@@ -22,7 +22,7 @@ using namespace zrtest;
 
 const std::string kExpected = std::filesystem::path(__FILE__).parent_path().string() + "/expected";
 
-enum : uint16_t { kCoefficientX = 0x01, kVisible = 0x10, kWrapX = 0x20 };
+enum : uint16_t { kCoefficientX = 0x01, kCoefficientY = 0x02, kVisible = 0x10, kWrapX = 0x20, kWrapY = 0x40 };
 
 AppSpec LayeredApp(bool compressedBanks) {
     AppSpec spec;
@@ -125,5 +125,59 @@ TEST_P(LayersTest, DrawnScrolledAndRedrawnAlike) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndCompressedBanks, LayersTest, testing::Bool());
+
+// The same down the frame: a layer at a third of the speed in y, one at twice the speed wrapping in
+// y (at 100 its view starts again at the frame's top: the item across the bottom edge shows at the
+// top), scrolled down and back up by strips, each time equal to the frame drawn anew.
+TEST(LayersTest, ScrolledDownAndUpWithCoefficientAndWrapInY) {
+    AppSpec spec;
+    spec.header.windowWidth = 60, spec.header.windowHeight = 80;
+    spec.header.frameRate = 50;
+    AddBankChunks(spec, kBankImages,
+                  {std::nullopt,
+                   ImageItem(Picture("aaaaaaaaaa\na........a\na.bbbbbb.a\na........a\naaaaaaaaaa\n")),
+                   ImageItem(Picture("cccccccccccccccc\ncccccccccccccccc\ncccccccccccccccc\n")),
+                   ImageItem(Picture("ggg\ngdg\ngdg\ngdg\ngdg\nggg\n")),
+                   ImageItem(Picture(".ee.\neeee\n.ee.\n", 2, 1))});
+    auto definition = [](uint16_t number, int16_t kind, Bytes properties) {
+        DefinitionSpec d;
+        d.number = number, d.kind = kind, d.properties = std::move(properties);
+        return d;
+    };
+    spec.definitions = {definition(1, 1, ImageBackdropBody(1, 10, 5)),
+                        definition(2, 1, ImageBackdropBody(2, 16, 3)),
+                        definition(3, 1, ImageBackdropBody(3, 3, 6)), definition(4, 2, ActiveBody(4))};
+    FrameSpec f;
+    f.width = 60, f.height = 200;
+    f.background = 0x00203040;
+    f.virtualRect = std::array<int32_t, 4>{0, 0, 60, 200};
+    LayerSpec parallax = NamedLayer("Parallax", kVisible | kCoefficientY);
+    parallax.coefficientY = 1.0f / 3;
+    LayerSpec wrap = NamedLayer("Wrap", kVisible | kCoefficientY | kWrapY);
+    wrap.coefficientY = 2.0f;
+    f.layers = {NamedLayer("Back", kVisible), parallax, wrap, NamedLayer("Play", kVisible)};
+    f.items = {
+        {1, 1, 5, 10, 0, 0},   {2, 1, 30, 70, 0, 0},  {3, 1, 12, 120, 0, 0}, // layer 0
+        {4, 2, 20, 40, 0, 1},  {5, 2, 4, 95, 0, 1},                          // layer 1, a third of the speed
+        {6, 3, 50, 197, 0, 2},                                               // layer 2, across the bottom
+        {7, 4, 40, 20, 0, 3},  {8, 4, 10, 100, 0, 3},
+    };
+    spec.frames = {f};
+    RenderedApp r(spec);
+    FrameRunState* s = r.state();
+    ASSERT_NE(s, nullptr);
+    r.Loops(2);
+    for (int32_t y : {30, 20, 66, 100}) {
+        r.ScrollTo(0, y);
+        r.Loops(1);
+        EXPECT_EQ(s->displayTop, y);
+        if (y == 100) {
+            EXPECT_EQ(CompareWithExpected(r.display(), kExpected, "layers-scrolled-down"), "");
+        }
+        const std::vector<uint32_t> scrolled = Pixels(r.display());
+        r.RedrawWhole();
+        EXPECT_EQ(Pixels(r.display()), scrolled) << "at " << y << ", the strips equal a frame drawn anew";
+    }
+}
 
 } // namespace
