@@ -180,4 +180,50 @@ TEST(LayersTest, ScrolledDownAndUpWithCoefficientAndWrapInY) {
     }
 }
 
+// Positions and coefficients from the file at the ends of their ranges: backdrops at the edges of
+// 32 bits on layers with and without coefficients (one as large as a float goes), scrolled. They
+// show nowhere; the one ordinary backdrop shows as it would alone, by strips as drawn anew.
+TEST(LayersTest, PositionsAndCoefficientsAtTheEndsOfTheirRanges) {
+    AppSpec spec;
+    spec.header.windowWidth = 40, spec.header.windowHeight = 30;
+    AddBankChunks(spec, kBankImages, {std::nullopt, ImageItem(Picture("aaaa\naaaa\n"))});
+    DefinitionSpec backdrop, active;
+    backdrop.number = 1, backdrop.kind = 1, backdrop.properties = ImageBackdropBody(1, 4, 2, 1, true);
+    active.number = 2, active.kind = 2, active.properties = ActiveBody(1);
+    spec.definitions = {backdrop, active};
+    FrameSpec f;
+    f.width = 200, f.height = 100, f.background = 0x00102030;
+    f.virtualRect = std::array<int32_t, 4>{0, 0, 200, 100};
+    LayerSpec huge = NamedLayer("Huge", kVisible | kCoefficientX | kCoefficientY);
+    huge.coefficientX = 1e30f, huge.coefficientY = -1e30f;
+    LayerSpec wrapping = NamedLayer("Wrapping huge", kVisible | kCoefficientX | kWrapX | kWrapY);
+    wrapping.coefficientX = 3e38f;
+    f.layers = {NamedLayer("Back", kVisible), huge, wrapping};
+    const int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+    f.items = {{1, 1, kMin, kMin, 0, 0},     {2, 1, kMax - 1, kMax - 1, 0, 0},
+               {3, 1, 50, 12, 0, 0},         {4, 1, kMin, 5, 0, 1},
+               {5, 1, kMax, 5, 0, 1},        {6, 1, 10, 10, 0, 1},
+               {7, 1, kMin + 1, kMax, 0, 2}, {8, 2, kMin, kMax, 0, 1},
+               {9, 2, kMax, kMin, 0, 2}};
+    spec.frames = {f};
+    RenderedApp r(spec);
+    FrameRunState* s = r.state();
+    ASSERT_NE(s, nullptr);
+    r.Loops(2);
+    for (int32_t x : {30, 20, 160}) {
+        r.ScrollTo(x, 10);
+        r.Loops(1);
+        const Picture32 shown = PictureOf(r.display());
+        for (int y = 0; y < shown.height; ++y)
+            for (int px = 0; px < shown.width; ++px) {
+                const bool ordinary = px >= 50 - x && px < 54 - x && y >= 2 && y < 4;
+                ASSERT_EQ(ColourAt(shown, px, y), ordinary ? PictureColour('a') : 0x00102030u)
+                    << "at " << px << ", " << y << " scrolled to " << x;
+            }
+        const std::vector<uint32_t> scrolled = Pixels(r.display());
+        r.RedrawWhole();
+        EXPECT_EQ(Pixels(r.display()), scrolled) << "scrolled to " << x;
+    }
+}
+
 } // namespace
