@@ -5,11 +5,13 @@
 #include "player/objects/DisplayUpdate.h"
 #include "player/runtime/ObjectDisplay.h"
 #include "player/runtime/ObjectList.h"
+#include "player/runtime/PlayerGlobals.h"
 #include "player/shell/FrameWindow.h"
 #include "tests/support/ImageCompare.h"
 #include "tests/support/RenderApp.h"
 #include "tests/support/RenderFrame.h"
 #include "zrvs2/ZsBlit.h"
+#include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsWindow.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +100,52 @@ TEST(RenderObjectsTest, ObjectsOfFrameItemsGoAtTheLoopEndWithTheirSprites) {
     EXPECT_EQ(ColourAt(shown, 5, 5), 0x00102030u) << "its place shows the background again";
     EXPECT_EQ(ColourAt(shown, 15, 5), PictureColour('a'));
     EXPECT_EQ(ColourAt(shown, 30, 2), PictureColour('b'));
+}
+
+// Images the file names but cannot give: a broken item, an empty slot, an index past the bank.
+// Backdrops and objects naming them show nothing, whatever the library holds under those numbers,
+// and the frame runs on.
+TEST(RenderObjectsTest, MissingAndBrokenImagesShowNothing) {
+    AppSpec spec;
+    spec.header.windowWidth = 40, spec.header.windowHeight = 20;
+    ImageSpec broken = Picture("bb\nbb\n");
+    broken.declaredLength = 3;
+    AddBankChunks(spec, kBankImages, {ImageItem(Picture("aa\naa\n")), ImageItem(broken), std::nullopt});
+    constexpr uint16_t kValid = 0, kBroken = 1, kEmpty = 2, kPast = 5;
+    auto definition = [](uint16_t number, int16_t kind, Bytes properties) {
+        DefinitionSpec d;
+        d.number = number, d.kind = kind, d.properties = std::move(properties);
+        return d;
+    };
+    spec.definitions = {definition(1, 1, ImageBackdropBody(kPast, 2, 2)),
+                        definition(2, 1, ImageBackdropBody(kBroken, 2, 2)),
+                        definition(3, 1, ImageBackdropBody(kEmpty, 2, 2)),
+                        definition(4, 2, ActiveBody(kValid)),
+                        definition(5, 2, ActiveBody(kBroken)),
+                        definition(6, 2, ActiveBody(kEmpty)),
+                        definition(7, 2, ActiveBody(kPast))};
+    FrameSpec f;
+    f.width = 40, f.height = 20, f.background = 0x00102030;
+    f.layers = {NamedLayer("Ground"), NamedLayer("Back"), NamedLayer("Play")};
+    f.items = {{1, 1, 2, 2, 0, 0},   {2, 2, 6, 2, 0, 1},   {3, 3, 10, 2, 0, 1}, {4, 4, 20, 2, 0, 2},
+               {5, 5, 25, 10, 0, 2}, {6, 6, 30, 10, 0, 2}, {7, 7, 35, 10, 0, 2}};
+    spec.frames = {f};
+    RenderedApp r(spec, [] {
+        // Red pictures under the first library numbers, the one past the bank among them.
+        const std::vector<uint32_t> red(4, ZsColourToPixel(0x000000FF));
+        for (int i = 0; i < 8; ++i)
+            ZsImageAdd(g_player.instance, 2, 2, 0, 0, 0, 0, kZsNoColour, 0, red.data(), red.size() * 4,
+                       nullptr);
+    });
+    ASSERT_NE(r.state(), nullptr) << "the frame opens";
+    r.Loops(2);
+    EXPECT_EQ(r.state()->objectCount, 4);
+    const Picture32 shown = PictureOf(r.display());
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+            const bool valid = x >= 20 && x < 22 && y >= 2 && y < 4;
+            ASSERT_EQ(ColourAt(shown, x, y), valid ? PictureColour('a') : 0x00102030u) << x << ", " << y;
+        }
 }
 
 } // namespace
