@@ -1,7 +1,9 @@
 #pragma once
 // What the application runtime needs from parts of the player that are not built yet, each in
 // the least form that lets applications load and frames run. Each says what it stands for;
-// headless, every one of them behaves as its real counterpart does with no display.
+// headless, every one of them behaves as its real counterpart does with no display. A few calls
+// into built parts pass through here as well, only to count or keep what they did for the tests
+// (creations, pause broadcasts, display updates, bank items loaded).
 #include "player/runtime/ObjectDefinition.h"
 
 #include <cstdint>
