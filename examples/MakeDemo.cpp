@@ -1,8 +1,11 @@
 // Writes the demo application: three frames at 60 loops per second, each with a background
 // colour and its layers (ground pasted into the background, clouds at half speed, stars on a
 // layer that wraps), placing backdrops and active objects that show the pictures of its bank.
+// After a still moment, each frame's events sweep the view across its 1280-pixel area and back,
+// 8 pixels a loop, so that every layer moves at its own speed.
 #include "tests/support/AppParts.h"
 #include "tests/support/BankWriter.h"
+#include "tests/support/EventAssembler.h"
 #include "tests/support/RenderApp.h"
 
 #include <cmath>
@@ -98,6 +101,32 @@ std::vector<DefinitionSpec> Definitions() {
     return {ground, sky, hero, score, cloud, star, ghost};
 }
 
+// Global 0 is the view's left edge, global 1 its step (turned round at either end of the frame),
+// global 2 the frame's loops: the view stands still for the first 240 (4 seconds), so that the
+// frame is first seen as it opens.
+Bytes SweepEvents() {
+    constexpr int16_t kStoryboard = -3;
+    const char* kStill = "240";
+    auto everyLoop = [](Element condition) { return Group().condition(std::move(condition.everyLoop())); };
+    auto sweeping = [&](Element condition) {
+        return everyLoop(CompareGlobal(2, kGreaterOrEqual, kStill)).condition(std::move(condition));
+    };
+    EventProgramWriter program;
+    program.group(everyLoop(Condition(kStoryboard, -1))
+                      .action(SetGlobal(0, "0"))
+                      .action(SetGlobal(1, "8"))
+                      .action(SetGlobal(2, "0")));
+    program.group(everyLoop(Always()).action(AddToGlobal(2, "1")));
+    program.group(sweeping(CompareGlobal(0, kGreaterOrEqual, "640")).action(SetGlobal(1, "-8")));
+    program.group(sweeping(CompareGlobal(0, kLessOrEqual, "0")).action(SetGlobal(1, "8")));
+    program.group(everyLoop(CompareGlobal(2, kGreaterOrEqual, kStill))
+                      .action(AddToGlobal(0, "G#1"))
+                      .action(Action(kStoryboard, 8).param(Expr("G#0 + 320")))); // centred: left edge G#0
+    Bytes events;
+    events.raw(program.bytes());
+    return events;
+}
+
 FrameSpec DemoFrame(const char* name, uint32_t background) {
     FrameSpec frame = NamedFrame(name);
     frame.width = 640;
@@ -125,6 +154,7 @@ FrameSpec DemoFrame(const char* name, uint32_t background) {
     frame.items.push_back({handle++, 4, 16, 16, 0, 3});
     frame.virtualRect = std::array<int32_t, 4>{0, 0, 1280, 480};
     frame.movementRateBase = 60;
+    frame.events = SweepEvents();
     return frame;
 }
 

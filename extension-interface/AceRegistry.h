@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-// Display texts name parameters %0 to %9 and %A to %D.
-inline constexpr size_t kAceMaxParameters = 14;
+// Display texts name parameters %0 to %9 and %A to %F.
+inline constexpr size_t kAceMaxParameters = 16;
 
 // A declared parameter: its ParameterType (every expression argument is declared kObject) and
 // the title shown to the application's author.

@@ -19,13 +19,15 @@ echo "== fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZR_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs"
 seconds="${ZR_FUZZ_SECONDS:-30}"
+# A fixed seed makes a run repeatable: what CI finds, anyone finds again with the same seed.
+seed="${ZR_FUZZ_SEED:-1}"
 shopt -s nullglob
 for target in build-fuzz/bin/fuzz_*; do
   name=$(basename "$target"); name=${name#fuzz_}
   work=$(mktemp -d)
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/"
   echo "-- $name for ${seconds}s"
-  ZR_HEADLESS=1 "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  ZR_HEADLESS=1 "$target" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 "$work" 2>"$work.log" || { tail -50 "$work.log"; exit 1; }
   grep -E '^(stat::number_of_executed_units|Done)' "$work.log" || true
   rm -rf "$work" "$work.log"

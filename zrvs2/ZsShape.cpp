@@ -255,6 +255,58 @@ void Outline(ZsSurface* s, int x1, int y1, int x2, int y2, int size, const ZsFil
     if (!p.Empty()) draw(p, box, std::max(size, 1));
 }
 
+// The box around a polygon's corners; not drawable when a point is missing or too far out.
+Box PolygonBox(const ZsPoint* points, int count) {
+    Box box{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (int i = 0; i < count; ++i) {
+        box.l = std::min<int64_t>(box.l, points[i].x);
+        box.t = std::min<int64_t>(box.t, points[i].y);
+        box.r = std::max<int64_t>(box.r, points[i].x + 1);
+        box.b = std::max<int64_t>(box.b, points[i].y + 1);
+    }
+    return box;
+}
+
+void PolygonEdges(ZsSurface* s, const ZsPoint* points, int count, bool closed, int64_t size,
+                  const ZsFill& fill, int transparent, int effect, int parameter) {
+    // A line runs between box corners: these corners make it run from pixel a to pixel b.
+    auto from = [](int64_t a, int64_t b) { return a <= b ? a : a + 1; };
+    auto to = [](int64_t a, int64_t b) { return a <= b ? b + 1 : b; };
+    const int edges = closed ? count : count - 1;
+    for (int i = 0; i < edges; ++i) {
+        const ZsPoint& a = points[i];
+        const ZsPoint& b = points[(i + 1) % count];
+        Line(s, from(a.x, b.x), from(a.y, b.y), to(a.x, b.x), to(a.y, b.y), size, fill, transparent, effect,
+             parameter);
+    }
+}
+
+// Even-odd spans of each row, in exact integers: an edge that crosses row y (one end at or above
+// it, the other below) does so at x = ax + (y - ay)(bx - ax)/(by - ay); the pixels from one
+// crossing (rounded up) to the next (rounded up, exclusive) are inside.
+void PolygonInside(Painter& p, const ZsPoint* points, int count) {
+    std::vector<int64_t> starts;
+    for (int64_t y = p.Top(); y < p.Bottom(); ++y) {
+        starts.clear();
+        for (int i = 0; i < count; ++i) {
+            const ZsPoint& a = points[i];
+            const ZsPoint& b = points[(i + 1) % count];
+            if ((a.y <= y) == (b.y <= y)) continue;
+            const int64_t den = int64_t(b.y) - a.y;
+            const int64_t num = (y - a.y) * (int64_t(b.x) - a.x) + int64_t(a.x) * den;
+            const int64_t q = num / den, r = num % den;
+            starts.push_back(q + ((r != 0 && ((r > 0) == (den > 0))) ? 1 : 0));
+        }
+        std::sort(starts.begin(), starts.end());
+        for (size_t i = 0; i + 1 < starts.size(); i += 2) p.Span(y, starts[i], starts[i + 1]);
+    }
+}
+
+bool PolygonDrawable(const ZsSurface* s, const ZsPoint* points, int count, int least) {
+    return s && points && count >= least && count <= kZsPolygonMaxPoints &&
+           PolygonBox(points, count).Drawable();
+}
+
 } // namespace
 
 void ZsFillSolidInit(ZsFill* fill, uint32_t colour) {
@@ -343,4 +395,22 @@ void ZsSurfaceFilledRectNoBorder(ZsSurface* s, const ZsRect* rect, const ZsFill*
 void ZsSurfaceFilledEllipseNoBorder(ZsSurface* s, const ZsRect* rect, const ZsFill* fill, int,
                                     int transparent, int effect, int parameter) {
     if (fill) FilledEllipse(s, rect, *fill, 0, nullptr, transparent, effect, parameter, 1);
+}
+
+void ZsSurfacePolygon(ZsSurface* s, const ZsPoint* points, int count, uint32_t colour, int size, int,
+                      int closed) {
+    if (!PolygonDrawable(s, points, count, 2)) return;
+    PolygonEdges(s, points, count, closed != 0, std::max(size, 1), Solid(colour), 0, 0, 0);
+}
+
+void ZsSurfaceFilledPolygon(ZsSurface* s, const ZsPoint* points, int count, const ZsFill* fill,
+                            int borderSize, const ZsFill* border, int, int transparent, int effect,
+                            int parameter, int fillInside) {
+    if (!PolygonDrawable(s, points, count, 3)) return;
+    if (fillInside && fill) {
+        Painter p(s, *fill, PolygonBox(points, count), transparent, effect, parameter);
+        if (!p.Empty()) PolygonInside(p, points, count);
+    }
+    if (border && borderSize > 0)
+        PolygonEdges(s, points, count, true, borderSize, *border, transparent, effect, parameter);
 }

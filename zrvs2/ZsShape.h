@@ -61,3 +61,18 @@ void ZsSurfaceFilledRectNoBorder(ZsSurface* s, const ZsRect* rect, const ZsFill*
                                  int transparent, int effect, int parameter);
 void ZsSurfaceFilledEllipseNoBorder(ZsSurface* s, const ZsRect* rect, const ZsFill* fill, int smooth,
                                     int transparent, int effect, int parameter);
+
+// Polygons: points are pixels. The outline joins each point to the next with lines of the given
+// size (and the last to the first when closed). The inside is every pixel inside by the even-odd
+// rule, a pixel on a left or top edge counting in, one on a right or bottom edge out; a border of
+// borderSize follows the edges. Fewer than 2 points (3 to fill) or more than kZsPolygonMaxPoints
+// draw nothing.
+struct ZsPoint {
+    int32_t x = 0, y = 0;
+};
+constexpr int kZsPolygonMaxPoints = 1 << 16;
+void ZsSurfacePolygon(ZsSurface* s, const ZsPoint* points, int count, uint32_t colour, int size, int smooth,
+                      int closed);
+void ZsSurfaceFilledPolygon(ZsSurface* s, const ZsPoint* points, int count, const ZsFill* fill,
+                            int borderSize, const ZsFill* border, int smooth, int transparent, int effect,
+                            int parameter, int fillInside);

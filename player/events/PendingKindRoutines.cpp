@@ -43,7 +43,6 @@ constexpr BuiltInKindRoutines kSubApplication = {EmptyKind({0, 0, 0}), &kNoAdapt
 } // namespace
 
 const KindRoutines kSoundKindRoutines = EmptyKind(kSystemKindCounts[1]);
-const KindRoutines kStoryboardKindRoutines = EmptyKind(kSystemKindCounts[2]);
 const KindRoutines kTimerKindRoutines = EmptyKind(kSystemKindCounts[3]);
 const KindRoutines kCreateKindRoutines = EmptyKind(kSystemKindCounts[4]);
 const KindRoutines kKeyboardKindRoutines = EmptyKind(kSystemKindCounts[5]);

@@ -376,7 +376,7 @@ void ResumeFrame(FrameRunState* s) {
     s->frameStartTime = Add(s->frameStartTime, paused); // the pause does not count as frame time
     s->pausedMilliseconds = Add(s->pausedMilliseconds, paused);
     s->lastFrameTick = Difference(int32_t(FrameClock()), s->pauseStartTick);
-    s->pauseKey = 0;
+    s->pauseKey = s->resumeKey = 0;
 }
 
 int32_t GetFrameRate(const FrameRunState* s) {

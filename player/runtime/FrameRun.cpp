@@ -227,6 +227,7 @@ int AllocFrameRunState(AppRecord* app, FrameDefinition* frame) {
     s->recorderMode = 0;
     s->saveRequest = 0;
     s->minusThree = -3;
+    s->lastLoadLoop = -1;
     s->randomSeed = frame->randomSeed == -1 ? uint16_t(PlTimeMs()) : uint16_t(frame->randomSeed);
     PlShowCursor(false);
     s->cursorShowCount = int16_t(PlShowCursor(true));

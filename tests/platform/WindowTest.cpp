@@ -330,6 +330,12 @@ TEST(Presenting, PixelsLandInTheClientAreaClippedToTheWindow) {
     EXPECT_EQ(w, 220);
     EXPECT_EQ(At(px, w, 0, 0), kGreen);
     EXPECT_EQ(At(px, w, 210, 50), kBlack);
+    // Squeezed to no width and back, nothing is kept and nothing is read past the pixels.
+    PlSetWindowPos(top, nullptr, 0, 0, 0, 100, kPlPosNoMove | kPlPosNoZOrder);
+    PlSetWindowPos(top, nullptr, 0, 0, 40, 100, kPlPosNoMove | kPlPosNoZOrder);
+    ASSERT_TRUE(PlReadPresented(top, &px, &w, &h));
+    EXPECT_EQ(w, 40);
+    EXPECT_EQ(At(px, w, 0, 0), kBlack);
     PlDestroyWindow(top);
 }
 

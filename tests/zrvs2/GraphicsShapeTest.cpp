@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -160,4 +161,63 @@ TEST(GraphicsShape, InkEffectsApplyToShapes) {
     EXPECT_EQ(ZsSurfaceGetPixel(&c.s, 3, 0), 0x0F0F0Fu);
     ZsSurfaceRectFill(&c.s, 0, 0, 4, 1, 1, &f, 0, 0, kZsInkBlend, 64);
     EXPECT_EQ(ZsSurfaceGetPixel(&c.s, 3, 0), 0x7F7F7Fu);
+}
+
+TEST(GraphicsShape, PolygonOutlinesAndFills) {
+    const ZsPoint square[] = {{1, 1}, {5, 1}, {5, 4}, {1, 4}};
+    Canvas outline(7, 6);
+    ZsSurfacePolygon(&outline.s, square, 4, kInk, 1, 0, 1);
+    EXPECT_EQ(outline.Picture(), ".......\n.#####.\n.#...#.\n.#...#.\n.#####.\n.......\n");
+    Canvas open(7, 6);
+    ZsSurfacePolygon(&open.s, square, 4, kInk, 1, 0, 0);
+    EXPECT_EQ(open.Picture(), ".......\n.#####.\n.....#.\n.....#.\n.#####.\n.......\n");
+
+    // The inside takes the left and top edges, the outline the rest: together, the whole square.
+    ZsFill ink;
+    ZsFillSolidInit(&ink, kInk);
+    Canvas inside(7, 6);
+    ZsSurfaceFilledPolygon(&inside.s, square, 4, &ink, 0, nullptr, 0, 0, 0, 0, 1);
+    EXPECT_EQ(inside.Picture(), ".......\n.####..\n.####..\n.####..\n.......\n.......\n");
+    ZsSurfaceFilledPolygon(&inside.s, square, 4, nullptr, 1, &ink, 0, 0, 0, 0, 0);
+    EXPECT_EQ(inside.Picture(), ".......\n.#####.\n.#####.\n.#####.\n.#####.\n.......\n");
+
+    Canvas none(4, 4);
+    ZsSurfaceFilledPolygon(&none.s, square, 2, &ink, 1, &ink, 0, 0, 0, 0, 1); // two points fill nothing
+    ZsSurfaceFilledPolygon(&none.s, nullptr, 4, &ink, 1, &ink, 0, 0, 0, 0, 1);
+    ZsSurfacePolygon(&none.s, square, -1, kInk, 1, 0, 1);
+    const ZsPoint far[] = {{INT_MIN, 0}, {INT_MAX, 0}, {0, INT_MAX}};
+    ZsSurfaceFilledPolygon(&none.s, far, 3, &ink, 1, &ink, 0, 0, 0, 0, 1); // a box too large to draw
+    EXPECT_EQ(none.Picture(), "....\n....\n....\n....\n");
+}
+
+// Against the geometry: a pixel is filled exactly when a ray from it crosses the edges an odd
+// number of times (the same half-open rule), for star-shaped, concave and self-crossing polygons.
+TEST(GraphicsShape, PolygonFillsMatchTheEvenOddRule) {
+    const std::vector<std::vector<ZsPoint>> kPolygons = {
+        {{2, 1}, {17, 4}, {9, 18}},
+        {{1, 1}, {18, 1}, {18, 18}, {10, 6}, {1, 18}},
+        {{3, 2}, {16, 17}, {16, 2}, {3, 17}},
+        {{10, 0}, {12, 7}, {19, 8}, {13, 12}, {15, 19}, {10, 15}, {5, 19}, {7, 12}, {0, 8}, {8, 7}},
+    };
+    ZsFill ink;
+    ZsFillSolidInit(&ink, kInk);
+    for (const auto& polygon : kPolygons) {
+        Canvas c(20, 20);
+        ZsSurfaceFilledPolygon(&c.s, polygon.data(), int(polygon.size()), &ink, 0, nullptr, 0, 0, 0, 0, 1);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                // Crossings strictly left of or at x on row y, by exact cross products.
+                int crossings = 0;
+                for (size_t i = 0; i < polygon.size(); ++i) {
+                    const ZsPoint a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+                    if ((a.y <= y) == (b.y <= y)) continue;
+                    // The crossing's x is <= x when (x - ax)(by - ay) - (y - ay)(bx - ax) has by - ay's sign.
+                    const long long side =
+                        (long long)(x - a.x) * (b.y - a.y) - (long long)(y - a.y) * (b.x - a.x);
+                    if (side == 0 || (side > 0) == (b.y > a.y)) ++crossings;
+                }
+                EXPECT_EQ(ZsSurfaceGetPixel(&c.s, x, y) == kInk, crossings % 2 == 1)
+                    << "pixel " << x << "," << y << " of a " << polygon.size() << "-point polygon";
+            }
+    }
 }

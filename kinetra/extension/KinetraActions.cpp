@@ -1,0 +1,144 @@
+// The action dispatcher and the actions on the world: update, reset, settings, collision types,
+// attachments and debug drawing.
+#include "kinetra/extension/KinetraListeners.h"
+#include "kinetra/extension/KinetraRoutines.h"
+
+namespace kinetra {
+
+namespace {
+
+void SetCollisionPair(RunObjectData* data, int8_t value) {
+    const int32_t t1 = IntParam(data);
+    const int32_t t2 = IntParam(data);
+    if (uint32_t(t1) >= 32 || uint32_t(t2) >= 32) return;
+    const int32_t low = t1 < t2 ? t1 : t2;
+    const int32_t high = t1 < t2 ? t2 : t1;
+    data->collisionTypes[low * 32 + high] = value;
+}
+
+void Refilter(RunObjectData* data) {
+    for (int32_t i = 0; i < data->maxBodies; ++i)
+        if (knBody* body = data->bodies[i])
+            for (knShape* s = body->GetShapeList(); s; s = s->GetNext()) data->world->Refilter(s);
+}
+
+// Attach Object (%0) to Body (%1), Offset (%2,%3) Angle Offset (%4) is Local (%5), ...
+void Attach(RunObjectData* data) {
+    ObjectHeader* target = ObjectParam(data);
+    const int32_t bodyId = IntParam(data);
+    const float dx = FloatParam(data);
+    const float dy = FloatParam(data);
+    const float angleOffset = FloatParam(data);
+    const int32_t local = IntParam(data);
+    const int32_t rotation = IntParam(data);
+    const int32_t destroyWithBody = IntParam(data);
+    if (!target || target->number < 0 || target->number >= data->objectBodyMapSize) return;
+    if (IsObjectAttached(data, target)) DetachObject(data, target);
+    knBody* body = GetBody(data, bodyId);
+    if (!body) return;
+    knVec2 offset;
+    float angle;
+    if (local == 1) {
+        offset = knVec2(dx / data->unitScale, dy / data->unitScale);
+        angle = angleOffset;
+    } else {
+        const knVec2 world((float(target->x) + dx) / data->unitScale,
+                           (float(target->y) + dy) / data->unitScale);
+        offset = body->GetLocalPoint(world);
+        angle = angleOffset - ObjectAngle(data, target);
+    }
+    body->GetUserData().AddAttachment(target->number, offset.x, offset.y, uint8_t(rotation),
+                                      destroyWithBody != 0, angle * kDegreesToRadians);
+}
+
+void Detach(RunObjectData* data) {
+    ObjectHeader* target = ObjectParam(data);
+    if (target && IsObjectAttached(data, target)) DetachObject(data, target);
+}
+
+// The overlay is named by its fixed value, whose low 16 bits are its object number; it must be
+// a live object whose record holds a surface pointer as its first data field.
+void StartDebugDraw(RunObjectData* data) {
+    const int32_t value = IntParam(data);
+    const int32_t number = int16_t(value & 0xFFFF);
+    ObjectHeader* overlay = ObjectByNumber(FrameOf(data), number);
+    if (!overlay) return;
+    data->overlayObject = number;
+    data->debugDrawOn = true;
+    data->world->SetDebugDraw(data->debugDraw);
+}
+
+void StopDebugDraw(RunObjectData* data) {
+    data->debugDrawOn = false;
+    data->overlayObject = -1;
+    data->world->SetDebugDraw(nullptr);
+}
+
+void SetDebugBit(RunObjectData* data, uint32_t bit) {
+    const int32_t on = IntParam(data);
+    const uint32_t flags = data->debugDraw->GetFlags();
+    data->debugDraw->SetFlags(on ? flags | bit : flags & ~bit);
+}
+
+} // namespace
+
+bool RunWorldAction(int32_t code, RunObjectData* data) {
+    switch (code) {
+        case 0: UpdateWorld(data); return true;
+        case 3: ResetWorld(data); return true;
+        case 4: {
+            const float x = FloatParam(data);
+            const float y = FloatParam(data);
+            data->world->SetGravity(knVec2(x, y));
+            return true;
+        }
+        case 5: {
+            const float dt = FloatParam(data);
+            data->timeStep = dt < 0.0f ? 0.0f : dt;
+            return true;
+        }
+        case 6: {
+            const int32_t n = IntParam(data);
+            data->positionIterations = n <= 0 ? 1 : n;
+            return true;
+        }
+        case 7: {
+            const int32_t n = IntParam(data);
+            data->velocityIterations = n <= 0 ? 1 : n;
+            return true;
+        }
+        case 8: data->world->m_continuousPhysics = IntParam(data) != 0; return true;
+        case 9: data->world->m_warmStarting = IntParam(data) != 0; return true;
+        case 10: Refilter(data); return true;
+        case 186: SetCollisionPair(data, 1); return true;
+        case 187: SetCollisionPair(data, -1); return true;
+        case 188: SetCollisionPair(data, 0); return true;
+        case 189: Attach(data); return true;
+        case 190: Detach(data); return true;
+        case 191: StartDebugDraw(data); return true;
+        case 192: StopDebugDraw(data); return true;
+        case 193: data->debugDraw->SetFlags(uint32_t(IntParam(data))); return true;
+        case 205: data->automaticUpdate = IntParam(data) != 0; return true;
+        case 267: SetDebugBit(data, knDebugDraw::e_shapeBit); return true;
+        case 268: SetDebugBit(data, knDebugDraw::e_jointBit); return true;
+        case 269: SetDebugBit(data, knDebugDraw::e_coreShapeBit); return true;
+        case 270: SetDebugBit(data, knDebugDraw::e_aabbBit); return true;
+        case 271: SetDebugBit(data, knDebugDraw::e_obbBit); return true;
+        case 272: SetDebugBit(data, knDebugDraw::e_pairBit); return true;
+        case 273: SetDebugBit(data, knDebugDraw::e_centerOfMassBit); return true;
+        case 321: SetDebugBit(data, knDebugDraw::e_controllerBit); return true;
+        case 304: data->contactSensorFlag = true; return true;
+        default: return false;
+    }
+}
+
+void RunAction(int32_t code, RunObjectData* data, intptr_t, intptr_t) {
+    if (!data->world) return;
+    if (RunWorldAction(code, data)) return;
+    if (RunBodyAction(code, data)) return;
+    if (RunShapeAction(code, data)) return;
+    if (RunJointAction(code, data)) return;
+    RunQueryAction(code, data);
+}
+
+} // namespace kinetra

@@ -1,0 +1,35 @@
+#pragma once
+// What the body, shape and joint actions share: finding a body from its parameter, the mass
+// step after shapes were added, and the shapes a "Shape ID (-1 = all)" chooses.
+#include "kinetra/extension/Kinetra.h"
+
+namespace kinetra {
+
+// Reads one parameter: an object (its attached body) or a body id.
+knBody* ReadBody(RunObjectData* data, bool byObject);
+// Numbers the body's shapes; recomputes its mass from them unless the mass was given.
+void MassStep(RunObjectData* data, knBody* body);
+
+// The attachments of a body definition the world refused: the objects lose their body but
+// stay, since the body they were to be destroyed with never existed.
+void ReleaseRefusedAttachments(knBodyDef* def);
+
+// A definition the engine can hold: a polygon of at least three corners and no more than its
+// settings allow (a larger one does not fit the engine's shape blocks).
+bool ShapeDefFits(const RunObjectData* data, const knShapeDef* def);
+
+// Visits the shapes an id chooses (-1 every shape in list order, else shape number id);
+// false when it chooses nothing.
+template <class Visit> bool ForChosenShapes(knBody* body, int32_t id, Visit visit) {
+    if (!body) return false;
+    if (id == -1) {
+        for (knShape* s = body->GetShapeList(); s; s = s->GetNext()) visit(s);
+        return true;
+    }
+    knShape* s = GetBodyShape(body, id);
+    if (!s) return false;
+    visit(s);
+    return true;
+}
+
+} // namespace kinetra

@@ -1,0 +1,101 @@
+// Debug drawing of the world into the surface of an overlay object.
+#include "kinetra/extension/KinetraListeners.h"
+#include "zrvs2/ZsShape.h"
+#include "zrvs2/ZsSurface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kinetra {
+
+ZsSurface* OverlaySurface(RunObjectData* data) {
+    if (!data->debugDrawOn) return nullptr;
+    // Checked at every use: the overlay may have been destroyed since drawing started.
+    ObjectHeader* overlay = ObjectByNumber(FrameOf(data), data->overlayObject);
+    if (!overlay) return nullptr;
+    void* place = ObjectKindData(overlay);
+    if (!place) return nullptr;
+    const size_t offset = size_t(static_cast<uint8_t*>(place) - reinterpret_cast<uint8_t*>(overlay));
+    if (offset + sizeof(ZsSurface*) > size_t(overlay->size)) return nullptr;
+    return *static_cast<ZsSurface**>(place);
+}
+
+uint32_t ColourOf(const knColor& c) {
+    const auto channel = [](float v) { return uint32_t(int32_t(v * 255.0f)) & 0xFF; };
+    return channel(c.b) << 16 | channel(c.g) << 8 | channel(c.r);
+}
+
+namespace {
+int Pixel(float metres, float scale) {
+    return int(metres * scale);
+}
+} // namespace
+
+namespace {
+std::vector<ZsPoint> Points(const knVec2* v, int32_t count, float k) {
+    std::vector<ZsPoint> points(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) points[size_t(i)] = {Pixel(v[i].x, k), Pixel(v[i].y, k)};
+    return points;
+}
+} // namespace
+
+void DebugDraw::DrawPolygon(const knVec2* v, int32_t count, const knColor& color) {
+    ZsSurface* s = OverlaySurface(data_);
+    if (!s || count <= 0) return;
+    const std::vector<ZsPoint> points = Points(v, count, data_->unitScale);
+    ZsSurfacePolygon(s, points.data(), count, ColourOf(color), 1, 0, 1);
+}
+
+// A half-transparent body, then an opaque outline drawn with the same fill.
+void DebugDraw::DrawSolidPolygon(const knVec2* v, int32_t count, const knColor& color) {
+    ZsSurface* s = OverlaySurface(data_);
+    if (!s || count <= 0) return;
+    const std::vector<ZsPoint> points = Points(v, count, data_->unitScale);
+    ZsFill fill;
+    ZsFillSolidInit(&fill, ColourOf(color));
+    ZsSurfaceFilledPolygon(s, points.data(), count, &fill, 0, nullptr, 0, 0, 1, 64, 1);
+    ZsSurfaceFilledPolygon(s, points.data(), count, nullptr, 1, &fill, 0, 0, 0, 0, 0);
+}
+
+void DebugDraw::DrawCircle(const knVec2& c, float r, const knColor& color) {
+    ZsSurface* s = OverlaySurface(data_);
+    if (!s) return;
+    const float k = data_->unitScale;
+    ZsSurfaceEllipse(s, Pixel(c.x - r, k), Pixel(c.y - r, k), Pixel(c.x + r, k), Pixel(c.y + r, k), 1,
+                     ColourOf(color));
+}
+
+void DebugDraw::DrawSolidCircle(const knVec2& c, float r, const knVec2& axis, const knColor& color) {
+    ZsSurface* s = OverlaySurface(data_);
+    if (!s) return;
+    const float k = data_->unitScale;
+    ZsFill fill;
+    ZsFillSolidInit(&fill, ColourOf(color));
+    ZsRect box;
+    box.left = Pixel(c.x - r, k), box.top = Pixel(c.y - r, k);
+    box.right = Pixel(c.x + r, k), box.bottom = Pixel(c.y + r, k);
+    ZsSurfaceFilledEllipseEx(s, &box, &fill, 0, nullptr, 0, 0, 1, 64, 1);
+    ZsSurfaceEllipse(s, box.left, box.top, box.right, box.bottom, 1, ColourOf(color));
+    ZsSurfaceLine(s, Pixel(c.x, k), Pixel(c.y, k), Pixel(c.x + r * (axis.x - 1.0f / k), k),
+                  Pixel(c.y + r * (axis.y - 1.0f / k), k), 1, ColourOf(color));
+}
+
+void DebugDraw::DrawSegment(const knVec2& p1, const knVec2& p2, const knColor& color) {
+    ZsSurface* s = OverlaySurface(data_);
+    if (!s) return;
+    const float k = data_->unitScale;
+    ZsSurfaceLine(s, Pixel(p1.x, k), Pixel(p1.y, k), Pixel(p2.x, k), Pixel(p2.y, k), 1, ColourOf(color));
+}
+
+void DebugDraw::DrawXForm(const knXForm& xf) {
+    ZsSurface* s = OverlaySurface(data_);
+    if (!s) return;
+    const double a = std::atan2(xf.R.col1.y, xf.R.col1.x);
+    const double px = double(xf.position.x) * data_->unitScale;
+    const double py = double(xf.position.y) * data_->unitScale;
+    ZsSurfaceLine(s, int(px), int(py), int(px + 8 * std::cos(a)), int(py + 8 * std::sin(a)), 1, 0xFF);
+    ZsSurfaceLine(s, int(px), int(py), int(px + 8 * std::sin(a)), int(py - 8 * std::cos(a)), 1, 0xFF00);
+}
+
+} // namespace kinetra

@@ -1,0 +1,388 @@
+// The entry points of the physics plug-in. The player binds and calls the ones of
+// PluginExports.h; the rest serve only the authoring tool and answer as stubs. Each keeps its
+// argument count, which is part of its contract.
+#include "extension-interface/PluginExports.h"
+#include "kinetra/extension/Kinetra.h"
+#include "kinetra/extension/KinetraListeners.h"
+
+#include "Dynamics/Joints/knJoint.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+#define KINETRA_EXPORT extern "C" __attribute__((visibility("default")))
+
+using namespace kinetra;
+
+namespace kinetra {
+
+namespace {
+// What the player's record holds after its header and blocks: the object's state lives on the
+// heap, owned through this slot and released by DestroyRunObject.
+struct RunObjectSlot {
+    RunObjectData* data;
+};
+
+RunObjectSlot* SlotOf(ObjectHeader* object) {
+    if (!object) return nullptr;
+    void* place = ObjectKindData(object);
+    if (!place) return nullptr;
+    const size_t offset = size_t(static_cast<uint8_t*>(place) - reinterpret_cast<uint8_t*>(object));
+    if (offset + sizeof(RunObjectSlot) > size_t(object->size)) return nullptr;
+    return static_cast<RunObjectSlot*>(place);
+}
+} // namespace
+
+RunObjectData* DataOf(ObjectHeader* object) {
+    RunObjectSlot* slot = SlotOf(object);
+    return slot && slot->data && slot->data->object == object ? slot->data : nullptr;
+}
+
+namespace {
+
+using ExtensionEditDetail::ReadU32;
+
+int32_t ReadI32(const uint8_t* editData, size_t at) {
+    return int32_t(ReadU32(editData + at));
+}
+float ReadF32(const uint8_t* editData, size_t at) {
+    return BitsToFloat(ReadU32(editData + at));
+}
+
+bool CapacityIsSound(int32_t capacity) {
+    return capacity >= 0 && capacity <= kMaxTableCapacity;
+}
+
+template <class T> T** NewTable(int32_t capacity) {
+    // One slot more than asked, so that a capacity of 0 still gives a table to free.
+    return new (std::nothrow) T*[size_t(capacity) + 1]();
+}
+
+// Fills the record from stored data of the right size and version; false for data that cannot
+// make a world (capacities out of range, a unit scale that is not a positive number).
+bool ReadStoredData(RunObjectData* data, const uint8_t* editData) {
+    using namespace EditOffset;
+    data->maxBodies = ReadI32(editData, kMaxBodies);
+    data->maxJoints = ReadI32(editData, kMaxJoints);
+    data->maxBodyDefs = ReadI32(editData, kMaxBodyDefs);
+    data->maxShapeDefs = ReadI32(editData, kMaxShapeDefs);
+    data->maxJointDefs = ReadI32(editData, kMaxJointDefs);
+    data->maxControllers = ReadI32(editData, kMaxControllers);
+    for (int32_t capacity : {data->maxBodies, data->maxJoints, data->maxBodyDefs, data->maxShapeDefs,
+                             data->maxJointDefs, data->maxControllers})
+        if (!CapacityIsSound(capacity)) return false;
+
+    data->unitScale = ReadF32(editData, kUnitScale);
+    if (!(data->unitScale > 0.0f) || !std::isfinite(data->unitScale)) return false;
+
+    if (!knReadSettings(editData + kSettings, kn_settingsSize, &data->settings)) return false;
+    // The engine relies on its structural invariants and never establishes them itself.
+    if (knValidateSettings(data->settings) != 0) knRepairSettings(&data->settings);
+
+    data->storedGravity = knVec2(ReadF32(editData, kGravityX), ReadF32(editData, kGravityY));
+    data->allowSleep = editData[kAllowSleep] != 0;
+    const float inverseScale = 1.0f / data->unitScale;
+    data->worldBoundary.lowerBound =
+        inverseScale * knVec2(ReadF32(editData, kBoundaryMinX), ReadF32(editData, kBoundaryMinY));
+    data->worldBoundary.upperBound =
+        inverseScale * knVec2(ReadF32(editData, kBoundaryMaxX), ReadF32(editData, kBoundaryMaxY));
+    // Iteration counts and the time step keep the ranges the settings actions give them.
+    data->positionIterations = ReadI32(editData, kPositionIterations);
+    if (data->positionIterations <= 0) data->positionIterations = 1;
+    data->velocityIterations = ReadI32(editData, kVelocityIterations);
+    if (data->velocityIterations <= 0) data->velocityIterations = 1;
+    data->timeStep = ReadF32(editData, kTimeStep);
+    if (!(data->timeStep > 0.0f) || !std::isfinite(data->timeStep)) data->timeStep = 0.0f;
+    data->useWarmStarting = editData[kUseWarmStarting] != 0;
+    data->usePositionCorrection = editData[kUsePositionCorrection] != 0;
+    data->useCCD = editData[kUseCCD] != 0;
+    data->anglesAreReal = editData[kAnglesAreReal] == 1;
+    data->automaticUpdate = editData[kAutomaticUpdate] != 0;
+    return true;
+}
+
+// Releases whatever a record holds, also one whose creation stopped half-way.
+void ReleaseRecord(RunObjectData* data) {
+    DeleteCallbacks(data);
+    DeleteDefinitions(data);
+    if (data->world) knWorld::Destroy(data->world);
+    data->world = nullptr;
+    delete[] data->bodies;
+    delete[] data->joints;
+    delete[] data->bodyDefs;
+    delete[] data->jointDefs;
+    delete[] data->shapeDefs;
+    delete[] data->controllers;
+    delete[] data->objectBodyMap;
+    DeleteListeners(data);
+    // The teardown of the world reports the joints that go with it; those are not raised.
+    DeleteCallbacks(data);
+    data->ray.Release();
+    delete data->currentBodyDef;
+    delete data->currentJointDef;
+    delete data->currentShapeDef;
+    delete data->reader;
+    if (RunObjectSlot* slot = SlotOf(data->object)) slot->data = nullptr;
+    delete data;
+}
+
+} // namespace
+} // namespace kinetra
+
+// ---- Entry points the player calls.
+
+intptr_t GetInfos(intptr_t code) {
+    switch (code) {
+        case 0: return 0x300;
+        case 2: return 0x100;
+        case 6: return 2;
+        case 7: return 248;
+        default: return 0;
+    }
+}
+
+intptr_t GetRunObjectInfos(PlayerServices*, ExtensionRunInfo* info) {
+    if (!info) return 0;
+    *info = ExtensionRunInfo{};
+    info->conditions = ConditionRoutines();
+    info->actions = ActionRoutines();
+    info->expressions = ExpressionRoutines();
+    info->conditionCount = kConditionCount;
+    info->actionCount = kActionCount;
+    info->expressionCount = kExpressionCount;
+    info->editDataSize = uint16_t(kEditDataSize);
+    info->flags = kRunInfoFlags;
+    info->hookPriority = kHookPriority;
+    info->editPreferences = 0;
+    info->identifier = kIdentifier;
+    info->editDataVersion = uint16_t(kEditDataVersion);
+    return 1;
+}
+
+intptr_t GetRunObjectDataSize(FrameRunState*, const uint8_t*) {
+    return ExtensionObjectSize(sizeof(RunObjectSlot));
+}
+
+// Stored data shorter than its 180 bytes or of another version cannot make a world: the object
+// is refused (a non-zero answer) rather than read past its data.
+intptr_t CreateRunObject(ObjectHeader* object, const uint8_t* editData, ObjectCreateInfo*) {
+    RunObjectSlot* slot = SlotOf(object);
+    if (!slot || DataOf(object)) return 1;
+    ExtensionEditHeader header;
+    if (!ReadExtensionEditHeader(editData, kExtensionEditHeaderSize, &header)) return 1;
+    if (header.totalSize < kEditDataSize || header.version != kEditDataVersion) return 1;
+
+    auto* data = new (std::nothrow) RunObjectData(object);
+    if (!data) return 1;
+    slot->data = data;
+    bool built = (data->reader = new (std::nothrow) ParamReader{object, ReadFirstParam}) != nullptr;
+    built = built && ReadStoredData(data, editData);
+    if (built) {
+        data->bodies = NewTable<knBody>(data->maxBodies);
+        data->joints = NewTable<knJoint>(data->maxJoints);
+        data->bodyDefs = NewTable<knBodyDef>(data->maxBodyDefs);
+        data->jointDefs = NewTable<knJointDef>(data->maxJointDefs);
+        data->shapeDefs = NewTable<knShapeDef>(data->maxShapeDefs);
+        data->controllers = NewTable<knController>(data->maxControllers);
+        built = data->bodies && data->joints && data->bodyDefs && data->jointDefs && data->shapeDefs &&
+                data->controllers;
+    }
+    if (built) {
+        const FrameRunState* frame = object->frameRunState;
+        const int32_t count = frame && frame->maxObjects > 0 ? frame->maxObjects : 0;
+        data->objectBodyMap = new (std::nothrow) int32_t[size_t(count) + 1];
+        built = data->objectBodyMap != nullptr;
+        if (built) {
+            data->objectBodyMapSize = count;
+            for (int32_t i = 0; i < count; ++i) data->objectBodyMap[i] = -1;
+        }
+    }
+    built = built && CreateListeners(data) && CreateWorld(data);
+    if (!built) {
+        ReleaseRecord(data);
+        return 1;
+    }
+    return 0;
+}
+
+intptr_t DestroyRunObject(ObjectHeader* object, intptr_t) {
+    RunObjectData* data = DataOf(object);
+    if (!data) return 0;
+    FlushCallbacks(data);
+    ReleaseRecord(data);
+    return 0;
+}
+
+intptr_t HandleRunObject(ObjectHeader* object) {
+    RunObjectData* data = DataOf(object);
+    if (!data) return 0;
+    if (data->automaticUpdate)
+        UpdateWorld(data);
+    else
+        FlushCallbacks(data);
+    return 0;
+}
+
+// The stored data never changes shape: nothing to upgrade.
+void* UpdateEditStructure(PlayerServices*, const uint8_t*) {
+    return nullptr;
+}
+
+intptr_t Initialize(PlayerServices*, intptr_t) {
+    return 0;
+}
+intptr_t Free(PlayerServices*) {
+    return 0;
+}
+intptr_t LoadObject(PlayerServices*, ObjectDefinition*, uint8_t*, intptr_t) {
+    return 0;
+}
+intptr_t UnloadObject(PlayerServices*, uint8_t*, intptr_t) {
+    return 0;
+}
+intptr_t UpdateFileNames(PlayerServices*, intptr_t, uint8_t*, PathRewriteRoutine) {
+    return 0;
+}
+intptr_t StartApp(PlayerServices*, AppRecord*) {
+    return 0;
+}
+intptr_t EndApp(PlayerServices*, AppRecord*) {
+    return 0;
+}
+intptr_t StartFrame(PlayerServices*, AppRecord*, intptr_t) {
+    return 0;
+}
+intptr_t EndFrame(PlayerServices*, AppRecord*, intptr_t) {
+    return 0;
+}
+intptr_t DisplayRunObject(ObjectHeader*) {
+    return 0;
+}
+intptr_t PauseRunObject(ObjectHeader*) {
+    return 0;
+}
+intptr_t ContinueRunObject(ObjectHeader*) {
+    return 0;
+}
+intptr_t GetDebugTree(ObjectHeader*) {
+    return 0;
+}
+intptr_t GetDebugItem(ObjectHeader*, intptr_t, intptr_t) {
+    return 0;
+}
+intptr_t EditDebugItem(ObjectHeader*, intptr_t) {
+    return 0;
+}
+
+// ---- Entry points of the authoring tool only.
+
+KINETRA_EXPORT intptr_t GetActionInfos(intptr_t, intptr_t) {
+    return 0;
+}
+KINETRA_EXPORT intptr_t GetConditionInfos(intptr_t, intptr_t) {
+    return 0;
+}
+KINETRA_EXPORT intptr_t GetExpressionInfos(intptr_t, intptr_t) {
+    return 0;
+}
+KINETRA_EXPORT intptr_t GetTextAlignment(intptr_t, intptr_t) {
+    return 0;
+}
+KINETRA_EXPORT intptr_t GetTextCaps(intptr_t, intptr_t) {
+    return 0;
+}
+KINETRA_EXPORT intptr_t GetTextClr(intptr_t, intptr_t) {
+    return 0;
+}
+KINETRA_EXPORT intptr_t UsesFile(intptr_t, intptr_t) {
+    return 0;
+}
+KINETRA_EXPORT intptr_t EditProp(intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+KINETRA_EXPORT intptr_t GetActionMenu(intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+KINETRA_EXPORT intptr_t GetConditionMenu(intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+KINETRA_EXPORT intptr_t GetExpressionMenu(intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+KINETRA_EXPORT intptr_t GetPropCheck(intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+KINETRA_EXPORT intptr_t GetPropCreateParam(intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+KINETRA_EXPORT intptr_t GetPropValue(intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+KINETRA_EXPORT intptr_t EditObject(intptr_t, intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+KINETRA_EXPORT intptr_t GetFilters(intptr_t, intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+KINETRA_EXPORT intptr_t IsTransparent(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+KINETRA_EXPORT intptr_t GetDependencies() {
+    return 0;
+}
+KINETRA_EXPORT intptr_t GetHelpFileName() {
+    return 0;
+}
+KINETRA_EXPORT intptr_t GetProperties(intptr_t, intptr_t, intptr_t) {
+    return 1;
+}
+KINETRA_EXPORT intptr_t IsPropEnabled(intptr_t, intptr_t, intptr_t) {
+    return 1;
+}
+KINETRA_EXPORT intptr_t SetTextFont(intptr_t, intptr_t, intptr_t, intptr_t) {
+    return 1;
+}
+KINETRA_EXPORT intptr_t GetTextFont(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+    return 1;
+}
+KINETRA_EXPORT intptr_t GetActionCodeFromMenu(intptr_t, intptr_t) {
+    return -1;
+}
+KINETRA_EXPORT intptr_t GetConditionCodeFromMenu(intptr_t, intptr_t) {
+    return -1;
+}
+KINETRA_EXPORT intptr_t GetExpressionCodeFromMenu(intptr_t, intptr_t) {
+    return -1;
+}
+KINETRA_EXPORT intptr_t CreateObject(intptr_t, intptr_t, intptr_t) {
+    return -1;
+}
+KINETRA_EXPORT intptr_t GetRegID() {
+    return -2;
+}
+KINETRA_EXPORT void CreateFromFile(intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void DuplicateObject(intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void EditParameter(intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void InitParameter(intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void PrepareToWriteObject(intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void ReleaseProperties(intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void SetTextAlignment(intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void SetTextClr(intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void GetActionString(intptr_t, intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void GetConditionString(intptr_t, intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void GetExpressionString(intptr_t, intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void GetExpressionTitle(intptr_t, intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void GetObjectRect(intptr_t, intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void PutObject(intptr_t, intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void ReleasePropCreateParam(intptr_t, intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void RemoveObject(intptr_t, intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void SetPropCheck(intptr_t, intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void SetPropValue(intptr_t, intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void GetActionTitle(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void GetConditionTitle(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void GetExpressionParam(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void GetParameterString(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
+KINETRA_EXPORT void GetObjInfos(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}

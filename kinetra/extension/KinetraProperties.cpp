@@ -1,0 +1,53 @@
+// The authoring tool's description of the stored data. Nothing reads it at run time.
+#include "kinetra/extension/Kinetra.h"
+
+namespace kinetra {
+
+const PropertyRecord kPropertyTable[43] = {
+    {0x80001, "Limits", "...", 14, 0, 0},
+    {0x80002, "Max Bodies", "Max Bodies.", 6, 0, 0},
+    {0x80003, "Max Joints", "Max Joints.", 6, 0, 0},
+    {0x80004, "Max Body Definitions", "Max Body Definitions.", 6, 0, 0},
+    {0x80005, "Max Joint Definitions", "Max Joint Definitions.", 6, 0, 0},
+    {0x80006, "Max Shape Definitions", "Max Shape Definitions.", 6, 0, 0},
+    {0x80007, "Max Controllers", "Max Controllers.", 6, 0, 0},
+    {0x80001, "World Properties", "...", 14, 0, 0},
+    {0x80008, "Gravity X", "Gravity X.", 21, 0, 0},
+    {0x80009, "Gravity Y", "Gravity Y.", 21, 0, 0},
+    {0x8000f, "Position Iterations", "Position Iterations.", 6, 0, 0},
+    {0x80010, "Velocity Iterations", "Velocity Iterations.", 6, 0, 0},
+    {0x80011, "Timestep", "Timestep.", 21, 0, 0},
+    {0x80012, "Unit Scale", "Pixels per metre. Choose it so that an average body is about one square metre.",
+     21, 0, 0},
+    {0x8000e, "Allow Sleep", "Allow Sleep.", 10, 1, 0},
+    {0x80017, "Automatic Update", "Automatic Update.", 10, 1, 0},
+    {0x80001, "World Boundary", "...", 14, 0, 0},
+    {0x8000a, "Boundary Min X", "Boundary Min X.", 21, 0, 0},
+    {0x8000b, "Boundary Min Y", "Boundary Min Y.", 21, 0, 0},
+    {0x8000c, "Boundary Max X", "Boundary Max X.", 21, 0, 0},
+    {0x8000d, "Boundary Max Y", "Boundary Max Y.", 21, 0, 0},
+    {0x80001, "Other Settings", "...", 14, 0, 0},
+    {0x80013, "Use Warm Starting", "Use Warm Starting.", 10, 1, 0},
+    {0x80014, "Use Position Correction", "Use Position Correction.", 10, 1, 0},
+    {0x80015, "Use CCD", "Use CCD.", 10, 1, 0},
+    {0x80001, "Engine Settings", "...", 14, 0, 0},
+    {0x80018, "Max Proxies", "Must be a power of 2.", 6, 0, 0},
+    {0x80019, "Max Pairs", "Must be a power of 2.", 6, 0, 0},
+    {0x80025, "Time to Sleep", "Time to Sleep.", 21, 0, 0},
+    {0x80026, "Linear Sleep Tolerance", "Linear Sleep Tolerance.", 21, 0, 0},
+    {0x80027, "Angular Sleep Tolerance", "Angular Sleep Tolerance.", 21, 0, 0},
+    {0x8001f, "Velocity Threshold", "Velocity Threshold.", 21, 0, 0},
+    {0x80022, "Max Linear Velocity", "Max Linear Velocity.", 21, 0, 0},
+    {0x80023, "Max Angular Velocity", "Max Angular Velocity.", 21, 0, 0},
+    {0x80020, "Max Linear Correction", "Max Linear Correction.", 21, 0, 0},
+    {0x80021, "Max Angular Correction", "Max Angular Correction.", 21, 0, 0},
+    {0x80024, "Contact Baumgarte", "Contact Baumgarte.", 21, 0, 0},
+    {0x8001a, "Linear Slop", "Linear Slop.", 21, 0, 0},
+    {0x8001b, "Angular Slop", "Angular Slop.", 21, 0, 0},
+    {0x8001c, "TOI Slop", "Must be larger than Linear Slop.", 21, 0, 0},
+    {0x8001d, "Max TOI Contacts per Island", "Max TOI Contacts per Island.", 6, 0, 0},
+    {0x8001e, "Max TOI Joints per Island", "Max TOI Joints per Island.", 6, 0, 0},
+    {0, nullptr, nullptr, 0, 0, 0},
+};
+
+} // namespace kinetra

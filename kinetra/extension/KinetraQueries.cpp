@@ -1,0 +1,549 @@
+// Controllers, the world boundary, attachment settings, enumerations, ray casts, shape tests,
+// and bodies and shapes from stored definitions.
+#include "Dynamics/Controllers/knBuoyancyController.h"
+#include "Dynamics/Controllers/knConstantAccelController.h"
+#include "Dynamics/Controllers/knConstantForceController.h"
+#include "Dynamics/Controllers/knController.h"
+#include "Dynamics/Controllers/knGravityController.h"
+#include "Dynamics/Controllers/knTensorDampingController.h"
+#include "Dynamics/Joints/knJoint.h"
+#include "kinetra/extension/KinetraBodies.h"
+#include "kinetra/extension/KinetraListeners.h"
+#include "kinetra/extension/KinetraRoutines.h"
+
+#include <cmath>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace kinetra {
+
+namespace {
+
+// ---- Controllers.
+
+knVec2 SurfaceNormal(float degrees) {
+    const float a = degrees * kDegreesToRadians;
+    return knVec2(std::cos(a), std::sin(a));
+}
+
+void CreateController(RunObjectData* data, const knControllerDef& def) {
+    const int32_t slot =
+        FindFreeSlot(reinterpret_cast<void* const*>(data->controllers), data->maxControllers);
+    if (slot < 0) return;
+    knController* c = data->world->CreateController(&def);
+    data->controllers[slot] = c;
+    data->lastControllerId = c ? slot : kNoId;
+}
+
+bool HasController(knBody* body, const knController* controller) {
+    for (knControllerEdge* e = body->m_controllerList; e; e = e->nextController)
+        if (e->controller == controller) return true;
+    return false;
+}
+
+template <class C> C* ControllerOf(RunObjectData* data, int32_t id, uint32_t tag) {
+    knController* c = GetController(data, id);
+    return c && c->GetType() == tag ? static_cast<C*>(c) : nullptr;
+}
+
+bool ControllerAction(int32_t code, RunObjectData* data) {
+    const float k = data->unitScale;
+    switch (code) {
+        case 305: {
+            float v[7];
+            for (float& x : v) x = FloatParam(data);
+            knBuoyancyControllerDef def;
+            def.normal = SurfaceNormal(v[0]);
+            def.offset = v[1] / k;
+            def.density = v[2];
+            def.velocity = knVec2(v[3], v[4]);
+            def.linearDrag = v[5];
+            def.angularDrag = v[6];
+            def.useDensity = true;
+            def.useWorldGravity = true;
+            CreateController(data, def);
+            return true;
+        }
+        case 314:
+        case 315: {
+            const float x = FloatParam(data);
+            const float y = FloatParam(data);
+            if (code == 314) {
+                knConstantForceControllerDef def;
+                def.F = knVec2(x, y);
+                CreateController(data, def);
+            } else {
+                knConstantAccelControllerDef def;
+                def.A = knVec2(x, y);
+                CreateController(data, def);
+            }
+            return true;
+        }
+        case 316: {
+            float v[5];
+            for (float& x : v) x = FloatParam(data);
+            knTensorDampingControllerDef def;
+            def.T = knMat22(knVec2(v[0], v[1]), knVec2(v[2], v[3]));
+            def.maxTimestep = v[4];
+            CreateController(data, def);
+            return true;
+        }
+        case 317: {
+            const float g = FloatParam(data);
+            const int32_t inverseSquare = IntParam(data);
+            const float maxForce = FloatParam(data);
+            knGravityControllerDef def;
+            def.G = g;
+            def.invSqr = inverseSquare == 1;
+            def.maxForce = maxForce;
+            CreateController(data, def);
+            return true;
+        }
+        case 306:
+        case 307:
+        case 308:
+        case 309: {
+            knBody* body = ReadBody(data, code == 306 || code == 308);
+            knController* c = GetController(data, IntParam(data));
+            if (!c || !body) return true;
+            const bool member = HasController(body, c);
+            if ((code == 306 || code == 307) && !member) c->AddBody(body);
+            if ((code == 308 || code == 309) && member) c->RemoveBody(body);
+            return true;
+        }
+        case 310: {
+            if (knController* c = GetController(data, IntParam(data))) c->Clear();
+            return true;
+        }
+        case 311: {
+            int32_t id = IntParam(data);
+            if (id == kLastId) id = data->lastControllerId;
+            knController* c = GetController(data, id);
+            if (!c) return true;
+            data->world->DestroyController(c);
+            data->controllers[id] = nullptr;
+            return true;
+        }
+        case 334:
+        case 335:
+        case 336:
+        case 338:
+        case 339: {
+            const int32_t id = IntParam(data);
+            const float v = FloatParam(data);
+            auto* b = ControllerOf<knBuoyancyController>(data, id, kn_buoyancyTag);
+            if (!b) return true;
+            if (code == 334) b->normal = SurfaceNormal(v);
+            if (code == 335) b->offset = v / k;
+            if (code == 336) b->density = v;
+            if (code == 338) b->linearDrag = v;
+            if (code == 339) b->angularDrag = v;
+            return true;
+        }
+        case 337:
+        case 340:
+        case 341: {
+            const int32_t id = IntParam(data);
+            const float x = FloatParam(data);
+            const float y = FloatParam(data);
+            if (code == 337)
+                if (auto* b = ControllerOf<knBuoyancyController>(data, id, kn_buoyancyTag))
+                    b->velocity = knVec2(x, y);
+            if (code == 340)
+                if (auto* a = ControllerOf<knConstantAccelController>(data, id, kn_constantAccelTag))
+                    a->A = knVec2(x, y);
+            if (code == 341)
+                if (auto* f = ControllerOf<knConstantForceController>(data, id, kn_constantForceTag))
+                    f->F = knVec2(x, y);
+            return true;
+        }
+        case 342:
+        case 343: {
+            const int32_t id = IntParam(data);
+            const float v = FloatParam(data);
+            if (auto* g = ControllerOf<knGravityController>(data, id, kn_gravityTag))
+                (code == 342 ? g->G : g->maxForce) = v;
+            return true;
+        }
+        case 344: {
+            const int32_t id = IntParam(data);
+            const float v = FloatParam(data);
+            if (auto* t = ControllerOf<knTensorDampingController>(data, id, kn_tensorDampingTag))
+                t->maxTimestep = v;
+            return true;
+        }
+        case 345: {
+            const int32_t id = IntParam(data);
+            float v[4];
+            for (float& x : v) x = FloatParam(data);
+            if (auto* t = ControllerOf<knTensorDampingController>(data, id, kn_tensorDampingTag))
+                t->T = knMat22(knVec2(v[0], v[1]), knVec2(v[2], v[3]));
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// ---- Enumerations and shape tests. An event may remove what the walk would visit next, or
+// reset the world: the walk takes the ids first and finds each element again before raising.
+
+knBody* BodyById(RunObjectData* data, int32_t id) {
+    if (id == kNoId) return data->world->GetGroundBody();
+    return id >= 0 ? GetBody(data, id) : nullptr;
+}
+
+struct ShapeRef {
+    int32_t body;
+    int32_t shape;
+};
+
+knShape* Resolve(RunObjectData* data, const ShapeRef& ref) {
+    return GetBodyShape(BodyById(data, ref.body), ref.shape);
+}
+
+int32_t ShapeCondition(const knShape* s) {
+    switch (s->GetType()) {
+        case e_circleShape: return 62;
+        case e_polygonShape: return 61;
+        default: return 63;
+    }
+}
+
+int32_t JointCondition(knJointType type) {
+    switch (type) {
+        case e_revoluteJoint: return 64;
+        case e_prismaticJoint: return 65;
+        case e_distanceJoint: return 66;
+        case e_pulleyJoint: return 67;
+        case e_lineJoint: return 68;
+        case e_gearJoint: return 69;
+        case e_mouseJoint: return 70;
+        default: return -1;
+    }
+}
+
+void EnumerateBodiesAndShapes(RunObjectData* data, bool bodies, bool shapes) {
+    const uint32_t generation = data->worldGeneration;
+    std::vector<int32_t> ids;
+    for (knBody* b = data->world->GetBodyList(); b; b = b->GetNext()) ids.push_back(b->GetUserData().bodyId);
+    for (int32_t id : ids) {
+        if (data->worldGeneration != generation) return;
+        knBody* body = BodyById(data, id);
+        if (!body) continue;
+        const bool ground = body == data->world->GetGroundBody();
+        data->enumBodyId = id;
+        if (bodies && !ground) Raise(data, Raised::kEnumBody);
+        if (!shapes) continue;
+        body = BodyById(data, id);
+        if (!body) continue;
+        const int32_t count = body->GetUserData().shapeCount;
+        for (int32_t n = 0; n < count; ++n) {
+            if (data->worldGeneration != generation) return;
+            knShape* s = GetBodyShape(BodyById(data, id), n);
+            if (!s) break;
+            data->enumBodyId = id;
+            data->enumShapeId = n;
+            const int32_t typed = ShapeCondition(s);
+            Raise(data, Raised::kEnumShape);
+            Raise(data, typed);
+        }
+    }
+}
+
+void EnumerateJoints(RunObjectData* data) {
+    const uint32_t generation = data->worldGeneration;
+    std::vector<std::pair<int32_t, knJointType>> ids;
+    for (knJoint* j = data->world->GetJointList(); j; j = j->GetNext())
+        ids.emplace_back(j->GetUserData().jointId, j->GetType());
+    for (auto [id, type] : ids) {
+        if (data->worldGeneration != generation) return;
+        if (id >= 0 && !GetJoint(data, id)) continue; // removed by an earlier event
+        data->enumJointId = id;
+        Raise(data, Raised::kEnumJoint);
+        const int32_t typed = JointCondition(type);
+        if (typed >= 0) Raise(data, typed);
+    }
+}
+
+void RaiseShapeTests(RunObjectData* data, const std::vector<ShapeRef>& found) {
+    const uint32_t generation = data->worldGeneration;
+    for (const ShapeRef& ref : found) {
+        if (data->worldGeneration != generation) return;
+        if (!Resolve(data, ref)) continue;
+        data->eventShapeId = ref.shape;
+        data->eventBodyId = ref.body;
+        Raise(data, Raised::kShapeTest);
+        data->eventShapeId = kNoId;
+        data->eventBodyId = kNoId;
+    }
+}
+
+void ShapeTest(RunObjectData* data, bool zone) {
+    const float k = data->unitScale;
+    float v[4] = {};
+    for (int i = 0; i < (zone ? 4 : 2); ++i) v[i] = FloatParam(data) / k;
+    const knAABB& world = data->worldBoundary;
+    knAABB box;
+    box.lowerBound = knVec2(v[0], v[1]);
+    box.upperBound = zone ? knVec2(v[2], v[3]) : box.lowerBound;
+    if (!(world.lowerBound.x < box.lowerBound.x && box.upperBound.x < world.upperBound.x &&
+          world.lowerBound.y < box.lowerBound.y && box.upperBound.y < world.upperBound.y))
+        return;
+    if (box.lowerBound.x > box.upperBound.x || box.lowerBound.y > box.upperBound.y) return;
+    const int32_t capacity = data->settings.kn_maxProxies;
+    if (capacity <= 0) return;
+    std::unique_ptr<knShape*[]> shapes(new (std::nothrow) knShape*[size_t(capacity)]);
+    if (!shapes) return;
+    const int32_t n = data->world->Query(box, shapes.get(), capacity);
+    std::vector<ShapeRef> found;
+    for (int32_t i = 0; i < n; ++i) {
+        knShape* s = shapes[i];
+        if (!zone && !s->TestPoint(s->GetBody()->GetXForm(), box.lowerBound)) continue;
+        found.push_back({s->GetBody()->GetUserData().bodyId, s->GetUserData().shapeIndex});
+    }
+    shapes.reset();
+    RaiseShapeTests(data, found);
+}
+
+// ---- Ray casts.
+
+void RecordHits(RayCastState& ray) {
+    for (int32_t i = 0; i < ray.hitCount && i < ray.capacity; ++i) {
+        knShape* s = ray.hits[i];
+        ray.hitBodies[i] = s ? s->GetBody()->GetUserData().bodyId : -1;
+        ray.hitShapes[i] = s ? s->GetUserData().shapeIndex : -1;
+        ray.hits[i] = nullptr;
+    }
+}
+
+void SingleCast(RunObjectData* data) {
+    float v[4];
+    for (float& x : v) x = FloatParam(data);
+    if (std::fabs(v[0] - v[2]) < 1.1920929e-7f && std::fabs(v[1] - v[3]) < 1.1920929e-7f) return;
+    const float k = data->unitScale;
+    knSegment segment{knVec2(v[0] / k, v[1] / k), knVec2(v[2] / k, v[3] / k)};
+    RayCastState& ray = data->ray;
+    if (!ray.Reserve(1)) return;
+    float lambda = 0.0f;
+    ray.hits[0] =
+        data->world->RaycastOne(segment, &lambda, &ray.normal, ray.collideWithStartingShapes, &ray.filter);
+    if (ray.hits[0]) {
+        ray.point = (1.0f - lambda) * segment.p1 + lambda * segment.p2;
+        ray.hitCount = 1;
+    } else {
+        ray.normal = knVec2(0.0f, 0.0f); // nothing hit: point and normal read 0
+    }
+    RecordHits(ray);
+}
+
+void MultiCast(RunObjectData* data) {
+    float v[4];
+    for (float& x : v) x = FloatParam(data);
+    int32_t maxShapes = IntParam(data);
+    if (maxShapes < 1) return;
+    if (v[0] == v[2] && v[1] == v[3]) return;
+    // More hits than the world has shapes cannot come back.
+    if (maxShapes > data->settings.kn_maxProxies) maxShapes = data->settings.kn_maxProxies;
+    const float k = data->unitScale;
+    knSegment segment{knVec2(v[0] / k, v[1] / k), knVec2(v[2] / k, v[3] / k)};
+    RayCastState& ray = data->ray;
+    if (!ray.Reserve(maxShapes)) return;
+    ray.hitCount =
+        data->world->Raycast(segment, ray.hits, maxShapes, ray.collideWithStartingShapes, &ray.filter);
+    RecordHits(ray);
+}
+
+bool RayAction(int32_t code, RunObjectData* data) {
+    RayCastState& ray = data->ray;
+    switch (code) {
+        case 242: SingleCast(data); return true;
+        case 243: MultiCast(data); return true;
+        case 244: {
+            const int32_t t = IntParam(data);
+            if (uint32_t(t) < 32) ray.filter.targetType = t;
+            return true;
+        }
+        case 245: ray.filter.targetType = -1; return true;
+        case 246: ray.filter.maskBits = uint16_t(IntParam(data) & 0xFFFF); return true;
+        case 247: ray.filter.maskBits = 0xFFFF; return true;
+        case 320: ray.collideWithStartingShapes = true; return true;
+        case 356: ray.collideWithStartingShapes = false; return true;
+        case 300: ShapeTest(data, false); return true;
+        case 301: ShapeTest(data, true); return true;
+        default: return false;
+    }
+}
+
+// ---- Boundary, attachments, enumerations.
+
+Attachment* AttachmentOf(RunObjectData* data, ObjectHeader* target) {
+    knBody* body = BodyOfObject(data, target);
+    return body ? body->GetUserData().FindAttachment(target->number) : nullptr;
+}
+
+bool WorldAction(int32_t code, RunObjectData* data) {
+    const float k = data->unitScale;
+    switch (code) {
+        case 318: {
+            float v[4];
+            for (float& x : v) x = FloatParam(data);
+            data->worldBoundary.lowerBound = knVec2(v[0] / k, v[1] / k);
+            data->worldBoundary.upperBound = knVec2(v[2] / k, v[3] / k);
+            return true;
+        }
+        case 346: {
+            ObjectHeader* target = ObjectParam(data);
+            const float x = FloatParam(data);
+            const float y = FloatParam(data);
+            const float a = FloatParam(data);
+            if (Attachment* at = AttachmentOf(data, target)) {
+                at->localX = x / k;
+                at->localY = y / k;
+                at->angleOffset = a * kDegreesToRadians;
+            }
+            return true;
+        }
+        case 347:
+        case 348: {
+            ObjectHeader* target = ObjectParam(data);
+            const int32_t v = IntParam(data);
+            if (Attachment* at = AttachmentOf(data, target)) {
+                if (code == 347)
+                    at->rotationMode = uint8_t(v & 0xFF);
+                else
+                    at->destroyWithBody = (v & 0xFF) == 1;
+            }
+            return true;
+        }
+        case 349:
+            EnumerateBodiesAndShapes(data, true, false);
+            data->enumBodyId = kNoId;
+            return true;
+        case 350:
+            EnumerateBodiesAndShapes(data, false, true);
+            data->enumBodyId = data->enumShapeId = -1;
+            return true;
+        case 351:
+            EnumerateJoints(data);
+            data->enumJointId = kNoId;
+            return true;
+        case 353:
+            EnumerateBodiesAndShapes(data, true, true);
+            data->enumBodyId = data->enumShapeId = kNoId;
+            EnumerateJoints(data);
+            data->enumJointId = -1;
+            return true;
+        default: return false;
+    }
+}
+
+// ---- Stored definitions.
+
+void AddStoredShape(RunObjectData* data, knBody* body, const knShapeDef* def) {
+    if (!body || !def || !ShapeDefFits(data, def)) return;
+    if (body->CreateShape(def)) MassStep(data, body);
+}
+
+void AddObjectAsStoredShape(RunObjectData* data) {
+    ObjectHeader* target = ObjectParam(data);
+    knBody* body = GetBody(data, IntParam(data));
+    const knShapeDef* stored = GetShapeDef(data, IntParam(data));
+    if (!target || !body || !stored) return;
+    const float k = data->unitScale;
+    const knVec2 p = knMulT(body->GetXForm(), knVec2(float(target->x) / k, float(target->y) / k));
+    std::unique_ptr<knShapeDef> copy(stored->Clone());
+    if (!copy) return;
+    if (copy->type == e_circleShape) {
+        auto* c = static_cast<knCircleDef*>(copy.get());
+        c->localPosition = c->localPosition + p;
+    } else if (copy->type == e_polygonShape || copy->type == e_edgeShape) {
+        auto* chain = static_cast<knVertexArrayDef*>(copy.get());
+        for (int32_t i = 0; i < chain->vertexCount; ++i) chain->vertices[i] = chain->vertices[i] + p;
+    } else {
+        return;
+    }
+    AddStoredShape(data, body, copy.get());
+}
+
+void CreateIntoSlotFromStored(RunObjectData* data, knBodyDef* def, int32_t slot) {
+    knBody* body = data->world->CreateBody(def);
+    data->bodies[slot] = body;
+    if (!body) {
+        ReleaseRefusedAttachments(def);
+        data->lastBodyId = kNoId;
+        return;
+    }
+    body->GetUserData().attachments = def->userData.attachments;
+    def->userData.attachments = nullptr;
+    bool added = false;
+    for (int32_t i = 0; i < def->shapeDefCount; ++i)
+        if (def->shapeDefs[i] && ShapeDefFits(data, def->shapeDefs[i]) &&
+            body->CreateShape(def->shapeDefs[i]))
+            added = true;
+    if (added) MassStep(data, body);
+    data->lastBodyId = slot;
+}
+
+void CreateFromStoredAtObject(RunObjectData* data) {
+    const knBodyDef* stored = GetBodyDef(data, IntParam(data));
+    ObjectHeader* target = ObjectParam(data);
+    const float dx = FloatParam(data);
+    const float dy = FloatParam(data);
+    const int32_t rotation = IntParam(data);
+    const int32_t destroyWithBody = IntParam(data);
+    if (!target || !stored || target->number < 0 || target->number >= data->objectBodyMapSize) return;
+    if (IsObjectAttached(data, target)) DetachObject(data, target);
+    const int32_t slot = FindFreeSlot(reinterpret_cast<void* const*>(data->bodies), data->maxBodies);
+    if (slot < 0) return;
+    knBodyDef def(*stored);
+    def.userData.owner = data;
+    def.userData.bodyId = slot;
+    const float k = data->unitScale;
+    def.userData.AddAttachment(target->number, -dx / k, -dy / k, uint8_t(rotation),
+                               (destroyWithBody & 0xFF) == 1, 0.0f);
+    def.angle = ObjectAngle(data, target) * kDegreesToRadians;
+    def.position = knVec2((float(target->x) + dx) / k, (float(target->y) + dy) / k);
+    CreateIntoSlotFromStored(data, &def, slot);
+}
+
+void CreateFromStoredAtPoint(RunObjectData* data) {
+    const knBodyDef* stored = GetBodyDef(data, IntParam(data));
+    const float x = FloatParam(data);
+    const float y = FloatParam(data);
+    const float a = FloatParam(data);
+    const int32_t slot = FindFreeSlot(reinterpret_cast<void* const*>(data->bodies), data->maxBodies);
+    if (slot < 0 || !stored) return;
+    knBodyDef def(*stored);
+    def.userData.owner = data;
+    def.userData.bodyId = slot;
+    def.position = knVec2(x / data->unitScale, y / data->unitScale);
+    def.angle = a * kDegreesToRadians;
+    CreateIntoSlotFromStored(data, &def, slot);
+}
+
+bool StoredAction(int32_t code, RunObjectData* data) {
+    switch (code) {
+        case 257:
+        case 258: {
+            knBody* body = ReadBody(data, code == 257);
+            const knShapeDef* def = GetShapeDef(data, IntParam(data));
+            AddStoredShape(data, body, def);
+            return true;
+        }
+        case 259: AddObjectAsStoredShape(data); return true;
+        case 260: CreateFromStoredAtObject(data); return true;
+        case 261: CreateFromStoredAtPoint(data); return true;
+        default: return false;
+    }
+}
+
+} // namespace
+
+bool RunQueryAction(int32_t code, RunObjectData* data) {
+    return ControllerAction(code, data) || RayAction(code, data) || WorldAction(code, data) ||
+           StoredAction(code, data);
+}
+
+} // namespace kinetra

@@ -1,0 +1,420 @@
+// Actions that add shapes to bodies and take them off, and those that build the current shape
+// definition and the stored shape definitions.
+#include "kinetra/extension/KinetraBodies.h"
+#include "kinetra/extension/KinetraRoutines.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace kinetra {
+
+namespace {
+
+// Replaces the vertex array by one of exactly n places (zero-filled), keeping the first
+// vertices that fit; false when it cannot be had.
+bool ResizeVertices(knVertexArrayDef* def, int32_t n) {
+    if (n < 0 || n > (1 << 20)) return false; // a million vertices is far past any shape
+    knVec2* grown = n > 0 ? new (std::nothrow) knVec2[size_t(n)]() : nullptr;
+    if (n > 0 && !grown) return false;
+    const int32_t keep = std::max(0, std::min({def->vertexCount, def->capacity, n}));
+    if (keep > 0 && def->vertices) std::copy(def->vertices, def->vertices + keep, grown);
+    delete[] def->vertices;
+    def->vertices = grown;
+    def->capacity = n;
+    def->vertexCount = keep;
+    return true;
+}
+
+// Vertices from a comma-separated list in pixels, each moved by the offset (metres after the
+// division); false for an unreadable list.
+bool ReadVertexList(const char* text, knVertexArrayDef* def, float scale, knVec2 offsetPixels,
+                    knVec2 offsetMetres = knVec2(0.0f, 0.0f)) {
+    int32_t count = 0;
+    std::unique_ptr<float[]> values(ParseCsvFloats(text, &count));
+    if (!values) return false;
+    const int32_t n = count / 2;
+    def->vertexCount = 0;
+    if (!ResizeVertices(def, n)) return false;
+    for (int32_t i = 0; i < n; ++i)
+        def->vertices[i] = knVec2((values[2 * i] + offsetPixels.x) / scale + offsetMetres.x,
+                                  (values[2 * i + 1] + offsetPixels.y) / scale + offsetMetres.y);
+    def->vertexCount = n;
+    return true;
+}
+
+void AddShape(RunObjectData* data, knBody* body, const knShapeDef* def) {
+    if (!body || !def || !ShapeDefFits(data, def)) return;
+    if (body->CreateShape(def)) MassStep(data, body);
+}
+
+enum class Quick { kBox, kCircle, kPolygon, kEdge };
+
+// Quick shapes: the body by object (byObject), by id, or by id with an object whose position
+// places the shape (atObject).
+void QuickShape(RunObjectData* data, Quick kind, bool byObject, bool atObject) {
+    const float k = data->unitScale;
+    ObjectHeader* placeObject = nullptr;
+    knBody* body = nullptr;
+    if (atObject) {
+        placeObject = ObjectParam(data);
+        body = GetBody(data, IntParam(data));
+    } else {
+        body = ReadBody(data, byObject);
+    }
+    float width = 0, height = 0, diameter = 0, angle = 0, density = 0;
+    const char* text = nullptr;
+    int32_t closed = 0;
+    switch (kind) {
+        case Quick::kBox:
+            width = FloatParam(data);
+            height = FloatParam(data);
+            break;
+        case Quick::kCircle: diameter = FloatParam(data); break;
+        case Quick::kPolygon: text = TextParam(data); break;
+        case Quick::kEdge:
+            text = TextParam(data);
+            closed = IntParam(data);
+            break;
+    }
+    const float dx = FloatParam(data);
+    const float dy = FloatParam(data);
+    if (kind == Quick::kBox) angle = FloatParam(data);
+    if (kind != Quick::kEdge) density = FloatParam(data);
+    const float friction = FloatParam(data);
+    const float elasticity = FloatParam(data);
+    if (!body || (atObject && !placeObject)) return;
+
+    // Where the shape goes, in the body's frame.
+    knVec2 centre(dx / k, dy / k);
+    if (atObject)
+        centre = knMulT(body->GetXForm(),
+                        knVec2((float(placeObject->x) + dx) / k, (float(placeObject->y) + dy) / k));
+    std::unique_ptr<knShapeDef> def;
+    switch (kind) {
+        case Quick::kBox: {
+            auto box = std::make_unique<knPolygonDef>(4);
+            box->SetAsBox(width * 0.5f / k, height * 0.5f / k, centre, angle * kDegreesToRadians);
+            def = std::move(box);
+            break;
+        }
+        case Quick::kCircle: {
+            auto circle = std::make_unique<knCircleDef>();
+            circle->localPosition = centre;
+            circle->radius = diameter / (2.0f * k);
+            def = std::move(circle);
+            break;
+        }
+        case Quick::kPolygon:
+        case Quick::kEdge: {
+            std::unique_ptr<knVertexArrayDef> chain;
+            if (kind == Quick::kPolygon)
+                chain = std::make_unique<knPolygonDef>();
+            else
+                chain = std::make_unique<knEdgeChainDef>();
+            const bool read = atObject ? ReadVertexList(text, chain.get(), k, knVec2(0, 0), centre)
+                                       : ReadVertexList(text, chain.get(), k, knVec2(dx, dy));
+            if (!read) return;
+            if (kind == Quick::kEdge) static_cast<knEdgeChainDef*>(chain.get())->isALoop = closed != 0;
+            def = std::move(chain);
+            break;
+        }
+    }
+    def->density = density;
+    def->friction = friction;
+    def->restitution = elasticity;
+    AddShape(data, body, def.get());
+}
+
+bool CurrentFitsABody(RunObjectData* data) {
+    knShapeDef* def = data->currentShapeDef;
+    if (!def) return false;
+    if (def->type == e_circleShape) return true;
+    auto* chain = static_cast<knVertexArrayDef*>(def);
+    if (chain->vertexCount < 3) return false;
+    if (def->type == e_edgeShape) def->density = 0.0f;
+    return true;
+}
+
+void AddCurrentAtObject(RunObjectData* data) {
+    ObjectHeader* target = ObjectParam(data);
+    knBody* body = GetBody(data, IntParam(data));
+    knShapeDef* current = data->currentShapeDef;
+    if (!current || !target || !body) return;
+    const float k = data->unitScale;
+    const knVec2 p = knMulT(body->GetXForm(), knVec2(float(target->x) / k, float(target->y) / k));
+    std::unique_ptr<knShapeDef> copy(current->Clone());
+    if (!copy) return;
+    if (copy->type == e_circleShape) {
+        auto* c = static_cast<knCircleDef*>(copy.get());
+        c->localPosition = c->localPosition + p;
+    } else {
+        auto* chain = static_cast<knVertexArrayDef*>(copy.get());
+        if (chain->vertexCount < 3) return;
+        for (int32_t i = 0; i < chain->vertexCount; ++i) chain->vertices[i] = chain->vertices[i] + p;
+        if (copy->type == e_edgeShape) copy->density = 0.0f;
+    }
+    AddShape(data, body, copy.get());
+}
+
+void RemoveShapes(RunObjectData* data, bool byObject) {
+    knBody* body = ReadBody(data, byObject);
+    const int32_t id = IntParam(data);
+    if (!body) return;
+    if (id == -1) {
+        // A destroy the engine refuses (a locked world) ends the loop: it would never empty.
+        const int32_t count = body->GetUserData().shapeCount;
+        for (int32_t i = 0; i < count && body->GetShapeList(); ++i)
+            if (!body->DestroyShape(body->GetShapeList())) break;
+        NumberBodyShapes(data, body);
+        return;
+    }
+    knShape* shape = GetBodyShape(body, id);
+    if (shape && body->DestroyShape(shape)) NumberBodyShapes(data, body);
+}
+
+void AddFromString(RunObjectData* data, bool byObject) {
+    knBody* body = ReadBody(data, byObject);
+    const char* text = TextParam(data);
+    if (!body) return;
+    knShapeDef* def = nullptr;
+    if (!ReadShapeString(text, &def, data)) return;
+    AddShape(data, body, def);
+    delete def;
+}
+
+// ---- The current shape definition.
+
+template <class T> T* CurrentAs(RunObjectData* data, int32_t type) {
+    knShapeDef* def = data->currentShapeDef;
+    return def && def->type == type ? static_cast<T*>(def) : nullptr;
+}
+
+void ReplaceCurrentShapeDef(RunObjectData* data, knShapeDef* def) {
+    delete data->currentShapeDef;
+    data->currentShapeDef = def;
+}
+
+void SetFilterBit(RunObjectData* data, bool category, bool on) {
+    const int32_t n = IntParam(data);
+    knShapeDef* def = data->currentShapeDef;
+    if (!def || uint32_t(n) >= 16) return;
+    uint16_t& bits = category ? def->filter.categoryBits : def->filter.maskBits;
+    const uint16_t bit = uint16_t(1u << n);
+    bits = on ? uint16_t(bits | bit) : uint16_t(bits & ~bit);
+}
+
+// Vertex editing on a polygon (edge false) or edge-chain definition.
+bool VertexAction(int32_t op, RunObjectData* data, bool edge) {
+    const float k = data->unitScale;
+    auto* def = edge ? static_cast<knVertexArrayDef*>(CurrentAs<knEdgeChainDef>(data, e_edgeShape))
+                     : static_cast<knVertexArrayDef*>(CurrentAs<knPolygonDef>(data, e_polygonShape));
+    switch (op) {
+        case 55: { // precache
+            const int32_t n = IntParam(data);
+            if (def && n >= 3) ResizeVertices(def, n);
+            return true;
+        }
+        case 56: { // add
+            const float x = FloatParam(data);
+            const float y = FloatParam(data);
+            if (!def) return true;
+            if (def->vertexCount >= def->capacity && !ResizeVertices(def, def->capacity + 1)) return true;
+            def->vertices[def->vertexCount++] = knVec2(x / k, y / k);
+            return true;
+        }
+        case 57: { // remove
+            const int32_t i = IntParam(data);
+            if (!def || i < 0 || i >= def->vertexCount) return true;
+            std::copy(def->vertices + i + 1, def->vertices + def->vertexCount, def->vertices + i);
+            --def->vertexCount;
+            return true;
+        }
+        case 58: { // set
+            const int32_t i = IntParam(data);
+            const float x = FloatParam(data);
+            const float y = FloatParam(data);
+            if (!def) return true;
+            if (edge) {
+                if (i >= 0 && i < def->vertexCount) def->vertices[i] = knVec2(x / k, y / k);
+                return true;
+            }
+            if (i < 0 || i >= def->capacity) return true;
+            def->vertices[i] = knVec2(x / k, y / k);
+            if (i >= def->vertexCount) def->vertexCount = i + 1; // the places between were zero-filled
+            return true;
+        }
+        case 59: { // insert
+            const int32_t i = IntParam(data);
+            const float x = FloatParam(data);
+            const float y = FloatParam(data);
+            if (!def || i < 0 || i > def->vertexCount) return true;
+            if (def->vertexCount >= def->capacity && !ResizeVertices(def, def->capacity + 1)) return true;
+            std::copy_backward(def->vertices + i, def->vertices + def->vertexCount,
+                               def->vertices + def->vertexCount + 1);
+            def->vertices[i] = knVec2(x / k, y / k);
+            ++def->vertexCount;
+            return true;
+        }
+        case 60: // clear
+            if (def) {
+                def->vertexCount = 0;
+                ResizeVertices(def, 0);
+            }
+            return true;
+        case 61: { // translate
+            const float x = FloatParam(data);
+            const float y = FloatParam(data);
+            if (def)
+                for (int32_t i = 0; i < def->vertexCount; ++i) def->vertices[i] += knVec2(x / k, y / k);
+            return true;
+        }
+        case 62: { // from a list; an unreadable one changes nothing
+            const char* text = TextParam(data);
+            if (def) ReadVertexList(text, def, k, knVec2(0.0f, 0.0f));
+            return true;
+        }
+        default: return false;
+    }
+}
+
+bool DefinitionAction(int32_t code, RunObjectData* data) {
+    const float k = data->unitScale;
+    knShapeDef* current = data->currentShapeDef;
+    switch (code) {
+        case 37: ReplaceCurrentShapeDef(data, new (std::nothrow) knPolygonDef); return true;
+        case 38: ReplaceCurrentShapeDef(data, new (std::nothrow) knCircleDef); return true;
+        case 39: ReplaceCurrentShapeDef(data, new (std::nothrow) knEdgeChainDef); return true;
+        case 40: {
+            const knShapeDef* stored = GetShapeDef(data, IntParam(data));
+            ReplaceCurrentShapeDef(data, stored ? stored->Clone() : nullptr);
+            return true;
+        }
+        case 41: {
+            const int32_t id = IntParam(data);
+            if (id >= 0 && id < data->maxShapeDefs) CopyShapeDef(current, &data->shapeDefs[id]);
+            return true;
+        }
+        case 42: {
+            const int32_t id = IntParam(data);
+            if (id >= 0 && id < data->maxShapeDefs) CopyShapeDef(nullptr, &data->shapeDefs[id]);
+            return true;
+        }
+        case 322: {
+            const char* text = TextParam(data);
+            knShapeDef* def = nullptr;
+            ReadShapeString(text, &def, data);
+            ReplaceCurrentShapeDef(data, def);
+            return true;
+        }
+        case 323: {
+            const int32_t id = IntParam(data);
+            const char* text = TextParam(data);
+            if (id < 0 || id >= data->maxShapeDefs) return true;
+            knShapeDef* def = nullptr;
+            ReadShapeString(text, &def, data);
+            delete data->shapeDefs[id];
+            data->shapeDefs[id] = def;
+            return true;
+        }
+        case 43:
+        case 44:
+        case 45: {
+            const float v = FloatParam(data);
+            if (!current) return true;
+            (code == 43 ? current->density : code == 44 ? current->friction : current->restitution) = v;
+            return true;
+        }
+        case 46: {
+            const int32_t v = IntParam(data);
+            if (current && uint32_t(v) < 32) current->userData.collisionType = int8_t(v);
+            return true;
+        }
+        case 47: {
+            const int32_t v = IntParam(data);
+            if (current) current->isSensor = v != 0;
+            return true;
+        }
+        case 48: {
+            const float diameter = FloatParam(data);
+            if (auto* c = CurrentAs<knCircleDef>(data, e_circleShape)) c->radius = diameter / (2.0f * k);
+            return true;
+        }
+        case 52: {
+            const float x = FloatParam(data);
+            const float y = FloatParam(data);
+            if (auto* c = CurrentAs<knCircleDef>(data, e_circleShape))
+                c->localPosition = knVec2(x / k, y / k);
+            return true;
+        }
+        case 54: {
+            const float w = FloatParam(data);
+            const float h = FloatParam(data);
+            const float x = FloatParam(data);
+            const float y = FloatParam(data);
+            const float a = FloatParam(data);
+            auto* p = CurrentAs<knPolygonDef>(data, e_polygonShape);
+            if (!p) return true;
+            p->vertexCount = 0;
+            if (!ResizeVertices(p, 4)) return true;
+            p->SetAsBox(w / (2.0f * k), h / (2.0f * k), knVec2(x / k, y / k), a * kDegreesToRadians);
+            return true;
+        }
+        case 71: {
+            const int32_t v = IntParam(data);
+            if (auto* e = CurrentAs<knEdgeChainDef>(data, e_edgeShape)) e->isALoop = v != 0;
+            return true;
+        }
+        case 73:
+        case 74:
+        case 75: {
+            const int32_t v = IntParam(data);
+            if (!current) return true;
+            if (code == 73) current->filter.categoryBits = uint16_t(v & 0xFFFF);
+            if (code == 74) current->filter.maskBits = uint16_t(v & 0xFFFF);
+            if (code == 75) current->filter.groupIndex = int16_t(v & 0xFFFF);
+            return true;
+        }
+        case 76: SetFilterBit(data, true, true); return true;
+        case 77: SetFilterBit(data, true, false); return true;
+        case 78: SetFilterBit(data, false, true); return true;
+        case 79: SetFilterBit(data, false, false); return true;
+        default: break;
+    }
+    if (code >= 55 && code <= 62) return VertexAction(code, data, false);
+    if (code >= 63 && code <= 70) return VertexAction(code - 8, data, true);
+    return false;
+}
+
+} // namespace
+
+bool RunShapeAction(int32_t code, RunObjectData* data) {
+    switch (code) {
+        case 2: QuickShape(data, Quick::kBox, true, false); return true;
+        case 26: QuickShape(data, Quick::kCircle, true, false); return true;
+        case 27: QuickShape(data, Quick::kPolygon, true, false); return true;
+        case 28: QuickShape(data, Quick::kEdge, true, false); return true;
+        case 29: QuickShape(data, Quick::kBox, false, false); return true;
+        case 30: QuickShape(data, Quick::kCircle, false, false); return true;
+        case 31: QuickShape(data, Quick::kPolygon, false, false); return true;
+        case 32: QuickShape(data, Quick::kEdge, false, false); return true;
+        case 33: QuickShape(data, Quick::kBox, false, true); return true;
+        case 34: QuickShape(data, Quick::kCircle, false, true); return true;
+        case 35: QuickShape(data, Quick::kPolygon, false, true); return true;
+        case 36: QuickShape(data, Quick::kEdge, false, true); return true;
+        case 49:
+        case 50: {
+            knBody* body = ReadBody(data, code == 49);
+            if (body && CurrentFitsABody(data)) AddShape(data, body, data->currentShapeDef);
+            return true;
+        }
+        case 51: AddCurrentAtObject(data); return true;
+        case 53: RemoveShapes(data, false); return true;
+        case 72: RemoveShapes(data, true); return true;
+        case 328: AddFromString(data, true); return true;
+        case 329: AddFromString(data, false); return true;
+        default: return DefinitionAction(code, data);
+    }
+}
+
+} // namespace kinetra

@@ -1,0 +1,562 @@
+// Conditions, actions and expressions of the storyboard kind, in code order; a routine's place in
+// its array is the code stored programs use, empty codes included.
+#include "player/events/StoryboardKind.h"
+
+#include "extension-interface/ObjectHeader.h"
+#include "platform/Clock.h"
+#include "player/events/Expression.h"
+#include "player/events/RoutineTables.h"
+#include "player/events/Selection.h"
+#include "player/objects/DisplayUpdate.h"
+#include "player/objects/FrameLayers.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/AppStateMachine.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameLoop.h"
+#include "player/runtime/ObjectList.h"
+#include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/Provisional.h"
+#include "player/shell/FrameWindow.h"
+#include "zrvs2/ZsWindow.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+constexpr int32_t kPlayAreaMarginX = 480, kPlayAreaMarginY = 300;
+constexpr int32_t kScrollMarginX = 64, kScrollMarginY = 16;
+constexpr uint32_t kVerticalSyncBit = 0x08; // of the display window's option word B
+constexpr int32_t kMaxJumpNumber = 4096;
+constexpr int16_t kFrameHandleParameter = 26;
+
+// Absent parameters read as this one: no data, no expression.
+const EventParameter kNoParameter = {int16_t(kParameterHeadSize), 0};
+
+EventParameter* Param(EventElement* element, int index) {
+    if (index >= ParameterCount(element)) return const_cast<EventParameter*>(&kNoParameter);
+    EventParameter* parameter = FirstParameter(element);
+    for (int i = 0; i < index; ++i) parameter = NextParameter(parameter);
+    return parameter;
+}
+
+int32_t IntParam(FrameRunState* f, EventElement* element, int index) {
+    return ReadIntParameter(f, Param(element, index));
+}
+
+// A colour: stored as a value (type 24), else an expression.
+uint32_t ColourParam(FrameRunState* f, EventParameter* parameter) {
+    if (parameter->type == ParameterTypes::kColour) return ParameterU32(parameter, 0);
+    return uint32_t(ReadIntParameter(f, parameter));
+}
+
+// A file name: text stored in the event (types 40 and 63; a text that runs past its parameter
+// reads as empty), else a string expression.
+const char* FileNameParam(FrameRunState* f, EventParameter* parameter) {
+    if (parameter->type == ParameterTypes::kFileNameB || parameter->type == ParameterTypes::kFileName) {
+        const char* text = reinterpret_cast<const char*>(ParameterData(parameter));
+        const uint32_t size = ParameterDataSize(parameter);
+        return size && std::memchr(text, 0, size) ? text : kEmptyText;
+    }
+    return ReadStringParameter(f, parameter);
+}
+
+// The frame's virtual size as a number (a stored -1, no limit, is the largest one).
+int32_t FrameVirtualWidth(const FrameDefinition* frame) {
+    return frame->virtualRect.right == -1 ? kVirtualLimitNone : frame->virtualRect.right;
+}
+int32_t FrameVirtualHeight(const FrameDefinition* frame) {
+    return frame->virtualRect.bottom == -1 ? kVirtualLimitNone : frame->virtualRect.bottom;
+}
+
+void SetVirtualWidth(FrameRunState* f, int32_t v) {
+    f->frame->virtualRect.right = v;
+    f->virtualRight = v;
+    f->playArea.right = v + kPlayAreaMarginX;
+}
+void SetVirtualHeight(FrameRunState* f, int32_t v) {
+    f->frame->virtualRect.bottom = v;
+    f->virtualBottom = v;
+    f->playArea.bottom = v + kPlayAreaMarginY;
+}
+
+// The display window of the top-level application, whose option word B holds vertical sync.
+ZsWindow* TopDisplayWindow(FrameRunState* f) {
+    return f->app ? FrameWindowObject(RootApp(f->app)) : nullptr;
+}
+bool VerticalSyncOn(FrameRunState* f) {
+    ZsWindow* window = TopDisplayWindow(f);
+    return window && (uint32_t(ZsWindowOption(window, kZsOptionReadB)) & kVerticalSyncBit);
+}
+void SetVerticalSync(FrameRunState* f, bool on) {
+    ZsWindow* window = TopDisplayWindow(f);
+    if (!window) return;
+    const uint32_t word = uint32_t(ZsWindowOption(window, kZsOptionReadB));
+    if (bool(word & kVerticalSyncBit) == on) return;
+    ZsWindowOption(window, kZsOptionWriteB,
+                   intptr_t(on ? word | kVerticalSyncBit : word & ~kVerticalSyncBit));
+}
+
+// A loop counter recorded by an event, and the loop right after it.
+bool IsLoopAfter(const FrameRunState* f, int32_t recorded) {
+    return f->loopCount == int32_t(uint32_t(recorded) + 1);
+}
+
+// ---- Conditions
+
+int StartOfFrame(FrameRunState* f, EventCondition*, intptr_t) {
+    return f->loopCount <= 2; // plain: the first loops whatever the negation says
+}
+int ResumedLoop(FrameRunState* f, EventCondition*, intptr_t) {
+    return IsLoopAfter(f, f->lastResumeLoop); // plain
+}
+int VerticalSyncIsOn(FrameRunState* f, EventCondition* c, intptr_t) {
+    return VerticalSyncOn(f) ? ConditionTrue(c) : ConditionFalse(c);
+}
+int PositionLoaded(FrameRunState* f, EventCondition* c, intptr_t) {
+    return IsLoopAfter(f, f->lastLoadLoop) ? ConditionTrue(c) : ConditionFalse(c);
+}
+int PositionSaved(FrameRunState* f, EventCondition* c, intptr_t) {
+    return IsLoopAfter(f, f->minusThree) ? ConditionTrue(c) : ConditionFalse(c);
+}
+
+// The events the player raises itself (end of frame, end of application, resumed) answer true
+// when raised; otherwise, like the empty code, never, whatever the negation says.
+const EventConditionRoutine kTriggered[] = {
+    StartOfFrame,     // -1
+    ReturnOne,        // -2 end of frame (raised)
+    ReturnZero,       // -3 empty code
+    ReturnOne,        // -4 end of application (raised)
+    ReturnZero,       // -5 obstacle at a position: would reach the background collision tests
+    ReturnZero,       // -6 ladder at a position: would reach the ladder zones
+    VerticalSyncIsOn, // -7
+    ReturnOne,        // -8 resumed (raised)
+    PositionLoaded,   // -9
+    PositionSaved,    // -10
+};
+const EventConditionRoutine kLoop[] = {
+    StartOfFrame,     // -1
+    ReturnOne,        // -2
+    ReturnZero,       // -3
+    ReturnZero,       // -4
+    ReturnZero,       // -5 would reach the background collision tests
+    ReturnZero,       // -6 would reach the ladder zones
+    VerticalSyncIsOn, // -7
+    ResumedLoop,      // -8
+    PositionLoaded,   // -9
+    PositionSaved,    // -10
+};
+
+// ---- Actions
+
+void Request(FrameRunState* f, int16_t request) {
+    f->loopRequest = request;
+}
+void NextFrame(FrameRunState* f, EventAction*) {
+    Request(f, kRequestNextFrame);
+}
+void PreviousFrame(FrameRunState* f, EventAction*) {
+    Request(f, kRequestPreviousFrame);
+}
+void PauseApplication(FrameRunState* f, EventAction*) {
+    Request(f, kRequestPause);
+}
+void EndApplication(FrameRunState* f, EventAction*) {
+    Request(f, kRequestQuit);
+}
+void RestartApplication(FrameRunState* f, EventAction*) {
+    Request(f, kRequestRestartApp);
+}
+void RestartFrame(FrameRunState* f, EventAction*) {
+    Request(f, kRequestRestartFrame);
+}
+
+// A frame handle known to the application, or a frame number 1 to 4096; anything else is ignored.
+void JumpToFrame(FrameRunState* f, EventAction* a) {
+    EventParameter* parameter = Param(a, 0);
+    if (parameter->type == kFrameHandleParameter) {
+        const uint16_t handle = ParameterU16(parameter, 0);
+        if (FrameHandleToNumber(handle) < 0) return;
+        f->requestArgument = handle;
+    } else if (IsExpressionType(parameter->type)) {
+        const int32_t n = ReadIntParameter(f, parameter);
+        if (n < 1 || n > kMaxJumpNumber) return;
+        f->requestArgument = (n - 1) | kJumpByNumber;
+    } else {
+        return;
+    }
+    Request(f, kRequestJumpToFrame);
+}
+
+// A position parameter in frame coordinates (parent -1, with its layer limited to the frame's
+// last), or relative to its parent object by a plain offset (the parent's layer). Offsets by
+// distance and direction or from the action point are not read here: no position.
+constexpr uint16_t kPositionPolar = 0x01, kPositionActionPoint = 0x02;
+bool ReadViewPosition(FrameRunState* f, EventParameter* parameter, int32_t* x, int32_t* y, int32_t* layer) {
+    const uint32_t size = ParameterDataSize(parameter);
+    if (size < 20) return false;
+    const int16_t parent = int16_t(ParameterU16(parameter, 0));
+    const uint16_t flags = ParameterU16(parameter, 2);
+    const int32_t dx = int16_t(ParameterU16(parameter, 4)), dy = int16_t(ParameterU16(parameter, 6));
+    if (parent == -1) {
+        *x = dx, *y = dy;
+        *layer = size >= 22 ? std::min<int32_t>(int16_t(ParameterU16(parameter, 20)), LayerCount(f) - 1) : -1;
+        return true;
+    }
+    if (flags & (kPositionPolar | kPositionActionPoint)) return false;
+    bool more = false;
+    ObjectHeader* object = ActionObjectOf(f, ParameterU16(parameter, 18), &more);
+    if (!object) return false;
+    *x = int32_t(int64_t(object->x) + dx);
+    *y = int32_t(int64_t(object->y) + dy);
+    *layer = object->layer;
+    return true;
+}
+
+void CentreView(FrameRunState* f, EventAction* a) {
+    int32_t x, y, layer;
+    if (ReadViewPosition(f, Param(a, 0), &x, &y, &layer)) ScrollFrameTo(f, x, y, layer, ScrollAxes::kBoth);
+}
+void ScrollHorizontally(FrameRunState* f, EventAction* a) {
+    ScrollFrameTo(f, IntParam(f, a, 0), 0, -1, ScrollAxes::kX);
+}
+void ScrollVertically(FrameRunState* f, EventAction* a) {
+    ScrollFrameTo(f, 0, IntParam(f, a, 0), -1, ScrollAxes::kY);
+}
+
+// Fills drawn at the display update, under the sprites.
+void FillViewDraw(FrameRunState* f, DeferredDraw* entry) {
+    ZsWindow* window = f->frameWindowObject;
+    ZsRect view;
+    if (!ZsWindowGetRect(window, &view)) return;
+    ZsWindowFillRect(window, view.left, view.top, view.right - 1, view.bottom - 1,
+                     uint32_t(entry->arguments[0]));
+}
+void FillZoneDraw(FrameRunState* f, DeferredDraw* entry) {
+    const intptr_t* z = entry->arguments;
+    ZsWindowFillRect(f->frameWindowObject, int(z[1]), int(z[2]), int(z[3]), int(z[4]), uint32_t(z[0]));
+}
+void FillView(FrameRunState* f, EventAction* a) {
+    QueueDeferredDraw(f, FillViewDraw, intptr_t(ColourParam(f, Param(a, 0))));
+}
+// The zone is taken when the fill is queued: the event's stored zone does not change, and the
+// fill then needs nothing of the program when it is drawn.
+void FillZone(FrameRunState* f, EventAction* a) {
+    EventParameter* zone = Param(a, 0);
+    auto corner = [&](uint32_t offset) { return intptr_t(int16_t(ParameterU16(zone, offset))); };
+    QueueDeferredDraw(f, FillZoneDraw, intptr_t(ColourParam(f, Param(a, 1))), corner(0), corner(2), corner(4),
+                      corner(6));
+}
+
+// The new rate takes over from the frame's current tick; the system timer follows it.
+void SetFrameRate(FrameRunState* f, EventAction* a) {
+    const int32_t n = IntParam(f, a, 0);
+    if (n < int32_t(kMinFrameRate) || n > int32_t(kMaxFrameRate) || !f->app) return;
+    AppRecord* top = RootApp(f->app);
+    const uint32_t now = PlTimeMs();
+    const uint32_t elapsed = now - f->app->clockStart;
+    const int64_t ticks = int64_t(double(elapsed) * double(top->header.frameRate) * 0.001);
+    PlEndTimerPeriod(TimerPeriodForRate(top->header.frameRate));
+    top->header.frameRate = uint32_t(n);
+    f->app->clockStart = now - uint32_t(int64_t(double(ticks) * 1000.0 / n));
+    PlBeginTimerPeriod(TimerPeriodForRate(uint32_t(n)));
+}
+
+// The key that resumes the paused frame: the stored key code, or any key (-1).
+void PauseUntilKey(FrameRunState* f, EventAction* a) {
+    f->resumeKey = ParameterU16(Param(a, 0), 0);
+    Request(f, kRequestPause);
+}
+void PauseUntilAnyKey(FrameRunState* f, EventAction*) {
+    f->resumeKey = -1;
+    Request(f, kRequestPause);
+}
+
+void VerticalSyncOnAction(FrameRunState* f, EventAction*) {
+    SetVerticalSync(f, true);
+}
+void VerticalSyncOffAction(FrameRunState* f, EventAction*) {
+    SetVerticalSync(f, false);
+}
+
+// Read as unsigned and capped: a negative size means no limit.
+int32_t VirtualSize(FrameRunState* f, EventAction* a) {
+    return int32_t(std::min<uint32_t>(uint32_t(IntParam(f, a, 0)), uint32_t(kVirtualLimitNone)));
+}
+void SetVirtualWidthAction(FrameRunState* f, EventAction* a) {
+    const int32_t v = VirtualSize(f, a);
+    if (f->frame && v != FrameVirtualWidth(f->frame)) SetVirtualWidth(f, v);
+}
+void SetVirtualHeightAction(FrameRunState* f, EventAction* a) {
+    const int32_t v = VirtualSize(f, a);
+    if (f->frame && v != FrameVirtualHeight(f->frame)) SetVirtualHeight(f, v);
+}
+
+void SetBackgroundColour(FrameRunState* f, EventAction* a) {
+    const uint32_t colour = ColourParam(f, Param(a, 0));
+    if (!f->frame) return;
+    f->frame->header.background = colour;
+    RequestRedraw(f, false);
+    if (f->frame->header.flags & FrameFlags::kNoSurface) ZsWindowInvalidate(f->frameWindowObject, nullptr);
+}
+
+// The collision map of the frame window follows the frame's new size.
+void ResetScrollArea(FrameRunState* f) {
+    const FrameDefinition* frame = f->frame;
+    if (!frame->scrollAreaValue || !f->app) return;
+    ProvisionalClearScrollArea(f->app);
+    if (frame->header.flags & FrameFlags::kWholeFrame)
+        ProvisionalSetScrollArea(f->app, -kScrollMarginX, -kScrollMarginY,
+                                 frame->header.width + kScrollMarginX, frame->header.height + kScrollMarginY,
+                                 frame->scrollAreaValue);
+    else
+        ProvisionalSetScrollMargins(f->app, kScrollMarginX, kScrollMarginY, frame->scrollAreaValue);
+}
+
+// A frame side is kept to what a loaded frame may have: below 1 the display would divide by
+// nothing and the view's limits would turn over.
+int32_t FrameSide(FrameRunState* f, EventAction* a) {
+    return std::clamp(IntParam(f, a, 0), 1, kMaxFrameSide);
+}
+void SetFrameWidth(FrameRunState* f, EventAction* a) {
+    const int32_t w = FrameSide(f, a);
+    FrameDefinition* frame = f->frame;
+    if (!frame) return;
+    const bool virtualFollows = frame->header.width == FrameVirtualWidth(frame);
+    frame->header.width = w;
+    if (virtualFollows) SetVirtualWidth(f, w);
+    ResetScrollArea(f);
+    RequestRedraw(f, true);
+}
+void SetFrameHeight(FrameRunState* f, EventAction* a) {
+    const int32_t h = FrameSide(f, a);
+    FrameDefinition* frame = f->frame;
+    if (!frame) return;
+    const bool virtualFollows = frame->header.height == FrameVirtualHeight(frame);
+    frame->header.height = h;
+    if (virtualFollows) SetVirtualHeight(f, h);
+    ResetScrollArea(f);
+    RequestRedraw(f, true);
+}
+
+// The file and identifier the saved-position code reads after the loop; an empty name keeps the
+// previous one.
+void SetPendingPosition(FrameRunState* f, const char* name, int32_t identifier) {
+    if (name && *name) {
+        std::free(f->pendingPositionFile);
+        const size_t length = std::strlen(name);
+        f->pendingPositionFile = static_cast<char*>(std::malloc(length + 1));
+        if (f->pendingPositionFile) std::memcpy(f->pendingPositionFile, name, length + 1);
+    }
+    f->positionIdentifier = uint32_t(identifier);
+}
+void SavePosition(FrameRunState* f, EventAction* a) {
+    const char* name = ReadStringParameter(f, Param(a, 0));
+    SetPendingPosition(f, name, IntParam(f, a, 1));
+    f->saveRequest = kRequestSavePosition;
+}
+void LoadPosition(FrameRunState* f, EventAction* a) {
+    const char* name = FileNameParam(f, Param(a, 0));
+    SetPendingPosition(f, name, IntParam(f, a, 1));
+    Request(f, kRequestLoadPosition);
+}
+void LoadOtherFramePosition(FrameRunState* f, EventAction* a) {
+    const char* name = FileNameParam(f, Param(a, 0));
+    SetPendingPosition(f, name, IntParam(f, a, 1));
+    Request(f, kRequestLoadOtherPosition);
+}
+
+const EventActionRoutine kActions[] = {
+    NextFrame,              // 0
+    PreviousFrame,          // 1
+    JumpToFrame,            // 2
+    PauseApplication,       // 3
+    EndApplication,         // 4
+    RestartApplication,     // 5
+    RestartFrame,           // 6
+    CentreView,             // 7
+    ScrollHorizontally,     // 8
+    ScrollVertically,       // 9
+    DoNothing,              // 10 empty code
+    DoNothing,              // 11 empty code
+    FillView,               // 12
+    FillZone,               // 13
+    DoNothing,              // 14 full screen: would reach the full-screen switch
+    DoNothing,              // 15 windowed: would reach the full-screen switch
+    SetFrameRate,           // 16
+    PauseUntilKey,          // 17
+    PauseUntilAnyKey,       // 18
+    VerticalSyncOnAction,   // 19
+    VerticalSyncOffAction,  // 20
+    SetVirtualWidthAction,  // 21
+    SetVirtualHeightAction, // 22
+    SetBackgroundColour,    // 23
+    DoNothing,              // 24 remove backdrops at a point: would reach the run-time backdrops
+    DoNothing,              // 25 clear a layer: would reach the run-time backdrops
+    SetFrameWidth,          // 26
+    SetFrameHeight,         // 27
+    SavePosition,           // 28
+    LoadPosition,           // 29
+    LoadOtherFramePosition, // 30
+    DoNothing,              // 31 play an input recording: would reach the input recorder
+    DoNothing,              // 32 empty code
+    DoNothing,              // 33 empty code
+    DoNothing,              // 34 empty code
+    DoNothing,              // 35 empty code
+    DoNothing,              // 36 empty code
+};
+
+// ---- Expressions
+
+void SetInt(FrameRunState* f, int32_t value) {
+    *CurrentValue(f) = IntegerValue(value);
+}
+int32_t FrameIndex(const FrameRunState* f) {
+    return f->app ? f->app->currentFrameNumber : 0;
+}
+
+void CurrentFrameIndex(FrameRunState* f) {
+    SetInt(f, FrameIndex(f));
+}
+void PlayerCount(FrameRunState* f) {
+    SetInt(f, f->playerCount);
+}
+void LeftOfView(FrameRunState* f) {
+    SetInt(f, ViewLeft(f));
+}
+void RightOfView(FrameRunState* f) {
+    SetInt(f, ViewRight(f));
+}
+void TopOfView(FrameRunState* f) {
+    SetInt(f, ViewTop(f));
+}
+void BottomOfView(FrameRunState* f) {
+    SetInt(f, ViewBottom(f));
+}
+void FrameWidthExpression(FrameRunState* f) {
+    SetInt(f, f->frame ? f->frame->header.width : 0);
+}
+void FrameHeightExpression(FrameRunState* f) {
+    SetInt(f, f->frame ? f->frame->header.height : 0);
+}
+void CurrentFrameNumber(FrameRunState* f) {
+    SetInt(f, FrameIndex(f) + 1);
+}
+// Would reach the ladder zones and the background collision tests; its two arguments are still
+// read, so that the expression goes on after them.
+void BackgroundAtPosition(FrameRunState* f) {
+    StepPastToken(f);
+    ReadNextInt(f);
+    StepPastToken(f);
+    ReadNextInt(f);
+    SetInt(f, 0);
+}
+void MeasuredFrameRate(FrameRunState* f) {
+    SetInt(f, GetFrameRate(f));
+}
+void VirtualWidthExpression(FrameRunState* f) {
+    SetInt(f, f->virtualRight);
+}
+void VirtualHeightExpression(FrameRunState* f) {
+    SetInt(f, f->virtualBottom);
+}
+void BackgroundColour(FrameRunState* f) {
+    SetInt(f, f->frame ? int32_t(f->frame->header.background) : 0);
+}
+void DisplayMode(FrameRunState* f) {
+    SetInt(f, (g_player.displayModeWord & kZsModeDirect) ? 2 : 1);
+}
+void White(FrameRunState* f) {
+    SetInt(f, 0xFFFFFF);
+}
+
+const EventExpressionRoutine kExpressions[] = {
+    CurrentFrameIndex,       // 0
+    PlayerCount,             // 1
+    LeftOfView,              // 2
+    RightOfView,             // 3
+    TopOfView,               // 4
+    BottomOfView,            // 5
+    FrameWidthExpression,    // 6
+    FrameHeightExpression,   // 7
+    CurrentFrameNumber,      // 8
+    BackgroundAtPosition,    // 9
+    MeasuredFrameRate,       // 10
+    VirtualWidthExpression,  // 11
+    VirtualHeightExpression, // 12
+    BackgroundColour,        // 13
+    DisplayMode,             // 14
+    ExpressionZero,          // 15
+    ExpressionZero,          // 16
+    White,                   // 17
+    ExpressionZero,          // 18
+};
+
+static_assert(std::size(kTriggered) == kSystemKindCounts[2].conditions);
+static_assert(std::size(kLoop) == kSystemKindCounts[2].conditions);
+static_assert(std::size(kActions) == kSystemKindCounts[2].actions);
+static_assert(std::size(kExpressions) == kSystemKindCounts[2].expressions);
+
+// One axis of the view: the pending position while a scroll is asked for, else the drawn one.
+int64_t ViewStart(const FrameRunState* f, bool x) {
+    const bool pending = f->redrawFlags & RedrawFlags::kScrollToPending;
+    return x ? (pending ? f->scrollX : f->displayLeft) : (pending ? f->scrollY : f->displayTop);
+}
+
+// One axis of ScrollFrameTo: the view's start for a centre, scaled on a faster layer, kept inside
+// the virtual area.
+int32_t ViewStartFor(int32_t centre, int32_t window, int32_t current, float coefficient,
+                     int32_t virtualSize) {
+    int64_t start = int64_t(centre) - window / 2;
+    if (coefficient > 1.0f) start = current + int64_t(double(start - current) / double(coefficient));
+    if (start < 0) start = 0;
+    if (start + window > virtualSize) start = std::max<int64_t>(int64_t(virtualSize) - window, 0);
+    return int32_t(start);
+}
+
+} // namespace
+
+const KindRoutines kStoryboardKindRoutines = {kTriggered, kLoop, kActions, kExpressions,
+                                              kSystemKindCounts[2]};
+
+void ScrollFrameTo(FrameRunState* f, int32_t x, int32_t y, int32_t layer, int axes) {
+    float kx = 1.0f, ky = 1.0f;
+    // Only the layers of the frame: -1 is none, and any other number outside them is ignored too.
+    if (layer >= 0 && layer < LayerCount(f)) {
+        const LayerScroll scroll = LayerScrollOf(f, layer);
+        kx = scroll.coefficientX;
+        ky = scroll.coefficientY;
+    }
+    // A later scroll of the same loop replaces an earlier one, also when it goes back to where
+    // the view is.
+    if (axes & ScrollAxes::kX) {
+        const int32_t left = ViewStartFor(x, f->viewRight, f->displayLeft, kx, f->virtualRight);
+        if (left != f->displayLeft || left != f->scrollX) {
+            f->scrollX = left;
+            f->redrawFlags |= RedrawFlags::kScrollToPending;
+        }
+    }
+    if (axes & ScrollAxes::kY) {
+        const int32_t top = ViewStartFor(y, f->viewBottom, f->displayTop, ky, f->virtualBottom);
+        if (top != f->displayTop || top != f->scrollY) {
+            f->scrollY = top;
+            f->redrawFlags |= RedrawFlags::kScrollToPending;
+        }
+    }
+}
+
+int32_t ViewLeft(const FrameRunState* f) {
+    return int32_t(std::max<int64_t>(ViewStart(f, true), 0));
+}
+int32_t ViewTop(const FrameRunState* f) {
+    return int32_t(std::max<int64_t>(ViewStart(f, false), 0));
+}
+int32_t ViewRight(const FrameRunState* f) {
+    return int32_t(std::min<int64_t>(ViewStart(f, true) + f->viewRight, f->virtualRight));
+}
+int32_t ViewBottom(const FrameRunState* f) {
+    return int32_t(std::min<int64_t>(ViewStart(f, false) + f->viewBottom, f->virtualBottom));
+}
