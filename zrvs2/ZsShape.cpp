@@ -261,8 +261,8 @@ Box PolygonBox(const ZsPoint* points, int count) {
     for (int i = 0; i < count; ++i) {
         box.l = std::min<int64_t>(box.l, points[i].x);
         box.t = std::min<int64_t>(box.t, points[i].y);
-        box.r = std::max<int64_t>(box.r, points[i].x + 1);
-        box.b = std::max<int64_t>(box.b, points[i].y + 1);
+        box.r = std::max<int64_t>(box.r, int64_t(points[i].x) + 1);
+        box.b = std::max<int64_t>(box.b, int64_t(points[i].y) + 1);
     }
     return box;
 }
