@@ -7,7 +7,7 @@
 // the same background into a screen and blits the same backdrop and object pictures onto it,
 // nothing more. A second scene scrolls the view by 4 pixels every loop (the objects keep their
 // places in the view). Prints display time / bare time (target: at most 2.0), from the fastest
-// of ten repetitions.
+// of ten repetitions (the bare loop's, of its runs first and last).
 #include "bench/common/BenchReport.h"
 #include "extension-interface/ObjectLayout.h"
 #include "player/objects/DisplayUpdate.h"
@@ -257,6 +257,8 @@ int main(int argc, char** argv) {
     zrbench::WithMinimum(benchmark::RegisterBenchmark("bare", BM_Bare));
     zrbench::WithMinimum(benchmark::RegisterBenchmark("display", BM_Display));
     zrbench::WithMinimum(benchmark::RegisterBenchmark("scroll", BM_Scroll));
+    // The bare loop again at the end: the fastest of both runs, whatever the machine did meanwhile.
+    zrbench::WithMinimum(benchmark::RegisterBenchmark("bare_again", BM_Bare));
     std::vector<char*> args(argv, argv + argc);
     char repetitions[] = "--benchmark_repetitions=10";
     char minTime[] = "--benchmark_min_time=0.1";
@@ -264,7 +266,9 @@ int main(int argc, char** argv) {
     if (!Smoke()) args.insert(args.begin() + 1, {repetitions, minTime, aggregates});
     zrbench::RatioReporter reporter("min");
     if (!zrbench::RunBenchmarks(args, &reporter)) return 1;
-    const double bare = reporter.times.count("bare") ? reporter.times["bare"] : 0;
+    double bare = reporter.times.count("bare") ? reporter.times["bare"] : 0;
+    if (reporter.times.count("bare_again") && (bare <= 0 || reporter.times["bare_again"] < bare))
+        bare = reporter.times["bare_again"];
     std::printf("\nframe display time / bare blit loop (lower is faster; target at most 2.0)%s\n",
                 Smoke() ? " [smoke sizes]" : "");
     for (const char* name : {"display", "scroll"})
