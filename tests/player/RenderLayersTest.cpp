@@ -10,6 +10,7 @@
 #include "tests/support/RenderApp.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsCollisionMap.h"
+#include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsSurface.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,53 @@ TEST(LayersTest, PositionsAndCoefficientsAtTheEndsOfTheirRanges) {
         r.RedrawWhole();
         EXPECT_EQ(Pixels(r.display()), scrolled) << "scrolled to " << x;
     }
+}
+
+// Backdrops with inks, pasted into the background (layer 0) and shown as sprites (layer 1), look
+// as the library's own blits of their picture with the same inks make them.
+TEST(LayersTest, BackdropInksAsTheLibraryBlitsThem) {
+    const ImageSpec ring = Picture("aaaaaa\na....a\na.bb.a\na....a\naaaaaa\n");
+    AppSpec spec;
+    spec.header.windowWidth = 48, spec.header.windowHeight = 10;
+    AddBankChunks(spec, kBankImages, {std::nullopt, ImageItem(ring)});
+    struct Inked {
+        uint32_t ink;
+        int32_t parameter, x;
+        uint16_t layer;
+    };
+    const Inked kInks[] = {{kZsInkBlend, 64, 2, 0}, {kZsInkAdd, 0, 10, 0},  {kZsInkBlend, 96, 18, 1},
+                           {kZsInkSub, 0, 26, 1},   {kZsInkMono, 0, 34, 1}, {kZsInkInvert, 0, 40, 1}};
+    FrameSpec f;
+    f.width = 48, f.height = 10, f.background = 0x00406080;
+    f.layers = {NamedLayer("Back"), NamedLayer("Sprites")};
+    for (uint16_t i = 0; i < std::size(kInks); ++i) {
+        DefinitionSpec d;
+        d.number = uint16_t(i + 1), d.kind = 1, d.properties = ImageBackdropBody(1, 6, 5);
+        d.inkEffect = kInks[i].ink, d.effectParameter = uint32_t(kInks[i].parameter);
+        spec.definitions.push_back(d);
+        f.items.push_back({uint16_t(i + 1), d.number, kInks[i].x, 3, 0, kInks[i].layer});
+    }
+    spec.frames = {f};
+    RenderedApp r(spec);
+    ASSERT_NE(r.state(), nullptr);
+    r.Loops(2);
+
+    ZsInstance* bank = ZsInstanceCreate(nullptr, 0);
+    std::vector<uint32_t> pixels;
+    for (uint32_t c : ring.colours) pixels.push_back(ZsColourToPixel(c));
+    const int image = ZsImageAdd(bank, ring.width, ring.height, 0, 0, 0, 0, ring.transparent, 0,
+                                 pixels.data(), pixels.size() * 4, nullptr);
+    ZsSurface picture, expected;
+    ASSERT_TRUE(ZsImageLock(bank, image, &picture, 0));
+    ZsSurfaceInit(&expected);
+    ASSERT_EQ(ZsSurfaceCreate(&expected, 48, 10, nullptr), kZsSurfaceOk);
+    ZsSurfaceFill(&expected, f.background);
+    for (const Inked& inked : kInks)
+        ZsSurfaceBlit(&picture, &expected, inked.x, 3, 1, int(inked.ink), inked.parameter, 0);
+    EXPECT_EQ(Pixels(r.display()), Pixels(&expected));
+    ZsImageUnlock(bank, image, &picture);
+    ZsSurfaceFree(&expected);
+    ZsInstanceFree(bank);
 }
 
 } // namespace
