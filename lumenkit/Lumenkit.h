@@ -3,6 +3,7 @@
 // conditions and actions address the stage of another display runtime and have no effect here;
 // its one expression reads a pixel of the frame's display surface.
 #include "extension-interface/ExtensionInterface.h"
+#include "extension-interface/ParamReader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,14 +26,10 @@ inline constexpr uint16_t kExpressionCount = 1;
 
 // Fetches expression arguments: the first fetch of each expression call goes to the player's
 // first-argument service, every later one to the next-argument service.
-struct ParamReader;
-using FetchRoutine = intptr_t (*)(ParamReader* reader, intptr_t passThrough, intptr_t wantedType);
-struct ParamReader {
-    ObjectHeader* owner;
-    FetchRoutine routine;
-};
-intptr_t ReadFirstParam(ParamReader* reader, intptr_t passThrough, intptr_t wantedType);
-intptr_t ReadNextParam(ParamReader* reader, intptr_t passThrough, intptr_t wantedType);
+using zrplugin::FetchRoutine;
+using zrplugin::ParamReader;
+using zrplugin::ReadFirstParam;
+using zrplugin::ReadNextParam;
 
 // The object's own data, after the player's header and blocks (ObjectKindData).
 struct RunData {

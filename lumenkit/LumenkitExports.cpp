@@ -8,8 +8,6 @@
 #include <cstring>
 #include <new>
 
-#define LUMENKIT_EXPORT extern "C" __attribute__((visibility("default")))
-
 using lumenkit::ParamReader;
 using lumenkit::RunData;
 
@@ -22,27 +20,6 @@ RunData* RunDataOf(ObjectHeader* object) {
     const size_t offset = size_t(static_cast<uint8_t*>(data) - reinterpret_cast<uint8_t*>(object));
     if (offset + sizeof(RunData) > size_t(object->size)) return nullptr;
     return static_cast<RunData*>(data);
-}
-
-namespace {
-intptr_t CallService(ServiceRoutine service, ObjectHeader* owner, intptr_t a, intptr_t b) {
-    return service ? service(owner, a, b) : 0;
-}
-} // namespace
-
-intptr_t ReadFirstParam(ParamReader* reader, intptr_t passThrough, intptr_t wantedType) {
-    reader->routine = ReadNextParam;
-    FrameRunState* frameRunState = reader->owner ? reader->owner->frameRunState : nullptr;
-    if (!frameRunState) return 0;
-    return CallService(frameRunState->services.FirstExpressionParameterService, reader->owner, wantedType,
-                       passThrough);
-}
-
-intptr_t ReadNextParam(ParamReader* reader, intptr_t passThrough, intptr_t wantedType) {
-    FrameRunState* frameRunState = reader->owner ? reader->owner->frameRunState : nullptr;
-    if (!frameRunState) return 0;
-    return CallService(frameRunState->services.NextExpressionParameterService, reader->owner, wantedType,
-                       passThrough);
 }
 
 } // namespace lumenkit
@@ -122,158 +99,7 @@ intptr_t HandleRunObject(ObjectHeader*) {
     return 1;
 }
 
-intptr_t Initialize(PlayerServices*, intptr_t) {
-    return 0;
-}
-intptr_t Free(PlayerServices*) {
-    return 0;
-}
-intptr_t LoadObject(PlayerServices*, ObjectDefinition*, uint8_t*, intptr_t) {
-    return 0;
-}
-intptr_t UnloadObject(PlayerServices*, uint8_t*, intptr_t) {
-    return 0;
-}
-intptr_t UpdateFileNames(PlayerServices*, intptr_t, uint8_t*, PathRewriteRoutine) {
-    return 0;
-}
-intptr_t StartApp(PlayerServices*, AppRecord*) {
-    return 0;
-}
-intptr_t EndApp(PlayerServices*, AppRecord*) {
-    return 0;
-}
-intptr_t StartFrame(PlayerServices*, AppRecord*, intptr_t) {
-    return 0;
-}
-intptr_t EndFrame(PlayerServices*, AppRecord*, intptr_t) {
-    return 0;
-}
-intptr_t DisplayRunObject(ObjectHeader*) {
-    return 0;
-}
-intptr_t PauseRunObject(ObjectHeader*) {
-    return 0;
-}
-intptr_t ContinueRunObject(ObjectHeader*) {
-    return 0;
-}
-intptr_t GetDebugTree(ObjectHeader*) {
-    return 0;
-}
-intptr_t GetDebugItem(ObjectHeader*, intptr_t, intptr_t) {
-    return 0;
-}
-intptr_t EditDebugItem(ObjectHeader*, intptr_t) {
-    return 0;
-}
+#include "extension-interface/IdleExports.inc"
 
 // ---- Entry points of the authoring tool only.
-
-LUMENKIT_EXPORT intptr_t GetActionInfos(intptr_t, intptr_t) {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t GetConditionInfos(intptr_t, intptr_t) {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t GetExpressionInfos(intptr_t, intptr_t) {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t GetTextAlignment(intptr_t, intptr_t) {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t GetTextCaps(intptr_t, intptr_t) {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t GetTextClr(intptr_t, intptr_t) {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t UsesFile(intptr_t, intptr_t) {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t EditProp(intptr_t, intptr_t, intptr_t) {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t GetActionMenu(intptr_t, intptr_t, intptr_t) {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t GetConditionMenu(intptr_t, intptr_t, intptr_t) {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t GetExpressionMenu(intptr_t, intptr_t, intptr_t) {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t GetPropCheck(intptr_t, intptr_t, intptr_t) {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t GetPropCreateParam(intptr_t, intptr_t, intptr_t) {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t GetPropValue(intptr_t, intptr_t, intptr_t) {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t EditObject(intptr_t, intptr_t, intptr_t, intptr_t) {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t GetFilters(intptr_t, intptr_t, intptr_t, intptr_t) {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t IsTransparent(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t GetDependencies() {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t GetHelpFileName() {
-    return 0;
-}
-LUMENKIT_EXPORT intptr_t GetProperties(intptr_t, intptr_t, intptr_t) {
-    return 1;
-}
-LUMENKIT_EXPORT intptr_t IsPropEnabled(intptr_t, intptr_t, intptr_t) {
-    return 1;
-}
-LUMENKIT_EXPORT intptr_t SetTextFont(intptr_t, intptr_t, intptr_t, intptr_t) {
-    return 1;
-}
-LUMENKIT_EXPORT intptr_t GetTextFont(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
-    return 1;
-}
-LUMENKIT_EXPORT intptr_t GetActionCodeFromMenu(intptr_t, intptr_t) {
-    return -1;
-}
-LUMENKIT_EXPORT intptr_t GetConditionCodeFromMenu(intptr_t, intptr_t) {
-    return -1;
-}
-LUMENKIT_EXPORT intptr_t GetExpressionCodeFromMenu(intptr_t, intptr_t) {
-    return -1;
-}
-LUMENKIT_EXPORT intptr_t CreateObject(intptr_t, intptr_t, intptr_t) {
-    return -1;
-}
-LUMENKIT_EXPORT intptr_t GetRegID() {
-    return -2;
-}
-LUMENKIT_EXPORT void CreateFromFile(intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void DuplicateObject(intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void EditParameter(intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void InitParameter(intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void PrepareToWriteObject(intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void ReleaseProperties(intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void SetTextAlignment(intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void SetTextClr(intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void GetActionString(intptr_t, intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void GetConditionString(intptr_t, intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void GetExpressionString(intptr_t, intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void GetExpressionTitle(intptr_t, intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void GetObjectRect(intptr_t, intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void PutObject(intptr_t, intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void ReleasePropCreateParam(intptr_t, intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void RemoveObject(intptr_t, intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void SetPropCheck(intptr_t, intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void SetPropValue(intptr_t, intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void GetActionTitle(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void GetConditionTitle(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void GetExpressionParam(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void GetParameterString(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
-LUMENKIT_EXPORT void GetObjInfos(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
+#include "extension-interface/AuthoringExports.inc"

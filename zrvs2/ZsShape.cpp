@@ -324,6 +324,10 @@ void ZsGradientInit(ZsFill* fill, uint32_t first, uint32_t second, int direction
     fill->vertical = direction != 0;
 }
 
+void ZsFillFree(ZsFill* fill) {
+    if (fill) *fill = ZsFill{};
+}
+
 void ZsFillMotifInit(ZsFill* fill, const ZsSurface* tile, int offsetX, int offsetY) {
     if (!fill) return;
     *fill = ZsFill{};

@@ -28,6 +28,8 @@ void ZsFillSolidInit(ZsFill* fill, uint32_t colour);
 // pass 0).
 void ZsGradientInit(ZsFill* fill, uint32_t first, uint32_t second, int direction, int, int);
 void ZsFillMotifInit(ZsFill* fill, const ZsSurface* tile, int offsetX, int offsetY);
+// Releases a fill: it owns nothing (a motif's tile stays its owner's), so it only forgets it.
+void ZsFillFree(ZsFill* fill);
 
 // Largest side of a shape's box; larger shapes are not drawn.
 constexpr int64_t kZsShapeMaxSide = int64_t(1) << 20;

@@ -10,6 +10,7 @@
 #include "Dynamics/knWorld.h"
 #include "Dynamics/knWorldCallbacks.h"
 #include "extension-interface/ExtensionInterface.h"
+#include "extension-interface/ParamReader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -80,14 +81,11 @@ inline constexpr int32_t kLastId = -1;
 
 // ---- Expression arguments: the first fetch of an expression goes to the first-argument
 // service, every later one to the next-argument service.
-struct ParamReader;
-using FetchRoutine = intptr_t (*)(ParamReader* reader, intptr_t passThrough, intptr_t wantedType);
-struct ParamReader {
-    ObjectHeader* owner;
-    FetchRoutine routine;
-};
-intptr_t ReadFirstParam(ParamReader* reader, intptr_t passThrough, intptr_t wantedType);
-intptr_t ReadNextParam(ParamReader* reader, intptr_t passThrough, intptr_t wantedType);
+using zrplugin::CallService;
+using zrplugin::FetchRoutine;
+using zrplugin::ParamReader;
+using zrplugin::ReadFirstParam;
+using zrplugin::ReadNextParam;
 
 // ---- Deferred events.
 struct RunObjectData;

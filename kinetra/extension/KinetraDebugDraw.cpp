@@ -56,6 +56,7 @@ void DebugDraw::DrawSolidPolygon(const knVec2* v, int32_t count, const knColor& 
     ZsFillSolidInit(&fill, ColourOf(color));
     ZsSurfaceFilledPolygon(s, points.data(), count, &fill, 0, nullptr, 0, 0, 1, 64, 1);
     ZsSurfaceFilledPolygon(s, points.data(), count, nullptr, 1, &fill, 0, 0, 0, 0, 0);
+    ZsFillFree(&fill);
 }
 
 void DebugDraw::DrawCircle(const knVec2& c, float r, const knColor& color) {
@@ -76,6 +77,7 @@ void DebugDraw::DrawSolidCircle(const knVec2& c, float r, const knVec2& axis, co
     box.left = Pixel(c.x - r, k), box.top = Pixel(c.y - r, k);
     box.right = Pixel(c.x + r, k), box.bottom = Pixel(c.y + r, k);
     ZsSurfaceFilledEllipseEx(s, &box, &fill, 0, nullptr, 0, 0, 1, 64, 1);
+    ZsFillFree(&fill);
     ZsSurfaceEllipse(s, box.left, box.top, box.right, box.bottom, 1, ColourOf(color));
     ZsSurfaceLine(s, Pixel(c.x, k), Pixel(c.y, k), Pixel(c.x + r * (axis.x - 1.0f / k), k),
                   Pixel(c.y + r * (axis.y - 1.0f / k), k), 1, ColourOf(color));

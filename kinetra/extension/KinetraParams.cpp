@@ -10,27 +10,6 @@ FrameRunState* FrameOf(const RunObjectData* data) {
     return data && data->object ? data->object->frameRunState : nullptr;
 }
 
-namespace {
-intptr_t CallService(ServiceRoutine service, ObjectHeader* owner, intptr_t a, intptr_t b) {
-    return service ? service(owner, a, b) : 0;
-}
-} // namespace
-
-intptr_t ReadFirstParam(ParamReader* reader, intptr_t passThrough, intptr_t wantedType) {
-    reader->routine = ReadNextParam;
-    FrameRunState* frame = reader->owner ? reader->owner->frameRunState : nullptr;
-    if (!frame) return 0;
-    return CallService(frame->services.FirstExpressionParameterService, reader->owner, wantedType,
-                       passThrough);
-}
-
-intptr_t ReadNextParam(ParamReader* reader, intptr_t passThrough, intptr_t wantedType) {
-    FrameRunState* frame = reader->owner ? reader->owner->frameRunState : nullptr;
-    if (!frame) return 0;
-    return CallService(frame->services.NextExpressionParameterService, reader->owner, wantedType,
-                       passThrough);
-}
-
 void Raise(RunObjectData* data, int32_t condition) {
     FrameRunState* frame = FrameOf(data);
     if (frame) CallService(frame->services.TriggerExtensionEventService, data->object, condition, 0);
