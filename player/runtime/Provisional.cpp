@@ -54,17 +54,6 @@ std::vector<uint8_t> ProvisionalPaletteMapping(AppRecord*, const ZsPaletteEntry*
     return {};
 }
 
-void ProvisionalSetScrollArea(AppRecord* app, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                              uint32_t value) {
-    ZsWindowSetScrollArea(FrameWindowObject(app), left, top, right, bottom, int(value));
-}
-void ProvisionalSetScrollMargins(AppRecord* app, int32_t x, int32_t y, uint32_t value) {
-    ZsWindowSetScrollMargins(FrameWindowObject(app), x, y, int(value));
-}
-void ProvisionalClearScrollArea(AppRecord* app) {
-    ZsWindowClearScrollArea(FrameWindowObject(app));
-}
-
 // ---- Objects and display.
 
 int32_t ProvisionalCreateFrameObject(FrameRunState* frameRunState, uint16_t frameItem, int16_t definition,

@@ -34,13 +34,6 @@ void ProvisionalBuildWindowHookList(FrameRunState* frameRunState);
 std::vector<uint8_t> ProvisionalPaletteLoad(const ZsPaletteEntry* palette);
 std::vector<uint8_t> ProvisionalPaletteMapping(AppRecord* app, const ZsPaletteEntry* palette);
 
-// The frame window's collision map area (ZsWindowSetScrollArea, ZsWindowSetScrollMargins,
-// ZsWindowClearScrollArea on the frame window), for callers not yet moved to those calls.
-void ProvisionalSetScrollArea(AppRecord* app, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                              uint32_t value);
-void ProvisionalSetScrollMargins(AppRecord* app, int32_t x, int32_t y, uint32_t value);
-void ProvisionalClearScrollArea(AppRecord* app);
-
 // ---- Objects and display (run-time object list, display update, layers, sounds).
 
 // What a creation asked for, kept for who wants to know.
