@@ -13,7 +13,7 @@
 #include "player/runtime/FrameRun.h"
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/runtime/Provisional.h"
+#include "player/shell/MainWindow.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             LoadApplication(path.c_str(), 0, nullptr, nullptr, kMainFrameWindowStyle, kMainFrameWindowExtra))
         PlayFrames(app);
     FreeAppList();
-    ProvisionalDestroyMainWindow();
+    DestroyMainWindow();
     ZsInstanceFree(g_player.instance);
     g_player = PlayerGlobals{};
     return 0;

@@ -201,7 +201,9 @@ void ZsWindowUpdateSprites(ZsWindow* w) {
     const std::vector<ZsSprite*> order = w->sprites;
     for (auto i = order.rbegin(); i != order.rend(); ++i) {
         ZsSprite* s = *i;
-        if (!ZsOwnsSprite(w, s) || !s->routine || !Shown(s)) continue;
+        // Image sprites are passed over before the owner lookup; a record of the walk stays valid
+        // until the walk ends, deleted or not.
+        if (!s->routine || !ZsOwnsSprite(w, s) || !Shown(s)) continue;
         if ((s->flags & (kZsSpriteOwnBackground | kZsSpriteLibraryBackground)) != kZsSpriteOwnBackground)
             continue;
         if (!s->backgroundKept || !w->damage.Touches(s->rect)) continue;

@@ -325,6 +325,14 @@ void ZsWindowClearScrollArea(ZsWindow* w) {
     w->scrollValue = 0;
 }
 
+int ZsWindowGetScrollArea(const ZsWindow* w, ZsRect* rect, int* value) {
+    if (!w) return 0;
+    const bool area = w->mapMode == ZsMapMode::kArea;
+    if (rect) *rect = area ? w->area : ZsRect{w->marginX, w->marginY, 0, 0};
+    if (value) *value = w->scrollValue;
+    return area ? 1 : 0;
+}
+
 // ---- saved backgrounds
 
 int ZsBackgroundSave(ZsWindow* w, ZsBackgroundBlock* block, int x1, int y1, int x2, int y2) {

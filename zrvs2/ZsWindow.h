@@ -138,6 +138,9 @@ int ZsWindowScrollRects(ZsWindow* window, int dx, int dy, ZsRect* a, ZsRect* b);
 void ZsWindowSetScrollArea(ZsWindow* window, int left, int top, int right, int bottom, int value);
 void ZsWindowSetScrollMargins(ZsWindow* window, int marginX, int marginY, int value);
 void ZsWindowClearScrollArea(ZsWindow* window);
+// What the last of the three set: 1 with the area, or 0 with the margins in its left and top
+// (right and bottom 0); value the planes.
+int ZsWindowGetScrollArea(const ZsWindow* window, ZsRect* rect, int* value);
 
 // ---- saving the background under objects that draw themselves
 // A block in the caller's storage; a zeroed first word means empty.

@@ -15,7 +15,7 @@
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/AppStateMachine.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/runtime/Provisional.h"
+#include "player/shell/MainWindow.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/FrameScript.h"
 #include "tests/support/Scratch.h"
@@ -87,7 +87,7 @@ int main() {
     }
     StopApplication(app);
     FreeAppList();
-    ProvisionalDestroyMainWindow();
+    DestroyMainWindow();
     ZsInstanceFree(g_player.instance);
     g_player = PlayerGlobals{};
 

@@ -16,7 +16,6 @@
 #include "player/runtime/FrameLoop.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/runtime/Provisional.h"
 #include "player/shell/FrameWindow.h"
 #include "zrvs2/ZsWindow.h"
 
@@ -307,13 +306,13 @@ void SetBackgroundColour(FrameRunState* f, EventAction* a) {
 void ResetScrollArea(FrameRunState* f) {
     const FrameDefinition* frame = f->frame;
     if (!frame->scrollAreaValue || !f->app) return;
-    ProvisionalClearScrollArea(f->app);
+    ZsWindow* window = FrameWindowObject(f->app);
+    ZsWindowClearScrollArea(window);
     if (frame->header.flags & FrameFlags::kWholeFrame)
-        ProvisionalSetScrollArea(f->app, -kScrollMarginX, -kScrollMarginY,
-                                 frame->header.width + kScrollMarginX, frame->header.height + kScrollMarginY,
-                                 frame->scrollAreaValue);
+        ZsWindowSetScrollArea(window, -kScrollMarginX, -kScrollMarginY, frame->header.width + kScrollMarginX,
+                              frame->header.height + kScrollMarginY, int(frame->scrollAreaValue));
     else
-        ProvisionalSetScrollMargins(f->app, kScrollMarginX, kScrollMarginY, frame->scrollAreaValue);
+        ZsWindowSetScrollMargins(window, kScrollMarginX, kScrollMarginY, int(frame->scrollAreaValue));
 }
 
 // A frame side is kept to what a loaded frame may have: below 1 the display would divide by

@@ -21,8 +21,8 @@ constexpr int32_t kActivityMarginX = 64, kActivityMarginY = 16;
 // is in use moves its objects by the scroll less the layer's own scroll; others stay in the frame.
 int32_t MovedCoordinate(int32_t position, int32_t scroll, int32_t old, bool useCoefficient, float coefficient,
                         int32_t pendingOffset) {
-    const int64_t layerNew = useCoefficient ? int64_t(float(scroll) * coefficient) : scroll;
-    const int64_t layerOld = useCoefficient ? int64_t(float(old) * coefficient) : old;
+    const int64_t layerNew = useCoefficient ? ScaledScroll(scroll, coefficient) : scroll;
+    const int64_t layerOld = useCoefficient ? ScaledScroll(old, coefficient) : old;
     return int32_t(int64_t(position) + layerOld + (int64_t(scroll) - old) - pendingOffset - layerNew);
 }
 

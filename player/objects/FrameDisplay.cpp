@@ -65,18 +65,29 @@ int32_t Modulo(int64_t value, int32_t size) {
     return int32_t(m < 0 ? m + size : m);
 }
 
+int32_t Saturated(int64_t value) {
+    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// Copies of items placed farther than this from the view (or, for a whole-frame map, from the
+// frame's origin) show nowhere and reach no collision map; nearer ones keep 32-bit arithmetic.
+constexpr int64_t kFar = int64_t(1) << 29;
+bool Far(int64_t value) {
+    return value < -kFar || value > kFar;
+}
+
 // Where the layer's view starts in the frame: the scroll (times the coefficient in use) plus the
 // layer's offset, taken round the frame on a wrapping axis.
 void LayerViewPosition(const FrameDefinition* f, const LayerRecord& layer, int32_t* x, int32_t* y) {
     const uint32_t flags = layer.current.flags;
-    int64_t vx = (flags & LayerFlags::kCoefficientX) ? int64_t(float(f->scrollX) * layer.current.coefficientX)
+    int64_t vx = (flags & LayerFlags::kCoefficientX) ? ScaledScroll(f->scrollX, layer.current.coefficientX)
                                                      : f->scrollX;
-    int64_t vy = (flags & LayerFlags::kCoefficientY) ? int64_t(float(f->scrollY) * layer.current.coefficientY)
+    int64_t vy = (flags & LayerFlags::kCoefficientY) ? ScaledScroll(f->scrollY, layer.current.coefficientY)
                                                      : f->scrollY;
     vx += layer.offsetX;
     vy += layer.offsetY;
-    *x = (flags & LayerFlags::kWrapX) ? Modulo(vx, FrameWidth(f)) : int32_t(vx);
-    *y = (flags & LayerFlags::kWrapY) ? Modulo(vy, FrameHeight(f)) : int32_t(vy);
+    *x = (flags & LayerFlags::kWrapX) ? Modulo(vx, FrameWidth(f)) : Saturated(vx);
+    *y = (flags & LayerFlags::kWrapY) ? Modulo(vy, FrameHeight(f)) : Saturated(vy);
 }
 
 // What drawing an item needs, read once from its definition (or its object).
@@ -240,22 +251,25 @@ void ProcessItem(DrawPass& pass, int32_t layerIndex, LayerRecord& layer, const I
     const bool wrapX = flags & LayerFlags::kWrapX, wrapY = flags & LayerFlags::kWrapY;
     int32_t lx, ly;
     LayerViewPosition(f, layer, &lx, &ly);
-    const int32_t px = v.x - lx, py = v.y - ly;
+    // Item positions are any 32-bit values of the file: copies are placed in 64 bits.
+    const int64_t px = int64_t(v.x) - lx, py = int64_t(v.y) - ly;
     const int32_t fw = FrameWidth(f), fh = FrameHeight(f);
     const bool needX = wrapX && (px < 0 || px + v.width > fw);
     const bool needY = wrapY && (py < 0 || py + v.height > fh);
-    const int32_t wx = px < 0 ? px + fw : px - fw, wy = py < 0 ? py + fh : py - fh;
+    const int64_t wx = px < 0 ? px + fw : px - fw, wy = py < 0 ? py + fh : py - fh;
     const bool needed[4] = {true, needX, needY, needX && needY};
-    const int32_t copyX[4] = {px, wx, px, wx}, copyY[4] = {py, py, wy, wy};
+    const int64_t copyX[4] = {px, wx, px, wx}, copyY[4] = {py, py, wy, wy};
     const bool wholeMap = f->header.flags & kFrameWholeMap;
 
     for (int c = 0; c < 4; ++c) {
         ZsSprite*& sprite = sprites[size_t(c)];
-        if (!needed[c]) {
+        const int64_t mapX = wholeMap ? copyX[c] + lx : copyX[c], mapY = wholeMap ? copyY[c] + ly : copyY[c];
+        if (!needed[c] || Far(copyX[c]) || Far(copyY[c]) || Far(mapX) || Far(mapY)) {
             DeleteSprite(pass.window, sprite);
             continue;
         }
-        const int32_t x = copyX[c], y = copyY[c], right = x + v.width, bottom = y + v.height;
+        const int32_t x = int32_t(copyX[c]), y = int32_t(copyY[c]), right = x + v.width,
+                      bottom = y + v.height;
         if (!wholeMap && !wrapX && !wrapY &&
             (x >= pass.viewWidth - 1 + kSkipRight || y >= pass.viewHeight - 1 + kSkipDown)) {
             DeleteSprite(pass.window, sprite);
@@ -270,9 +284,9 @@ void ProcessItem(DrawPass& pass, int32_t layerIndex, LayerRecord& layer, const I
         if (layerIndex == 0 && pass.writeMap && obstacle != kNoCollision &&
             (wholeMap || (right >= -kSkipRight && bottom >= -kSkipDown))) {
             if (v.definition) LoadObjectResources(pass.s->app, v.definition);
-            const int32_t mx = wholeMap ? x + lx : x, my = wholeMap ? y + ly : y;
             const bool byImage = runTime && !copy.byRect;
-            WriteCollisions(pass, copy, mx, my, obstacle, byImage ? nullptr : MaskOf(pass, copy), byImage);
+            WriteCollisions(pass, copy, int32_t(mapX), int32_t(mapY), obstacle,
+                            byImage ? nullptr : MaskOf(pass, copy), byImage);
         }
         if (x > pass.viewWidth - 1 || y > pass.viewHeight - 1 || right < 0 || bottom < 0) {
             DeleteSprite(pass.window, sprite);
@@ -423,8 +437,8 @@ void RememberScrollPosition(FrameRunState* s) {
     FrameDefinition* f = FrameOf(s);
     if (!f) return;
     const float kx = FirstLayerCoefficient(f, true), ky = FirstLayerCoefficient(f, false);
-    if (int64_t(float(s->scrollX) * kx) != int64_t(float(f->layerScrollX) * kx)) f->layerScrollX = s->scrollX;
-    if (int64_t(float(s->scrollY) * ky) != int64_t(float(f->layerScrollY) * ky)) f->layerScrollY = s->scrollY;
+    if (ScaledScroll(s->scrollX, kx) != ScaledScroll(f->layerScrollX, kx)) f->layerScrollX = s->scrollX;
+    if (ScaledScroll(s->scrollY, ky) != ScaledScroll(f->layerScrollY, ky)) f->layerScrollY = s->scrollY;
     f->scrollX = s->scrollX;
     f->scrollY = s->scrollY;
 }
@@ -437,8 +451,8 @@ void ScrollFrame(FrameRunState* s) {
     ZsWindowGetRect(window, &view);
     const int32_t viewWidth = view.right - view.left, viewHeight = view.bottom - view.top;
     const float kx = FirstLayerCoefficient(f, true), ky = FirstLayerCoefficient(f, false);
-    const int64_t oldX = int64_t(float(f->layerScrollX) * kx), oldY = int64_t(float(f->layerScrollY) * ky);
-    const int64_t newX = int64_t(float(s->scrollX) * kx), newY = int64_t(float(s->scrollY) * ky);
+    const int64_t oldX = ScaledScroll(f->layerScrollX, kx), oldY = ScaledScroll(f->layerScrollY, ky);
+    const int64_t newX = ScaledScroll(s->scrollX, kx), newY = ScaledScroll(s->scrollY, ky);
     const int32_t moveLeft = int32_t(std::clamp<int64_t>(oldX - newX, 0, INT32_MAX));
     const int32_t moveRight = int32_t(std::clamp<int64_t>(newX - oldX, 0, INT32_MAX));
     const int32_t moveUp = int32_t(std::clamp<int64_t>(oldY - newY, 0, INT32_MAX));

@@ -2,6 +2,9 @@
 
 #include "player/runtime/FrameDefinition.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const LayerRecord* LayerAt(const FrameRunState* s, int32_t layer) {
@@ -37,4 +40,11 @@ LayerScroll LayerScrollOf(const FrameRunState* s, int32_t layer) {
     if (!l) return {};
     return {l->current.flags, l->current.coefficientX, l->current.coefficientY, l->pendingOffsetX,
             l->pendingOffsetY};
+}
+
+int64_t ScaledScroll(int32_t scroll, float coefficient) {
+    constexpr float kLimit = 2147483648.0f; // 2^31, exact in a float
+    const float scaled = float(scroll) * coefficient;
+    if (std::isnan(scaled)) return 0;
+    return int64_t(std::clamp(scaled, -kLimit, kLimit));
 }

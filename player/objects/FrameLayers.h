@@ -29,3 +29,7 @@ struct LayerScroll {
     int32_t pendingOffsetX = 0, pendingOffsetY = 0;
 };
 LayerScroll LayerScrollOf(const FrameRunState* frameRunState, int32_t layer);
+
+// A scroll position times a layer's coefficient, toward zero. Coefficients come from the file and
+// the events as any finite float: the product is held within +/- 2^31 (a NaN counts as 0).
+int64_t ScaledScroll(int32_t scroll, float coefficient);

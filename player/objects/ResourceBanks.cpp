@@ -542,7 +542,10 @@ intptr_t RemapResourceHandle(uint16_t* item, intptr_t type, intptr_t uses, intpt
         return 0;
     }
     const std::vector<uint32_t>& u = (*counts)[size_t(type)];
-    if (*item < bank->count && *item < u.size()) *item = uint16_t(u[*item]);
+    if (*item < bank->count && *item < u.size())
+        *item = uint16_t(u[*item]);
+    else if (bank->count > 0)
+        *item = 0; // left as it was, it would name whatever item has that handle
     return 0;
 }
 

@@ -82,6 +82,9 @@ bool PrepareResourceUseCounts(AppRecord* app, ResourceUseCounts* uses);
 // (a: the ResourceUseCounts; b unused). Each answers 0.
 intptr_t CountResourceUse(uint16_t* item, intptr_t type, intptr_t uses, intptr_t);
 intptr_t CountResourceHandleUse(uint16_t* item, intptr_t type, intptr_t uses, intptr_t);
+// Remapping: an index becomes its item's handle; none (0xFFFF), and an index past the count of a
+// bank that holds items, become 0, so that nothing shows or plays for them. Without a bank of the
+// type the words stay as they are.
 intptr_t RemapResourceHandle(uint16_t* item, intptr_t type, intptr_t uses, intptr_t);
 
 void AddResourceRef(AppRecord* app, int type, uint16_t handle);

@@ -4,7 +4,8 @@
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/runtime/Provisional.h"
+#include "player/shell/MainWindow.h"
+#include "zrvs2/ZsWindow.h"
 
 #include <cstring>
 
@@ -49,8 +50,9 @@ int SetDisplayMode(AppRecord* app) {
         answer = ZsInstanceSetDisplayMode(bank, word & ~kZsModeCodeMask);
         if (answer & kZsModeDirect) {
             if ((app->header.flagsB & kAppFlagBVerticalSync) || g_player.display.verticalSync)
-                ProvisionalMainWindowOption(10,
-                                            ProvisionalMainWindowOption(9, 0) | kWindowOptionBVerticalSync);
+                ZsWindowOption(MainWindowObject(), kZsOptionWriteB,
+                               ZsWindowOption(MainWindowObject(), kZsOptionReadB) |
+                                   kWindowOptionBVerticalSync);
         } else {
             answer = ZsInstanceSetDisplayMode(bank, 0);
         }

@@ -12,6 +12,7 @@
 #include "player/objects/ResourceBanks.h"
 #include "player/runtime/Provisional.h"
 #include "player/runtime/TempFolders.h"
+#include "player/shell/FrameWindow.h"
 
 #include <algorithm>
 #include <new>
@@ -119,7 +120,7 @@ void FreeApplication(AppRecord* app) {
     FreeObjectDefinitions(app);
     ReleaseAllResources(app);
     UnloadExtensions(app);
-    if (app->frameWindowMade) ProvisionalDestroyFrameWindow(app);
+    if (app->frameWindowMade) DestroyFrameWindow(app);
     ReleaseGlobalData(app, true);
     if (app->dataFile != kZsNoFile) {
         if (app->parent)

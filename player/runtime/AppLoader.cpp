@@ -17,7 +17,11 @@
 #include "player/objects/ResourceBanks.h"
 #include "player/runtime/Provisional.h"
 #include "player/shell/ErrorBox.h"
+#include "player/shell/FrameWindow.h"
+#include "player/shell/MainWindow.h"
+#include "player/shell/WindowClasses.h"
 #include "zrvs2/ZsFormats.h"
+#include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
 #include <cstring>
@@ -421,7 +425,10 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
             PreparePalette(g_player.palette.data(), app->palette.data());
             ZsInstanceSetPalette(g_player.instance, g_player.palette.data());
         }
-        if (int rc = ProvisionalCreateMainWindow()) return rc;
+        // Start-up registers the window classes; an application loaded without it (by a tool or a
+        // test) has them registered here. A class that exists already stays as it is.
+        RegisterWindowClasses();
+        if (int rc = CreateMainWindow()) return rc;
         if (int rc = SetDisplayMode(app)) return rc;
     }
     app->bank = g_player.instance;
@@ -432,11 +439,13 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
                       (g_player.displayModeWord & kZsModeDirect)))
         ProvisionalRemoveMenuCommand(app, kCommandFullScreen);
     if (L.isMain && (app->header.flagsB & kAppFlagBWindowOptionA))
-        ProvisionalMainWindowOption(2, ProvisionalMainWindowOption(4, 0) | kWindowOptionAFromFlagB);
+        ZsWindowOption(MainWindowObject(), kZsOptionWriteA,
+                       ZsWindowOption(MainWindowObject(), kZsOptionReadA) | kWindowOptionAFromFlagB);
 
     if (app->frameWindowMarker.size == 0) return kErrorWindowInit;
     void* parentWindow = app->parent ? app->parent->frameWindow : g_player.mainWindow;
-    if (int rc = ProvisionalCreateFrameWindow(app, parentWindow, L.frameWindowStyle, frameWindowExtra))
+    if (int rc = CreateFrameWindow(app, static_cast<PlWindow*>(parentWindow), L.frameWindowStyle,
+                                   frameWindowExtra))
         return rc;
 
     if (L.isMain && (app->header.flagsA & kAppFlagAFullScreen) && !g_player.display.noFullScreen) {

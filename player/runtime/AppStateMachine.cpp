@@ -14,6 +14,9 @@
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/Provisional.h"
 #include "player/shell/ErrorBox.h"
+#include "player/shell/FrameWindow.h"
+#include "player/shell/MainWindow.h"
+#include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
 
@@ -102,9 +105,9 @@ void EndFrameAndChooseNext() {
     }
     if (app->state == kAppStateOpenFrame && (app->nextFrame < 0 || app->nextFrame >= count))
         app->state = kAppStateQuit;
-    ProvisionalFlushInputMessages();
+    FlushInputMessages();
     if (!(app->state == kAppStateOpenFrame && app->nextFrame == current)) {
-        ProvisionalClearScrollArea(app);
+        ZsWindowClearScrollArea(FrameWindowObject(app));
         if (app->currentFrame) FreeFrame(app, app->currentFrame);
         app->currentFrameNumber = -1;
     }

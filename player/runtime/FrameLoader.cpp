@@ -3,9 +3,11 @@
 #include "extension-interface/FrameRunState.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "player/objects/BackdropEntry.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppChunks.h"
 #include "player/runtime/AppDisplay.h"
+#include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/Chunks.h"
 #include "player/runtime/ErrorCodes.h"
@@ -16,6 +18,9 @@
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/Provisional.h"
 #include "player/shell/ErrorBox.h"
+#include "player/shell/FrameWindow.h"
+#include "zrvs2/ZsSprite.h"
+#include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -397,6 +402,7 @@ void FreeLayerSprites(FrameDefinition* frame, int32_t layer, bool freeNames) {
         first = size_t(layer);
         last = first + 1;
     }
+    ZsWindow* window = FrameWindowObject(GetCurrentApp());
     for (size_t i = std::max<size_t>(first, 1); i < last; ++i) {
         // The current range may have been moved by the events: only items that exist.
         const LayerValues& v = frame->layers[i].current;
@@ -404,10 +410,17 @@ void FreeLayerSprites(FrameDefinition* frame, int32_t layer, bool freeNames) {
         const size_t end = begin + std::min<size_t>(v.itemCount, frame->items.size() - begin);
         for (size_t item = begin; item < end; ++item)
             for (ZsSprite*& sprite : frame->items[item].sprites) {
-                if (sprite) ProvisionalDeleteSpriteNow(sprite);
+                if (sprite) ZsSpriteDeleteNow(window, sprite);
                 sprite = nullptr;
             }
-        ProvisionalDeleteBackdropSprites(frame, int32_t(i));
+        // The sprites may be gone already (every sprite deleted before): the window checks each
+        // is its own.
+        for (void* entry : frame->layers[i].backdrops)
+            if (entry)
+                for (ZsSprite*& sprite : static_cast<BackdropEntry*>(entry)->sprites) {
+                    ZsSpriteDeleteNow(window, sprite);
+                    sprite = nullptr;
+                }
     }
     for (size_t i = first; i < last; ++i) {
         LayerRecord& l = frame->layers[i];
@@ -425,7 +438,7 @@ void FreeFrame(AppRecord* app, FrameDefinition* frame) {
     FreeFrameRunStateAndEvents(app, frame);
     std::vector<uint8_t>().swap(frame->fadeIn);
     std::vector<uint8_t>().swap(frame->fadeOut);
-    ProvisionalDeleteAllSprites(app);
+    ZsWindowDeleteAllSprites(FrameWindowObject(app));
     FreeLayerSprites(frame, -1, true);
     ClearCurrentFrame(app);
     if (previous != frame) SetCurrentFrame(app, previous);

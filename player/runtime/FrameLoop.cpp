@@ -6,12 +6,14 @@
 #include "platform/Input.h"
 #include "platform/Keys.h"
 #include "player/events/Evaluation.h"
+#include "player/objects/DisplayUpdate.h"
 #include "player/runtime/AppDisplay.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/AppStateMachine.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameRun.h"
+#include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerServicesHost.h"
 #include "player/runtime/Provisional.h"
 
@@ -272,7 +274,7 @@ void InitFrameRunState(FrameRunState* s) {
         if (frame && (frame->header.flags & FrameFlags::kRecordInput))
             s->recorderMode = ProvisionalStartRecording(s);
     }
-    ProvisionalClearDeferredDraws(s);
+    ClearDeferredDrawQueue(s);
 }
 
 int16_t RunLoopStep(FrameRunState* s) {
@@ -289,8 +291,8 @@ int16_t RunLoopStep(FrameRunState* s) {
     if (perLoop && s->perLoopList) EvaluateEventList(s, s->perLoopList, 0);
     if (g_loopEventsHook) g_loopEventsHook(s, perLoop);
     if (s->pushedEvents) FlushPushedEvents(s);
-    ProvisionalRedisplayChangedObjects(s);
-    ProvisionalDestroyMarkedObjects(s);
+    RedisplayChangedObjects(s);
+    DestroyMarkedObjects(s);
     ClearLoopInputWords(s);
     s->droppedFilesFlag = 0;
     ++s->displayCount;

@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 #include "player/runtime/AppDisplay.h"
+#include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/AppStateMachine.h"
 #include "player/runtime/ErrorCodes.h"
@@ -10,9 +11,12 @@
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/Provisional.h"
+#include "player/shell/FrameWindow.h"
+#include "player/shell/MainWindow.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsBuild.h"
 #include "zrvs2/ZsSurface.h"
+#include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
 #include <string>
@@ -41,18 +45,26 @@ uint32_t SpriteCapacity(const FrameDefinition* frame) {
     return value;
 }
 
-void ShowWindows(AppRecord* app, FrameDefinition* frame) {
+// The main window takes the size of the application on top before it shows.
+void ShowMainWindowSized(bool maximised) {
+    if (AppRecord* current = g_player.currentApp) SizeMainWindow(RootApp(current));
+    ShowMainWindow(maximised);
+}
+
+void ShowWindows(AppRecord* app) {
     if (app->parent) {
-        ProvisionalPlaceSubAppWindow(app, frame);
+        PlaceFrameWindow(app);
+        ShowFrameWindow(app);
         return;
     }
-    if (!ProvisionalMainWindowVisible()) {
-        ProvisionalShowFrameWindow(app);
-        if (!(app->header.flagsB & kAppFlagBHidden))
-            ProvisionalShowMainWindow((app->header.flagsA & kAppFlagAMaximised) != 0);
-    } else {
-        ProvisionalShowFrameWindow(app);
-    }
+    const bool mainShown = MainWindowVisible();
+    ShowFrameWindow(app);
+    if (!mainShown && !(app->header.flagsB & kAppFlagBHidden))
+        ShowMainWindowSized((app->header.flagsA & kAppFlagAMaximised) != 0);
+}
+
+void EnableRefresh(AppRecord* app, bool on) {
+    ZsWindowEnableRefresh(FrameWindowObject(app), on ? 1 : 0);
 }
 
 } // namespace
@@ -96,17 +108,17 @@ std::string FrameWindowTitle(const AppRecord* app, const FrameDefinition* frame)
 void SetWindowTitle(AppRecord* app) {
     const FrameDefinition* frame = app->currentFrame;
     if (app->parent) {
-        if (frame && !frame->name.empty()) ProvisionalSetFrameWindowTitle(app, frame->name);
+        if (frame && !frame->name.empty()) PlSetWindowText(FrameWindowHandle(app), frame->name);
         return;
     }
-    ProvisionalSetMainWindowTitle(FrameWindowTitle(app, frame));
+    PlSetWindowText(MainWindowHandle(), FrameWindowTitle(app, frame));
 }
 
 int OpenFrame(AppRecord* app) {
     if (!app->currentFrame || app->currentFrameNumber != app->nextFrame) {
         if (app->currentFrame) FreeFrame(app, app->currentFrame);
         if (!LoadFrame(app, app->nextFrame)) {
-            ProvisionalEnableFrameRefresh(app, true);
+            EnableRefresh(app, true);
             app->currentFrameNumber = -1;
             return kErrorSilent;
         }
@@ -123,7 +135,8 @@ int OpenFrame(AppRecord* app) {
     frame->endArgument = 0;
     ComputeDisplaySize(app, frame);
 
-    ZsSurface* previous = ProvisionalFrameWindowSurface(app);
+    ZsWindow* window = FrameWindowObject(app);
+    ZsSurface* previous = ZsWindowGetSurface(window);
     ZsSurface* surface = nullptr;
     if (!(frame->header.flags & FrameFlags::kNoSurface)) {
         surface = ZsSurfaceNew();
@@ -134,7 +147,7 @@ int OpenFrame(AppRecord* app) {
             return kErrorNoMemory;
         }
         if (ZsSurface* screen = ProvisionalFullScreenSurface()) ZsSurfaceSetScreen(surface, screen);
-        ProvisionalFrameWindowSetSurface(app, surface);
+        ZsWindowSetSurface(window, surface); // the window keeps it until the next, or its end
         if ((frame->header.flags & FrameFlags::kStartFromPrevious) && previous)
             ZsSurfaceBlitAll(previous, surface);
         else
@@ -142,31 +155,34 @@ int OpenFrame(AppRecord* app) {
     }
     frame->surface = surface;
 
-    ProvisionalFrameWindowOption(app, 1, SpriteCapacity(frame));
-    ProvisionalFlushInputMessages();
-    ProvisionalEnableFrameRefresh(app, false);
-    if (!app->parent && !ProvisionalMainWindowVisible()) ProvisionalUpdateMainWindowStyle(app);
-    if (!ProvisionalFrameWindowVisible(app)) ProvisionalPlaceFrameWindow(app);
-    if ((frame->header.flags & FrameFlags::kReplaceWindow) && !ProvisionalMainWindowVisible()) {
+    ZsWindowOption(window, kZsOptionSpriteCapacity, 0, intptr_t(SpriteCapacity(frame)));
+    FlushInputMessages();
+    EnableRefresh(app, false);
+    if (!app->parent && !MainWindowVisible()) {
+        UpdateMainWindowStyle(app);
+        SizeMainWindow(app);
+    }
+    if (!FrameWindowVisible(app)) PlaceFrameWindow(app);
+    if ((frame->header.flags & FrameFlags::kReplaceWindow) && !MainWindowVisible()) {
         if (!app->parent && (app->header.flagsA & kAppFlagAMaximised) &&
             !(app->header.flagsB & kAppFlagBHidden))
-            ProvisionalShowMainWindow(true);
-        ProvisionalPlaceFrameWindow(app);
+            ShowMainWindowSized(true);
+        PlaceFrameWindow(app);
     }
 
     ScanEventFrameFlags(frame->events);
     frame->frameEventFlags = frame->events.frameEventFlags;
     frame->scrollAreaValue = ScrollAreaMask(app, frame) | frame->frameEventFlags;
     if (frame->header.flags & FrameFlags::kWholeFrame)
-        ProvisionalSetScrollArea(app, -kScrollMarginX, -kScrollMarginY, frame->header.width + kScrollMarginX,
-                                 frame->header.height + kScrollMarginY, frame->scrollAreaValue);
+        ZsWindowSetScrollArea(window, -kScrollMarginX, -kScrollMarginY, frame->header.width + kScrollMarginX,
+                              frame->header.height + kScrollMarginY, int(frame->scrollAreaValue));
     else
-        ProvisionalSetScrollMargins(app, kScrollMarginX, kScrollMarginY, frame->scrollAreaValue);
+        ZsWindowSetScrollMargins(window, kScrollMarginX, kScrollMarginY, int(frame->scrollAreaValue));
 
     StartAppClock(app);
     const bool hasFadeIn = !frame->fadeIn.empty();
     if (int rc = BeginFrame(app, frame, hasFadeIn)) {
-        ProvisionalEnableFrameRefresh(app, true);
+        EnableRefresh(app, true);
         FreeFrame(app, frame);
         ClearCurrentFrame(app);
         app->currentFrameNumber = -1;
@@ -185,8 +201,8 @@ int OpenFrame(AppRecord* app) {
             app->state = kAppStateRunning;
     }
 
-    ShowWindows(app, frame);
+    ShowWindows(app);
     if (surface && previous && previous != surface) ZsSurfaceDelete(previous);
-    ProvisionalEnableFrameRefresh(app, true);
+    EnableRefresh(app, true);
     return 0;
 }

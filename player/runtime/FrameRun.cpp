@@ -12,6 +12,8 @@
 #include "player/events/Expression.h"
 #include "player/events/Prepare.h"
 #include "player/events/SystemKind.h"
+#include "player/objects/DisplayUpdate.h"
+#include "player/objects/FrameDisplay.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppDisplay.h"
 #include "player/runtime/AppRecord.h"
@@ -23,12 +25,14 @@
 #include "player/runtime/FrameLoop.h"
 #include "player/runtime/MessagePump.h"
 #include "player/runtime/ObjectDefinition.h"
+#include "player/runtime/ObjectList.h"
 #include "player/runtime/ObjectProperties.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
 #include "player/runtime/Provisional.h"
 #include "player/shell/FrameWindow.h"
 #include "player/shell/MainWindow.h"
+#include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -133,7 +137,7 @@ int RestartFrame(AppRecord* app, FrameDefinition* frame) {
     BuildObjectInfoList(s);
     InitFrameRunState(s);
     CreateInitialObjects(s, false);
-    ProvisionalRedrawFrame(s, kRedrawAtRestart);
+    RedrawFrame(s, kRedrawAtRestart);
     ProvisionalRestoreGlobalObjects(s);
     if (PrepareFrameEvents(s)) return -1;
     BroadcastStartFrame(app, app->currentFrameNumber);
@@ -244,7 +248,7 @@ void FreeFrameRunState(AppRecord* app, FrameDefinition* frame) {
     std::free(s->pendingPositionFile);
     // A frame released while it plays (its application freed) still lets its objects go.
     if (s->objectTable) DestroyAllObjects(s);
-    ProvisionalClearDeferredDraws(s);
+    ClearDeferredDrawQueue(s);
     FreeTables(s);
     frame->keptLoopFlags = s->loopFlags & FrameLoopFlags::kKeptAcrossReallocation;
     frame->hasRunState = false;
@@ -262,7 +266,7 @@ void FreeFrameRunStateAndEvents(AppRecord* app, FrameDefinition* frame) {
 
 int ResetFrameSprites(FrameRunState* s) {
     if (!s->keepSprites) {
-        ProvisionalResetSprites(s->app);
+        ZsWindowResetSprites(FrameWindowObject(s->app), 1);
         std::memset(s->objectTable, 0, sizeof(ObjectTableEntry) * size_t(s->maxObjects));
     }
     return 0;
@@ -345,8 +349,8 @@ int CreateDeferredObjects(FrameRunState* s) {
     AppRecord* app = s->app;
     FrameDefinition* frame = s->frame;
     s->loopFlags &= uint16_t(~FrameLoopFlags::kWaitingForFadeIn);
-    ProvisionalRedrawFrame(s, kRedrawAtStart);
-    ProvisionalRecreateAllSprites(s);
+    RedrawFrame(s, kRedrawAtStart);
+    RecreateAllSprites(s);
     for (FrameItem* item = FirstFrameObjectItem(frame); item; item = NextFrameObjectItem(frame)) {
         const ObjectDefinition* d = GetDefinition(app, item->definition);
         if (!d || !d->properties || !IsExtensionKind(d->kind) || item->createdByEvents) continue;
@@ -364,7 +368,7 @@ int CreateDeferredObjects(FrameRunState* s) {
 
 void DestroyAllObjects(FrameRunState* s) {
     for (int32_t n = 0; n < s->maxObjects && s->objectCount > 0; ++n)
-        if (s->objectTable[n].object) ProvisionalDestroyFrameObject(s, n, true);
+        if (s->objectTable[n].object) DestroyFrameObject(s, n, true);
     s->displayChainHead = kNoObject;
 }
 
@@ -388,7 +392,7 @@ int BeginFrame(AppRecord* app, FrameDefinition* frame, bool hasFadeIn) {
     BuildObjectInfoList(s);
     InitFrameRunState(s);
     CreateInitialObjects(s, hasFadeIn);
-    ProvisionalRedrawFrame(s, kRedrawAtStart);
+    RedrawFrame(s, kRedrawAtStart);
     ProvisionalRestoreGlobalObjects(s);
     if (int rc = PrepareFrameEvents(s)) return rc;
     ProvisionalCaptureMouse(s);
@@ -433,7 +437,7 @@ int16_t RunFrameLoop(AppRecord* app) {
     FreeTempStrings(s);
 
     if (s->loopFlags & FrameLoopFlags::kWaitingForFadeIn) {
-        ProvisionalRemoveAllSprites(s);
+        RemoveAllSprites(s);
         frame->millisecondsBeforeFadeIn = int32_t(PlTimeMs() - uint32_t(s->frameStartTime));
         frame->ticksBeforeFadeIn = FrameClock();
         ProvisionalResetAllLayersAndSounds(s, true);

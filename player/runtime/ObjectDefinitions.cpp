@@ -27,6 +27,7 @@ constexpr uint16_t kChunkDefinitionHeader = 0x4444;
 constexpr uint16_t kChunkDefinitionName = 0x4445;
 constexpr uint16_t kChunkDefinitionProperties = 0x4446;
 constexpr uint32_t kDefinitionHeaderSize = 16;
+constexpr int32_t kFarthestItem = int32_t(1) << 29;
 // A definition's list takes its header chunk and its end at least.
 constexpr uint32_t kSmallestDefinition = 2 * kChunkHeaderSize + kDefinitionHeaderSize;
 // Indexes are kept in 16 bits, with 0xFFFF for none.
@@ -352,8 +353,10 @@ int LoadFrameItems(AppRecord* app, FrameDefinition* frame, const ChunkHeader& ch
             FrameItem& item = frame->items[i];
             item.handle = Little16(b);
             item.definition = Little16(b + 2);
-            item.x = int32_t(Little32(b + 4));
-            item.y = int32_t(Little32(b + 8));
+            // A place farther than 2^29 from the frame is as far as any: held there, the display and
+            // the objects keep their arithmetic in 32 bits.
+            item.x = std::clamp(int32_t(Little32(b + 4)), -kFarthestItem, kFarthestItem);
+            item.y = std::clamp(int32_t(Little32(b + 8)), -kFarthestItem, kFarthestItem);
             item.createdByEvents = Little16(b + 12);
             item.word14 = Little16(b + 14);
             item.layer = Little16(b + 16);

@@ -53,7 +53,6 @@ struct PlayerGlobals {
     void* mainWindow = nullptr;
     bool quitPosted = false; // the quit message or the main window's close came: the application ends
     bool pauseHookInstalled = false;
-    uint32_t mainWindowOptionA = 0, mainWindowOptionB = 0;
 };
 
 extern PlayerGlobals g_player;

@@ -6,6 +6,7 @@
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/MainWindow.h"
 #include "player/shell/WindowClasses.h"
+#include "zrvs2/ZsSurface.h"
 #include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
@@ -117,7 +118,10 @@ int CreateFrameWindow(AppRecord* app, PlWindow* parent, uint32_t style, uint32_t
 
 void DestroyFrameWindow(AppRecord* app) {
     if (!app) return;
-    if (ZsWindow* window = FrameWindowObject(app)) ZsWindowDestroy(window);
+    if (ZsWindow* window = FrameWindowObject(app)) {
+        if (ZsSurface* surface = ZsWindowSetSurface(window, nullptr)) ZsSurfaceDelete(surface);
+        ZsWindowDestroy(window);
+    }
     if (g_player.frameWindow == app->frameWindow) g_player.frameWindow = nullptr;
     app->frameWindow = nullptr;
     app->frameWindowMade = false;
@@ -129,6 +133,15 @@ ZsWindow* FrameWindowObject(const AppRecord* app) {
 
 PlWindow* FrameWindowHandle(const AppRecord* app) {
     return FrameWindowObject(app) ? static_cast<PlWindow*>(app->frameWindow) : nullptr;
+}
+
+bool FrameWindowVisible(const AppRecord* app) {
+    PlWindow* window = FrameWindowHandle(app);
+    return window && (PlGetWindowStyle(window) & kPlStyleVisible);
+}
+
+void ShowFrameWindow(AppRecord* app) {
+    if (PlWindow* window = FrameWindowHandle(app)) PlShowWindow(window, kPlShowNormal);
 }
 
 void PlaceFrameWindow(AppRecord* app) {

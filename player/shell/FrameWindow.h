@@ -15,6 +15,7 @@ inline constexpr intptr_t kFrameWindowChildId = 300;
 // Makes the application's frame window: 0, or 2 ("Window initialization error.") when the
 // application has no frame directory or the window cannot be made.
 int CreateFrameWindow(AppRecord* app, PlWindow* parent, uint32_t style, uint32_t exStyle);
+// The window goes with the last surface the frame code gave it (the window keeps it).
 void DestroyFrameWindow(AppRecord* app);
 
 ZsWindow* FrameWindowObject(const AppRecord* app);
@@ -24,3 +25,5 @@ PlWindow* FrameWindowHandle(const AppRecord* app);
 // client size when the play area follows the window), centred unless the application asks
 // otherwise; a sub-application's window takes the size it was given. A maximised window is left.
 void PlaceFrameWindow(AppRecord* app);
+bool FrameWindowVisible(const AppRecord* app);
+void ShowFrameWindow(AppRecord* app);

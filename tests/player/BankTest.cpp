@@ -291,7 +291,7 @@ TEST(FrameResourcesTest, ReferencesFollowTheFramesUses) {
     for (uint16_t& w : words) RemapResourceHandle(&w, kResourceImage, intptr_t(&uses), 0);
     EXPECT_EQ(words[0], loaded);
     EXPECT_EQ(words[1], 0);
-    EXPECT_EQ(words[2], 9); // beyond the count: left as it is
+    EXPECT_EQ(words[2], 0); // beyond the count: no item, though the library may have a handle 9
 
     // Once stopped, the sound goes at the next frame change that does not use it.
     ZsSoundStop(app->bank, kZsSoundTypeSample, 0);

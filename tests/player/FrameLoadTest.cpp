@@ -1,17 +1,21 @@
 // Reading frames from the data file and opening them.
 #include "extension-interface/FrameRunState.h"
+#include "platform/Window.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/AppStateMachine.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameLoader.h"
+#include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/runtime/Provisional.h"
+#include "player/shell/FrameWindow.h"
+#include "player/shell/MainWindow.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/PlayerSession.h"
 #include "zrvs2/ZsSurface.h"
+#include "zrvs2/ZsWindow.h"
 
 #include <cmath>
 #include <functional>
@@ -385,12 +389,32 @@ TEST(FrameLoad, WindowTitles) {
         g_player.debugTitle = c.debug;
         g_player.displayModeWord = c.modeWord;
         SetWindowTitle(l.app);
-        EXPECT_EQ(ProvisionalMainWindowTitle(), c.title) << c.what;
+        EXPECT_EQ(PlGetWindowText(MainWindowHandle()), c.title) << c.what;
     }
 }
 
 ZsSurface* WindowSurface(AppRecord* app) {
-    return ProvisionalFrameWindowSurface(app);
+    return ZsWindowGetSurface(FrameWindowObject(app));
+}
+
+// What the frame window's collision map was set to cover.
+struct ScrollArea {
+    bool area = false; // else margins, in rect.left and rect.top
+    ZsRect rect{};
+    int value = 0;
+};
+ScrollArea ScrollAreaOf(AppRecord* app) {
+    ScrollArea a;
+    a.area = ZsWindowGetScrollArea(FrameWindowObject(app), &a.rect, &a.value) == 1;
+    return a;
+}
+
+// The sprite capacity the window was given (setting it answers the one before).
+intptr_t SpriteCapacityOf(AppRecord* app) {
+    ZsWindow* window = FrameWindowObject(app);
+    const intptr_t capacity = ZsWindowOption(window, kZsOptionSpriteCapacity, 0, 0);
+    ZsWindowOption(window, kZsOptionSpriteCapacity, 0, capacity);
+    return capacity;
 }
 
 TEST(FrameLoad, OpeningMakesTheSurfaceAndScrollArea) {
@@ -406,7 +430,6 @@ TEST(FrameLoad, OpeningMakesTheSurfaceAndScrollArea) {
     ASSERT_NE(app, nullptr);
     ASSERT_EQ(StartApplication(app), 1);
     ASSERT_EQ(StepApplication(app, true), 1);
-    ProvisionalFrameWindow* window = ProvisionalFrameWindowOf(app);
 
     app->nextFrame = 0;
     ASSERT_EQ(OpenFrame(app), 0);
@@ -416,10 +439,10 @@ TEST(FrameLoad, OpeningMakesTheSurfaceAndScrollArea) {
     EXPECT_EQ(ZsSurfaceGetWidth(first), 320);
     EXPECT_EQ(ZsSurfaceGetPixel(first, 10, 10), 0x000000FFu);
     // Margins around the view; 2 x 300 objects and one backdrop shown above layer 0 (none here).
-    EXPECT_FALSE(window->scrollAreaSet);
-    EXPECT_EQ(window->scroll[0], 64);
-    EXPECT_EQ(window->scrollValue, 1u); // the obstacle of the layer-0 backdrop
-    EXPECT_EQ(window->spriteCapacity, 600u);
+    EXPECT_FALSE(ScrollAreaOf(app).area);
+    EXPECT_EQ(ScrollAreaOf(app).rect.left, 64);
+    EXPECT_EQ(ScrollAreaOf(app).value, 1); // the obstacle of the layer-0 backdrop
+    EXPECT_EQ(SpriteCapacityOf(app), 600);
 
     // The same frame again: the definition stays, the surface is made anew.
     FrameDefinition* definition = app->currentFrame;
@@ -437,9 +460,9 @@ TEST(FrameLoad, OpeningMakesTheSurfaceAndScrollArea) {
     ASSERT_EQ(OpenFrame(app), 0);
     EXPECT_EQ(ZsSurfaceGetPixel(WindowSurface(app), 3, 3), 0x00123456u);
     EXPECT_EQ(ZsSurfaceGetPixel(WindowSurface(app), 10, 10), 0x000000FFu);
-    EXPECT_TRUE(window->scrollAreaSet);
-    EXPECT_EQ(window->scroll[0], -64);
-    EXPECT_EQ(window->scroll[2], 320 + 64);
+    EXPECT_TRUE(ScrollAreaOf(app).area);
+    EXPECT_EQ(ScrollAreaOf(app).rect.left, -64);
+    EXPECT_EQ(ScrollAreaOf(app).rect.right, 320 + 64);
 
     // Flag 0x0800: no surface of its own, the previous one stays.
     ZsSurface* kept = WindowSurface(app);

@@ -2,7 +2,7 @@
 
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppLoader.h"
-#include "player/runtime/Provisional.h"
+#include "player/shell/MainWindow.h"
 #include "tests/support/AppWriter.h"
 
 namespace zrtest {
@@ -15,7 +15,7 @@ PlayerSession::PlayerSession(bool errorMessages) {
 
 PlayerSession::~PlayerSession() {
     FreeAppList();
-    ProvisionalDestroyMainWindow();
+    DestroyMainWindow();
     ZsInstanceFree(g_player.instance);
     g_player = PlayerGlobals{};
 }

@@ -44,7 +44,8 @@ void AddBankChunks(AppSpec& spec, int type, const std::vector<std::optional<Byte
     if (compressed) spec.header.flagsA |= 0x8000;
 }
 
-RenderedApp::RenderedApp(const AppSpec& spec) {
+RenderedApp::RenderedApp(const AppSpec& spec, const std::function<void()>& beforeLoad) {
+    if (beforeLoad) beforeLoad();
     app_ = session.loadMain(WriteApp(spec).file());
     if (app_ && StartApplication(app_) && StepApplication(app_, true)) OpenFrame(app_);
 }

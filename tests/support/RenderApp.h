@@ -6,6 +6,7 @@
 #include "tests/support/BankWriter.h"
 #include "tests/support/PlayerSession.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,7 +30,8 @@ void AddBankChunks(AppSpec& spec, int type, const std::vector<std::optional<Byte
 // The application loaded, started, and its first frame open.
 class RenderedApp {
 public:
-    explicit RenderedApp(const AppSpec& spec);
+    // beforeLoad runs in the session before the application loads.
+    explicit RenderedApp(const AppSpec& spec, const std::function<void()>& beforeLoad = {});
     ~RenderedApp();
     RenderedApp(const RenderedApp&) = delete;
     RenderedApp& operator=(const RenderedApp&) = delete;
