@@ -1,20 +1,11 @@
 #pragma once
 // What objects and the display read and change of the playing frame's layers.
 #include "extension-interface/FrameRunState.h"
+#include "player/runtime/FrameDefinition.h"
 
 #include <cstdint>
 
-namespace LayerFlag {
-inline constexpr uint32_t kCoefficientX = 0x01;
-inline constexpr uint32_t kCoefficientY = 0x02;
-inline constexpr uint32_t kAlternativeSprites = 0x04;
-inline constexpr uint32_t kVisible = 0x10;
-inline constexpr uint32_t kWrapX = 0x20;
-inline constexpr uint32_t kWrapY = 0x40;
-inline constexpr uint32_t kNeedsRedraw = 0x10000;
-inline constexpr uint32_t kHiding = 0x20000;
-inline constexpr uint32_t kShowing = 0x40000;
-} // namespace LayerFlag
+namespace LayerFlag = LayerFlags; // the stored layer flags, as the frame holds them
 
 int32_t LayerCount(const FrameRunState* frameRunState);
 // The layer's flags (a frame without that layer: visible, nothing else).
