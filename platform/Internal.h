@@ -77,6 +77,10 @@ void NoteWait();
 void CheckStopTime();
 uint64_t NextStopWake();
 void RequestEnd(); // close every top-level window, then quit (a stop time, or a signal)
+// Called by a backend once a window's pixels are on the screen: with ZR_PRESENTED_REPORT set,
+// the file it names then holds "presented <count> <width> <height>", so that a test waits for
+// the picture instead of waiting a fixed time.
+void NotePresented(int width, int height);
 
 // ---- records
 

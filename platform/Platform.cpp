@@ -34,6 +34,8 @@ constexpr uint64_t kStopGraceMs = 5000;
 constexpr uint32_t kPollsPerMs = 10000;
 
 std::string g_screenshotPath;
+std::string g_presentedPath;
+uint64_t g_presentedCount = 0;
 std::vector<unsigned> g_timerPeriods;
 
 bool EnvSet(const char* name) {
@@ -60,6 +62,7 @@ void ReadEnvironment() {
         }
     }
     if (const char* v = std::getenv("ZR_SCREENSHOT"); v && *v) g_screenshotPath = v;
+    if (const char* v = std::getenv("ZR_PRESENTED_REPORT"); v && *v) g_presentedPath = v;
     if (const char* v = std::getenv("ZR_DIALOG_SCRIPT"); v && *v) {
         std::ifstream in(v, std::ios::binary);
         if (!in) {
@@ -168,6 +171,17 @@ void CheckStopTime() {
 uint64_t NextStopWake() {
     if (!g_stopSet) return kNever;
     return g_stopFired ? g_graceAt : g_stopAt;
+}
+
+void NotePresented(int width, int height) {
+    if (g_presentedPath.empty()) return;
+    ++g_presentedCount;
+    // Written beside and renamed over the report, so that a reader never sees half a line.
+    const std::string temp = g_presentedPath + ".part";
+    FILE* f = std::fopen(temp.c_str(), "w");
+    if (!f) return;
+    std::fprintf(f, "presented %llu %d %d\n", static_cast<unsigned long long>(g_presentedCount), width, height);
+    if (std::fclose(f) == 0) std::rename(temp.c_str(), g_presentedPath.c_str());
 }
 
 void RequestEnd() {

@@ -307,6 +307,7 @@ public:
         SDL_Rect dst{0, 0, width, height};
         SDL_RenderCopy(n->renderer, n->texture, nullptr, &dst);
         SDL_RenderPresent(n->renderer);
+        NotePresented(width, height);
     }
 
     int ShowMessageBox(PlWindow* owner, const std::string& text, const std::string& caption, unsigned style,

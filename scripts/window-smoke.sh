@@ -14,32 +14,42 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export WORK="$work" PROGRAM="$program"
+export WORK="$work" PROGRAM="$program" EXPECTED="$expected"
 # SDL and the X libraries keep allocations until the process ends.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # Whatever the caller's environment says, this run needs the real backend and its own end.
 unset ZR_HEADLESS ZR_SCREENSHOT ZR_DIALOG_SCRIPT
-# The window closes by the stop time (real time with SDL2), well before its own end at 10 s.
-export ZR_STOP_AFTER_MS=2000
+# The program runs until it is asked to end (a signal, as a desktop asks it); the stop time and
+# its own end are only deadlines, far beyond a slow machine's start.
+export ZR_STOP_AFTER_MS=120000 ZR_PRESENTED_REPORT="$work/presented"
 
-# Inside the X server: start the program, wait until it says its colour is up, capture the
-# display, then let the program end by itself.
+# Inside the X server: start the program, wait until it says its colour is up and the window
+# reports a presented frame, capture the display until it shows the colour (or the deadline
+# passes), then ask the program to end and let it close its window.
 xvfb-run -a -s "-screen 0 640x480x24" bash -c '
   set -u
-  "$PROGRAM" 10000 >"$WORK/out" 2>"$WORK/err" </dev/null &
+  "$PROGRAM" 150000 >"$WORK/out" 2>"$WORK/err" </dev/null &
   pid=$!
-  for _ in $(seq 100); do
-    grep -q "^ready" "$WORK/out" 2>/dev/null && break
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
+  deadline=$(( $(date +%s) + 90 ))
+  until grep -q "^ready" "$WORK/out" 2>/dev/null && [ -s "$WORK/presented" ]; do
+    kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $deadline ] || break
+    sleep 0.05
   done
-  if ! grep -q "^ready" "$WORK/out"; then
+  if ! grep -q "^ready" "$WORK/out" || [ ! -s "$WORK/presented" ]; then
     kill $pid 2>/dev/null; wait $pid 2>/dev/null
     exit 3
   fi
-  sleep 0.3
-  xwd -root -silent >"$WORK/screen.xwd"
-  ( sleep 15; kill $pid 2>/dev/null ) &
+  read -r _ x y w h < <(grep "^ready" "$WORK/out")
+  while :; do
+    xwd -root -silent >"$WORK/screen.xwd"
+    got=$(convert "xwd:$WORK/screen.xwd" -crop "1x1+$((x + w / 2))+$((y + h / 2))" -depth 8 txt:- |
+          grep -o "#[0-9A-Fa-f]\{6\}" | head -1)
+    [ "${got^^}" = "#$EXPECTED" ] && break
+    kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $deadline ] || break
+    sleep 0.05
+  done
+  kill -TERM $pid 2>/dev/null
+  ( sleep 60; kill -KILL $pid 2>/dev/null ) &
   watchdog=$!
   wait $pid
   status=$?

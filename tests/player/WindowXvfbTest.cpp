@@ -22,7 +22,7 @@ bool Have(const char* tool) {
 }
 
 TEST(WindowXvfbTest, TheRealWindowShowsWhatTheHeadlessPlayerPresents) {
-    for (const char* tool : {"xvfb-run", "xwd", "convert"})
+    for (const char* tool : {"xvfb-run", "xwd", "convert", "compare"})
         if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
     ScratchFolder scratch;
     const std::string headless = scratch.nativeFile("headless.png");
@@ -35,13 +35,35 @@ TEST(WindowXvfbTest, TheRealWindowShowsWhatTheHeadlessPlayerPresents) {
                            kPlayer + "' '" + kDemo + "' 2>/dev/null")
                               .c_str()),
               0);
-    // Under the X server: the player in an SDL window the size of the screen, captured once shown.
-    const std::string script =
-        "unset ZR_HEADLESS ZR_SCREENSHOT; export " + leaks + " ZR_STOP_AFTER_MS=4000; '" + kPlayer + "' '" +
-        kDemo + "' 2>/dev/null & pid=$!; sleep 2; xwd -root -silent > '" + screen + "'; wait $pid";
-    const std::string command = "xvfb-run -a -s '-screen 0 640x480x24' sh -c \"" + script + "\" </dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    ASSERT_EQ(std::system(("convert 'xwd:" + screen + "' 'png:" + captured + "'").c_str()), 0);
+    // Under the X server: the player in an SDL window the size of the screen. Nothing waits a fixed
+    // time: the capture starts once the window reports its first presented frame, and is taken
+    // again until the screen shows the headless picture (the X server may still be drawing what it
+    // was handed) or the deadline passes; then the player is asked to end as a signal asks it, and
+    // must end normally.
+    const std::string report = scratch.nativeFile("presented");
+    const std::string script = R"(
+unset ZR_HEADLESS ZR_SCREENSHOT ZR_DIALOG_SCRIPT
+export ASAN_OPTIONS=detect_leaks=0 ZR_STOP_AFTER_MS=240000 ZR_PRESENTED_REPORT="$REPORT"
+"$PLAYER" "$DEMO" 2>/dev/null </dev/null &
+pid=$!
+deadline=$(( $(date +%s) + 120 ))
+while [ ! -s "$REPORT" ] && kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $deadline ]; do sleep 0.05; done
+[ -s "$REPORT" ] || { kill $pid 2>/dev/null; wait $pid; exit 3; }
+while :; do
+  xwd -root -silent >"$SCREEN" && convert "xwd:$SCREEN" "png:$CAPTURED" &&
+    compare -metric AE "$HEADLESS" "$CAPTURED" null: 2>/dev/null && break
+  [ $(date +%s) -lt $deadline ] && kill -0 $pid 2>/dev/null || break
+  sleep 0.05
+done
+kill -TERM $pid 2>/dev/null
+wait $pid
+)";
+    std::ofstream(scratch.nativeFile("window.sh")) << script;
+    const std::string env = "PLAYER='" + kPlayer + "' DEMO='" + kDemo + "' REPORT='" + report +
+                            "' SCREEN='" + screen + "' CAPTURED='" + captured + "' HEADLESS='" + headless + "' ";
+    const std::string command = env + "xvfb-run -a -s '-screen 0 640x480x24' sh '" +
+                                scratch.nativeFile("window.sh") + "' </dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "the player did not present its frame, or did not end";
 
     Picture32 expected, shown;
     ASSERT_TRUE(ReadPng(headless, &expected));
