@@ -21,7 +21,7 @@ namespace {
 
 using namespace zrtest;
 
-const std::string kExpected = std::filesystem::path(__FILE__).parent_path().string() + "/expected";
+const std::string kExpected = std::string(ZR_SOURCE_DIR) + "/tests/player/expected";
 
 enum : uint16_t { kCoefficientX = 0x01, kCoefficientY = 0x02, kVisible = 0x10, kWrapX = 0x20, kWrapY = 0x40 };
 

@@ -22,7 +22,7 @@ namespace {
 
 using namespace zrtest;
 
-const std::string kExpected = std::filesystem::path(__FILE__).parent_path().string() + "/expected";
+const std::string kExpected = std::string(ZR_SOURCE_DIR) + "/tests/player/expected";
 
 ObjectSpec Active(int image) {
     ObjectSpec p;

@@ -15,7 +15,7 @@ namespace {
 
 using namespace zrtest;
 
-const std::string kExpected = std::filesystem::path(__FILE__).parent_path().string() + "/expected";
+const std::string kExpected = std::string(ZR_SOURCE_DIR) + "/tests/player/expected";
 
 struct Shape {
     uint16_t border = 0;
