@@ -2,13 +2,21 @@
 // command line and path parts, and copy text through the clipboard, played by `player` itself.
 // What their events computed comes out through a helper program they start, which writes its
 // arguments to a file.
+#include "extension-interface/FrameRunState.h"
 #include "platform/Files.h"
+#include "platform/Process.h"
+#include "platform/Window.h"
+#include "player/events/EventStandIns.h"
+#include "player/runtime/PlayerGlobals.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/EventAssembler.h"
+#include "tests/support/PlayedApp.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/Scratch.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -149,6 +157,52 @@ TEST(PlayerEventHost, TextGoesThroughTheClipboard) {
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     // Windows-1252 inside the player, UTF-8 outside.
     EXPECT_EQ(Lines(out), (std::vector<std::string>{"caf\xC3\xA9 au lait", "has text", "[]", "emptied"}));
+}
+
+// The application plays in process here so that the wait can be watched: only the question
+// "still running?" is the test's, and it looks at the main window and the frame's pause while
+// the player waits.
+TEST(PlayerEventHost, WaitingPausesTheFrameAndHidesTheMainWindowWhenAsked) {
+    struct Seen {
+        int polls = 0;
+        bool everVisible = false;
+        int16_t leastPause = INT16_MAX;
+    };
+    static Seen seen;
+    seen = {};
+    ScratchFolder scratch;
+    const std::string out = scratch.nativeFile("done");
+    EventProgramWriter events;
+    events.group(FirstLoop().action(StoredProgram(3, kWriter, "--after-ms 100 " + Quoted(out) + " x")));
+    AppSpec spec;
+    FrameSpec frame;
+    frame.events.raw(events.bytes());
+    spec.frames = {frame};
+    const EventHost saved = g_eventHost;
+    g_eventHost.programRunning = [](int64_t id) {
+        const bool running = PlProcessRunning(id);
+        if (running) {
+            ++seen.polls;
+            seen.everVisible |= PlIsWindowVisible(static_cast<PlWindow*>(g_player.mainWindow));
+            const FrameRunState* s = g_player.currentRunState;
+            seen.leastPause = std::min<int16_t>(seen.leastPause, s ? s->pauseCount : 0);
+        }
+        return running;
+    };
+    {
+        PlayedApp played(spec);
+        ASSERT_TRUE(played.started());
+        ASSERT_TRUE(played.playLoops(2));
+        EXPECT_EQ(Lines(out), std::vector<std::string>{"x"}) << "the program ended before the second loop";
+        ASSERT_NE(played.state(), nullptr);
+        EXPECT_EQ(played.state()->pauseCount, 0) << "the frame runs again";
+        EXPECT_TRUE(PlIsWindowVisible(static_cast<PlWindow*>(g_player.mainWindow))) << "shown again";
+        played.finish();
+    }
+    g_eventHost = saved;
+    EXPECT_GT(seen.polls, 0);
+    EXPECT_FALSE(seen.everVisible) << "hidden while the player waits";
+    EXPECT_GT(seen.leastPause, 0) << "the frame is paused while the player waits";
 }
 
 } // namespace
