@@ -55,8 +55,18 @@ public:
     virtual void SetCursorVisible(bool) {}
     virtual void WarpCursor(int, int) {}
     virtual void SetMouseCapture(bool) {}
+    // The clipboard's text in UTF-8; without a display it belongs to the process.
+    virtual bool ClipboardHasText() { return !ownClipboard_.empty(); }
+    virtual std::string ClipboardText() { return ownClipboard_; }
+    virtual bool SetClipboardText(const std::string& textUtf8) {
+        ownClipboard_ = textUtf8;
+        return true;
+    }
     // Ends the backend: windows, renderer, video.
     virtual void Close() {}
+
+private:
+    std::string ownClipboard_;
 };
 
 std::unique_ptr<Backend> CreateHeadlessBackend();

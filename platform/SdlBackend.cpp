@@ -349,6 +349,18 @@ public:
         if (open_) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
     }
 
+    bool ClipboardHasText() override { return open_ && SDL_HasClipboardText(); }
+    std::string ClipboardText() override {
+        if (!open_) return {};
+        char* text = SDL_GetClipboardText(); // "" (never null) when it holds none
+        std::string copy = text ? text : "";
+        SDL_free(text);
+        return copy;
+    }
+    bool SetClipboardText(const std::string& text) override {
+        return open_ && SDL_SetClipboardText(text.c_str()) == 0;
+    }
+
     void Close() override {
         if (!open_) return;
         while (!natives_.empty()) DestroyTopLevel(natives_.back().get());

@@ -1,7 +1,19 @@
 #include "player/events/EventStandIns.h"
 
+#include "platform/Clipboard.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+#include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameLoop.h"
 #include "player/runtime/FrameRandom.h"
+#include "player/runtime/MessagePump.h"
+#include "player/runtime/PlayerGlobals.h"
+#include "player/shell/CommandLine.h"
+#include "player/shell/ExternalProgram.h"
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -35,11 +47,52 @@ int32_t FirstFrameItemOf(FrameRunState* frameRunState, uint16_t objectInfoNumber
 
 // ---- Host facilities ----
 
+std::string PathPart(std::string_view path, int part) {
+    std::string_view drive;
+    if (path.size() >= 2 && path[1] == ':') {
+        drive = path.substr(0, 2);
+        path.remove_prefix(2);
+    }
+    const size_t slash = path.find_last_of("\\/");
+    const std::string_view directory = slash == std::string_view::npos ? "" : path.substr(0, slash + 1);
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (size_t dot = name.find_last_of('.'); dot != std::string_view::npos) name = name.substr(0, dot);
+    switch (part) {
+        case 1: return std::string(drive);
+        case 2: return std::string(directory);
+        case 3: return std::string(drive) + std::string(directory);
+        case 4: return std::string(name);
+        default: return {};
+    }
+}
+
 namespace {
 
-std::string& OwnClipboard() {
-    static std::string text;
-    return text;
+PlWindow* MainWindow() {
+    return static_cast<PlWindow*>(g_player.mainWindow);
+}
+
+// The program as the system names it: a path becomes native, a bare name is looked up.
+std::vector<std::string> NativeArguments(const std::vector<std::string>& arguments) {
+    std::vector<std::string> native;
+    for (const std::string& argument : arguments) native.push_back(PlCp1252ToUtf8(argument));
+    if (native.empty() || arguments[0].find_first_of("\\/") == std::string::npos) return native;
+    native[0] = PlNativePath(arguments[0]);
+    // A document rather than a program opens with the system's opener, as the "open" verb would;
+    // its arguments are not passed.
+    if (access(native[0].c_str(), X_OK) != 0 && PlIsRegularFile(arguments[0]))
+        return OpenerArguments(native[0]);
+    return native;
+}
+
+std::string AppPathPart(FrameRunState* frameRunState, int part) {
+    if (part == 5) {
+        std::string folder = g_player.pluginFolder;
+        if (!folder.empty() && folder.back() != '\\') folder += '\\';
+        return folder;
+    }
+    const AppRecord* app = frameRunState && frameRunState->app ? frameRunState->app : g_player.currentApp;
+    return app ? PathPart(app->dataFilePath, part) : std::string();
 }
 
 } // namespace
@@ -52,22 +105,27 @@ EventHost DefaultEventHost() {
     host.menuBarShown = [](FrameRunState*) { return false; };
     host.showMenuBar = [](FrameRunState*, bool) {};
     host.postMenuCommand = [](FrameRunState*, uint32_t) {};
-    host.clipboardHasText = [] { return !OwnClipboard().empty(); };
-    host.clipboardText = [] { return OwnClipboard(); };
-    host.setClipboardText = [](const std::string& text) {
-        OwnClipboard() = text;
-        return true;
+    host.clipboardHasText = PlClipboardHasText;
+    host.clipboardText = PlGetClipboardText;
+    host.setClipboardText = [](const std::string& text) { return PlSetClipboardText(text); };
+    host.startProgram = [](const std::vector<std::string>& arguments) {
+        return PlStartProcess(NativeArguments(arguments));
     };
-    host.startProgram = [](const std::vector<std::string>&) { return int64_t(-1); };
-    host.programRunning = [](int64_t) { return false; };
-    host.pumpMessagesAndWait = [](FrameRunState*, int) {};
-    host.showMainWindow = [](FrameRunState*, bool) {};
-    host.pauseFrame = [](FrameRunState* frameRunState) { ++frameRunState->pauseCount; };
-    host.resumeFrame = [](FrameRunState* frameRunState) {
-        if (frameRunState->pauseCount > 0) --frameRunState->pauseCount;
+    host.programRunning = PlProcessRunning;
+    host.pumpMessagesAndWait = [](FrameRunState*, int64_t program, int milliseconds) {
+        PumpMessages(nullptr, 0);
+        PlWaitForProcess(program, uint32_t(milliseconds));
     };
-    host.appPathPart = [](FrameRunState*, int) { return std::string(); };
-    host.commandLine = [] { return std::string(); };
+    host.showMainWindow = [](FrameRunState*, bool shown) {
+        if (MainWindow()) PlShowWindow(MainWindow(), shown ? kPlShow : kPlShowHide);
+    };
+    host.pauseFrame = PauseFrame;
+    host.resumeFrame = ResumeFrame;
+    host.appPathPart = AppPathPart;
+    host.commandLine = [] {
+        const std::string& line = g_player.commandLine;
+        return line.substr(0, FindLastScreenSaverSwitch(line));
+    };
     host.embeddedFilePath = [](FrameRunState*, const char*) { return std::string(); };
     host.acquireEmbeddedFile = [](FrameRunState*, const char*) {};
     host.releaseEmbeddedFile = [](FrameRunState*, const char*) {};

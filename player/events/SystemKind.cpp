@@ -621,7 +621,8 @@ int ExecuteProgram(FrameRunState* frameRunState, uint16_t flags, const char* pat
         g_eventHost.pauseFrame(frameRunState);
         bool hide = flags & 2;
         if (hide) g_eventHost.showMainWindow(frameRunState, false);
-        while (g_eventHost.programRunning(program)) g_eventHost.pumpMessagesAndWait(frameRunState, 200);
+        while (g_eventHost.programRunning(program))
+            g_eventHost.pumpMessagesAndWait(frameRunState, program, 200);
         if (hide) g_eventHost.showMainWindow(frameRunState, true);
         g_eventHost.resumeFrame(frameRunState);
     }

@@ -39,6 +39,7 @@ struct PlayerGlobals {
     uint16_t soundFlags = 0;   // samples and music switches
     bool noCloseBox = false;   // the main window's close command is ignored
 
+    std::string commandLine;            // the whole line, the program first, as the system gave it
     std::string programPath;            // the player's own file, or the /SF file
     bool programPathFromSwitch = false; // programPath came from /SF
     int64_t dataOffset = 0;             // of application data inside the program file; 0: none

@@ -7,7 +7,12 @@
 #include "player/runtime/Chunks.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
+#include "player/runtime/ObjectDefinition.h"
+#include "player/runtime/ObjectList.h"
+#include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/shell/FrameWindow.h"
+#include "player/shell/MainWindow.h"
 #include "zrvs2/ZsFile.h"
 
 #include <dlfcn.h>
@@ -28,6 +33,8 @@ std::vector<PlWindow*> g_modelessDialogs;
 bool g_modal = false;
 FramePauseRoutines g_pauseRoutines;
 
+} // namespace
+
 void InstallServices() {
     g_services.GetExtensionUserData = GetExtensionUserData;
     g_services.SetExtensionUserData = SetExtensionUserData;
@@ -41,7 +48,16 @@ void InstallServices() {
     g_services.PlayerVersionService = PlayerVersionService;
     g_services.GeneralService = GeneralService;
     g_servicesInstalled = true;
+    // The object services of run-time plug-ins reach the frame's object list itself.
+    ObjectServiceRoutines objects;
+    objects.selectLoopRoutine = [](ObjectHeader* object) { SelectLoopRoutine(object, 0, 0); };
+    objects.notifyObjectChanged = [](ObjectHeader* object) { NotifyObjectChanged(object); };
+    objects.markObjectForDestroy = MarkObjectForDestroy;
+    objects.requestRedraw = [](FrameRunState* frameRunState) { RequestRedraw(frameRunState, true); };
+    SetObjectServiceRoutines(objects);
 }
+
+namespace {
 
 // The base address of the module that holds an address; null when none does.
 const void* ModuleBase(const void* address) {
@@ -79,6 +95,48 @@ bool CopyPathOut(std::string_view path, char* out) {
     return true;
 }
 
+// The file a path names with every link and "." or ".." resolved; "" when it does not exist.
+std::string RealFile(std::string_view path) {
+    char* real = realpath(PlNativePath(path).c_str(), nullptr);
+    if (!real) return {};
+    std::string text = real;
+    std::free(real);
+    return text;
+}
+
+bool InsideFolder(const std::string& realFile, std::string_view folder) {
+    if (folder.empty()) return false;
+    std::string base = RealFile(folder);
+    if (base.empty()) return false;
+    if (base.back() != '/') base += '/';
+    return realFile.size() > base.size() && realFile.compare(0, base.size(), base) == 0;
+}
+
+// A data file a plug-in names by itself is read only inside the application's folder, the
+// temporary folders of the application and of its embedded files, or when the application was
+// given the path (a readable copy of an embedded file, a file dropped on its window); no name
+// from a data file reaches the rest of the disk.
+bool MayOpenDataFile(std::string_view name) {
+    const AppRecord* app = g_player.currentApp;
+    const std::string real = RealFile(name);
+    if (!app || real.empty()) return false;
+    if (InsideFolder(real, FolderOf(app->dataFilePath)) || InsideFolder(real, app->tempFolder) ||
+        InsideFolder(real, g_player.pluginFolder))
+        return true;
+    uint32_t cursor = 0;
+    while (void* item = ZsListNext(&app->embeddedFiles, &cursor)) {
+        const auto* file = static_cast<const EmbeddedFile*>(item);
+        if (!file->tempCopy.empty() && RealFile(file->tempCopy) == real) return true;
+    }
+    const FrameRunState* frameRunState = FrameRunStateOf(app);
+    if (frameRunState && frameRunState->droppedFiles) {
+        const char* dropped = frameRunState->droppedFiles;
+        for (uint32_t i = 0; i < frameRunState->droppedFileCount; ++i, dropped += std::strlen(dropped) + 1)
+            if (RealFile(dropped) == real) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 PlayerServices* PlayerServicesFor(AppRecord* app) {
@@ -86,9 +144,10 @@ PlayerServices* PlayerServicesFor(AppRecord* app) {
     PlayerServices& s = g_services;
     s.playerInstance = &g_player;
     s.library = g_player.instance;
-    // The window words stay null until the player's windows are real windows of the platform.
-    s.mainWindowObject = s.frameWindowObject = nullptr;
-    s.mainWindow = s.frameWindow = nullptr;
+    s.mainWindowObject = MainWindowObject();
+    s.mainWindow = static_cast<PlWindow*>(g_player.mainWindow);
+    s.frameWindowObject = app ? FrameWindowObject(app) : nullptr;
+    s.frameWindow = app ? FrameWindowHandle(app) : nullptr;
     s.displayMode = intptr_t(g_player.displayModeWord);
     s.app = app;
     s.frame = app ? app->currentFrame : nullptr;
@@ -228,6 +287,7 @@ intptr_t OpenDataFileService(const char* name, uint32_t* sizeOut, intptr_t) {
         if (sizeOut) *sizeOut = file->size;
         return handle;
     }
+    if (!MayOpenDataFile(text)) return -1;
     ZsInputFile handle = ZsFileOpen(text, 0);
     if (handle == kZsNoFile) return -1;
     if (sizeOut) *sizeOut = uint32_t(std::min<int64_t>(ZsFileSize(handle), UINT32_MAX));
@@ -245,7 +305,7 @@ intptr_t PlayerVersionService() {
     return kPlayerVersion;
 }
 
-intptr_t GeneralService(PlayerServices*, intptr_t code, intptr_t a, intptr_t b, intptr_t) {
+intptr_t GeneralService(PlayerServices*, intptr_t code, intptr_t a, intptr_t b, intptr_t c) {
     switch (code) {
         case GeneralServiceCode::kLayoutDockedWindows: return 1; // no docked windows here
         case GeneralServiceCode::kAllocate:
@@ -259,8 +319,16 @@ intptr_t GeneralService(PlayerServices*, intptr_t code, intptr_t a, intptr_t b, 
         case GeneralServiceCode::kReleaseSoundPlayer: return 1;
         case GeneralServiceCode::kBeginModal: BeginModal(); return 1;
         case GeneralServiceCode::kEndModal: EndModal(); return 1;
+        case GeneralServiceCode::kParseEffectName: {
+            int32_t effect = 0, parameter = 0; // a plug-in may leave either answer out
+            intptr_t known =
+                ParseEffectName(g_player.currentApp, reinterpret_cast<const char*>(a), &effect, &parameter);
+            if (b) *reinterpret_cast<int32_t*>(b) = effect;
+            if (c) *reinterpret_cast<int32_t*>(c) = parameter;
+            return known;
+        }
         case GeneralServiceCode::kNothing: return 1;
-        // The sound player, effect names and picture files answer 0 until their parts serve them.
+        // The sound player and picture files answer 0 until their parts serve them.
         default: return 0;
     }
 }

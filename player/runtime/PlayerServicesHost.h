@@ -13,6 +13,10 @@ struct EmbeddedFile;
 
 // ---- The services record.
 
+// Writes the record's routine words and puts the frame's object list behind the object
+// services; the player does it as it starts, and the record does it on first use.
+void InstallServices();
+
 // The one record of the player, its routine words installed, its handles and current records
 // brought up to date with app as the current application. Plug-ins may keep the pointer.
 PlayerServices* PlayerServicesFor(AppRecord* app);

@@ -1,49 +1,37 @@
 #include "player/shell/ExternalProgram.h"
 
 #include "platform/Files.h"
+#include "platform/Process.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include <chrono>
+#include <thread>
 
 namespace {
 std::vector<std::string> g_opener{"xdg-open"};
-pid_t g_running = 0;
-
-bool StillRunning() {
-    if (g_running <= 0) return false;
-    int status;
-    if (waitpid(g_running, &status, WNOHANG) == 0) return true;
-    g_running = 0;
-    return false;
-}
+int64_t g_running = -1;
 } // namespace
 
 void SetExternalOpener(std::vector<std::string> opener) {
     g_opener = std::move(opener);
 }
 
+std::vector<std::string> OpenerArguments(const std::string& nativePath) {
+    std::vector<std::string> args = g_opener;
+    args.push_back(nativePath);
+    return args;
+}
+
 bool RunExternalProgram(PlWindow*, const std::string& path) {
-    if (path.empty() || StillRunning()) return false;
+    if (path.empty() || PlProcessRunning(g_running)) return false;
     // A data file names the document; only an existing plain file is opened, so no name can
     // reach a program or a folder.
     if (!PlIsRegularFile(path)) return false;
-    std::vector<std::string> args = g_opener;
-    args.push_back(PlNativePath(path));
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    g_running = pid;
-    return true;
+    g_running = PlStartProcess(OpenerArguments(PlNativePath(path)));
+    return g_running > 0;
 }
 
 void WaitForExternalProgram() {
-    if (g_running > 0) {
-        int status;
-        waitpid(g_running, &status, 0);
-    }
-    g_running = 0;
+    // Messages wait for later: this is no pump.
+    while (PlProcessRunning(g_running)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    g_running = -1;
 }

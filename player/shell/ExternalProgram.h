@@ -14,3 +14,5 @@ bool RunExternalProgram(PlWindow* owner, const std::string& path);
 void SetExternalOpener(std::vector<std::string> opener);
 // Waits for the tracked program to end (shut-down and tests).
 void WaitForExternalProgram();
+// The argument list that opens a document (a native path) with the opener.
+std::vector<std::string> OpenerArguments(const std::string& nativePath);

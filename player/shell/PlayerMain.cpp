@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "player/objects/ResourceBanks.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppLoader.h"
 #include "player/runtime/AppRecord.h"
@@ -10,10 +11,10 @@
 #include "player/runtime/ExtensionFiles.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/PlayerServicesHost.h"
 #include "player/runtime/Provisional.h"
 #include "player/runtime/TempFolders.h"
 #include "player/shell/CommandLine.h"
-#include "player/objects/ResourceBanks.h"
 #include "player/shell/ErrorBox.h"
 #include "player/shell/MainWindow.h"
 #include "player/shell/WindowClasses.h"
@@ -61,6 +62,9 @@ void ShutdownPlayer() {
 
 int PlayerMain(std::string_view commandLine) {
     g_player = PlayerGlobals{};
+    // The line the command-line expressions read: the program first, as the system shows it.
+    g_player.commandLine = "\"" + PlProgramPath() + "\" " + std::string(commandLine);
+    InstallServices();
     CommandLine line;
     DataLocation location = OwnDataLocation();
     std::string programPath = PlProgramPath();

@@ -61,7 +61,7 @@ struct FakeHost {
             return 42;
         };
         g_eventHost.programRunning = [](int64_t id) { return id == 42 && current->runningPolls-- > 0; };
-        g_eventHost.pumpMessagesAndWait = [](FrameRunState*, int ms) {
+        g_eventHost.pumpMessagesAndWait = [](FrameRunState*, int64_t, int ms) {
             current->calls.push_back("wait " + std::to_string(ms));
         };
         g_eventHost.showMainWindow = [](FrameRunState*, bool shown) {

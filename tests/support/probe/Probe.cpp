@@ -46,6 +46,7 @@ uint32_t StoredSwitches(const uint8_t* editData) {
 struct ProbeData {
     uint32_t switches;
     int32_t handled;
+    int32_t reselected; // 1 once its loop routine was chosen again, 2 once handled after that
 };
 
 ProbeData* DataOf(ObjectHeader* object) {
@@ -129,6 +130,42 @@ intptr_t PushAction(ObjectHeader* object, intptr_t, intptr_t) {
     return 0;
 }
 
+intptr_t ReportServicesAction(ObjectHeader* object, intptr_t, intptr_t) {
+    FrameRunServices* s = ServicesOf(object);
+    if (!s || !g_services) return 0;
+    int32_t effect = -1, parameter = -1;
+    intptr_t known = g_services->GeneralService
+                         ? g_services->GeneralService(g_services, GeneralServiceCode::kParseEffectName,
+                                                      reinterpret_cast<intptr_t>("xor"),
+                                                      reinterpret_cast<intptr_t>(&effect),
+                                                      reinterpret_cast<intptr_t>(&parameter))
+                         : -1;
+    Journal("Action %d object=%d windows=%d%d%d%d effect=%ld,%d,%d", probe::Action::kReportServices,
+            object->number, g_services->mainWindowObject != nullptr, g_services->frameWindowObject != nullptr,
+            g_services->mainWindow != nullptr, g_services->frameWindow != nullptr, long(known), int(effect),
+            int(parameter));
+    Call(s->ObjectChangedService, object, 0, 0);
+    if (ProbeData* data = DataOf(object); data && data->reselected == 0) data->reselected = 1;
+    Call(s->SelectLoopRoutine, object, 0, 0);
+    return 0;
+}
+
+intptr_t OpenDataFileAction(ObjectHeader* object, intptr_t, intptr_t) {
+    FrameRunServices* s = ServicesOf(object);
+    if (!s || !g_services || !g_services->OpenDataFileService) return 0;
+    const char* name =
+        reinterpret_cast<const char*>(Call(s->ActionParameterService, object, WantedType::kString, 0));
+    uint32_t size = 0;
+    intptr_t handle = g_services->OpenDataFileService(name ? name : "", &size, 0);
+    if (handle == -1) {
+        Journal("Action %d %s refused", probe::Action::kOpenDataFile, name ? name : "");
+        return 0;
+    }
+    Journal("Action %d %s size=%u", probe::Action::kOpenDataFile, name, size);
+    if (g_services->CloseDataFileService) g_services->CloseDataFileService(handle);
+    return 0;
+}
+
 intptr_t SumExpression(ObjectHeader* object, intptr_t passThrough) {
     FrameRunServices* s = ServicesOf(object);
     if (!s) return 0;
@@ -167,6 +204,8 @@ constexpr AceDeclaration<ActionRoutine> kActions[] = {
     Ace(4, "Destroy", DestroyAction),
     Ace(5, "Raise", RaiseAction),
     Ace(6, "Push", PushAction),
+    Ace(7, "Report the services", ReportServicesAction),
+    Ace(8, "Open data file %0", OpenDataFileAction, {{ParameterType::kStringExpression, "Name"}}),
 };
 constexpr AceDeclaration<ExpressionRoutine> kExpressions[] = {
     Ace(0, "Sum(", SumExpression, {{ParameterType::kObject, "A"}, {ParameterType::kObject, "B"}}),
@@ -313,6 +352,10 @@ intptr_t HandleRunObject(ObjectHeader* object) {
     ProbeData* data = DataOf(object);
     if (!data) return 1;
     if (data->handled++ == 0) Journal("HandleRunObject object=%d first", object->number);
+    if (data->reselected == 1) {
+        data->reselected = 2;
+        Journal("HandleRunObject object=%d again", object->number);
+    }
     return (data->switches & probe::Switch::kStopHandling) ? 1 : 0;
 }
 

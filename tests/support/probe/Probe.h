@@ -47,13 +47,17 @@ inline constexpr int kRequestRedraw = 3;
 inline constexpr int kDestroy = 4;
 inline constexpr int kRaise = 5; // raises its condition 0 through the trigger service
 inline constexpr int kPush = 6;  // pushes its condition 0 to the end of the loop
+// Journals the services record's windows and its answer for the effect name "xor", then asks
+// for its object's changed routine and loop routine again (journalled when handled again).
+inline constexpr int kReportServices = 7;
+inline constexpr int kOpenDataFile = 8; // opens the file its string parameter names, then closes it
 } // namespace Action
 namespace Expression {
 inline constexpr int kSum = 0;  // two integer arguments
 inline constexpr int kHalf = 1; // one float argument, a float result
 inline constexpr int kName = 2; // no argument, the string "probe"
 } // namespace Expression
-inline constexpr uint16_t kConditionCount = 2, kActionCount = 7, kExpressionCount = 3;
+inline constexpr uint16_t kConditionCount = 2, kActionCount = 9, kExpressionCount = 3;
 
 // The journal's lines, in order (none when the file does not exist).
 inline std::vector<std::string> ReadJournal(const std::string& nativePath) {
