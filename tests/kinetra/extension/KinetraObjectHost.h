@@ -64,6 +64,7 @@ public:
         : placed_(PlaceObjectBlocks(flags, 8).totalSize, flags, frame) {
         ObjectHeader* o = placed_.object();
         o->number = number;
+        o->creationId = 1; // alive
         o->x = x, o->y = y;
         o->nextSelected = -1;
         o->nextOfDefinition = -1;
@@ -111,6 +112,17 @@ public:
         return *objects_.back();
     }
     void removeObject(int16_t number) { table_[size_t(number)].object = nullptr; }
+
+    // A plug-in kind of the frame (32 and up), with the surface routine its plug-in exports
+    // (none: a kind that keeps no surface).
+    void addPluginKind(int16_t kind, GetRunObjectSurfaceRoutine surface) {
+        const size_t slot = size_t(kind - 32);
+        if (runRecords_.size() <= slot) runRecords_.resize(slot + 1);
+        runRecords_[slot] = ExtensionRunRecord{};
+        runRecords_[slot].GetRunObjectSurface = surface;
+        frame_->extensionRunRecords = runRecords_.data();
+        frame_->extensionSlotCount = int32_t(runRecords_.size());
+    }
 
     // Parameters of the next action or condition, in order (float bits for float parameters).
     std::deque<intptr_t> actionParameters;
@@ -178,6 +190,7 @@ private:
     std::unique_ptr<FrameRunState> frame_;
     std::vector<ObjectTableEntry> table_;
     std::vector<std::unique_ptr<HostObject>> objects_;
+    std::vector<ExtensionRunRecord> runRecords_;
 };
 
 // Parameter values as the player's services hand them over.
@@ -231,6 +244,15 @@ public:
                        intptr_t second = 0) {
         host_.actionParameters.assign(parameters.begin(), parameters.end());
         return plugin_.info.conditions[code](object(), first, second);
+    }
+    // A condition whose first parameter is an object: the player hands its record, on which the
+    // parameter cursor stands.
+    intptr_t conditionOn(int code, ObjectParameter* record, intptr_t second = 0,
+                         std::initializer_list<intptr_t> parameters = {}) {
+        object()->currentParameter = &record->head;
+        const intptr_t answer = condition(code, parameters, reinterpret_cast<intptr_t>(record), second);
+        object()->currentParameter = nullptr;
+        return answer;
     }
     // The raw result and whether it came as float bits.
     intptr_t expression(int code, std::initializer_list<intptr_t> arguments = {}, bool* isFloat = nullptr) {
