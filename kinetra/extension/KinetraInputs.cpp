@@ -11,6 +11,7 @@
 #include "kinetra/extension/KinetraBodies.h"
 
 #include <cmath>
+#include <vector>
 
 namespace kinetra {
 
@@ -102,15 +103,39 @@ bool VerticesFinite(const knVertexArrayDef* def) {
     return true;
 }
 
-// What the polygon shape needs of its outline: every edge has a direction and the outline
-// encloses an area, turning counter-clockwise.
-bool OutlineIsSound(const knVertexArrayDef* def) {
+// What the polygon shape checks of its outline when it is built, computed the same way: every
+// edge has a direction, every vertex lies more than the linear slop behind the edges it is not
+// on (convex and not too thin), the outline turns counter-clockwise at every corner, it encloses
+// an area, and its core (the outline moved the time-of-impact slop inwards) keeps every corner.
+bool OutlineIsSound(const knVertexArrayDef* def, const knWorldSettings& settings) {
     const int32_t n = def->vertexCount;
+    const knVec2* v = def->vertices;
+    std::vector<knVec2> normals(size_t(n), knVec2(0.0f, 0.0f));
     for (int32_t i = 0; i < n; ++i) {
-        const knVec2 edge = def->vertices[(i + 1) % n] - def->vertices[i];
-        if (!(edge.Length() > KN_FLT_EPSILON)) return false;
+        const knVec2 edge = v[(i + 1) % n] - v[i];
+        if (!(knDot(edge, edge) > KN_FLT_EPSILON * KN_FLT_EPSILON)) return false;
+        normals[size_t(i)] = knVec2(edge.y, -edge.x);
+        normals[size_t(i)].Normalize();
     }
-    return knPolygonShape::ComputeArea(def->vertices, n) > KN_FLT_EPSILON;
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < n; ++j) {
+            if (j == i || j == (i + 1) % n) continue;
+            if (!(knDot(normals[size_t(i)], v[j] - v[i]) < -settings.kn_linearSlop)) return false;
+        }
+    for (int32_t i = 1; i < n; ++i) {
+        const float cross = knClamp(knCross(normals[size_t(i - 1)], normals[size_t(i)]), -1.0f, 1.0f);
+        if (!(knAsinf(cross) > settings.kn_angularSlop)) return false;
+    }
+    if (!(knPolygonShape::ComputeArea(v, n) > KN_FLT_EPSILON)) return false;
+    const knVec2 centroid = knPolygonShape::ComputeCentroid(v, n);
+    for (int32_t i = 0; i < n; ++i) {
+        const knVec2& n1 = normals[size_t(i > 0 ? i - 1 : n - 1)];
+        const knVec2& n2 = normals[size_t(i)];
+        const knVec2 r = v[i] - centroid;
+        if (!(knDot(n1, r) - settings.kn_toiSlop >= 0.0f) || !(knDot(n2, r) - settings.kn_toiSlop >= 0.0f))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -125,7 +150,7 @@ bool ShapeDefFits(const RunObjectData* data, const knShapeDef* def) {
         case e_polygonShape: {
             const auto* p = static_cast<const knVertexArrayDef*>(def);
             return p->vertexCount >= 3 && p->vertexCount <= data->settings.kn_maxPolygonVertices &&
-                   VerticesFinite(p) && OutlineIsSound(p);
+                   VerticesFinite(p) && OutlineIsSound(p, data->settings);
         }
         case e_edgeShape: return VerticesFinite(static_cast<const knVertexArrayDef*>(def));
         default: return false;

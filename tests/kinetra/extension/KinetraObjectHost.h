@@ -156,8 +156,10 @@ private:
         if (auto hook = std::exchange(h->onFetch, nullptr)) hook();
         return v;
     }
-    static intptr_t ActionParameter(ObjectHeader*, intptr_t, intptr_t) {
-        return Pop(current()->actionParameters);
+    static intptr_t ActionParameter(ObjectHeader*, intptr_t wantedType, intptr_t) {
+        Host* h = current();
+        if (h->parameterSource) return h->parameterSource(wantedType);
+        return Pop(h->actionParameters);
     }
     static intptr_t FirstExpressionParameter(ObjectHeader*, intptr_t, intptr_t) {
         current()->fetches += 'F';

@@ -56,6 +56,13 @@ TEST(KinetraPlayedInputs, AHostileEventProgramIsRefusedWhereThePluginReadsIt) {
     FrameSpec frame;
     frame.items = {{1, kPhysics, 0, 0, 0, 0}, {2, kEffects, 40, 40, 0, 0}};
     EventProgramWriter events;
+    // Debug drawing into the effects object, named by its fixed value (put in G1 by the test after
+    // the first loop): the group comes first, so that it runs in the second.
+    events.group(Group()
+                     .condition(CompareGlobal(9, kEqual, "1").everyLoop())
+                     .action(SetGlobal(9, "2"))
+                     .action(With(Act(267), "1"))
+                     .action(With(Act(191), "G#1")));
     events.group(Group()
                      .condition(CompareGlobal(9, kEqual, "0").everyLoop())
                      .action(SetGlobal(9, "1"))
@@ -74,12 +81,6 @@ TEST(KinetraPlayedInputs, AHostileEventProgramIsRefusedWhereThePluginReadsIt) {
                      .action(With(Act(301), "200", "200", "0", "0"))
                      .action(SetGlobal(2, Physics(22)))
                      .action(SetGlobal(3, Physics(54) + "(0)")));
-    // Debug drawing into the effects object, named by its fixed value (put in G1 by the test).
-    events.group(Group()
-                     .condition(CompareGlobal(9, kEqual, "1").everyLoop())
-                     .action(SetGlobal(9, "2"))
-                     .action(With(Act(267), "1"))
-                     .action(With(Act(191), "G#1")));
     // A condition on an object handed a number.
     events.group(Group()
                      .condition(Condition(kPhysicsKind, ExtensionConditionNumber(43), kPhysics)
