@@ -92,7 +92,13 @@ TEST(KinetraPlayedInputs, AHostileEventProgramIsRefusedWhereThePluginReadsIt) {
                                     .param(ObjectParam(kEffects, kEffectsKind))
                                     .everyLoop())
                      .action(AddToGlobal(5, "1")));
-    events.group(Group().condition(Always().everyLoop()).action(AddToGlobal(6, "1")));
+    // The effects object's selection action declares an object; it reads none, whatever is stored.
+    events.group(Group()
+                     .condition(Always().everyLoop())
+                     .action(Action(kEffectsKind, ExtensionActionNumber(55), kEffects)
+                                 .param(Expr("4096"))
+                                 .param(StringExpr("\"loader1\"")))
+                     .action(AddToGlobal(6, "1")));
     frame.events.raw(events.bytes());
     spec.frames = {frame};
 
