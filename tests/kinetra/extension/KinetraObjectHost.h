@@ -282,4 +282,14 @@ private:
     intptr_t created_ = -1;
 };
 
+// A world with something of each kind to act on: a body at the sprite with a circle, a body at
+// a point with a box, a revolute joint between them.
+inline void PopulateWorld(PhysicsObject& physics, HostObject& sprite) {
+    physics.action(1, {O(sprite.object()), F(0.0f), F(0.0f), I(1), I(0)});
+    physics.action(26, {O(sprite.object()), F(20.0f), F(0.0f), F(0.0f), F(1.0f), F(0.2f), F(0.0f)});
+    physics.action(11, {F(100.0f), F(50.0f), F(0.0f)});
+    physics.action(29, {I(-1), F(20.0f), F(20.0f), F(0.0f), F(0.0f), F(0.0f), F(1.0f), F(0.2f), F(0.0f)});
+    physics.action(151, {I(0), I(1), F(75.0f), F(50.0f), I(0), I(0)});
+}
+
 } // namespace kntest

@@ -91,11 +91,7 @@ TEST_F(KinetraInputs, EveryRoutineRefusesAnObjectValueThatIsNone) {
     const intptr_t freed = O(gone->object());
     gone.reset();
     const auto populate = [&] {
-        physics.action(1, {O(sprite.object()), F(0.0f), F(0.0f), I(1), I(0)});
-        physics.action(26, {O(sprite.object()), F(20.0f), F(0.0f), F(0.0f), F(1.0f), F(0.2f), F(0.0f)});
-        physics.action(11, {F(100.0f), F(50.0f), F(0.0f)});
-        physics.action(29, {I(-1), F(20.0f), F(20.0f), F(0.0f), F(0.0f), F(0.0f), F(1.0f), F(0.2f), F(0.0f)});
-        physics.action(151, {I(0), I(1), F(75.0f), F(50.0f), I(0), I(0)});
+        PopulateWorld(physics, sprite);
         physics.action(12);
         physics.action(37);
         physics.action(162);

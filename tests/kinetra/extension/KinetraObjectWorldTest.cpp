@@ -263,11 +263,7 @@ TEST_F(KinetraWorld, EveryCodeAnswersSafelyWhateverItsParameters) {
     PhysicsObject physics(plugin, host);
     HostObject& sprite = host.addObject(3, 50, 50);
     const auto populate = [&] {
-        physics.action(1, {O(sprite.object()), F(0.0f), F(0.0f), I(1), I(0)});
-        physics.action(26, {O(sprite.object()), F(20.0f), F(0.0f), F(0.0f), F(1.0f), F(0.2f), F(0.0f)});
-        physics.action(11, {F(100.0f), F(50.0f), F(0.0f)});
-        physics.action(29, {I(-1), F(20.0f), F(20.0f), F(0.0f), F(0.0f), F(0.0f), F(1.0f), F(0.2f), F(0.0f)});
-        physics.action(151, {I(0), I(1), F(75.0f), F(50.0f), I(0), I(0)});
+        PopulateWorld(physics, sprite);
         physics.action(314, {F(1.0f), F(0.0f)});
         physics.action(307, {I(1), I(-1)});
     };
