@@ -199,7 +199,19 @@ struct RunObjectData final : knOwner {
     uint32_t worldGeneration = 0;
     // Depth of running flushes; only the outermost one drains the queue.
     int32_t flushDepth = 0;
+    // Creation id of the overlay object, which must still match when it is drawn into.
+    uint16_t overlayCreationId = 0;
+    // Set when a parameter of the running action was refused; the action then does nothing.
+    bool inputRefused = false;
 };
+
+// The target of the running action, or null once any of its parameters was refused.
+template <class T> T* Accept(const RunObjectData* data, T* target) {
+    return data->inputRefused ? nullptr : target;
+}
+inline bool InputAccepted(const RunObjectData* data) {
+    return !data->inputRefused;
+}
 
 // The record of an object; null when it was never built.
 RunObjectData* DataOf(ObjectHeader* object);
@@ -222,13 +234,46 @@ intptr_t ActionParam(RunObjectData* data, intptr_t wantedType);
 inline int32_t IntParam(RunObjectData* data) {
     return int32_t(ActionParam(data, WantedType::kInteger));
 }
-inline float FloatParam(RunObjectData* data) {
-    return ValueToFloat(ActionParam(data, WantedType::kFloat));
-}
-inline ObjectHeader* ObjectParam(RunObjectData* data) {
-    return reinterpret_cast<ObjectHeader*>(ActionParam(data, WantedType::kAsEvaluated));
-}
 const char* TextParam(RunObjectData* data);
+
+// ---- Checked readers. What an event program hands over is outside input: an object
+// parameter may carry any value, a number may be infinite or not a number.
+
+// The live object of the frame whose record is that value; null for any other value, which is
+// never dereferenced (the object table is searched for it).
+ObjectHeader* LiveObject(const FrameRunState* frame, intptr_t value);
+// An object parameter of an action, checked against the frame's object table.
+ObjectHeader* ObjectParam(RunObjectData* data);
+// The object parameter record a condition was handed as its first value: only the record the
+// parameter cursor stands on, and only when it is of the object type.
+const EventParameter* ObjectParameterRecord(RunObjectData* data, intptr_t value);
+// The same for an object parameter a condition reads through the parameter service.
+const EventParameter* ConditionObjectParam(RunObjectData* data);
+// A number parameter; one that is not finite refuses the running action (see Accept).
+float FloatParam(RunObjectData* data);
+// Marks the running action's input as refused.
+void RefuseInput(RunObjectData* data);
+// Accept (above): every action reads all its parameters, then acts only on what it answers.
+// A value the plug-in converted (pixels to metres, degrees to radians) must stay finite too.
+bool Finite(float v);
+bool Finite(const knVec2& v);
+// Pixels to metres; a result that is not finite refuses the running action.
+float ToMetres(RunObjectData* data, float pixels);
+knVec2 ToMetres(RunObjectData* data, float x, float y);
+// A box whose corners are finite, the lower one not above the upper one.
+bool BoxIsProper(const knAABB& box);
+
+// A pixel or degree value going out to the player as an integer: a body may lie (or turn)
+// farther than 32 bits count, and a conversion out of range is undefined. Not a number gives 0.
+inline int32_t ClampToInt(double v) {
+    if (!(v == v)) return 0;
+    return v <= -2147483648.0 ? INT32_MIN : v >= 2147483647.0 ? INT32_MAX : int32_t(v);
+}
+
+// Ceiling of the iteration counts of a step: a count past it only makes a step take forever.
+inline constexpr int32_t kMaxIterations = 256;
+// Ceiling of the time step, in seconds.
+inline constexpr float kMaxTimeStep = 1.0f;
 // Expression argument fetches through the reader.
 int32_t ExprInt(RunObjectData* data, intptr_t passThrough);
 float ExprFloat(RunObjectData* data, intptr_t passThrough);

@@ -3,9 +3,16 @@
 #include "kinetra/extension/KinetraListeners.h"
 #include "kinetra/extension/KinetraRoutines.h"
 
+#include <utility>
+
 namespace kinetra {
 
 namespace {
+
+// At least one pass, and no more than the ceiling.
+int32_t IterationCount(int32_t n) {
+    return n <= 0 ? 1 : n > kMaxIterations ? kMaxIterations : n;
+}
 
 void SetCollisionPair(RunObjectData* data, int8_t value) {
     const int32_t t1 = IntParam(data);
@@ -33,6 +40,7 @@ void Attach(RunObjectData* data) {
     const int32_t rotation = IntParam(data);
     const int32_t destroyWithBody = IntParam(data);
     if (!target || target->number < 0 || target->number >= data->objectBodyMapSize) return;
+    if (!InputAccepted(data)) return;
     if (IsObjectAttached(data, target)) DetachObject(data, target);
     knBody* body = GetBody(data, bodyId);
     if (!body) return;
@@ -47,6 +55,7 @@ void Attach(RunObjectData* data) {
         offset = body->GetLocalPoint(world);
         angle = angleOffset - ObjectAngle(data, target);
     }
+    if (!Finite(offset) || !Finite(angle * kDegreesToRadians)) return;
     body->GetUserData().AddAttachment(target->number, offset.x, offset.y, uint8_t(rotation),
                                       destroyWithBody != 0, angle * kDegreesToRadians);
 }
@@ -56,14 +65,16 @@ void Detach(RunObjectData* data) {
     if (target && IsObjectAttached(data, target)) DetachObject(data, target);
 }
 
-// The overlay is named by its fixed value, whose low 16 bits are its object number; it must be
-// a live object whose record holds a surface pointer as its first data field.
+// The overlay is named by its fixed value (its creation id above its object number); it must
+// be a live object of a kind that keeps a surface. Any other value changes nothing.
 void StartDebugDraw(RunObjectData* data) {
     const int32_t value = IntParam(data);
-    const int32_t number = int16_t(value & 0xFFFF);
+    const int32_t number = value & 0xFFFF;
+    const uint16_t creationId = uint16_t(uint32_t(value) >> 16);
     ObjectHeader* overlay = ObjectByNumber(FrameOf(data), number);
-    if (!overlay) return;
+    if (!overlay || overlay->creationId != creationId || !KeepsSurface(FrameOf(data), overlay)) return;
     data->overlayObject = number;
+    data->overlayCreationId = creationId;
     data->debugDrawOn = true;
     data->world->SetDebugDraw(data->debugDraw);
 }
@@ -89,24 +100,17 @@ bool RunWorldAction(int32_t code, RunObjectData* data) {
         case 4: {
             const float x = FloatParam(data);
             const float y = FloatParam(data);
-            data->world->SetGravity(knVec2(x, y));
+            if (InputAccepted(data)) data->world->SetGravity(knVec2(x, y));
             return true;
         }
         case 5: {
+            // A step longer than a second, or not a number, keeps the step there was.
             const float dt = FloatParam(data);
-            data->timeStep = dt < 0.0f ? 0.0f : dt;
+            if (InputAccepted(data) && dt <= kMaxTimeStep) data->timeStep = dt < 0.0f ? 0.0f : dt;
             return true;
         }
-        case 6: {
-            const int32_t n = IntParam(data);
-            data->positionIterations = n <= 0 ? 1 : n;
-            return true;
-        }
-        case 7: {
-            const int32_t n = IntParam(data);
-            data->velocityIterations = n <= 0 ? 1 : n;
-            return true;
-        }
+        case 6: data->positionIterations = IterationCount(IntParam(data)); return true;
+        case 7: data->velocityIterations = IterationCount(IntParam(data)); return true;
         case 8: data->world->m_continuousPhysics = IntParam(data) != 0; return true;
         case 9: data->world->m_warmStarting = IntParam(data) != 0; return true;
         case 10: Refilter(data); return true;
@@ -132,13 +136,22 @@ bool RunWorldAction(int32_t code, RunObjectData* data) {
     }
 }
 
-void RunAction(int32_t code, RunObjectData* data, intptr_t, intptr_t) {
-    if (!data->world) return;
+namespace {
+void Dispatch(int32_t code, RunObjectData* data) {
     if (RunWorldAction(code, data)) return;
     if (RunBodyAction(code, data)) return;
     if (RunShapeAction(code, data)) return;
     if (RunJointAction(code, data)) return;
     RunQueryAction(code, data);
+}
+} // namespace
+
+void RunAction(int32_t code, RunObjectData* data, intptr_t, intptr_t) {
+    if (!data->world) return;
+    // An action may raise events whose actions run inside it: each judges its own input.
+    const bool outer = std::exchange(data->inputRefused, false);
+    Dispatch(code, data);
+    data->inputRefused = outer;
 }
 
 } // namespace kinetra

@@ -17,12 +17,6 @@ void ReleaseRefusedAttachments(knBodyDef* def) {
     def->userData.ClearAttachments();
 }
 
-bool ShapeDefFits(const RunObjectData* data, const knShapeDef* def) {
-    if (def->type != e_polygonShape) return true;
-    const int32_t n = static_cast<const knVertexArrayDef*>(def)->vertexCount;
-    return n >= 3 && n <= data->settings.kn_maxPolygonVertices;
-}
-
 void MassStep(RunObjectData* data, knBody* body) {
     NumberBodyShapes(data, body);
     if (!body->GetUserData().massDataSet) body->SetMassFromShapes();
@@ -65,10 +59,10 @@ void PlaceAtPoint(RunObjectData* data, knBodyDef* def, float x, float y, float a
     def->angle = angle * kDegreesToRadians;
 }
 
-// Creates the body into its slot; the definition's attachments move to the body, or are
-// released as when a body dies when the world refuses it. Adds the definition's shapes.
+} // namespace
+
 knBody* CreateIntoSlot(RunObjectData* data, knBodyDef* def, int32_t slot) {
-    knBody* body = data->world->CreateBody(def);
+    knBody* body = InputAccepted(data) && BodyDefIsSound(def) ? data->world->CreateBody(def) : nullptr;
     data->bodies[slot] = body;
     if (!body) {
         ReleaseRefusedAttachments(def);
@@ -78,15 +72,12 @@ knBody* CreateIntoSlot(RunObjectData* data, knBodyDef* def, int32_t slot) {
     knBodyUserData& user = body->GetUserData();
     user.attachments = def->userData.attachments;
     def->userData.attachments = nullptr;
-    bool added = false;
-    for (int32_t i = 0; i < def->shapeDefCount; ++i)
-        if (def->shapeDefs[i] && ShapeDefFits(data, def->shapeDefs[i]) &&
-            body->CreateShape(def->shapeDefs[i]))
-            added = true;
-    if (added) MassStep(data, body);
+    for (int32_t i = 0; i < def->shapeDefCount; ++i) AddShapeToBody(data, body, def->shapeDefs[i]);
     data->lastBodyId = slot;
     return body;
 }
+
+namespace {
 
 int32_t ClaimBodySlot(RunObjectData* data) {
     return FindFreeSlot(reinterpret_cast<void* const*>(data->bodies), data->maxBodies);
@@ -103,7 +94,7 @@ bool ObjectUsable(const RunObjectData* data, const ObjectHeader* target) {
 void QuickCreateAtObject(RunObjectData* data) {
     ObjectHeader* target = ObjectParam(data);
     const ObjectPlacement p = ReadPlacement(data, target);
-    if (!ObjectUsable(data, target)) return;
+    if (!ObjectUsable(data, target) || !InputAccepted(data)) return;
     DetachIfAttached(data, target);
     const int32_t slot = ClaimBodySlot(data);
     if (slot < 0) return;
@@ -118,6 +109,7 @@ void QuickCreateAtPoint(RunObjectData* data) {
     const float x = FloatParam(data);
     const float y = FloatParam(data);
     const float angle = FloatParam(data);
+    if (!InputAccepted(data)) return;
     const int32_t slot = ClaimBodySlot(data);
     if (slot < 0) return;
     knBodyDef def;
@@ -129,7 +121,7 @@ void QuickCreateAtPoint(RunObjectData* data) {
 void CreateFromCurrentAtObject(RunObjectData* data) {
     ObjectHeader* target = ObjectParam(data);
     const ObjectPlacement p = ReadPlacement(data, target);
-    if (!ObjectUsable(data, target) || !data->currentBodyDef) return;
+    if (!ObjectUsable(data, target) || !data->currentBodyDef || !InputAccepted(data)) return;
     DetachIfAttached(data, target);
     const int32_t slot = ClaimBodySlot(data);
     if (slot < 0) return;
@@ -143,6 +135,7 @@ void CreateFromCurrentAtPoint(RunObjectData* data) {
     const float x = FloatParam(data);
     const float y = FloatParam(data);
     const float angle = FloatParam(data);
+    if (!InputAccepted(data)) return;
     const int32_t slot = ClaimBodySlot(data);
     if (slot < 0 || !data->currentBodyDef) return;
     knBodyDef def(*data->currentBodyDef);
@@ -155,7 +148,7 @@ void QuickCreateFromStringAtObject(RunObjectData* data) {
     const char* text = TextParam(data);
     ObjectHeader* target = ObjectParam(data);
     const ObjectPlacement p = ReadPlacement(data, target);
-    if (!ObjectUsable(data, target)) return;
+    if (!ObjectUsable(data, target) || !InputAccepted(data)) return;
     DetachIfAttached(data, target);
     const int32_t slot = ClaimBodySlot(data);
     if (slot < 0) return;
@@ -176,6 +169,7 @@ void QuickCreateFromStringAtPoint(RunObjectData* data) {
     const float x = FloatParam(data);
     const float y = FloatParam(data);
     const float angle = FloatParam(data);
+    if (!InputAccepted(data)) return;
     const int32_t slot = ClaimBodySlot(data);
     if (slot < 0) return;
     knBodyDef* def = nullptr;
@@ -227,7 +221,7 @@ bool DefinitionAction(int32_t code, RunObjectData* data) {
             const float inertia = FloatParam(data);
             const float cx = FloatParam(data);
             const float cy = FloatParam(data);
-            if (!current) return true;
+            if (!Accept(data, current)) return true;
             current->userData.massDataSet = true;
             current->massData.mass = mass;
             current->massData.I = inertia;
@@ -236,12 +230,12 @@ bool DefinitionAction(int32_t code, RunObjectData* data) {
         }
         case 17: {
             const float v = FloatParam(data);
-            if (current) current->linearDamping = v;
+            if (Accept(data, current)) current->linearDamping = v;
             return true;
         }
         case 18: {
             const float v = FloatParam(data);
-            if (current) current->angularDamping = v;
+            if (Accept(data, current)) current->angularDamping = v;
             return true;
         }
         case 19: {
@@ -342,28 +336,31 @@ bool StateAction(int32_t code, RunObjectData* data) {
             const float x = FloatParam(data);
             const float y = FloatParam(data);
             const float a = FloatParam(data);
-            if (b) b->SetXForm(knVec2(x / k, y / k), a * kDegreesToRadians);
+            const knVec2 p = ToMetres(data, x, y);
+            if (Accept(data, b)) b->SetXForm(p, a * kDegreesToRadians);
             return true;
         }
         case 81:
         case 85: {
             knBody* b = ReadBody(data, byObject);
             const float x = FloatParam(data);
-            if (b) b->SetXForm(knVec2(x / k, b->GetPosition().y), b->GetAngle());
+            const float px = ToMetres(data, x);
+            if (Accept(data, b)) b->SetXForm(knVec2(px, b->GetPosition().y), b->GetAngle());
             return true;
         }
         case 82:
         case 86: {
             knBody* b = ReadBody(data, byObject);
             const float y = FloatParam(data);
-            if (b) b->SetXForm(knVec2(b->GetPosition().x, y / k), b->GetAngle());
+            const float py = ToMetres(data, y);
+            if (Accept(data, b)) b->SetXForm(knVec2(b->GetPosition().x, py), b->GetAngle());
             return true;
         }
         case 83:
         case 87: {
             knBody* b = ReadBody(data, byObject);
             const float a = FloatParam(data);
-            if (b) b->SetXForm(b->GetPosition(), a * kDegreesToRadians);
+            if (Accept(data, b)) b->SetXForm(b->GetPosition(), a * kDegreesToRadians);
             return true;
         }
         case 92:
@@ -371,7 +368,7 @@ bool StateAction(int32_t code, RunObjectData* data) {
             knBody* b = ReadBody(data, byObject);
             const float x = FloatParam(data);
             const float y = FloatParam(data);
-            if (b) {
+            if (Accept(data, b)) {
                 b->SetLinearVelocity(knVec2(x, y));
                 Wake(b);
             }
@@ -381,7 +378,7 @@ bool StateAction(int32_t code, RunObjectData* data) {
         case 89: {
             knBody* b = ReadBody(data, byObject);
             const float w = FloatParam(data);
-            if (b) {
+            if (Accept(data, b)) {
                 b->SetAngularVelocity(w);
                 Wake(b);
             }
@@ -393,7 +390,7 @@ bool StateAction(int32_t code, RunObjectData* data) {
         case 91: {
             knBody* b = ReadBody(data, byObject);
             const float v = FloatParam(data);
-            if (b) {
+            if (Accept(data, b)) {
                 knVec2 velocity = b->GetLinearVelocity();
                 (code == 94 || code == 90 ? velocity.x : velocity.y) = v;
                 b->SetLinearVelocity(velocity);
@@ -411,7 +408,7 @@ bool StateAction(int32_t code, RunObjectData* data) {
             const float px = FloatParam(data);
             const float py = FloatParam(data);
             const int32_t local = IntParam(data);
-            if (!b) return true;
+            if (!Accept(data, b)) return true;
             knVec2 point(px / k, py / k);
             if (local) point = knMul(b->GetXForm(), point);
             if (code == 96 || code == 99)
@@ -424,14 +421,14 @@ bool StateAction(int32_t code, RunObjectData* data) {
         case 101: {
             knBody* b = ReadBody(data, byObject);
             const float t = FloatParam(data);
-            if (b) b->ApplyTorque(t);
+            if (Accept(data, b)) b->ApplyTorque(t);
             return true;
         }
         case 105:
         case 102: {
             knBody* b = ReadBody(data, byObject);
             const int32_t enable = IntParam(data);
-            if (b) b->AllowSleeping(enable != 0);
+            if (Accept(data, b)) b->AllowSleeping(enable != 0);
             return true;
         }
         case 106:
@@ -457,7 +454,7 @@ bool StateAction(int32_t code, RunObjectData* data) {
             float values[4] = {};
             const int count = code == 108 || code == 112 ? 4 : code == 111 || code == 115 ? 2 : 1;
             for (int i = 0; i < count; ++i) values[i] = FloatParam(data);
-            if (!b) return true;
+            if (!Accept(data, b)) return true;
             m.mass = b->GetMass();
             m.center = b->GetLocalCenter();
             m.I = b->GetInertia();
@@ -472,6 +469,8 @@ bool StateAction(int32_t code, RunObjectData* data) {
             } else {
                 m.I = values[0];
             }
+            // A negative mass or inertia has no motion to give.
+            if (!(m.mass >= 0.0f && m.I >= 0.0f && Finite(m.center))) return true;
             b->GetUserData().massDataSet = true;
             b->SetMass(&m);
             return true;
@@ -488,7 +487,7 @@ bool StateAction(int32_t code, RunObjectData* data) {
         case 119: {
             knBody* b = ReadBody(data, byObject);
             const int32_t v = IntParam(data);
-            if (b) b->SetBullet(v != 0);
+            if (Accept(data, b)) b->SetBullet(v != 0);
             return true;
         }
         case 330:
@@ -497,7 +496,7 @@ bool StateAction(int32_t code, RunObjectData* data) {
         case 333: {
             knBody* b = ReadBody(data, byObject);
             const float v = FloatParam(data);
-            if (b) (code <= 331 ? b->m_linearDamping : b->m_angularDamping) = v;
+            if (Accept(data, b)) (code <= 331 ? b->m_linearDamping : b->m_angularDamping) = v;
             return true;
         }
         default: return false;
@@ -520,7 +519,8 @@ bool ShapeFieldAction(int32_t code, RunObjectData* data) {
             knBody* b = ReadBody(data, byObject);
             const int32_t id = IntParam(data);
             const float v = FloatParam(data);
-            const bool chosen = ForChosenShapes(b, id, [code, v](knShape* s) {
+            if ((code == 302 || code == 303) && v < 0.0f) RefuseInput(data); // no negative density
+            const bool chosen = ForChosenShapes(Accept(data, b), id, [code, v](knShape* s) {
                 if (code == 120 || code == 123)
                     s->m_friction = v;
                 else if (code == 121 || code == 124)
@@ -556,7 +556,7 @@ bool ShapeFieldAction(int32_t code, RunObjectData* data) {
             if ((code == 122 || code == 125) && uint32_t(v) >= 32) return true;
             if (code >= 129 && code <= 139 && code != 133 && code != 134 && code != 135 && uint32_t(v) >= 16)
                 return true;
-            ForChosenShapes(b, id, [code, v](knShape* s) {
+            ForChosenShapes(Accept(data, b), id, [code, v](knShape* s) {
                 knFilterData f = s->GetFilterData();
                 const uint16_t bit = uint16_t(1u << (uint32_t(v) & 15));
                 switch (code) {
@@ -587,7 +587,7 @@ bool ShapeFieldAction(int32_t code, RunObjectData* data) {
             knBody* b = ReadBody(data, byObject);
             const int32_t id = IntParam(data);
             knWorld* world = data->world;
-            ForChosenShapes(b, id, [world](knShape* s) { world->Refilter(s); });
+            ForChosenShapes(Accept(data, b), id, [world](knShape* s) { world->Refilter(s); });
             return true;
         }
         default: return false;

@@ -14,9 +14,22 @@ void MassStep(RunObjectData* data, knBody* body);
 // stay, since the body they were to be destroyed with never existed.
 void ReleaseRefusedAttachments(knBodyDef* def);
 
-// A definition the engine can hold: a polygon of at least three corners and no more than its
-// settings allow (a larger one does not fit the engine's shape blocks).
+// A definition the engine can hold: finite values, a material of no negative density, a
+// circle of some radius, a polygon of at least three corners and no more than its settings
+// allow (a larger one does not fit the engine's shape blocks) whose outline encloses an area.
 bool ShapeDefFits(const RunObjectData* data, const knShapeDef* def);
+// Adds a shape the definition describes, when the engine can hold it and it reaches into the
+// world's bounds (a shape wholly outside gets no place in the broad phase), then runs the mass
+// step. Answers whether a shape was added.
+bool AddShapeToBody(RunObjectData* data, knBody* body, const knShapeDef* def);
+// A body definition of finite place, angle, damping and attachment offsets, and of a given mass
+// that is not negative.
+bool BodyDefIsSound(const knBodyDef* def);
+// A joint definition whose limits are in order and whose pulley ratio can be divided by.
+bool JointDefIsSound(const knJointDef* def);
+// Creates the body into its slot; the definition's attachments move to the body, or are
+// released as when a body dies when the world refuses it. Adds the definition's shapes.
+knBody* CreateIntoSlot(RunObjectData* data, knBodyDef* def, int32_t slot);
 
 // Visits the shapes an id chooses (-1 every shape in list order, else shape number id);
 // false when it chooses nothing.

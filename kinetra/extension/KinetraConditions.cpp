@@ -87,10 +87,6 @@ bool KeepTouchingShape(RunObjectData* data, ObjectHeader* instance, const void* 
     return first && second && first->IsTouchingShape(second);
 }
 
-const EventParameter* AsParameter(intptr_t value) {
-    return reinterpret_cast<const EventParameter*>(value);
-}
-
 bool ShapeById(RunObjectData* data, ShapeTest test) {
     const int32_t bodyId = IntParam(data);
     const int32_t shape = IntParam(data);
@@ -99,12 +95,12 @@ bool ShapeById(RunObjectData* data, ShapeTest test) {
 
 bool ShapeByObject(RunObjectData* data, intptr_t first, intptr_t second, ShapeTest test) {
     const ShapeTestExtra extra{test, int32_t(second)};
-    return FilterSelectedObjects(data, AsParameter(first), &extra, KeepShapeTest);
+    return FilterSelectedObjects(data, ObjectParameterRecord(data, first), &extra, KeepShapeTest);
 }
 
 bool BodyByObject(RunObjectData* data, intptr_t first, BodyTest test) {
     const BodyTestExtra extra{test};
-    return FilterSelectedObjects(data, AsParameter(first), &extra, KeepBodyTest);
+    return FilterSelectedObjects(data, ObjectParameterRecord(data, first), &extra, KeepBodyTest);
 }
 
 } // namespace
@@ -193,10 +189,10 @@ intptr_t RunCondition(int32_t code, RunObjectData* data, intptr_t first, intptr_
         }
         case 34: {
             const TouchBodyExtra extra{GetBody(data, int32_t(second))};
-            return FilterSelectedObjects(data, AsParameter(first), &extra, KeepTouchingBody);
+            return FilterSelectedObjects(data, ObjectParameterRecord(data, first), &extra, KeepTouchingBody);
         }
         case 35: {
-            const auto* parameter = AsParameter(ActionParam(data, WantedType::kAsEvaluated));
+            const auto* parameter = ConditionObjectParam(data);
             TouchShapeExtra extra;
             extra.firstShape = IntParam(data);
             extra.bodyId = IntParam(data);
@@ -205,10 +201,10 @@ intptr_t RunCondition(int32_t code, RunObjectData* data, intptr_t first, intptr_
         }
         case 36: {
             const TouchTypeExtra extra{true, 0, int32_t(second)};
-            return FilterSelectedObjects(data, AsParameter(first), &extra, KeepTouchingType);
+            return FilterSelectedObjects(data, ObjectParameterRecord(data, first), &extra, KeepTouchingType);
         }
         case 37: {
-            const auto* parameter = AsParameter(ActionParam(data, WantedType::kAsEvaluated));
+            const auto* parameter = ConditionObjectParam(data);
             TouchTypeExtra extra;
             extra.wholeBody = false;
             extra.shape = IntParam(data);

@@ -1,4 +1,5 @@
 // Debug drawing of the world into the surface of an overlay object.
+#include "extension-interface/ExtensionEntry.h"
 #include "kinetra/extension/KinetraListeners.h"
 #include "zrvs2/ZsShape.h"
 #include "zrvs2/ZsSurface.h"
@@ -9,16 +10,32 @@
 
 namespace kinetra {
 
+// The kind's run record when the object is of a plug-in kind that keeps a surface.
+namespace {
+constexpr int32_t kFirstExtensionKind = 32; // kind k is served by extension slot k - 32
+
+const ExtensionRunRecord* SurfaceKind(const FrameRunState* frame, const ObjectHeader* object) {
+    const int32_t slot = object->kind - kFirstExtensionKind;
+    if (!frame || !frame->extensionRunRecords || slot < 0 || slot >= frame->extensionSlotCount)
+        return nullptr;
+    const ExtensionRunRecord* run = &frame->extensionRunRecords[slot];
+    return run->GetRunObjectSurface ? run : nullptr;
+}
+} // namespace
+
+bool KeepsSurface(const FrameRunState* frame, const ObjectHeader* object) {
+    return SurfaceKind(frame, object) != nullptr;
+}
+
+// Checked at every use: the overlay may have been destroyed since drawing started, and its
+// number taken by another object.
 ZsSurface* OverlaySurface(RunObjectData* data) {
     if (!data->debugDrawOn) return nullptr;
-    // Checked at every use: the overlay may have been destroyed since drawing started.
-    ObjectHeader* overlay = ObjectByNumber(FrameOf(data), data->overlayObject);
-    if (!overlay) return nullptr;
-    void* place = ObjectKindData(overlay);
-    if (!place) return nullptr;
-    const size_t offset = size_t(static_cast<uint8_t*>(place) - reinterpret_cast<uint8_t*>(overlay));
-    if (offset + sizeof(ZsSurface*) > size_t(overlay->size)) return nullptr;
-    return *static_cast<ZsSurface**>(place);
+    FrameRunState* frame = FrameOf(data);
+    ObjectHeader* overlay = ObjectByNumber(frame, data->overlayObject);
+    if (!overlay || overlay->creationId != data->overlayCreationId) return nullptr;
+    const ExtensionRunRecord* run = SurfaceKind(frame, overlay);
+    return run ? run->GetRunObjectSurface(overlay) : nullptr;
 }
 
 uint32_t ColourOf(const knColor& c) {
@@ -27,8 +44,16 @@ uint32_t ColourOf(const knColor& c) {
 }
 
 namespace {
+// Far past any overlay: the library walks a line pixel by pixel, so a body far away must not
+// make it walk billions.
+constexpr double kFarPixel = 65536.0;
+
+int Near(double pixels) {
+    return ClampToInt(pixels < -kFarPixel ? -kFarPixel : pixels > kFarPixel ? kFarPixel : pixels);
+}
+
 int Pixel(float metres, float scale) {
-    return int(metres * scale);
+    return Near(double(metres * scale));
 }
 } // namespace
 
@@ -96,8 +121,9 @@ void DebugDraw::DrawXForm(const knXForm& xf) {
     const double a = std::atan2(xf.R.col1.y, xf.R.col1.x);
     const double px = double(xf.position.x) * data_->unitScale;
     const double py = double(xf.position.y) * data_->unitScale;
-    ZsSurfaceLine(s, int(px), int(py), int(px + 8 * std::cos(a)), int(py + 8 * std::sin(a)), 1, 0xFF);
-    ZsSurfaceLine(s, int(px), int(py), int(px + 8 * std::sin(a)), int(py - 8 * std::cos(a)), 1, 0xFF00);
+    const int x = Near(px), y = Near(py);
+    ZsSurfaceLine(s, x, y, Near(px + 8 * std::cos(a)), Near(py + 8 * std::sin(a)), 1, 0xFF);
+    ZsSurfaceLine(s, x, y, Near(px + 8 * std::sin(a)), Near(py - 8 * std::cos(a)), 1, 0xFF00);
 }
 
 } // namespace kinetra

@@ -7,6 +7,7 @@
 
 #include "Dynamics/Joints/knJoint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -81,19 +82,19 @@ bool ReadStoredData(RunObjectData* data, const uint8_t* editData) {
     if (knValidateSettings(data->settings) != 0) knRepairSettings(&data->settings);
 
     data->storedGravity = knVec2(ReadF32(editData, kGravityX), ReadF32(editData, kGravityY));
+    if (!Finite(data->storedGravity)) return false;
     data->allowSleep = editData[kAllowSleep] != 0;
     const float inverseScale = 1.0f / data->unitScale;
     data->worldBoundary.lowerBound =
         inverseScale * knVec2(ReadF32(editData, kBoundaryMinX), ReadF32(editData, kBoundaryMinY));
     data->worldBoundary.upperBound =
         inverseScale * knVec2(ReadF32(editData, kBoundaryMaxX), ReadF32(editData, kBoundaryMaxY));
+    if (!BoxIsProper(data->worldBoundary)) return false;
     // Iteration counts and the time step keep the ranges the settings actions give them.
-    data->positionIterations = ReadI32(editData, kPositionIterations);
-    if (data->positionIterations <= 0) data->positionIterations = 1;
-    data->velocityIterations = ReadI32(editData, kVelocityIterations);
-    if (data->velocityIterations <= 0) data->velocityIterations = 1;
+    data->positionIterations = std::clamp(ReadI32(editData, kPositionIterations), 1, kMaxIterations);
+    data->velocityIterations = std::clamp(ReadI32(editData, kVelocityIterations), 1, kMaxIterations);
     data->timeStep = ReadF32(editData, kTimeStep);
-    if (!(data->timeStep > 0.0f) || !std::isfinite(data->timeStep)) data->timeStep = 0.0f;
+    if (!(data->timeStep > 0.0f) || !(data->timeStep <= kMaxTimeStep)) data->timeStep = 0.0f;
     data->useWarmStarting = editData[kUseWarmStarting] != 0;
     data->usePositionCorrection = editData[kUsePositionCorrection] != 0;
     data->useCCD = editData[kUseCCD] != 0;

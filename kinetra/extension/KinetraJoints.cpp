@@ -49,7 +49,8 @@ void CreateIntoSlot(RunObjectData* data, knJointDef* def, int32_t slot) {
     def->userData.body1Id = IdOf(def->body1);
     def->userData.body2Id = IdOf(def->body2);
     def->userData.jointId = slot;
-    knJoint* joint = data->world->CreateJoint(def);
+    // Input the engine would report (a number that is not one, limits out of order) makes none.
+    knJoint* joint = InputAccepted(data) && JointDefIsSound(def) ? data->world->CreateJoint(def) : nullptr;
     data->joints[slot] = joint;
     if (!joint) {
         data->lastJointId = kNoId;
@@ -61,7 +62,7 @@ void CreateIntoSlot(RunObjectData* data, knJointDef* def, int32_t slot) {
 }
 
 knVec2 Pixels(RunObjectData* data, float x, float y) {
-    return knVec2(x / data->unitScale, y / data->unitScale);
+    return ToMetres(data, x, y);
 }
 
 // A point given local to a body (flag 1) becomes a world point.
@@ -133,7 +134,8 @@ void QuickTwoBodies(RunObjectData* data, Kind kind, Naming naming) {
         limits[1] = FloatParam(data);
     }
     if (naming == Naming::kObjectAndId) reverse = IntParam(data);
-    if (!first.body || !second.body) return;
+    if (kind == Kind::kPulley && !(ratio > KN_FLT_EPSILON)) RefuseInput(data); // a ratio it divides by
+    if (!first.body || !second.body || !InputAccepted(data)) return;
     const int32_t slot = FreeJointSlot(data);
     if (slot < 0) return;
 
@@ -345,8 +347,9 @@ void RemoveJoint(RunObjectData* data, knJoint* joint) {
         data->joints[user.jointId] = nullptr;
 }
 
+// Every setter reads its parameters first: a refused one leaves the definition as it was.
 template <class D> D* CurrentAs(RunObjectData* data, int32_t type) {
-    knJointDef* def = data->currentJointDef;
+    knJointDef* def = Accept(data, data->currentJointDef);
     return def && def->type == type ? static_cast<D*>(def) : nullptr;
 }
 
@@ -548,7 +551,8 @@ template <class J> void JointOperation(RunObjectData* data, Find how, knJointTyp
         c = b;
         b = a;
     }
-    if (!joint || joint->GetType() != type) return;
+    if (!Accept(data, joint) || joint->GetType() != type) return;
+    if (op == 2 && !(a <= b)) return; // limits out of order
     auto* j = static_cast<J*>(joint);
     const float s = data->unitScale;
     if constexpr (std::is_same_v<J, knMouseJoint>) {

@@ -105,7 +105,10 @@ private:
 };
 
 // The overlay's surface while debug drawing is on and the overlay is still alive; else null.
+// The surface of the overlay while debug drawing is on: the one its kind answers for it.
 ZsSurface* OverlaySurface(RunObjectData* data);
+// Whether the object is of a kind that keeps a surface (a plug-in kind that answers one).
+bool KeepsSurface(const FrameRunState* frame, const ObjectHeader* object);
 // 0x00BBGGRR, each channel truncated.
 uint32_t ColourOf(const knColor& color);
 

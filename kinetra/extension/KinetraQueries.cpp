@@ -1,5 +1,6 @@
 // Controllers, the world boundary, attachment settings, enumerations, ray casts, shape tests,
 // and bodies and shapes from stored definitions.
+#include "Collision/knBroadPhase.h"
 #include "Dynamics/Controllers/knBuoyancyController.h"
 #include "Dynamics/Controllers/knConstantAccelController.h"
 #include "Dynamics/Controllers/knConstantForceController.h"
@@ -29,6 +30,7 @@ knVec2 SurfaceNormal(float degrees) {
 }
 
 void CreateController(RunObjectData* data, const knControllerDef& def) {
+    if (!InputAccepted(data)) return;
     const int32_t slot =
         FindFreeSlot(reinterpret_cast<void* const*>(data->controllers), data->maxControllers);
     if (slot < 0) return;
@@ -133,7 +135,7 @@ bool ControllerAction(int32_t code, RunObjectData* data) {
         case 339: {
             const int32_t id = IntParam(data);
             const float v = FloatParam(data);
-            auto* b = ControllerOf<knBuoyancyController>(data, id, kn_buoyancyTag);
+            auto* b = Accept(data, ControllerOf<knBuoyancyController>(data, id, kn_buoyancyTag));
             if (!b) return true;
             if (code == 334) b->normal = SurfaceNormal(v);
             if (code == 335) b->offset = v / k;
@@ -148,6 +150,7 @@ bool ControllerAction(int32_t code, RunObjectData* data) {
             const int32_t id = IntParam(data);
             const float x = FloatParam(data);
             const float y = FloatParam(data);
+            if (!InputAccepted(data)) return true;
             if (code == 337)
                 if (auto* b = ControllerOf<knBuoyancyController>(data, id, kn_buoyancyTag))
                     b->velocity = knVec2(x, y);
@@ -163,14 +166,15 @@ bool ControllerAction(int32_t code, RunObjectData* data) {
         case 343: {
             const int32_t id = IntParam(data);
             const float v = FloatParam(data);
-            if (auto* g = ControllerOf<knGravityController>(data, id, kn_gravityTag))
+            if (auto* g = Accept(data, ControllerOf<knGravityController>(data, id, kn_gravityTag)))
                 (code == 342 ? g->G : g->maxForce) = v;
             return true;
         }
         case 344: {
             const int32_t id = IntParam(data);
             const float v = FloatParam(data);
-            if (auto* t = ControllerOf<knTensorDampingController>(data, id, kn_tensorDampingTag))
+            if (auto* t =
+                    Accept(data, ControllerOf<knTensorDampingController>(data, id, kn_tensorDampingTag)))
                 t->maxTimestep = v;
             return true;
         }
@@ -178,7 +182,8 @@ bool ControllerAction(int32_t code, RunObjectData* data) {
             const int32_t id = IntParam(data);
             float v[4];
             for (float& x : v) x = FloatParam(data);
-            if (auto* t = ControllerOf<knTensorDampingController>(data, id, kn_tensorDampingTag))
+            if (auto* t =
+                    Accept(data, ControllerOf<knTensorDampingController>(data, id, kn_tensorDampingTag)))
                 t->T = knMat22(knVec2(v[0], v[1]), knVec2(v[2], v[3]));
             return true;
         }
@@ -281,9 +286,9 @@ void RaiseShapeTests(RunObjectData* data, const std::vector<ShapeRef>& found) {
 }
 
 void ShapeTest(RunObjectData* data, bool zone) {
-    const float k = data->unitScale;
     float v[4] = {};
-    for (int i = 0; i < (zone ? 4 : 2); ++i) v[i] = FloatParam(data) / k;
+    for (int i = 0; i < (zone ? 4 : 2); ++i) v[i] = ToMetres(data, FloatParam(data));
+    if (!InputAccepted(data)) return;
     const knAABB& world = data->worldBoundary;
     knAABB box;
     box.lowerBound = knVec2(v[0], v[1]);
@@ -291,7 +296,7 @@ void ShapeTest(RunObjectData* data, bool zone) {
     if (!(world.lowerBound.x < box.lowerBound.x && box.upperBound.x < world.upperBound.x &&
           world.lowerBound.y < box.lowerBound.y && box.upperBound.y < world.upperBound.y))
         return;
-    if (box.lowerBound.x > box.upperBound.x || box.lowerBound.y > box.upperBound.y) return;
+    if (!BoxIsProper(box)) return;
     const int32_t capacity = data->settings.kn_maxProxies;
     if (capacity <= 0) return;
     std::unique_ptr<knShape*[]> shapes(new (std::nothrow) knShape*[size_t(capacity)]);
@@ -318,12 +323,26 @@ void RecordHits(RayCastState& ray) {
     }
 }
 
+// The four numbers of a cast (pixels) and the segment they give (metres).
+knSegment ReadSegment(RunObjectData* data, float* v) {
+    for (int i = 0; i < 4; ++i) v[i] = FloatParam(data);
+    return knSegment{ToMetres(data, v[0], v[1]), ToMetres(data, v[2], v[3])};
+}
+
+// A segment whose length the broad phase's grid cannot tell from none has no direction to walk.
+bool HasDirection(const RunObjectData* data, const knSegment& segment) {
+    const knVec2 factor =
+        data->world->m_broadPhase ? data->world->m_broadPhase->m_quantizationFactor : knVec2(0.0f, 0.0f);
+    const knVec2 d = segment.p2 - segment.p1;
+    return std::fabs(d.x * factor.x) > KN_FLT_EPSILON || std::fabs(d.y * factor.y) > KN_FLT_EPSILON;
+}
+
 void SingleCast(RunObjectData* data) {
     float v[4];
-    for (float& x : v) x = FloatParam(data);
+    const knSegment segment = ReadSegment(data, v);
+    if (!InputAccepted(data)) return;
     if (std::fabs(v[0] - v[2]) < 1.1920929e-7f && std::fabs(v[1] - v[3]) < 1.1920929e-7f) return;
-    const float k = data->unitScale;
-    knSegment segment{knVec2(v[0] / k, v[1] / k), knVec2(v[2] / k, v[3] / k)};
+    if (!HasDirection(data, segment)) return;
     RayCastState& ray = data->ray;
     if (!ray.Reserve(1)) return;
     float lambda = 0.0f;
@@ -340,14 +359,13 @@ void SingleCast(RunObjectData* data) {
 
 void MultiCast(RunObjectData* data) {
     float v[4];
-    for (float& x : v) x = FloatParam(data);
+    const knSegment segment = ReadSegment(data, v);
     int32_t maxShapes = IntParam(data);
-    if (maxShapes < 1) return;
+    if (maxShapes < 1 || !InputAccepted(data)) return;
     if (v[0] == v[2] && v[1] == v[3]) return;
+    if (!HasDirection(data, segment)) return;
     // More hits than the world has shapes cannot come back.
     if (maxShapes > data->settings.kn_maxProxies) maxShapes = data->settings.kn_maxProxies;
-    const float k = data->unitScale;
-    knSegment segment{knVec2(v[0] / k, v[1] / k), knVec2(v[2] / k, v[3] / k)};
     RayCastState& ray = data->ray;
     if (!ray.Reserve(maxShapes)) return;
     ray.hitCount =
@@ -389,8 +407,11 @@ bool WorldAction(int32_t code, RunObjectData* data) {
         case 318: {
             float v[4];
             for (float& x : v) x = FloatParam(data);
-            data->worldBoundary.lowerBound = knVec2(v[0] / k, v[1] / k);
-            data->worldBoundary.upperBound = knVec2(v[2] / k, v[3] / k);
+            // The next world is built on this box: one that is not a proper box keeps the last.
+            knAABB box;
+            box.lowerBound = ToMetres(data, v[0], v[1]);
+            box.upperBound = ToMetres(data, v[2], v[3]);
+            if (InputAccepted(data) && BoxIsProper(box)) data->worldBoundary = box;
             return true;
         }
         case 346: {
@@ -398,7 +419,7 @@ bool WorldAction(int32_t code, RunObjectData* data) {
             const float x = FloatParam(data);
             const float y = FloatParam(data);
             const float a = FloatParam(data);
-            if (Attachment* at = AttachmentOf(data, target)) {
+            if (Attachment* at = Accept(data, AttachmentOf(data, target))) {
                 at->localX = x / k;
                 at->localY = y / k;
                 at->angleOffset = a * kDegreesToRadians;
@@ -442,8 +463,7 @@ bool WorldAction(int32_t code, RunObjectData* data) {
 // ---- Stored definitions.
 
 void AddStoredShape(RunObjectData* data, knBody* body, const knShapeDef* def) {
-    if (!body || !def || !ShapeDefFits(data, def)) return;
-    if (body->CreateShape(def)) MassStep(data, body);
+    AddShapeToBody(data, body, def);
 }
 
 void AddObjectAsStoredShape(RunObjectData* data) {
@@ -467,25 +487,6 @@ void AddObjectAsStoredShape(RunObjectData* data) {
     AddStoredShape(data, body, copy.get());
 }
 
-void CreateIntoSlotFromStored(RunObjectData* data, knBodyDef* def, int32_t slot) {
-    knBody* body = data->world->CreateBody(def);
-    data->bodies[slot] = body;
-    if (!body) {
-        ReleaseRefusedAttachments(def);
-        data->lastBodyId = kNoId;
-        return;
-    }
-    body->GetUserData().attachments = def->userData.attachments;
-    def->userData.attachments = nullptr;
-    bool added = false;
-    for (int32_t i = 0; i < def->shapeDefCount; ++i)
-        if (def->shapeDefs[i] && ShapeDefFits(data, def->shapeDefs[i]) &&
-            body->CreateShape(def->shapeDefs[i]))
-            added = true;
-    if (added) MassStep(data, body);
-    data->lastBodyId = slot;
-}
-
 void CreateFromStoredAtObject(RunObjectData* data) {
     const knBodyDef* stored = GetBodyDef(data, IntParam(data));
     ObjectHeader* target = ObjectParam(data);
@@ -493,7 +494,9 @@ void CreateFromStoredAtObject(RunObjectData* data) {
     const float dy = FloatParam(data);
     const int32_t rotation = IntParam(data);
     const int32_t destroyWithBody = IntParam(data);
-    if (!target || !stored || target->number < 0 || target->number >= data->objectBodyMapSize) return;
+    if (!target || !stored || target->number < 0 || target->number >= data->objectBodyMapSize ||
+        !InputAccepted(data))
+        return;
     if (IsObjectAttached(data, target)) DetachObject(data, target);
     const int32_t slot = FindFreeSlot(reinterpret_cast<void* const*>(data->bodies), data->maxBodies);
     if (slot < 0) return;
@@ -505,7 +508,7 @@ void CreateFromStoredAtObject(RunObjectData* data) {
                                (destroyWithBody & 0xFF) == 1, 0.0f);
     def.angle = ObjectAngle(data, target) * kDegreesToRadians;
     def.position = knVec2((float(target->x) + dx) / k, (float(target->y) + dy) / k);
-    CreateIntoSlotFromStored(data, &def, slot);
+    CreateIntoSlot(data, &def, slot);
 }
 
 void CreateFromStoredAtPoint(RunObjectData* data) {
@@ -514,13 +517,13 @@ void CreateFromStoredAtPoint(RunObjectData* data) {
     const float y = FloatParam(data);
     const float a = FloatParam(data);
     const int32_t slot = FindFreeSlot(reinterpret_cast<void* const*>(data->bodies), data->maxBodies);
-    if (slot < 0 || !stored) return;
+    if (slot < 0 || !stored || !InputAccepted(data)) return;
     knBodyDef def(*stored);
     def.userData.owner = data;
     def.userData.bodyId = slot;
     def.position = knVec2(x / data->unitScale, y / data->unitScale);
     def.angle = a * kDegreesToRadians;
-    CreateIntoSlotFromStored(data, &def, slot);
+    CreateIntoSlot(data, &def, slot);
 }
 
 bool StoredAction(int32_t code, RunObjectData* data) {

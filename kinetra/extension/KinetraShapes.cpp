@@ -44,8 +44,7 @@ bool ReadVertexList(const char* text, knVertexArrayDef* def, float scale, knVec2
 }
 
 void AddShape(RunObjectData* data, knBody* body, const knShapeDef* def) {
-    if (!body || !def || !ShapeDefFits(data, def)) return;
-    if (body->CreateShape(def)) MassStep(data, body);
+    AddShapeToBody(data, body, def);
 }
 
 enum class Quick { kBox, kCircle, kPolygon, kEdge };
@@ -83,7 +82,7 @@ void QuickShape(RunObjectData* data, Quick kind, bool byObject, bool atObject) {
     if (kind != Quick::kEdge) density = FloatParam(data);
     const float friction = FloatParam(data);
     const float elasticity = FloatParam(data);
-    if (!body || (atObject && !placeObject)) return;
+    if (!Accept(data, body) || (atObject && !placeObject)) return;
 
     // Where the shape goes, in the body's frame.
     knVec2 centre(dx / k, dy / k);
@@ -185,8 +184,9 @@ void AddFromString(RunObjectData* data, bool byObject) {
 
 // ---- The current shape definition.
 
+// Every setter reads its parameters first: a refused one leaves the definition as it was.
 template <class T> T* CurrentAs(RunObjectData* data, int32_t type) {
-    knShapeDef* def = data->currentShapeDef;
+    knShapeDef* def = Accept(data, data->currentShapeDef);
     return def && def->type == type ? static_cast<T*>(def) : nullptr;
 }
 
@@ -218,7 +218,7 @@ bool VertexAction(int32_t op, RunObjectData* data, bool edge) {
         case 56: { // add
             const float x = FloatParam(data);
             const float y = FloatParam(data);
-            if (!def) return true;
+            if (!Accept(data, def)) return true;
             if (def->vertexCount >= def->capacity && !ResizeVertices(def, def->capacity + 1)) return true;
             def->vertices[def->vertexCount++] = knVec2(x / k, y / k);
             return true;
@@ -234,7 +234,7 @@ bool VertexAction(int32_t op, RunObjectData* data, bool edge) {
             const int32_t i = IntParam(data);
             const float x = FloatParam(data);
             const float y = FloatParam(data);
-            if (!def) return true;
+            if (!Accept(data, def)) return true;
             if (edge) {
                 if (i >= 0 && i < def->vertexCount) def->vertices[i] = knVec2(x / k, y / k);
                 return true;
@@ -248,7 +248,7 @@ bool VertexAction(int32_t op, RunObjectData* data, bool edge) {
             const int32_t i = IntParam(data);
             const float x = FloatParam(data);
             const float y = FloatParam(data);
-            if (!def || i < 0 || i > def->vertexCount) return true;
+            if (!Accept(data, def) || i < 0 || i > def->vertexCount) return true;
             if (def->vertexCount >= def->capacity && !ResizeVertices(def, def->capacity + 1)) return true;
             std::copy_backward(def->vertices + i, def->vertices + def->vertexCount,
                                def->vertices + def->vertexCount + 1);
@@ -265,7 +265,7 @@ bool VertexAction(int32_t op, RunObjectData* data, bool edge) {
         case 61: { // translate
             const float x = FloatParam(data);
             const float y = FloatParam(data);
-            if (def)
+            if (Accept(data, def))
                 for (int32_t i = 0; i < def->vertexCount; ++i) def->vertices[i] += knVec2(x / k, y / k);
             return true;
         }
@@ -321,7 +321,7 @@ bool DefinitionAction(int32_t code, RunObjectData* data) {
         case 44:
         case 45: {
             const float v = FloatParam(data);
-            if (!current) return true;
+            if (!Accept(data, current)) return true;
             (code == 43 ? current->density : code == 44 ? current->friction : current->restitution) = v;
             return true;
         }

@@ -185,12 +185,12 @@ void MoveAttachedObjects(RunObjectData* data, FrameRunState* frame, knBody* body
         const double x = std::floor(double(data->unitScale) * p.x + 0.5);
         const double y = std::floor(double(data->unitScale) * p.y + 0.5);
         if (frame->services.SetPositionService)
-            frame->services.SetPositionService(target, intptr_t(int32_t(x)), intptr_t(int32_t(y)));
+            frame->services.SetPositionService(target, intptr_t(ClampToInt(x)), intptr_t(ClampToInt(y)));
         if (MotionPart* motion = MotionPartOf(target)) {
             motion->changed = 1;
             if (node->rotationMode == 1 || node->rotationMode == 2) {
                 const float radians = body->GetAngle() - node->angleOffset;
-                const int32_t degrees = int32_t(std::floor(0.5 - double(radians * 57.29578f)));
+                const int32_t degrees = ClampToInt(std::floor(0.5 - double(radians * 57.29578f)));
                 WriteObjectAngle(data, target, motion, degrees);
                 if (SpriteBlock* sprite = SpriteBlockOf(target)) {
                     if (node->rotationMode == 2)

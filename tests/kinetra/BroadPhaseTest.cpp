@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -171,6 +173,35 @@ TEST(BroadPhase, MoveProxyRefusesBadIdsAndBoxes) {
     EXPECT_EQ(recorder.Count(), 4u);
     EXPECT_TRUE(recorder.Saw("false"));
     EXPECT_EQ(bp.m_bounds[0][bp.GetProxy(id)->lowerBounds[0]].value, x0);
+}
+
+TEST(BroadPhase, CreateProxyAndQueryRefuseBoxesThatAreNotBoxes) {
+    // An inverted box put its upper bound below its lower one and moved the bound arrays by a
+    // negative count.
+    ReportRecorder recorder;
+    knWorldSettings settings = SmallSettings(8, 16);
+    PairLog log;
+    knBroadPhase bp(Box(0, 0, 10, 10), &log, &settings);
+    const std::uint16_t kept = bp.CreateProxy(Box(1, 1, 2, 2), Tag(0));
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    const knAABB bad[] = {Box(4, 1, 3, 2), Box(1, 4, 2, 3), Box(nan, 1, 2, 2), Box(1, 1, 2, inf),
+                          Box(-inf, -inf, inf, inf)};
+    for (const knAABB& box : bad) {
+        EXPECT_EQ(bp.CreateProxy(box, Tag(1)), kn_nullProxy);
+        void* found[4];
+        EXPECT_EQ(bp.Query(box, found, 4), 0);
+    }
+    EXPECT_EQ(recorder.Count(), 2 * std::size(bad));
+    EXPECT_TRUE(recorder.Saw("aabb.IsValid()"));
+    EXPECT_EQ(bp.m_proxyCount, 1);
+    ASSERT_NE(bp.GetProxy(kept), nullptr);
+    // The arrays are as they were: a proper box still meets the kept one.
+    EXPECT_NE(bp.CreateProxy(Box(1.5f, 1.5f, 3, 3), Tag(2)), kn_nullProxy);
+    EXPECT_EQ(log.live, (std::set<std::pair<int, int>>{{0, 2}}));
+    bp.s_validate = true;
+    bp.CreateProxy(Box(5, 5, 6, 6), Tag(3));
+    bp.s_validate = false;
+    EXPECT_EQ(recorder.Count(), 2 * std::size(bad));
 }
 
 TEST(BroadPhase, DegenerateWorldBoxesStaySafe) {

@@ -195,6 +195,9 @@ bool knBroadPhase::ShouldBuffer(std::int32_t movingId, std::int32_t otherId) {
 }
 
 std::uint16_t knBroadPhase::CreateProxy(const knAABB& aabb, void* userData) {
+    // A box that is not one (a bound not finite, or the lower above the upper) would sort its
+    // upper bound below its lower one and move the arrays by a negative count: it gets no proxy.
+    if (!knAssertText(aabb.IsValid(), "aabb.IsValid()")) return kn_nullProxy;
     // A full pool has no proxy to give: the shape stays outside the broad phase.
     if (!knAssertText(m_proxyCount < m_maxProxies, "m_proxyCount < settings->kn_maxProxies"))
         return kn_nullProxy;
@@ -474,6 +477,7 @@ std::int32_t knBroadPhase::CopyResults(void** userData, std::int32_t maxCount) {
 }
 
 std::int32_t knBroadPhase::Query(const knAABB& aabb, void** userData, std::int32_t maxCount) {
+    if (!knAssertText(aabb.IsValid(), "aabb.IsValid()")) return 0;
     std::uint16_t lowerValues[2], upperValues[2];
     ComputeBounds(lowerValues, upperValues, aabb);
 

@@ -64,6 +64,7 @@ public:
         : placed_(PlaceObjectBlocks(flags, 8).totalSize, flags, frame) {
         ObjectHeader* o = placed_.object();
         o->number = number;
+        o->creationId = 1; // alive
         o->x = x, o->y = y;
         o->nextSelected = -1;
         o->nextOfDefinition = -1;
@@ -112,6 +113,17 @@ public:
     }
     void removeObject(int16_t number) { table_[size_t(number)].object = nullptr; }
 
+    // A plug-in kind of the frame (32 and up), with the surface routine its plug-in exports
+    // (none: a kind that keeps no surface).
+    void addPluginKind(int16_t kind, GetRunObjectSurfaceRoutine surface) {
+        const size_t slot = size_t(kind - 32);
+        if (runRecords_.size() <= slot) runRecords_.resize(slot + 1);
+        runRecords_[slot] = ExtensionRunRecord{};
+        runRecords_[slot].GetRunObjectSurface = surface;
+        frame_->extensionRunRecords = runRecords_.data();
+        frame_->extensionSlotCount = int32_t(runRecords_.size());
+    }
+
     // Parameters of the next action or condition, in order (float bits for float parameters).
     std::deque<intptr_t> actionParameters;
     // When set, answers every action parameter by its wanted type in place of the queue.
@@ -144,8 +156,10 @@ private:
         if (auto hook = std::exchange(h->onFetch, nullptr)) hook();
         return v;
     }
-    static intptr_t ActionParameter(ObjectHeader*, intptr_t, intptr_t) {
-        return Pop(current()->actionParameters);
+    static intptr_t ActionParameter(ObjectHeader*, intptr_t wantedType, intptr_t) {
+        Host* h = current();
+        if (h->parameterSource) return h->parameterSource(wantedType);
+        return Pop(h->actionParameters);
     }
     static intptr_t FirstExpressionParameter(ObjectHeader*, intptr_t, intptr_t) {
         current()->fetches += 'F';
@@ -178,6 +192,7 @@ private:
     std::unique_ptr<FrameRunState> frame_;
     std::vector<ObjectTableEntry> table_;
     std::vector<std::unique_ptr<HostObject>> objects_;
+    std::vector<ExtensionRunRecord> runRecords_;
 };
 
 // Parameter values as the player's services hand them over.
@@ -232,6 +247,15 @@ public:
         host_.actionParameters.assign(parameters.begin(), parameters.end());
         return plugin_.info.conditions[code](object(), first, second);
     }
+    // A condition whose first parameter is an object: the player hands its record, on which the
+    // parameter cursor stands.
+    intptr_t conditionOn(int code, ObjectParameter* record, intptr_t second = 0,
+                         std::initializer_list<intptr_t> parameters = {}) {
+        object()->currentParameter = &record->head;
+        const intptr_t answer = condition(code, parameters, reinterpret_cast<intptr_t>(record), second);
+        object()->currentParameter = nullptr;
+        return answer;
+    }
     // The raw result and whether it came as float bits.
     intptr_t expression(int code, std::initializer_list<intptr_t> arguments = {}, bool* isFloat = nullptr) {
         host_.expressionArguments.assign(arguments.begin(), arguments.end());
@@ -257,5 +281,15 @@ private:
     std::vector<uint8_t> stored_;
     intptr_t created_ = -1;
 };
+
+// A world with something of each kind to act on: a body at the sprite with a circle, a body at
+// a point with a box, a revolute joint between them.
+inline void PopulateWorld(PhysicsObject& physics, HostObject& sprite) {
+    physics.action(1, {O(sprite.object()), F(0.0f), F(0.0f), I(1), I(0)});
+    physics.action(26, {O(sprite.object()), F(20.0f), F(0.0f), F(0.0f), F(1.0f), F(0.2f), F(0.0f)});
+    physics.action(11, {F(100.0f), F(50.0f), F(0.0f)});
+    physics.action(29, {I(-1), F(20.0f), F(20.0f), F(0.0f), F(0.0f), F(0.0f), F(1.0f), F(0.2f), F(0.0f)});
+    physics.action(151, {I(0), I(1), F(75.0f), F(50.0f), I(0), I(0)});
+}
 
 } // namespace kntest

@@ -19,8 +19,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(plugin.module.loaded()) << plugin.module.error(); }
 };
 
-// An overlay object of another kind: a surface pointer as the first field of its own data.
+// An overlay object of another plug-in's kind, which keeps a surface as the first field of its
+// own data and answers it to the player.
 struct Overlay {
+    static constexpr int16_t kKind = 33;
     ZsSurface surface;
     HostObject* object;
     Overlay(Host& host, int16_t number) {
@@ -28,7 +30,14 @@ struct Overlay {
         ZsSurfaceCreate(&surface, 200, 200, nullptr);
         ZsSurfaceFill(&surface, 0x00102030);
         object = &host.addObject(number, 0, 0, 0);
+        object->object()->kind = kKind;
         *static_cast<ZsSurface**>(ObjectKindData(object->object())) = &surface;
+        host.addPluginKind(kKind, &SurfaceOf);
+    }
+    static ZsSurface* SurfaceOf(ObjectHeader* o) { return *static_cast<ZsSurface**>(ObjectKindData(o)); }
+    // The value the event program names it by: its creation id above its number.
+    intptr_t fixedValue() const {
+        return I(int32_t(uint32_t(object->object()->creationId) << 16 | uint16_t(object->object()->number)));
     }
     ~Overlay() { ZsSurfaceFree(&surface); }
     uint32_t pixel(int x, int y) const { return surface.Row(y)[x] & 0x00FFFFFF; }
@@ -53,7 +62,7 @@ TEST_F(KinetraWorld, DebugDrawingClearsTheOverlayAndDrawsTheShapes) {
     EXPECT_EQ(overlay.pixel(0, 0), background);
     EXPECT_EQ(host.redraws, 0);
 
-    physics.action(191, {I(5)});
+    physics.action(191, {overlay.fixedValue()});
     physics.action(193, {I(0)});
     physics.action(267, {I(1)});
     physics.handle();
@@ -198,19 +207,19 @@ TEST_F(KinetraSelection, AnObjectConditionKeepsExactlyThePassingInstancesInOrder
     giveBody(physics, objects[1]);
     giveBody(physics, objects[3]);
     ObjectParameter p = parameterFor(0);
-    EXPECT_EQ(physics.condition(43, {}, O(reinterpret_cast<ObjectHeader*>(&p))), 1);
+    EXPECT_EQ(physics.conditionOn(43, &p), 1);
     EXPECT_EQ(infos[0].stamp, 7u);
     EXPECT_EQ(infos[0].selectedCount, 2);
     EXPECT_EQ(infos[0].firstSelected, 2);
     EXPECT_EQ(objects[1]->object()->nextSelected, 4);
     EXPECT_EQ(objects[3]->object()->nextSelected, -1);
     // Within the same event the selection is narrowed further: a bullet keeps nothing.
-    EXPECT_EQ(physics.condition(45, {}, O(reinterpret_cast<ObjectHeader*>(&p))), 0);
+    EXPECT_EQ(physics.conditionOn(45, &p), 0);
     EXPECT_EQ(infos[0].selectedCount, 0);
     EXPECT_EQ(uint16_t(infos[0].firstSelected), 0x8000);
     // References outside the frame's list find nothing.
     ObjectParameter outside = parameterFor(9);
-    EXPECT_EQ(physics.condition(43, {}, O(reinterpret_cast<ObjectHeader*>(&outside))), 0);
+    EXPECT_EQ(physics.conditionOn(43, &outside), 0);
 }
 
 TEST_F(KinetraSelection, AQualifierHoldsWhenAnyOfItsDefinitionsKeepsAnObject) {
@@ -226,7 +235,7 @@ TEST_F(KinetraSelection, AQualifierHoldsWhenAnyOfItsDefinitionsKeepsAnObject) {
     host.frame()->qualifierLists = lists.data();
     host.frame()->qualifierListsSize = uint32_t(lists.size());
     ObjectParameter p = parameterFor(kQualifierReference | 0);
-    EXPECT_EQ(physics.condition(43, {}, O(reinterpret_cast<ObjectHeader*>(&p))), 1);
+    EXPECT_EQ(physics.conditionOn(43, &p), 1);
     EXPECT_EQ(infos[0].selectedCount, 0);
     EXPECT_EQ(infos[1].selectedCount, 1);
     EXPECT_EQ(infos[1].firstSelected, 4);
@@ -254,11 +263,7 @@ TEST_F(KinetraWorld, EveryCodeAnswersSafelyWhateverItsParameters) {
     PhysicsObject physics(plugin, host);
     HostObject& sprite = host.addObject(3, 50, 50);
     const auto populate = [&] {
-        physics.action(1, {O(sprite.object()), F(0.0f), F(0.0f), I(1), I(0)});
-        physics.action(26, {O(sprite.object()), F(20.0f), F(0.0f), F(0.0f), F(1.0f), F(0.2f), F(0.0f)});
-        physics.action(11, {F(100.0f), F(50.0f), F(0.0f)});
-        physics.action(29, {I(-1), F(20.0f), F(20.0f), F(0.0f), F(0.0f), F(0.0f), F(1.0f), F(0.2f), F(0.0f)});
-        physics.action(151, {I(0), I(1), F(75.0f), F(50.0f), I(0), I(0)});
+        PopulateWorld(physics, sprite);
         physics.action(314, {F(1.0f), F(0.0f)});
         physics.action(307, {I(1), I(-1)});
     };
@@ -282,6 +287,7 @@ TEST_F(KinetraWorld, EveryCodeAnswersSafelyWhateverItsParameters) {
             default: return I(ints[size_t(turn) % std::size(ints)]);
         }
     };
+    physics.object()->currentParameter = &record.head; // where the cursor of a condition stands
     for (int round = 0; round < 3; ++round) {
         for (int code = 0; code < 357; ++code) {
             if (code == 3 || code == 24 || code == 25) populate();
@@ -299,6 +305,7 @@ TEST_F(KinetraWorld, EveryCodeAnswersSafelyWhateverItsParameters) {
         physics.handle();
     }
     host.parameterSource = nullptr;
+    physics.object()->currentParameter = nullptr;
 }
 
 } // namespace

@@ -1,0 +1,410 @@
+// What an event program hands the physics object is outside input: an object parameter may be
+// stored as a number, a number may be infinite, a box may be upside down. The plug-in refuses
+// each where it receives it: it reads through no value that is not a live object of the frame,
+// and no value reaches the engine's own checks, whose report box the platform shows on standard
+// error (the engine's handler lives inside the plug-in; the box is what a test can watch).
+#include "tests/kinetra/extension/KinetraObjectHost.h"
+#include "zrvs2/ZsSurface.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kntest;
+
+constexpr intptr_t kUnmapped = 0x1000; // a read through it faults
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+// Expressions read back.
+constexpr int kNumBodies = 22, kNumJoints = 23, kBodyX = 47, kBodyY = 48, kBodyMass = 50, kBodyShapes = 54,
+              kGravityX = 3, kTimeStep = 9, kPositionIterations = 11, kBoundaryMinX = 5, kBodyOfObject = 29,
+              kBodyVelocityX = 25;
+
+// The engine's report boxes shown while the routine runs.
+std::string ReportsDuring(const std::function<void()>& run) {
+    testing::internal::CaptureStderr();
+    run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::string reports;
+    for (size_t at = err.find("Kinetra Assertion Failure"); at != std::string::npos;
+         at = err.find("Kinetra Assertion Failure", at + 1))
+        reports += err.substr(at, err.find('\n', at) - at) + "\n";
+    return reports;
+}
+
+class KinetraInputs : public ::testing::Test {
+protected:
+    Plugin plugin;
+    Host host;
+    void SetUp() override { ASSERT_TRUE(plugin.module.loaded()) << plugin.module.error(); }
+};
+
+TEST_F(KinetraInputs, AnObjectParameterIsOnlyALiveObjectOfTheFrame) {
+    PhysicsObject physics(plugin, host);
+    HostObject& live = host.addObject(1, 100, 100);
+    HostObject& dying = host.addObject(2, 100, 100);
+    dying.object()->creationId = 0; // its destruction has begun
+    HostObject& misplaced = host.addObject(3, 100, 100);
+    misplaced.object()->number = 9; // the record its slot holds names another number
+    auto gone = std::make_unique<HostObject>(int16_t(4), host.frame(), ObjectFlags::kSprite, 100, 100);
+    const intptr_t freed = O(gone->object());
+    gone.reset();
+    struct Case {
+        const char* what;
+        intptr_t value;
+        int16_t number; // whose map entry the attachment would fill
+        bool taken;
+    };
+    const Case cases[] = {
+        {"an expression's number", I(12345), 1, false},
+        {"an address nothing lives at", kUnmapped, 1, false},
+        {"a record freed before", freed, 4, false},
+        {"an object whose destruction began", O(dying.object()), 2, false},
+        {"a record its slot does not name", O(misplaced.object()), 9, false},
+        {"a live object", O(live.object()), 1, true},
+    };
+    for (const Case& c : cases) {
+        physics.action(3); // a fresh world
+        const int32_t before = physics.integer(kNumBodies);
+        physics.action(1, {c.value, F(0.0f), F(0.0f), I(0), I(0)}); // a body at the object
+        EXPECT_EQ(physics.integer(kNumBodies) - before, c.taken ? 1 : 0) << c.what;
+        EXPECT_EQ(physics.integer(kBodyOfObject, {I(c.number)}), c.taken ? 0 : -1) << c.what;
+        physics.action(3);
+        physics.action(11, {F(50.0f), F(50.0f), F(0.0f)});
+        physics.action(189, {c.value, I(-1), F(0.0f), F(0.0f), F(0.0f), I(0), I(0), I(0)}); // attach
+        EXPECT_EQ(physics.integer(kBodyOfObject, {I(c.number)}), c.taken ? 0 : -1) << c.what;
+    }
+}
+
+// Every action and condition, handed objects that are none where they ask for one: nothing reads
+// through them (an unmapped address faults, a freed record trips the address sanitizer).
+TEST_F(KinetraInputs, EveryRoutineRefusesAnObjectValueThatIsNone) {
+    PhysicsObject physics(plugin, host);
+    HostObject& sprite = host.addObject(3, 50, 50);
+    auto gone = std::make_unique<HostObject>(int16_t(5), host.frame(), ObjectFlags::kSprite, 60, 60);
+    const intptr_t freed = O(gone->object());
+    gone.reset();
+    const auto populate = [&] {
+        PopulateWorld(physics, sprite);
+        physics.action(12);
+        physics.action(37);
+        physics.action(162);
+    };
+    ObjectParameter expression{};
+    expression.head.size = 64; // a parameter of another type, large enough to be read as an object's
+    expression.head.type = ParameterType::kExpression;
+    const std::string reports = ReportsDuring([&] {
+        for (intptr_t bad : {I(77), kUnmapped, freed}) {
+            populate();
+            host.parameterSource = [bad](intptr_t wanted) -> intptr_t {
+                switch (wanted) {
+                    case WantedType::kAsEvaluated: return bad;
+                    case WantedType::kString: return T("0,0,20,0,20,20");
+                    case WantedType::kFloat: return F(10.0f);
+                    default: return I(0);
+                }
+            };
+            for (int code = 0; code < 357; ++code)
+                if (code != 3) plugin.info.actions[code](physics.object(), 0, 0);
+            // Conditions get their object's record as the first value, on which the cursor
+            // stands: a value that is not it, or a record of another type, is refused unread.
+            for (EventParameter* cursor : {static_cast<EventParameter*>(nullptr), &expression.head}) {
+                physics.object()->currentParameter = cursor;
+                for (int code = 0; code < 72; ++code) {
+                    plugin.info.conditions[code](physics.object(), bad, 0);
+                    plugin.info.conditions[code](physics.object(), reinterpret_cast<intptr_t>(cursor), 0);
+                }
+            }
+            physics.object()->currentParameter = nullptr;
+            host.parameterSource = nullptr;
+            physics.handle();
+        }
+    });
+    EXPECT_EQ(reports, "");
+}
+
+// The overlay of debug drawing is written into: only an object of a kind that keeps a surface is
+// one. Drawing writes through what such a kind answers, never through another object's data.
+TEST_F(KinetraInputs, DebugDrawTakesOnlyAnObjectWhoseKindKeepsASurface) {
+    EditData edit;
+    edit.gravityY = 0.0f;
+    PhysicsObject physics(plugin, host, edit);
+    physics.action(11, {F(100.0f), F(100.0f), F(0.0f)});
+    physics.action(29, {I(-1), F(40.0f), F(40.0f), F(0.0f), F(0.0f), F(0.0f), F(1.0f), F(0.2f), F(0.0f)});
+    physics.action(267, {I(1)});
+    // Objects whose own data starts with a value that is no surface.
+    HostObject& active = host.addObject(4, 0, 0, ObjectFlags::kSprite);
+    active.object()->kind = 2;
+    HostObject& plugin34 = host.addObject(6, 0, 0, 0);
+    plugin34.object()->kind = 34;
+    host.addPluginKind(34, nullptr); // its plug-in answers no surface
+    static ZsSurface surface;
+    ZsSurfaceInit(&surface);
+    ZsSurfaceCreate(&surface, 200, 200, nullptr);
+    HostObject& overlay = host.addObject(7, 0, 0, 0);
+    overlay.object()->kind = 33;
+    host.addPluginKind(33, [](ObjectHeader*) { return &surface; });
+    for (HostObject* o : {&active, &plugin34, &overlay})
+        *static_cast<intptr_t*>(ObjectKindData(o->object())) = kUnmapped;
+    const auto fixed = [](HostObject& o, uint16_t creationId) {
+        return I(int32_t(uint32_t(creationId) << 16 | uint16_t(o.object()->number)));
+    };
+    struct Case {
+        const char* what;
+        intptr_t value;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"a built-in object", fixed(active, 1), false},
+        {"a plug-in object whose kind keeps no surface", fixed(plugin34, 1), false},
+        {"the overlay under another creation id", fixed(overlay, 2), false},
+        {"a number no object has", I(20), false},
+        {"the overlay", fixed(overlay, 1), true},
+    };
+    ZsSurfaceFill(&surface, 0x00102030);
+    const uint32_t background = surface.Row(0)[0];
+    for (const Case& c : cases) {
+        physics.action(192);
+        ZsSurfaceFill(&surface, 0x00102030);
+        host.redraws = 0;
+        physics.action(191, {c.value});
+        physics.handle();
+        EXPECT_EQ(host.redraws, c.draws ? 1 : 0) << c.what;
+        EXPECT_EQ(surface.Row(0)[0] & 0x00FFFFFF, c.draws ? 0u : background & 0x00FFFFFF) << c.what;
+    }
+    // The overlay's number taken by another object while drawing is on: that one is not drawn in.
+    host.removeObject(7);
+    HostObject& successor = host.addObject(7, 0, 0, 0);
+    successor.object()->kind = 33;
+    successor.object()->creationId = 2;
+    ZsSurfaceFill(&surface, 0x00102030);
+    physics.handle();
+    EXPECT_EQ(surface.Row(0)[0], background);
+    ZsSurfaceFree(&surface);
+}
+
+// Numbers that are not numbers, sizes that are none, boxes upside down, for every family of
+// actions. Each is refused where the plug-in reads it: the world is as it was and the engine
+// reports nothing, also over the steps that follow.
+TEST_F(KinetraInputs, EveryFamilyRefusesNumbersTheEngineCannotHold) {
+    struct Case {
+        const char* what;
+        int code;
+        std::vector<intptr_t> parameters;
+        // What must stay as it was (an expression with its arguments), if anything.
+        int expression = -1;
+        std::vector<intptr_t> arguments = {};
+    };
+    const intptr_t nan = F(kNaN), inf = F(kInf);
+    const Case cases[] = {
+        // World.
+        {"gravity not a number", 4, {nan, F(10.0f)}, kGravityX},
+        {"time step infinite", 5, {inf}, kTimeStep},
+        {"time step of a day", 5, {F(86400.0f)}, kTimeStep},
+        {"boundary upside down", 318, {F(100.0f), F(100.0f), F(0.0f), F(0.0f)}, kBoundaryMinX},
+        {"boundary not a number", 318, {nan, F(0.0f), F(100.0f), F(100.0f)}, kBoundaryMinX},
+        // Bodies.
+        {"body at a point not a number", 11, {nan, F(0.0f), F(0.0f)}, kNumBodies},
+        {"body at an infinite angle", 11, {F(0.0f), F(0.0f), inf}, kNumBodies},
+        {"body from the definition at an infinite point", 23, {inf, F(0.0f), F(0.0f)}, kNumBodies},
+        {"body placed at a point not a number", 84, {I(0), nan, F(0.0f), F(0.0f)}, kBodyX, {I(0)}},
+        {"body placed at an infinite x", 85, {I(0), inf}, kBodyX, {I(0)}},
+        {"velocity infinite", 90, {I(0), inf}, kBodyVelocityX, {I(0)}},
+        {"force not a number", 99, {I(0), nan, F(0.0f), F(0.0f), F(0.0f), I(0)}, kBodyX, {I(0)}},
+        {"negative mass", 113, {I(0), F(-5.0f)}, kBodyMass, {I(0)}},
+        {"mass not a number", 112, {I(0), nan, F(1.0f), F(0.0f), F(0.0f)}, kBodyMass, {I(0)}},
+        {"negative density", 303, {I(0), I(-1), F(-1.0f)}, kBodyMass, {I(0)}},
+        {"damping not a number", 331, {I(0), nan}},
+        {"definition mass not a number, then a body of it", 16, {nan, F(1.0f), F(0.0f), F(0.0f)}},
+        // Shapes.
+        {"box of no width",
+         29,
+         {I(0), F(0.0f), F(20.0f), F(0), F(0), F(0), F(1), F(0), F(0)},
+         kBodyShapes,
+         {I(0)}},
+        {"box of negative width",
+         29,
+         {I(0), F(-20.0f), F(20.0f), F(0), F(0), F(0), F(1), F(0), F(0)},
+         kBodyShapes,
+         {I(0)}},
+        {"box not a number",
+         29,
+         {I(0), nan, F(20.0f), F(0), F(0), F(0), F(1), F(0), F(0)},
+         kBodyShapes,
+         {I(0)}},
+        {"box of negative density",
+         29,
+         {I(0), F(20.0f), F(20.0f), F(0), F(0), F(0), F(-1), F(0), F(0)},
+         kBodyShapes,
+         {I(0)}},
+        {"box far outside the world",
+         29,
+         {I(0), F(20.0f), F(20.0f), F(3000.0f), F(0), F(0), F(1), F(0), F(0)},
+         kBodyShapes,
+         {I(0)}},
+        {"box smaller than the engine's slop",
+         29,
+         {I(0), F(1.0f), F(1.0f), F(0), F(0), F(0), F(1), F(0), F(0)},
+         kBodyShapes,
+         {I(0)}},
+        {"polygon not convex",
+         31,
+         {I(0), T("0,0,40,0,20,4,40,40,0,40"), F(0), F(0), F(1), F(0), F(0)},
+         kBodyShapes,
+         {I(0)}},
+        {"circle of no diameter", 30, {I(0), F(0.0f), F(0), F(0), F(1), F(0), F(0)}, kBodyShapes, {I(0)}},
+        {"circle of negative diameter",
+         30,
+         {I(0), F(-8.0f), F(0), F(0), F(1), F(0), F(0)},
+         kBodyShapes,
+         {I(0)}},
+        {"circle offset infinite", 30, {I(0), F(8.0f), inf, F(0), F(1), F(0), F(0)}, kBodyShapes, {I(0)}},
+        {"polygon on one line",
+         31,
+         {I(0), T("0,0,10,0,20,0"), F(0), F(0), F(1), F(0), F(0)},
+         kBodyShapes,
+         {I(0)}},
+        {"polygon with a vertex twice",
+         31,
+         {I(0), T("0,0,0,0,10,10,0,10"), F(0), F(0), F(1), F(0), F(0)},
+         kBodyShapes,
+         {I(0)}},
+        {"polygon turning the other way",
+         31,
+         {I(0), T("0,0,0,10,10,10,10,0"), F(0), F(0), F(1), F(0), F(0)},
+         kBodyShapes,
+         {I(0)}},
+        {"polygon vertex not a number",
+         31,
+         {I(0), T("0,0,nan,0,10,10"), F(0), F(0), F(1), F(0), F(0)},
+         kBodyShapes,
+         {I(0)}},
+        {"polygon vertex infinite",
+         31,
+         {I(0), T("0,0,inf,0,10,10"), F(0), F(0), F(1), F(0), F(0)},
+         kBodyShapes,
+         {I(0)}},
+        {"edge chain vertex not a number",
+         32,
+         {I(0), T("0,0,nan,0,10,10"), I(0), F(0), F(0), F(0), F(0)},
+         kBodyShapes,
+         {I(0)}},
+        {"shape string of negative radius", 329, {I(0), T("c:{r=-5}")}, kBodyShapes, {I(0)}},
+        {"shape string of density not a number", 329, {I(0), T("c:{r=5 d=nan}")}, kBodyShapes, {I(0)}},
+        {"shape string polygon on one line", 329, {I(0), T("p:{v=(0,0,1,0,2,0)}")}, kBodyShapes, {I(0)}},
+        {"definition box of no size, then added", 54, {F(0.0f), F(0.0f), F(0), F(0), F(0)}},
+        {"definition density not a number, then added", 43, {nan}},
+        // Joints.
+        {"revolute anchor not a number", 151, {I(0), I(1), nan, F(0.0f), I(0), I(0)}, kNumJoints},
+        {"pulley ratio 0",
+         155,
+         {I(0), I(1), F(0), F(0), I(0), F(0), F(0), I(0), F(0), F(-50), F(0), F(-50), F(0.0f), I(0)},
+         kNumJoints},
+        {"mouse joint force not a number", 143, {I(0), F(100.0f), F(100.0f), nan}, kNumJoints},
+        {"limits upside down on a joint", 232, {I(0), F(30.0f), F(-30.0f)}},
+        {"definition limits upside down, then a joint of it", 183, {F(30.0f), F(-30.0f)}},
+        {"motor speed not a number", 230, {I(0), nan, F(10.0f)}},
+        // Controllers.
+        {"buoyancy density not a number", 305, {F(0), F(0), nan, F(0), F(0), F(0), F(0)}},
+        {"force controller infinite", 314, {inf, F(0.0f)}},
+        {"gravity controller not a number", 317, {nan, I(0), F(1.0f)}},
+        // Queries.
+        {"ray not a number", 242, {F(0.0f), F(0.0f), nan, F(10.0f)}},
+        {"multi ray infinite", 243, {inf, F(0.0f), F(10.0f), F(10.0f), I(4)}},
+        {"ray too short for the grid", 243, {F(0.0f), F(0.0f), F(1e-30f), F(0.0f), I(4)}},
+        {"point test not a number", 300, {nan, F(0.0f)}},
+        {"zone upside down", 301, {F(200.0f), F(200.0f), F(0.0f), F(0.0f)}},
+        {"zone not a number", 301, {F(0.0f), nan, F(100.0f), F(100.0f)}},
+        // Attachments.
+        {"attachment offset not a number", 189, {kUnmapped, I(0), nan, F(0), F(0), I(1), I(0), I(0)}},
+    };
+    const auto build = [](PhysicsObject& physics) {
+        physics.action(11, {F(100.0f), F(100.0f), F(0.0f)});
+        physics.action(29, {I(-1), F(20.0f), F(20.0f), F(0), F(0), F(0), F(1.0f), F(0.2f), F(0)});
+        physics.action(11, {F(200.0f), F(100.0f), F(0.0f)});
+        physics.action(29, {I(-1), F(20.0f), F(20.0f), F(0), F(0), F(0), F(1.0f), F(0.2f), F(0)});
+        physics.action(151, {I(0), I(1), F(150.0f), F(100.0f), I(0), I(0)});
+        physics.action(12);
+        physics.action(37);
+        physics.action(54, {F(10.0f), F(10.0f), F(0), F(0), F(0)});
+        physics.action(162);
+    };
+    EditData still; // nothing moves but what an action moves
+    still.gravityY = 0.0f;
+    for (const Case& c : cases) {
+        PhysicsObject physics(plugin, host, still);
+        HostObject& sprite = host.addObject(1, 100, 100);
+        build(physics);
+        std::vector<intptr_t> parameters = c.parameters;
+        for (intptr_t& p : parameters)
+            if (p == kUnmapped) p = O(sprite.object());
+        const auto read = [&] {
+            if (c.expression < 0) return 0.0f;
+            return c.arguments.empty() ? physics.real(c.expression)
+                                       : physics.real(c.expression, {c.arguments[0]});
+        };
+        const float before = read();
+        const std::string reports = ReportsDuring([&] {
+            host.actionParameters.assign(parameters.begin(), parameters.end());
+            plugin.info.actions[c.code](physics.object(), 0, 0);
+            // What a refused definition would have made.
+            physics.action(23, {F(300.0f), F(100.0f), F(0.0f)});
+            physics.action(50, {I(0)});
+            physics.action(174, {I(0), I(1)});
+            for (int i = 0; i < 3; ++i) physics.handle();
+        });
+        EXPECT_EQ(reports, "") << c.what;
+        if (c.expression >= 0) {
+            const float after = read();
+            EXPECT_TRUE(after == before || (c.expression == kNumBodies && after == before + 1) ||
+                        (c.expression == kBodyShapes && after == before + 1) ||
+                        (c.expression == kNumJoints && after == before + 1))
+                << c.what << ": " << before << " then " << after;
+        }
+        EXPECT_TRUE(std::isfinite(physics.real(kBodyX, {I(0)})) &&
+                    std::isfinite(physics.real(kBodyY, {I(0)})))
+            << c.what;
+    }
+}
+
+// Stored iteration counts and settings actions keep their counts within what a step can do.
+TEST_F(KinetraInputs, IterationCountsHaveACeiling) {
+    EditData edit;
+    edit.positionIterations = std::numeric_limits<int32_t>::max();
+    PhysicsObject physics(plugin, host, edit);
+    EXPECT_EQ(physics.integer(kPositionIterations), 256);
+    physics.action(6, {I(1000000)});
+    EXPECT_EQ(physics.integer(kPositionIterations), 256);
+    physics.action(6, {I(12)});
+    EXPECT_EQ(physics.integer(kPositionIterations), 12);
+}
+
+// Stored data whose world could not be built is refused with the object.
+TEST_F(KinetraInputs, StoredGravityAndBoundaryMustMakeAWorld) {
+    struct Case {
+        const char* what;
+        std::function<void(EditData&)> change;
+    };
+    const Case cases[] = {
+        {"gravity not a number", [](EditData& e) { e.gravityX = kNaN; }},
+        {"boundary upside down", [](EditData& e) { e.boundaryMinX = 5000.0f; }},
+        {"boundary infinite", [](EditData& e) { e.boundaryMaxY = kInf; }},
+    };
+    for (const Case& c : cases) {
+        EditData edit;
+        c.change(edit);
+        std::string reports = ReportsDuring([&] {
+            PhysicsObject physics(plugin, host, edit);
+            EXPECT_NE(physics.created(), 0) << c.what;
+        });
+        EXPECT_EQ(reports, "") << c.what;
+    }
+}
+
+} // namespace
