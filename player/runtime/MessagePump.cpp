@@ -54,9 +54,12 @@ void PumpMessages(PlMsg* message, unsigned stopMask) {
 }
 
 void WaitForFrameTime(int64_t currentTick, const int16_t* loopRequest) {
-    const AppRecord* app = g_player.currentApp;
+    AppRecord* app = g_player.currentApp;
     if (!app || app->stopped) return;
     if (app->parent && !(app->subAppOptions & kSubAppWaitsForFrames)) return;
+    // A step from a window message (timer 11 while a modal loop runs) is paced by its timer: a
+    // wait here would swallow the timer's next message.
+    if (RootApp(app)->stepGuard) return;
     const uint32_t rate = app->header.frameRate; // kept at 1 or more by the loader
     // Ticks count on 32 bits like the clock they come from, and wrap with it.
     const uint64_t next = uint64_t(uint32_t(currentTick)) + 1;

@@ -125,8 +125,10 @@ int PlayerMain(std::string_view commandLine) {
     }
     while (StepApplication(app, false)) {
     }
+    // A frame that could not open ends the run as a failed start does.
+    const bool failed = app->endError != 0;
     StopApplication(app);
     FreeApplication(app);
     ShutdownPlayer();
-    return kExitNormal;
+    return failed ? kExitStartFailed : kExitNormal;
 }
