@@ -3,6 +3,7 @@
 #include "extension-interface/FrameRunState.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "player/objects/ResourceBanks.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
@@ -218,6 +219,7 @@ int StepApplication(AppRecord* app, bool startOnly) {
 
 void StopApplication(AppRecord* app) {
     SetCurrentApp(app);
+    StopApplicationSounds(app);
     BroadcastEndApp(app);
     if (!app->parent) {
         PlEndTimerPeriod(TimerPeriodForRate(app->header.frameRate));

@@ -21,11 +21,6 @@ namespace {
 const std::string kPlayer = std::string(ZR_BIN_DIR) + "/player";
 const std::vector<std::string> kStopSoon{"ZR_STOP_AFTER_MS=500"};
 
-std::string Write(const ScratchFolder& scratch, const std::string& name, const std::vector<uint8_t>& bytes) {
-    SaveBytes(scratch.nativeFile(name), bytes);
-    return scratch.nativeFile(name);
-}
-
 Bytes FrameHeaderBody(int32_t width, int32_t height) {
     return Bytes().i32(width).i32(height).u32(0x00FFFFFF).u32(0);
 }
@@ -104,7 +99,8 @@ TEST(PlayerShellRun, AFrameThatCannotBeLoadedEndsThePlayerWithTheFileError) {
         AppSpec spec;
         spec.frames =
             c.second ? std::vector<FrameSpec>{LeavingFrame(), c.frame} : std::vector<FrameSpec>{c.frame};
-        const std::string app = Write(scratch, "frame.pkd", WriteApp(spec).file());
+        const std::string app = scratch.nativeFile("frame.pkd");
+        SaveBytes(app, WriteApp(spec).file());
         ProgramRun run = RunProgram(kPlayer, {"/F", app}, scratch.native(), kStopSoon);
         EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.errors;
         EXPECT_EQ(run.errors, "File error!\n") << c.what;
@@ -170,7 +166,8 @@ TEST(PlayerShellRun, AClickOnAnObjectRaisesItsClickEvent) {
     events.group(Group()
                      .condition(Condition(kKeyboard, -5).param(Short(0)))
                      .action(Journal("5000 + $-6.0[65535]", "$-6.1[65535]")));
-    const std::string app = Write(scratch, "click.pkd", WriteApp(ProbedApp(events)).file());
+    const std::string app = scratch.nativeFile("click.pkd");
+    SaveBytes(app, WriteApp(ProbedApp(events)).file());
     ProgramRun run = RunProgram(kPlayer, {"/F", app}, scratch.native(),
                                 {"ZR_STOP_AFTER_MS=600", "ZR_TEST_INPUT=200 click 110 70; 400 click 30 200"});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
@@ -193,7 +190,8 @@ TEST(PlayerShellRun, OnAStretchedDisplayThePointerAnswersFrameCoordinates) {
                      .action(Journal("$-6.0[65535]", "$-6.1[65535]")));
     AppSpec spec = ProbedApp(events);
     spec.header.flagsA = 0x0010 | 0x0200; // stretched, maximised
-    const std::string app = Write(scratch, "stretch.pkd", WriteApp(spec).file());
+    const std::string app = scratch.nativeFile("stretch.pkd");
+    SaveBytes(app, WriteApp(spec).file());
     ProgramRun run =
         RunProgram(kPlayer, {"/F", app}, scratch.native(),
                    {"ZR_STOP_AFTER_MS=600", "ZR_TEST_INPUT=200 click 512 374; 300 click 1000 700"});
@@ -225,7 +223,8 @@ TEST(PlayerShellRun, AModalLoopPausesTheFrameUnlessTheHeaderAsksToKeepRunning) {
     for (const Case& c : kCases) {
         AppSpec spec = ProbedApp(events);
         spec.header.flagsB = c.flagsB;
-        const std::string app = Write(scratch, "modal.pkd", WriteApp(spec).file());
+        const std::string app = scratch.nativeFile("modal.pkd");
+        SaveBytes(app, WriteApp(spec).file());
         std::remove(scratch.nativeFile("journal.txt").c_str());
         ProgramRun run = RunProgram(kPlayer, {"/F", app}, scratch.native(),
                                     {"ZR_STOP_AFTER_MS=1000", "ZR_TEST_INPUT=200 move 500"});
