@@ -64,11 +64,17 @@ void WaitForFrameTime(int64_t currentTick, const int16_t* loopRequest) {
     // Ticks count on 32 bits like the clock they come from, and wrap with it.
     const uint64_t next = uint64_t(uint32_t(currentTick)) + 1;
     const uint32_t target = app->clockStart + uint32_t(next * 1000 / rate) + 1;
+    const FrameDefinition* frame = app->currentFrame;
+    const FrameRunState* state = frame ? frame->runState : nullptr;
     for (;;) {
         int32_t left = int32_t(target - PlTimeMs()); // the clock wraps: compare by difference
         if (left <= 1) return;
         if (PlWaitMessage(uint32_t(left - 1))) {
             PumpMessages(nullptr, 0);
+            // A step from a window message may have rebuilt the run state (the request word
+            // went with the old one) or ended the frame: the loop sees to it at once.
+            if (app->currentFrame != frame || (frame && (frame->runState != state || frame->endRequest != 0)))
+                return;
             if (loopRequest && *loopRequest != 0) return;
         }
     }

@@ -207,20 +207,23 @@ TEST(PlayerShellRun, OnAStretchedDisplayThePointerAnswersFrameCoordinates) {
 TEST(PlayerShellRun, AModalLoopPausesTheFrameUnlessTheHeaderAsksToKeepRunning) {
     ScratchFolder scratch;
     ProbeJournal journal(scratch.nativeFile("journal.txt"));
-    EventProgramWriter events;
-    events.group(EveryLoop().action(AddToGlobal(0, "1")));
-    // The end of the application journals the count.
-    events.group(Group().condition(Condition(-3, -4)).action(Journal("G#0", "0")));
     struct Case {
         const char* what;
         uint16_t flagsB;
         int minLoops, maxLoops;
+        bool endsAt20 = false; // its events end it in its 20th loop, inside the move
     };
     const Case kCases[] = {
         {"paused while the window moves", 0, 20, 30},
         {"kept stepping by timer 11", 0x8000, 45, 52},
+        {"ended by its events in a step of timer 11", 0x8000, 20, 20, true},
     };
     for (const Case& c : kCases) {
+        EventProgramWriter events;
+        events.group(EveryLoop().action(AddToGlobal(0, "1")));
+        if (c.endsAt20) events.group(EveryLoop(CompareGlobal(0, kEqual, "20")).action(Action(-3, 4)));
+        // The end of the application journals the count.
+        events.group(Group().condition(Condition(-3, -4)).action(Journal("G#0", "0")));
         AppSpec spec = ProbedApp(events);
         spec.header.flagsB = c.flagsB;
         const std::string app = scratch.nativeFile("modal.pkd");
@@ -229,11 +232,15 @@ TEST(PlayerShellRun, AModalLoopPausesTheFrameUnlessTheHeaderAsksToKeepRunning) {
         ProgramRun run = RunProgram(kPlayer, {"/F", app}, scratch.native(),
                                     {"ZR_STOP_AFTER_MS=1000", "ZR_TEST_INPUT=200 move 500"});
         EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.errors;
+        EXPECT_EQ(run.errors, "") << c.what;
         const std::vector<std::string> lines = JournalledActions(journal);
         ASSERT_EQ(lines.size(), 1u) << c.what;
         int loops = -1;
         ASSERT_EQ(std::sscanf(lines[0].c_str(), "Action 0 object=0 a=%d", &loops), 1) << lines[0];
         EXPECT_GE(loops, c.minLoops) << c.what;
         EXPECT_LE(loops, c.maxLoops) << c.what;
+        EXPECT_EQ(journal.calls({"EndFrame", "EndApp", "Free"}),
+                  (std::vector<std::string>{"EndFrame 0", "EndApp", "Free"}))
+            << c.what;
     }
 }
