@@ -105,7 +105,8 @@ void RouteMouseButton(FrameRunState* s, int code) {
 // paused frame is resumed for it and paused again; the guard keeps a second one from starting
 // inside it.
 void StepFromWindowMessage(AppRecord* app) {
-    if (!app || app->stepGuard) return;
+    // Never a loop inside a loop: a modal phase begun inside one pauses the frame instead.
+    if (!app || app->stepGuard || (app->stateWord & kAppStateLoopRunning)) return;
     app->stepGuard = true;
     FrameRunState* s = FrameRunStateOf(app);
     const bool resumed = s && s->pauseCount > 0;
