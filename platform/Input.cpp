@@ -124,6 +124,10 @@ void InputKey(int vk, bool down, int scanCode, bool extended) {
     if (PlWindow* target = KeyTarget()) QueueInput(target, message, PlWParam(generic), PlLParam(data), false);
 }
 
+void HoldMouseButton(int button, bool down) {
+    SetKey(S().keysNow, button, down);
+}
+
 void InputMouseMove(int screenX, int screenY) {
     State& s = S();
     s.cursor = {screenX, screenY};

@@ -86,6 +86,12 @@ void NoteWait();
 // ZR_STOP_AFTER_MS: checked whenever the queue is looked at; the next moment it needs a look.
 void CheckStopTime();
 uint64_t NextStopWake();
+// ZR_TEST_INPUT: read at start-up, played whenever the queue is looked at; its next moment.
+void ReadTestInput(const char* text);
+void CheckTestInput();
+uint64_t NextTestInputWake();
+// Every call of a window procedure shows its message to the call hooks first.
+void CallHooks(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam);
 void RequestEnd(); // close every top-level window, then quit (a stop time, or a signal)
 // Called by a backend once a window's pixels are on the screen: with ZR_PRESENTED_REPORT set,
 // the file it names then holds "presented <count> <width> <height>", so that a test waits for
@@ -220,6 +226,9 @@ void BackendExposed(PlWindow* window);
 void BackendFocus(PlWindow* window, bool gained);
 void InputKey(int virtualKey, bool down, int scanCode, bool extended);
 void InputMouseMove(int screenX, int screenY);
+// The button's state changes without a message (a press the window system keeps to itself, as
+// on a caption).
+void HoldMouseButton(int button, bool down);
 void InputMouseButton(int button, bool down);
 void InputMouseWheel(int delta);
 

@@ -1,6 +1,7 @@
 // The message queues: posting, sending, retrieving in order, waiting, timers, the default
 // procedure, translation of keys into characters and dispatching.
 #include "platform/Clock.h"
+#include "platform/Input.h"
 #include "platform/Internal.h"
 #include "platform/Keys.h"
 #include "platform/Text.h"
@@ -48,6 +49,7 @@ bool Retrieve(Queue& q, PlMsg* out, PlWindow* filter, unsigned first, unsigned l
         FlushPresents();
         GetBackend().PollEvents();
         CheckStopTime();
+        CheckTestInput();
     }
     {
         std::lock_guard lock(s.mutex);
@@ -107,7 +109,7 @@ bool Retrieve(Queue& q, PlMsg* out, PlWindow* filter, unsigned first, unsigned l
 uint64_t NextWake(const Queue& q) {
     uint64_t wake = kNever;
     for (const Timer& t : q.timers) wake = std::min(wake, t.due);
-    if (OnUiThread()) wake = std::min(wake, NextStopWake());
+    if (OnUiThread()) wake = std::min({wake, NextStopWake(), NextTestInputWake()});
     return wake;
 }
 
@@ -358,6 +360,32 @@ PlResult PlCallWindowProc(PlWindowProc procedure, PlWindow* window, unsigned mes
     return procedure(window, message, wparam, lparam);
 }
 
+namespace {
+
+// The modal loop of a move or a resize with the mouse: it lasts while the left button is held,
+// between kPlMsgEnterSizeMove and kPlMsgExitSizeMove, and dispatches every message meanwhile (the
+// window's timers go on). A quit message ends it and is left for the program's own loop.
+void RunSizeMoveLoop(PlWindow* window) {
+    if (PlGetAsyncKeyState(kPlKeyLButton) >= 0) return;
+    PlSendMessage(window, kPlMsgEnterSizeMove, 0, 0);
+    while (PlIsWindow(window) && PlGetAsyncKeyState(kPlKeyLButton) < 0) {
+        PlMsg m;
+        if (!PlPeekMessage(&m, nullptr, 0, 0, kPlPeekRemove)) {
+            PlWaitMessage(kPlInfinite);
+            continue;
+        }
+        if (m.message == kPlMsgQuit) {
+            PlPostQuitMessage(int(m.wparam));
+            break;
+        }
+        PlTranslateMessage(&m);
+        PlDispatchMessage(&m);
+    }
+    if (PlIsWindow(window)) PlSendMessage(window, kPlMsgExitSizeMove, 0, 0);
+}
+
+} // namespace
+
 PlResult PlDefWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
     WindowRecord* r = Find(window);
     if (!r) return 0;
@@ -403,6 +431,10 @@ PlResult PlDefWindowProc(PlWindow* window, unsigned message, PlWParam wparam, Pl
         }
         case kPlMsgSysCommand:
             switch (wparam & 0xFFF0) {
+                case kPlSysCommandMove:
+                case kPlSysCommandSize:
+                    if (!r->parent) RunSizeMoveLoop(window);
+                    break;
                 case kPlSysCommandClose: PlSendMessage(window, kPlMsgClose, 0, 0); break;
                 case kPlSysCommandMinimize: PlShowWindow(window, kPlShowMinimize); break;
                 case kPlSysCommandMaximize: PlShowWindow(window, kPlShowMaximized); break;

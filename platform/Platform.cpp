@@ -63,6 +63,7 @@ void ReadEnvironment() {
     }
     if (const char* v = std::getenv("ZR_SCREENSHOT"); v && *v) g_screenshotPath = v;
     if (const char* v = std::getenv("ZR_PRESENTED_REPORT"); v && *v) g_presentedPath = v;
+    if (const char* v = std::getenv("ZR_TEST_INPUT"); v && *v) ReadTestInput(v);
     if (const char* v = std::getenv("ZR_DIALOG_SCRIPT"); v && *v) {
         std::ifstream in(v, std::ios::binary);
         if (!in) {

@@ -23,6 +23,12 @@
 //                           asking for messages 5000 ms after that is ended with exit code 0 (and a
 //                           line on standard error), the screenshot written.
 //   ZR_DIALOG_SCRIPT=<file> answers of message boxes and dialogs (format in DialogScript.h).
+//   ZR_TEST_INPUT=<entries> mouse input at moments of the clock, entries separated by ';' or
+//                           lines: "<ms> click <x> <y>" moves the cursor to that point of the
+//                           main window's client area (the frontmost visible top-level window)
+//                           and clicks the left button there; "<ms> move <d>" holds the left
+//                           button on its caption for d ms, which runs the window system's modal
+//                           move loop for that long.
 // A headless run that waits for a message when nothing at all can ever arrive (no timer, no
 // posted message, no stop time) is told to quit instead of hanging, with a line on standard error.
 

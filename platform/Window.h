@@ -231,6 +231,15 @@ bool PlInputPending();
 uintptr_t PlSetTimer(PlWindow* window, uintptr_t id, uint32_t periodMs, PlTimerProc procedure = nullptr);
 bool PlKillTimer(PlWindow* window, uintptr_t id);
 
+// ---- message hooks
+
+// A call hook of a thread sees every message that a procedure of the thread's windows is called
+// with (sent or dispatched), just before the procedure; it only watches. Hooks are called in the order
+// they were added, each once.
+using PlCallHook = void (*)(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam);
+bool PlAddCallHook(PlCallHook hook); // false for null or a hook already added
+bool PlRemoveCallHook(PlCallHook hook);
+
 // ---- properties and focus
 
 // Properties by name (case-insensitive) or by the atom of that name (platform/Atoms.h).

@@ -314,8 +314,20 @@ WindowRecord* Find(PlWindow* window) {
     return FindLocked(window);
 }
 
+namespace {
+thread_local std::vector<PlCallHook> g_callHooks; // this thread's, as its windows are
+} // namespace
+
+void CallHooks(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
+    if (g_callHooks.empty()) return;
+    // A copy: a hook may add or remove hooks.
+    const std::vector<PlCallHook> hooks = g_callHooks;
+    for (PlCallHook hook : hooks) hook(window, message, wparam, lparam);
+}
+
 PlResult CallProcedure(WindowRecord* record, unsigned message, PlWParam wparam, PlLParam lparam) {
     // Every call of a window procedure comes through here, the place for message hooks.
+    CallHooks(record->handle, message, wparam, lparam);
     PlWindowProc proc = record->procedure;
     return proc ? proc(record->handle, message, wparam, lparam) : 0;
 }
@@ -1206,4 +1218,19 @@ PlWindow* PlGetFocus() {
 PlWindow* PlGetActiveWindow() {
     State& s = S();
     return Find(s.active) ? s.active : nullptr;
+}
+
+bool PlAddCallHook(PlCallHook hook) {
+    using pl::g_callHooks;
+    if (!hook || std::find(g_callHooks.begin(), g_callHooks.end(), hook) != g_callHooks.end()) return false;
+    g_callHooks.push_back(hook);
+    return true;
+}
+
+bool PlRemoveCallHook(PlCallHook hook) {
+    using pl::g_callHooks;
+    auto it = std::find(g_callHooks.begin(), g_callHooks.end(), hook);
+    if (it == g_callHooks.end()) return false;
+    g_callHooks.erase(it);
+    return true;
 }

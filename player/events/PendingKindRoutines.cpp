@@ -45,7 +45,6 @@ constexpr BuiltInKindRoutines kSubApplication = {EmptyKind({0, 0, 0}), &kNoAdapt
 const KindRoutines kSoundKindRoutines = EmptyKind(kSystemKindCounts[1]);
 const KindRoutines kTimerKindRoutines = EmptyKind(kSystemKindCounts[3]);
 const KindRoutines kCreateKindRoutines = EmptyKind(kSystemKindCounts[4]);
-const KindRoutines kKeyboardKindRoutines = EmptyKind(kSystemKindCounts[5]);
 const KindRoutines kPlayerKindRoutines = EmptyKind(kSystemKindCounts[6]);
 const KindRoutines kCommonObjectRoutines = EmptyKind({kCommonRange, kCommonRange, kCommonRange});
 

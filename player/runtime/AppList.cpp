@@ -113,6 +113,7 @@ void FreeApplication(AppRecord* app) {
     AppRecord* previous = SetCurrentApp(app);
 
     ProvisionalFreeAppMenu(app);
+    StopApplicationSounds(app); // nothing plays on from a bank that goes
     if (app->currentFrame) FreeFrame(app, app->currentFrame);
     // Sounds, bank items and the global object store are owned by their own parts of the
     // player, which release them here as they come. Definitions go before the plug-ins that

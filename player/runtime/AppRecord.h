@@ -200,9 +200,17 @@ struct AppRecord {
 
     FrameDefinition* currentFrame = nullptr;
     bool modalTimer = false;
+    // Set while a step started from a window message runs (timer 11): no second one starts inside.
+    bool stepGuard = false;
+    // Steps of the state machine under way, nested ones included (a window message's step runs
+    // inside the wait of the step that was running).
+    int32_t stepDepth = 0;
     uint32_t clockStart = 0;
 
     int32_t state = kAppStateStart;
+    // The error that ended the application (a frame that could not open), 0 after a normal end:
+    // the player's exit code tells one from the other.
+    int32_t endError = 0;
     int32_t startFrame = 0, nextFrame = 0, currentFrameNumber = -1;
 
     uint16_t savedFlagsA = 0;

@@ -3,15 +3,17 @@
 #include "extension-interface/FrameRunState.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "player/objects/ResourceBanks.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
+#include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameLoader.h"
 #include "player/runtime/FrameRun.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/runtime/ExtensionHost.h"
+#include "player/runtime/PlayerServicesHost.h"
 #include "player/runtime/Provisional.h"
 #include "player/shell/ErrorBox.h"
 #include "player/shell/FrameWindow.h"
@@ -19,6 +21,11 @@
 #include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
+
+namespace {
+// Scroll codes that end a scroll bar's modal phase; every code below them begins one.
+constexpr unsigned kScrollThumbPosition = 4, kScrollEnd = 8;
+} // namespace
 
 int32_t PackFrameEndCode(int16_t request, int32_t argument) {
     uint16_t low = request > kRequestTerminate ? uint16_t(0xFFFE) : uint16_t(request);
@@ -37,6 +44,30 @@ int32_t FrameHandleToNumber(int32_t handle) {
     return number == 0xFFFF ? -1 : number;
 }
 
+void PauseHookProc(PlWindow*, unsigned message, PlWParam wparam, PlLParam lparam) {
+    if (!g_player.currentApp) return;
+    switch (message) {
+        case kPlMsgHScroll:
+        case kPlMsgVScroll: {
+            const unsigned code = PlLowWord(wparam);
+            if (code > kScrollEnd) return;
+            if (code == kScrollThumbPosition || code == kScrollEnd)
+                EndModal();
+            else
+                BeginModal();
+            return;
+        }
+        case kPlMsgInitMenu:
+        case kPlMsgInitMenuPopup:
+        case kPlMsgEnterSizeMove: BeginModal(); return;
+        case kPlMsgMenuSelect:
+            if (lparam == 0 && PlHighWord(wparam) == 0xFFFF) EndModal(); // the menu closed
+            return;
+        case kPlMsgExitSizeMove: EndModal(); return;
+        default: return;
+    }
+}
+
 int StartApplication(AppRecord* app) {
     if (!app || !app->bank) return 0;
     SetCurrentApp(app);
@@ -44,7 +75,7 @@ int StartApplication(AppRecord* app) {
         // The working folder is the program's (with /SF) or the data file's folder.
         ChangeToFileFolder(g_player.programPathFromSwitch ? g_player.programPath : GetAppFileName());
         PlBeginTimerPeriod(TimerPeriodForRate(app->header.frameRate));
-        g_player.pauseHookInstalled = true;
+        g_player.pauseHookInstalled = PlAddCallHook(PauseHookProc) || g_player.pauseHookInstalled;
         ZsInstanceActivate(app->bank, (app->header.flagsA & kAppFlagAActivate32) ? 32 : 1);
     }
     app->currentFrameNumber = -1;
@@ -57,9 +88,13 @@ int StepFrame() {
     if (!frame) return 0;
     if (frame->endRequest == 0) {
         AppRecord* app = g_player.currentApp;
-        frame->endRequest = RunFrameLoop(app);
-        // The loop may have rebuilt the frame's run state (a restart).
-        if (frame->runState) frame->endArgument = frame->runState->requestArgument;
+        const int16_t result = RunFrameLoop(app);
+        // A step from a window message, inside this loop's wait, may have ended the frame first.
+        if (frame->endRequest == 0) {
+            frame->endRequest = result;
+            // The loop may have rebuilt the frame's run state (a restart).
+            if (frame->runState) frame->endArgument = frame->runState->requestArgument;
+        }
     }
     return frame->endRequest == 0 ? 1 : 0;
 }
@@ -113,8 +148,25 @@ void EndFrameAndChooseNext() {
     }
 }
 
+namespace {
+
+// Counts the steps of an application under way, nested ones included.
+class StepDepth {
+public:
+    explicit StepDepth(AppRecord* app) : app_(app) { ++app_->stepDepth; }
+    ~StepDepth() { --app_->stepDepth; }
+    StepDepth(const StepDepth&) = delete;
+    StepDepth& operator=(const StepDepth&) = delete;
+
+private:
+    AppRecord* app_;
+};
+
+} // namespace
+
 int StepApplication(AppRecord* app, bool startOnly) {
     SetCurrentApp(app);
+    StepDepth depth(app);
     for (;;) {
         switch (app->state) {
             case kAppStateStart:
@@ -122,6 +174,7 @@ int StepApplication(AppRecord* app, bool startOnly) {
                     ProvisionalKillModalTimer();
                     app->modalTimer = false;
                 }
+                app->endError = 0;
                 InitAppGlobalData(app);
                 BroadcastStartApp(app);
                 app->nextFrame = app->startFrame;
@@ -132,6 +185,7 @@ int StepApplication(AppRecord* app, bool startOnly) {
                 int rc = OpenFrame(app);
                 if (rc == 0) break;
                 if (rc > 0 && g_player.errorMessages) ShowErrorById(nullptr, rc, kPlBoxIconInformation);
+                app->endError = rc;
                 app->state = kAppStateQuit;
                 return 0;
             }
@@ -147,6 +201,9 @@ int StepApplication(AppRecord* app, bool startOnly) {
                 if (!app->currentFrame) return 1;
                 if (StepFrame()) return 1;
                 if (app->stopped) return 1; // a stopped application waits in this state
+                // A step nested in another (a modal loop's timer inside the loop's wait) leaves
+                // the frame to the outer step, whose loop still holds it.
+                if (app->stepDepth > 1) return 1;
                 if (ProvisionalStartFadeOut(app)) {
                     app->state = kAppStateFadeOut;
                     break;
@@ -162,9 +219,11 @@ int StepApplication(AppRecord* app, bool startOnly) {
 
 void StopApplication(AppRecord* app) {
     SetCurrentApp(app);
+    StopApplicationSounds(app);
     BroadcastEndApp(app);
     if (!app->parent) {
         PlEndTimerPeriod(TimerPeriodForRate(app->header.frameRate));
+        PlRemoveCallHook(PauseHookProc);
         g_player.pauseHookInstalled = false;
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The application state machine: start, open a frame, fade it in, run it loop by loop, fade
 // it out, end it and choose the next frame, quit.
+#include "platform/Window.h"
+
 #include <cstdint>
 
 struct AppRecord;
@@ -38,5 +40,8 @@ void StopApplication(AppRecord* app);
 // 1 while the current frame continues, 0 when it has ended.
 int StepFrame();
 void EndFrameAndChooseNext();
+// The thread's call hook while a main application runs: menus, scroll bars and window moves
+// begin and end the modal phases, which pause the frame (or let timer 11 step it).
+void PauseHookProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam);
 // The frame number of a frame handle; -1 for 0xFFFF, a handle past the table, or no table.
 int32_t FrameHandleToNumber(int32_t handle);

@@ -304,13 +304,17 @@ int16_t RunLoopStep(FrameRunState* s) {
 
 void UpdateMousePosition(FrameRunState* s) {
     PlPoint client;
-    PlGetCursorPos(&client); // the frame window's client area lies at the screen's origin for now
+    PlGetCursorPos(&client);
+    // The frame window's client area: the main window's place on the screen, its client origin
+    // and the frame window's place inside it.
+    PlScreenToClient(s->frameWindow, &client);
     s->mouseClientX = client.x;
     s->mouseClientY = client.y;
     const bool stretch = s->app && (s->app->header.flagsA & kAppFlagAStretch);
     if ((s->loopFlags & FrameLoopFlags::kScaleMouse) && stretch) {
-        const int32_t clientWidth = s->frame ? s->frame->displayWidth : 0;
-        const int32_t clientHeight = s->frame ? s->frame->displayHeight : 0;
+        PlRect area;
+        if (!PlGetClientRect(s->frameWindow, &area)) area = {};
+        const int32_t clientWidth = area.Width(), clientHeight = area.Height();
         int64_t scaleX = kFixedOne, scaleY = kFixedOne;
         if (clientWidth != 0 && clientHeight != 0) {
             scaleX = int64_t(s->viewRight) * kFixedOne / clientWidth;

@@ -402,6 +402,17 @@ int BeginFrame(AppRecord* app, FrameDefinition* frame, bool hasFadeIn) {
     return 0;
 }
 
+namespace {
+
+// While a loop waits, a step from a window message (timer 11 of a modal loop) may run loops of
+// its own: it may rebuild the run state or end the frame. Its end stands; a frame left without
+// run state ends.
+int16_t StepTakenMeanwhile(const FrameDefinition* frame) {
+    return frame->endRequest != 0 ? frame->endRequest : int16_t(kRequestQuit);
+}
+
+} // namespace
+
 int16_t RunFrameLoop(AppRecord* app) {
     FrameDefinition* frame = app->currentFrame;
     FrameRunState* s = frame ? frame->runState : nullptr;
@@ -420,12 +431,14 @@ int16_t RunFrameLoop(AppRecord* app) {
         const int64_t tick = s->pauseCount > 0 ? FrameClock() : s->lastFrameTick;
         if (result == 0) {
             if (s->loopsToRun <= 0 || s->pauseCount > 0) WaitForFrameTime(tick, &s->loopRequest);
+            if (frame->endRequest != 0 || !(s = frame->runState)) return StepTakenMeanwhile(frame);
             result = s->loopRequest;
             if (!app->stopped && IsEndOfFrameRequest(result)) TriggerSystemEvent(s, kEventEndOfFrame);
         } else {
             const int16_t keptRequest = s->loopRequest;
             const int32_t keptArgument = s->requestArgument;
             WaitForFrameTime(tick, &s->loopRequest);
+            if (frame->endRequest != 0 || !(s = frame->runState)) return StepTakenMeanwhile(frame);
             if (s->loopRequest == kRequestTerminate || s->loopRequest == kRequestQuit) {
                 result = s->loopRequest;
             } else {

@@ -54,18 +54,27 @@ void PumpMessages(PlMsg* message, unsigned stopMask) {
 }
 
 void WaitForFrameTime(int64_t currentTick, const int16_t* loopRequest) {
-    const AppRecord* app = g_player.currentApp;
+    AppRecord* app = g_player.currentApp;
     if (!app || app->stopped) return;
     if (app->parent && !(app->subAppOptions & kSubAppWaitsForFrames)) return;
+    // A step from a window message (timer 11 while a modal loop runs) is paced by its timer: a
+    // wait here would swallow the timer's next message.
+    if (RootApp(app)->stepGuard) return;
     const uint32_t rate = app->header.frameRate; // kept at 1 or more by the loader
     // Ticks count on 32 bits like the clock they come from, and wrap with it.
     const uint64_t next = uint64_t(uint32_t(currentTick)) + 1;
     const uint32_t target = app->clockStart + uint32_t(next * 1000 / rate) + 1;
+    const FrameDefinition* frame = app->currentFrame;
+    const FrameRunState* state = frame ? frame->runState : nullptr;
     for (;;) {
         int32_t left = int32_t(target - PlTimeMs()); // the clock wraps: compare by difference
         if (left <= 1) return;
         if (PlWaitMessage(uint32_t(left - 1))) {
             PumpMessages(nullptr, 0);
+            // A step from a window message may have rebuilt the run state (the request word
+            // went with the old one) or ended the frame: the loop sees to it at once.
+            if (app->currentFrame != frame || (frame && (frame->runState != state || frame->endRequest != 0)))
+                return;
             if (loopRequest && *loopRequest != 0) return;
         }
     }

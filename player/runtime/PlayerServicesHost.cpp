@@ -354,7 +354,9 @@ void BeginModal() {
             app->stateWord |= kAppStatePausedBeforeModal;
         } else {
             app->stateWord &= uint16_t(~kAppStatePausedBeforeModal);
-            if (app->header.flagsB & kAppFlagBRunInModalLoops) {
+            // Inside a frame loop the frame is paused instead: a timer step there would run
+            // a loop within the loop.
+            if ((app->header.flagsB & kAppFlagBRunInModalLoops) && !(app->stateWord & kAppStateLoopRunning)) {
                 if (!app->modalTimer) {
                     PlSetTimer(static_cast<PlWindow*>(g_player.mainWindow), kModalTimerId,
                                ModalTimerPeriod(app->header.frameRate));
@@ -378,11 +380,12 @@ void EndModal() {
     if (app->modalNesting != 0 && --app->modalNesting == 0 && app->state == kAppStateRunning) {
         if (app->stateWord & kAppStatePausedBeforeModal) {
             app->stateWord &= uint16_t(~kAppStatePausedBeforeModal);
-        } else if (!(app->header.flagsB & kAppFlagBRunInModalLoops)) {
-            if (g_pauseRoutines.resume) g_pauseRoutines.resume(app);
         } else if (app->modalTimer) {
             PlKillTimer(static_cast<PlWindow*>(g_player.mainWindow), kModalTimerId);
             app->modalTimer = false;
+        } else if (g_pauseRoutines.resume) {
+            // The phase paused the frame (no timer was started for it).
+            g_pauseRoutines.resume(app);
         }
     }
     SetCurrentApp(previous);

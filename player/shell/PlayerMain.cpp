@@ -18,6 +18,7 @@
 #include "player/shell/ErrorBox.h"
 #include "player/shell/MainWindow.h"
 #include "player/shell/WindowClasses.h"
+#include "zrvs2/ZsSound.h"
 
 #include <cstring>
 
@@ -48,13 +49,15 @@ void ShowStartError(int code) {
 } // namespace
 
 void ShutdownPlayer() {
+    DeleteExtractedFiles();
+    // The music and every sample stop before the filters and the window go.
+    if (g_player.instance) ZsSoundStop(g_player.instance, kZsSoundTypeMusic, 0);
     ProvisionalFreeFilterManagers();
     CloseMainWindow(); // frees the instance and the palette too
     UnregisterWindowClasses();
     FreeAppList();
     if (g_player.instance) ZsInstanceFree(g_player.instance);
     g_player.instance = g_player.bank = nullptr;
-    DeleteExtractedFiles();
     if (g_player.pluginFolderOwned && !g_player.pluginFolder.empty()) PlRemoveFolder(g_player.pluginFolder);
     UnmarkPlayerRunning();
     g_player = PlayerGlobals{};
@@ -129,8 +132,10 @@ int PlayerMain(std::string_view commandLine) {
     }
     while (StepApplication(app, false)) {
     }
+    // A frame that could not open ends the run as a failed start does.
+    const bool failed = app->endError != 0;
     StopApplication(app);
     FreeApplication(app);
     ShutdownPlayer();
-    return kExitNormal;
+    return failed ? kExitStartFailed : kExitNormal;
 }

@@ -2,13 +2,21 @@
 
 #include "platform/Messages.h"
 #include "player/events/Evaluation.h"
+#include "player/events/Selection.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
+#include "player/runtime/AppStateMachine.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/FrameLoop.h"
 #include "player/runtime/MessagePump.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/PlayerServicesHost.h"
+#include "player/shell/FrameWindow.h"
+#include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
+
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -65,11 +73,47 @@ int ButtonCode(unsigned message) {
     }
 }
 
+// The objects whose sprites lie under the pointer, front first. Sprites stand in window
+// coordinates (the frame's less the scroll). A sprite's user data counts only when it is an
+// object of the table: backdrop sprites carry their frame item instead.
+std::vector<ObjectHeader*> SpriteObjectsAtPointer(FrameRunState* s) {
+    std::vector<ObjectHeader*> found;
+    ZsWindow* window = s->frameWindowObject;
+    if (!window) return found;
+    std::unordered_set<const void*> objects;
+    for (int32_t n = 0; n < s->maxObjects; ++n)
+        if (ObjectHeader* object = ObjectAt(s, n)) objects.insert(object);
+    const int x = s->mouseX - s->displayLeft, y = s->mouseY - s->displayTop;
+    // The sprite count bounds the walk, whatever the library answers.
+    const int count = ZsWindowSpriteCount(window);
+    ZsSprite* sprite = nullptr;
+    for (int walked = 0; walked < count; ++walked) {
+        sprite = ZsWindowSpriteAtPoint(window, sprite, -1, x, y, kZsFindAny);
+        if (!sprite) break;
+        void* data = ZsSpriteGetUserData(sprite);
+        if (objects.count(data)) found.push_back(static_cast<ObjectHeader*>(data));
+    }
+    return found;
+}
+
 void RouteMouseButton(FrameRunState* s, int code) {
     UpdateMousePosition(s);
-    // The display's sprites under the pointer are not asked for yet: objects are found by their
-    // rectangles in the object table.
-    OnMouseButton(s, uint16_t(code), {});
+    OnMouseButton(s, uint16_t(code), SpriteObjectsAtPointer(s));
+}
+
+// One step of the application from a window message (timer 11 while a modal loop runs): a
+// paused frame is resumed for it and paused again; the guard keeps a second one from starting
+// inside it.
+void StepFromWindowMessage(AppRecord* app) {
+    // Never a loop inside a loop: a modal phase begun inside one pauses the frame instead.
+    if (!app || app->stepGuard || (app->stateWord & kAppStateLoopRunning)) return;
+    app->stepGuard = true;
+    FrameRunState* s = FrameRunStateOf(app);
+    const bool resumed = s && s->pauseCount > 0;
+    if (resumed) ResumeFrame(s);
+    StepApplication(app, false);
+    if (resumed && (s = FrameRunStateOf(app))) PauseFrame(s);
+    app->stepGuard = false;
 }
 
 PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
@@ -97,6 +141,27 @@ PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlL
             break;
         case kPlMsgMouseWheel:
             if (s) OnMouseWheel(s, PlSignedHighWord(wparam));
+            break;
+        case kPlMsgSize: {
+            // The play area follows the window; a modal resize steps the application as its
+            // timer does.
+            AppRecord* app = g_player.currentApp;
+            if (!app) break;
+            const bool guarded = app->stepGuard;
+            app->stepGuard = true;
+            if (FrameWindowHandle(app) && !PlIsIconic(window)) PlaceFrameWindow(app);
+            app->stepGuard = guarded;
+            if (!guarded && app->modalTimer && app->state == kAppStateRunning &&
+                (app->header.flagsB & kAppFlagBRunInModalLoops))
+                StepFromWindowMessage(app);
+            return 1;
+        }
+        case kPlMsgTimer:
+            if (wparam == kModalTimerId) {
+                AppRecord* app = g_player.currentApp;
+                if (app && app->modalTimer && app->state == kAppStateRunning) StepFromWindowMessage(app);
+                return 0;
+            }
             break;
         default: break;
     }

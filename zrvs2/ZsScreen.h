@@ -1,0 +1,15 @@
+#pragma once
+// The display modes the screen offers, for a switch to full screen.
+struct ZsSurface;
+
+// A display mode: size in pixels, depth in bits per pixel.
+struct ZsDisplayMode {
+    int width = 0, height = 0, depth = 0;
+};
+// The choice routine: 1 to go on, 0 to stop the enumeration.
+using ZsModeChoiceRoutine = int (*)(const ZsDisplayMode* mode, void* context);
+
+// Offers every mode of the screen to the routine, smallest first, until it answers 0: the usual
+// sizes that fit the screen and the screen's own size, each at 16, 24 and 32 bits. The surface
+// (the display surface of the switch) is not needed to list them. Answers the modes offered.
+int ZsScreenEnumModes(ZsSurface* surface, ZsModeChoiceRoutine choose, void* context);
