@@ -1,4 +1,6 @@
 #include "KinetraSupport.h"
+#include "kinetra/extension/KinetraReportBox.h"
+#include "platform/DialogScript.h"
 
 #include <gtest/gtest.h>
 
@@ -101,12 +103,26 @@ TEST(Report, LongTextsAreCutToTheBoxSize) {
 }
 
 TEST(Report, HeadlessDefaultBoxAnswersOk) {
-    // The platform's box without a display answers its default button: OK, carry on.
+    // The platform's box without a display answers its default button: OK, carry on. The
+    // physics plug-in installs this box when it is loaded.
+    knReportHandler previous = knSetReportHandler(kinetra::ShowReportBox);
     testing::internal::CaptureStderr();
     bool halt = knReportAssertion("x", "Source\\Common\\knSettings", 3);
     std::string err = testing::internal::GetCapturedStderr();
+    knSetReportHandler(previous);
     EXPECT_FALSE(halt);
     EXPECT_NE(err.find("Kinetra Assertion Failure: Assertion Failed at: x"), std::string::npos);
+}
+
+TEST(Report, WithoutAHandlerTheEngineWritesOneLineAndGoesOn) {
+    knReportHandler previous = knSetReportHandler(nullptr);
+    testing::internal::CaptureStderr();
+    bool halt = knReportMessage("Invalid Polygon Created!");
+    std::string err = testing::internal::GetCapturedStderr();
+    knSetReportHandler(previous);
+    EXPECT_FALSE(halt);
+    EXPECT_EQ(err, "Kinetra Assertion Failure: Invalid Polygon Created!  Press OK to continue or Cancel to "
+                   "Halt the Program.\n");
 }
 
 TEST(ReportDeathTest, CancelHaltsTheProcessAsAFailure) {
@@ -118,6 +134,16 @@ TEST(ReportDeathTest, CancelHaltsTheProcessAsAFailure) {
         },
         testing::ExitedWithCode(kn_haltExitCode), "");
     EXPECT_NE(kn_haltExitCode, 0);
+}
+
+TEST(ReportDeathTest, TheBoxsCancelHaltsTheProcess) {
+    EXPECT_EXIT(
+        {
+            PlScriptLoadText("box cancel \"Kinetra Assertion Failure\"\n");
+            knSetReportHandler(kinetra::ShowReportBox);
+            knFree(knAlloc(-5)); // a failed check
+        },
+        testing::ExitedWithCode(1), "Kinetra Assertion Failure: Assertion Failed at: size >= 0");
 }
 
 TEST(Settings, AnyStoredRecordBuildsAndStepsAWorldSafely) {

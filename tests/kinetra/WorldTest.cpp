@@ -1,4 +1,6 @@
+#include "Collision/Shapes/knEdgeShape.h"
 #include "Collision/knBroadPhase.h"
+#include "Common/knBlockAllocator.h"
 #include "KinetraSupport.h"
 
 #include <gtest/gtest.h>
@@ -338,6 +340,47 @@ TEST_F(WorldFixture, PolygonContactsReportEachPointChange) {
     log.events.clear();
     world->DestroyBody(box); // a touching contact going reports its points, no end
     EXPECT_EQ(log.events, (std::vector<std::string>{"remove", "remove"}));
+}
+
+TEST_F(WorldFixture, EveryPairOfShapeTypesGetsItsKindWithTheKindsShapeOrder) {
+    knBody* circleBody = AddCircle(world.get(), knVec2(-20, 0), 0.5f);
+    knBody* boxBody = AddBox(world.get(), knVec2(0, 0), 0.5f, 0.5f);
+    knBodyDef bd;
+    bd.position.Set(20, 0);
+    knEdgeChainDef chain;
+    chain.AddVertex(knVec2(-1, 0));
+    chain.AddVertex(knVec2(1, 0));
+    chain.isALoop = false;
+    knShape* circle = circleBody->GetShapeList();
+    knShape* polygon = boxBody->GetShapeList();
+    knShape* edge = world->CreateBody(&bd)->CreateShape(&chain);
+    ASSERT_NE(edge, nullptr);
+
+    // The kind's first shape: a polygon before a circle or an edge, an edge before a circle.
+    struct Case {
+        knShape *a, *b, *first; // no first: the pair has no kind
+    };
+    const Case kCases[] = {
+        {circle, circle, circle},    {circle, polygon, polygon}, {polygon, circle, polygon},
+        {polygon, polygon, polygon}, {circle, edge, edge},       {edge, circle, edge},
+        {polygon, edge, polygon},    {edge, polygon, polygon},   {edge, edge, nullptr},
+    };
+    ReportRecorder recorder;
+    knBlockAllocator allocator;
+    for (const Case& c : kCases) {
+        knContact* contact = knContact::Create(c.a, c.b, &allocator);
+        const int types = c.a->GetType() * 3 + c.b->GetType();
+        if (!c.first) {
+            EXPECT_EQ(contact, nullptr) << types;
+            continue;
+        }
+        ASSERT_NE(contact, nullptr) << types;
+        EXPECT_EQ(contact->GetShape1(), c.first) << types;
+        EXPECT_EQ(contact->GetShape2(), c.first == c.a ? c.b : c.a) << types;
+        EXPECT_EQ(contact->GetManifoldCount(), 0) << types;
+        knContact::Destroy(contact, &allocator);
+    }
+    EXPECT_EQ(recorder.Count(), 0u);
 }
 
 TEST_F(WorldFixture, CircleContactsCarryTheirPointOver) {

@@ -1,7 +1,5 @@
 #include "Common/knSettings.h"
 
-#include "platform/MessageBox.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -80,9 +78,12 @@ void knRepairSettings(knWorldSettings* s) {
 
 // ---------------------------------------------------------------------------------------------
 
+// The caption and the text on one line, as a box without a display reports itself.
 static knReportAnswer DefaultReportHandler(const char* text) {
-    int answer = PlMessageBox(nullptr, text, "Kinetra Assertion Failure", kPlBoxOkCancel | kPlBoxIconError);
-    return answer == kPlAnswerCancel ? e_reportHalt : e_reportContinue;
+    std::fprintf(stderr, "%s: ", kn_reportCaption);
+    for (const char* c = text; *c; ++c) std::fputc(*c == '\n' || *c == '\r' ? ' ' : *c, stderr);
+    std::fputc('\n', stderr);
+    return e_reportContinue;
 }
 
 static knReportHandler s_reportHandler = DefaultReportHandler;

@@ -69,13 +69,17 @@ std::uint32_t knValidateSettings(const knWorldSettings& settings);
 void knRepairSettings(knWorldSettings* settings);
 
 // ---------------------------------------------------------------------------------------------
-// Report boxes. A failed check shows "Kinetra Assertion Failure" with OK (carry on) and Cancel
-// (halt the program). The handler is replaceable; the default one shows the platform's box.
+// Report boxes. A failed check shows its text in a box captioned kn_reportCaption with OK (carry
+// on) and Cancel (halt the program). The engine knows no windows: the handler that shows the box
+// is installed by its host (the physics plug-in installs the platform's message box). Without
+// one, the report is one line on standard error, and the engine carries on.
+
+inline constexpr char kn_reportCaption[] = "Kinetra Assertion Failure";
 
 enum knReportAnswer : int { e_reportContinue = 0, e_reportHalt = 1 };
 using knReportHandler = knReportAnswer (*)(const char* text);
 
-// Installs a handler (null restores the default) and answers the previous one.
+// Installs a handler (null restores the engine's own) and answers the previous one.
 knReportHandler knSetReportHandler(knReportHandler handler);
 
 // Both answer true when the user chose to halt.

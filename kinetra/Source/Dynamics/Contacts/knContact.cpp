@@ -3,11 +3,7 @@
 #include "Collision/Shapes/knShape.h"
 #include "Common/knBlockAllocator.h"
 #include "Common/knSettings.h"
-#include "Dynamics/Contacts/knCircleContact.h"
-#include "Dynamics/Contacts/knEdgeAndCircleContact.h"
-#include "Dynamics/Contacts/knPolyAndCircleContact.h"
-#include "Dynamics/Contacts/knPolyAndEdgeContact.h"
-#include "Dynamics/Contacts/knPolyContact.h"
+#include "Dynamics/Contacts/knContactKinds.h"
 #include "Dynamics/knBody.h"
 #include "Dynamics/knWorldCallbacks.h"
 
@@ -16,19 +12,47 @@ static const char* const kn_unit = "Source\\Dynamics\\Contacts\\knContact";
 knContactRegister knContact::s_registers[3][3];
 bool knContact::s_initialized = false;
 
-void knContact::AddType(knContactCreateFcn createFcn, knContactDestroyFcn destroyFcn, std::int32_t type1,
-                        std::int32_t type2) {
-    s_registers[type1][type2] = {createFcn, destroyFcn, true};
-    if (type1 != type2) s_registers[type2][type1] = {createFcn, destroyFcn, false};
+namespace {
+
+// The kinds, each registered for its two shape types in its order (primary) and, when the types
+// differ, for the swapped pair, whose shapes the factory swaps back. Two edges have no kind:
+// their cell stays empty.
+struct knContactKindRow {
+    std::int32_t type1, type2;
+    knContactCreateFcn createFcn;
+    knContactDestroyFcn destroyFcn;
+};
+
+template <typename Kind> constexpr knContactKindRow Row() {
+    static_assert(sizeof(Kind) == sizeof(knContact), "every contact kind has the size of the base");
+    return {Kind::e_type1, Kind::e_type2, Kind::Create, Kind::Destroy};
 }
 
-// Two edges get no contact: their cell stays empty.
+constexpr knContactKindRow kn_contactKinds[] = {
+    Row<knCircleContact>(),        Row<knPolyAndCircleContact>(), Row<knPolyContact>(),
+    Row<knEdgeAndCircleContact>(), Row<knPolyAndEdgeContact>(),
+};
+
+const char* const kn_shape1TypeTexts[e_shapeTypeCount] = {"m_shape1->GetType() == e_circleShape",
+                                                          "m_shape1->GetType() == e_polygonShape",
+                                                          "m_shape1->GetType() == e_edgeShape"};
+const char* const kn_shape2TypeTexts[e_shapeTypeCount] = {"m_shape2->GetType() == e_circleShape",
+                                                          "m_shape2->GetType() == e_polygonShape",
+                                                          "m_shape2->GetType() == e_edgeShape"};
+
+} // namespace
+
 void knContact::InitializeRegisters() {
-    AddType(knCircleContact::Create, knCircleContact::Destroy, e_circleShape, e_circleShape);
-    AddType(knPolyAndCircleContact::Create, knPolyAndCircleContact::Destroy, e_polygonShape, e_circleShape);
-    AddType(knPolyContact::Create, knPolyContact::Destroy, e_polygonShape, e_polygonShape);
-    AddType(knEdgeAndCircleContact::Create, knEdgeAndCircleContact::Destroy, e_edgeShape, e_circleShape);
-    AddType(knPolyAndEdgeContact::Create, knPolyAndEdgeContact::Destroy, e_polygonShape, e_edgeShape);
+    for (const knContactKindRow& kind : kn_contactKinds) {
+        s_registers[kind.type1][kind.type2] = {kind.createFcn, kind.destroyFcn, true};
+        if (kind.type1 != kind.type2)
+            s_registers[kind.type2][kind.type1] = {kind.createFcn, kind.destroyFcn, false};
+    }
+}
+
+void knContact::CheckShapeTypes(std::int32_t type1, std::int32_t type2, const char* unit) const {
+    if (m_shape1->GetType() != type1) knCheckFailed(kn_shape1TypeTexts[type1], unit, __LINE__);
+    if (m_shape2->GetType() != type2) knCheckFailed(kn_shape2TypeTexts[type2], unit, __LINE__);
 }
 
 knContact* knContact::Create(knShape* shape1, knShape* shape2, knBlockAllocator* allocator) {
@@ -118,25 +142,32 @@ void knContact::FillPoint(knContactPoint* cp, const knManifoldPoint& mp, const k
     cp->id = mp.id;
 }
 
-void knContact::EvaluateTwoPoint(knContactListener* listener) {
-    knManifold m0 = m_manifold;
+void knContact::CollideKeeping(knManifold* m0, knContactPoint* cp) {
+    *m0 = m_manifold;
     Collide();
 
+    cp->shape1 = m_shape1;
+    cp->shape2 = m_shape2;
+    cp->friction = MixedFriction();
+    cp->restitution = MixedRestitution();
+}
+
+void knContact::BeginTouching(knContactListener* listener) {
+    if (listener->BeginContact(this))
+        m_flags &= ~e_nonSolidFlag;
+    else
+        m_flags |= e_nonSolidFlag;
+}
+
+void knContact::EvaluateTwoPoint(knContactListener* listener) {
+    knManifold m0;
     knContactPoint cp;
-    cp.shape1 = m_shape1;
-    cp.shape2 = m_shape2;
-    cp.friction = MixedFriction();
-    cp.restitution = MixedRestitution();
+    CollideKeeping(&m0, &cp);
 
     bool persisted[kn_maxManifoldPoints] = {false, false};
 
     if (m_manifold.pointCount > 0) {
-        if (m0.pointCount == 0 && listener) {
-            if (listener->BeginContact(this))
-                m_flags &= ~e_nonSolidFlag;
-            else
-                m_flags |= e_nonSolidFlag;
-        }
+        if (m0.pointCount == 0 && listener) BeginTouching(listener);
 
         // Match new points to old ones by feature id, carrying their impulses over.
         for (std::int32_t i = 0; i < m_manifold.pointCount; ++i) {
@@ -181,14 +212,9 @@ void knContact::EvaluateTwoPoint(knContactListener* listener) {
 }
 
 void knContact::EvaluateOnePoint(knContactListener* listener) {
-    knManifold m0 = m_manifold;
-    Collide();
-
+    knManifold m0;
     knContactPoint cp;
-    cp.shape1 = m_shape1;
-    cp.shape2 = m_shape2;
-    cp.friction = MixedFriction();
-    cp.restitution = MixedRestitution();
+    CollideKeeping(&m0, &cp);
 
     if (m_manifold.pointCount > 0) {
         m_manifoldCount = 1;
@@ -197,10 +223,7 @@ void knContact::EvaluateOnePoint(knContactListener* listener) {
             mp.normalImpulse = 0.0f;
             mp.tangentImpulse = 0.0f;
             if (listener) {
-                if (listener->BeginContact(this))
-                    m_flags &= ~e_nonSolidFlag;
-                else
-                    m_flags |= e_nonSolidFlag;
+                BeginTouching(listener);
                 FillPoint(&cp, mp, m_manifold.normal);
                 listener->Add(this, &cp);
             }

@@ -79,18 +79,25 @@ protected:
     // Runs the kind's collide routine into the manifold.
     virtual void Collide() {}
 
+    // The kind's constructor checks that its shapes are of the types it collides.
+    void CheckShapeTypes(std::int32_t type1, std::int32_t type2, const char* unit) const;
+
     // The two families of reporting: kinds whose manifold has up to two points match old and
     // new points by id; one-point kinds carry their point over whatever its id.
     void EvaluateTwoPoint(knContactListener* listener);
     void EvaluateOnePoint(knContactListener* listener);
-    void FillPoint(knContactPoint* cp, const knManifoldPoint& mp, const knVec2& normal) const;
 
-    static void AddType(knContactCreateFcn createFcn, knContactDestroyFcn destroyFcn, std::int32_t type1,
-                        std::int32_t type2);
     static void InitializeRegisters();
 
     static knContactRegister s_registers[3][3];
     static bool s_initialized;
+
+private:
+    // Both families begin alike: keep the old manifold, collide anew, prepare the point record.
+    void CollideKeeping(knManifold* m0, knContactPoint* cp);
+    // The listener's answer at the beginning of touching decides whether the contact is solid.
+    void BeginTouching(knContactListener* listener);
+    void FillPoint(knContactPoint* cp, const knManifoldPoint& mp, const knVec2& normal) const;
 };
 
 // Marks pairs that must not touch; it has no shapes and never updates.

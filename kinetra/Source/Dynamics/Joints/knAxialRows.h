@@ -2,9 +2,10 @@
 // The rows the line and prismatic joints both solve along the axis fixed in body 1: the motor
 // and the translation limit, with the anchor geometry under them. The two kinds keep these
 // fields under the same names but in records laid out apart, so the helpers are templates over
-// the kind. Reports stay with the kinds, which name their own units.
+// the kind; the limit and the motor themselves are the kinds' shared knLimitMotorJoint part.
+// Reports stay with the kinds, which name their own units.
 #include "Common/knSettings.h"
-#include "Dynamics/Joints/knJoint.h"
+#include "Dynamics/Joints/knLimitMotorJoint.h"
 #include "Dynamics/knBody.h"
 #include "Dynamics/knTimeStep.h"
 
@@ -60,13 +61,7 @@ template <typename Kind> void knInitAxialRows(Kind* j, float* limitImpulse) {
     j->m_motorMass = knAxialInvMass(*j, j->m_a1, j->m_a2);
     knAxisArms(R1, j->m_localYAxis1, f, &j->m_perp, &j->m_s1, &j->m_s2);
 
-    if (j->m_enableLimit)
-        knUpdateLimitState(knDot(j->m_axis, f.d), j->m_lowerTranslation, j->m_upperTranslation,
-                           j->m_settings->kn_linearSlop, &j->m_limitState, limitImpulse);
-    else
-        j->m_limitState = e_inactiveLimit;
-
-    if (j->m_enableMotor == false) j->m_motorImpulse = 0.0f;
+    j->InitLimitAndMotor(knDot(j->m_axis, f.d), j->m_settings->kn_linearSlop, limitImpulse);
 }
 
 // Applies an impulse P with angular parts L1, L2, taken from body 1 and given to body 2, to the
@@ -79,7 +74,8 @@ inline void knApplyAxialImpulse(const knJoint& j, const knVec2& P, float L1, flo
     *w2 += j.m_invI2 * L2;
 }
 
-// The fields both kinds take from their definitions alike, and the step state they start from.
+// The fields both kinds take from their definitions alike, beyond the limit and the motor, and
+// the step state they start from.
 template <typename Kind, typename Def> void knInitAxialFields(Kind* j, const Def* def) {
     j->m_localAnchor1 = def->localAnchor1;
     j->m_localAnchor2 = def->localAnchor2;
@@ -90,28 +86,14 @@ template <typename Kind, typename Def> void knInitAxialFields(Kind* j, const Def
     j->m_s1 = j->m_s2 = j->m_a1 = j->m_a2 = 0.0f;
     j->m_K.SetZero();
     j->m_impulse.SetZero();
-    j->m_motorMass = 0.0f;
-    j->m_motorImpulse = 0.0f;
-    j->m_lowerTranslation = def->lowerTranslation;
-    j->m_upperTranslation = def->upperTranslation;
-    j->m_maxMotorForce = def->maxMotorForce;
-    j->m_motorSpeed = def->motorSpeed;
-    j->m_enableLimit = def->enableLimit;
-    j->m_enableMotor = def->enableMotor;
-    j->m_limitState = e_inactiveLimit;
 }
 
-// One velocity iteration of the motor, unless it is off or the limits lock the axis: the
-// accumulated impulse stays within what the largest force gives in a step.
+// One velocity iteration of the motor along the axis, unless it is off or the limits lock it.
 template <typename Kind>
 void knSolveAxialMotor(Kind* j, const knTimeStep& step, knVec2* v1, float* w1, knVec2* v2, float* w2) {
-    if (!j->m_enableMotor || j->m_limitState == e_equalLimits) return;
+    if (!j->MotorActs()) return;
     float Cdot = knDot(j->m_axis, *v2 - *v1) + j->m_a2 * *w2 - j->m_a1 * *w1;
-    float impulse = j->m_motorMass * (j->m_motorSpeed - Cdot);
-    float oldImpulse = j->m_motorImpulse;
-    float maxImpulse = step.dt * j->m_maxMotorForce;
-    j->m_motorImpulse = knClamp(j->m_motorImpulse + impulse, -maxImpulse, maxImpulse);
-    impulse = j->m_motorImpulse - oldImpulse;
+    float impulse = j->SolveMotor(j->m_motorSpeed - Cdot, step);
 
     knVec2 P = impulse * j->m_axis;
     float L1 = impulse * j->m_a1;
@@ -139,22 +121,19 @@ bool knAxialLimitError(Kind* j, const knMat22& R1, const knAxialFrame& f, float*
 
     float translation = knDot(j->m_axis, f.d);
     float maxCorrection = s->kn_maxLinearCorrection;
-    if (knAbs(j->m_upperTranslation - j->m_lowerTranslation) < 2.0f * s->kn_linearSlop) {
-        *C2 = knClamp(translation, -maxCorrection, maxCorrection);
-        *linearError = knAbs(translation);
-        return true;
+    switch (knLimitStateAt(translation, j->m_lowerLimit, j->m_upperLimit, s->kn_linearSlop)) {
+        case e_equalLimits:
+            *C2 = knClamp(translation, -maxCorrection, maxCorrection);
+            *linearError = knAbs(translation);
+            return true;
+        case e_atLowerLimit:
+            *linearError = j->OneSidedCorrection(true, translation, s->kn_linearSlop, maxCorrection, C2);
+            return true;
+        case e_atUpperLimit:
+            *linearError = j->OneSidedCorrection(false, translation, s->kn_linearSlop, maxCorrection, C2);
+            return true;
+        default: return false;
     }
-    if (translation <= j->m_lowerTranslation) {
-        *C2 = knClamp(translation - j->m_lowerTranslation + s->kn_linearSlop, -maxCorrection, 0.0f);
-        *linearError = j->m_lowerTranslation - translation;
-        return true;
-    }
-    if (translation >= j->m_upperTranslation) {
-        *C2 = knClamp(translation - j->m_upperTranslation - s->kn_linearSlop, 0.0f, maxCorrection);
-        *linearError = translation - j->m_upperTranslation;
-        return true;
-    }
-    return false;
 }
 
 // The end of a position iteration: the corrected centres and angles become the bodies' sweeps

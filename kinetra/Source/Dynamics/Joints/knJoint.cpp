@@ -117,22 +117,16 @@ void knJoint::WakeBodies() {
     m_body2->WakeUp();
 }
 
+knLimitState knLimitStateAt(float coordinate, float lower, float upper, float slop) {
+    if (knAbs(upper - lower) < 2.0f * slop) return e_equalLimits;
+    if (coordinate <= lower) return e_atLowerLimit;
+    if (coordinate >= upper) return e_atUpperLimit;
+    return e_inactiveLimit;
+}
+
 void knUpdateLimitState(float coordinate, float lower, float upper, float slop, knLimitState* state,
                         float* limitImpulse) {
-    if (knAbs(upper - lower) < 2.0f * slop) {
-        *state = e_equalLimits;
-    } else if (coordinate <= lower) {
-        if (*state != e_atLowerLimit) {
-            *state = e_atLowerLimit;
-            *limitImpulse = 0.0f;
-        }
-    } else if (coordinate >= upper) {
-        if (*state != e_atUpperLimit) {
-            *state = e_atUpperLimit;
-            *limitImpulse = 0.0f;
-        }
-    } else {
-        *state = e_inactiveLimit;
-        *limitImpulse = 0.0f;
-    }
+    const knLimitState next = knLimitStateAt(coordinate, lower, upper, slop);
+    if (next == e_inactiveLimit || (next != e_equalLimits && next != *state)) *limitImpulse = 0.0f;
+    *state = next;
 }

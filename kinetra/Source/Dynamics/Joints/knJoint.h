@@ -105,6 +105,10 @@ protected:
     void WakeBodies();
 };
 
+// The state of an enabled limit at a coordinate: limits closer than two slops lock it,
+// otherwise it is at the limit it reaches or inactive between them.
+knLimitState knLimitStateAt(float coordinate, float lower, float upper, float slop);
+
 // Moves an enabled limit on a joint coordinate to its state for this step. Limits closer than
 // two slops lock the coordinate; entering a limit from another state, or lying between the
 // limits, restarts the limit's accumulated impulse.

@@ -17,7 +17,8 @@ void knLineJointDef::Initialize(knBody* b1, knBody* b2, const knVec2& anchor, co
 }
 
 knLineJoint::knLineJoint(const knLineJointDef* def, const knWorldSettings* settings)
-    : knJoint(def, settings) {
+    : knLimitMotorJoint(def, settings, kn_unit, def->enableLimit, def->lowerTranslation,
+                        def->upperTranslation, def->enableMotor, def->motorSpeed, def->maxMotorForce) {
     knInitAxialFields(this, def);
 }
 
@@ -46,33 +47,6 @@ float knLineJoint::GetJointSpeed() const {
     return knJointTranslationSpeed(m_body1, m_body2, m_localAnchor1, m_localAnchor2, m_localXAxis1);
 }
 
-void knLineJoint::EnableLimit(bool flag) {
-    WakeBodies();
-    m_enableLimit = flag;
-}
-
-void knLineJoint::SetLimits(float lower, float upper) {
-    knAssert(lower <= upper);
-    WakeBodies();
-    m_lowerTranslation = lower;
-    m_upperTranslation = upper;
-}
-
-void knLineJoint::EnableMotor(bool flag) {
-    WakeBodies();
-    m_enableMotor = flag;
-}
-
-void knLineJoint::SetMotorSpeed(float speed) {
-    WakeBodies();
-    m_motorSpeed = speed;
-}
-
-void knLineJoint::SetMaxMotorForce(float force) {
-    WakeBodies();
-    m_maxMotorForce = force;
-}
-
 // A scalar solve that does nothing where the row has no mass instead of dividing by zero.
 static float SafeDivide(float numerator, float denominator) {
     return denominator != 0.0f ? numerator / denominator : 0.0f;
@@ -96,9 +70,9 @@ void knLineJoint::InitVelocityConstraints(const knTimeStep& step) {
     m_motorMass = knAssert(m_motorMass > KN_FLT_EPSILON) ? 1.0f / m_motorMass : 0.0f;
     SetBlock(this);
 
+    WarmStartMotor(step);
     if (step.warmStarting) {
         m_impulse *= step.dtRatio;
-        m_motorImpulse *= step.dtRatio;
 
         float q = m_motorImpulse + m_impulse.y;
         knVec2 P = m_impulse.x * m_perp + q * m_axis;
@@ -108,7 +82,6 @@ void knLineJoint::InitVelocityConstraints(const knTimeStep& step) {
                             &b2->m_linearVelocity, &b2->m_angularVelocity);
     } else {
         m_impulse.SetZero();
-        m_motorImpulse = 0.0f;
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Lets an anchor of body 2 slide along an axis fixed in body 1 while both bodies turn freely,
 // with an optional translation limit and an optional motor along the axis.
-#include "Dynamics/Joints/knJoint.h"
+#include "Dynamics/Joints/knLimitMotorJoint.h"
 
 struct knLineJointDef : knJointDef {
     knLineJointDef() { type = e_lineJoint; }
@@ -26,7 +26,7 @@ struct knLineJointDef : knJointDef {
     float motorSpeed = 0.0f;
 };
 
-class knLineJoint : public knJoint {
+class knLineJoint : public knLimitMotorJoint {
 public:
     knLineJoint(const knLineJointDef* def, const knWorldSettings* settings);
 
@@ -40,16 +40,7 @@ public:
     // The accumulated motor impulse, not a force.
     float GetMotorForce() const { return m_motorImpulse; }
 
-    bool IsLimitEnabled() const { return m_enableLimit; }
-    void EnableLimit(bool flag);
-    float GetLowerLimit() const { return m_lowerTranslation; }
-    float GetUpperLimit() const { return m_upperTranslation; }
-    void SetLimits(float lower, float upper);
-    bool IsMotorEnabled() const { return m_enableMotor; }
-    void EnableMotor(bool flag);
-    void SetMotorSpeed(float speed);
-    float GetMotorSpeed() const { return m_motorSpeed; }
-    void SetMaxMotorForce(float force);
+    void SetMaxMotorForce(float force) { SetMaxMotor(force); }
 
     void InitVelocityConstraints(const knTimeStep& step) override;
     void SolveVelocityConstraints(const knTimeStep& step) override;
@@ -63,14 +54,5 @@ public:
     float m_s1, m_s2;
     float m_a1, m_a2;
     knMat22 m_K;
-    knVec2 m_impulse;
-    float m_motorMass;
-    float m_motorImpulse;
-    float m_lowerTranslation;
-    float m_upperTranslation;
-    float m_maxMotorForce;
-    float m_motorSpeed;
-    bool m_enableLimit;
-    bool m_enableMotor;
-    knLimitState m_limitState;
+    knVec2 m_impulse; // the perpendicular row, then the limit
 };

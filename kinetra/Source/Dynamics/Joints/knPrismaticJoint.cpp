@@ -39,7 +39,8 @@ float knJointTranslationSpeed(const knBody* b1, const knBody* b2, const knVec2& 
 }
 
 knPrismaticJoint::knPrismaticJoint(const knPrismaticJointDef* def, const knWorldSettings* settings)
-    : knJoint(def, settings) {
+    : knLimitMotorJoint(def, settings, kn_unit, def->enableLimit, def->lowerTranslation,
+                        def->upperTranslation, def->enableMotor, def->motorSpeed, def->maxMotorForce) {
     knInitAxialFields(this, def);
     m_referenceAngle = def->referenceAngle;
 }
@@ -66,33 +67,6 @@ float knPrismaticJoint::GetJointTranslation() const {
 
 float knPrismaticJoint::GetJointSpeed() const {
     return knJointTranslationSpeed(m_body1, m_body2, m_localAnchor1, m_localAnchor2, m_localXAxis1);
-}
-
-void knPrismaticJoint::EnableLimit(bool flag) {
-    WakeBodies();
-    m_enableLimit = flag;
-}
-
-void knPrismaticJoint::SetLimits(float lower, float upper) {
-    knAssert(lower <= upper);
-    WakeBodies();
-    m_lowerTranslation = lower;
-    m_upperTranslation = upper;
-}
-
-void knPrismaticJoint::EnableMotor(bool flag) {
-    WakeBodies();
-    m_enableMotor = flag;
-}
-
-void knPrismaticJoint::SetMotorSpeed(float speed) {
-    WakeBodies();
-    m_motorSpeed = speed;
-}
-
-void knPrismaticJoint::SetMaxMotorForce(float force) {
-    WakeBodies();
-    m_maxMotorForce = force;
 }
 
 // The angular row's stiffness; with neither body free to turn the row has nothing to solve,
@@ -128,9 +102,9 @@ void knPrismaticJoint::InitVelocityConstraints(const knTimeStep& step) {
     m_motorMass = knAssert(m_motorMass > KN_FLT_EPSILON) ? 1.0f / m_motorMass : 0.0f;
     SetBlock(this);
 
+    WarmStartMotor(step);
     if (step.warmStarting) {
         m_impulse *= step.dtRatio;
-        m_motorImpulse *= step.dtRatio;
 
         knVec2 P = m_impulse.x * m_perp + (m_motorImpulse + m_impulse.z) * m_axis;
         float L1 = m_impulse.x * m_s1 + m_impulse.y + (m_motorImpulse + m_impulse.z) * m_a1;
@@ -139,7 +113,6 @@ void knPrismaticJoint::InitVelocityConstraints(const knTimeStep& step) {
                             &b2->m_linearVelocity, &b2->m_angularVelocity);
     } else {
         m_impulse.SetZero();
-        m_motorImpulse = 0.0f;
     }
 }
 

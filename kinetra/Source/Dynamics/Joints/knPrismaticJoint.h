@@ -1,7 +1,7 @@
 #pragma once
 // Lets body 2 slide along an axis fixed in body 1 and keeps the relative angle, with an optional
 // translation limit and an optional motor along the axis.
-#include "Dynamics/Joints/knJoint.h"
+#include "Dynamics/Joints/knLimitMotorJoint.h"
 
 struct knPrismaticJointDef : knJointDef {
     knPrismaticJointDef() { type = e_prismaticJoint; }
@@ -27,7 +27,7 @@ struct knPrismaticJointDef : knJointDef {
     float motorSpeed = 0.0f;
 };
 
-class knPrismaticJoint : public knJoint {
+class knPrismaticJoint : public knLimitMotorJoint {
 public:
     knPrismaticJoint(const knPrismaticJointDef* def, const knWorldSettings* settings);
 
@@ -41,16 +41,7 @@ public:
     // The accumulated motor impulse, not a force.
     float GetMotorForce() const { return m_motorImpulse; }
 
-    bool IsLimitEnabled() const { return m_enableLimit; }
-    void EnableLimit(bool flag);
-    float GetLowerLimit() const { return m_lowerTranslation; }
-    float GetUpperLimit() const { return m_upperTranslation; }
-    void SetLimits(float lower, float upper);
-    bool IsMotorEnabled() const { return m_enableMotor; }
-    void EnableMotor(bool flag);
-    void SetMotorSpeed(float speed);
-    float GetMotorSpeed() const { return m_motorSpeed; }
-    void SetMaxMotorForce(float force);
+    void SetMaxMotorForce(float force) { SetMaxMotor(force); }
 
     void InitVelocityConstraints(const knTimeStep& step) override;
     void SolveVelocityConstraints(const knTimeStep& step) override;
@@ -65,16 +56,7 @@ public:
     float m_s1, m_s2;
     float m_a1, m_a2;
     knMat33 m_K;
-    knVec3 m_impulse;
-    float m_motorMass;
-    float m_motorImpulse;
-    float m_lowerTranslation;
-    float m_upperTranslation;
-    float m_maxMotorForce;
-    float m_motorSpeed;
-    bool m_enableLimit;
-    bool m_enableMotor;
-    knLimitState m_limitState;
+    knVec3 m_impulse; // the perpendicular and angular rows, then the limit
 };
 
 // The translation along body 1's axis and its rate, shared with the line joint.

@@ -15,21 +15,13 @@ void knRevoluteJointDef::Initialize(knBody* b1, knBody* b2, const knVec2& anchor
 }
 
 knRevoluteJoint::knRevoluteJoint(const knRevoluteJointDef* def, const knWorldSettings* settings)
-    : knJoint(def, settings) {
+    : knLimitMotorJoint(def, settings, kn_unit, def->enableLimit, def->lowerAngle, def->upperAngle,
+                        def->enableMotor, def->motorSpeed, def->maxMotorTorque) {
     m_localAnchor1 = def->localAnchor1;
     m_localAnchor2 = def->localAnchor2;
     m_referenceAngle = def->referenceAngle;
     m_impulse.SetZero();
-    m_motorImpulse = 0.0f;
     m_mass.SetZero();
-    m_motorMass = 0.0f;
-    m_lowerAngle = def->lowerAngle;
-    m_upperAngle = def->upperAngle;
-    m_maxMotorTorque = def->maxMotorTorque;
-    m_motorSpeed = def->motorSpeed;
-    m_enableLimit = def->enableLimit;
-    m_enableMotor = def->enableMotor;
-    m_limitState = e_inactiveLimit;
     m_r1.SetZero();
     m_r2.SetZero();
     m_invDet22 = 0.0f;
@@ -57,33 +49,6 @@ float knRevoluteJoint::GetJointAngle() const {
 
 float knRevoluteJoint::GetJointSpeed() const {
     return m_body2->m_angularVelocity - m_body1->m_angularVelocity;
-}
-
-void knRevoluteJoint::EnableLimit(bool flag) {
-    WakeBodies();
-    m_enableLimit = flag;
-}
-
-void knRevoluteJoint::SetLimits(float lower, float upper) {
-    knAssert(lower <= upper);
-    WakeBodies();
-    m_lowerAngle = lower;
-    m_upperAngle = upper;
-}
-
-void knRevoluteJoint::EnableMotor(bool flag) {
-    WakeBodies();
-    m_enableMotor = flag;
-}
-
-void knRevoluteJoint::SetMotorSpeed(float speed) {
-    WakeBodies();
-    m_motorSpeed = speed;
-}
-
-void knRevoluteJoint::SetMaxMotorTorque(float torque) {
-    WakeBodies();
-    m_maxMotorTorque = torque;
 }
 
 void knRevoluteJoint::InitVelocityConstraints(const knTimeStep& step) {
@@ -116,19 +81,11 @@ void knRevoluteJoint::InitVelocityConstraints(const knTimeStep& step) {
     m_r2 = r2;
     m_invDet22 = m_mass.InverseDet22();
 
-    if (m_enableMotor == false) m_motorImpulse = 0.0f;
+    InitLimitAndMotor(GetJointAngle(), m_settings->kn_angularSlop, &m_impulse.z);
 
-    if (m_enableLimit) {
-        float jointAngle = b2->m_sweep.a - b1->m_sweep.a - m_referenceAngle;
-        knUpdateLimitState(jointAngle, m_lowerAngle, m_upperAngle, m_settings->kn_angularSlop, &m_limitState,
-                           &m_impulse.z);
-    } else {
-        m_limitState = e_inactiveLimit;
-    }
-
+    WarmStartMotor(step);
     if (step.warmStarting) {
         m_impulse *= step.dtRatio;
-        m_motorImpulse *= step.dtRatio;
 
         knVec2 P(m_impulse.x, m_impulse.y);
         b1->m_linearVelocity -= m1 * P;
@@ -137,7 +94,6 @@ void knRevoluteJoint::InitVelocityConstraints(const knTimeStep& step) {
         b2->m_angularVelocity += i2 * (knCross(r2, P) + m_motorImpulse + m_impulse.z);
     } else {
         m_impulse.SetZero();
-        m_motorImpulse = 0.0f;
     }
 }
 
@@ -153,14 +109,9 @@ void knRevoluteJoint::SolveVelocityConstraints(const knTimeStep& step) {
     float m1 = b1->m_invMass, m2 = b2->m_invMass;
     float i1 = b1->m_invI, i2 = b2->m_invI;
 
-    if (m_enableMotor && m_limitState != e_equalLimits) {
+    if (MotorActs()) {
         float Cdot = w2 - w1 - m_motorSpeed;
-        float impulse = m_motorMass * (-Cdot);
-        float oldImpulse = m_motorImpulse;
-        float maxImpulse = step.dt * m_maxMotorTorque;
-        m_motorImpulse = knClamp(m_motorImpulse + impulse, -maxImpulse, maxImpulse);
-        impulse = m_motorImpulse - oldImpulse;
-
+        float impulse = SolveMotor(-Cdot, step);
         w1 -= i1 * impulse;
         w2 += i2 * impulse;
     }
@@ -231,24 +182,16 @@ bool knRevoluteJoint::SolvePositionConstraints(float baumgarte) {
 
     if (m_enableLimit && m_limitState != e_inactiveLimit) {
         float angle = b2->m_sweep.a - b1->m_sweep.a - m_referenceAngle;
-        float limitImpulse = 0.0f;
         float maxCorrection = s->kn_maxAngularCorrection;
-
+        float C;
         if (m_limitState == e_equalLimits) {
-            float C = knClamp(angle - m_lowerAngle, -maxCorrection, maxCorrection);
-            limitImpulse = -m_motorMass * C;
+            C = knClamp(angle - m_lowerLimit, -maxCorrection, maxCorrection);
             angularError = knAbs(C);
-        } else if (m_limitState == e_atLowerLimit) {
-            float C = angle - m_lowerAngle;
-            angularError = -C;
-            C = knClamp(C + s->kn_angularSlop, -maxCorrection, 0.0f);
-            limitImpulse = -m_motorMass * C;
-        } else if (m_limitState == e_atUpperLimit) {
-            float C = angle - m_upperAngle;
-            angularError = C;
-            C = knClamp(C - s->kn_angularSlop, 0.0f, maxCorrection);
-            limitImpulse = -m_motorMass * C;
+        } else {
+            angularError = OneSidedCorrection(m_limitState == e_atLowerLimit, angle, s->kn_angularSlop,
+                                              maxCorrection, &C);
         }
+        float limitImpulse = -m_motorMass * C;
 
         b1->m_sweep.a -= b1->m_invI * limitImpulse;
         b2->m_sweep.a += b2->m_invI * limitImpulse;

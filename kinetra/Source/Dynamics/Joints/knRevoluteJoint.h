@@ -1,7 +1,7 @@
 #pragma once
 // Pins a point of body 2 to a point of body 1; the relative rotation is free, with an optional
 // angle limit and an optional motor. The point and an active limit are solved as one block.
-#include "Dynamics/Joints/knJoint.h"
+#include "Dynamics/Joints/knLimitMotorJoint.h"
 
 struct knRevoluteJointDef : knJointDef {
     knRevoluteJointDef() { type = e_revoluteJoint; }
@@ -25,7 +25,7 @@ struct knRevoluteJointDef : knJointDef {
     float maxMotorTorque = 0.0f;
 };
 
-class knRevoluteJoint : public knJoint {
+class knRevoluteJoint : public knLimitMotorJoint {
 public:
     knRevoluteJoint(const knRevoluteJointDef* def, const knWorldSettings* settings);
 
@@ -39,16 +39,7 @@ public:
     // The accumulated motor impulse of the last step, not multiplied by an inverse time step.
     float GetMotorTorque() const { return m_motorImpulse; }
 
-    bool IsLimitEnabled() const { return m_enableLimit; }
-    void EnableLimit(bool flag);
-    float GetLowerLimit() const { return m_lowerAngle; }
-    float GetUpperLimit() const { return m_upperAngle; }
-    void SetLimits(float lower, float upper);
-    bool IsMotorEnabled() const { return m_enableMotor; }
-    void EnableMotor(bool flag);
-    void SetMotorSpeed(float speed);
-    float GetMotorSpeed() const { return m_motorSpeed; }
-    void SetMaxMotorTorque(float torque);
+    void SetMaxMotorTorque(float torque) { SetMaxMotor(torque); }
 
     void InitVelocityConstraints(const knTimeStep& step) override;
     void SolveVelocityConstraints(const knTimeStep& step) override;
@@ -56,18 +47,9 @@ public:
 
     knVec2 m_localAnchor1;
     knVec2 m_localAnchor2;
-    knVec3 m_impulse;
-    float m_motorImpulse;
+    knVec3 m_impulse; // the point rows, then the limit
     knMat33 m_mass;
-    float m_motorMass;
-    bool m_enableMotor;
-    float m_maxMotorTorque;
-    float m_motorSpeed;
-    bool m_enableLimit;
     float m_referenceAngle;
-    float m_lowerAngle;
-    float m_upperAngle;
-    knLimitState m_limitState;
 
     // Fixed through the velocity iterations of a step, so worked out once in its set-up: the
     // anchor arms and the point block's inverse determinant.
