@@ -132,6 +132,7 @@ int StepApplication(AppRecord* app, bool startOnly) {
                 int rc = OpenFrame(app);
                 if (rc == 0) break;
                 if (rc > 0 && g_player.errorMessages) ShowErrorById(nullptr, rc, kPlBoxIconInformation);
+                app->frameOpenError = rc;
                 app->state = kAppStateQuit;
                 return 0;
             }

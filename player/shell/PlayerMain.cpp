@@ -126,7 +126,9 @@ int PlayerMain(std::string_view commandLine) {
     while (StepApplication(app, false)) {
     }
     StopApplication(app);
+    // A frame that could not be opened ended the application: that is no normal end.
+    const bool failed = app->frameOpenError != 0;
     FreeApplication(app);
     ShutdownPlayer();
-    return kExitNormal;
+    return failed ? kExitStartFailed : kExitNormal;
 }
