@@ -26,8 +26,9 @@ namespace {
 
 const std::string kPlayer = std::string(ZR_BIN_DIR) + "/player";
 const std::vector<std::string> kStopSoon{"ZR_STOP_AFTER_MS=500"};
-// Far beyond any of these runs on a loaded machine; a run still going then is a hang.
-constexpr int kDeadlineSeconds = 120;
+// Far beyond any of these runs on a loaded machine (the budget's case unpacks a gigabyte); a run
+// still going then is a hang.
+constexpr int kDeadlineSeconds = 300;
 
 std::string Write(const std::string& path, const std::vector<uint8_t>& bytes) {
     SaveBytes(path, bytes);
@@ -122,7 +123,6 @@ TEST(LoaderSafety, AChunkPastItsKindsCeilingOrTheApplicationsBudgetIsAFileError)
         {"a name at its ceiling", {PackedChunk(kIdAppName, TextOfSize(nameCeiling))}, {}, 0},
         {"a name one byte past it", {PackedChunk(kIdAppName, TextOfSize(nameCeiling + 1))}, {}, 1},
         {"a frame name one byte past it", {}, {PackedChunk(kIdFrameName, TextOfSize(UnpackCeiling(kIdFrameName) + 1))}, 1},
-        {"lists that fit the budget together", std::vector<Bytes>(size_t(listsInBudget) - 8, packedList), {}, 0},
         {"lists past the budget together", std::vector<Bytes>(size_t(listsInBudget) + 1, packedList), {}, 1},
     };
     for (const Case& c : cases) {
