@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
+
 namespace {
 
 bool Exists(const std::string& native) {
@@ -81,12 +83,75 @@ template <class Make> std::string FindFreeTempName(std::string_view folder, std:
     return {};
 }
 
+// Native paths whose names Windows-1252 cannot hold (Greek or CJK letters, bytes that are not
+// UTF-8): PlPlayerPath remembers each one, and its folder, under the player form it gave, so that
+// the player form names the same file again. Two such paths with one player form: the later wins.
+struct RememberedPath {
+    std::string player, native; // native is absolute
+};
+std::mutex g_rememberedMutex;
+std::vector<RememberedPath> g_remembered;
+
+std::string NativeText(std::string_view playerText) {
+    std::string text = PlCp1252ToUtf8(playerText);
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    return text;
+}
+
+void Remember(std::string player, std::string native) {
+    std::lock_guard lock(g_rememberedMutex);
+    for (RememberedPath& r : g_remembered)
+        if (r.player == player) {
+            r.native = std::move(native);
+            return;
+        }
+    g_remembered.push_back({std::move(player), std::move(native)});
+}
+
+bool Lossy(std::string_view nativePath) {
+    return PlCp1252ToUtf8(PlUtf8ToCp1252(nativePath)) != nativePath;
+}
+
+void RememberIfLossy(std::string_view nativePath, const std::string& player) {
+    if (nativePath.empty() || !Lossy(nativePath)) return;
+    std::string native(nativePath);
+    if (native[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd)) return;
+        native = std::string(cwd) + "/" + native;
+    }
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    std::string playerKey = player;
+    while (playerKey.size() > 1 && playerKey.back() == '\\') playerKey.pop_back();
+    Remember(playerKey, native);
+    const size_t playerCut = playerKey.rfind('\\'), nativeCut = native.rfind('/');
+    if (playerCut != std::string::npos && playerCut > 0 && nativeCut != std::string::npos && nativeCut > 0 &&
+        Lossy(native.substr(0, nativeCut)))
+        Remember(playerKey.substr(0, playerCut), native.substr(0, nativeCut));
+}
+
+// The remembered native path for a player path: the longest remembered one that is the path or
+// one of its folders.
+bool RememberedNative(std::string_view playerPath, std::string* out) {
+    std::lock_guard lock(g_rememberedMutex);
+    const RememberedPath* best = nullptr;
+    for (const RememberedPath& r : g_remembered) {
+        if (playerPath.size() < r.player.size() || playerPath.compare(0, r.player.size(), r.player) != 0) continue;
+        if (playerPath.size() > r.player.size() && playerPath[r.player.size()] != '\\') continue;
+        if (!best || r.player.size() > best->player.size()) best = &r;
+    }
+    if (!best) return false;
+    *out = best->native + NativeText(playerPath.substr(best->player.size()));
+    return true;
+}
+
 } // namespace
 
 std::string PlNativePath(std::string_view playerPath) {
-    std::string text = PlCp1252ToUtf8(playerPath);
-    for (char& c : text)
-        if (c == '\\') c = '/';
+    std::string text;
+    if (RememberedNative(playerPath, &text)) return ResolveCase(text);
+    text = NativeText(playerPath);
     if (text.size() >= 2 && text[1] == ':' &&
         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')))
         text.erase(0, 2); // no drives here: "C:/x" is "/x", "C:x" is "x"
@@ -97,6 +162,7 @@ std::string PlPlayerPath(std::string_view nativePath) {
     std::string text = PlUtf8ToCp1252(nativePath);
     for (char& c : text)
         if (c == '/') c = '\\';
+    RememberIfLossy(nativePath, text);
     return text;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Module.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 struct PlModule {
     void* handle;
@@ -9,6 +10,12 @@ struct PlModule {
 PlModule* PlLoadModule(const std::string& absoluteNativePath, std::string* error) {
     if (absoluteNativePath.empty() || absoluteNativePath[0] != '/') {
         if (error) *error = "not an absolute path";
+        return nullptr;
+    }
+    // The system loader opens the file as a blocking read: a FIFO or a device would hold it.
+    struct stat st;
+    if (stat(absoluteNativePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (error) *error = "not a regular file";
         return nullptr;
     }
     void* handle = dlopen(absoluteNativePath.c_str(), RTLD_NOW | RTLD_LOCAL);

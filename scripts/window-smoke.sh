@@ -48,12 +48,12 @@ xvfb-run -a -s "-screen 0 640x480x24" bash -c '
     kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $deadline ] || break
     sleep 0.05
   done
+  # Asked to end as a desktop asks it; still running a minute later, it is ended by force.
   kill -TERM $pid 2>/dev/null
-  ( sleep 60; kill -KILL $pid 2>/dev/null ) &
-  watchdog=$!
+  for _ in $(seq 1200); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+  kill -KILL $pid 2>/dev/null
   wait $pid
   status=$?
-  kill $watchdog 2>/dev/null
   [ $status -eq 0 ] || exit 4
   exit 0
 ' </dev/null || {

@@ -23,6 +23,7 @@ public:
     virtual int64_t Size() const = 0;
     virtual bool Writable() const = 0;
     int64_t position = 0;
+    uint64_t unpackLeft = UINT64_MAX;
 };
 
 // A disk file read through a window of its bytes, so that the many small reads of a chunk
@@ -164,10 +165,12 @@ HandleTable& Handles() {
 ZsInputFile OpenDisk(std::string_view path, int flags) {
     if (path.empty()) return kZsNoFile;
     std::string native = PlNativePath(path);
-    int fd = open(native.c_str(), flags | O_CLOEXEC, 0644);
+    // Opened without waiting: a FIFO or a device named as a file would otherwise hold the open
+    // until a writer or the device answers. Only a regular file is kept, and then read as usual.
+    int fd = open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0) return kZsNoFile;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(fd);
         return kZsNoFile;
     }
@@ -231,6 +234,22 @@ int64_t ZsFileTell(ZsInputFile file) {
 int64_t ZsFileSize(ZsInputFile file) {
     FileObject* f = Handles().Find(file);
     return f ? f->Size() : -1;
+}
+
+void ZsFileSetUnpackBudget(ZsInputFile file, uint64_t bytes) {
+    if (FileObject* f = Handles().Find(file)) f->unpackLeft = bytes;
+}
+
+uint64_t ZsFileUnpackBudget(ZsInputFile file) {
+    FileObject* f = Handles().Find(file);
+    return f ? f->unpackLeft : 0;
+}
+
+bool ZsFileChargeUnpack(ZsInputFile file, uint64_t bytes) {
+    FileObject* f = Handles().Find(file);
+    if (!f || bytes > f->unpackLeft) return false;
+    f->unpackLeft -= bytes;
+    return true;
 }
 
 void ZsMemoryFileInit(ZsMemoryFile* file) {

@@ -38,6 +38,13 @@ int ZsFileSkip(ZsInputFile file, int64_t count);
 int64_t ZsFileTell(ZsInputFile file);
 int64_t ZsFileSize(ZsInputFile file);
 
+// What may still be unpacked from a file's compressed blocks, in bytes: no limit until a budget
+// is set. ZsFileChargeUnpack takes bytes from it before they are unpacked, and answers false
+// (taking nothing) when the budget is short or the handle is bad.
+void ZsFileSetUnpackBudget(ZsInputFile file, uint64_t bytes);
+uint64_t ZsFileUnpackBudget(ZsInputFile file);
+bool ZsFileChargeUnpack(ZsInputFile file, uint64_t bytes);
+
 // A memory file is a record in the caller's storage over a block the caller keeps alive while
 // the file is open; it reads like a disk file through the handle that ZsMemoryFileOpen answers.
 struct ZsMemoryFile {

@@ -124,6 +124,9 @@ uint16_t LoadBankImage(AppRecord* app, ItemReader& r) {
         flags &= ~0x0700u;
     }
     flags = (g_imageLoadFlags & 0xF0) | flags;
+    // Packed pixels unpack to the whole image: that comes out of the data file's budget too.
+    if ((flags & zs_format::kImagePackedPixels) && !ZsFileChargeUnpack(r.file, uint64_t(width) * uint64_t(height) * 4))
+        return 0;
     const int handle = ZsImageAdd(app->bank, width, height, int16_t(Get16(h + kImageHotXAt)),
                                   int16_t(Get16(h + kImageHotYAt)), int16_t(Get16(h + kImageActionXAt)),
                                   int16_t(Get16(h + kImageActionYAt)), Get32(h + kImageTransparentAt), flags,

@@ -33,6 +33,13 @@ enum AppChunkId : uint16_t {
     kChunkEndOfList = 0x7F7F,
 };
 
+// Sub-chunks of an object definition in the definition list.
+enum DefinitionChunkId : uint16_t {
+    kChunkDefinitionHeader = 0x4444,
+    kChunkDefinitionName = 0x4445,
+    kChunkDefinitionProperties = 0x4446,
+};
+
 // Sub-chunks of a frame (a frame directory entry holds its first ones).
 enum FrameChunkId : uint16_t {
     kFrameChunkHeader = 0x3334,

@@ -400,6 +400,7 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
     }
     L.file = app->dataFile;
     L.fileSize = ZsFileSize(L.file);
+    ZsFileSetUnpackBudget(L.file, kAppUnpackBudget);
     if (offset && ZsFileSeek(L.file, offset)) return kZsFileErrorRead;
     app->headerSum = zs_format::kChecksumStart;
 
@@ -411,6 +412,7 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
     if (!app->verified) return kErrorFile;
     if (int rc = ReadResourceBanks(app)) return rc;
     if (int rc = LoadApplicationExtensions(app)) return rc;
+    app->unpackBudgetAfterLoad = ZsFileUnpackBudget(L.file);
 
     if (!app->anyFramePassword) {
         std::vector<std::string>().swap(app->framePasswords);

@@ -3,6 +3,7 @@
 // everything read from the data file and frees it in FreeApplication (AppList.h), except the
 // player data it shares with its parent.
 #include "extension-interface/ValueRecord.h"
+#include "player/runtime/Chunks.h"
 #include "zrvs2/ZsFile.h"
 #include "zrvs2/ZsInstance.h"
 #include "zrvs2/ZsList.h"
@@ -149,6 +150,9 @@ struct AppRecord {
 
     ZsInputFile dataFile = kZsNoFile;
     int64_t dataOffset = 0; // of the application data inside the file (0 for a separate file)
+    // What the data file's unpack budget held once the application was loaded: each frame that
+    // opens starts again from it, its predecessor's share freed.
+    uint64_t unpackBudgetAfterLoad = kAppUnpackBudget;
 
     std::string helpPath;
     std::unique_ptr<AppIcon> icon; // sub-applications in a pop-up window

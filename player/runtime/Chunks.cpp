@@ -1,6 +1,8 @@
 #include "player/runtime/Chunks.h"
 
 #include "player/runtime/Alloc.h"
+#include "player/runtime/AppChunks.h"
+#include "player/runtime/FrameDefinition.h"
 #include "player/runtime/DataChecksum.h"
 #include "player/runtime/ErrorCodes.h"
 #include "zrvs2/ZsDecompress.h"
@@ -10,6 +12,54 @@
 #include <cstring>
 
 namespace {
+
+// How much each kind of chunk may unpack to. A name or a path is short: 64 KB holds any that a
+// window title or a file system could use. Blocks that grow with the application (event
+// programs, item lists, definitions' properties, banks' tables, plug-in binaries extracted from
+// the player's file) get room for the largest real applications many times over, and nothing
+// reaches the total budget above alone. Ids not listed (sub-chunks the player does not read
+// whole, the program's stored files) share the default.
+constexpr uint32_t kKB = 1024, kMB = 1024 * 1024;
+constexpr uint32_t kTextCeiling = 64 * kKB;
+constexpr uint32_t kDefaultCeiling = 256 * kMB;
+struct UnpackCeilingEntry {
+    uint16_t id;
+    uint32_t ceiling;
+};
+constexpr UnpackCeilingEntry kUnpackCeilings[] = {
+    {kChunkAppName, kTextCeiling},
+    {kChunkMenuTemplate, 1 * kMB},
+    {kChunkPluginFolder, kTextCeiling},
+    {kChunkExtensionList, 1 * kMB},
+    {kChunkExtensionList2, 1 * kMB},
+    {kChunkFrameHandles, 128 * kKB + 2}, // 16-bit frame numbers, one per handle
+    {kChunkBuildFolderA, kTextCeiling},
+    {kChunkBuildFolderB, kTextCeiling},
+    {kChunkHelpPath, kTextCeiling},
+    {kChunkGlobalValues, 16 * kMB},
+    {kChunkGlobalStrings, 64 * kMB},
+    {kChunkIcon, 4 * kMB},
+    {kChunkMenuImages, 1 * kMB},
+    {kChunkAboutText105, kTextCeiling},
+    {kChunkAboutText104, kTextCeiling},
+    {kChunkMovementPlugins, 1 * kMB},
+    {kChunkFullScreen, kTextCeiling},
+    {kChunkBankOffsetsFirst, 256 * kKB + 4}, // 32-bit offsets, one per item of a 16-bit count
+    {kChunkBankOffsetsFirst + 1, 256 * kKB + 4},
+    {kChunkBankOffsetsFirst + 2, 256 * kKB + 4},
+    {kChunkBankOffsetsFirst + 3, 256 * kKB + 4},
+    {kChunkDefinitionName, kTextCeiling},
+    {kChunkDefinitionProperties, 64 * kMB},
+    {kFrameChunkName, kTextCeiling},
+    {kFrameChunkPassword, kTextCeiling},
+    {kFrameChunkPalette, kTextCeiling},
+    {kFrameChunkItems, 64 * kMB},
+    {kFrameChunkFadeIn, 1 * kMB},
+    {kFrameChunkFadeOut, 1 * kMB},
+    {kFrameChunkEvents, 128 * kMB},
+    {kFrameChunkLayers, 16 * kMB},
+    {kFrameChunkRecordingFile, kTextCeiling},
+};
 
 uint32_t Little32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -30,18 +80,18 @@ int CheckBodyInFile(ZsInputFile file, uint64_t bodyLeft) {
 }
 
 // Finds the size a body unpacks to (reading the unpacked-size field of a compressed body) and
-// checks it against the chunk.
+// checks it against the chunk and against its kind's ceiling.
 int BodySize(ZsInputFile file, const ChunkHeader& header, uint32_t* size) {
     if (int rc = CheckBodyInFile(file, header.size)) return rc;
     if (!(header.flags & kChunkCompressed)) {
         *size = header.size;
-        return 0;
+        return *size > UnpackCeiling(header.id) ? kZsFileErrorData : 0;
     }
     if (header.size < 8) return kZsFileErrorData;
     if (int rc = ReadU32(file, size)) return rc;
     uint64_t packedRoom = header.size - 8;
     if (*size > packedRoom * zs_format::kMaxUnpackRatio + zs_format::kMinPackedSlack) return kZsFileErrorData;
-    return 0;
+    return *size > UnpackCeiling(header.id) ? kZsFileErrorData : 0;
 }
 
 int ReadBody(ZsInputFile file, const ChunkHeader& header, void* destination, uint32_t size) {
@@ -50,6 +100,12 @@ int ReadBody(ZsInputFile file, const ChunkHeader& header, void* destination, uin
 }
 
 } // namespace
+
+uint32_t UnpackCeiling(uint16_t id) {
+    for (const UnpackCeilingEntry& e : kUnpackCeilings)
+        if (e.id == id) return e.ceiling;
+    return kDefaultCeiling;
+}
 
 int ReadChunkHeader(ZsInputFile file, ChunkHeader* header) {
     uint8_t bytes[kChunkHeaderSize];
@@ -104,6 +160,7 @@ int ReadCompressedBlock(void* destination, uint32_t unpackedSize, ZsInputFile fi
     if (bodyLeft < 4) return kZsFileErrorData;
     if (int rc = ReadU32(file, &packed)) return rc;
     if (packed > bodyLeft - 4) return kZsFileErrorData;
+    if (!ZsFileChargeUnpack(file, unpackedSize)) return kZsFileErrorData;
     return ZsDecompress(destination, unpackedSize, file, packed);
 }
 

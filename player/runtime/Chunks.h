@@ -22,6 +22,13 @@ constexpr uint16_t kChunkEnd = 0x7F7F;
 
 int ReadChunkHeader(ZsInputFile file, ChunkHeader* header);
 
+// The most a chunk of this id may hold once unpacked (the table in Chunks.cpp); a chunk past it
+// is a file error before any memory is reserved for it.
+uint32_t UnpackCeiling(uint16_t id);
+// The most one application unpacks from its data file: everything its load reads, then what each
+// frame reads while it opens and plays (a frame's share goes back when the next frame opens).
+constexpr uint64_t kAppUnpackBudget = uint64_t(1) << 30;
+
 // Reads the body at the file's position into a field of capacity bytes. A body larger than the
 // field answers 9 before any of it is read. On success *size (when given) gets the bytes
 // written and, with a running sum, they are added to it.
@@ -40,7 +47,8 @@ int ReadChunk(ZsInputFile file, const ChunkHeader& header, T** out, uint32_t* ru
 }
 
 // Reads the u32 packed size at the file's position, then unpacks that many bytes into
-// destination, which must come out at exactly unpackedSize bytes. bodyLeft is what remains of
+// destination, which must come out at exactly unpackedSize bytes. The bytes are taken from the
+// file's unpack budget first (ZsFileChargeUnpack); a block past it is a file error. bodyLeft is what remains of
 // the chunk's body at the packed-size field; the packed bytes must lie inside it.
 int ReadCompressedBlock(void* destination, uint32_t unpackedSize, ZsInputFile file, uint32_t bodyLeft);
 

@@ -272,6 +272,8 @@ int LoadFrameChunks(AppRecord* app, int32_t number, FrameDefinition** out) {
     ResetFrameFields(frame);
 
     FrameReader r{app, frame, app->dataFile, {}};
+    // The frame before this one has been freed: its share of the budget is there again.
+    ZsFileSetUnpackBudget(r.file, app->unpackBudgetAfterLoad);
     const int64_t start = app->frameOffsets[size_t(number)];
     const int64_t end = start + app->frameSizes[size_t(number)];
     int rc = ZsFileSeek(r.file, start);

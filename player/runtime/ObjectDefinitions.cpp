@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr uint16_t kChunkDefinitionHeader = 0x4444;
-constexpr uint16_t kChunkDefinitionName = 0x4445;
-constexpr uint16_t kChunkDefinitionProperties = 0x4446;
 constexpr uint32_t kDefinitionHeaderSize = 16;
 constexpr int32_t kFarthestItem = int32_t(1) << 29;
 // A definition's list takes its header chunk and its end at least.
@@ -121,9 +118,12 @@ int AdoptUpgradedEditData(ObjectDefinition* definition, const uint8_t* upgraded,
 }
 
 int LoadExtensionData(AppRecord* app, ObjectDefinition* definition) {
-    // A kind without a loaded plug-in cannot make objects; the frame does not open.
+    // A kind whose slot the list left without a plug-in (an empty name) keeps its definition but
+    // never makes an object, and the frame opens without them; a kind past the list's slots is
+    // a damaged file.
     ExtensionEntry* entry = ExtensionOf(app, definition->kind);
-    if (!entry) return kErrorFile;
+    if (!entry)
+        return uint32_t(definition->kind - kFirstExtensionKind) < ExtensionSlotsOf(app).count ? 0 : kErrorFile;
     void* upgraded = nullptr;
     uint32_t size = 0;
     if (int rc = UpgradeExtensionEditData(app, definition->kind, EditData(definition), &upgraded, &size))

@@ -205,7 +205,7 @@ std::string JoinArguments(int argc, const char* const* argv) {
         // Such words are quoted too: the first pass skips a quoted argument of /F and goes on
         // to the switches after it, where a bare one would end the pass.
         bool isSwitch = (arg[0] == '-' || arg[0] == '/') && arg.find('/', 1) == std::string::npos;
-        if (!isSwitch) arg = PlPlayerPath(arg);
+        if (!isSwitch) arg = PlPlayerPath(arg); // remembers a name 8-bit text cannot hold
         bool quote = !isSwitch && arg.find('"') == std::string::npos;
         if (quote) line += '"';
         line += arg;

@@ -451,20 +451,30 @@ TEST(ObjectDefinitions, ExtensionsUpgradeTheirStoredData) {
     }
 }
 
-TEST(ObjectDefinitions, AnExtensionKindNeedsItsPlugin) {
-    AppSpec spec;
-    spec.extensionLists = {ExtensionListBody({{0, "probe"}}, 2)};
-    spec.definitions = {ProbeDefinition(2, 24)};
-    spec.definitions[0].kind = 33; // slot 1 is empty
-    spec.frames = {Placing({1})};
-    PlayerSession session;
-    ProbeInSlot probe(session);
-    AppRecord* app = Load(session, spec);
-    ASSERT_NE(app, nullptr);
-    int error = 0;
-    EXPECT_EQ(LoadFrame(app, 0, &error), nullptr);
-    EXPECT_EQ(error, kErrorFile);
-    EXPECT_TRUE(probe.calls().empty());
+// A slot the list counts but leaves without a plug-in: its definitions make no objects and call
+// nothing, and the frame opens. A kind past the list's slots is a damaged file.
+TEST(ObjectDefinitions, AnExtensionKindWithoutItsPluginMakesNoObjects) {
+    for (int16_t kind : {33, 34}) {
+        AppSpec spec;
+        spec.extensionLists = {ExtensionListBody({{0, "probe"}}, 2)};
+        spec.definitions = {ProbeDefinition(2, 24)};
+        spec.definitions[0].kind = kind; // slot 1 is empty, slot 2 is past the list
+        spec.frames = {Placing({1})};
+        PlayerSession session;
+        ProbeInSlot probe(session);
+        AppRecord* app = Load(session, spec);
+        ASSERT_NE(app, nullptr);
+        int error = 0;
+        FrameDefinition* frame = LoadFrame(app, 0, &error);
+        if (kind == 33) {
+            EXPECT_NE(frame, nullptr);
+            EXPECT_EQ(error, 0);
+        } else {
+            EXPECT_EQ(frame, nullptr);
+            EXPECT_EQ(error, kErrorFile);
+        }
+        EXPECT_TRUE(probe.calls().empty()) << kind;
+    }
 }
 
 TEST(ObjectDefinitions, SubApplicationFileNameIsRemapped) {

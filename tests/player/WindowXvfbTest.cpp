@@ -56,6 +56,8 @@ while :; do
   sleep 0.05
 done
 kill -TERM $pid 2>/dev/null
+i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done
+kill -KILL $pid 2>/dev/null
 wait $pid
 )";
     std::ofstream(scratch.nativeFile("window.sh")) << script;

@@ -92,6 +92,7 @@ Bytes FrameEntryBody(const FrameSpec& f, uint32_t headerSum) {
     if (f.fadeOut.size()) list.chunk(kIdFrameFadeOut, f.fadeOut);
     if (f.events.size()) list.chunk(kIdFrameEvents, f.events);
     for (const auto& [id, body] : f.extraChunks) list.chunk(id, body);
+    for (const Bytes& chunk : f.encodedChunks) list.raw(chunk);
     list.end();
     return list.bytes();
 }
@@ -151,6 +152,7 @@ AppWriter WriteApp(const AppSpec& spec) {
             app.chunk(kIdDefinitionList, list, spec.definitionListOptions);
     }
     for (const auto& [id, body] : spec.extraChunks) app.chunk(id, body);
+    for (const Bytes& chunk : spec.encodedChunks) app.raw(chunk);
     for (const FrameSpec& frame : spec.frames)
         app.chunk(kIdFrameEntry, FrameEntryBody(frame, app.headerSum()));
     if (spec.checksum) app.checksumChunk(spec.corruptChecksumBy);

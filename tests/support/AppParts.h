@@ -120,6 +120,7 @@ struct FrameSpec {
     std::optional<std::string> recordingFile;
     Bytes fadeIn, fadeOut, events;                       // written when not empty
     std::vector<std::pair<uint16_t, Bytes>> extraChunks; // written after the others
+    std::vector<Bytes> encodedChunks; // whole chunks as EncodeChunk made them, written after those
     std::optional<Bytes> rawEntry; // the directory entry's body as it stands, in place of all above
 };
 inline FrameSpec NamedFrame(std::string name) {
@@ -159,6 +160,7 @@ struct AppSpec {
     ChunkOptions definitionListOptions;
     int definitionListCopies = 1;
     std::vector<std::pair<uint16_t, Bytes>> extraChunks; // written before the frames (banks)
+    std::vector<Bytes> encodedChunks; // whole chunks as EncodeChunk made them, written after those
     std::vector<FrameSpec> frames{FrameSpec{}};
     bool frameCountFromFrames = true; // header frame count = number of frames
     std::vector<GlobalValue> globalValues;

@@ -1,6 +1,9 @@
 #include "tests/support/RunProgram.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <thread>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,7 +14,8 @@ extern char** environ;
 namespace zrtest {
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& tempFolder, const std::vector<std::string>& environment) {
+                      const std::string& tempFolder, const std::vector<std::string>& environment,
+                      int deadlineSeconds) {
     ProgramRun run;
     char capture[] = "/tmp/zrrunXXXXXX";
     int fd = mkstemp(capture);
@@ -44,7 +48,20 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     pid_t pid;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        if (deadlineSeconds > 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadlineSeconds);
+            while (waitpid(pid, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    run.timedOut = true;
+                    kill(pid, SIGKILL);
+                    waitpid(pid, &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        } else {
+            waitpid(pid, &status, 0);
+        }
         if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     }
     posix_spawn_file_actions_destroy(&actions);
