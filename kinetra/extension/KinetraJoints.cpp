@@ -44,7 +44,8 @@ void CountJoint(knBody* body, int32_t delta) {
     if (body && IdOf(body) != kNoId) body->GetUserData().jointCount += delta;
 }
 
-// Creates the joint into its slot and counts it on both bodies.
+// Creates the joint into its slot and counts it on the bodies it links. Those are the joint's
+// own: a gear links the moving bodies of its two joints, whatever bodies were named with it.
 void CreateIntoSlot(RunObjectData* data, knJointDef* def, int32_t slot) {
     def->userData.body1Id = IdOf(def->body1);
     def->userData.body2Id = IdOf(def->body2);
@@ -55,8 +56,11 @@ void CreateIntoSlot(RunObjectData* data, knJointDef* def, int32_t slot) {
         data->lastJointId = kNoId;
         return;
     }
-    CountJoint(def->body1, 1);
-    CountJoint(def->body2, 1);
+    knJointUserData& user = joint->GetUserData();
+    user.body1Id = IdOf(joint->GetBody1());
+    user.body2Id = IdOf(joint->GetBody2());
+    CountJoint(joint->GetBody1(), 1);
+    CountJoint(joint->GetBody2(), 1);
     data->lastJointId = slot;
 }
 
