@@ -112,22 +112,31 @@ TEST_F(Controllers, ABuoyantBoxFloatsAtTheDepthArchimedesGives) {
     struct Case {
         const char* what;
         float boxDensity, fluidDensity;
-        float surface; // px, set by the setter when the creation gave another
+        float surface; // px
+        bool bySetter; // the setters give the surface and density, not the creation
+        bool ghost;    // a second shape without density hangs below: it neither floats nor displaces
     };
     const Case cases[] = {
-        {"half", 0.5f, 1.0f, 300.0f},
-        {"a quarter", 0.25f, 1.0f, 300.0f},
-        {"three quarters, denser fluid", 1.5f, 2.0f, 260.0f},
+        {"half", 0.5f, 1.0f, 300.0f, false, false},
+        {"a quarter", 0.25f, 1.0f, 300.0f, true, false},
+        {"three quarters, denser fluid", 1.5f, 2.0f, 260.0f, true, false},
+        {"half, with a shape that has no density", 0.5f, 1.0f, 300.0f, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PhysicsObject physics(plugin, host);
         const int32_t box = BoxBody(physics, 200.0f, 200.0f, 40.0f, 40.0f, c.boxDensity);
+        if (c.ghost) AddBox(physics, box, 40.0f, 40.0f, 0.0f, 0.2f, 0.0f, 40.0f);
         // The surface normal points up the screen (angle 90), so the plane is at -height.
-        physics.action(305, {F(90.0f), F(-1000.0f), F(0.1f), F(0.0f), F(0.0f), F(2.0f), F(1.0f)});
+        if (c.bySetter) {
+            physics.action(305, {F(90.0f), F(-1000.0f), F(0.1f), F(0.0f), F(0.0f), F(2.0f), F(1.0f)});
+            physics.action(335, {I(-1), F(-c.surface)});
+            physics.action(336, {I(-1), F(c.fluidDensity)});
+        } else {
+            physics.action(305,
+                           {F(90.0f), F(-c.surface), F(c.fluidDensity), F(0.0f), F(0.0f), F(2.0f), F(1.0f)});
+        }
         const int32_t id = physics.integer(127);
-        physics.action(335, {I(id), F(-c.surface)});
-        physics.action(336, {I(id), F(c.fluidDensity)});
         physics.action(307, {I(box), I(id)});
         Run(physics, 900);
         const float depth = 40.0f * c.boxDensity / c.fluidDensity;
