@@ -561,3 +561,44 @@ TEST_F(Joints, RemovingByBodyAndNumberTakesThatJoint) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace kntest;
+
+// Events raised inside the step (a collision being evaluated) cannot change the joints the step
+// is solving: joints are neither made nor removed then, and their ids stay as they were.
+TEST_F(Joints, JointsAreNeitherMadeNorRemovedInsideTheStep) {
+    EditData edit;
+    physics = std::make_unique<PhysicsObject>(plugin, host, edit);
+    const int32_t floor = BoxBody(*physics, 320.0f, 300.0f, 600.0f, 20.0f, 0.0f);
+    physics->action(125, {I(floor), I(-1), I(1)});
+    const int32_t box = BoxBody(*physics, 320.0f, 250.0f, 20.0f, 20.0f, 1.0f);
+    physics->action(125, {I(box), I(-1), I(2)});
+    const int32_t hanging = BoxBody(*physics, 100.0f, 100.0f, 20.0f, 20.0f, 1.0f);
+    physics->action(253, {I(hanging), F(0.0f), F(-20.0f), I(1)});
+    ASSERT_EQ(physics->integer(2), 0);
+    physics->action(186, {I(1), I(2)});
+    bool done = false;
+    host.onRaise = [&](int32_t condition) {
+        if (condition != 18 || done) return;
+        done = true;
+        physics->action(144, {I(0)});
+        physics->action(151, {I(box), I(hanging), F(0.0f), F(0.0f), I(1), I(0)});
+        physics->action(253, {I(box), F(0.0f), F(0.0f), I(1)});
+    };
+    for (int i = 0; i < 120 && !done; ++i) physics->handle();
+    host.onRaise = nullptr;
+    ASSERT_TRUE(done);
+    EXPECT_EQ(physics->integer(23), 1);
+    EXPECT_EQ(Int(78, 0), kRevolute) << "the joint stays, and so does its id";
+    EXPECT_EQ(physics->integer(55, {I(hanging)}), 1);
+    EXPECT_EQ(physics->integer(55, {I(box)}), 0);
+    EXPECT_EQ(physics->integer(2), -2) << "the refused joint";
+    Run(*physics, 10);
+    // Outside the step they act.
+    physics->action(144, {I(0)});
+    EXPECT_EQ(physics->integer(23), 0);
+}
+
+} // namespace
