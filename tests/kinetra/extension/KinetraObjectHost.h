@@ -111,6 +111,11 @@ public:
         return *objects_.back();
     }
     void removeObject(int16_t number) { table_[size_t(number)].object = nullptr; }
+    // An object made elsewhere (another plug-in's) under its number.
+    void placeObject(int16_t number, ObjectHeader* object) {
+        object->number = number;
+        table_[size_t(number)].object = object;
+    }
 
     // Parameters of the next action or condition, in order (float bits for float parameters).
     std::deque<intptr_t> actionParameters;
