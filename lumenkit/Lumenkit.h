@@ -16,6 +16,27 @@ inline constexpr uint32_t kEditDataVersion = 2;
 inline constexpr size_t kOptionByteA = 20;
 inline constexpr size_t kOptionByteB = 21;
 
+// A property of the authoring tool's sheet: three check boxes, ended by an all-zero record.
+struct PropertyRecord {
+    uint32_t id;
+    const char* name;
+    const char* information;
+    uint32_t type; // 10 check box
+    uint32_t option;
+    uint32_t parameter;
+};
+extern const PropertyRecord kPropertyTable[4];
+
+// The string table (1: the product's short name, 2: the extension's name) and the data
+// resource, as the authoring tool finds them.
+struct StringResource {
+    uint32_t id;
+    const char* text;
+};
+extern const StringResource kStringTable[2];
+inline constexpr uint32_t kDataResourceId = 200;
+extern const uint8_t kDataResource[4];
+
 inline constexpr uint32_t kIdentifier = FourCharCode("LMKT");
 inline constexpr uint32_t kRunInfoFlags = 0x100;
 inline constexpr uint8_t kHookPriority = 100;

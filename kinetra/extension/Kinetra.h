@@ -157,6 +157,9 @@ struct RunObjectData final : knOwner {
     ObjectHeader* object;
     ParamReader* reader = nullptr;
     int32_t* objectBodyMap = nullptr; // one entry per object number of the frame
+    // The creation id of the object each number's entry was made for: the player gives a freed
+    // number to the next object it makes, and that object is not the attached one.
+    uint16_t* objectCreationIds = nullptr;
     int32_t objectBodyMapSize = 0;
     int32_t maxBodies = 0, maxJoints = 0, maxBodyDefs = 0, maxShapeDefs = 0, maxJointDefs = 0,
             maxControllers = 0;
@@ -310,6 +313,8 @@ int8_t CollisionPairValue(const RunObjectData* data, int32_t type1, int32_t type
 
 // ---- Attachments.
 bool IsObjectAttached(const RunObjectData* data, const ObjectHeader* object);
+// The object under the number, when it is still the one that was attached under it.
+ObjectHeader* AttachedObject(const RunObjectData* data, int32_t objectNumber);
 knBody* BodyOfObject(const RunObjectData* data, const ObjectHeader* object);
 void DetachObject(RunObjectData* data, const ObjectHeader* object);
 // The object's angle in degrees, read as the stored flag says; 0 without a motion part.

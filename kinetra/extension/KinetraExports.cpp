@@ -116,6 +116,7 @@ void ReleaseRecord(RunObjectData* data) {
     delete[] data->shapeDefs;
     delete[] data->controllers;
     delete[] data->objectBodyMap;
+    delete[] data->objectCreationIds;
     DeleteListeners(data);
     // The teardown of the world reports the joints that go with it; those are not raised.
     DeleteCallbacks(data);
@@ -193,7 +194,8 @@ intptr_t CreateRunObject(ObjectHeader* object, const uint8_t* editData, ObjectCr
         const FrameRunState* frame = object->frameRunState;
         const int32_t count = frame && frame->maxObjects > 0 ? frame->maxObjects : 0;
         data->objectBodyMap = new (std::nothrow) int32_t[size_t(count) + 1];
-        built = data->objectBodyMap != nullptr;
+        data->objectCreationIds = new (std::nothrow) uint16_t[size_t(count) + 1]();
+        built = data->objectBodyMap != nullptr && data->objectCreationIds != nullptr;
         if (built) {
             data->objectBodyMapSize = count;
             for (int32_t i = 0; i < count; ++i) data->objectBodyMap[i] = -1;

@@ -44,8 +44,15 @@ void CountJoint(knBody* body, int32_t delta) {
     if (body && IdOf(body) != kNoId) body->GetUserData().jointCount += delta;
 }
 
-// Creates the joint into its slot and counts it on both bodies.
+// Creates the joint into its slot and counts it on the bodies it links. Those are the joint's
+// own: a gear links the moving bodies of its two joints, whatever bodies were named with it.
 void CreateIntoSlot(RunObjectData* data, knJointDef* def, int32_t slot) {
+    // Inside the step (an event of a collision being evaluated) the joints are being solved: a
+    // joint made then is refused, as a body is.
+    if (data->world->IsLocked()) {
+        data->lastJointId = kNoId;
+        return;
+    }
     def->userData.body1Id = IdOf(def->body1);
     def->userData.body2Id = IdOf(def->body2);
     def->userData.jointId = slot;
@@ -56,8 +63,11 @@ void CreateIntoSlot(RunObjectData* data, knJointDef* def, int32_t slot) {
         data->lastJointId = kNoId;
         return;
     }
-    CountJoint(def->body1, 1);
-    CountJoint(def->body2, 1);
+    knJointUserData& user = joint->GetUserData();
+    user.body1Id = IdOf(joint->GetBody1());
+    user.body2Id = IdOf(joint->GetBody2());
+    CountJoint(joint->GetBody1(), 1);
+    CountJoint(joint->GetBody2(), 1);
     data->lastJointId = slot;
 }
 
@@ -337,7 +347,8 @@ void CreateFromDefinition(RunObjectData* data, knJointDef* def, Ends ends, bool 
 }
 
 void RemoveJoint(RunObjectData* data, knJoint* joint) {
-    if (!joint) return;
+    // A locked world keeps the joint, its counts and its slot, as it keeps a body.
+    if (!joint || data->world->IsLocked()) return;
     const knJointUserData user = joint->GetUserData();
     for (int32_t id : {user.body1Id, user.body2Id})
         if (id >= 0)

@@ -113,6 +113,12 @@ bool IsObjectAttached(const RunObjectData* data, const ObjectHeader* object) {
            data->objectBodyMap[object->number] >= 0;
 }
 
+ObjectHeader* AttachedObject(const RunObjectData* data, int32_t objectNumber) {
+    if (objectNumber < 0 || objectNumber >= data->objectBodyMapSize) return nullptr;
+    ObjectHeader* target = ObjectByNumber(FrameOf(data), objectNumber);
+    return target && target->creationId == data->objectCreationIds[objectNumber] ? target : nullptr;
+}
+
 knBody* BodyOfObject(const RunObjectData* data, const ObjectHeader* object) {
     if (!IsObjectAttached(data, object)) return nullptr;
     const int32_t id = data->objectBodyMap[object->number];

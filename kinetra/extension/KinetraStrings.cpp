@@ -276,6 +276,7 @@ bool ReadBodyKey(Reader& r, knBodyDef* def) {
         def->massData.mass = m;
         def->massData.I = inertia;
         def->massData.center = knVec2(cx / r.scale(), cy / r.scale());
+        def->userData.massDataSet = true; // the given mass stands over the shapes'
         return true;
     }
     if (r.MatchAny("sl", "sleep")) {

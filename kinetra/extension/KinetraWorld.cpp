@@ -15,12 +15,16 @@ namespace kinetra {
 
 void RunObjectData::DestroyAttachedObject(int32_t objectNumber) {
     FrameRunState* frame = FrameOf(this);
-    ObjectHeader* target = ObjectByNumber(frame, objectNumber);
+    ObjectHeader* target = AttachedObject(this, objectNumber);
     if (target && frame->services.DestroyObjectService) frame->services.DestroyObjectService(target, 0, 0);
 }
 
 void RunObjectData::SetObjectBody(int32_t objectNumber, int32_t bodyId) {
-    if (objectNumber >= 0 && objectNumber < objectBodyMapSize) objectBodyMap[objectNumber] = bodyId;
+    if (objectNumber < 0 || objectNumber >= objectBodyMapSize) return;
+    objectBodyMap[objectNumber] = bodyId;
+    if (bodyId < 0) return;
+    const ObjectHeader* target = ObjectByNumber(FrameOf(this), objectNumber);
+    objectCreationIds[objectNumber] = target ? target->creationId : 0;
 }
 
 // ---- World lifecycle.
@@ -174,7 +178,7 @@ void MoveAttachedObjects(RunObjectData* data, FrameRunState* frame, knBody* body
     knBodyUserData& user = body->GetUserData();
     Attachment* node = user.attachments;
     while (node) {
-        ObjectHeader* target = ObjectByNumber(frame, node->objectNumber);
+        ObjectHeader* target = AttachedObject(data, node->objectNumber);
         if (!target) {
             if (node == user.attachments) user.attachments = node->next;
             user.RemoveAttachmentAt(node);

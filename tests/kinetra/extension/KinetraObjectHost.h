@@ -112,6 +112,11 @@ public:
         return *objects_.back();
     }
     void removeObject(int16_t number) { table_[size_t(number)].object = nullptr; }
+    // An object made elsewhere (another plug-in's) under its number.
+    void placeObject(int16_t number, ObjectHeader* object) {
+        object->number = number;
+        table_[size_t(number)].object = object;
+    }
 
     // A plug-in kind of the frame (32 and up), with the surface routine its plug-in exports
     // (none: a kind that keeps no surface).
