@@ -91,6 +91,16 @@ const EventParameter* AsParameter(intptr_t value) {
     return reinterpret_cast<const EventParameter*>(value);
 }
 
+// The first value the player passed, as the record of an object parameter: only when it is the
+// record the player's cursor stands on and that record is stored as an object. A number stored
+// in its place is never taken for an address.
+const EventParameter* FirstObjectParameter(RunObjectData* data, intptr_t first) {
+    const EventParameter* cursor = data->object ? data->object->currentParameter : nullptr;
+    if (!cursor || first != reinterpret_cast<intptr_t>(cursor) || cursor->type != ParameterType::kObject)
+        return nullptr;
+    return cursor;
+}
+
 bool ShapeById(RunObjectData* data, ShapeTest test) {
     const int32_t bodyId = IntParam(data);
     const int32_t shape = IntParam(data);
@@ -99,12 +109,12 @@ bool ShapeById(RunObjectData* data, ShapeTest test) {
 
 bool ShapeByObject(RunObjectData* data, intptr_t first, intptr_t second, ShapeTest test) {
     const ShapeTestExtra extra{test, int32_t(second)};
-    return FilterSelectedObjects(data, AsParameter(first), &extra, KeepShapeTest);
+    return FilterSelectedObjects(data, FirstObjectParameter(data, first), &extra, KeepShapeTest);
 }
 
 bool BodyByObject(RunObjectData* data, intptr_t first, BodyTest test) {
     const BodyTestExtra extra{test};
-    return FilterSelectedObjects(data, AsParameter(first), &extra, KeepBodyTest);
+    return FilterSelectedObjects(data, FirstObjectParameter(data, first), &extra, KeepBodyTest);
 }
 
 } // namespace
@@ -193,7 +203,7 @@ intptr_t RunCondition(int32_t code, RunObjectData* data, intptr_t first, intptr_
         }
         case 34: {
             const TouchBodyExtra extra{GetBody(data, int32_t(second))};
-            return FilterSelectedObjects(data, AsParameter(first), &extra, KeepTouchingBody);
+            return FilterSelectedObjects(data, FirstObjectParameter(data, first), &extra, KeepTouchingBody);
         }
         case 35: {
             const auto* parameter = AsParameter(ActionParam(data, WantedType::kAsEvaluated));
@@ -205,7 +215,7 @@ intptr_t RunCondition(int32_t code, RunObjectData* data, intptr_t first, intptr_
         }
         case 36: {
             const TouchTypeExtra extra{true, 0, int32_t(second)};
-            return FilterSelectedObjects(data, AsParameter(first), &extra, KeepTouchingType);
+            return FilterSelectedObjects(data, FirstObjectParameter(data, first), &extra, KeepTouchingType);
         }
         case 37: {
             const auto* parameter = AsParameter(ActionParam(data, WantedType::kAsEvaluated));

@@ -170,6 +170,12 @@ void WriteObjectAngle(RunObjectData* data, ObjectHeader* target, MotionPart* mot
     (void)target;
 }
 
+// A whole number of the engine's as 32 bits: held at the ends of the range, NaN as 0.
+int32_t ToInt32(double value) {
+    if (!(value == value)) return 0;
+    return int32_t(std::fmin(std::fmax(value, -2147483648.0), 2147483647.0));
+}
+
 void MoveAttachedObjects(RunObjectData* data, FrameRunState* frame, knBody* body, int32_t id) {
     knBodyUserData& user = body->GetUserData();
     Attachment* node = user.attachments;
@@ -184,13 +190,15 @@ void MoveAttachedObjects(RunObjectData* data, FrameRunState* frame, knBody* body
         const knVec2 p = body->GetWorldPoint(knVec2(node->localX, node->localY));
         const double x = std::floor(double(data->unitScale) * p.x + 0.5);
         const double y = std::floor(double(data->unitScale) * p.y + 0.5);
-        if (frame->services.SetPositionService)
-            frame->services.SetPositionService(target, intptr_t(int32_t(x)), intptr_t(int32_t(y)));
+        // A position that is not a number moves nothing; one past 32 bits goes as far as 32
+        // bits hold, and the player holds it nearer.
+        if (frame->services.SetPositionService && std::isfinite(x) && std::isfinite(y))
+            frame->services.SetPositionService(target, intptr_t(ToInt32(x)), intptr_t(ToInt32(y)));
         if (MotionPart* motion = MotionPartOf(target)) {
             motion->changed = 1;
             if (node->rotationMode == 1 || node->rotationMode == 2) {
                 const float radians = body->GetAngle() - node->angleOffset;
-                const int32_t degrees = int32_t(std::floor(0.5 - double(radians * 57.29578f)));
+                const int32_t degrees = ToInt32(std::floor(0.5 - double(radians * 57.29578f)));
                 WriteObjectAngle(data, target, motion, degrees);
                 if (SpriteBlock* sprite = SpriteBlockOf(target)) {
                     if (node->rotationMode == 2)
