@@ -232,6 +232,12 @@ public:
         host_.actionParameters.assign(parameters.begin(), parameters.end());
         return plugin_.info.conditions[code](object(), first, second);
     }
+    // A condition on an object parameter, called as the player calls it: its cursor on the
+    // parameter's record, and the record as the first value.
+    intptr_t objectCondition(int code, ObjectParameter& record, intptr_t second = 0) {
+        object()->currentParameter = &record.head;
+        return condition(code, {}, reinterpret_cast<intptr_t>(&record), second);
+    }
     // The raw result and whether it came as float bits.
     intptr_t expression(int code, std::initializer_list<intptr_t> arguments = {}, bool* isFloat = nullptr) {
         host_.expressionArguments.assign(arguments.begin(), arguments.end());

@@ -198,19 +198,19 @@ TEST_F(KinetraSelection, AnObjectConditionKeepsExactlyThePassingInstancesInOrder
     giveBody(physics, objects[1]);
     giveBody(physics, objects[3]);
     ObjectParameter p = parameterFor(0);
-    EXPECT_EQ(physics.condition(43, {}, O(reinterpret_cast<ObjectHeader*>(&p))), 1);
+    EXPECT_EQ(physics.objectCondition(43, p), 1);
     EXPECT_EQ(infos[0].stamp, 7u);
     EXPECT_EQ(infos[0].selectedCount, 2);
     EXPECT_EQ(infos[0].firstSelected, 2);
     EXPECT_EQ(objects[1]->object()->nextSelected, 4);
     EXPECT_EQ(objects[3]->object()->nextSelected, -1);
     // Within the same event the selection is narrowed further: a bullet keeps nothing.
-    EXPECT_EQ(physics.condition(45, {}, O(reinterpret_cast<ObjectHeader*>(&p))), 0);
+    EXPECT_EQ(physics.objectCondition(45, p), 0);
     EXPECT_EQ(infos[0].selectedCount, 0);
     EXPECT_EQ(uint16_t(infos[0].firstSelected), 0x8000);
     // References outside the frame's list find nothing.
     ObjectParameter outside = parameterFor(9);
-    EXPECT_EQ(physics.condition(43, {}, O(reinterpret_cast<ObjectHeader*>(&outside))), 0);
+    EXPECT_EQ(physics.objectCondition(43, outside), 0);
 }
 
 TEST_F(KinetraSelection, AQualifierHoldsWhenAnyOfItsDefinitionsKeepsAnObject) {
@@ -226,7 +226,7 @@ TEST_F(KinetraSelection, AQualifierHoldsWhenAnyOfItsDefinitionsKeepsAnObject) {
     host.frame()->qualifierLists = lists.data();
     host.frame()->qualifierListsSize = uint32_t(lists.size());
     ObjectParameter p = parameterFor(kQualifierReference | 0);
-    EXPECT_EQ(physics.condition(43, {}, O(reinterpret_cast<ObjectHeader*>(&p))), 1);
+    EXPECT_EQ(physics.objectCondition(43, p), 1);
     EXPECT_EQ(infos[0].selectedCount, 0);
     EXPECT_EQ(infos[1].selectedCount, 1);
     EXPECT_EQ(infos[1].firstSelected, 4);
