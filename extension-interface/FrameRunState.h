@@ -200,6 +200,7 @@ struct FrameRunState {
     int32_t currentEventCode;
     intptr_t eventValue1; // values the raiser of an event hands to its conditions
     intptr_t eventValue2;
+    int32_t eventDepth; // event lists being evaluated now, one inside another
     int16_t currentPlayer;
     int16_t otherObjectNumber;
     uint8_t restrictedActions;

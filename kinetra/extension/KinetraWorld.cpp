@@ -188,7 +188,9 @@ void MoveAttachedObjects(RunObjectData* data, FrameRunState* frame, knBody* body
         const knVec2 p = body->GetWorldPoint(knVec2(node->localX, node->localY));
         const double x = std::floor(double(data->unitScale) * p.x + 0.5);
         const double y = std::floor(double(data->unitScale) * p.y + 0.5);
-        if (frame->services.SetPositionService)
+        // A position that is not a number moves nothing; one past 32 bits goes as far as 32
+        // bits hold, and the player holds it nearer.
+        if (frame->services.SetPositionService && std::isfinite(x) && std::isfinite(y))
             frame->services.SetPositionService(target, intptr_t(ClampToInt(x)), intptr_t(ClampToInt(y)));
         if (MotionPart* motion = MotionPartOf(target)) {
             motion->changed = 1;

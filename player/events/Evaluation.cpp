@@ -258,9 +258,23 @@ void RunPlannedGroup(PlanContext& context, EventGroup* group, const PlannedGroup
     context.stale = true; // the group's end routine may have run
 }
 
+// Counts one more list under evaluation for as long as it lives.
+class EventDepth {
+public:
+    explicit EventDepth(FrameRunState* f) : f_(f) { ++f_->eventDepth; }
+    ~EventDepth() { --f_->eventDepth; }
+    EventDepth(const EventDepth&) = delete;
+    EventDepth& operator=(const EventDepth&) = delete;
+
+private:
+    FrameRunState* f_;
+};
+
 // plan: null, or the plan of this list (loop evaluation only).
 void EvaluateList(FrameRunState* f, const uint32_t* list, intptr_t trigger, const EventPlan* plan) {
     if (!list || !EventsPrepared(f)) return;
+    if (f->eventDepth >= kMaxEventDepth) return; // nested too deep: dropped
+    EventDepth depth(f);
     PlanContext context{f, plan};
     const uint32_t* pair = list;
     while (pair[0] != kEndOfEventList) {
@@ -293,7 +307,7 @@ void EvaluateList(FrameRunState* f, const uint32_t* list, intptr_t trigger, cons
             EventAction* first = FirstAction(group);
             if (!first) continue;
             if (f->restrictedActions) {
-                if (trigger) RunStopBounceActions(f, first, reinterpret_cast<ObjectHeader*>(trigger));
+                if (ObjectHeader* object = TriggeredObject(trigger)) RunStopBounceActions(f, first, object);
             } else {
                 RunActions(f, first);
             }

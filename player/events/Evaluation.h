@@ -15,7 +15,16 @@
 inline constexpr uint32_t kEndOfEventList = 0xFFFFFFFF;
 
 // trigger: 0 in loop evaluation, else handed to the first condition of each group (the object
-// of an object event, 1 for a system event).
+// of an object event, kSystemTrigger for a system event).
+inline constexpr intptr_t kSystemTrigger = 1;
+// The object of an object event's trigger; null for loop evaluation and system events.
+inline ObjectHeader* TriggeredObject(intptr_t trigger) {
+    return trigger == 0 || trigger == kSystemTrigger ? nullptr : reinterpret_cast<ObjectHeader*>(trigger);
+}
+// Lists evaluated inside the actions or services of others nest at most kMaxEventDepth deep,
+// the outermost one counted; a list that would go deeper is dropped, so an event that raises
+// itself ends there instead of at the stack's end.
+inline constexpr int32_t kMaxEventDepth = 16;
 void EvaluateEventList(FrameRunState* frameRunState, const uint32_t* list, intptr_t trigger);
 void RunActions(FrameRunState* frameRunState, EventAction* firstAction);
 void RunStopBounceActions(FrameRunState* frameRunState, EventAction* firstAction, ObjectHeader* object);

@@ -69,6 +69,13 @@ int Judge(FrameRunState* f, ObjectHeader* object, intptr_t answer, const Routine
                                arguments.compared.comparisonCode - 1);
 }
 
+// A routine of the plug-in form reads the data its own kind keeps after the header, so it is
+// only ever handed an object of the element's kind: a program whose element names an object of
+// another kind reaches no routine.
+bool OfKind(const ObjectHeader* object, int16_t kind) {
+    return object && object->kind == kind;
+}
+
 // The walk of the selection survives whatever the routine and the parameters evaluate.
 struct SavedWalk {
     FrameRunState* f;
@@ -168,7 +175,7 @@ ExtensionParameterValue EvaluateExtensionParameter(FrameRunState* frameRunState,
 
 void CallActionRoutine(FrameRunState* frameRunState, EventAction* action, ActionRoutine routine) {
     ObjectHeader* object = GetActionObject(frameRunState, action);
-    if (!object) return;
+    if (!OfKind(object, action->kind)) return;
     object->currentParameter = ParameterCount(action) > 0 ? FirstParameter(action) : nullptr;
     RoutineArguments arguments = ReadArguments(frameRunState, action);
     if (!arguments.ok) return;
@@ -178,7 +185,7 @@ void CallActionRoutine(FrameRunState* frameRunState, EventAction* action, Action
 
 int CallTriggeredConditionRoutine(FrameRunState* frameRunState, EventCondition* condition,
                                   ConditionRoutine routine, ObjectHeader* object) {
-    if (!object) return 0;
+    if (!OfKind(object, condition->kind)) return 0;
     object->routineCode = -(kCommonRange + 1) - condition->number;
     object->currentParameter = ParameterCount(condition) > 0 ? FirstParameter(condition) : nullptr;
     RoutineArguments arguments = ReadArguments(frameRunState, condition);
@@ -202,8 +209,9 @@ int CallLoopConditionRoutine(FrameRunState* frameRunState, EventCondition* condi
         SavedWalk walk(f);
         object->currentParameter = ParameterCount(condition) > 0 ? FirstParameter(condition) : nullptr;
         RoutineArguments arguments = ReadArguments(f, condition);
+        const bool callable = arguments.ok && OfKind(object, condition->kind);
         bool passed = false;
-        if (arguments.ok) {
+        if (callable) {
             object->stateFlags &= uint16_t(~(kResultBits | ObjectStateFlags::kTriggeredCall));
             object->routineCode = -(kCommonRange + 1) - condition->number;
             intptr_t answer = routine(object, arguments.values[0], arguments.values[1]);
@@ -211,7 +219,7 @@ int CallLoopConditionRoutine(FrameRunState* frameRunState, EventCondition* condi
             object->stateFlags &= uint16_t(~kResultBits);
         }
         walk.Restore();
-        if (passed == negated) {
+        if (!callable || passed == negated) {
             DeselectObject(f, object);
             --count;
         }
@@ -224,7 +232,7 @@ void CallExpressionRoutine(FrameRunState* frameRunState, ExpressionRoutine routi
     const int32_t slot = f->stackIndex;
     const uint8_t* token = f->tokenPointer;
     ObjectHeader* object = GetConditionObject(f, TokenReference(token));
-    if (!object) {
+    if (!OfKind(object, TokenKind(token))) {
         *f->valueStack[slot] = IntegerValue(0);
         return;
     }

@@ -1,6 +1,7 @@
 #include "player/events/RoutineTables.h"
 
 #include "extension-interface/ExtensionEntry.h"
+#include "player/events/Evaluation.h"
 #include "player/events/EventStandIns.h"
 #include "player/events/Expression.h"
 #include "player/events/Selection.h"
@@ -87,7 +88,7 @@ template <const KindRoutines& K> void SystemExpression(FrameRunState* f) {
 // ---- Object kinds ----
 
 ObjectHeader* TriggerObject(intptr_t trigger) {
-    return reinterpret_cast<ObjectHeader*>(trigger);
+    return TriggeredObject(trigger);
 }
 
 const KindRoutines& Common() {

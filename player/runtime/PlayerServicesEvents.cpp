@@ -71,6 +71,10 @@ intptr_t ActionParameterService(ObjectHeader* object, intptr_t wanted, intptr_t)
             reinterpret_cast<uint8_t*>(element) + element->size)
         return 0; // no parameter left
     object->currentParameter = NextParameter(parameter);
+    // "As evaluated" is how a plug-in takes an object parameter: the object (in actions) or the
+    // parameter's record (in conditions). A parameter stored as anything else is no object, and
+    // its number, text or address never becomes one.
+    if (wanted == WantedType::kAsEvaluated && parameter->type != ParameterType::kObject) return 0;
     const ExtensionParameterValue value = EvaluateExtensionParameter(f, parameter, element, -1);
     if (wanted == WantedType::kAsEvaluated || wanted == value.type) return value.value;
     switch (value.type) {

@@ -3,6 +3,8 @@
 #include "player/runtime/AppList.h"
 #include "player/runtime/PlayerServicesHost.h"
 
+#include <algorithm>
+
 namespace {
 
 ObjectServiceRoutines g_objectRoutines;
@@ -93,14 +95,21 @@ intptr_t ComparisonValueService(ObjectHeader* object, intptr_t which, intptr_t) 
     return AsFloatBits(object->frameRunState->comparisonSlots[which == 0 ? 0 : 1]);
 }
 
+int32_t HeldPosition(intptr_t coordinate) {
+    return int32_t(std::clamp<intptr_t>(coordinate, -kFarthestPosition, kFarthestPosition));
+}
+
+// The coordinates are whole pixels in the words a plug-in passes; a value past the held range
+// (in all the word's bits, not only its low 32) is held at its edge.
 intptr_t SetPositionService(ObjectHeader* object, intptr_t x, intptr_t y) {
     if (!object) return 0;
+    const int32_t heldX = HeldPosition(x), heldY = HeldPosition(y);
     if ((object->flags & ObjectFlags::kMovement) && g_objectRoutines.moveTo) {
-        g_objectRoutines.moveTo(object, int32_t(x), int32_t(y));
+        g_objectRoutines.moveTo(object, heldX, heldY);
         return 0;
     }
-    object->x = int32_t(x);
-    object->y = int32_t(y);
+    object->x = heldX;
+    object->y = heldY;
     return 0;
 }
 

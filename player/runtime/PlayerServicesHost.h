@@ -88,6 +88,10 @@ intptr_t RequestRedrawService(ObjectHeader* object, intptr_t, intptr_t);
 intptr_t ObjectChangedService(ObjectHeader* object, intptr_t, intptr_t);
 intptr_t DestroyObjectService(ObjectHeader* object, intptr_t, intptr_t);
 intptr_t ComparisonValueService(ObjectHeader* object, intptr_t which, intptr_t);
+// Positions are held within kFarthestPosition of the frame, as frame items are at load, so that
+// the display and the objects keep their arithmetic in 32 bits.
+inline constexpr int32_t kFarthestPosition = int32_t(1) << 29;
+int32_t HeldPosition(intptr_t coordinate);
 intptr_t SetPositionService(ObjectHeader* object, intptr_t x, intptr_t y);
 intptr_t EmptyService(ObjectHeader*, intptr_t, intptr_t);
 

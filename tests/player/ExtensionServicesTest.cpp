@@ -124,7 +124,8 @@ TEST_F(ProbeEvents, RoutinesReadTheirParametersThroughTheServices) {
     ASSERT_EQ(frame.start(writer), 0);
     frame.runLoop();
     EXPECT_EQ(journal.lines(),
-              (Lines{"Action 1 object=" + n() + " int=7 float=3 evaluated=42",
+              // Asked as an object, a number is none.
+              (Lines{"Action 1 object=" + n() + " int=7 float=3 evaluated=0",
                      "Action 1 object=" + n() + " int=-7 float=2.5 evaluated=0",
                      "Action 0 object=" + n() + " a=5 b=6", "Expression 0 object=" + n() + " a=2 b=40"}));
     EXPECT_EQ(frame.globalInt(0), 42);

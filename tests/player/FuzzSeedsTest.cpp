@@ -1,6 +1,7 @@
 // The fuzz targets' committed seed corpora are written by the application writer. This test
 // keeps them in step with it: it fails when a committed seed differs from what the writer makes
 // now, and with ZR_WRITE_FUZZ_SEEDS=1 it writes them afresh into fuzz/corpus/.
+#include "fuzz/PluginSeeds.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/AppWriter.h"
 #include "tests/support/EventAssembler.h"
@@ -161,6 +162,7 @@ Seeds MakeSeeds() {
     unchecked.buildFolderB.clear();
     seeds["loader/unchecked"] = zrtest::WriteApp(unchecked).file();
     seeds["loader/frames"] = zrtest::WriteApp(FramesSeed()).file();
+    for (auto& [name, bytes] : zrfuzz::PluginSeeds()) seeds["plugins/" + name] = std::move(bytes);
     return seeds;
 }
 

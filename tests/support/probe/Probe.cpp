@@ -166,6 +166,35 @@ intptr_t OpenDataFileAction(ObjectHeader* object, intptr_t, intptr_t) {
     return 0;
 }
 
+// Takes its parameter as an object and reads through it, as a plug-in that moves or attaches
+// objects does: whatever the player hands over must be an object of the frame, or null.
+intptr_t JournalObjectAction(ObjectHeader* object, intptr_t, intptr_t) {
+    FrameRunServices* s = ServicesOf(object);
+    if (!s) return 0;
+    auto* target =
+        reinterpret_cast<ObjectHeader*>(Call(s->ActionParameterService, object, WantedType::kAsEvaluated, 0));
+    if (target)
+        Journal("Action %d object=%d target=%d kind=%d", probe::Action::kJournalObject, object->number,
+                target->number, target->kind);
+    else
+        Journal("Action %d object=%d target=none", probe::Action::kJournalObject, object->number);
+    return 0;
+}
+
+// Reads its first parameter as a condition on an object reads it: the parameter's own record.
+intptr_t ObjectRecordCondition(ObjectHeader* object, intptr_t, intptr_t) {
+    FrameRunServices* s = ServicesOf(object);
+    if (!s) return 0;
+    auto* record = reinterpret_cast<const ObjectParameter*>(
+        Call(s->ActionParameterService, object, WantedType::kAsEvaluated, 0));
+    if (record)
+        Journal("Condition %d object=%d record type=%d size=%d", probe::Condition::kObjectRecord,
+                object->number, record->head.type, record->head.size);
+    else
+        Journal("Condition %d object=%d record=none", probe::Condition::kObjectRecord, object->number);
+    return record != nullptr;
+}
+
 intptr_t SumExpression(ObjectHeader* object, intptr_t passThrough) {
     FrameRunServices* s = ServicesOf(object);
     if (!s) return 0;
@@ -194,6 +223,8 @@ constexpr int16_t kNumber = ParameterType::kExpression;
 constexpr AceDeclaration<ConditionRoutine> kConditions[] = {
     Ace(0, "%o: Raised", RaisedCondition, {}, AceFlags::kTriggeredCondition),
     Ace(1, "%o: %0 is not 0", FirstNonZeroCondition, {{kNumber, "Value"}}, AceFlags::kTestCondition),
+    Ace(2, "%o: reads %0", ObjectRecordCondition, {{ParameterType::kObject, "Object"}},
+        AceFlags::kTestCondition),
 };
 constexpr AceDeclaration<ActionRoutine> kActions[] = {
     Ace(0, "Journal %0 and %1", JournalValuesAction, {{kNumber, "A"}, {kNumber, "B"}}),
@@ -206,6 +237,7 @@ constexpr AceDeclaration<ActionRoutine> kActions[] = {
     Ace(6, "Push", PushAction),
     Ace(7, "Report the services", ReportServicesAction),
     Ace(8, "Open data file %0", OpenDataFileAction, {{ParameterType::kStringExpression, "Name"}}),
+    Ace(9, "Journal %0", JournalObjectAction, {{ParameterType::kObject, "Object"}}),
 };
 constexpr AceDeclaration<ExpressionRoutine> kExpressions[] = {
     Ace(0, "Sum(", SumExpression, {{ParameterType::kObject, "A"}, {ParameterType::kObject, "B"}}),

@@ -38,6 +38,7 @@ inline constexpr uint32_t kStopHandling = 0x20; // HandleRunObject answers 1 (st
 namespace Condition {
 inline constexpr int kRaised = 0;       // triggered: true whenever it is raised
 inline constexpr int kFirstNonZero = 1; // test: true when its one parameter is not 0
+inline constexpr int kObjectRecord = 2; // test: journals the object parameter's record it reads
 } // namespace Condition
 namespace Action {
 inline constexpr int kJournalValues = 0;  // journals the two values the player passed
@@ -51,13 +52,14 @@ inline constexpr int kPush = 6;  // pushes its condition 0 to the end of the loo
 // for its object's changed routine and loop routine again (journalled when handled again).
 inline constexpr int kReportServices = 7;
 inline constexpr int kOpenDataFile = 8; // opens the file its string parameter names, then closes it
+inline constexpr int kJournalObject = 9; // reads its object parameter and journals that object
 } // namespace Action
 namespace Expression {
 inline constexpr int kSum = 0;  // two integer arguments
 inline constexpr int kHalf = 1; // one float argument, a float result
 inline constexpr int kName = 2; // no argument, the string "probe"
 } // namespace Expression
-inline constexpr uint16_t kConditionCount = 2, kActionCount = 9, kExpressionCount = 3;
+inline constexpr uint16_t kConditionCount = 3, kActionCount = 10, kExpressionCount = 3;
 
 // The journal's lines, in order (none when the file does not exist).
 inline std::vector<std::string> ReadJournal(const std::string& nativePath) {
