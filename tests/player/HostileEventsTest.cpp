@@ -103,7 +103,9 @@ TEST_F(HostileEvents, AnObjectParameterIsAnObjectOnlyWhenStoredAsOne) {
         Lines routines;
         for (const std::string& line : lines)
             if (line.rfind("Action", 0) == 0 || line.rfind("Condition", 0) == 0) routines.push_back(line);
-        EXPECT_EQ(routines, (Lines{std::string("Action 7 object=0 ") + c.action,
+        EXPECT_EQ(routines, (Lines{std::string("Action " + std::to_string(probe::Action::kJournalObject) +
+                                               " object=0 ") +
+                                       c.action,
                                    std::string("Condition 2 object=0 ") + c.condition}));
     }
 }

@@ -38,10 +38,13 @@ protected:
     intptr_t Test(int code, std::initializer_list<intptr_t> parameters) {
         return physics->condition(code, parameters);
     }
-    // An object condition with its first and second values as the player evaluates them.
+    // An object condition with its first and second values as the player evaluates them, its
+    // parameter cursor on the object parameter's record.
     std::vector<int16_t> Kept(int code, intptr_t second, std::initializer_list<intptr_t> parameters = {}) {
         definition->newEvent(host);
+        physics->object()->currentParameter = &definition->parameter.head;
         const bool any = physics->condition(code, parameters, definition->value(), second) != 0;
+        physics->object()->currentParameter = nullptr;
         std::vector<int16_t> kept = definition->kept(host);
         EXPECT_EQ(any, !kept.empty());
         return kept;

@@ -22,7 +22,13 @@ public:
         created_ =
             module.get<CreateRunObjectRoutine>("CreateRunObject")(placed_.object(), stored_.data(), nullptr);
         host.placeObject(5, placed_.object());
+        // Of a plug-in kind whose plug-in shows a surface, as the physics object asks of an overlay.
+        placed_.object()->kind = 33;
+        placed_.object()->creationId = 1;
+        host.addPluginKind(33, module.get<GetRunObjectSurfaceRoutine>("GetRunObjectSurface"));
     }
+    // How the event program names the overlay: its creation id above its number.
+    intptr_t fixedValue() { return intptr_t(1 << 16 | 5); }
     ~Overlay() { module.get<DestroyRunObjectRoutine>("DestroyRunObject")(placed_.object(), 0); }
     intptr_t created() const { return created_; }
     ZsSurface* shown() {
@@ -54,7 +60,7 @@ TEST_F(DebugDrawing, EveryShapeKindJointAndTransformShowsOnTheOverlay) {
     physics.action(32, {I(ground), T("20,150,180,150"), I(0), F(0.0f), F(0.0f), F(0.2f), F(0.0f)});
     physics.action(153, {I(ball), I(box), F(50.0f), F(50.0f), I(0), F(150.0f), F(50.0f), I(0), I(0)});
     ASSERT_EQ(physics.integer(23), 1);
-    physics.action(191, {I(5)});
+    physics.action(191, {I(int32_t(overlay.fixedValue()))});
     physics.action(193, {I(0x01 | 0x02 | 0x40)}); // shapes, joints, centres of mass
     physics.handle();
 
