@@ -256,6 +256,8 @@ const EventParameter* ConditionObjectParam(RunObjectData* data);
 float FloatParam(RunObjectData* data);
 // Marks the running action's input as refused.
 void RefuseInput(RunObjectData* data);
+// False, and the action's input refused, while the world steps (an event raised by a collision).
+bool StructureOpen(RunObjectData* data);
 // Accept (above): every action reads all its parameters, then acts only on what it answers.
 // A value the plug-in converted (pixels to metres, degrees to radians) must stay finite too.
 bool Finite(float v);
@@ -277,6 +279,11 @@ inline int32_t ClampToInt(double v) {
 inline constexpr int32_t kMaxIterations = 256;
 // Ceiling of the time step, in seconds.
 inline constexpr float kMaxTimeStep = 1.0f;
+// Ceiling of the size of a number an action hands over (a position in pixels, a velocity, a
+// force, an impulse, a mass): the engine's products of two such numbers stay well inside a
+// float, and the inverse of a mass at it stays above the engine's epsilon. A larger finite value
+// is clamped to it (an author's "no limit"), not refused.
+inline constexpr float kMaxMagnitude = 1.0e6f;
 // Expression argument fetches through the reader.
 int32_t ExprInt(RunObjectData* data, intptr_t passThrough);
 float ExprFloat(RunObjectData* data, intptr_t passThrough);

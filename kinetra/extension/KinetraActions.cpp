@@ -24,6 +24,7 @@ void SetCollisionPair(RunObjectData* data, int8_t value) {
 }
 
 void Refilter(RunObjectData* data) {
+    if (!StructureOpen(data)) return;
     for (int32_t i = 0; i < data->maxBodies; ++i)
         if (knBody* body = data->bodies[i])
             for (knShape* s = body->GetShapeList(); s; s = s->GetNext()) data->world->Refilter(s);

@@ -19,7 +19,7 @@ void ReleaseRefusedAttachments(knBodyDef* def) {
 
 void MassStep(RunObjectData* data, knBody* body) {
     NumberBodyShapes(data, body);
-    if (!body->GetUserData().massDataSet) body->SetMassFromShapes();
+    if (!body->GetUserData().massDataSet && StructureOpen(data)) body->SetMassFromShapes();
 }
 
 namespace {
@@ -62,7 +62,9 @@ void PlaceAtPoint(RunObjectData* data, knBodyDef* def, float x, float y, float a
 } // namespace
 
 knBody* CreateIntoSlot(RunObjectData* data, knBodyDef* def, int32_t slot) {
-    knBody* body = InputAccepted(data) && BodyDefIsSound(def) ? data->world->CreateBody(def) : nullptr;
+    knBody* body = StructureOpen(data) && InputAccepted(data) && BodyDefIsSound(def)
+                       ? data->world->CreateBody(def)
+                       : nullptr;
     data->bodies[slot] = body;
     if (!body) {
         ReleaseRefusedAttachments(def);
@@ -185,9 +187,9 @@ void QuickCreateFromStringAtPoint(RunObjectData* data) {
 
 void RemoveBody(RunObjectData* data, bool byObject) {
     knBody* body = ReadBody(data, byObject);
-    if (!body) return;
-    const int32_t id = body->GetUserData().bodyId;
     // A locked world keeps the body: so does its slot, or a new body would share its id.
+    if (!body || !StructureOpen(data)) return;
+    const int32_t id = body->GetUserData().bodyId;
     if (!data->world->DestroyBody(body)) return;
     if (id >= 0 && id < data->maxBodies && data->bodies[id] == body) data->bodies[id] = nullptr;
 }
@@ -326,6 +328,22 @@ bool ByObject(int32_t code) {
     }
 }
 
+// Gives the body the mass data (its shapes' with none), unless a joint of the body would lose the
+// freedom its solver divides by: the body then keeps what it had, and the input is refused.
+void SetMassKeepingJoints(RunObjectData* data, knBody* b, const knMassData* m, bool given) {
+    const knMassData before{b->GetMass(), b->GetLocalCenter(), b->GetInertia()};
+    const bool wasGiven = b->GetUserData().massDataSet;
+    b->GetUserData().massDataSet = given;
+    if (m)
+        b->SetMass(m);
+    else
+        b->SetMassFromShapes();
+    if (BodyJointsStaySolvable(b)) return;
+    RefuseInput(data);
+    b->GetUserData().massDataSet = wasGiven;
+    b->SetMass(&before);
+}
+
 bool StateAction(int32_t code, RunObjectData* data) {
     const float k = data->unitScale;
     const bool byObject = ByObject(code);
@@ -337,7 +355,7 @@ bool StateAction(int32_t code, RunObjectData* data) {
             const float y = FloatParam(data);
             const float a = FloatParam(data);
             const knVec2 p = ToMetres(data, x, y);
-            if (Accept(data, b)) b->SetXForm(p, a * kDegreesToRadians);
+            if (Accept(data, b) && StructureOpen(data)) b->SetXForm(p, a * kDegreesToRadians);
             return true;
         }
         case 81:
@@ -345,7 +363,8 @@ bool StateAction(int32_t code, RunObjectData* data) {
             knBody* b = ReadBody(data, byObject);
             const float x = FloatParam(data);
             const float px = ToMetres(data, x);
-            if (Accept(data, b)) b->SetXForm(knVec2(px, b->GetPosition().y), b->GetAngle());
+            if (Accept(data, b) && StructureOpen(data))
+                b->SetXForm(knVec2(px, b->GetPosition().y), b->GetAngle());
             return true;
         }
         case 82:
@@ -353,14 +372,15 @@ bool StateAction(int32_t code, RunObjectData* data) {
             knBody* b = ReadBody(data, byObject);
             const float y = FloatParam(data);
             const float py = ToMetres(data, y);
-            if (Accept(data, b)) b->SetXForm(knVec2(b->GetPosition().x, py), b->GetAngle());
+            if (Accept(data, b) && StructureOpen(data))
+                b->SetXForm(knVec2(b->GetPosition().x, py), b->GetAngle());
             return true;
         }
         case 83:
         case 87: {
             knBody* b = ReadBody(data, byObject);
             const float a = FloatParam(data);
-            if (Accept(data, b)) b->SetXForm(b->GetPosition(), a * kDegreesToRadians);
+            if (Accept(data, b) && StructureOpen(data)) b->SetXForm(b->GetPosition(), a * kDegreesToRadians);
             return true;
         }
         case 92:
@@ -454,7 +474,7 @@ bool StateAction(int32_t code, RunObjectData* data) {
             float values[4] = {};
             const int count = code == 108 || code == 112 ? 4 : code == 111 || code == 115 ? 2 : 1;
             for (int i = 0; i < count; ++i) values[i] = FloatParam(data);
-            if (!Accept(data, b)) return true;
+            if (!Accept(data, b) || !StructureOpen(data)) return true;
             m.mass = b->GetMass();
             m.center = b->GetLocalCenter();
             m.I = b->GetInertia();
@@ -469,18 +489,18 @@ bool StateAction(int32_t code, RunObjectData* data) {
             } else {
                 m.I = values[0];
             }
-            // A negative mass or inertia has no motion to give.
-            if (!(m.mass >= 0.0f && m.I >= 0.0f && Finite(m.center))) return true;
-            b->GetUserData().massDataSet = true;
-            b->SetMass(&m);
+            // A negative mass or inertia has no motion to give; a body that turns has mass.
+            if (!(m.mass >= 0.0f && m.I >= 0.0f && Finite(m.center)) || (m.mass == 0.0f && m.I > 0.0f)) {
+                RefuseInput(data);
+                return true;
+            }
+            SetMassKeepingJoints(data, b, &m, true);
             return true;
         }
         case 116:
         case 117: {
-            if (knBody* b = ReadBody(data, byObject)) {
-                b->GetUserData().massDataSet = false;
-                b->SetMassFromShapes();
-            }
+            if (knBody* b = ReadBody(data, byObject); b && StructureOpen(data))
+                SetMassKeepingJoints(data, b, nullptr, false);
             return true;
         }
         case 118:
@@ -528,7 +548,8 @@ bool ShapeFieldAction(int32_t code, RunObjectData* data) {
                 else
                     s->m_density = v;
             });
-            if (chosen && (code == 302 || code == 303) && !b->GetUserData().massDataSet)
+            if (chosen && (code == 302 || code == 303) && !b->GetUserData().massDataSet &&
+                StructureOpen(data))
                 b->SetMassFromShapes();
             return true;
         }
@@ -587,7 +608,8 @@ bool ShapeFieldAction(int32_t code, RunObjectData* data) {
             knBody* b = ReadBody(data, byObject);
             const int32_t id = IntParam(data);
             knWorld* world = data->world;
-            ForChosenShapes(Accept(data, b), id, [world](knShape* s) { world->Refilter(s); });
+            ForChosenShapes(StructureOpen(data) ? Accept(data, b) : nullptr, id,
+                            [world](knShape* s) { world->Refilter(s); });
             return true;
         }
         default: return false;

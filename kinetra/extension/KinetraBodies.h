@@ -25,8 +25,11 @@ bool AddShapeToBody(RunObjectData* data, knBody* body, const knShapeDef* def);
 // A body definition of finite place, angle, damping and attachment offsets, and of a given mass
 // that is not negative.
 bool BodyDefIsSound(const knBodyDef* def);
-// A joint definition whose limits are in order and whose pulley ratio can be divided by.
+// A joint definition whose limits are in order, whose pulley ratio can be divided by, and whose
+// bodies have the freedom the engine's solver of the joint divides by.
 bool JointDefIsSound(const knJointDef* def);
+// The joints of the body keep that freedom with the body's mass data as it is now.
+bool BodyJointsStaySolvable(const knBody* body);
 // Creates the body into its slot; the definition's attachments move to the body, or are
 // released as when a body dies when the world refuses it. Adds the definition's shapes.
 knBody* CreateIntoSlot(RunObjectData* data, knBodyDef* def, int32_t slot);

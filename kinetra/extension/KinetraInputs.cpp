@@ -4,6 +4,7 @@
 // writes reaches one of its checks.
 #include "Collision/Shapes/knPolygonShape.h"
 #include "Collision/knBroadPhase.h"
+#include "Dynamics/Joints/knGearJoint.h"
 #include "Dynamics/Joints/knLineJoint.h"
 #include "Dynamics/Joints/knPrismaticJoint.h"
 #include "Dynamics/Joints/knPulleyJoint.h"
@@ -58,10 +59,18 @@ void RefuseInput(RunObjectData* data) {
     data->inputRefused = true;
 }
 
+// Inside the step the engine walks its bodies, shapes, joints and controllers: an event's action
+// that would change them is refused input (its id the refused one), not the engine's lock report.
+bool StructureOpen(RunObjectData* data) {
+    if (!data->world || !data->world->IsLocked()) return true;
+    RefuseInput(data);
+    return false;
+}
+
 float FloatParam(RunObjectData* data) {
     const float v = ValueToFloat(ActionParam(data, WantedType::kFloat));
     if (!std::isfinite(v)) RefuseInput(data);
-    return v;
+    return std::isfinite(v) ? knClamp(v, -kMaxMagnitude, kMaxMagnitude) : v;
 }
 
 bool Finite(float v) {
@@ -200,7 +209,8 @@ bool InWorld(const knBroadPhase* broadPhase, const knBody* body, const knShapeDe
 } // namespace
 
 bool AddShapeToBody(RunObjectData* data, knBody* body, const knShapeDef* def) {
-    if (!body || !def || !ShapeDefFits(data, def) || !data->world->m_broadPhase) return false;
+    if (!body || !def || !StructureOpen(data) || !ShapeDefFits(data, def) || !data->world->m_broadPhase)
+        return false;
     if (!Finite(body->GetXForm().position) || !InWorld(data->world->m_broadPhase, body, def)) return false;
     if (!body->CreateShape(def)) return false;
     MassStep(data, body);
@@ -218,23 +228,70 @@ bool BodyDefIsSound(const knBodyDef* def) {
            Finite(def->angularDamping);
 }
 
+namespace {
+
+bool Rotates(const knBody* b) {
+    return b && b->m_invI > 0.0f;
+}
+
+// The engine's gear divides by the freedom of the bodies its two joints move: a revolute's body
+// must turn, a prismatic's must move or turn.
+bool GearSideFree(const knJoint* joint) {
+    const knBody* b = joint ? joint->GetBody2() : nullptr;
+    if (!b) return false;
+    return joint->GetType() == e_revoluteJoint ? Rotates(b) : b->m_invMass > 0.0f || Rotates(b);
+}
+
+// A slider keeps its bodies' relative angle through an angular row, and a revolute motor or
+// limit acts on their relative angle: the engine's solver needs one of the two bodies to turn
+// (a body with fixed rotation, no inertia or none at all reports at every step otherwise).
+bool AngleFree(const knBody* b1, const knBody* b2) {
+    return Rotates(b1) || Rotates(b2);
+}
+
+} // namespace
+
 bool JointDefIsSound(const knJointDef* def) {
     switch (def->type) {
         case e_revoluteJoint: {
             const auto* r = static_cast<const knRevoluteJointDef*>(def);
+            if ((r->enableMotor || r->enableLimit) && !AngleFree(def->body1, def->body2)) return false;
             return r->lowerAngle <= r->upperAngle;
         }
         case e_prismaticJoint: {
             const auto* p = static_cast<const knPrismaticJointDef*>(def);
-            return p->lowerTranslation <= p->upperTranslation;
+            return AngleFree(def->body1, def->body2) && p->lowerTranslation <= p->upperTranslation;
         }
         case e_lineJoint: {
             const auto* l = static_cast<const knLineJointDef*>(def);
             return l->lowerTranslation <= l->upperTranslation;
         }
         case e_pulleyJoint: return static_cast<const knPulleyJointDef*>(def)->ratio > KN_FLT_EPSILON;
+        case e_gearJoint: {
+            const auto* g = static_cast<const knGearJointDef*>(def);
+            return GearSideFree(g->joint1) || GearSideFree(g->joint2);
+        }
         default: return true;
     }
+}
+
+bool JointStaysSolvable(const knJoint* joint) {
+    const knBody* b1 = joint->GetBody1();
+    const knBody* b2 = joint->GetBody2();
+    switch (joint->GetType()) {
+        case e_prismaticJoint: return AngleFree(b1, b2);
+        case e_revoluteJoint: {
+            const auto* r = static_cast<const knRevoluteJoint*>(joint);
+            return !(r->IsMotorEnabled() || r->IsLimitEnabled()) || AngleFree(b1, b2);
+        }
+        default: return true;
+    }
+}
+
+bool BodyJointsStaySolvable(const knBody* body) {
+    for (const knJointEdge* e = body->GetJointList(); e; e = e->next)
+        if (!JointStaysSolvable(e->joint)) return false;
+    return true;
 }
 
 } // namespace kinetra

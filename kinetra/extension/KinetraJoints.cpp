@@ -49,7 +49,7 @@ void CountJoint(knBody* body, int32_t delta) {
 void CreateIntoSlot(RunObjectData* data, knJointDef* def, int32_t slot) {
     // Inside the step (an event of a collision being evaluated) the joints are being solved: a
     // joint made then is refused, as a body is.
-    if (data->world->IsLocked()) {
+    if (!StructureOpen(data)) {
         data->lastJointId = kNoId;
         return;
     }
@@ -348,7 +348,7 @@ void CreateFromDefinition(RunObjectData* data, knJointDef* def, Ends ends, bool 
 
 void RemoveJoint(RunObjectData* data, knJoint* joint) {
     // A locked world keeps the joint, its counts and its slot, as it keeps a body.
-    if (!joint || data->world->IsLocked()) return;
+    if (!joint || !StructureOpen(data)) return;
     const knJointUserData user = joint->GetUserData();
     for (int32_t id : {user.body1Id, user.body2Id})
         if (id >= 0)
@@ -566,6 +566,12 @@ template <class J> void JointOperation(RunObjectData* data, Find how, knJointTyp
     if (op == 2 && !(a <= b)) return; // limits out of order
     auto* j = static_cast<J*>(joint);
     const float s = data->unitScale;
+    // A revolute motor or limit between bodies neither of which turns has nothing to act on.
+    if constexpr (std::is_same_v<J, knRevoluteJoint>)
+        if ((op == 0 || op == 2) && !(joint->GetBody1()->m_invI > 0.0f || joint->GetBody2()->m_invI > 0.0f)) {
+            RefuseInput(data);
+            return;
+        }
     if constexpr (std::is_same_v<J, knMouseJoint>) {
         j->SetTarget(knVec2(a / s, b / s));
     } else {

@@ -30,7 +30,10 @@ knVec2 SurfaceNormal(float degrees) {
 }
 
 void CreateController(RunObjectData* data, const knControllerDef& def) {
-    if (!InputAccepted(data)) return;
+    if (!StructureOpen(data) || !InputAccepted(data)) {
+        data->lastControllerId = kNoId;
+        return;
+    }
     const int32_t slot =
         FindFreeSlot(reinterpret_cast<void* const*>(data->controllers), data->maxControllers);
     if (slot < 0) return;
@@ -123,7 +126,7 @@ bool ControllerAction(int32_t code, RunObjectData* data) {
             int32_t id = IntParam(data);
             if (id == kLastId) id = data->lastControllerId;
             knController* c = GetController(data, id);
-            if (!c) return true;
+            if (!c || !StructureOpen(data)) return true;
             data->world->DestroyController(c);
             data->controllers[id] = nullptr;
             return true;

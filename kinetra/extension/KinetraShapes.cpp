@@ -159,7 +159,7 @@ void AddCurrentAtObject(RunObjectData* data) {
 void RemoveShapes(RunObjectData* data, bool byObject) {
     knBody* body = ReadBody(data, byObject);
     const int32_t id = IntParam(data);
-    if (!body) return;
+    if (!body || !StructureOpen(data)) return;
     if (id == -1) {
         // A destroy the engine refuses (a locked world) ends the loop: it would never empty.
         const int32_t count = body->GetUserData().shapeCount;

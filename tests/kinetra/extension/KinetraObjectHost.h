@@ -244,6 +244,9 @@ public:
     intptr_t created() const { return created_; }
 
     void action(int code, std::initializer_list<intptr_t> parameters = {}) {
+        actionList(code, std::vector<intptr_t>(parameters));
+    }
+    void actionList(int code, const std::vector<intptr_t>& parameters) {
         host_.actionParameters.assign(parameters.begin(), parameters.end());
         plugin_.info.actions[code](object(), 0, 0);
     }

@@ -408,3 +408,217 @@ TEST_F(KinetraInputs, StoredGravityAndBoundaryMustMakeAWorld) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace kntest;
+
+// A collision event's actions run inside the step, while the engine walks the world: each change
+// of its structure is refused there, without the engine's lock report, and outside the step the
+// same action acts.
+TEST_F(KinetraInputs, StructureChangesInsideTheStepAreRefusedWithoutAReport) {
+    constexpr int kLastBody = 0, kLastController = 127, kControllerValid = 56;
+    struct Case {
+        const char* what;
+        std::function<void(PhysicsObject&, int32_t box)> act;
+        std::function<bool(PhysicsObject&, int32_t box)>
+            acted; // read after the step; none for what leaves no trace
+    };
+    const auto buoyancy = [](PhysicsObject& p) {
+        p.action(305, {F(0.0f), F(0.0f), F(1.0f), F(0.0f), F(0.0f), F(1.0f), F(1.0f)});
+    };
+    const Case cases[] = {
+        {"create a body",
+         [](PhysicsObject& p, int32_t) {
+             p.action(11, {F(50.0f), F(50.0f), F(0.0f)});
+         },
+         [](PhysicsObject& p, int32_t) { return p.integer(kLastBody) >= 0; }},
+        {"remove a body", [](PhysicsObject& p, int32_t box) { p.action(24, {I(box)}); },
+         [](PhysicsObject& p, int32_t box) { return p.condition(54, {}, I(box)) == 0; }},
+        {"add a shape",
+         [](PhysicsObject& p, int32_t box) {
+             p.action(29, {I(box), F(5.0f), F(5.0f), F(30.0f), F(0.0f), F(0.0f), F(1.0f), F(0.5f), F(0.0f)});
+         },
+         [](PhysicsObject& p, int32_t box) { return p.integer(kBodyShapes, {I(box)}) == 2; }},
+        {"remove the shapes",
+         [](PhysicsObject& p, int32_t box) {
+             p.action(53, {I(box), I(-1)});
+         },
+         [](PhysicsObject& p, int32_t box) { return p.integer(kBodyShapes, {I(box)}) == 0; }},
+        {"place a body",
+         [](PhysicsObject& p, int32_t box) {
+             p.action(84, {I(box), F(10.0f), F(10.0f), F(0.0f)});
+         },
+         [](PhysicsObject& p, int32_t box) { return p.real(kBodyX, {I(box)}) < 100.0f; }},
+        {"set a mass",
+         [](PhysicsObject& p, int32_t box) {
+             p.action(113, {I(box), F(7.0f)});
+         },
+         [](PhysicsObject& p, int32_t box) { return p.real(kBodyMass, {I(box)}) == 7.0f; }},
+        {"mass from shapes", [](PhysicsObject& p, int32_t box) { p.action(117, {I(box)}); }, nullptr},
+        {"refilter the world", [](PhysicsObject& p, int32_t) { p.action(10); }, nullptr},
+        {"refilter a body's shapes",
+         [](PhysicsObject& p, int32_t box) {
+             p.action(141, {I(box), I(-1)});
+         },
+         nullptr},
+        {"create a controller", [&](PhysicsObject& p, int32_t) { buoyancy(p); },
+         [](PhysicsObject& p, int32_t) { return p.integer(kLastController) >= 0; }},
+        {"destroy a controller", [](PhysicsObject& p, int32_t) { p.action(311, {I(0)}); },
+         [](PhysicsObject& p, int32_t) { return p.condition(kControllerValid, {}, I(0)) == 0; }},
+    };
+    for (const Case& c : cases) {
+        for (const bool inside : {true, false}) {
+            PhysicsObject physics(plugin, host);
+            physics.action(11, {F(320.0f), F(300.0f), F(0.0f)});
+            const int32_t floor = physics.integer(kLastBody);
+            physics.action(
+                29, {I(floor), F(600.0f), F(20.0f), F(0.0f), F(0.0f), F(0.0f), F(0.0f), F(0.5f), F(0.0f)});
+            physics.action(125, {I(floor), I(-1), I(1)});
+            physics.action(11, {F(320.0f), F(250.0f), F(0.0f)});
+            const int32_t box = physics.integer(kLastBody);
+            physics.action(
+                29, {I(box), F(20.0f), F(20.0f), F(0.0f), F(0.0f), F(0.0f), F(1.0f), F(0.5f), F(0.0f)});
+            physics.action(125, {I(box), I(-1), I(2)});
+            physics.action(186, {I(1), I(2)});
+            buoyancy(physics);
+            ASSERT_EQ(physics.integer(kLastController), 0);
+            bool done = false;
+            const std::string reports = ReportsDuring([&] {
+                host.onRaise = [&](int32_t condition) {
+                    if (condition != 18 || done || !inside) return;
+                    done = true;
+                    c.act(physics, box);
+                };
+                for (int i = 0; i < 120 && !done && inside; ++i) physics.handle();
+                host.onRaise = nullptr;
+                if (!inside) c.act(physics, box);
+            });
+            EXPECT_EQ(reports, "") << c.what;
+            if (inside) {
+                ASSERT_TRUE(done) << c.what;
+                if (c.what == std::string("create a body")) {
+                    EXPECT_EQ(physics.integer(kLastBody), -2);
+                }
+                if (c.what == std::string("create a controller")) {
+                    EXPECT_EQ(physics.integer(kLastController), -2);
+                }
+                if (c.acted) {
+                    EXPECT_FALSE(c.acted(physics, box)) << c.what << " inside the step";
+                }
+            } else if (c.acted) {
+                EXPECT_TRUE(c.acted(physics, box)) << c.what << " outside the step";
+            }
+            EXPECT_EQ(ReportsDuring([&] { physics.handle(); }), "") << c.what;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace kntest;
+
+// Combinations of joints and mass data that the engine's joint solvers cannot divide by report
+// at every step: each is refused where it is built, and the step shows no report.
+TEST_F(KinetraInputs, JointsTheSolverCannotMoveAreRefusedWhereTheyAreBuilt) {
+    constexpr int kLastBody = 0, kLastJoint = 2, kBodyInertia = 51;
+    constexpr int kSetMass = 113, kSetInertia = 114, kRevoluteToGround = 253, kPrismaticToGround = 254,
+                  kRevoluteMotor = 230, kRevoluteLimits = 232;
+    struct Case {
+        const char* what;
+        std::function<void(PhysicsObject&, int32_t box)> build;
+        int32_t joints;      // made
+        float inertia, mass; // of the box after the build
+    };
+    const Case cases[] = {
+        {"a slider whose body does not turn",
+         [](PhysicsObject& p, int32_t box) {
+             p.action(kSetInertia, {I(box), F(0.0f)});
+             p.action(kPrismaticToGround, {I(box), F(0.0f), F(0.0f), I(1), F(0.0f)});
+         },
+         0, 0.0f, 1.0f},
+        {"a slider whose body turns",
+         [](PhysicsObject& p, int32_t box) {
+             p.action(kPrismaticToGround, {I(box), F(0.0f), F(0.0f), I(1), F(0.0f)});
+         },
+         1, -1.0f, 1.0f},
+        {"the inertia of a slider's body taken",
+         [](PhysicsObject& p, int32_t box) {
+             p.action(kPrismaticToGround, {I(box), F(0.0f), F(0.0f), I(1), F(0.0f)});
+             p.action(kSetInertia, {I(box), F(0.0f)});
+         },
+         1, -1.0f, 1.0f},
+        {"a hinge's motor on a body that does not turn",
+         [](PhysicsObject& p, int32_t box) {
+             p.action(kRevoluteToGround, {I(box), F(0.0f), F(0.0f), I(1)});
+             p.action(kSetInertia, {I(box), F(0.0f)}); // a free hinge needs no turning
+             p.action(kRevoluteMotor, {I(p.integer(kLastJoint)), F(1.0f), F(10.0f)});
+             p.action(kRevoluteLimits, {I(p.integer(kLastJoint)), F(-10.0f), F(10.0f)});
+         },
+         1, 0.0f, 1.0f},
+        {"a body without mass that turns",
+         [](PhysicsObject& p, int32_t box) {
+             p.action(kSetMass, {I(box), F(0.0f)});
+         },
+         0, -1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        PhysicsObject physics(plugin, host);
+        physics.action(11, {F(320.0f), F(250.0f), F(0.0f)});
+        const int32_t box = physics.integer(kLastBody);
+        physics.action(29,
+                       {I(box), F(20.0f), F(20.0f), F(0.0f), F(0.0f), F(0.0f), F(1.0f), F(0.5f), F(0.0f)});
+        physics.action(kSetMass, {I(box), F(1.0f)});
+        const float inertia = physics.real(kBodyInertia, {I(box)});
+        ASSERT_GT(inertia, 0.0f);
+        const std::string reports = ReportsDuring([&] {
+            c.build(physics, box);
+            for (int i = 0; i < 10; ++i) physics.handle();
+        });
+        EXPECT_EQ(reports, "") << c.what;
+        EXPECT_EQ(physics.integer(kNumJoints), c.joints) << c.what;
+        EXPECT_FLOAT_EQ(physics.real(kBodyInertia, {I(box)}), c.inertia < 0.0f ? inertia : c.inertia)
+            << c.what;
+        EXPECT_FLOAT_EQ(physics.real(kBodyMass, {I(box)}), c.mass) << c.what;
+    }
+}
+
+// A huge finite number is held at the ceiling where the plug-in receives it: the body it moves
+// stays finite and the engine reports nothing.
+TEST_F(KinetraInputs, HugeFiniteNumbersAreHeldAtTheCeiling) {
+    constexpr int kLastBody = 0, kSetVelocity = 88, kPlace = 84, kImpulse = 100, kForce = 99;
+    struct Case {
+        const char* what;
+        int code;
+        std::initializer_list<float> values; // after the body id
+    };
+    const Case cases[] = {
+        {"a velocity", kSetVelocity, {1e30f, -1e30f}},
+        {"a place", kPlace, {1e30f, 1e30f, 1e30f}},
+        {"an impulse", kImpulse, {1e30f, 1e30f, 0.0f, 0.0f}},
+        {"a force", kForce, {-1e30f, 1e30f, 1e30f, 1e30f}},
+    };
+    for (const Case& c : cases) {
+        PhysicsObject physics(plugin, host);
+        physics.action(11, {F(320.0f), F(250.0f), F(0.0f)});
+        const int32_t box = physics.integer(kLastBody);
+        physics.action(29,
+                       {I(box), F(20.0f), F(20.0f), F(0.0f), F(0.0f), F(0.0f), F(1.0f), F(0.5f), F(0.0f)});
+        std::vector<intptr_t> args{I(box)};
+        for (float v : c.values) args.push_back(F(v));
+        if (c.code == kForce || c.code == kImpulse) args.push_back(I(0));
+        const std::string reports = ReportsDuring([&] {
+            physics.actionList(c.code, args);
+            for (int i = 0; i < 10; ++i) physics.handle();
+        });
+        EXPECT_EQ(reports, "") << c.what;
+        for (int code : {kBodyX, kBodyY, kBodyVelocityX}) {
+            const float v = physics.real(code, {I(box)});
+            EXPECT_TRUE(std::isfinite(v) && std::fabs(v) <= 1.0e8f) << c.what << " " << code << " " << v;
+        }
+    }
+}
+
+} // namespace
