@@ -520,10 +520,18 @@ namespace {
 
 using namespace kntest;
 
+// A 20-pixel box of density 1 at (320,250), alone in the world.
+int32_t FallingBox(PhysicsObject& physics) {
+    physics.action(11, {F(320.0f), F(250.0f), F(0.0f)});
+    const int32_t box = physics.integer(0);
+    physics.action(29, {I(box), F(20.0f), F(20.0f), F(0.0f), F(0.0f), F(0.0f), F(1.0f), F(0.5f), F(0.0f)});
+    return box;
+}
+
 // Combinations of joints and mass data that the engine's joint solvers cannot divide by report
 // at every step: each is refused where it is built, and the step shows no report.
 TEST_F(KinetraInputs, JointsTheSolverCannotMoveAreRefusedWhereTheyAreBuilt) {
-    constexpr int kLastBody = 0, kLastJoint = 2, kBodyInertia = 51;
+    constexpr int kLastJoint = 2, kBodyInertia = 51;
     constexpr int kSetMass = 113, kSetInertia = 114, kRevoluteToGround = 253, kPrismaticToGround = 254,
                   kRevoluteMotor = 230, kRevoluteLimits = 232;
     struct Case {
@@ -566,10 +574,7 @@ TEST_F(KinetraInputs, JointsTheSolverCannotMoveAreRefusedWhereTheyAreBuilt) {
     };
     for (const Case& c : cases) {
         PhysicsObject physics(plugin, host);
-        physics.action(11, {F(320.0f), F(250.0f), F(0.0f)});
-        const int32_t box = physics.integer(kLastBody);
-        physics.action(29,
-                       {I(box), F(20.0f), F(20.0f), F(0.0f), F(0.0f), F(0.0f), F(1.0f), F(0.5f), F(0.0f)});
+        const int32_t box = FallingBox(physics);
         physics.action(kSetMass, {I(box), F(1.0f)});
         const float inertia = physics.real(kBodyInertia, {I(box)});
         ASSERT_GT(inertia, 0.0f);
@@ -588,7 +593,7 @@ TEST_F(KinetraInputs, JointsTheSolverCannotMoveAreRefusedWhereTheyAreBuilt) {
 // A huge finite number is held at the ceiling where the plug-in receives it: the body it moves
 // stays finite and the engine reports nothing.
 TEST_F(KinetraInputs, HugeFiniteNumbersAreHeldAtTheCeiling) {
-    constexpr int kLastBody = 0, kSetVelocity = 88, kPlace = 84, kImpulse = 100, kForce = 99;
+    constexpr int kSetVelocity = 88, kPlace = 84, kImpulse = 100, kForce = 99;
     struct Case {
         const char* what;
         int code;
@@ -602,10 +607,7 @@ TEST_F(KinetraInputs, HugeFiniteNumbersAreHeldAtTheCeiling) {
     };
     for (const Case& c : cases) {
         PhysicsObject physics(plugin, host);
-        physics.action(11, {F(320.0f), F(250.0f), F(0.0f)});
-        const int32_t box = physics.integer(kLastBody);
-        physics.action(29,
-                       {I(box), F(20.0f), F(20.0f), F(0.0f), F(0.0f), F(0.0f), F(1.0f), F(0.5f), F(0.0f)});
+        const int32_t box = FallingBox(physics);
         std::vector<intptr_t> args{I(box)};
         for (float v : c.values) args.push_back(F(v));
         if (c.code == kForce || c.code == kImpulse) args.push_back(I(0));
