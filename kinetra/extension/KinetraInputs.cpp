@@ -268,7 +268,10 @@ bool JointDefIsSound(const knJointDef* def) {
         }
         case e_pulleyJoint: return static_cast<const knPulleyJointDef*>(def)->ratio > KN_FLT_EPSILON;
         case e_gearJoint: {
+            // A gear couples two revolute or prismatic joints, and one of them must be free to move.
             const auto* g = static_cast<const knGearJointDef*>(def);
+            for (const knJoint* j : {g->joint1, g->joint2})
+                if (!j || (j->GetType() != e_revoluteJoint && j->GetType() != e_prismaticJoint)) return false;
             return GearSideFree(g->joint1) || GearSideFree(g->joint2);
         }
         default: return true;

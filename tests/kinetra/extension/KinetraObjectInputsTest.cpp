@@ -566,6 +566,14 @@ TEST_F(KinetraInputs, JointsTheSolverCannotMoveAreRefusedWhereTheyAreBuilt) {
              p.action(kRevoluteLimits, {I(p.integer(kLastJoint)), F(-10.0f), F(10.0f)});
          },
          1, 0.0f, 1.0f},
+        {"a gear of a distance joint",
+         [](PhysicsObject& p, int32_t box) {
+             p.action(255, {I(box), F(0.0f), F(0.0f), I(1), F(0.0f), F(-50.0f), I(0)});
+             const int32_t other = FallingBox(p);
+             p.action(kRevoluteToGround, {I(other), F(0.0f), F(0.0f), I(1)});
+             p.action(161, {I(box), I(0), I(other), I(1), F(1.0f)}); // joint ids
+         },
+         2, -1.0f, 1.0f},
         {"a body without mass that turns",
          [](PhysicsObject& p, int32_t box) {
              p.action(kSetMass, {I(box), F(0.0f)});
