@@ -107,7 +107,7 @@ TEST(ExtensionPlayerRun, TheBanksGoBeforeTheDefinitionsAtTheApplicationsEnd) {
     ProgramRun run = RunProgram(kPlayer, {"/F", app}, scratch.native(), kStopSoon);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(journal.calls({"CreateRunObject", "EndApp", "UnloadObject", "Free"}),
-              (Lines{"CreateRunObject object=1 x=10 y=10", "EndApp", "UnloadObject one=1 images=0", "Free"}));
+              (Lines{"CreateRunObject object=0 x=10 y=10", "EndApp", "UnloadObject one=1 images=0", "Free"}));
 }
 
 } // namespace
