@@ -293,7 +293,7 @@ void LoadUsed(AppRecord* app, ResourceUseCounts* uses) {
 } // namespace
 
 ResourceBanks* ResourceBanksOf(AppRecord* app) {
-    if (!app) return nullptr;
+    if (!app || app->banksReleased) return nullptr;
     auto& all = AllBanks();
     auto found = all.find(app);
     if (found != all.end()) return found->second.get();
@@ -395,6 +395,7 @@ uint16_t ResourceIndexOf(AppRecord* app, int type, uint16_t handle) {
 }
 
 void AddResourceRef(AppRecord* app, int type, uint16_t handle) {
+    if (!app || app->banksReleased) return;
     switch (type) {
         case kResourceImage: ZsImageAddRef(app->bank, handle); break;
         case kResourceFont: ZsFontAddRef(app->bank, handle); break;
@@ -405,6 +406,7 @@ void AddResourceRef(AppRecord* app, int type, uint16_t handle) {
 }
 
 void ReleaseResource(AppRecord* app, int type, uint16_t handle) {
+    if (!app || app->banksReleased) return;
     switch (type) {
         case kResourceImage: ZsImageRelease(app->bank, handle); break;
         case kResourceFont: ZsFontRelease(app->bank, handle); break;
@@ -474,13 +476,18 @@ void AddResources(AppRecord* app, ResourceUseCounts* uses) {
 }
 
 void ReleaseAllResources(AppRecord* app) {
+    if (!app) return;
     auto& all = AllBanks();
     auto found = all.find(app);
-    if (found == all.end()) return;
+    if (found == all.end()) {
+        app->banksReleased = true;
+        return;
+    }
     ResourceBanks* banks = found->second.get();
-    if (app->bank != g_player.instance) {
+    if (!app->bank || app->bank != g_player.instance) {
         // The library's instance went first (shut-down): its items went with it.
         all.erase(found);
+        app->banksReleased = true;
         return;
     }
     ZsBanksBeginUpdate(app->bank, -1);
@@ -497,6 +504,7 @@ void ReleaseAllResources(AppRecord* app) {
     ReleaseRunTimeImages(app, banks);
     ZsBanksEndUpdate(app->bank, -1);
     all.erase(found);
+    app->banksReleased = true;
 }
 
 void StopApplicationSounds(AppRecord* app) {

@@ -71,7 +71,8 @@ uint16_t GetResourceHandle(AppRecord* app, int type, uint32_t index);
 void UpdateFrameResources(AppRecord* app, ResourceUseCounts* uses);
 // The same for objects whose resources load when they are made: nothing is released.
 void AddResources(AppRecord* app, ResourceUseCounts* uses);
-// Application end: every item released, the tables freed, a bank file of its own closed.
+// Application end: every item released, the tables freed, a bank file of its own closed. From
+// then on the application's banks refuse every load, reference and release.
 void ReleaseAllResources(AppRecord* app);
 void StopApplicationSounds(AppRecord* app);
 

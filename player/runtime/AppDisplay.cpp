@@ -18,7 +18,6 @@ uint16_t Little16(const uint8_t* p) {
     return uint16_t(p[0] | p[1] << 8);
 }
 
-constexpr uint32_t kModeCode256 = 3;
 constexpr uint32_t kWindowOptionBVerticalSync = 0x08;
 
 uint32_t GrantedCode() {
@@ -75,6 +74,10 @@ int SetDisplayMode(AppRecord* app) {
     return 0;
 }
 
+bool Granted256Colours() {
+    return GrantedCode() == kModeCode256;
+}
+
 int32_t DepthOfModeCode(uint32_t code) {
     switch (code) {
         case 4: return 24;
@@ -113,7 +116,9 @@ void PreparePalette(ZsPaletteEntry* destination, const ZsPaletteEntry* source) {
 }
 
 bool ParsePaletteBody(const uint8_t* body, size_t size, ZsPaletteEntry* out) {
+    // Every stored palette has 256 entries; another count is not a palette this player reads.
     if (!body || size < 4 + 4 * size_t(kZsPaletteSize)) return false;
+    if (uint16_t(body[2] | body[3] << 8) != kZsPaletteSize) return false;
     for (int i = 0; i < kZsPaletteSize; ++i) {
         const uint8_t* e = body + 4 + 4 * i;
         out[i] = ZsPaletteEntry{e[0], e[1], e[2], e[3]};

@@ -112,14 +112,18 @@ void FreeApplication(AppRecord* app) {
     if (!app) return;
     AppRecord* previous = SetCurrentApp(app);
 
+    // At shut-down the library's instance goes before the records still listed: their items
+    // went with it, and nothing may reach it through them.
+    if (app->bank != g_player.instance) app->bank = nullptr;
     ProvisionalFreeAppMenu(app);
     StopApplicationSounds(app); // nothing plays on from a bank that goes
+    // A frame still open goes first: its sprites show bank images.
     if (app->currentFrame) FreeFrame(app, app->currentFrame);
-    // Sounds, bank items and the global object store are owned by their own parts of the
-    // player, which release them here as they come. Definitions go before the plug-ins that
-    // serve them (they hear of it).
-    FreeObjectDefinitions(app);
+    // The banks hold every reference to their items, so they go whole before the definitions
+    // that named them; a release that comes after is refused by the banks. Definitions go
+    // before the plug-ins that serve them (they hear of it).
     ReleaseAllResources(app);
+    FreeObjectDefinitions(app);
     UnloadExtensions(app);
     if (app->frameWindowMade) DestroyFrameWindow(app);
     ReleaseGlobalData(app, true);

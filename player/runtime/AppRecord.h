@@ -177,6 +177,9 @@ struct AppRecord {
     AppChunkPlace movementPluginList;
     std::array<AppChunkPlace, 4> bankOffsets; // images, fonts, sounds, music
     std::array<AppChunkPlace, 4> banks;
+    // Set when the application's end released its banks: from then on nothing is loaded,
+    // counted or released for it (a freed item number may already name another's item).
+    bool banksReleased = false;
     std::array<ZsInputFile, 4> bankFiles{kZsNoFile, kZsNoFile, kZsNoFile, kZsNoFile};
 
     ZsList embeddedFiles{}; // of EmbeddedFile, owned

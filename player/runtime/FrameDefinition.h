@@ -13,6 +13,7 @@
 
 struct ZsSurface;
 struct ZsSprite;
+struct ZsPalette;
 
 // Flags of the frame header.
 namespace FrameFlags {
@@ -119,7 +120,10 @@ struct FrameDefinition {
     std::vector<uint16_t> handleToItem; // handleBound + 1 entries, kNoFrameItem for none
     uint32_t itemCursor = 0;
 
-    std::vector<uint8_t> paletteMap; // a sub-application's 256-byte mapping, empty when none
+    // A sub-application's mapping of its palette: loaded for a display of more colours, or a
+    // 256-byte table onto the root application's frame palette for a 256-colour one.
+    ZsPalette* paletteLoaded = nullptr;
+    std::vector<uint8_t> paletteTable;
 
     std::vector<uint8_t> fadeIn, fadeOut; // transition records, empty when none
     ZsSurface* transitionSurfaces[2] = {};

@@ -19,6 +19,7 @@
 #include "player/runtime/Provisional.h"
 #include "player/shell/ErrorBox.h"
 #include "player/shell/FrameWindow.h"
+#include "zrvs2/ZsPalette.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
 
@@ -31,7 +32,6 @@ namespace {
 
 constexpr uint32_t kLayerRecordSize = 20;
 constexpr uint32_t kVirtualRectSize = 16;
-constexpr uint8_t kPaletteFixedFlags = 0, kPaletteNoCollapse = 4;
 // Virtual limits stay far enough from the 32-bit edge for the margins added to them.
 constexpr int32_t kVirtualLimit = 0x7FFFF000;
 
@@ -163,6 +163,7 @@ int ReadPalette(FrameReader& r) {
     if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
     r.frame->palette.assign(kZsPaletteSize, ZsPaletteEntry{});
     if (!ParsePaletteBody(body.data, body.size, r.frame->palette.data())) return kErrorFile;
+    PreparePalette(r.frame->palette.data(), r.frame->palette.data());
     return 0;
 }
 
@@ -307,26 +308,30 @@ void ShowLoadError(int rc) {
     if (rc > 0 && g_player.errorMessages) ShowErrorById(nullptr, rc, kPlBoxIconInformation);
 }
 
-// Entries 0 to 9 and 246 to 255 are the system's; the others must not collapse onto them.
-void MarkPaletteEntries(std::vector<ZsPaletteEntry>& palette) {
-    for (int i = 0; i < kZsPaletteSize; ++i)
-        palette[size_t(i)].flags = (i < 10 || i >= 246) ? kPaletteFixedFlags : kPaletteNoCollapse;
-}
-
-constexpr uint32_t kModeCode256 = 3;
-
+// The frame palette was prepared when read: entries 0 to 9 and 246 to 255 are the system's with
+// flags 0, the others flag 4.
 void ApplyFramePalette(AppRecord* app, FrameDefinition* frame) {
     if (frame->palette.empty()) return;
-    MarkPaletteEntries(frame->palette);
     if (!app->parent) {
         g_player.palette = frame->palette;
         ZsInstanceSetPalette(g_player.instance, g_player.palette.data());
         return;
     }
     if ((app->header.displayMode & kZsModeCodeMask) != kModeCode256) return;
-    const uint32_t granted = g_player.displayModeWord >> 16 & kZsModeCodeMask;
-    frame->paletteMap = granted != kModeCode256 ? ProvisionalPaletteLoad(frame->palette.data())
-                                                : ProvisionalPaletteMapping(app, frame->palette.data());
+    if (!Granted256Colours()) {
+        frame->paletteLoaded = ZsPaletteLoad(kZsPaletteFormatEntries, frame->palette.data());
+        return;
+    }
+    const FrameDefinition* rootFrame = RootApp(app)->currentFrame;
+    const ZsPaletteEntry* target =
+        rootFrame && !rootFrame->palette.empty() ? rootFrame->palette.data() : nullptr;
+    try {
+        frame->paletteTable.assign(kZsPaletteSize, 0);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (ZsPaletteCreate(frame->paletteTable.data(), frame->palette.data(), target) != 0)
+        std::vector<uint8_t>().swap(frame->paletteTable);
 }
 
 } // namespace
@@ -442,6 +447,9 @@ void FreeFrame(AppRecord* app, FrameDefinition* frame) {
     std::vector<uint8_t>().swap(frame->fadeOut);
     ZsWindowDeleteAllSprites(FrameWindowObject(app));
     FreeLayerSprites(frame, -1, true);
+    // Whichever form the mapping took is freed, whatever the display is by now.
+    ZsPaletteFree(frame->paletteLoaded);
+    frame->paletteLoaded = nullptr;
     ClearCurrentFrame(app);
     if (previous != frame) SetCurrentFrame(app, previous);
     frame->~FrameDefinition();

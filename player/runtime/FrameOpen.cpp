@@ -61,6 +61,15 @@ void ShowWindows(AppRecord* app) {
     ShowFrameWindow(app);
     if (!mainShown && !(app->header.flagsB & kAppFlagBHidden))
         ShowMainWindowSized((app->header.flagsA & kAppFlagAMaximised) != 0);
+    RealizeMainPalette(MainWindowHandle());
+}
+
+// A 256-colour display draws the frame surface with this frame's palette, or a sub-application's
+// with the palette of the root application's current frame.
+void GiveSurfacePalette(AppRecord* app, FrameDefinition* frame) {
+    if (!Granted256Colours() || !frame->surface) return;
+    const FrameDefinition* owner = app->parent ? RootApp(app)->currentFrame : frame;
+    if (owner && !owner->palette.empty()) ZsWindowSurfaceOption(frame->surface, owner->palette.data(), 0);
 }
 
 void EnableRefresh(AppRecord* app, bool on) {
@@ -169,6 +178,8 @@ int OpenFrame(AppRecord* app) {
             ShowMainWindowSized(true);
         PlaceFrameWindow(app);
     }
+
+    GiveSurfacePalette(app, frame);
 
     ScanEventFrameFlags(frame->events);
     frame->frameEventFlags = frame->events.frameEventFlags;

@@ -47,12 +47,6 @@ void ProvisionalCaptureMouse(FrameRunState*) {}
 void ProvisionalReleaseMouseCapture(FrameRunState*) {}
 void ProvisionalBuildWindowHookList(FrameRunState*) {}
 
-std::vector<uint8_t> ProvisionalPaletteLoad(const ZsPaletteEntry*) {
-    return {};
-}
-std::vector<uint8_t> ProvisionalPaletteMapping(AppRecord*, const ZsPaletteEntry*) {
-    return {};
-}
 
 // ---- Objects and display.
 

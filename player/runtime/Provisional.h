@@ -11,7 +11,6 @@
 
 struct AppRecord;
 struct FrameRunState;
-struct ZsPaletteEntry;
 struct ZsSurface;
 
 // ---- The shell: menus, full screen, joystick, mouse capture and window hooks.
@@ -30,9 +29,6 @@ bool ProvisionalJoystickPosition(int id);
 void ProvisionalCaptureMouse(FrameRunState* frameRunState);
 void ProvisionalReleaseMouseCapture(FrameRunState* frameRunState);
 void ProvisionalBuildWindowHookList(FrameRunState* frameRunState);
-// Stand for the library's palettes: a sub-application's mapping of its frame palette.
-std::vector<uint8_t> ProvisionalPaletteLoad(const ZsPaletteEntry* palette);
-std::vector<uint8_t> ProvisionalPaletteMapping(AppRecord* app, const ZsPaletteEntry* palette);
 
 // ---- Objects and display (run-time object list, display update, layers, sounds).
 

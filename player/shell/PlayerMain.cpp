@@ -50,14 +50,17 @@ void ShowStartError(int code) {
 
 void ShutdownPlayer() {
     DeleteExtractedFiles();
-    // The music and every sample stop before the filters and the window go.
-    if (g_player.instance) ZsSoundStop(g_player.instance, kZsSoundTypeMusic, 0);
+    // The music stops, and releasing the sound player stops every sample, before the filters
+    // and the window go.
+    if (g_player.instance) {
+        ZsSoundStop(g_player.instance, kZsSoundTypeMusic, 0);
+        ZsSoundStop(g_player.instance, kZsSoundTypeSample, 0);
+    }
     ProvisionalFreeFilterManagers();
     CloseMainWindow(); // frees the instance and the palette too
-    UnregisterWindowClasses();
     FreeAppList();
-    if (g_player.instance) ZsInstanceFree(g_player.instance);
-    g_player.instance = g_player.bank = nullptr;
+    // The classes go once no window of theirs is left.
+    UnregisterWindowClasses();
     if (g_player.pluginFolderOwned && !g_player.pluginFolder.empty()) PlRemoveFolder(g_player.pluginFolder);
     UnmarkPlayerRunning();
     g_player = PlayerGlobals{};

@@ -394,3 +394,27 @@ TEST(RunTimeImagesTest, GoAtTheNextFrameChange) {
 }
 
 } // namespace
+
+// Once the application's banks are released, a late release or reference through them reaches
+// nothing: the freed number may already name another application's item.
+TEST(ReleasedBanksTest, RefuseEveryLaterReleaseAndReference) {
+    PlacedChunks c;
+    AddBank(c, kBankImages, SomeImages(), false);
+    Banks b(c);
+    ASSERT_EQ(b.Read(), 0);
+    const uint16_t handle = GetResourceHandle(b.app, kResourceImage, 1);
+    ASSERT_NE(handle, 0);
+    ReleaseAllResources(b.app);
+    EXPECT_EQ(ZsImageCount(b.app->bank), 0);
+    const ImageSpec dot = Picture("z\n");
+    const int other = ZsImageAdd(b.app->bank, 1, 1, 0, 0, 0, 0, 0, 0, dot.colours.data(), 4, nullptr);
+    ASSERT_EQ(other, handle); // the number is given again
+    ReleaseResource(b.app, kResourceImage, handle);
+    AddResourceRef(b.app, kResourceImage, handle);
+    EXPECT_EQ(GetResourceHandle(b.app, kResourceImage, 2), 0);
+    ZsImageInfo info;
+    ASSERT_EQ(ZsImageGetInfo(b.app->bank, other, &info), 1);
+    EXPECT_EQ(info.useCount, 1);
+    EXPECT_EQ(ZsImageCount(b.app->bank), 1);
+    ZsImageRelease(b.app->bank, other);
+}

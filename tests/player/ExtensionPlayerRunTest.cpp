@@ -1,5 +1,7 @@
 // The player program with plug-ins, end to end and headless: the probe's journal shows the calls
 // in the order they came, and an application whose plug-in fails to load does not open.
+#include "tests/support/ObjectParts.h"
+#include "tests/support/RenderApp.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/Scratch.h"
 #include "tests/support/probe/ProbeApps.h"
@@ -82,6 +84,30 @@ TEST(ExtensionPlayerRun, APlayerCarriesItsPluginsInItsOwnProgramFile) {
     // The extracted copies and their folder are gone after the run.
     for (const auto& entry : std::filesystem::directory_iterator(scratch.native()))
         EXPECT_EQ(entry.path().filename().string().rfind("Zrt", 0), std::string::npos) << entry.path();
+}
+
+// The application's end releases the banks before the definitions: the plug-in's object
+// definition hears of its end when no bank image is left, and the plug-in goes after.
+TEST(ExtensionPlayerRun, TheBanksGoBeforeTheDefinitionsAtTheApplicationsEnd) {
+    ScratchFolder scratch;
+    ProbeJournal journal(scratch.nativeFile("journal.txt"), probe::kJournalBank);
+    AppSpec spec;
+    spec.extensionLists = {ExtensionListBody({{0, "probe"}}, 1)};
+    AddBankChunks(spec, kBankImages, {ImageItem(Picture("aa\naa\n"))});
+    DefinitionSpec backdrop, plugin;
+    backdrop.number = 1, backdrop.kind = 1, backdrop.properties = ImageBackdropBody(0, 2, 2);
+    PropertiesSpec p;
+    p.editData = Bytes().u32(24).u32(0).u32(2).u32(0).u32(0).u32(0);
+    plugin.number = 2, plugin.kind = 32, plugin.properties = PropertiesBody(p);
+    spec.definitions = {backdrop, plugin};
+    FrameSpec frame;
+    frame.items = {{1, 1, 0, 0, 0, 0}, {2, 2, 10, 10, 0, 0}};
+    spec.frames = {frame};
+    std::string app = Write(scratch, "banks.pkd", WriteApp(spec).file());
+    ProgramRun run = RunProgram(kPlayer, {"/F", app}, scratch.native(), kStopSoon);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(journal.calls({"CreateRunObject", "EndApp", "UnloadObject", "Free"}),
+              (Lines{"CreateRunObject object=0 x=10 y=10", "EndApp", "UnloadObject one=1 images=0", "Free"}));
 }
 
 } // namespace

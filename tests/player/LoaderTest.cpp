@@ -167,6 +167,17 @@ std::vector<Case> Cases() {
              };
          }),
          kErrorFile});
+    c.push_back(
+        {"frame palette of another count", With([](Build& b) {
+             b.frameEntries = [](AppWriter& a) {
+                 ChunkList sub;
+                 sub.chunk(kIdFrameHeader, Bytes().zeros(16))
+                     .chunk(kIdFramePalette, Bytes().u16(0x300).u16(255).zeros(1024))
+                     .end();
+                 a.chunk(kIdFrameEntry, sub.bytes());
+             };
+         }),
+         kErrorFile});
     c.push_back({"menu image count past its chunk", With([](Build& b) {
                      b.beforeFrames = [](AppWriter& a) {
                          a.chunk(kIdMenuImages, Bytes().u32(3).u32(1).u32(2));

@@ -5,6 +5,7 @@
 #include "extension-interface/AceRegistry.h"
 #include "extension-interface/ExtensionInterface.h"
 #include "extension-interface/PluginExports.h"
+#include "zrvs2/ZsImageBank.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -338,8 +339,11 @@ intptr_t LoadObject(PlayerServices*, ObjectDefinition*, uint8_t* editData, intpt
     return 0;
 }
 
-intptr_t UnloadObject(PlayerServices*, uint8_t*, intptr_t one) {
-    Journal("UnloadObject one=%ld", long(one));
+intptr_t UnloadObject(PlayerServices* services, uint8_t*, intptr_t one) {
+    if (Switched(probe::kJournalBank) && services && services->library)
+        Journal("UnloadObject one=%ld images=%d", long(one), ZsImageCount(services->library));
+    else
+        Journal("UnloadObject one=%ld", long(one));
     return 0;
 }
 

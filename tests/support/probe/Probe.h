@@ -19,6 +19,8 @@ inline constexpr const char* kSwitchesVariable = "ZR_PROBE_SWITCHES";
 // Words of ZR_PROBE_SWITCHES, separated by commas.
 inline constexpr const char* kRefuseInitialize = "refuse-initialize"; // Initialize answers 1
 inline constexpr const char* kRefuseRunInfo = "refuse-run-info";      // GetRunObjectInfos answers 0x10000
+// UnloadObject also journals how many images the library's bank holds.
+inline constexpr const char* kJournalBank = "journal-bank";
 
 // Stored data: the edit header (20 bytes), then a u32 switch word. The probe expects version 2;
 // older data is upgraded to a 24-byte block with the switch word kept.
