@@ -248,6 +248,7 @@ struct FrameRunState {
     void* systemKindBuffer;
     FastLoop* fastLoops; // newest first
     const char* currentFastLoop;
+    int32_t fastLoopNesting; // fast loops running now, one inside another
 
     // Controls.
     uint8_t previousControls[kMaxPlayers];

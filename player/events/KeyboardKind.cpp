@@ -68,33 +68,20 @@ void WheelDelta(FrameRunState* f) {
     *CurrentValue(f) = IntegerValue(int16_t(f->wheelDelta));
 }
 
-const EventConditionRoutine kTriggered[] = {
-    ReturnZero,      // -1 key pressed
-    ReturnZero,      // -2 key held down
-    ReturnZero,      // -3 pointer in zone
-    ReturnZero,      // -4 pointer over an object
-    ButtonClicked,   // -5
-    ReturnZero,      // -6 button clicked in zone
-    ClickedOnObject, // -7
-    ReturnZero,      // -8 key held down
-    ReturnOne,       // -9 any key pressed (raised)
-    ReturnZero,      // -10 cursor shown
-    ReturnZero,      // -11 wheel up
-    ReturnZero,      // -12 wheel down
-};
-const EventConditionRoutine kLoop[] = {
-    ReturnZero,            // -1
-    ReturnZero,            // -2
-    ReturnZero,            // -3
-    ReturnZero,            // -4
-    ButtonClickedThisLoop, // -5
-    ReturnZero,            // -6
-    ReturnZero,            // -7 picks the objects under the pointer
-    ReturnZero,            // -8
-    ReturnZero,            // -9 raised only
-    ReturnZero,            // -10
-    ReturnZero,            // -11
-    ReturnZero,            // -12
+// Triggered and loop form of each condition.
+const ConditionRow kConditions[] = {
+    {ReturnZero, ReturnZero},               // -1 key pressed
+    {ReturnZero, ReturnZero},               // -2 key held down
+    {ReturnZero, ReturnZero},               // -3 pointer in zone
+    {ReturnZero, ReturnZero},               // -4 pointer over an object
+    {ButtonClicked, ButtonClickedThisLoop}, // -5
+    {ReturnZero, ReturnZero},               // -6 button clicked in zone
+    {ClickedOnObject, ReturnZero},          // -7 picks the objects under the pointer
+    {ReturnZero, ReturnZero},               // -8 key held down
+    {ReturnOne, ReturnZero},                // -9 any key pressed (raised); loop: raised only
+    {ReturnZero, ReturnZero},               // -10 cursor shown
+    {ReturnZero, ReturnZero},               // -11 wheel up
+    {ReturnZero, ReturnZero},               // -12 wheel down
 };
 const EventActionRoutine kActions[] = {
     DoNothing, // 0 hide the cursor
@@ -106,11 +93,10 @@ const EventExpressionRoutine kExpressions[] = {
     WheelDelta, // 2
 };
 
-static_assert(std::size(kTriggered) == kSystemKindCounts[5].conditions);
-static_assert(std::size(kLoop) == kSystemKindCounts[5].conditions);
+static_assert(std::size(kConditions) == kSystemKindCounts[5].conditions);
 static_assert(std::size(kActions) == kSystemKindCounts[5].actions);
 static_assert(std::size(kExpressions) == kSystemKindCounts[5].expressions);
 
 } // namespace
 
-const KindRoutines kKeyboardKindRoutines = {kTriggered, kLoop, kActions, kExpressions, kSystemKindCounts[5]};
+const KindRoutines kKeyboardKindRoutines = {kConditions, kActions, kExpressions, kSystemKindCounts[5]};

@@ -14,12 +14,12 @@ template <size_t N, class R> constexpr std::array<R, N> Filled(R routine) {
 }
 
 // Empty arrays long enough for any kind below.
-constexpr auto kNoConditions = Filled<kCommonRange>(&ReturnZero);
+constexpr auto kNoConditions = Filled<kCommonRange>(ConditionRow{&ReturnZero, &ReturnZero});
 constexpr auto kNoActions = Filled<kCommonRange>(&DoNothing);
 constexpr auto kNoExpressions = Filled<kCommonRange>(&ExpressionZero);
 
 constexpr KindRoutines EmptyKind(KindRoutineCounts counts) {
-    return {kNoConditions.data(), kNoConditions.data(), kNoActions.data(), kNoExpressions.data(), counts};
+    return {kNoConditions.data(), kNoActions.data(), kNoExpressions.data(), counts};
 }
 
 static_assert(kCommonRange >= 37, "the empty arrays cover the longest system kind");

@@ -62,157 +62,12 @@ void Parenthesis(FrameRunState* f) {
     CopyValue(slot, EvaluateExpression(f));
 }
 
-// ---- System kinds ----
-
-template <const KindRoutines& K> int SystemTriggered(FrameRunState* f, EventCondition* c, intptr_t trigger) {
-    unsigned i = unsigned(-1 - c->number);
-    return i < K.counts.conditions ? K.triggered[i](f, c, trigger) : 0;
-}
-template <const KindRoutines& K> int SystemLoop(FrameRunState* f, EventCondition* c, intptr_t) {
-    unsigned i = unsigned(-1 - c->number);
-    return i < K.counts.conditions ? K.loop[i](f, c, 0) : 0;
-}
-template <const KindRoutines& K> void SystemAction(FrameRunState* f, EventAction* a) {
-    unsigned i = unsigned(a->number);
-    if (i < K.counts.actions) K.actions[i](f, a);
-}
-template <const KindRoutines& K> void SystemExpression(FrameRunState* f) {
-    int number = TokenNumber(f->tokenPointer);
-    if (&K == &kSystemKindRoutines && number == -1) return Parenthesis(f);
-    if (unsigned(number) < K.counts.expressions)
-        K.expressions[number](f);
-    else
-        ExpressionZero(f);
-}
-
-// ---- Object kinds ----
-
-ObjectHeader* TriggerObject(intptr_t trigger) {
-    return TriggeredObject(trigger);
-}
-
-const KindRoutines& Common() {
-    return kCommonObjectRoutines;
-}
-
-template <int Kind> int BuiltInTriggered(FrameRunState* f, EventCondition* c, intptr_t trigger) {
-    unsigned i = unsigned(-1 - c->number);
-    if (i < unsigned(kCommonRange))
-        return i < Common().counts.conditions ? Common().triggered[i](f, c, trigger) : 0;
-    i -= kCommonRange;
-    const BuiltInKindRoutines& own = *kBuiltInKindRoutines[Kind - 2];
-    if (own.adapted) {
-        const ExtensionRunInfo& info = *own.adapted;
-        if (i < info.conditionCount && info.conditions && info.conditions[i])
-            return CallTriggeredConditionRoutine(f, c, info.conditions[i], TriggerObject(trigger));
-        return 0;
-    }
-    return i < own.direct.counts.conditions ? own.direct.triggered[i](f, c, trigger) : 0;
-}
-
-template <int Kind> int BuiltInLoop(FrameRunState* f, EventCondition* c, intptr_t) {
-    unsigned i = unsigned(-1 - c->number);
-    if (i < unsigned(kCommonRange)) return i < Common().counts.conditions ? Common().loop[i](f, c, 0) : 0;
-    i -= kCommonRange;
-    const BuiltInKindRoutines& own = *kBuiltInKindRoutines[Kind - 2];
-    if (own.adapted) {
-        const ExtensionRunInfo& info = *own.adapted;
-        if (i < info.conditionCount && info.conditions && info.conditions[i])
-            return CallLoopConditionRoutine(f, c, info.conditions[i]);
-        return 0;
-    }
-    return i < own.direct.counts.conditions ? own.direct.loop[i](f, c, 0) : 0;
-}
-
-template <int Kind> void BuiltInAction(FrameRunState* f, EventAction* a) {
-    unsigned i = unsigned(a->number);
-    if (i < unsigned(kCommonRange)) {
-        if (i < Common().counts.actions) Common().actions[i](f, a);
-        return;
-    }
-    i -= kCommonRange;
-    const BuiltInKindRoutines& own = *kBuiltInKindRoutines[Kind - 2];
-    if (own.adapted) {
-        const ExtensionRunInfo& info = *own.adapted;
-        if (i < info.actionCount && info.actions && info.actions[i]) CallActionRoutine(f, a, info.actions[i]);
-        return;
-    }
-    if (i < own.direct.counts.actions) own.direct.actions[i](f, a);
-}
-
-template <int Kind> void BuiltInExpression(FrameRunState* f) {
-    unsigned i = unsigned(TokenNumber(f->tokenPointer));
-    if (i < unsigned(kCommonRange)) {
-        if (i < Common().counts.expressions)
-            Common().expressions[i](f);
-        else
-            ExpressionZero(f);
-        return;
-    }
-    i -= kCommonRange;
-    const BuiltInKindRoutines& own = *kBuiltInKindRoutines[Kind - 2];
-    if (own.adapted) {
-        const ExtensionRunInfo& info = *own.adapted;
-        if (i < info.expressionCount && info.expressions && info.expressions[i])
-            CallExpressionRoutine(f, info.expressions[i]);
-        else
-            ExpressionZero(f);
-        return;
-    }
-    if (i < own.direct.counts.expressions)
-        own.direct.expressions[i](f);
-    else
-        ExpressionZero(f);
-}
-
-// Extension kinds: their own routines come from the run record of slot kind - 32, read at every
-// call so that a plug-in loaded later needs nothing rebuilt.
-int ExtensionTriggered(FrameRunState* f, EventCondition* c, intptr_t trigger) {
-    unsigned i = unsigned(-1 - c->number);
-    if (i < unsigned(kCommonRange))
-        return i < Common().counts.conditions ? Common().triggered[i](f, c, trigger) : 0;
-    i -= kCommonRange;
-    const ExtensionRunInfo* info = ExtensionInfoOf(f, c->kind);
-    if (!info || i >= info->conditionCount || !info->conditions || !info->conditions[i]) return 0;
-    return CallTriggeredConditionRoutine(f, c, info->conditions[i], TriggerObject(trigger));
-}
-
-int ExtensionLoop(FrameRunState* f, EventCondition* c, intptr_t) {
-    unsigned i = unsigned(-1 - c->number);
-    if (i < unsigned(kCommonRange)) return i < Common().counts.conditions ? Common().loop[i](f, c, 0) : 0;
-    i -= kCommonRange;
-    const ExtensionRunInfo* info = ExtensionInfoOf(f, c->kind);
-    if (!info || i >= info->conditionCount || !info->conditions || !info->conditions[i]) return 0;
-    return CallLoopConditionRoutine(f, c, info->conditions[i]);
-}
-
-void ExtensionAction(FrameRunState* f, EventAction* a) {
-    unsigned i = unsigned(a->number);
-    if (i < unsigned(kCommonRange)) {
-        if (i < Common().counts.actions) Common().actions[i](f, a);
-        return;
-    }
-    i -= kCommonRange;
-    const ExtensionRunInfo* info = ExtensionInfoOf(f, a->kind);
-    if (info && i < info->actionCount && info->actions && info->actions[i])
-        CallActionRoutine(f, a, info->actions[i]);
-}
-
-void ExtensionExpression(FrameRunState* f) {
-    unsigned i = unsigned(TokenNumber(f->tokenPointer));
-    if (i < unsigned(kCommonRange)) {
-        if (i < Common().counts.expressions)
-            Common().expressions[i](f);
-        else
-            ExpressionZero(f);
-        return;
-    }
-    i -= kCommonRange;
-    const ExtensionRunInfo* info = ExtensionInfoOf(f, TokenKind(f->tokenPointer));
-    if (info && i < info->expressionCount && info->expressions && info->expressions[i])
-        CallExpressionRoutine(f, info->expressions[i]);
-    else
-        ExpressionZero(f);
+// The expression dispatcher: the system kind's -1 is the opening parenthesis.
+template <int Kind> void ExpressionAt(FrameRunState* f) {
+    const uint8_t* token = f->tokenPointer;
+    if (Kind == ObjectKind::kSystem && TokenNumber(token) == -1) return Parenthesis(f);
+    ExpressionSlot::Run(
+        FindRoutine<ExpressionSlot>(f, DispatchedKind<Kind>(TokenKind(token)), TokenNumber(token)), f);
 }
 
 // ---- The master tables ----
@@ -240,13 +95,13 @@ constexpr MasterTable<R> MakeMaster(R empty, R operatorCell, R extension, System
 #define ZR_SYSTEM_CELLS(Dispatch)                                                                            \
     [](int kind) {                                                                                           \
         switch (kind) {                                                                                      \
-            case -1: return &Dispatch<kSystemKindRoutines>;                                                  \
-            case -2: return &Dispatch<kSoundKindRoutines>;                                                   \
-            case -3: return &Dispatch<kStoryboardKindRoutines>;                                              \
-            case -4: return &Dispatch<kTimerKindRoutines>;                                                   \
-            case -5: return &Dispatch<kCreateKindRoutines>;                                                  \
-            case -6: return &Dispatch<kKeyboardKindRoutines>;                                                \
-            default: return &Dispatch<kPlayerKindRoutines>;                                                  \
+            case -1: return &Dispatch<-1>;                                                                   \
+            case -2: return &Dispatch<-2>;                                                                   \
+            case -3: return &Dispatch<-3>;                                                                   \
+            case -4: return &Dispatch<-4>;                                                                   \
+            case -5: return &Dispatch<-5>;                                                                   \
+            case -6: return &Dispatch<-6>;                                                                   \
+            default: return &Dispatch<-7>;                                                                   \
         }                                                                                                    \
     }
 #define ZR_BUILT_IN_CELLS(Dispatch)                                                                          \
@@ -263,17 +118,18 @@ constexpr MasterTable<R> MakeMaster(R empty, R operatorCell, R extension, System
         }                                                                                                    \
     }
 
-constexpr auto kTriggeredMaster =
-    MakeMaster<EventConditionRoutine>(&ReturnZero, &ReturnZero, &ExtensionTriggered,
-                                      ZR_SYSTEM_CELLS(SystemTriggered), ZR_BUILT_IN_CELLS(BuiltInTriggered));
-constexpr auto kLoopMaster = MakeMaster<EventConditionRoutine>(
-    &ReturnZero, &ReturnZero, &ExtensionLoop, ZR_SYSTEM_CELLS(SystemLoop), ZR_BUILT_IN_CELLS(BuiltInLoop));
+constexpr auto kTriggeredMaster = MakeMaster<EventConditionRoutine>(
+    &ReturnZero, &ReturnZero, &TriggeredConditionAt<kAnyExtensionKind>, ZR_SYSTEM_CELLS(TriggeredConditionAt),
+    ZR_BUILT_IN_CELLS(TriggeredConditionAt));
+constexpr auto kLoopMaster =
+    MakeMaster<EventConditionRoutine>(&ReturnZero, &ReturnZero, &LoopConditionAt<kAnyExtensionKind>,
+                                      ZR_SYSTEM_CELLS(LoopConditionAt), ZR_BUILT_IN_CELLS(LoopConditionAt));
 constexpr auto kActionMaster =
-    MakeMaster<EventActionRoutine>(&DoNothing, &DoNothing, &ExtensionAction, ZR_SYSTEM_CELLS(SystemAction),
-                                   ZR_BUILT_IN_CELLS(BuiltInAction));
+    MakeMaster<EventActionRoutine>(&DoNothing, &DoNothing, &ActionAt<kAnyExtensionKind>,
+                                   ZR_SYSTEM_CELLS(ActionAt), ZR_BUILT_IN_CELLS(ActionAt));
 constexpr auto kExpressionMaster = MakeMaster<EventExpressionRoutine>(
-    &ExpressionZero, &OperatorKindExpression, &ExtensionExpression, ZR_SYSTEM_CELLS(SystemExpression),
-    ZR_BUILT_IN_CELLS(BuiltInExpression));
+    &ExpressionZero, &OperatorKindExpression, &ExpressionAt<kAnyExtensionKind>, ZR_SYSTEM_CELLS(ExpressionAt),
+    ZR_BUILT_IN_CELLS(ExpressionAt));
 #undef ZR_SYSTEM_CELLS
 #undef ZR_BUILT_IN_CELLS
 
@@ -298,43 +154,22 @@ const ExtensionRunInfo* ExtensionInfoOf(const FrameRunState* frameRunState, int 
 }
 
 namespace {
-const KindRoutines& SystemRoutinesOf(int kind) {
-    static const KindRoutines* const kinds[7] = {
-        &kSystemKindRoutines, &kSoundKindRoutines,    &kStoryboardKindRoutines, &kTimerKindRoutines,
-        &kCreateKindRoutines, &kKeyboardKindRoutines, &kPlayerKindRoutines};
-    return *kinds[-1 - kind];
+// Where the tables fix the routine, the routine; a plug-in kind's own routines are looked up at
+// every call, so there its dispatcher.
+template <class Slot>
+typename Slot::Routine Resolve(int kind, int number, const typename Slot::Routine* table) {
+    if (!KindInTables(kind)) return Slot::kEmpty;
+    const bool lookedUpAtCall =
+        IsExtensionKind(kind) || (IsBuiltInObjectKind(kind) && kBuiltInKindRoutines[kind - 2]->adapted &&
+                                  Slot::Index(number) >= unsigned(kCommonRange));
+    return lookedUpAtCall ? table[KindCell(kind)] : FindRoutine<Slot>(nullptr, kind, number).routine;
 }
 } // namespace
 
 EventConditionRoutine ResolveLoopCondition(int kind, int number) {
-    unsigned i = unsigned(-1 - number);
-    if (IsSystemKind(kind)) {
-        const KindRoutines& routines = SystemRoutinesOf(kind);
-        return i < routines.counts.conditions ? routines.loop[i] : &ReturnZero;
-    }
-    if (!KindInTables(kind)) return &ReturnZero;
-    if (IsBuiltInObjectKind(kind)) {
-        if (i < unsigned(kCommonRange))
-            return i < Common().counts.conditions ? Common().loop[i] : &ReturnZero;
-        const BuiltInKindRoutines& own = *kBuiltInKindRoutines[kind - 2];
-        i -= kCommonRange;
-        if (!own.adapted) return i < own.direct.counts.conditions ? own.direct.loop[i] : &ReturnZero;
-    }
-    return kLoopConditionTable[KindCell(kind)];
+    return Resolve<LoopSlot>(kind, number, kLoopConditionTable);
 }
 
 EventActionRoutine ResolveAction(int kind, int number) {
-    unsigned i = unsigned(number);
-    if (IsSystemKind(kind)) {
-        const KindRoutines& routines = SystemRoutinesOf(kind);
-        return i < routines.counts.actions ? routines.actions[i] : &DoNothing;
-    }
-    if (!KindInTables(kind)) return &DoNothing;
-    if (IsBuiltInObjectKind(kind)) {
-        if (i < unsigned(kCommonRange)) return i < Common().counts.actions ? Common().actions[i] : &DoNothing;
-        const BuiltInKindRoutines& own = *kBuiltInKindRoutines[kind - 2];
-        i -= kCommonRange;
-        if (!own.adapted) return i < own.direct.counts.actions ? own.direct.actions[i] : &DoNothing;
-    }
-    return kActionTable[KindCell(kind)];
+    return Resolve<ActionSlot>(kind, number, kActionTable);
 }

@@ -124,29 +124,18 @@ int PositionSaved(FrameRunState* f, EventCondition* c, intptr_t) {
 
 // The events the player raises itself (end of frame, end of application, resumed) answer true
 // when raised; otherwise, like the empty code, never, whatever the negation says.
-const EventConditionRoutine kTriggered[] = {
-    StartOfFrame,     // -1
-    ReturnOne,        // -2 end of frame (raised)
-    ReturnZero,       // -3 empty code
-    ReturnOne,        // -4 end of application (raised)
-    ReturnZero,       // -5 obstacle at a position: would reach the background collision tests
-    ReturnZero,       // -6 ladder at a position: would reach the ladder zones
-    VerticalSyncIsOn, // -7
-    ReturnOne,        // -8 resumed (raised)
-    PositionLoaded,   // -9
-    PositionSaved,    // -10
-};
-const EventConditionRoutine kLoop[] = {
-    StartOfFrame,     // -1
-    ReturnOne,        // -2
-    ReturnZero,       // -3
-    ReturnZero,       // -4
-    ReturnZero,       // -5 would reach the background collision tests
-    ReturnZero,       // -6 would reach the ladder zones
-    VerticalSyncIsOn, // -7
-    ResumedLoop,      // -8
-    PositionLoaded,   // -9
-    PositionSaved,    // -10
+// Triggered and loop form of each condition.
+const ConditionRow kConditions[] = {
+    {StartOfFrame, StartOfFrame}, // -1
+    {ReturnOne, ReturnOne},       // -2 end of frame (raised)
+    {ReturnZero, ReturnZero},     // -3 empty code
+    {ReturnOne, ReturnZero},      // -4 end of application (raised)
+    {ReturnZero, ReturnZero},     // -5 obstacle at a position: would reach the background collision tests
+    {ReturnZero, ReturnZero},     // -6 ladder at a position: would reach the ladder zones
+    {VerticalSyncIsOn, VerticalSyncIsOn}, // -7
+    {ReturnOne, ResumedLoop},             // -8 resumed (raised)
+    {PositionLoaded, PositionLoaded},     // -9
+    {PositionSaved, PositionSaved},       // -10
 };
 
 // ---- Actions
@@ -494,8 +483,7 @@ const EventExpressionRoutine kExpressions[] = {
     ExpressionZero,          // 18
 };
 
-static_assert(std::size(kTriggered) == kSystemKindCounts[2].conditions);
-static_assert(std::size(kLoop) == kSystemKindCounts[2].conditions);
+static_assert(std::size(kConditions) == kSystemKindCounts[2].conditions);
 static_assert(std::size(kActions) == kSystemKindCounts[2].actions);
 static_assert(std::size(kExpressions) == kSystemKindCounts[2].expressions);
 
@@ -518,8 +506,7 @@ int32_t ViewStartFor(int32_t centre, int32_t window, int32_t current, float coef
 
 } // namespace
 
-const KindRoutines kStoryboardKindRoutines = {kTriggered, kLoop, kActions, kExpressions,
-                                              kSystemKindCounts[2]};
+const KindRoutines kStoryboardKindRoutines = {kConditions, kActions, kExpressions, kSystemKindCounts[2]};
 
 void ScrollFrameTo(FrameRunState* f, int32_t x, int32_t y, int32_t layer, int axes) {
     float kx = 1.0f, ky = 1.0f;

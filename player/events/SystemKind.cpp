@@ -357,61 +357,34 @@ void ReleaseEmbeddedFile(FrameRunState* f, EventAction* a) {
 }
 
 // Conditions -1 to -26 at -1 - number.
-const EventConditionRoutine kTriggered[] = {
-    Always,                  // -1
-    Never,                   // -2
-    CompareGeneralValues,    // -3
-    EveryN,                  // -4
-    RepeatN,                 // -5
-    RunOnce,                 // -6
-    OnceWhileTrue,           // -7
-    CompareGlobalValue,      // -8
-    ReturnZero,              // -9
-    ReturnZero,              // -10 group start
-    ReturnZero,              // -11 group end
-    GroupIsActive,           // -12
-    ReturnZero,              // -13
-    MenuChosenTriggered,     // -14
-    ReturnOne,               // -15 files dropped
-    OnFastLoop,              // -16
-    MenuItemChecked,         // -17
-    MenuItemEnabled,         // -18
-    MenuBarShown,            // -19
-    CompareGlobalString,     // -20
-    CloseRequestedTriggered, // -21
-    ClipboardHasText,        // -22
-    RunOnce,                 // -23
-    ReturnZero,              // -24 OR
-    ReturnZero,              // -25 OR
-    RandomChance,            // -26
-};
-const EventConditionRoutine kLoop[] = {
-    Always,               // -1
-    Never,                // -2
-    CompareGeneralValues, // -3
-    EveryN,               // -4
-    RepeatN,              // -5
-    RunOnce,              // -6
-    OnceWhileTrue,        // -7
-    CompareGlobalValue,   // -8
-    ReturnZero,           // -9
-    ReturnZero,           // -10
-    ReturnZero,           // -11
-    GroupIsActive,        // -12
-    ReturnZero,           // -13
-    MenuChosenLoop,       // -14
-    FilesDroppedLoop,     // -15
-    ReturnZero,           // -16 fast loops are only raised
-    MenuItemChecked,      // -17
-    MenuItemEnabled,      // -18
-    MenuBarShown,         // -19
-    CompareGlobalString,  // -20
-    CloseRequestedLoop,   // -21
-    ClipboardHasText,     // -22
-    RunOnce,              // -23
-    ReturnZero,           // -24
-    ReturnZero,           // -25
-    RandomChance,         // -26
+// Triggered and loop form of each condition.
+const ConditionRow kConditions[] = {
+    {Always, Always},                              // -1
+    {Never, Never},                                // -2
+    {CompareGeneralValues, CompareGeneralValues},  // -3
+    {EveryN, EveryN},                              // -4
+    {RepeatN, RepeatN},                            // -5
+    {RunOnce, RunOnce},                            // -6
+    {OnceWhileTrue, OnceWhileTrue},                // -7
+    {CompareGlobalValue, CompareGlobalValue},      // -8
+    {ReturnZero, ReturnZero},                      // -9
+    {ReturnZero, ReturnZero},                      // -10 group start
+    {ReturnZero, ReturnZero},                      // -11 group end
+    {GroupIsActive, GroupIsActive},                // -12
+    {ReturnZero, ReturnZero},                      // -13
+    {MenuChosenTriggered, MenuChosenLoop},         // -14
+    {ReturnOne, FilesDroppedLoop},                 // -15 files dropped
+    {OnFastLoop, ReturnZero},                      // -16 fast loops are only raised
+    {MenuItemChecked, MenuItemChecked},            // -17
+    {MenuItemEnabled, MenuItemEnabled},            // -18
+    {MenuBarShown, MenuBarShown},                  // -19
+    {CompareGlobalString, CompareGlobalString},    // -20
+    {CloseRequestedTriggered, CloseRequestedLoop}, // -21
+    {ClipboardHasText, ClipboardHasText},          // -22
+    {RunOnce, RunOnce},                            // -23
+    {ReturnZero, ReturnZero},                      // -24 OR
+    {ReturnZero, ReturnZero},                      // -25 OR
+    {RandomChance, RandomChance},                  // -26
 };
 const EventActionRoutine kActions[] = {
     DoNothing,                     // 0
@@ -442,15 +415,13 @@ const EventActionRoutine kActions[] = {
     PrepareEmbeddedFile,           // 25
     ReleaseEmbeddedFile,           // 26
 };
-static_assert(std::size(kTriggered) == kSystemKindCounts[0].conditions);
-static_assert(std::size(kLoop) == kSystemKindCounts[0].conditions);
+static_assert(std::size(kConditions) == kSystemKindCounts[0].conditions);
 static_assert(std::size(kActions) == kSystemKindCounts[0].actions);
 
 } // namespace
 
 extern const EventExpressionRoutine kSystemExpressions[];
-const KindRoutines kSystemKindRoutines = {kTriggered, kLoop, kActions, kSystemExpressions,
-                                          kSystemKindCounts[0]};
+const KindRoutines kSystemKindRoutines = {kConditions, kActions, kSystemExpressions, kSystemKindCounts[0]};
 
 // ---- Group activation ----
 
@@ -539,8 +510,7 @@ void FreeFastLoops(FrameRunState* frameRunState) {
 
 void RunFastLoop(FrameRunState* frameRunState, const char* name, int32_t count) {
     FrameRunState* f = frameRunState;
-    static int nesting = 0;
-    if (!name || nesting >= kMaxFastLoopNesting) return;
+    if (!name || f->fastLoopNesting >= kMaxFastLoopNesting) return;
     FastLoop* loop = FindFastLoop(f, name);
     if (!loop) {
         loop = static_cast<FastLoop*>(std::calloc(1, sizeof(FastLoop)));
@@ -555,7 +525,7 @@ void RunFastLoop(FrameRunState* frameRunState, const char* name, int32_t count) 
     const char* savedName = f->currentFastLoop;
     EventAction* savedAction = f->currentAction;
     uint8_t savedMore = f->moreObjects;
-    ++nesting;
+    ++f->fastLoopNesting;
     for (loop->index = 0; loop->index < limit;) {
         f->currentFastLoop = loop->name;
         f->inActions = 0;
@@ -567,7 +537,7 @@ void RunFastLoop(FrameRunState* frameRunState, const char* name, int32_t count) 
         if (endless) limit = loop->index == INT32_MAX - 10 ? INT32_MAX : loop->index + 10;
         ++loop->index;
     }
-    --nesting;
+    --f->fastLoopNesting;
     f->currentFastLoop = savedName;
     f->currentAction = savedAction;
     f->moreObjects = savedMore;
