@@ -1,6 +1,7 @@
 #include "player/runtime/AppList.h"
 
 #include "platform/Files.h"
+#include "player/objects/ResourceBanks.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
@@ -9,8 +10,7 @@
 #include "player/runtime/FrameLoader.h"
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/objects/ResourceBanks.h"
-#include "player/runtime/Provisional.h"
+#include "player/runtime/StandIns.h"
 #include "player/runtime/TempFolders.h"
 #include "player/shell/FrameWindow.h"
 
@@ -115,7 +115,7 @@ void FreeApplication(AppRecord* app) {
     // At shut-down the library's instance goes before the records still listed: their items
     // went with it, and nothing may reach it through them.
     if (app->bank != g_player.instance) app->bank = nullptr;
-    ProvisionalFreeAppMenu(app);
+    StandInFreeAppMenu(app);
     StopApplicationSounds(app); // nothing plays on from a bank that goes
     // A frame still open goes first: its sprites show bank images.
     if (app->currentFrame) FreeFrame(app, app->currentFrame);

@@ -14,7 +14,7 @@
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/runtime/Provisional.h"
+#include "player/runtime/StandIns.h"
 #include "player/shell/ErrorBox.h"
 #include "player/shell/FrameWindow.h"
 #include "player/shell/MainWindow.h"
@@ -171,7 +171,7 @@ int StepApplication(AppRecord* app, bool startOnly) {
         switch (app->state) {
             case kAppStateStart:
                 if (g_player.mainWindow && app->modalTimer) {
-                    ProvisionalKillModalTimer();
+                    StandInKillModalTimer();
                     app->modalTimer = false;
                 }
                 app->endError = 0;
@@ -191,7 +191,7 @@ int StepApplication(AppRecord* app, bool startOnly) {
             }
             case kAppStateFadeIn:
             case kAppStateFadeOut:
-                if (ProvisionalStepFade(app)) return 1;
+                if (StandInStepFade(app)) return 1;
                 if (app->state == kAppStateFadeIn)
                     app->state = kAppStateRunning;
                 else
@@ -204,7 +204,7 @@ int StepApplication(AppRecord* app, bool startOnly) {
                 // A step nested in another (a modal loop's timer inside the loop's wait) leaves
                 // the frame to the outer step, whose loop still holds it.
                 if (app->stepDepth > 1) return 1;
-                if (ProvisionalStartFadeOut(app)) {
+                if (StandInStartFadeOut(app)) {
                     app->state = kAppStateFadeOut;
                     break;
                 }

@@ -10,7 +10,7 @@
 #include "player/runtime/FrameRun.h"
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/runtime/Provisional.h"
+#include "player/runtime/StandIns.h"
 #include "player/shell/FrameWindow.h"
 #include "player/shell/MainWindow.h"
 #include "zrvs2/ZsBlit.h"
@@ -41,7 +41,7 @@ const char* ModeText(uint32_t code) {
 uint32_t SpriteCapacity(const FrameDefinition* frame) {
     uint32_t value = 2 * uint32_t(std::max(frame->maxObjects, 0));
     for (const FrameItem& item : frame->items)
-        if (!IsObjectKind(item.kind) && item.layer != 0) ++value;
+        if (!IsObjectDefinitionKind(item.kind) && item.layer != 0) ++value;
     return value;
 }
 
@@ -155,7 +155,7 @@ int OpenFrame(AppRecord* app) {
             app->state = kAppStateQuit;
             return kErrorNoMemory;
         }
-        if (ZsSurface* screen = ProvisionalFullScreenSurface()) ZsSurfaceSetScreen(surface, screen);
+        if (ZsSurface* screen = StandInFullScreenSurface()) ZsSurfaceSetScreen(surface, screen);
         ZsWindowSetSurface(window, surface); // the window keeps it until the next, or its end
         if ((frame->header.flags & FrameFlags::kStartFromPrevious) && previous)
             ZsSurfaceBlitAll(previous, surface);
@@ -208,7 +208,7 @@ int OpenFrame(AppRecord* app) {
         StepFrame();
         if (frame->endRequest != 0)
             app->state = kAppStateFrameEnded;
-        else if (!ProvisionalStartFadeIn(app, previous))
+        else if (!StandInStartFadeIn(app, previous))
             app->state = kAppStateRunning;
     }
 

@@ -177,7 +177,7 @@ intptr_t RedrawOwnerDrawnSprite(ObjectHeader* object) {
 
 void CallDisplayRoutine(ObjectHeader* object) {
     if (object->kind < kFirstExtensionKind) {
-        const KindRoutines* kind = KindRoutinesOf(object->kind);
+        const ObjectKindRoutines* kind = ObjectKindRoutinesOf(object->kind);
         if (kind && kind->display) kind->display(object);
         return;
     }
@@ -238,7 +238,7 @@ intptr_t SpriteCallback(ZsSprite* sprite, int code, intptr_t parameter) {
 
 void UpdateObjectZone(ObjectHeader* object) {
     if (object->kind < kFirstExtensionKind) {
-        const KindRoutines* kind = KindRoutinesOf(object->kind);
+        const ObjectKindRoutines* kind = ObjectKindRoutinesOf(object->kind);
         if (kind && kind->sizeUpdate) kind->sizeUpdate(object);
     } else if (ExtensionRunRecord* run = RunRecordOf(object); run && run->GetZoneInfo) {
         run->GetZoneInfo(object);

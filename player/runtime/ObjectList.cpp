@@ -103,7 +103,7 @@ void DestroyFrameObject(FrameRunState* s, int32_t number, bool fast) {
         --s->controlWindowObjects;
     RunFlagRoutines(object, kDestroyFlagRoutines, fast ? 1 : 0);
     if (!IsExtensionObject(object)) {
-        const KindRoutines* kind = KindRoutinesOf(object->kind);
+        const ObjectKindRoutines* kind = ObjectKindRoutinesOf(object->kind);
         if (kind && kind->destroy) kind->destroy(object, fast ? 1 : 0);
     } else {
         DestroyExtensionObject(s->app, object, fast);

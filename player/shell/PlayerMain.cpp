@@ -12,7 +12,7 @@
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/runtime/Provisional.h"
+#include "player/runtime/StandIns.h"
 #include "player/runtime/TempFolders.h"
 #include "player/shell/CommandLine.h"
 #include "player/shell/ErrorBox.h"
@@ -56,7 +56,7 @@ void ShutdownPlayer() {
         ZsSoundStop(g_player.instance, kZsSoundTypeMusic, 0);
         ZsSoundStop(g_player.instance, kZsSoundTypeSample, 0);
     }
-    ProvisionalFreeFilterManagers();
+    StandInFreeFilterManagers();
     CloseMainWindow(); // frees the instance and the palette too
     FreeAppList();
     // The classes go once no window of theirs is left.
@@ -127,7 +127,7 @@ int PlayerMain(std::string_view commandLine) {
         ShutdownPlayer();
         return kExitStartFailed;
     }
-    ProvisionalInitFilterManagers();
+    StandInInitFilterManagers();
     if (!StartApplication(app)) {
         FreeApplication(app);
         ShutdownPlayer();

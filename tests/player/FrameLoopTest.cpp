@@ -11,7 +11,7 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameLoader.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/runtime/Provisional.h"
+#include "player/runtime/StandIns.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/FrameScript.h"
 #include "tests/support/PlayerSession.h"
@@ -101,11 +101,11 @@ TEST(FrameLoop, CatchUpRunsAtMostThreeLoopsAndDrawsTheLast) {
     ASSERT_TRUE(s->loopFlags & FrameLoopFlags::kCatchUp);
     RunLoopStep(s);
     PlSleepMs(200); // a stall of 10 ticks
-    const int draws = ProvisionalDisplayCount();
+    const int draws = StandInDisplayCount();
     std::vector<int> drawn;
     for (int i = 0; i < 3; ++i) {
         RunLoopStep(s);
-        drawn.push_back(ProvisionalDisplayCount() - draws);
+        drawn.push_back(StandInDisplayCount() - draws);
     }
     EXPECT_EQ(s->loopCount, 4);
     EXPECT_EQ(drawn, (std::vector<int>{0, 0, 1}));
@@ -137,7 +137,7 @@ TEST(FrameLoop, PausesNestAndDoNotCount) {
     ASSERT_NE(open.state, nullptr);
     FrameRunState* s = open.state;
     RunLoopStep(s);
-    const int pauses = ProvisionalPauseBroadcasts(true), continues = ProvisionalPauseBroadcasts(false);
+    const int pauses = StandInPauseBroadcasts(true), continues = StandInPauseBroadcasts(false);
     PauseFrame(s);
     PauseFrame(s);
     PlSleepMs(300);
@@ -148,8 +148,8 @@ TEST(FrameLoop, PausesNestAndDoNotCount) {
     EXPECT_EQ(s->loopCount, 1); // one resume is not enough
     ResumeFrame(s);
     ResumeFrame(s); // a frame that is not paused ignores it
-    EXPECT_EQ(ProvisionalPauseBroadcasts(true) - pauses, 1);
-    EXPECT_EQ(ProvisionalPauseBroadcasts(false) - continues, 1);
+    EXPECT_EQ(StandInPauseBroadcasts(true) - pauses, 1);
+    EXPECT_EQ(StandInPauseBroadcasts(false) - continues, 1);
     PlSleepMs(20);
     RunLoopStep(s);
     EXPECT_EQ(s->loopCount, 2);
@@ -211,7 +211,7 @@ void ResumeAfterTimer(PlWindow*, unsigned, uintptr_t id, uint32_t) {
 // paused for 500 ms at its 5th.
 void ScriptedLoop(FrameRunState* s) {
     if (g_frames.empty() || g_frames.back().number != s->frame->number)
-        g_frames.push_back({s->frame->number, 0, ProvisionalDisplayCount(), PlTimeMs(), 0});
+        g_frames.push_back({s->frame->number, 0, StandInDisplayCount(), PlTimeMs(), 0});
     FrameRecord& f = g_frames.back();
     ++f.loops;
     f.lastLoop = PlTimeMs();
