@@ -5,7 +5,7 @@
 #include "bench/common/BenchReport.h"
 #include "platform/Files.h"
 #include "player/runtime/AppList.h"
-#include "player/runtime/AppLoader.h"
+#include "player/app/AppLoader.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/Scratch.h"

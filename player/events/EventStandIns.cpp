@@ -6,7 +6,7 @@
 #include "platform/Text.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/runtime/FrameLoop.h"
+#include "player/app/FrameLoop.h"
 #include "player/runtime/FrameRandom.h"
 #include "player/runtime/MessagePump.h"
 #include "player/runtime/PlayerGlobals.h"

@@ -13,7 +13,7 @@
 #include "player/runtime/ObjectProperties.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/runtime/StandIns.h"
+#include "player/app/StandIns.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/ObjectLayout.h"
 #include "player/events/Evaluation.h"
-#include "player/objects/KindRoutineTable.h"
+#include "player/runtime/KindRoutineTable.h"
 #include "player/runtime/ExtensionHost.h"
-#include "player/runtime/ObjectDisplay.h"
+#include "player/display/ObjectDisplay.h"
 #include "player/runtime/ObjectTable.h"
 #include "zrvs2/ZsSprite.h"
 

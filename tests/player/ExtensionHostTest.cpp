@@ -3,7 +3,7 @@
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
-#include "player/runtime/AppStateMachine.h"
+#include "player/app/AppStateMachine.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"

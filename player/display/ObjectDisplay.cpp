@@ -1,10 +1,10 @@
-#include "player/runtime/ObjectDisplay.h"
+#include "player/display/ObjectDisplay.h"
 
 #include "extension-interface/ExtensionEntry.h"
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/objects/FrameLayers.h"
-#include "player/objects/KindRoutineTable.h"
+#include "player/display/FrameLayers.h"
+#include "player/runtime/KindRoutineTable.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/ObjectList.h"
 #include "zrvs2/ZsBlit.h"

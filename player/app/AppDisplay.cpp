@@ -1,4 +1,4 @@
-#include "player/runtime/AppDisplay.h"
+#include "player/app/AppDisplay.h"
 
 #include "platform/Clock.h"
 #include "player/runtime/AppList.h"

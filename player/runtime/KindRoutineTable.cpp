@@ -1,4 +1,4 @@
-#include "player/objects/KindRoutineTable.h"
+#include "player/runtime/KindRoutineTable.h"
 
 #include "extension-interface/ObjectLayout.h"
 

@@ -1,4 +1,4 @@
-#include "player/runtime/FrameLoop.h"
+#include "player/app/FrameLoop.h"
 
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectHeader.h"
@@ -6,16 +6,16 @@
 #include "platform/Input.h"
 #include "platform/Keys.h"
 #include "player/events/Evaluation.h"
-#include "player/objects/DisplayUpdate.h"
-#include "player/runtime/AppDisplay.h"
+#include "player/display/DisplayUpdate.h"
+#include "player/app/AppDisplay.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
-#include "player/runtime/AppStateMachine.h"
+#include "player/app/AppStateMachine.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/runtime/FrameRun.h"
+#include "player/app/FrameRun.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/runtime/StandIns.h"
+#include "player/app/StandIns.h"
 
 #include <algorithm>
 #include <cstring>
