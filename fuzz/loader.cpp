@@ -4,6 +4,7 @@
 #include "extension-interface/FrameRunState.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "player/app/AppRelease.h"
 #include "player/runtime/AppList.h"
 #include "player/app/AppLoader.h"
 #include "player/runtime/AppRecord.h"

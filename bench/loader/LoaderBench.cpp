@@ -4,6 +4,7 @@
 // five repetitions of each, the file warm in the page cache for both.
 #include "bench/common/BenchReport.h"
 #include "platform/Files.h"
+#include "player/app/AppRelease.h"
 #include "player/runtime/AppList.h"
 #include "player/app/AppLoader.h"
 #include "player/runtime/PlayerGlobals.h"

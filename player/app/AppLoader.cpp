@@ -1,6 +1,7 @@
 #include "player/app/AppLoader.h"
 
 #include "platform/MessageBox.h"
+#include "player/app/AppRelease.h"
 #include "player/display/ResourceBanks.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppChunks.h"
@@ -16,10 +17,8 @@
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/app/StandIns.h"
-#include "player/shell/ErrorBox.h"
-#include "player/shell/FrameWindow.h"
-#include "player/shell/MainWindow.h"
-#include "player/shell/WindowClasses.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsFormats.h"
 #include "zrvs2/ZsWindow.h"
 
@@ -422,8 +421,8 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
         }
         // Start-up registers the window classes; an application loaded without it (by a tool or a
         // test) has them registered here. A class that exists already stays as it is.
-        RegisterWindowClasses();
-        if (int rc = CreateMainWindow()) return rc;
+        Shell().registerWindowClasses();
+        if (int rc = Shell().createMainWindow()) return rc;
         if (int rc = SetDisplayMode(app)) return rc;
     }
     app->bank = g_player.instance;
@@ -434,12 +433,12 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
                       (g_player.displayModeWord & kZsModeDirect)))
         StandInRemoveMenuCommand(app, kCommandFullScreen);
     if (L.isMain && (app->header.flagsB & kAppFlagBWindowOptionA))
-        ZsWindowOption(MainWindowObject(), kZsOptionWriteA,
-                       ZsWindowOption(MainWindowObject(), kZsOptionReadA) | kWindowOptionAFromFlagB);
+        ZsWindowOption(Shell().mainWindowObject(), kZsOptionWriteA,
+                       ZsWindowOption(Shell().mainWindowObject(), kZsOptionReadA) | kWindowOptionAFromFlagB);
 
     if (app->frameWindowMarker.size == 0) return kErrorWindowInit;
     void* parentWindow = app->parent ? app->parent->frameWindow : g_player.mainWindow;
-    if (int rc = CreateFrameWindow(app, static_cast<PlWindow*>(parentWindow), L.frameWindowStyle,
+    if (int rc = Shell().createFrameWindow(app, static_cast<PlWindow*>(parentWindow), L.frameWindowStyle,
                                    frameWindowExtra))
         return rc;
 
@@ -487,7 +486,7 @@ AppRecord* LoadApplication(const char* path, int32_t startFrame, AppRecord* pare
         return app;
     }
     if (errorOut) *errorOut = rc;
-    if (rc > 0 && g_player.errorMessages) ShowErrorById(nullptr, rc, kPlBoxIconInformation);
+    if (rc > 0 && g_player.errorMessages) Shell().showErrorById(nullptr, rc, kPlBoxIconInformation);
     ZsFileClose(app->dataFile); // a file that failed to load is not kept open
     app->dataFile = kZsNoFile;
     FreeApplication(app);

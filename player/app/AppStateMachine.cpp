@@ -15,9 +15,8 @@
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
 #include "player/app/StandIns.h"
-#include "player/shell/ErrorBox.h"
-#include "player/shell/FrameWindow.h"
-#include "player/shell/MainWindow.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
@@ -140,9 +139,9 @@ void EndFrameAndChooseNext() {
     }
     if (app->state == kAppStateOpenFrame && (app->nextFrame < 0 || app->nextFrame >= count))
         app->state = kAppStateQuit;
-    FlushInputMessages();
+    Shell().flushInputMessages();
     if (!(app->state == kAppStateOpenFrame && app->nextFrame == current)) {
-        ZsWindowClearScrollArea(FrameWindowObject(app));
+        ZsWindowClearScrollArea(Shell().frameWindowObject(app));
         if (app->currentFrame) FreeFrame(app, app->currentFrame);
         app->currentFrameNumber = -1;
     }
@@ -184,7 +183,7 @@ int StepApplication(AppRecord* app, bool startOnly) {
             case kAppStateOpenFrame: {
                 int rc = OpenFrame(app);
                 if (rc == 0) break;
-                if (rc > 0 && g_player.errorMessages) ShowErrorById(nullptr, rc, kPlBoxIconInformation);
+                if (rc > 0 && g_player.errorMessages) Shell().showErrorById(nullptr, rc, kPlBoxIconInformation);
                 app->endError = rc;
                 app->state = kAppStateQuit;
                 return 0;

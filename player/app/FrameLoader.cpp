@@ -17,8 +17,8 @@
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/app/StandIns.h"
-#include "player/shell/ErrorBox.h"
-#include "player/shell/FrameWindow.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsPalette.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
@@ -298,7 +298,7 @@ int LoadFrameChunks(AppRecord* app, int32_t number, FrameDefinition** out) {
 }
 
 void ShowLoadError(int rc) {
-    if (rc > 0 && g_player.errorMessages) ShowErrorById(nullptr, rc, kPlBoxIconInformation);
+    if (rc > 0 && g_player.errorMessages) Shell().showErrorById(nullptr, rc, kPlBoxIconInformation);
 }
 
 // The frame palette was prepared when read: entries 0 to 9 and 246 to 255 are the system's with
@@ -402,7 +402,7 @@ void FreeLayerSprites(FrameDefinition* frame, int32_t layer, bool freeNames) {
         first = size_t(layer);
         last = first + 1;
     }
-    ZsWindow* window = FrameWindowObject(GetCurrentApp());
+    ZsWindow* window = Shell().frameWindowObject(GetCurrentApp());
     for (size_t i = std::max<size_t>(first, 1); i < last; ++i) {
         // The current range may have been moved by the events: only items that exist.
         const LayerValues& v = frame->layers[i].current;
@@ -438,7 +438,7 @@ void FreeFrame(AppRecord* app, FrameDefinition* frame) {
     FreeFrameRunStateAndEvents(app, frame);
     std::vector<uint8_t>().swap(frame->fadeIn);
     std::vector<uint8_t>().swap(frame->fadeOut);
-    ZsWindowDeleteAllSprites(FrameWindowObject(app));
+    ZsWindowDeleteAllSprites(Shell().frameWindowObject(app));
     FreeLayerSprites(frame, -1, true);
     // Whichever form the mapping took is freed, whatever the display is by now.
     ZsPaletteFree(frame->paletteLoaded);

@@ -11,8 +11,8 @@
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/app/StandIns.h"
-#include "player/shell/FrameWindow.h"
-#include "player/shell/MainWindow.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsBuild.h"
 #include "zrvs2/ZsSurface.h"
@@ -47,21 +47,21 @@ uint32_t SpriteCapacity(const FrameDefinition* frame) {
 
 // The main window takes the size of the application on top before it shows.
 void ShowMainWindowSized(bool maximised) {
-    if (AppRecord* current = g_player.currentApp) SizeMainWindow(RootApp(current));
-    ShowMainWindow(maximised);
+    if (AppRecord* current = g_player.currentApp) Shell().sizeMainWindow(RootApp(current));
+    Shell().showMainWindow(maximised);
 }
 
 void ShowWindows(AppRecord* app) {
     if (app->parent) {
-        PlaceFrameWindow(app);
-        ShowFrameWindow(app);
+        Shell().placeFrameWindow(app);
+        Shell().showFrameWindow(app);
         return;
     }
-    const bool mainShown = MainWindowVisible();
-    ShowFrameWindow(app);
+    const bool mainShown = Shell().mainWindowVisible();
+    Shell().showFrameWindow(app);
     if (!mainShown && !(app->header.flagsB & kAppFlagBHidden))
         ShowMainWindowSized((app->header.flagsA & kAppFlagAMaximised) != 0);
-    RealizeMainPalette(MainWindowHandle());
+    Shell().realizeMainPalette(Shell().mainWindowHandle());
 }
 
 // A 256-colour display draws the frame surface with this frame's palette, or a sub-application's
@@ -73,7 +73,7 @@ void GiveSurfacePalette(AppRecord* app, FrameDefinition* frame) {
 }
 
 void EnableRefresh(AppRecord* app, bool on) {
-    ZsWindowEnableRefresh(FrameWindowObject(app), on ? 1 : 0);
+    ZsWindowEnableRefresh(Shell().frameWindowObject(app), on ? 1 : 0);
 }
 
 } // namespace
@@ -117,10 +117,10 @@ std::string FrameWindowTitle(const AppRecord* app, const FrameDefinition* frame)
 void SetWindowTitle(AppRecord* app) {
     const FrameDefinition* frame = app->currentFrame;
     if (app->parent) {
-        if (frame && !frame->name.empty()) PlSetWindowText(FrameWindowHandle(app), frame->name);
+        if (frame && !frame->name.empty()) PlSetWindowText(Shell().frameWindowHandle(app), frame->name);
         return;
     }
-    PlSetWindowText(MainWindowHandle(), FrameWindowTitle(app, frame));
+    PlSetWindowText(Shell().mainWindowHandle(), FrameWindowTitle(app, frame));
 }
 
 int OpenFrame(AppRecord* app) {
@@ -144,7 +144,7 @@ int OpenFrame(AppRecord* app) {
     frame->endArgument = 0;
     ComputeDisplaySize(app, frame);
 
-    ZsWindow* window = FrameWindowObject(app);
+    ZsWindow* window = Shell().frameWindowObject(app);
     ZsSurface* previous = ZsWindowGetSurface(window);
     ZsSurface* surface = nullptr;
     if (!(frame->header.flags & FrameFlags::kNoSurface)) {
@@ -165,18 +165,18 @@ int OpenFrame(AppRecord* app) {
     frame->surface = surface;
 
     ZsWindowOption(window, kZsOptionSpriteCapacity, 0, intptr_t(SpriteCapacity(frame)));
-    FlushInputMessages();
+    Shell().flushInputMessages();
     EnableRefresh(app, false);
-    if (!app->parent && !MainWindowVisible()) {
-        UpdateMainWindowStyle(app);
-        SizeMainWindow(app);
+    if (!app->parent && !Shell().mainWindowVisible()) {
+        Shell().updateMainWindowStyle(app);
+        Shell().sizeMainWindow(app);
     }
-    if (!FrameWindowVisible(app)) PlaceFrameWindow(app);
-    if ((frame->header.flags & FrameFlags::kReplaceWindow) && !MainWindowVisible()) {
+    if (!Shell().frameWindowVisible(app)) Shell().placeFrameWindow(app);
+    if ((frame->header.flags & FrameFlags::kReplaceWindow) && !Shell().mainWindowVisible()) {
         if (!app->parent && (app->header.flagsA & kAppFlagAMaximised) &&
             !(app->header.flagsB & kAppFlagBHidden))
             ShowMainWindowSized(true);
-        PlaceFrameWindow(app);
+        Shell().placeFrameWindow(app);
     }
 
     GiveSurfacePalette(app, frame);

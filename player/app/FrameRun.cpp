@@ -30,8 +30,8 @@
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
 #include "player/app/StandIns.h"
-#include "player/shell/FrameWindow.h"
-#include "player/shell/MainWindow.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
@@ -202,9 +202,9 @@ int AllocFrameRunState(AppRecord* app, FrameDefinition* frame) {
     }
 
     s->bank = app->bank;
-    s->frameWindowObject = FrameWindowObject(app);
-    s->frameWindow = FrameWindowHandle(app);
-    s->mainWindowObject = app->parent ? nullptr : MainWindowObject();
+    s->frameWindowObject = Shell().frameWindowObject(app);
+    s->frameWindow = Shell().frameWindowHandle(app);
+    s->mainWindowObject = app->parent ? nullptr : Shell().mainWindowObject();
     s->mainWindow = app->parent ? nullptr : static_cast<PlWindow*>(g_player.mainWindow);
     s->topLevelWindow = s->mainWindow ? PlGetTopLevel(s->mainWindow) : nullptr;
     s->playerServices = PlayerServicesFor(app);
@@ -233,9 +233,6 @@ int AllocFrameRunState(AppRecord* app, FrameDefinition* frame) {
     s->cursorShowCount = int16_t(PlShowCursor(true));
     frame->hasRunState = true;
     NoteFrameRunState(app, s);
-    SetFramePauseRoutines({PauseAppFrame, ResumeAppFrame});
-    g_eventHost.pauseFrame = PauseFrame;
-    g_eventHost.resumeFrame = ResumeFrame;
     return 0;
 }
 
@@ -266,7 +263,7 @@ void FreeFrameRunStateAndEvents(AppRecord* app, FrameDefinition* frame) {
 
 int ResetFrameSprites(FrameRunState* s) {
     if (!s->keepSprites) {
-        ZsWindowResetSprites(FrameWindowObject(s->app), 1);
+        ZsWindowResetSprites(Shell().frameWindowObject(s->app), 1);
         std::memset(s->objectTable, 0, sizeof(ObjectTableEntry) * size_t(s->maxObjects));
     }
     return 0;

@@ -9,7 +9,8 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/app/FrameRun.h"
 #include "player/runtime/ObjectList.h"
-#include "player/shell/FrameWindow.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsWindow.h"
 
 #include <array>

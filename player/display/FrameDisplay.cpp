@@ -12,7 +12,8 @@
 #include "player/runtime/ObjectDefinition.h"
 #include "player/display/ObjectDisplay.h"
 #include "player/runtime/ObjectList.h"
-#include "player/shell/MainWindow.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsCollisionMap.h"
 #include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsSprite.h"
@@ -387,7 +388,7 @@ void RedrawFrame(FrameRunState* s, uint32_t options) {
     const int32_t viewWidth = surface->width, viewHeight = surface->height;
     if (!keepLayer0) {
         if (f->header.flags & kFrameNoFill) {
-            if (options & kHiddenRepaint) RefreshWithWindowHidden(s->app);
+            if (options & kHiddenRepaint) Shell().refreshWithWindowHidden(s->app);
         } else if (!(f->header.flags & kFrameNoColourFill)) {
             const bool overX = (layer0Flags & LayerFlags::kWrapX) ||
                                (int64_t(f->scrollX) + viewWidth >= 0 && f->scrollX < s->virtualRight);

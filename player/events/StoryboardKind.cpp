@@ -16,7 +16,8 @@
 #include "player/app/FrameLoop.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/shell/FrameWindow.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ void SetVirtualHeight(FrameRunState* f, int32_t v) {
 
 // The display window of the top-level application, whose option word B holds vertical sync.
 ZsWindow* TopDisplayWindow(FrameRunState* f) {
-    return f->app ? FrameWindowObject(RootApp(f->app)) : nullptr;
+    return f->app ? Shell().frameWindowObject(RootApp(f->app)) : nullptr;
 }
 bool VerticalSyncOn(FrameRunState* f) {
     ZsWindow* window = TopDisplayWindow(f);
@@ -295,7 +296,7 @@ void SetBackgroundColour(FrameRunState* f, EventAction* a) {
 void ResetScrollArea(FrameRunState* f) {
     const FrameDefinition* frame = f->frame;
     if (!frame->scrollAreaValue || !f->app) return;
-    ZsWindow* window = FrameWindowObject(f->app);
+    ZsWindow* window = Shell().frameWindowObject(f->app);
     ZsWindowClearScrollArea(window);
     if (frame->header.flags & FrameFlags::kWholeFrame)
         ZsWindowSetScrollArea(window, -kScrollMarginX, -kScrollMarginY, frame->header.width + kScrollMarginX,

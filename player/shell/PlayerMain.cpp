@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "player/app/AppRelease.h"
 #include "player/display/ResourceBanks.h"
 #include "player/runtime/AppList.h"
 #include "player/app/AppLoader.h"

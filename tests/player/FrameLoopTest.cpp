@@ -1,5 +1,6 @@
 // The frame loop in virtual time: pacing at the frame rate, catch-up, pauses, the frame-rate
 // history, and whole runs from frame to frame.
+#include "player/app/AppRelease.h"
 #include "player/app/FrameLoop.h"
 #include "extension-interface/FrameRunState.h"
 #include "platform/Clock.h"

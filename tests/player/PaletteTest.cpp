@@ -2,6 +2,7 @@
 // open: the application palette, each frame's prepared palette, a sub-application's mapping of
 // its palette, and palette chunks the player refuses.
 #include "player/app/AppDisplay.h"
+#include "player/app/AppRelease.h"
 #include "player/runtime/AppList.h"
 #include "player/app/AppLoader.h"
 #include "player/runtime/AppRecord.h"

@@ -1,5 +1,6 @@
 #include "tests/support/PlayerSession.h"
 
+#include "player/app/AppRelease.h"
 #include "player/runtime/AppList.h"
 #include "player/app/AppLoader.h"
 #include "player/shell/MainWindow.h"
