@@ -17,9 +17,32 @@ endif()
 add_compile_options(${ZR_COMMON_FLAGS} ${ZR_SANITIZE_FLAGS} ${ZR_FUZZ_FLAGS})
 add_link_options(${ZR_SANITIZE_FLAGS} ${ZR_FUZZ_FLAGS})
 
-# Every target includes from the repository root: "platform/Files.h", "zrvs2/ZsFile.h",
-# "player/runtime/AppRecord.h".
-include_directories(${PROJECT_SOURCE_DIR})
+# Includes name their layer from the repository root ("zrvs2/ZsFile.h"), but no target sees
+# the whole root: each library includes through a view of the tree (a folder of links to its
+# own folders only), and hands it on to those that link it. So a layer that includes from one it
+# does not link, or from one above it, does not build. Tests, benchmarks, fuzzers and the demo
+# writer see the root (zr_sees_everything). The player's own layers are kept apart by
+# scripts/check-layers.sh.
+function(zr_layer_view target)
+  set(view ${CMAKE_BINARY_DIR}/views/${target})
+  foreach(folder ${ARGN})
+    get_filename_component(parent ${view}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${view}/${folder} SYMBOLIC)
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${view})
+  elseif(type MATCHES "LIBRARY$" AND NOT type STREQUAL "MODULE_LIBRARY")
+    target_include_directories(${target} PUBLIC ${view})
+  else()
+    target_include_directories(${target} PRIVATE ${view})
+  endif()
+endfunction()
+
+function(zr_sees_everything target)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
 
 # A plug-in: an ELF shared object named <name>.zrx with no "lib" prefix.
 function(zr_add_plugin name)

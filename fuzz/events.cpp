@@ -7,7 +7,7 @@
 #include "player/events/EventProgram.h"
 #include "player/events/Expression.h"
 #include "player/events/Prepare.h"
-#include "player/objects/DisplayUpdate.h"
+#include "player/display/DisplayUpdate.h"
 #include "tests/support/EventTestExtension.h"
 #include "tests/support/EventTestFrame.h"
 

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs
-# every test, fuzzes each reader of outside input for a bounded time over its committed corpus,
-# and smoke-tests a real window under Xvfb.
+# Checks that no file includes from a layer above its own, installs what is missing, builds
+# with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test, fuzzes each reader of
+# outside input for a bounded time over its committed corpus, and smoke-tests a real window
+# under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
+echo "== layers"
+bash scripts/check-layers.sh
 bash scripts/install-deps.sh
 
 echo "== sanitizer build and tests"

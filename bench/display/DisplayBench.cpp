@@ -10,7 +10,7 @@
 // of ten repetitions (the bare loop's, of its runs first and last).
 #include "bench/common/BenchReport.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/objects/DisplayUpdate.h"
+#include "player/display/DisplayUpdate.h"
 #include "player/runtime/ObjectList.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/RenderApp.h"

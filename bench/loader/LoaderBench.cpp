@@ -4,8 +4,9 @@
 // five repetitions of each, the file warm in the page cache for both.
 #include "bench/common/BenchReport.h"
 #include "platform/Files.h"
+#include "player/app/AppRelease.h"
 #include "player/runtime/AppList.h"
-#include "player/runtime/AppLoader.h"
+#include "player/app/AppLoader.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/Scratch.h"

@@ -163,14 +163,14 @@ bool GroupRunsNow(FrameRunState* f, EventGroup* group) {
     }
     if (group->flags & GroupFlags::kEvery) {
         // Times in hundredths of a second since the frame started. The next time is kept in 32
-        // bits (the group's two spare words), so an every group keeps its period past the 16-bit
+        // bits (the group's everyNextTime words), so an every group keeps its period past the 16-bit
         // wrap after 11 minutes.
         uint32_t now = uint32_t(f->frameMilliseconds) / 10;
-        uint32_t next = uint32_t(group->unused[0]) | uint32_t(group->unused[1]) << 16;
+        uint32_t next = uint32_t(group->everyNextTime[0]) | uint32_t(group->everyNextTime[1]) << 16;
         if (next != 0 && now < next) return false;
         next = uint32_t(group->runWord1) + now;
-        group->unused[0] = uint16_t(next);
-        group->unused[1] = uint16_t(next >> 16);
+        group->everyNextTime[0] = uint16_t(next);
+        group->everyNextTime[1] = uint16_t(next >> 16);
         group->runWord2 = uint16_t(next);
     }
     return true;

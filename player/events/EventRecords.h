@@ -90,7 +90,7 @@ struct EventGroup {
     uint16_t flags; // GroupFlags
     uint16_t runWord1;
     uint16_t runWord2;
-    uint16_t unused[2];
+    uint16_t everyNextTime[2]; // an every group's next time, low word first
 };
 static_assert(sizeof(EventGroup) == 14);
 

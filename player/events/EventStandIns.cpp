@@ -3,17 +3,12 @@
 #include "platform/Clipboard.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
-#include "platform/Text.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/runtime/FrameLoop.h"
 #include "player/runtime/FrameRandom.h"
 #include "player/runtime/MessagePump.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/shell/CommandLine.h"
-#include "player/shell/ExternalProgram.h"
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -72,19 +67,6 @@ PlWindow* MainWindow() {
     return static_cast<PlWindow*>(g_player.mainWindow);
 }
 
-// The program as the system names it: a path becomes native, a bare name is looked up.
-std::vector<std::string> NativeArguments(const std::vector<std::string>& arguments) {
-    std::vector<std::string> native;
-    for (const std::string& argument : arguments) native.push_back(PlCp1252ToUtf8(argument));
-    if (native.empty() || arguments[0].find_first_of("\\/") == std::string::npos) return native;
-    native[0] = PlNativePath(arguments[0]);
-    // A document rather than a program opens with the system's opener, as the "open" verb would;
-    // its arguments are not passed.
-    if (access(native[0].c_str(), X_OK) != 0 && PlIsRegularFile(arguments[0]))
-        return OpenerArguments(native[0]);
-    return native;
-}
-
 std::string AppPathPart(FrameRunState* frameRunState, int part) {
     if (part == 5) {
         std::string folder = g_player.pluginFolder;
@@ -108,9 +90,7 @@ EventHost DefaultEventHost() {
     host.clipboardHasText = PlClipboardHasText;
     host.clipboardText = PlGetClipboardText;
     host.setClipboardText = [](const std::string& text) { return PlSetClipboardText(text); };
-    host.startProgram = [](const std::vector<std::string>& arguments) {
-        return PlStartProcess(NativeArguments(arguments));
-    };
+    host.startProgram = [](const std::vector<std::string>&) { return int64_t(-1); };
     host.programRunning = PlProcessRunning;
     host.pumpMessagesAndWait = [](FrameRunState*, int64_t program, int milliseconds) {
         PumpMessages(nullptr, 0);
@@ -119,17 +99,12 @@ EventHost DefaultEventHost() {
     host.showMainWindow = [](FrameRunState*, bool shown) {
         if (MainWindow()) PlShowWindow(MainWindow(), shown ? kPlShow : kPlShowHide);
     };
-    host.pauseFrame = PauseFrame;
-    host.resumeFrame = ResumeFrame;
+    host.pauseFrame = [](FrameRunState*) {};
+    host.resumeFrame = [](FrameRunState*) {};
     host.appPathPart = AppPathPart;
-    host.commandLine = [] {
-        const std::string& line = g_player.commandLine;
-        return line.substr(0, FindLastScreenSaverSwitch(line));
-    };
+    host.commandLine = [] { return std::string(); };
     host.embeddedFilePath = [](FrameRunState*, const char*) { return std::string(); };
     host.acquireEmbeddedFile = [](FrameRunState*, const char*) {};
     host.releaseEmbeddedFile = [](FrameRunState*, const char*) {};
     return host;
 }
-
-EventHost g_eventHost = DefaultEventHost();

@@ -227,7 +227,9 @@ struct Preparation {
         ForEachEntryOf(reference, [&](Entry& entry) { entry.eventFlags |= flags; });
     }
 
-    void SecondWalk(EventGroup* group) {
+    // Sets the group's flags from what its elements do (stops and bounces, group lists, once) and
+    // flags the object entries with the tests their conditions need (overlaps, backdrops, play area).
+    void MarkGroupNeeds(EventGroup* group) {
         uint16_t clearMask = kClearMask, setBits = 0;
         EventElement* element = FirstElement(group);
         for (int i = 0; i < group->conditionCount + group->actionCount; ++i, element = NextElement(element)) {
@@ -344,7 +346,9 @@ struct Preparation {
         }
     }
 
-    void ThirdWalk(EventGroup* group) {
+    // Gives every OR condition of the group its first one's code and counts the table places of
+    // its leading conditions.
+    void MergeOrsAndCountPlaces(EventGroup* group) {
         group->flags &= ~(GroupFlags::kOr | GroupFlags::kLogicalOr);
         int16_t orCode = 0;
         EventElement* element = FirstElement(group);
@@ -449,9 +453,9 @@ uint16_t PrepareEvents(FrameRunState* frameRunState, EventProgram& program) {
                  ++i, element = NextElement(element))
                 prep.RelocateElement(element);
         });
-        forEachGroup([&](EventGroup* group) { prep.SecondWalk(group); });
+        forEachGroup([&](EventGroup* group) { prep.MarkGroupNeeds(group); });
         prep.LayOutTables();
-        forEachGroup([&](EventGroup* group) { prep.ThirdWalk(group); });
+        forEachGroup([&](EventGroup* group) { prep.MergeOrsAndCountPlaces(group); });
 
         // Offsets of the lists: the per-loop list first, then one list per counted place.
         if (!AllocZeroedWithRetry(size_t(prep.totalWords) * 4, &program.tables)) return fail();

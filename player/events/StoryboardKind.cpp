@@ -7,16 +7,17 @@
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/Selection.h"
-#include "player/objects/DisplayUpdate.h"
-#include "player/objects/FrameLayers.h"
+#include "player/display/DisplayUpdate.h"
+#include "player/display/FrameLayers.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
-#include "player/runtime/AppStateMachine.h"
+#include "player/app/AppStateMachine.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/runtime/FrameLoop.h"
+#include "player/app/FrameLoop.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/shell/FrameWindow.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ void SetVirtualHeight(FrameRunState* f, int32_t v) {
 
 // The display window of the top-level application, whose option word B holds vertical sync.
 ZsWindow* TopDisplayWindow(FrameRunState* f) {
-    return f->app ? FrameWindowObject(RootApp(f->app)) : nullptr;
+    return f->app ? Shell().frameWindowObject(RootApp(f->app)) : nullptr;
 }
 bool VerticalSyncOn(FrameRunState* f) {
     ZsWindow* window = TopDisplayWindow(f);
@@ -295,7 +296,7 @@ void SetBackgroundColour(FrameRunState* f, EventAction* a) {
 void ResetScrollArea(FrameRunState* f) {
     const FrameDefinition* frame = f->frame;
     if (!frame->scrollAreaValue || !f->app) return;
-    ZsWindow* window = FrameWindowObject(f->app);
+    ZsWindow* window = Shell().frameWindowObject(f->app);
     ZsWindowClearScrollArea(window);
     if (frame->header.flags & FrameFlags::kWholeFrame)
         ZsWindowSetScrollArea(window, -kScrollMarginX, -kScrollMarginY, frame->header.width + kScrollMarginX,

@@ -102,7 +102,7 @@ int EveryN(FrameRunState* f, EventCondition* c, intptr_t) {
     group->flags |= GroupFlags::kEvery;
     group->runWord1 = uint16_t(hundredths > 0xFFFF ? 0xFFFF : hundredths);
     group->runWord2 = 0;
-    group->unused[0] = group->unused[1] = 0; // the wide next time
+    group->everyNextTime[0] = group->everyNextTime[1] = 0; // the wide next time
     return 1;
 }
 

@@ -1,7 +1,7 @@
 #include "player/runtime/AppData.h"
 
 #include "player/runtime/AppRecord.h"
-#include "player/runtime/Provisional.h"
+#include "player/app/StandIns.h"
 #include "zrvs2/ZsFormats.h"
 
 #include <cstring>
@@ -75,7 +75,7 @@ bool IsValidGlobalStringsBlock(const uint8_t* block, size_t size) {
 
 void InitJoystick(AppRecord* app, int player, int joystickId) {
     if (!app->controls || player < 0 || player >= kPlayerCount) return;
-    if (!ProvisionalJoystickPosition(joystickId)) {
+    if (!StandInJoystickPosition(joystickId)) {
         app->controls[2 * player] = uint8_t(kControlKeyboard);
         app->controls[2 * player + 1] = 0;
     }

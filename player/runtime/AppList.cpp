@@ -6,31 +6,15 @@
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/runtime/FrameLoader.h"
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/objects/ResourceBanks.h"
-#include "player/runtime/Provisional.h"
 #include "player/runtime/TempFolders.h"
-#include "player/shell/FrameWindow.h"
 
 #include <algorithm>
 #include <new>
 
 namespace {
-// Data files of main applications: they stay open until the player ends.
-std::vector<ZsInputFile> g_keptDataFiles;
 const std::string kEmpty;
-
-void DeleteEmbeddedFiles(AppRecord* app) {
-    uint32_t cursor = 0;
-    while (void* item = ZsListNext(&app->embeddedFiles, &cursor)) {
-        auto* file = static_cast<EmbeddedFile*>(item);
-        if (!file->tempCopy.empty()) PlDeleteFile(file->tempCopy);
-        delete file;
-    }
-    ZsListFree(&app->embeddedFiles);
-}
 } // namespace
 
 AppRecord* SetCurrentApp(AppRecord* app) {
@@ -71,13 +55,6 @@ void RemoveApp(AppRecord* app) {
     if (apps.empty()) std::vector<AppRecord*>().swap(apps);
 }
 
-void FreeAppList() {
-    while (!g_player.apps.empty()) FreeApplication(g_player.apps.back());
-    std::vector<AppRecord*>().swap(g_player.apps);
-    for (ZsInputFile file : g_keptDataFiles) ZsFileClose(file);
-    g_keptDataFiles.clear();
-}
-
 AppRecord* RootApp(AppRecord* app) {
     while (app && app->parent) app = app->parent;
     return app;
@@ -106,40 +83,4 @@ const std::string& GetTempFolder() {
 
 const std::string& GetAppFileName() {
     return g_player.currentApp ? g_player.currentApp->dataFilePath : kEmpty;
-}
-
-void FreeApplication(AppRecord* app) {
-    if (!app) return;
-    AppRecord* previous = SetCurrentApp(app);
-
-    // At shut-down the library's instance goes before the records still listed: their items
-    // went with it, and nothing may reach it through them.
-    if (app->bank != g_player.instance) app->bank = nullptr;
-    ProvisionalFreeAppMenu(app);
-    StopApplicationSounds(app); // nothing plays on from a bank that goes
-    // A frame still open goes first: its sprites show bank images.
-    if (app->currentFrame) FreeFrame(app, app->currentFrame);
-    // The banks hold every reference to their items, so they go whole before the definitions
-    // that named them; a release that comes after is refused by the banks. Definitions go
-    // before the plug-ins that serve them (they hear of it).
-    ReleaseAllResources(app);
-    FreeObjectDefinitions(app);
-    UnloadExtensions(app);
-    if (app->frameWindowMade) DestroyFrameWindow(app);
-    ReleaseGlobalData(app, true);
-    if (app->dataFile != kZsNoFile) {
-        if (app->parent)
-            ZsFileClose(app->dataFile);
-        else
-            g_keptDataFiles.push_back(app->dataFile);
-        app->dataFile = kZsNoFile;
-    }
-    DeleteEmbeddedFiles(app);
-    RemoveApp(app);
-    if (!app->tempFolder.empty()) PlRemoveFolder(app->tempFolder);
-
-    SetCurrentApp(nullptr);
-    if (previous != app) SetCurrentApp(previous);
-    app->~AppRecord();
-    FreeAndClear(&app);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The list of loaded applications, the current application, and the release of a record.
+// The list of loaded applications and the current application; their release is the
+// application's own (player/app/AppRelease.h).
 #include <string>
 
 struct AppRecord;
@@ -15,8 +16,6 @@ AppRecord* NewAppRecord();
 // AddApp answers false when the list could not grow: the record then stays out of it.
 bool AddApp(AppRecord* app);
 void RemoveApp(AppRecord* app);
-// At shut-down: releases every application still loaded and closes the data files kept open.
-void FreeAppList();
 
 // The player's main window gives the root of the current application; any other window the
 // application whose frame window it is.
@@ -30,6 +29,3 @@ const std::string& GetAppFileName();
 // The topmost ancestor (the application itself without a parent).
 AppRecord* RootApp(AppRecord* app);
 
-// Releases the record and everything it owns; the previous current application is current
-// again afterwards unless it was this one.
-void FreeApplication(AppRecord* app);

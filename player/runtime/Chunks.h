@@ -6,6 +6,7 @@
 // Each reader answers 0, the outside library's file code (zrvs2/ZsFile.h), or a player error
 // id (player/runtime/ErrorCodes.h). Sizes from the file are checked against the file and the
 // chunk before any memory is reserved or written.
+#include "player/runtime/Alloc.h"
 #include "zrvs2/ZsFile.h"
 
 #include <cstddef>
@@ -45,6 +46,16 @@ int ReadChunk(ZsInputFile file, const ChunkHeader& header, T** out, uint32_t* ru
               uint32_t* size = nullptr) {
     return ReadChunk(file, header, reinterpret_cast<void**>(out), runningSum, size);
 }
+
+// A chunk body read whole into memory (ReadChunk), freed at the end of the scope.
+struct ChunkBody {
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    ChunkBody() = default;
+    ChunkBody(const ChunkBody&) = delete;
+    ChunkBody& operator=(const ChunkBody&) = delete;
+    ~ChunkBody() { FreeAndClear(&data); }
+};
 
 // Reads the u32 packed size at the file's position, then unpacks that many bytes into
 // destination, which must come out at exactly unpackedSize bytes. The bytes are taken from the

@@ -9,7 +9,7 @@
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/TempFolders.h"
-#include "player/shell/ErrorBox.h"
+#include "player/runtime/PlayerHooks.h"
 
 #include <cstring>
 #include <vector>
@@ -64,7 +64,7 @@ int ExtractOne(ZsInputFile file, const ChunkHeader& header, const std::string& f
 void ShowExtractionError(int rc) {
     if (rc <= 0 || !g_player.errorMessages) return;
     if (rc == kZsFileErrorRead || rc == kZsFileErrorWrite) rc = kErrorFile;
-    ShowErrorById(nullptr, rc, kPlBoxIconInformation);
+    Shell().showErrorById(nullptr, rc, kPlBoxIconInformation);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/shell/ErrorBox.h"
+#include "player/runtime/PlayerHooks.h"
 
 #include <malloc.h>
 
@@ -71,9 +71,9 @@ char* CopyText(std::string_view text) {
 
 void ShowPluginMessage(int id, std::string_view fileName) {
     if (id == kErrorCannotFind)
-        ShowCannotFindMessage(fileName);
+        Shell().showCannotFindMessage(fileName);
     else
-        ShowCannotLoadMessage(fileName);
+        Shell().showCannotLoadMessage(fileName);
 }
 
 template <class Routine> Routine Symbol(PlModule* module, const char* name) {

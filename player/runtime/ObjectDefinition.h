@@ -19,13 +19,14 @@ struct FrameDefinition;
 struct FrameItem;
 
 // Definitions are of the backdrop kinds (0 shapes, 1 images), the built-in kinds (2 to 9) and
-// the extension kinds (32 to 127) of ObjectKind.
+// the extension kinds (32 to 127) of ObjectKind. A definition's kind is checked against that range
+// when it is read; these answer for a checked one.
 inline constexpr int16_t kShapeBackdropKind = 0;
 inline constexpr int16_t kImageBackdropKind = 1;
-inline bool IsObjectKind(int16_t kind) {
+inline bool IsObjectDefinitionKind(int16_t kind) {
     return kind >= ObjectKind::kActive;
 }
-inline bool IsExtensionKind(int16_t kind) {
+inline bool IsExtensionDefinitionKind(int16_t kind) {
     return kind >= ObjectKind::kFirstExtension;
 }
 

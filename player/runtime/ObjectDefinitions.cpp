@@ -13,7 +13,7 @@
 #include "player/runtime/ObjectProperties.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/runtime/Provisional.h"
+#include "player/app/StandIns.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,7 +46,7 @@ bool IsDefinitionKind(int16_t kind) {
 
 // The slot that serves an extension kind, when a plug-in is loaded in it.
 ExtensionEntry* ExtensionOf(AppRecord* app, int16_t kind) {
-    return IsExtensionKind(kind) ? GetExtensionEntry(app, kind) : nullptr;
+    return IsExtensionDefinitionKind(kind) ? GetExtensionEntry(app, kind) : nullptr;
 }
 
 uint8_t* EditData(ObjectDefinition* definition) {
@@ -144,9 +144,9 @@ void CreatePluginMovements(AppRecord* app, ObjectDefinition* definition) {
     for (uint32_t i = 0, n = view.movementCount(); i < n; ++i) {
         PropertiesView::Movement m = view.movement(i);
         if (m.type != kMovementTypePlugin) continue;
-        ProvisionalCreatePluginMovement(app, definition, i, m.name, m.identifier,
-                                        definition->properties + m.record + kPluginMovementData,
-                                        m.recordSize - kPluginMovementData);
+        StandInCreatePluginMovement(app, definition, i, m.name, m.identifier,
+                                    definition->properties + m.record + kPluginMovementData,
+                                    m.recordSize - kPluginMovementData);
     }
 }
 
@@ -248,7 +248,7 @@ bool CountsAtFrameStart(const FrameDefinition* frame, const ObjectDefinition* d)
 ObjectDefinition* FrameDefinitionFrom(AppRecord* app, size_t index) {
     for (size_t i = index; i < app->definitions.size(); ++i) {
         ObjectDefinition* d = app->definitions[i];
-        if (IsObjectKind(d->kind) && (d->flags & DefinitionFlags::kUsedByFrame)) {
+        if (IsObjectDefinitionKind(d->kind) && (d->flags & DefinitionFlags::kUsedByFrame)) {
             app->definitionCursor = uint32_t(i);
             return d;
         }
@@ -259,7 +259,7 @@ ObjectDefinition* FrameDefinitionFrom(AppRecord* app, size_t index) {
 
 FrameItem* FrameObjectItemFrom(FrameDefinition* frame, size_t index) {
     for (size_t i = index; i < frame->items.size(); ++i) {
-        if (IsObjectKind(frame->items[i].kind)) {
+        if (IsObjectDefinitionKind(frame->items[i].kind)) {
             frame->itemCursor = uint32_t(i);
             return &frame->items[i];
         }
@@ -397,7 +397,7 @@ void CountFrameItemUses(AppRecord* app, FrameDefinition* frame) {
             if (!(d->flags & kLoaded)) d->flags |= kToLoad;
         }
         ++d->frameItemCount;
-        if (IsObjectKind(d->kind) && item.createdByEvents == 0) d->flags |= kCreatedAtStart;
+        if (IsObjectDefinitionKind(d->kind) && item.createdByEvents == 0) d->flags |= kCreatedAtStart;
     }
 }
 
@@ -420,7 +420,7 @@ int LoadObjectProperties(AppRecord* app, ObjectDefinition* definition) {
     if (int rc = ReadChunk(file, chunk, &definition->properties, nullptr, &definition->propertiesSize))
         return rc;
     int rc = ValidateProperties(definition->kind, definition->properties, definition->propertiesSize);
-    if (rc == 0 && IsExtensionKind(definition->kind)) rc = LoadExtensionData(app, definition);
+    if (rc == 0 && IsExtensionDefinitionKind(definition->kind)) rc = LoadExtensionData(app, definition);
     if (rc) {
         FreeAndClear(&definition->properties);
         definition->propertiesSize = 0;
@@ -430,9 +430,9 @@ int LoadObjectProperties(AppRecord* app, ObjectDefinition* definition) {
     definition->flags = (definition->flags &
                          ~(DefinitionFlags::kCounted | DefinitionFlags::kToLoad | DefinitionFlags::kReload)) |
                         DefinitionFlags::kLoaded;
-    if (IsObjectKind(definition->kind)) CreatePluginMovements(app, definition);
+    if (IsObjectDefinitionKind(definition->kind)) CreatePluginMovements(app, definition);
     PropertiesView view(definition->properties, definition->propertiesSize);
-    if (IsExtensionKind(definition->kind)) {
+    if (IsExtensionDefinitionKind(definition->kind)) {
         ExtensionEntry* entry = ExtensionOf(app, definition->kind);
         if (entry && entry->UpdateFileNames)
             entry->UpdateFileNames(PlayerServicesFor(app), 0, EditData(definition), RemapPathRoutine);
@@ -449,7 +449,7 @@ void FreeDefinitionProperties(AppRecord* app, ObjectDefinition* definition) {
     if (definition->properties) {
         if (ExtensionEntry* entry = ExtensionOf(app, definition->kind); entry && entry->UnloadObject)
             entry->UnloadObject(PlayerServicesFor(app), EditData(definition), 1);
-        if (IsObjectKind(definition->kind)) ProvisionalFreePluginMovements(app, definition);
+        if (IsObjectDefinitionKind(definition->kind)) StandInFreePluginMovements(app, definition);
         FreeAndClear(&definition->properties);
         definition->propertiesSize = 0;
         definition->subAppFileName.clear();
@@ -498,11 +498,11 @@ int LoadObjectResources(AppRecord* app, ObjectDefinition* definition) {
         (definition->flags & DefinitionFlags::kCounted))
         return 0;
     ResourceUseArrays arrays;
-    if (!ProvisionalAllocResourceUses(&arrays)) return kErrorNoMemory;
+    if (!StandInAllocResourceUses(&arrays)) return kErrorNoMemory;
     const intptr_t word = reinterpret_cast<intptr_t>(&arrays);
-    EnumDefinitionResources(app, definition, ProvisionalCountResource, word, 0);
-    ProvisionalAddResources(app, &arrays);
-    EnumDefinitionResources(app, definition, ProvisionalRemapResource, word, 0);
+    EnumDefinitionResources(app, definition, StandInCountResource, word, 0);
+    StandInAddResources(app, &arrays);
+    EnumDefinitionResources(app, definition, StandInRemapResource, word, 0);
     definition->flags |= DefinitionFlags::kCounted;
     return 0;
 }
@@ -532,7 +532,7 @@ uint32_t ScrollAreaMask(const AppRecord* app, const FrameDefinition* frame) {
         const ObjectDefinition* d = GetDefinition(app, item.definition);
         if (!d || !d->properties) continue;
         PropertiesView view(d->properties, d->propertiesSize);
-        if (IsObjectKind(d->kind)) {
+        if (IsObjectDefinitionKind(d->kind)) {
             if (view.objectFlags() & PropertiesFlags::kDrawnWithFrame)
                 mask |= view.displayFlags() >> PropertiesDisplayFlags::kObstacleShift & 3;
         } else {

@@ -3,9 +3,9 @@
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/ObjectLayout.h"
 #include "player/events/Evaluation.h"
-#include "player/objects/KindRoutineTable.h"
+#include "player/runtime/KindRoutineTable.h"
 #include "player/runtime/ExtensionHost.h"
-#include "player/runtime/ObjectDisplay.h"
+#include "player/display/ObjectDisplay.h"
 #include "player/runtime/ObjectTable.h"
 #include "zrvs2/ZsSprite.h"
 
@@ -103,7 +103,7 @@ void DestroyFrameObject(FrameRunState* s, int32_t number, bool fast) {
         --s->controlWindowObjects;
     RunFlagRoutines(object, kDestroyFlagRoutines, fast ? 1 : 0);
     if (!IsExtensionObject(object)) {
-        const KindRoutines* kind = KindRoutinesOf(object->kind);
+        const ObjectKindRoutines* kind = ObjectKindRoutinesOf(object->kind);
         if (kind && kind->destroy) kind->destroy(object, fast ? 1 : 0);
     } else {
         DestroyExtensionObject(s->app, object, fast);

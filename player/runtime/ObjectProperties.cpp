@@ -130,9 +130,9 @@ uint32_t MinimumPropertiesSize(int16_t kind) {
 int ValidateProperties(int16_t kind, const uint8_t* block, uint32_t size) {
     const PropertiesView p(block, size);
     if (!block || size < MinimumPropertiesSize(kind)) return kErrorFile;
-    if (!IsObjectKind(kind)) return 0;
+    if (!IsObjectDefinitionKind(kind)) return 0;
     bool ok = ValidMovements(p) && ValidAnimations(p) && ValidKindBlock(kind, p) && ValidTransitions(p);
-    if (ok && IsExtensionKind(kind)) ok = ValidEditData(p);
+    if (ok && IsExtensionDefinitionKind(kind)) ok = ValidEditData(p);
     return ok ? 0 : kErrorFile;
 }
 

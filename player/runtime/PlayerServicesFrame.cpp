@@ -7,8 +7,6 @@
 
 namespace {
 
-ObjectServiceRoutines g_objectRoutines;
-
 // The object's own application is current while its service runs, so that an object inside a
 // sub-application acts on its own frame.
 class ObjectApp {
@@ -26,8 +24,8 @@ private:
 
 void RequestFullRedraw(FrameRunState* frameRunState) {
     if (!frameRunState) return;
-    if (g_objectRoutines.requestRedraw)
-        g_objectRoutines.requestRedraw(frameRunState);
+    if (g_playerHooks.objectServices.requestRedraw)
+        g_playerHooks.objectServices.requestRedraw(frameRunState);
     else
         frameRunState->redrawFlags |= RedrawFlags::kFullRedraw | RedrawFlags::kSecondRedraw;
 }
@@ -53,12 +51,8 @@ intptr_t AsFloatBits(const ValueRecord& value) {
 
 } // namespace
 
-void SetObjectServiceRoutines(const ObjectServiceRoutines& routines) {
-    g_objectRoutines = routines;
-}
-
 intptr_t SelectLoopRoutineService(ObjectHeader* object, intptr_t, intptr_t) {
-    if (object && g_objectRoutines.selectLoopRoutine) g_objectRoutines.selectLoopRoutine(object);
+    if (object && g_playerHooks.objectServices.selectLoopRoutine) g_playerHooks.objectServices.selectLoopRoutine(object);
     return 0;
 }
 
@@ -76,15 +70,15 @@ intptr_t RequestRedrawService(ObjectHeader* object, intptr_t, intptr_t) {
 intptr_t ObjectChangedService(ObjectHeader* object, intptr_t, intptr_t) {
     if (!object) return 0;
     ObjectApp scope(object);
-    if (g_objectRoutines.notifyObjectChanged) g_objectRoutines.notifyObjectChanged(object);
+    if (g_playerHooks.objectServices.notifyObjectChanged) g_playerHooks.objectServices.notifyObjectChanged(object);
     return 0;
 }
 
 intptr_t DestroyObjectService(ObjectHeader* object, intptr_t, intptr_t) {
     if (!object || !object->frameRunState) return 0;
     ObjectApp scope(object);
-    if (g_objectRoutines.markObjectForDestroy)
-        g_objectRoutines.markObjectForDestroy(object->frameRunState, object->number);
+    if (g_playerHooks.objectServices.markObjectForDestroy)
+        g_playerHooks.objectServices.markObjectForDestroy(object->frameRunState, object->number);
     else
         MarkInBitmap(object->frameRunState, object->number);
     return 0;
@@ -104,8 +98,8 @@ int32_t HeldPosition(intptr_t coordinate) {
 intptr_t SetPositionService(ObjectHeader* object, intptr_t x, intptr_t y) {
     if (!object) return 0;
     const int32_t heldX = HeldPosition(x), heldY = HeldPosition(y);
-    if ((object->flags & ObjectFlags::kMovement) && g_objectRoutines.moveTo) {
-        g_objectRoutines.moveTo(object, heldX, heldY);
+    if ((object->flags & ObjectFlags::kMovement) && g_playerHooks.objectServices.moveTo) {
+        g_playerHooks.objectServices.moveTo(object, heldX, heldY);
         return 0;
     }
     object->x = heldX;

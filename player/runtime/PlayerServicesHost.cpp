@@ -11,8 +11,8 @@
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/shell/FrameWindow.h"
-#include "player/shell/MainWindow.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsFile.h"
 
 #include <dlfcn.h>
@@ -31,7 +31,6 @@ bool g_servicesInstalled = false;
 std::vector<std::pair<const AppRecord*, FrameRunState*>> g_frameRunStates;
 std::vector<PlWindow*> g_modelessDialogs;
 bool g_modal = false;
-FramePauseRoutines g_pauseRoutines;
 
 } // namespace
 
@@ -48,13 +47,6 @@ void InstallServices() {
     g_services.PlayerVersionService = PlayerVersionService;
     g_services.GeneralService = GeneralService;
     g_servicesInstalled = true;
-    // The object services of run-time plug-ins reach the frame's object list itself.
-    ObjectServiceRoutines objects;
-    objects.selectLoopRoutine = [](ObjectHeader* object) { SelectLoopRoutine(object, 0, 0); };
-    objects.notifyObjectChanged = [](ObjectHeader* object) { NotifyObjectChanged(object); };
-    objects.markObjectForDestroy = MarkObjectForDestroy;
-    objects.requestRedraw = [](FrameRunState* frameRunState) { RequestRedraw(frameRunState, true); };
-    SetObjectServiceRoutines(objects);
 }
 
 namespace {
@@ -144,10 +136,10 @@ PlayerServices* PlayerServicesFor(AppRecord* app) {
     PlayerServices& s = g_services;
     s.playerInstance = &g_player;
     s.library = g_player.instance;
-    s.mainWindowObject = MainWindowObject();
+    s.mainWindowObject = Shell().mainWindowObject();
     s.mainWindow = static_cast<PlWindow*>(g_player.mainWindow);
-    s.frameWindowObject = app ? FrameWindowObject(app) : nullptr;
-    s.frameWindow = app ? FrameWindowHandle(app) : nullptr;
+    s.frameWindowObject = app ? Shell().frameWindowObject(app) : nullptr;
+    s.frameWindow = app ? Shell().frameWindowHandle(app) : nullptr;
     s.displayMode = intptr_t(g_player.displayModeWord);
     s.app = app;
     s.frame = app ? app->currentFrame : nullptr;
@@ -337,10 +329,6 @@ uint32_t ModalTimerPeriod(uint32_t frameRate) {
     return std::max<uint32_t>(frameRate ? 1000 / frameRate : 1000, 10);
 }
 
-void SetFramePauseRoutines(const FramePauseRoutines& routines) {
-    g_pauseRoutines = routines;
-}
-
 void BeginModal() {
     if (g_modal) return;
     g_modal = true;
@@ -362,8 +350,8 @@ void BeginModal() {
                                ModalTimerPeriod(app->header.frameRate));
                     app->modalTimer = true;
                 }
-            } else if (g_pauseRoutines.pause) {
-                g_pauseRoutines.pause(app);
+            } else if (g_playerHooks.framePause.pause) {
+                g_playerHooks.framePause.pause(app);
             }
         }
     }
@@ -383,9 +371,9 @@ void EndModal() {
         } else if (app->modalTimer) {
             PlKillTimer(static_cast<PlWindow*>(g_player.mainWindow), kModalTimerId);
             app->modalTimer = false;
-        } else if (g_pauseRoutines.resume) {
+        } else if (g_playerHooks.framePause.resume) {
             // The phase paused the frame (no timer was started for it).
-            g_pauseRoutines.resume(app);
+            g_playerHooks.framePause.resume(app);
         }
     }
     SetCurrentApp(previous);

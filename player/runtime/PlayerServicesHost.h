@@ -4,6 +4,7 @@
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/PlayerServices.h"
 #include "platform/Window.h"
+#include "player/runtime/PlayerHooks.h"
 
 #include <cstdint>
 #include <string_view>
@@ -13,8 +14,8 @@ struct EmbeddedFile;
 
 // ---- The services record.
 
-// Writes the record's routine words and puts the frame's object list behind the object
-// services; the player does it as it starts, and the record does it on first use.
+// Writes the record's routine words; the player does it as it starts, and the record does it on
+// first use.
 void InstallServices();
 
 // The one record of the player, its routine words installed, its handles and current records
@@ -48,13 +49,6 @@ bool IsModelessDialogMessage(const PlMsg* message);
 // The modal phase of a plug-in's own window, dialog or menu (general services 106 and 107).
 void BeginModal();
 void EndModal();
-// The frame's pause and resume, supplied by the frame code; until then a modal phase that would
-// pause the frame leaves it running.
-struct FramePauseRoutines {
-    void (*pause)(AppRecord* app) = nullptr;
-    void (*resume)(AppRecord* app) = nullptr;
-};
-void SetFramePauseRoutines(const FramePauseRoutines& routines);
 // Timer 11 of the main window while an application keeps running through a modal phase.
 inline constexpr uintptr_t kModalTimerId = 11;
 uint32_t ModalTimerPeriod(uint32_t frameRate);
@@ -95,15 +89,3 @@ int32_t HeldPosition(intptr_t coordinate);
 intptr_t SetPositionService(ObjectHeader* object, intptr_t x, intptr_t y);
 intptr_t EmptyService(ObjectHeader*, intptr_t, intptr_t);
 
-// The object-list routines behind the object services, supplied by the frame's object code;
-// until then an object is marked for destruction in the frame's bitmap, a full redraw is asked
-// through the frame run state's redraw flags, and positions are written directly.
-struct ObjectServiceRoutines {
-    void (*selectLoopRoutine)(ObjectHeader* object) = nullptr;
-    void (*notifyObjectChanged)(ObjectHeader* object) = nullptr;
-    void (*markObjectForDestroy)(FrameRunState* frameRunState, int32_t objectNumber) = nullptr;
-    void (*requestRedraw)(FrameRunState* frameRunState) = nullptr;
-    // The movement's set-position routine of an object with a movement (flag 0x10).
-    void (*moveTo)(ObjectHeader* object, int32_t x, int32_t y) = nullptr;
-};
-void SetObjectServiceRoutines(const ObjectServiceRoutines& routines);

@@ -2,17 +2,18 @@
 
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
-#include "player/objects/ResourceBanks.h"
+#include "player/app/AppRelease.h"
+#include "player/display/ResourceBanks.h"
 #include "player/runtime/AppList.h"
-#include "player/runtime/AppLoader.h"
+#include "player/app/AppLoader.h"
 #include "player/runtime/AppRecord.h"
-#include "player/runtime/AppStateMachine.h"
+#include "player/app/AppStateMachine.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/ExtensionFiles.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/runtime/Provisional.h"
+#include "player/app/StandIns.h"
 #include "player/runtime/TempFolders.h"
 #include "player/shell/CommandLine.h"
 #include "player/shell/ErrorBox.h"
@@ -56,7 +57,7 @@ void ShutdownPlayer() {
         ZsSoundStop(g_player.instance, kZsSoundTypeMusic, 0);
         ZsSoundStop(g_player.instance, kZsSoundTypeSample, 0);
     }
-    ProvisionalFreeFilterManagers();
+    StandInFreeFilterManagers();
     CloseMainWindow(); // frees the instance and the palette too
     FreeAppList();
     // The classes go once no window of theirs is left.
@@ -127,7 +128,7 @@ int PlayerMain(std::string_view commandLine) {
         ShutdownPlayer();
         return kExitStartFailed;
     }
-    ProvisionalInitFilterManagers();
+    StandInInitFilterManagers();
     if (!StartApplication(app)) {
         FreeApplication(app);
         ShutdownPlayer();

@@ -1,3 +1,4 @@
+#include "player/app/AppRelease.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"

@@ -1,4 +1,4 @@
-#include "player/runtime/AppDisplay.h"
+#include "player/app/AppDisplay.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerGlobals.h"

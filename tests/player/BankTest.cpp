@@ -1,7 +1,8 @@
 // The application's resource banks: offset tables read against their banks, items loaded on first
 // use from plain and compressed banks, references brought to each frame's uses, temporary music
 // files, and refusal of every size and offset that lies.
-#include "player/objects/ResourceBanks.h"
+#include "player/app/AppRelease.h"
+#include "player/display/ResourceBanks.h"
 
 #include "platform/Files.h"
 #include "player/runtime/AppList.h"

@@ -1,9 +1,9 @@
 // The per-loop display update: no refresh on a frame's first loop, the queue of deferred drawing,
 // and what a change of the scroll position does to the activity area and to objects.
-#include "player/objects/DisplayUpdate.h"
+#include "player/display/DisplayUpdate.h"
 
 #include "extension-interface/ObjectLayout.h"
-#include "player/runtime/ObjectDisplay.h"
+#include "player/display/ObjectDisplay.h"
 #include "tests/support/RenderFrame.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"

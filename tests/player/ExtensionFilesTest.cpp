@@ -1,5 +1,6 @@
 // Plug-in files stored in the player's program file: extracted into the player's own temporary
 // folder, loaded from there, deleted at exit.
+#include "player/app/AppRelease.h"
 #include "player/runtime/ExtensionFiles.h"
 #include "platform/Files.h"
 #include "player/runtime/AppList.h"

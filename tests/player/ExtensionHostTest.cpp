@@ -1,9 +1,10 @@
 // The extension host with real plug-ins of the build: the probe (which journals every call it
 // receives), its copy without GetRunObjectInfos, and the stage-effects plug-in.
+#include "player/app/AppRelease.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
-#include "player/runtime/AppStateMachine.h"
+#include "player/app/AppStateMachine.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"

@@ -240,7 +240,8 @@ TEST(ExtensionServices, ObjectServicesActUnderTheObjectsOwnApplication) {
         o->x = x * 10;
         o->y = y * 10;
     };
-    SetObjectServiceRoutines(routines);
+    const ObjectServiceRoutines kept = g_playerHooks.objectServices;
+    g_playerHooks.objectServices = routines;
     SetCurrentApp(parent);
     frame->services.DestroyObjectService(object.object(), 0, 0);
     EXPECT_EQ(seen, &child) << "the sub-application is current while its object is destroyed";
@@ -252,7 +253,7 @@ TEST(ExtensionServices, ObjectServicesActUnderTheObjectsOwnApplication) {
     object->flags = ObjectFlags::kMovement;
     frame->services.SetPositionService(object.object(), 4, 5);
     EXPECT_EQ(object->x, 40);
-    SetObjectServiceRoutines({});
+    g_playerHooks.objectServices = {}; // without the object list's routines
 
     // Marked in the frame's bitmap once, however often it is asked; numbers outside are ignored.
     frame->services.DestroyObjectService(object.object(), 0, 0);
@@ -263,6 +264,7 @@ TEST(ExtensionServices, ObjectServicesActUnderTheObjectsOwnApplication) {
     EXPECT_EQ(frame->destroyPending, 1);
     frame->services.RequestRedrawService(object.object(), 0, 0);
     EXPECT_EQ(frame->redrawFlags, RedrawFlags::kFullRedraw | RedrawFlags::kSecondRedraw);
+    g_playerHooks.objectServices = kept;
 }
 
 TEST(ExtensionServices, GeneralServicesAndTheRecordsWords) {
@@ -376,7 +378,8 @@ TEST(ExtensionServices, AModalPhasePausesTheFrameOrKeepsItRunning) {
     app->state = kAppStateRunning;
     static int pauses, resumes;
     pauses = resumes = 0;
-    SetFramePauseRoutines({[](AppRecord*) { ++pauses; }, [](AppRecord*) { ++resumes; }});
+    const FramePauseRoutines kept = g_playerHooks.framePause;
+    g_playerHooks.framePause = {[](AppRecord*) { ++pauses; }, [](AppRecord*) { ++resumes; }};
     BeginModal();
     BeginModal(); // ignored
     EXPECT_EQ(pauses, 1);
@@ -403,7 +406,7 @@ TEST(ExtensionServices, AModalPhasePausesTheFrameOrKeepsItRunning) {
     EndModal();
     EXPECT_FALSE(app->modalTimer);
     EXPECT_EQ(pauses, 1);
-    SetFramePauseRoutines({});
+    g_playerHooks.framePause = kept;
 }
 
 } // namespace

@@ -1,17 +1,18 @@
 // The frame loop in virtual time: pacing at the frame rate, catch-up, pauses, the frame-rate
 // history, and whole runs from frame to frame.
-#include "player/runtime/FrameLoop.h"
+#include "player/app/AppRelease.h"
+#include "player/app/FrameLoop.h"
 #include "extension-interface/FrameRunState.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
 #include "player/runtime/AppList.h"
-#include "player/runtime/AppLoader.h"
+#include "player/app/AppLoader.h"
 #include "player/runtime/AppRecord.h"
-#include "player/runtime/AppStateMachine.h"
+#include "player/app/AppStateMachine.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/runtime/FrameLoader.h"
+#include "player/app/FrameLoader.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/runtime/Provisional.h"
+#include "player/app/StandIns.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/FrameScript.h"
 #include "tests/support/PlayerSession.h"
@@ -101,11 +102,11 @@ TEST(FrameLoop, CatchUpRunsAtMostThreeLoopsAndDrawsTheLast) {
     ASSERT_TRUE(s->loopFlags & FrameLoopFlags::kCatchUp);
     RunLoopStep(s);
     PlSleepMs(200); // a stall of 10 ticks
-    const int draws = ProvisionalDisplayCount();
+    const int draws = StandInDisplayCount();
     std::vector<int> drawn;
     for (int i = 0; i < 3; ++i) {
         RunLoopStep(s);
-        drawn.push_back(ProvisionalDisplayCount() - draws);
+        drawn.push_back(StandInDisplayCount() - draws);
     }
     EXPECT_EQ(s->loopCount, 4);
     EXPECT_EQ(drawn, (std::vector<int>{0, 0, 1}));
@@ -137,7 +138,7 @@ TEST(FrameLoop, PausesNestAndDoNotCount) {
     ASSERT_NE(open.state, nullptr);
     FrameRunState* s = open.state;
     RunLoopStep(s);
-    const int pauses = ProvisionalPauseBroadcasts(true), continues = ProvisionalPauseBroadcasts(false);
+    const int pauses = StandInPauseBroadcasts(true), continues = StandInPauseBroadcasts(false);
     PauseFrame(s);
     PauseFrame(s);
     PlSleepMs(300);
@@ -148,8 +149,8 @@ TEST(FrameLoop, PausesNestAndDoNotCount) {
     EXPECT_EQ(s->loopCount, 1); // one resume is not enough
     ResumeFrame(s);
     ResumeFrame(s); // a frame that is not paused ignores it
-    EXPECT_EQ(ProvisionalPauseBroadcasts(true) - pauses, 1);
-    EXPECT_EQ(ProvisionalPauseBroadcasts(false) - continues, 1);
+    EXPECT_EQ(StandInPauseBroadcasts(true) - pauses, 1);
+    EXPECT_EQ(StandInPauseBroadcasts(false) - continues, 1);
     PlSleepMs(20);
     RunLoopStep(s);
     EXPECT_EQ(s->loopCount, 2);
@@ -211,7 +212,7 @@ void ResumeAfterTimer(PlWindow*, unsigned, uintptr_t id, uint32_t) {
 // paused for 500 ms at its 5th.
 void ScriptedLoop(FrameRunState* s) {
     if (g_frames.empty() || g_frames.back().number != s->frame->number)
-        g_frames.push_back({s->frame->number, 0, ProvisionalDisplayCount(), PlTimeMs(), 0});
+        g_frames.push_back({s->frame->number, 0, StandInDisplayCount(), PlTimeMs(), 0});
     FrameRecord& f = g_frames.back();
     ++f.loops;
     f.lastLoop = PlTimeMs();

@@ -1,17 +1,17 @@
 // The frame run state: its tables, the start of a frame, the requests a loop handles itself, and
 // the end of a frame.
-#include "player/runtime/FrameRun.h"
+#include "player/app/FrameRun.h"
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectHeader.h"
 #include "platform/Clock.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
-#include "player/runtime/AppStateMachine.h"
+#include "player/app/AppStateMachine.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/runtime/FrameLoader.h"
-#include "player/runtime/FrameLoop.h"
+#include "player/app/FrameLoader.h"
+#include "player/app/FrameLoop.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/runtime/Provisional.h"
+#include "player/app/StandIns.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/FrameScript.h"
 #include "tests/support/PlayerSession.h"
@@ -99,7 +99,7 @@ TEST(FrameRun, TheFrameStartMakesItsObjects) {
     FrameSpec f;
     for (uint16_t d = 1; d <= 9; ++d) f.items.push_back({uint16_t(100 + d), d, 0, 0, uint16_t(d == 9), 0});
     spec.frames = {f};
-    ProvisionalClearCreateRequests();
+    StandInClearCreateRequests();
     OpenApp open(spec);
     ASSERT_NE(open.state(), nullptr);
     struct Made {
@@ -108,8 +108,7 @@ TEST(FrameRun, TheFrameStartMakesItsObjects) {
         bool operator==(const Made&) const = default;
     };
     std::vector<Made> made;
-    for (const ProvisionalCreateRequest& r : ProvisionalCreateRequests())
-        made.push_back({r.frameItem, r.flags});
+    for (const StandInCreateRequest& r : StandInCreateRequests()) made.push_back({r.frameItem, r.flags});
     const std::vector<Made> expected = {
         {101, 0}, // visible active
         {102, 2}, // hidden active
@@ -120,7 +119,7 @@ TEST(FrameRun, TheFrameStartMakesItsObjects) {
                   // 7: no object for its item; 8: a backdrop; 9: made by the events
     };
     EXPECT_EQ(made, expected);
-    ProvisionalClearCreateRequests();
+    StandInClearCreateRequests();
 }
 
 TEST(FrameRun, TheObjectInfoListDescribesTheFramesDefinitions) {

@@ -1,11 +1,11 @@
 // The display binding of objects: sprite flags from the definition, hiding and showing, culling
 // against the activity and play areas, flashing, the display chain, owner-drawn sprites and the
 // second stage of destruction that waits for the library.
-#include "player/runtime/ObjectDisplay.h"
+#include "player/display/ObjectDisplay.h"
 
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/objects/DisplayUpdate.h"
+#include "player/display/DisplayUpdate.h"
 #include "player/runtime/ObjectList.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/PlayerSession.h"

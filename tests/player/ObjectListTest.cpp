@@ -5,8 +5,8 @@
 
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/runtime/CreateObject.h"
-#include "player/runtime/ObjectDisplay.h"
+#include "player/display/CreateObject.h"
+#include "player/display/ObjectDisplay.h"
 #include "player/runtime/ObjectTable.h"
 #include "tests/support/PlayerSession.h"
 #include "tests/support/RenderFrame.h"

@@ -1,14 +1,15 @@
 // Palettes of applications written with frame palettes, read by the loader and the frames that
 // open: the application palette, each frame's prepared palette, a sub-application's mapping of
 // its palette, and palette chunks the player refuses.
-#include "player/runtime/AppDisplay.h"
+#include "player/app/AppDisplay.h"
+#include "player/app/AppRelease.h"
 #include "player/runtime/AppList.h"
-#include "player/runtime/AppLoader.h"
+#include "player/app/AppLoader.h"
 #include "player/runtime/AppRecord.h"
-#include "player/runtime/AppStateMachine.h"
+#include "player/app/AppStateMachine.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/runtime/FrameLoader.h"
+#include "player/app/FrameLoader.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/PlayerSession.h"

@@ -2,8 +2,8 @@
 // images: transparency, ink effects, order, hidden and culled objects; and objects of a loaded
 // frame's items destroyed at a loop's end with their sprites.
 #include "extension-interface/ObjectLayout.h"
-#include "player/objects/DisplayUpdate.h"
-#include "player/runtime/ObjectDisplay.h"
+#include "player/display/DisplayUpdate.h"
+#include "player/display/ObjectDisplay.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/FrameWindow.h"

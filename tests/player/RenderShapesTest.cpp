@@ -1,6 +1,6 @@
 // Shape backdrops drawn into a surface and compared pixel for pixel with a committed image:
 // lines by their direction bits, outlines, solid, gradient and motif fills, inks.
-#include "player/objects/FrameDisplay.h"
+#include "player/display/FrameDisplay.h"
 
 #include "tests/support/BankWriter.h"
 #include "tests/support/ImageCompare.h"

@@ -1,6 +1,7 @@
 // The main and frame windows: made from their descriptors, styled and sized after the
 // application header, the frame window placed in the main window, docked windows laid out, and
 // the queue flushed of input only.
+#include "player/app/AppRelease.h"
 #include "player/shell/FrameWindow.h"
 #include "player/shell/MainWindow.h"
 

@@ -1,6 +1,6 @@
 #include "tests/support/FrameScript.h"
 
-#include "player/runtime/FrameLoop.h"
+#include "player/app/FrameLoop.h"
 
 namespace zrtest {
 

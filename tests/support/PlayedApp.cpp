@@ -4,9 +4,9 @@
 #include "platform/Clock.h"
 #include "platform/Window.h"
 #include "player/runtime/AppRecord.h"
-#include "player/runtime/AppStateMachine.h"
+#include "player/app/AppStateMachine.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/runtime/FrameLoop.h"
+#include "player/app/FrameLoop.h"
 
 namespace zrtest {
 

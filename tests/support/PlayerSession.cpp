@@ -1,7 +1,8 @@
 #include "tests/support/PlayerSession.h"
 
+#include "player/app/AppRelease.h"
 #include "player/runtime/AppList.h"
-#include "player/runtime/AppLoader.h"
+#include "player/app/AppLoader.h"
 #include "player/shell/MainWindow.h"
 #include "tests/support/AppWriter.h"
 

@@ -1,13 +1,13 @@
 #include "tests/support/RenderApp.h"
 
 #include "platform/Clock.h"
-#include "player/objects/DisplayUpdate.h"
-#include "player/objects/FrameDisplay.h"
+#include "player/display/DisplayUpdate.h"
+#include "player/display/FrameDisplay.h"
 #include "player/runtime/AppRecord.h"
-#include "player/runtime/AppStateMachine.h"
+#include "player/app/AppStateMachine.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/runtime/FrameLoader.h"
-#include "player/runtime/FrameLoop.h"
+#include "player/app/FrameLoader.h"
+#include "player/app/FrameLoop.h"
 #include "player/shell/FrameWindow.h"
 #include "zrvs2/ZsWindow.h"
 

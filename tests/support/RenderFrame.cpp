@@ -2,8 +2,8 @@
 
 #include "extension-interface/ObjectInfoEntry.h"
 #include "platform/Window.h"
-#include "player/objects/DisplayUpdate.h"
-#include "player/objects/ObjectImage.h"
+#include "player/display/DisplayUpdate.h"
+#include "player/display/ObjectImage.h"
 #include "player/runtime/ObjectList.h"
 #include "tests/support/BankWriter.h"
 #include "zrvs2/ZsImageBank.h"

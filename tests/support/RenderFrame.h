@@ -5,7 +5,7 @@
 // destruction of marked ones and the display update as a frame loop does.
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectHeader.h"
-#include "player/runtime/CreateObject.h"
+#include "player/display/CreateObject.h"
 #include "tests/support/Bytes.h"
 #include "zrvs2/ZsSurface.h"
 

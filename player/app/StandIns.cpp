@@ -1,21 +1,22 @@
-#include "player/runtime/Provisional.h"
+#include "player/app/StandIns.h"
 
 #include "extension-interface/FrameRunState.h"
-#include "player/objects/DisplayUpdate.h"
-#include "player/objects/ResourceBanks.h"
+#include "player/display/DisplayUpdate.h"
+#include "player/display/ResourceBanks.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
-#include "player/runtime/CreateObject.h"
+#include "player/display/CreateObject.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/runtime/FrameRun.h"
+#include "player/app/FrameRun.h"
 #include "player/runtime/ObjectList.h"
-#include "player/shell/FrameWindow.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsWindow.h"
 
 #include <array>
 
 namespace {
-std::vector<ProvisionalCreateRequest> g_createRequests;
+std::vector<StandInCreateRequest> g_createRequests;
 int g_pauseBroadcasts = 0, g_continueBroadcasts = 0;
 int g_displayCount = 0;
 // Which bank items are loaded, by type.
@@ -25,108 +26,107 @@ std::array<std::vector<bool>, 4> g_loadedResources;
 
 // ---- The shell.
 
-int ProvisionalEnterFullScreen(int) {
+int StandInEnterFullScreen(int) {
     return 0;
 }
-ZsSurface* ProvisionalFullScreenSurface() {
+ZsSurface* StandInFullScreenSurface() {
     return nullptr;
 }
 
-void ProvisionalLoadAppMenu(AppRecord* app) {
+void StandInLoadAppMenu(AppRecord* app) {
     app->menu = nullptr;
 }
-void ProvisionalFreeAppMenu(AppRecord* app) {
+void StandInFreeAppMenu(AppRecord* app) {
     app->menu = nullptr;
 }
-void ProvisionalRemoveMenuCommand(AppRecord*, int) {}
+void StandInRemoveMenuCommand(AppRecord*, int) {}
 
-bool ProvisionalJoystickPosition(int) {
+bool StandInJoystickPosition(int) {
     return false;
 }
-void ProvisionalCaptureMouse(FrameRunState*) {}
-void ProvisionalReleaseMouseCapture(FrameRunState*) {}
-void ProvisionalBuildWindowHookList(FrameRunState*) {}
-
+void StandInCaptureMouse(FrameRunState*) {}
+void StandInReleaseMouseCapture(FrameRunState*) {}
+void StandInBuildWindowHookList(FrameRunState*) {}
 
 // ---- Objects and display.
 
-int32_t ProvisionalCreateFrameObject(FrameRunState* frameRunState, uint16_t frameItem, int16_t definition,
-                                     int32_t x, int32_t y, int32_t direction, uint16_t flags, int32_t layer,
-                                     int32_t slot) {
+int32_t StandInCreateFrameObject(FrameRunState* frameRunState, uint16_t frameItem, int16_t definition,
+                                 int32_t x, int32_t y, int32_t direction, uint16_t flags, int32_t layer,
+                                 int32_t slot) {
     g_createRequests.push_back({frameItem, definition, flags});
     return CreateFrameObject(frameRunState, frameItem, definition, x, y, direction, flags, layer, slot);
 }
-const std::vector<ProvisionalCreateRequest>& ProvisionalCreateRequests() {
+const std::vector<StandInCreateRequest>& StandInCreateRequests() {
     return g_createRequests;
 }
-void ProvisionalClearCreateRequests() {
+void StandInClearCreateRequests() {
     g_createRequests.clear();
 }
-void ProvisionalObjectChanged(FrameRunState* frameRunState, int32_t number) {
+void StandInObjectChanged(FrameRunState* frameRunState, int32_t number) {
     ObjectHeader* object = ObjectByNumber(frameRunState, number);
     if (object && object->updateRoutine) object->updateRoutine(object);
 }
 
-void ProvisionalBroadcastPause(FrameRunState* frameRunState, bool pause) {
+void StandInBroadcastPause(FrameRunState* frameRunState, bool pause) {
     ++(pause ? g_pauseBroadcasts : g_continueBroadcasts);
     BroadcastToObjects(frameRunState, nullptr, pause ? kBroadcastPause : kBroadcastContinue, nullptr, 0);
 }
-int ProvisionalPauseBroadcasts(bool pause) {
+int StandInPauseBroadcasts(bool pause) {
     return pause ? g_pauseBroadcasts : g_continueBroadcasts;
 }
 
-void ProvisionalUpdateDisplay(FrameRunState* frameRunState) {
+void StandInUpdateDisplay(FrameRunState* frameRunState) {
     ++g_displayCount;
     if (frameRunState) UpdateDisplay(frameRunState);
 }
-int ProvisionalDisplayCount() {
+int StandInDisplayCount() {
     return g_displayCount;
 }
-void ProvisionalResetAllLayers(FrameRunState*) {}
-void ProvisionalResetAllLayersAndSounds(FrameRunState*, bool) {}
-void ProvisionalStopAllSamples() {}
-void ProvisionalStopAllMusic() {}
-void ProvisionalReadPlayerControls(FrameRunState*) {}
-void ProvisionalCompleteDirectionTable(uint8_t*, uint32_t, uint32_t) {}
-void ProvisionalStoreGlobalObjects(FrameRunState*) {}
-void ProvisionalRestoreGlobalObjects(FrameRunState*) {}
+void StandInResetAllLayers(FrameRunState*) {}
+void StandInResetAllLayersAndSounds(FrameRunState*, bool) {}
+void StandInStopAllSamples() {}
+void StandInStopAllMusic() {}
+void StandInReadPlayerControls(FrameRunState*) {}
+void StandInCompleteDirectionTable(uint8_t*, uint32_t, uint32_t) {}
+void StandInStoreGlobalObjects(FrameRunState*) {}
+void StandInRestoreGlobalObjects(FrameRunState*) {}
 
 // ---- Input recording, saved positions.
 
-uint16_t ProvisionalStartRecording(FrameRunState*) {
+uint16_t StandInStartRecording(FrameRunState*) {
     return 0;
 }
-void ProvisionalFinishRecording(FrameRunState*) {}
-void ProvisionalRecordLoop(FrameRunState*) {}
-void ProvisionalPlayLoop(FrameRunState*) {}
-bool ProvisionalPositionWaiting(const AppRecord*) {
+void StandInFinishRecording(FrameRunState*) {}
+void StandInRecordLoop(FrameRunState*) {}
+void StandInPlayLoop(FrameRunState*) {}
+bool StandInPositionWaiting(const AppRecord*) {
     return false;
 }
-int32_t ProvisionalAskPositionFile(FrameRunState*) {
+int32_t StandInAskPositionFile(FrameRunState*) {
     return -1;
 }
-int ProvisionalLoadPositionFile(FrameRunState*) {
+int StandInLoadPositionFile(FrameRunState*) {
     return 0;
 }
-void ProvisionalSavePosition(FrameRunState*) {}
+void StandInSavePosition(FrameRunState*) {}
 
 // ---- Plug-ins.
 
-void ProvisionalCreatePluginMovement(AppRecord*, ObjectDefinition*, uint32_t, const char*, uint32_t,
-                                     const uint8_t*, uint32_t) {}
-void ProvisionalFreePluginMovements(AppRecord*, ObjectDefinition*) {}
+void StandInCreatePluginMovement(AppRecord*, ObjectDefinition*, uint32_t, const char*, uint32_t,
+                                 const uint8_t*, uint32_t) {}
+void StandInFreePluginMovements(AppRecord*, ObjectDefinition*) {}
 // No transition runs: the fade-in ends at once, and what waited for it is made now.
-int ProvisionalStartFadeIn(AppRecord* app, ZsSurface*) {
+int StandInStartFadeIn(AppRecord* app, ZsSurface*) {
     if (app->currentFrame && app->currentFrame->runState) CreateDeferredObjects(app->currentFrame->runState);
     return 0;
 }
-int ProvisionalStartFadeOut(AppRecord*) {
+int StandInStartFadeOut(AppRecord*) {
     return 0;
 }
-int ProvisionalStepFade(AppRecord*) {
+int StandInStepFade(AppRecord*) {
     return 0;
 }
-void ProvisionalKillModalTimer() {}
+void StandInKillModalTimer() {}
 
 // ---- Resource banks.
 
@@ -154,46 +154,46 @@ void NoteUsed(bool keep) {
 }
 } // namespace
 
-bool ProvisionalAllocResourceUses(ResourceUseArrays* arrays) {
+bool StandInAllocResourceUses(ResourceUseArrays* arrays) {
     for (std::vector<bool>& asked : g_askedResources) asked.clear();
     return PrepareResourceUseCounts(GetCurrentApp(), &arrays->uses);
 }
 
-intptr_t ProvisionalCountResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t b) {
+intptr_t StandInCountResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t b) {
     NoteAsked(item, type);
     return CountResourceUse(item, type, CountsOf(arrays), b);
 }
 
-intptr_t ProvisionalCountKeptResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t b) {
+intptr_t StandInCountKeptResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t b) {
     NoteAsked(item, type);
     return CountResourceHandleUse(item, type, CountsOf(arrays), b);
 }
 
-intptr_t ProvisionalRemapResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t b) {
+intptr_t StandInRemapResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t b) {
     return RemapResourceHandle(item, type, CountsOf(arrays), b);
 }
 
-void ProvisionalUpdateFrameResources(AppRecord* app, ResourceUseArrays* arrays) {
+void StandInUpdateFrameResources(AppRecord* app, ResourceUseArrays* arrays) {
     NoteUsed(false);
     UpdateFrameResources(app, &arrays->uses);
 }
 
-void ProvisionalAddResources(AppRecord* app, ResourceUseArrays* arrays) {
+void StandInAddResources(AppRecord* app, ResourceUseArrays* arrays) {
     NoteUsed(true);
     AddResources(app, &arrays->uses);
 }
 
-bool ProvisionalResourceLoaded(int type, uint32_t item) {
+bool StandInResourceLoaded(int type, uint32_t item) {
     if (type < 0 || type >= 4) return false;
     const std::vector<bool>& loaded = g_loadedResources[size_t(type)];
     return item < loaded.size() && loaded[item];
 }
 
-void ProvisionalCountMenuImages(AppRecord*, ResourceUseArrays*, bool) {}
-void ProvisionalRemapMenuImages(AppRecord*, ResourceUseArrays*) {}
-void ProvisionalFreeObjectFonts(AppRecord*) {}
+void StandInCountMenuImages(AppRecord*, ResourceUseArrays*, bool) {}
+void StandInRemapMenuImages(AppRecord*, ResourceUseArrays*) {}
+void StandInFreeObjectFonts(AppRecord*) {}
 
 // ---- Start-up and shut-down.
 
-void ProvisionalInitFilterManagers() {}
-void ProvisionalFreeFilterManagers() {}
+void StandInInitFilterManagers() {}
+void StandInFreeFilterManagers() {}

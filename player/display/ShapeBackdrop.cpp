@@ -1,6 +1,6 @@
 // Shapes of shape backdrops (and of counters): lines, rectangles and ellipses, with no fill, a solid
 // colour, a gradient or a tiled motif, drawn through the library's shape operations.
-#include "player/objects/FrameDisplay.h"
+#include "player/display/FrameDisplay.h"
 
 #include "player/runtime/ObjectList.h"
 #include "zrvs2/ZsImageBank.h"

@@ -1,10 +1,10 @@
-#include "player/runtime/ObjectDisplay.h"
+#include "player/display/ObjectDisplay.h"
 
 #include "extension-interface/ExtensionEntry.h"
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/objects/FrameLayers.h"
-#include "player/objects/KindRoutineTable.h"
+#include "player/display/FrameLayers.h"
+#include "player/runtime/KindRoutineTable.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/ObjectList.h"
 #include "zrvs2/ZsBlit.h"
@@ -177,7 +177,7 @@ intptr_t RedrawOwnerDrawnSprite(ObjectHeader* object) {
 
 void CallDisplayRoutine(ObjectHeader* object) {
     if (object->kind < kFirstExtensionKind) {
-        const KindRoutines* kind = KindRoutinesOf(object->kind);
+        const ObjectKindRoutines* kind = ObjectKindRoutinesOf(object->kind);
         if (kind && kind->display) kind->display(object);
         return;
     }
@@ -238,7 +238,7 @@ intptr_t SpriteCallback(ZsSprite* sprite, int code, intptr_t parameter) {
 
 void UpdateObjectZone(ObjectHeader* object) {
     if (object->kind < kFirstExtensionKind) {
-        const KindRoutines* kind = KindRoutinesOf(object->kind);
+        const ObjectKindRoutines* kind = ObjectKindRoutinesOf(object->kind);
         if (kind && kind->sizeUpdate) kind->sizeUpdate(object);
     } else if (ExtensionRunRecord* run = RunRecordOf(object); run && run->GetZoneInfo) {
         run->GetZoneInfo(object);

@@ -1,4 +1,4 @@
-#include "player/runtime/FrameRun.h"
+#include "player/app/FrameRun.h"
 
 #include "extension-interface/ExtensionEntry.h"
 #include "extension-interface/FrameRunState.h"
@@ -12,26 +12,26 @@
 #include "player/events/Expression.h"
 #include "player/events/Prepare.h"
 #include "player/events/SystemKind.h"
-#include "player/objects/DisplayUpdate.h"
-#include "player/objects/FrameDisplay.h"
+#include "player/display/DisplayUpdate.h"
+#include "player/display/FrameDisplay.h"
 #include "player/runtime/Alloc.h"
-#include "player/runtime/AppDisplay.h"
+#include "player/app/AppDisplay.h"
 #include "player/runtime/AppRecord.h"
-#include "player/runtime/AppStateMachine.h"
+#include "player/app/AppStateMachine.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/runtime/FrameLoader.h"
-#include "player/runtime/FrameLoop.h"
+#include "player/app/FrameLoader.h"
+#include "player/app/FrameLoop.h"
 #include "player/runtime/MessagePump.h"
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/ObjectProperties.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/runtime/Provisional.h"
-#include "player/shell/FrameWindow.h"
-#include "player/shell/MainWindow.h"
+#include "player/app/StandIns.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
@@ -78,15 +78,15 @@ int CountFrameObjectDefinitions(AppRecord* app) {
 
 // The run information of a plug-in that serves several sub-kinds, for the item's.
 void RefreshSubNamedExtension(FrameRunState* s, int16_t kind) {
-    if (IsExtensionKind(kind)) RefreshExtensionRunInfo(s->app, kind);
+    if (IsExtensionDefinitionKind(kind)) RefreshExtensionRunInfo(s->app, kind);
 }
 
 // Creates the object of one frame item as the frame starts.
 void CreateItemObject(FrameRunState* s, const FrameItem& item, const ObjectDefinition* d, uint16_t flags) {
     PropertiesView view(d->properties, d->propertiesSize);
     if (!(view.objectFlags() & PropertiesFlags::kNoObjectAtStart))
-        ProvisionalCreateFrameObject(s, item.handle, int16_t(item.definition), int32_t(0x80000000),
-                                     int32_t(0x80000000), -1, flags, -1, -1);
+        StandInCreateFrameObject(s, item.handle, int16_t(item.definition), int32_t(0x80000000),
+                                 int32_t(0x80000000), -1, flags, -1, -1);
     RefreshSubNamedExtension(s, d->kind);
 }
 
@@ -116,9 +116,9 @@ void TearDownRunState(AppRecord* app, FrameDefinition* frame, bool keep) {
     FrameRunState* s = frame->runState;
     if (s) {
         DestroyAllObjects(s);
-        ProvisionalResetAllLayersAndSounds(s, keep);
+        StandInResetAllLayersAndSounds(s, keep);
         ReleaseFrameEvents(s);
-        ProvisionalReleaseMouseCapture(s);
+        StandInReleaseMouseCapture(s);
     }
     FreeFrameRunState(app, frame);
 }
@@ -126,23 +126,23 @@ void TearDownRunState(AppRecord* app, FrameDefinition* frame, bool keep) {
 // Rebuilds the current frame in place: the definition and its surfaces stay, the objects, the
 // events and the run state are made anew.
 int RestartFrame(AppRecord* app, FrameDefinition* frame) {
-    ProvisionalStopAllSamples();
-    ProvisionalStopAllMusic();
+    StandInStopAllSamples();
+    StandInStopAllMusic();
     TearDownRunState(app, frame, false);
     frame->scrollX = frame->scrollY = frame->layerScrollX = frame->layerScrollY = 0;
     if (AllocFrameRunState(app, frame)) return -1;
     FrameRunState* s = frame->runState;
     ResetFrameSprites(s);
-    ProvisionalResetAllLayers(s);
+    StandInResetAllLayers(s);
     BuildObjectInfoList(s);
     InitFrameRunState(s);
     CreateInitialObjects(s, false);
     RedrawFrame(s, kRedrawAtRestart);
-    ProvisionalRestoreGlobalObjects(s);
+    StandInRestoreGlobalObjects(s);
     if (PrepareFrameEvents(s)) return -1;
     BroadcastStartFrame(app, app->currentFrameNumber);
     InitFrameRunState(s);
-    ProvisionalCaptureMouse(s);
+    StandInCaptureMouse(s);
     s->requestArgument = 0;
     return 0;
 }
@@ -202,9 +202,9 @@ int AllocFrameRunState(AppRecord* app, FrameDefinition* frame) {
     }
 
     s->bank = app->bank;
-    s->frameWindowObject = FrameWindowObject(app);
-    s->frameWindow = FrameWindowHandle(app);
-    s->mainWindowObject = app->parent ? nullptr : MainWindowObject();
+    s->frameWindowObject = Shell().frameWindowObject(app);
+    s->frameWindow = Shell().frameWindowHandle(app);
+    s->mainWindowObject = app->parent ? nullptr : Shell().mainWindowObject();
     s->mainWindow = app->parent ? nullptr : static_cast<PlWindow*>(g_player.mainWindow);
     s->topLevelWindow = s->mainWindow ? PlGetTopLevel(s->mainWindow) : nullptr;
     s->playerServices = PlayerServicesFor(app);
@@ -223,7 +223,7 @@ int AllocFrameRunState(AppRecord* app, FrameDefinition* frame) {
     s->mouseCentreX = s->mouseCentreY = 100;
     s->grantedDisplayMode = int32_t(g_player.displayModeWord >> 16 & 0xFFFF);
     s->playerPalette = g_player.palette.empty() ? nullptr : g_player.palette.data();
-    ProvisionalBuildWindowHookList(s);
+    StandInBuildWindowHookList(s);
     s->recorderMode = 0;
     s->saveRequest = 0;
     s->minusThree = -3;
@@ -233,16 +233,13 @@ int AllocFrameRunState(AppRecord* app, FrameDefinition* frame) {
     s->cursorShowCount = int16_t(PlShowCursor(true));
     frame->hasRunState = true;
     NoteFrameRunState(app, s);
-    SetFramePauseRoutines({PauseAppFrame, ResumeAppFrame});
-    g_eventHost.pauseFrame = PauseFrame;
-    g_eventHost.resumeFrame = ResumeFrame;
     return 0;
 }
 
 void FreeFrameRunState(AppRecord* app, FrameDefinition* frame) {
     FrameRunState* s = frame->runState;
     if (!s) return;
-    ProvisionalFinishRecording(s);
+    StandInFinishRecording(s);
     s->recorder = nullptr;
     FreeFastLoops(s);
     std::free(s->pendingPositionFile);
@@ -266,7 +263,7 @@ void FreeFrameRunStateAndEvents(AppRecord* app, FrameDefinition* frame) {
 
 int ResetFrameSprites(FrameRunState* s) {
     if (!s->keepSprites) {
-        ZsWindowResetSprites(FrameWindowObject(s->app), 1);
+        ZsWindowResetSprites(Shell().frameWindowObject(s->app), 1);
         std::memset(s->objectTable, 0, sizeof(ObjectTableEntry) * size_t(s->maxObjects));
     }
     return 0;
@@ -317,7 +314,7 @@ int BuildObjectInfoList(FrameRunState* s) {
                 s->mousePlayers |= uint8_t(1u << (movement.player - 1));
         }
         if (p.animationBlock())
-            ProvisionalCompleteDirectionTable(d->properties, d->propertiesSize, p.animationBlock());
+            StandInCompleteDirectionTable(d->properties, d->propertiesSize, p.animationBlock());
     }
     for (LayerRecord& layer : frame->layers) layer.current.flags |= LayerFlags::kNeedsRedraw;
     return 0;
@@ -336,7 +333,7 @@ int CreateInitialObjects(FrameRunState* s, bool hasFadeIn) {
             if (d->kind == ObjectKind::kQuestion) continue;
             flags |= ObjectCreateFlags::kHidden;
         }
-        if (hasFadeIn && IsExtensionKind(d->kind) &&
+        if (hasFadeIn && IsExtensionDefinitionKind(d->kind) &&
             !(p.objectFlags() & PropertiesFlags::kCreatedBeforeFadeIn))
             continue;
         CreateItemObject(s, *item, d, flags);
@@ -353,7 +350,7 @@ int CreateDeferredObjects(FrameRunState* s) {
     RecreateAllSprites(s);
     for (FrameItem* item = FirstFrameObjectItem(frame); item; item = NextFrameObjectItem(frame)) {
         const ObjectDefinition* d = GetDefinition(app, item->definition);
-        if (!d || !d->properties || !IsExtensionKind(d->kind) || item->createdByEvents) continue;
+        if (!d || !d->properties || !IsExtensionDefinitionKind(d->kind) || item->createdByEvents) continue;
         PropertiesView p(d->properties, d->propertiesSize);
         if ((p.objectFlags() & PropertiesFlags::kCreatedBeforeFadeIn) ||
             !(p.displayFlags() & PropertiesDisplayFlags::kVisibleAtStart))
@@ -374,13 +371,13 @@ void DestroyAllObjects(FrameRunState* s) {
 
 int BeginFrame(AppRecord* app, FrameDefinition* frame, bool hasFadeIn) {
     // A saved position waiting to be restored rebuilds the frame itself.
-    if (ProvisionalPositionWaiting(app)) {
-        if (ProvisionalLoadPositionFile(nullptr) > 0) {
+    if (StandInPositionWaiting(app)) {
+        if (StandInLoadPositionFile(nullptr) > 0) {
             if (frame->runState && hasFadeIn) frame->runState->loopFlags |= FrameLoopFlags::kWaitingForFadeIn;
             return 0;
         }
-        ProvisionalStopAllSamples();
-        ProvisionalStopAllMusic();
+        StandInStopAllSamples();
+        StandInStopAllMusic();
         TearDownRunState(app, frame, false);
     }
     frame->objectInfoCount = std::max(frame->objectInfoCount, 1 + CountFrameObjectDefinitions(app));
@@ -388,14 +385,14 @@ int BeginFrame(AppRecord* app, FrameDefinition* frame, bool hasFadeIn) {
     FrameRunState* s = frame->runState;
     if (hasFadeIn) s->loopFlags |= FrameLoopFlags::kWaitingForFadeIn;
     ResetFrameSprites(s);
-    ProvisionalResetAllLayers(s);
+    StandInResetAllLayers(s);
     BuildObjectInfoList(s);
     InitFrameRunState(s);
     CreateInitialObjects(s, hasFadeIn);
     RedrawFrame(s, kRedrawAtStart);
-    ProvisionalRestoreGlobalObjects(s);
+    StandInRestoreGlobalObjects(s);
     if (int rc = PrepareFrameEvents(s)) return rc;
-    ProvisionalCaptureMouse(s);
+    StandInCaptureMouse(s);
     s->requestArgument = 0;
     // The clocks and counters start after the set-up.
     InitFrameRunState(s);
@@ -453,12 +450,12 @@ int16_t RunFrameLoop(AppRecord* app) {
         RemoveAllSprites(s);
         frame->millisecondsBeforeFadeIn = int32_t(PlTimeMs() - uint32_t(s->frameStartTime));
         frame->ticksBeforeFadeIn = FrameClock();
-        ProvisionalResetAllLayersAndSounds(s, true);
+        StandInResetAllLayersAndSounds(s, true);
         ReleaseFrameEvents(s);
     }
     if (s->saveRequest == kRequestSavePosition) {
         s->saveRequest = 0;
-        ProvisionalSavePosition(s);
+        StandInSavePosition(s);
     }
     if (result == 0 || app->stopped) return result;
 
@@ -468,7 +465,7 @@ int16_t RunFrameLoop(AppRecord* app) {
             PauseFrame(s);
             return 0;
         case kRequestLoadOtherPosition: {
-            const int32_t number = ProvisionalAskPositionFile(s);
+            const int32_t number = StandInAskPositionFile(s);
             if (number < 0) { // nothing chosen or nothing readable: the frame goes on
                 s->loopRequest = 0;
                 return 0;
@@ -484,7 +481,7 @@ int16_t RunFrameLoop(AppRecord* app) {
             s->loopRequest = 0;
             // A cancelled or refused file leaves the frame as it was; only a rebuild that failed
             // half-way restarts it.
-            if (ProvisionalLoadPositionFile(s) >= 0) return 0;
+            if (StandInLoadPositionFile(s) >= 0) return 0;
             return RestartFrame(app, frame) ? int16_t(kRequestQuit) : int16_t(0);
         }
         case kRequestRestartFrame: return RestartFrame(app, frame) ? int16_t(kRequestQuit) : int16_t(0);
@@ -498,7 +495,7 @@ int32_t FinishFrame(AppRecord* app, int16_t endCode, bool keep) {
     FrameDefinition* frame = app->currentFrame;
     if (!frame) return PackFrameEndCode(endCode, 0);
     const int32_t argument = frame->runState ? frame->runState->requestArgument : frame->endArgument;
-    if (frame->runState) ProvisionalStoreGlobalObjects(frame->runState);
+    if (frame->runState) StandInStoreGlobalObjects(frame->runState);
     TearDownRunState(app, frame, keep);
     return PackFrameEndCode(endCode, argument);
 }

@@ -1,10 +1,12 @@
-#include "player/runtime/AppLoader.h"
+#include "player/app/AppLoader.h"
 
 #include "platform/MessageBox.h"
+#include "player/app/AppRelease.h"
+#include "player/display/ResourceBanks.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppChunks.h"
 #include "player/runtime/AppData.h"
-#include "player/runtime/AppDisplay.h"
+#include "player/app/AppDisplay.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/Chunks.h"
@@ -14,12 +16,9 @@
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/objects/ResourceBanks.h"
-#include "player/runtime/Provisional.h"
-#include "player/shell/ErrorBox.h"
-#include "player/shell/FrameWindow.h"
-#include "player/shell/MainWindow.h"
-#include "player/shell/WindowClasses.h"
+#include "player/app/StandIns.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsFormats.h"
 #include "zrvs2/ZsWindow.h"
 
@@ -59,27 +58,20 @@ struct Loader {
     bool paletteKnown = false;
 };
 
-// A body read whole into memory, freed at the end of the scope.
-struct Body {
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    ~Body() { FreeAndClear(&data); }
-};
-
-int ReadBody(Loader& L, const ChunkHeader& header, Body& body, uint32_t* sum = nullptr) {
+int ReadBody(Loader& L, const ChunkHeader& header, ChunkBody& body, uint32_t* sum = nullptr) {
     return ReadChunk(L.file, header, &body.data, sum, &body.size);
 }
 
 // Text chunks end at their first zero byte; the reader always adds one.
 int ReadText(Loader& L, std::string& out) {
-    Body body;
+    ChunkBody body;
     if (int rc = ReadBody(L, L.chunk, body)) return rc;
     out.assign(reinterpret_cast<const char*>(body.data));
     return 0;
 }
 
 int ReadKept(Loader& L, std::vector<uint8_t>& out) {
-    Body body;
+    ChunkBody body;
     if (int rc = ReadBody(L, L.chunk, body)) return rc;
     out.assign(body.data, body.data + body.size);
     return 0;
@@ -130,7 +122,7 @@ int HandleAppHeader(Loader& L) {
 }
 
 int HandleFrameHandles(Loader& L) {
-    Body body;
+    ChunkBody body;
     if (int rc = ReadBody(L, L.chunk, body)) return rc;
     L.app->frameHandles.resize(body.size / 2);
     for (size_t i = 0; i < L.app->frameHandles.size(); ++i)
@@ -164,7 +156,7 @@ int HandleMenuImages(Loader& L) {
 
 int HandleIcon(Loader& L) {
     if (L.isMain || !(L.frameWindowStyle & kFrameWindowPopup)) return 0;
-    Body body;
+    ChunkBody body;
     if (int rc = ReadBody(L, L.chunk, body)) return rc;
     L.app->icon = CreateIconFromDib(body.data, body.size); // a bitmap that does not fit gives none
     return 0;
@@ -273,7 +265,7 @@ int HandleFrameEntry(Loader& L) {
                 break;
             }
             case kFrameChunkPassword: {
-                Body body;
+                ChunkBody body;
                 if (int rc = ReadBody(L, sub, body)) return rc;
                 if (app->framePasswordsKept)
                     app->framePasswords[frame] = reinterpret_cast<const char*>(body.data);
@@ -283,7 +275,7 @@ int HandleFrameEntry(Loader& L) {
             }
             case kFrameChunkPalette: {
                 if (L.paletteKnown) break;
-                Body body;
+                ChunkBody body;
                 if (int rc = ReadBody(L, sub, body)) return rc;
                 app->palette.resize(kZsPaletteSize);
                 if (!ParsePaletteBody(body.data, body.size, app->palette.data())) return kErrorFile;
@@ -419,7 +411,7 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
         app->framePasswordsKept = false;
     }
     app->startFrame = startFrame;
-    if (L.isMain) ProvisionalLoadAppMenu(app);
+    if (L.isMain) StandInLoadAppMenu(app);
 
     if (L.isMain) {
         if (!app->palette.empty()) {
@@ -429,29 +421,29 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
         }
         // Start-up registers the window classes; an application loaded without it (by a tool or a
         // test) has them registered here. A class that exists already stays as it is.
-        RegisterWindowClasses();
-        if (int rc = CreateMainWindow()) return rc;
+        Shell().registerWindowClasses();
+        if (int rc = Shell().createMainWindow()) return rc;
         if (int rc = SetDisplayMode(app)) return rc;
     }
     app->bank = g_player.instance;
     if (!app->bank || !BuildSurfacePrototype(app)) return kErrorSilent;
 
-    if (app->menu && !app->anyFramePassword) ProvisionalRemoveMenuCommand(app, kCommandPassword);
+    if (app->menu && !app->anyFramePassword) StandInRemoveMenuCommand(app, kCommandPassword);
     if (app->menu && (!(app->header.flagsA & kAppFlagAKeepFullScreenCommand) ||
                       (g_player.displayModeWord & kZsModeDirect)))
-        ProvisionalRemoveMenuCommand(app, kCommandFullScreen);
+        StandInRemoveMenuCommand(app, kCommandFullScreen);
     if (L.isMain && (app->header.flagsB & kAppFlagBWindowOptionA))
-        ZsWindowOption(MainWindowObject(), kZsOptionWriteA,
-                       ZsWindowOption(MainWindowObject(), kZsOptionReadA) | kWindowOptionAFromFlagB);
+        ZsWindowOption(Shell().mainWindowObject(), kZsOptionWriteA,
+                       ZsWindowOption(Shell().mainWindowObject(), kZsOptionReadA) | kWindowOptionAFromFlagB);
 
     if (app->frameWindowMarker.size == 0) return kErrorWindowInit;
     void* parentWindow = app->parent ? app->parent->frameWindow : g_player.mainWindow;
-    if (int rc = CreateFrameWindow(app, static_cast<PlWindow*>(parentWindow), L.frameWindowStyle,
+    if (int rc = Shell().createFrameWindow(app, static_cast<PlWindow*>(parentWindow), L.frameWindowStyle,
                                    frameWindowExtra))
         return rc;
 
     if (L.isMain && (app->header.flagsA & kAppFlagAFullScreen) && !g_player.display.noFullScreen) {
-        ProvisionalEnterFullScreen(1);
+        StandInEnterFullScreen(1);
         BuildSurfacePrototype(app);
     }
     return 0;
@@ -494,7 +486,7 @@ AppRecord* LoadApplication(const char* path, int32_t startFrame, AppRecord* pare
         return app;
     }
     if (errorOut) *errorOut = rc;
-    if (rc > 0 && g_player.errorMessages) ShowErrorById(nullptr, rc, kPlBoxIconInformation);
+    if (rc > 0 && g_player.errorMessages) Shell().showErrorById(nullptr, rc, kPlBoxIconInformation);
     ZsFileClose(app->dataFile); // a file that failed to load is not kept open
     app->dataFile = kZsNoFile;
     FreeApplication(app);

@@ -1,18 +1,19 @@
-#include "player/objects/FrameDisplay.h"
+#include "player/display/FrameDisplay.h"
 
 #include "extension-interface/ExtensionEntry.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/objects/BackdropEntry.h"
-#include "player/objects/DisplayUpdate.h"
-#include "player/objects/FrameLayers.h"
+#include "player/display/BackdropEntry.h"
+#include "player/display/DisplayUpdate.h"
+#include "player/display/FrameLayers.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectDefinition.h"
-#include "player/runtime/ObjectDisplay.h"
+#include "player/display/ObjectDisplay.h"
 #include "player/runtime/ObjectList.h"
-#include "player/shell/MainWindow.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsCollisionMap.h"
 #include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsSprite.h"
@@ -387,7 +388,7 @@ void RedrawFrame(FrameRunState* s, uint32_t options) {
     const int32_t viewWidth = surface->width, viewHeight = surface->height;
     if (!keepLayer0) {
         if (f->header.flags & kFrameNoFill) {
-            if (options & kHiddenRepaint) RefreshWithWindowHidden(s->app);
+            if (options & kHiddenRepaint) Shell().refreshWithWindowHidden(s->app);
         } else if (!(f->header.flags & kFrameNoColourFill)) {
             const bool overX = (layer0Flags & LayerFlags::kWrapX) ||
                                (int64_t(f->scrollX) + viewWidth >= 0 && f->scrollX < s->virtualRight);

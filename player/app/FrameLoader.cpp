@@ -1,24 +1,24 @@
-#include "player/runtime/FrameLoader.h"
+#include "player/app/FrameLoader.h"
 
 #include "extension-interface/FrameRunState.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
-#include "player/objects/BackdropEntry.h"
+#include "player/display/BackdropEntry.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppChunks.h"
-#include "player/runtime/AppDisplay.h"
+#include "player/app/AppDisplay.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/Chunks.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/runtime/FrameRun.h"
+#include "player/app/FrameRun.h"
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/runtime/Provisional.h"
-#include "player/shell/ErrorBox.h"
-#include "player/shell/FrameWindow.h"
+#include "player/app/StandIns.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsPalette.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
@@ -44,13 +44,6 @@ float LittleFloat(const uint8_t* p) {
     std::memcpy(&value, &bits, 4);
     return value;
 }
-
-// A body read whole into memory, freed at the end of the scope.
-struct Body {
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    ~Body() { FreeAndClear(&data); }
-};
 
 struct FrameReader {
     AppRecord* app;
@@ -106,7 +99,7 @@ int ReadVirtualRect(FrameReader& r) {
 int ReadLayers(FrameReader& r) {
     if (r.sawLayers) return kErrorFile;
     r.sawLayers = true;
-    Body body;
+    ChunkBody body;
     if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
     if (body.size < 4) return kErrorFile;
     const uint32_t count = Little32(body.data);
@@ -141,14 +134,14 @@ int ReadLayers(FrameReader& r) {
 }
 
 int ReadText(FrameReader& r, std::string& out) {
-    Body body;
+    ChunkBody body;
     if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
     out.assign(reinterpret_cast<const char*>(body.data));
     return 0;
 }
 
 int ReadKept(FrameReader& r, std::vector<uint8_t>& out) {
-    Body body;
+    ChunkBody body;
     if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
     try {
         out.assign(body.data, body.data + body.size);
@@ -159,7 +152,7 @@ int ReadKept(FrameReader& r, std::vector<uint8_t>& out) {
 }
 
 int ReadPalette(FrameReader& r) {
-    Body body;
+    ChunkBody body;
     if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
     r.frame->palette.assign(kZsPaletteSize, ZsPaletteEntry{});
     if (!ParsePaletteBody(body.data, body.size, r.frame->palette.data())) return kErrorFile;
@@ -177,7 +170,7 @@ intptr_t RemapPathRoutine(intptr_t, char* path) {
 int ReadEvents(FrameReader& r) {
     FrameDefinition* f = r.frame;
     if (f->events.loaded) return kErrorFile; // one program per frame
-    Body body;
+    ChunkBody body;
     if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
     if (int rc = LoadEventBlockFromBytes(f->events, body.data, body.size)) return rc;
     RemapEventFileNames(f->events, 0, RemapPathRoutine);
@@ -305,7 +298,7 @@ int LoadFrameChunks(AppRecord* app, int32_t number, FrameDefinition** out) {
 }
 
 void ShowLoadError(int rc) {
-    if (rc > 0 && g_player.errorMessages) ShowErrorById(nullptr, rc, kPlBoxIconInformation);
+    if (rc > 0 && g_player.errorMessages) Shell().showErrorById(nullptr, rc, kPlBoxIconInformation);
 }
 
 // The frame palette was prepared when read: entries 0 to 9 and 246 to 255 are the system's with
@@ -384,20 +377,20 @@ FrameDefinition* LoadFrame(AppRecord* app, int32_t number, int* error) {
 }
 
 int PrepareFrameResources(AppRecord* app, FrameDefinition* frame) {
-    ProvisionalFreeObjectFonts(app);
+    StandInFreeObjectFonts(app);
     ResourceUseArrays arrays;
-    if (!ProvisionalAllocResourceUses(&arrays)) return kErrorNoMemory;
+    if (!StandInAllocResourceUses(&arrays)) return kErrorNoMemory;
     const bool menuRemapped = app->stateWord & kAppStateMenuImagesRemapped;
-    ProvisionalCountMenuImages(app, &arrays, menuRemapped);
-    CountDefinitionResources(app, frame, ProvisionalCountResource, ProvisionalCountKeptResource, &arrays);
-    EnumEventSounds(frame->events, ProvisionalCountResource, reinterpret_cast<intptr_t>(&arrays), 0);
-    ProvisionalUpdateFrameResources(app, &arrays);
+    StandInCountMenuImages(app, &arrays, menuRemapped);
+    CountDefinitionResources(app, frame, StandInCountResource, StandInCountKeptResource, &arrays);
+    EnumEventSounds(frame->events, StandInCountResource, reinterpret_cast<intptr_t>(&arrays), 0);
+    StandInUpdateFrameResources(app, &arrays);
     if (!menuRemapped) {
-        ProvisionalRemapMenuImages(app, &arrays);
+        StandInRemapMenuImages(app, &arrays);
         app->stateWord |= kAppStateMenuImagesRemapped;
     }
-    RemapDefinitionResources(app, frame, ProvisionalRemapResource, &arrays);
-    EnumEventSounds(frame->events, ProvisionalRemapResource, reinterpret_cast<intptr_t>(&arrays), 0);
+    RemapDefinitionResources(app, frame, StandInRemapResource, &arrays);
+    EnumEventSounds(frame->events, StandInRemapResource, reinterpret_cast<intptr_t>(&arrays), 0);
     return 0;
 }
 
@@ -409,7 +402,7 @@ void FreeLayerSprites(FrameDefinition* frame, int32_t layer, bool freeNames) {
         first = size_t(layer);
         last = first + 1;
     }
-    ZsWindow* window = FrameWindowObject(GetCurrentApp());
+    ZsWindow* window = Shell().frameWindowObject(GetCurrentApp());
     for (size_t i = std::max<size_t>(first, 1); i < last; ++i) {
         // The current range may have been moved by the events: only items that exist.
         const LayerValues& v = frame->layers[i].current;
@@ -445,7 +438,7 @@ void FreeFrame(AppRecord* app, FrameDefinition* frame) {
     FreeFrameRunStateAndEvents(app, frame);
     std::vector<uint8_t>().swap(frame->fadeIn);
     std::vector<uint8_t>().swap(frame->fadeOut);
-    ZsWindowDeleteAllSprites(FrameWindowObject(app));
+    ZsWindowDeleteAllSprites(Shell().frameWindowObject(app));
     FreeLayerSprites(frame, -1, true);
     // Whichever form the mapping took is freed, whatever the display is by now.
     ZsPaletteFree(frame->paletteLoaded);

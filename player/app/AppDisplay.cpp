@@ -1,10 +1,11 @@
-#include "player/runtime/AppDisplay.h"
+#include "player/app/AppDisplay.h"
 
 #include "platform/Clock.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/shell/MainWindow.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsWindow.h"
 
 #include <cstring>
@@ -49,8 +50,8 @@ int SetDisplayMode(AppRecord* app) {
         answer = ZsInstanceSetDisplayMode(bank, word & ~kZsModeCodeMask);
         if (answer & kZsModeDirect) {
             if ((app->header.flagsB & kAppFlagBVerticalSync) || g_player.display.verticalSync)
-                ZsWindowOption(MainWindowObject(), kZsOptionWriteB,
-                               ZsWindowOption(MainWindowObject(), kZsOptionReadB) |
+                ZsWindowOption(Shell().mainWindowObject(), kZsOptionWriteB,
+                               ZsWindowOption(Shell().mainWindowObject(), kZsOptionReadB) |
                                    kWindowOptionBVerticalSync);
         } else {
             answer = ZsInstanceSetDisplayMode(bank, 0);

@@ -1,4 +1,4 @@
-#include "player/objects/KindRoutineTable.h"
+#include "player/runtime/KindRoutineTable.h"
 
 #include "extension-interface/ObjectLayout.h"
 
@@ -8,7 +8,7 @@ namespace {
 
 // Rows by kind. Kinds whose own code is not in the player yet keep empty rows: their objects
 // cannot be made (no data size), so no routine of theirs is ever called.
-const KindRoutines kKindRoutineTable[kBuiltInKindCount] = {
+const ObjectKindRoutines kObjectKindRoutineTable[kBuiltInKindCount] = {
     {},                                                                  // 0 shape backdrop
     {},                                                                  // 1 image backdrop
     {ActiveObjectDataSize, nullptr, nullptr, nullptr, nullptr, nullptr}, // 2 active: sprites do the work
@@ -20,7 +20,7 @@ const KindRoutines kKindRoutineTable[kBuiltInKindCount] = {
     {},                                                                  // 8 rich text
     {},                                                                  // 9 sub-application
 };
-static_assert(std::size(kKindRoutineTable) == kBuiltInKindCount);
+static_assert(std::size(kObjectKindRoutineTable) == kBuiltInKindCount);
 
 } // namespace
 
@@ -28,7 +28,7 @@ uint32_t ActiveObjectDataSize(const uint8_t*, uint32_t) {
     return PlaceObjectBlocks(kAllObjectBlocks, 0).totalSize;
 }
 
-const KindRoutines* KindRoutinesOf(int32_t kind) {
+const ObjectKindRoutines* ObjectKindRoutinesOf(int32_t kind) {
     if (kind < 0 || kind >= kBuiltInKindCount) return nullptr;
-    return &kKindRoutineTable[kind];
+    return &kObjectKindRoutineTable[kind];
 }

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-struct KindRoutines {
+struct ObjectKindRoutines {
     // Bytes of the whole record, header and blocks included; 0: no object can be made.
     uint32_t (*dataSize)(const uint8_t* properties, uint32_t propertiesSize);
     // A non-zero answer in the low 16 bits is a failure.
@@ -22,7 +22,7 @@ struct KindRoutines {
 inline constexpr int kBuiltInKindCount = 10;
 
 // Null for a kind outside 0 to 9.
-const KindRoutines* KindRoutinesOf(int32_t kind);
+const ObjectKindRoutines* ObjectKindRoutinesOf(int32_t kind);
 
 // The record of an active object: the header, the motion part and every block.
 uint32_t ActiveObjectDataSize(const uint8_t* properties, uint32_t propertiesSize);

@@ -1,18 +1,18 @@
 #include "platform/Window.h"
-#include "player/runtime/AppDisplay.h"
+#include "player/app/AppDisplay.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
-#include "player/runtime/AppStateMachine.h"
+#include "player/app/AppStateMachine.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/runtime/FrameLoader.h"
-#include "player/runtime/FrameRun.h"
+#include "player/app/FrameLoader.h"
+#include "player/app/FrameRun.h"
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/runtime/Provisional.h"
-#include "player/shell/FrameWindow.h"
-#include "player/shell/MainWindow.h"
+#include "player/app/StandIns.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsBuild.h"
 #include "zrvs2/ZsSurface.h"
@@ -41,27 +41,27 @@ const char* ModeText(uint32_t code) {
 uint32_t SpriteCapacity(const FrameDefinition* frame) {
     uint32_t value = 2 * uint32_t(std::max(frame->maxObjects, 0));
     for (const FrameItem& item : frame->items)
-        if (!IsObjectKind(item.kind) && item.layer != 0) ++value;
+        if (!IsObjectDefinitionKind(item.kind) && item.layer != 0) ++value;
     return value;
 }
 
 // The main window takes the size of the application on top before it shows.
 void ShowMainWindowSized(bool maximised) {
-    if (AppRecord* current = g_player.currentApp) SizeMainWindow(RootApp(current));
-    ShowMainWindow(maximised);
+    if (AppRecord* current = g_player.currentApp) Shell().sizeMainWindow(RootApp(current));
+    Shell().showMainWindow(maximised);
 }
 
 void ShowWindows(AppRecord* app) {
     if (app->parent) {
-        PlaceFrameWindow(app);
-        ShowFrameWindow(app);
+        Shell().placeFrameWindow(app);
+        Shell().showFrameWindow(app);
         return;
     }
-    const bool mainShown = MainWindowVisible();
-    ShowFrameWindow(app);
+    const bool mainShown = Shell().mainWindowVisible();
+    Shell().showFrameWindow(app);
     if (!mainShown && !(app->header.flagsB & kAppFlagBHidden))
         ShowMainWindowSized((app->header.flagsA & kAppFlagAMaximised) != 0);
-    RealizeMainPalette(MainWindowHandle());
+    Shell().realizeMainPalette(Shell().mainWindowHandle());
 }
 
 // A 256-colour display draws the frame surface with this frame's palette, or a sub-application's
@@ -73,7 +73,7 @@ void GiveSurfacePalette(AppRecord* app, FrameDefinition* frame) {
 }
 
 void EnableRefresh(AppRecord* app, bool on) {
-    ZsWindowEnableRefresh(FrameWindowObject(app), on ? 1 : 0);
+    ZsWindowEnableRefresh(Shell().frameWindowObject(app), on ? 1 : 0);
 }
 
 } // namespace
@@ -117,10 +117,10 @@ std::string FrameWindowTitle(const AppRecord* app, const FrameDefinition* frame)
 void SetWindowTitle(AppRecord* app) {
     const FrameDefinition* frame = app->currentFrame;
     if (app->parent) {
-        if (frame && !frame->name.empty()) PlSetWindowText(FrameWindowHandle(app), frame->name);
+        if (frame && !frame->name.empty()) PlSetWindowText(Shell().frameWindowHandle(app), frame->name);
         return;
     }
-    PlSetWindowText(MainWindowHandle(), FrameWindowTitle(app, frame));
+    PlSetWindowText(Shell().mainWindowHandle(), FrameWindowTitle(app, frame));
 }
 
 int OpenFrame(AppRecord* app) {
@@ -144,7 +144,7 @@ int OpenFrame(AppRecord* app) {
     frame->endArgument = 0;
     ComputeDisplaySize(app, frame);
 
-    ZsWindow* window = FrameWindowObject(app);
+    ZsWindow* window = Shell().frameWindowObject(app);
     ZsSurface* previous = ZsWindowGetSurface(window);
     ZsSurface* surface = nullptr;
     if (!(frame->header.flags & FrameFlags::kNoSurface)) {
@@ -155,7 +155,7 @@ int OpenFrame(AppRecord* app) {
             app->state = kAppStateQuit;
             return kErrorNoMemory;
         }
-        if (ZsSurface* screen = ProvisionalFullScreenSurface()) ZsSurfaceSetScreen(surface, screen);
+        if (ZsSurface* screen = StandInFullScreenSurface()) ZsSurfaceSetScreen(surface, screen);
         ZsWindowSetSurface(window, surface); // the window keeps it until the next, or its end
         if ((frame->header.flags & FrameFlags::kStartFromPrevious) && previous)
             ZsSurfaceBlitAll(previous, surface);
@@ -165,18 +165,18 @@ int OpenFrame(AppRecord* app) {
     frame->surface = surface;
 
     ZsWindowOption(window, kZsOptionSpriteCapacity, 0, intptr_t(SpriteCapacity(frame)));
-    FlushInputMessages();
+    Shell().flushInputMessages();
     EnableRefresh(app, false);
-    if (!app->parent && !MainWindowVisible()) {
-        UpdateMainWindowStyle(app);
-        SizeMainWindow(app);
+    if (!app->parent && !Shell().mainWindowVisible()) {
+        Shell().updateMainWindowStyle(app);
+        Shell().sizeMainWindow(app);
     }
-    if (!FrameWindowVisible(app)) PlaceFrameWindow(app);
-    if ((frame->header.flags & FrameFlags::kReplaceWindow) && !MainWindowVisible()) {
+    if (!Shell().frameWindowVisible(app)) Shell().placeFrameWindow(app);
+    if ((frame->header.flags & FrameFlags::kReplaceWindow) && !Shell().mainWindowVisible()) {
         if (!app->parent && (app->header.flagsA & kAppFlagAMaximised) &&
             !(app->header.flagsB & kAppFlagBHidden))
             ShowMainWindowSized(true);
-        PlaceFrameWindow(app);
+        Shell().placeFrameWindow(app);
     }
 
     GiveSurfacePalette(app, frame);
@@ -208,7 +208,7 @@ int OpenFrame(AppRecord* app) {
         StepFrame();
         if (frame->endRequest != 0)
             app->state = kAppStateFrameEnded;
-        else if (!ProvisionalStartFadeIn(app, previous))
+        else if (!StandInStartFadeIn(app, previous))
             app->state = kAppStateRunning;
     }
 

@@ -1,15 +1,15 @@
-#include "player/runtime/CreateObject.h"
+#include "player/display/CreateObject.h"
 
 #include "extension-interface/ExtensionEntry.h"
 #include "extension-interface/ObjectCreateInfo.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/objects/FrameLayers.h"
-#include "player/objects/KindRoutineTable.h"
-#include "player/objects/ObjectImage.h"
+#include "player/display/FrameLayers.h"
+#include "player/runtime/KindRoutineTable.h"
+#include "player/display/ObjectImage.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectDefinition.h"
-#include "player/runtime/ObjectDisplay.h"
+#include "player/display/ObjectDisplay.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/ObjectTable.h"
 
@@ -18,7 +18,7 @@
 
 namespace {
 
-bool IsExtensionKind(int32_t kind) {
+bool IsExtensionDefinitionKind(int32_t kind) {
     return kind >= kFirstExtensionKind && kind <= kLastExtensionKind;
 }
 
@@ -44,13 +44,13 @@ int32_t ClampLayer(FrameRunState* s, int32_t layer) {
 } // namespace
 
 uint32_t GetKindDataSize(FrameRunState* s, int32_t kind, const uint8_t* properties, uint32_t size) {
-    if (IsExtensionKind(kind)) {
+    if (IsExtensionDefinitionKind(kind)) {
         ObjectSource source;
         source.properties = properties, source.propertiesSize = size;
         const uint32_t flags = PropertyU32(properties, size, ObjectProperty::kObjectFlags);
         return ExtensionObjectAllocationSize(s->app, kind, s, EditDataOf(source), flags) & 0xFFFF;
     }
-    const KindRoutines* routines = KindRoutinesOf(kind);
+    const ObjectKindRoutines* routines = ObjectKindRoutinesOf(kind);
     if (!routines || !routines->dataSize) return 0;
     return routines->dataSize(properties, size) & 0xFFFF;
 }
@@ -66,9 +66,9 @@ int32_t CreateObjectFromSource(FrameRunState* s, const ObjectSource& source, int
                                int32_t direction, uint16_t flags, int32_t layer, int32_t slot) {
     if (!s || !s->objectTable || !source.properties) return -1;
     const int32_t kind = source.kind;
-    ExtensionRunRecord* run = IsExtensionKind(kind) ? GetExtensionRunRecord(s->app, kind) : nullptr;
-    if (IsExtensionKind(kind) && (!run || !run->CreateRunObject)) return -1;
-    if (!IsExtensionKind(kind) && !KindRoutinesOf(kind)) return -1;
+    ExtensionRunRecord* run = IsExtensionDefinitionKind(kind) ? GetExtensionRunRecord(s->app, kind) : nullptr;
+    if (IsExtensionDefinitionKind(kind) && (!run || !run->CreateRunObject)) return -1;
+    if (!IsExtensionDefinitionKind(kind) && !ObjectKindRoutinesOf(kind)) return -1;
     FrameItem* item = source.frameItemIndex != kNoFrameItemIndex ? source.frameItem : nullptr;
     const uint8_t* properties = source.properties;
     const uint32_t propertiesSize = source.propertiesSize;
@@ -117,11 +117,11 @@ int32_t CreateObjectFromSource(FrameRunState* s, const ObjectSource& source, int
     }
 
     ObjectRoutine display;
-    if (IsExtensionKind(kind)) {
+    if (IsExtensionDefinitionKind(kind)) {
         object->handleRoutine = run->HandleRunObject;
         display = DisplayExtensionRoutine;
     } else {
-        const KindRoutines* routines = KindRoutinesOf(kind);
+        const ObjectKindRoutines* routines = ObjectKindRoutinesOf(kind);
         object->handleRoutine = routines->handle;
         display = routines->display;
     }
@@ -157,9 +157,9 @@ int32_t CreateObjectFromSource(FrameRunState* s, const ObjectSource& source, int
     InitAlterableData(object, properties, propertiesSize);
 
     bool created = true;
-    if (IsExtensionKind(kind)) {
+    if (IsExtensionDefinitionKind(kind)) {
         created = CreateExtensionObject(s->app, object, EditDataOf(source), &createInfo);
-    } else if (const KindRoutines* routines = KindRoutinesOf(kind); routines->create) {
+    } else if (const ObjectKindRoutines* routines = ObjectKindRoutinesOf(kind); routines->create) {
         created = (routines->create(object, properties, &createInfo) & 0xFFFF) == 0;
     }
     if (!created) return undo();

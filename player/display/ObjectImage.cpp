@@ -1,4 +1,4 @@
-#include "player/objects/ObjectImage.h"
+#include "player/display/ObjectImage.h"
 
 #include "extension-interface/ObjectLayout.h"
 #include "player/runtime/ObjectList.h"

@@ -1,4 +1,4 @@
-#include "player/objects/ResourceBanks.h"
+#include "player/display/ResourceBanks.h"
 
 #include "platform/Files.h"
 #include "player/runtime/AppChunks.h"

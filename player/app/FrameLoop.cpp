@@ -1,4 +1,4 @@
-#include "player/runtime/FrameLoop.h"
+#include "player/app/FrameLoop.h"
 
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectHeader.h"
@@ -6,16 +6,16 @@
 #include "platform/Input.h"
 #include "platform/Keys.h"
 #include "player/events/Evaluation.h"
-#include "player/objects/DisplayUpdate.h"
-#include "player/runtime/AppDisplay.h"
+#include "player/display/DisplayUpdate.h"
+#include "player/app/AppDisplay.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
-#include "player/runtime/AppStateMachine.h"
+#include "player/app/AppStateMachine.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/runtime/FrameRun.h"
+#include "player/app/FrameRun.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/runtime/Provisional.h"
+#include "player/app/StandIns.h"
 
 #include <algorithm>
 #include <cstring>
@@ -119,9 +119,9 @@ void AdvanceTimers(FrameRunState* s) {
 void ReadInput(FrameRunState* s) {
     std::memcpy(s->previousControls, s->playerControls, kMaxPlayers);
     switch (s->recorderMode) {
-        case 1: ProvisionalRecordLoop(s); break; // reads the controls as it records them
-        case 2: ProvisionalPlayLoop(s); break;
-        default: ProvisionalReadPlayerControls(s); break;
+        case 1: StandInRecordLoop(s); break; // reads the controls as it records them
+        case 2: StandInPlayLoop(s); break;
+        default: StandInReadPlayerControls(s); break;
     }
     if (s->mousePlayers) {
         PlPoint cursor;
@@ -180,7 +180,7 @@ void RunObjects(FrameRunState* s) {
             s->passPosition = &entry;
             const uint32_t answer = entry.loopRoutine(entry.object);
             if (answer & 1) entry.loopRoutine = nullptr;
-            if (answer & 2) ProvisionalObjectChanged(s, n);
+            if (answer & 2) StandInObjectChanged(s, n);
         }
         remaining += s->createdDuringPass;
         s->createdDuringPass = 0;
@@ -272,7 +272,7 @@ void InitFrameRunState(FrameRunState* s) {
     if (!s->recorder) {
         s->recorderMode = 0;
         if (frame && (frame->header.flags & FrameFlags::kRecordInput))
-            s->recorderMode = ProvisionalStartRecording(s);
+            s->recorderMode = StandInStartRecording(s);
     }
     ClearDeferredDrawQueue(s);
 }
@@ -298,7 +298,7 @@ int16_t RunLoopStep(FrameRunState* s) {
     ++s->displayCount;
     --s->loopsToRun;
     // Catch-up loops before the last are not drawn.
-    if (s->loopsToRun <= 0 || s->loopRequest != 0) ProvisionalUpdateDisplay(s);
+    if (s->loopsToRun <= 0 || s->loopRequest != 0) StandInUpdateDisplay(s);
     return PendingResult(s);
 }
 
@@ -346,11 +346,11 @@ void PauseFrame(FrameRunState* s) {
     if (++s->pauseCount != 1) return;
     s->pauseStartTime = int32_t(PlTimeMs());
     s->pauseStartTick = Difference(int32_t(FrameClock()), s->lastFrameTick);
-    ProvisionalBroadcastPause(s, true);
+    StandInBroadcastPause(s, true);
     const int16_t kept = s->cursorShowCount;
     if (s->mousePlayers) {
         ForceCursorVisible(s);
-        ProvisionalReleaseMouseCapture(s);
+        StandInReleaseMouseCapture(s);
         PlSetCursorPos(s->savedCursorX, s->savedCursorY);
     } else if (s->cursorShowCount < 0) {
         PlShowCursor(true);
@@ -367,14 +367,14 @@ void ResumeFrame(FrameRunState* s) {
         PlGetCursorPos(&cursor);
         s->savedCursorX = cursor.x;
         s->savedCursorY = cursor.y;
-        ProvisionalCaptureMouse(s);
+        StandInCaptureMouse(s);
         ForceCursorHidden(s);
         PlSetCursorPos(s->mouseCentreX, s->mouseCentreY);
     } else if (s->cursorShowCount < 0) {
         PlShowCursor(false);
     }
     s->cursorShowCount = kept;
-    ProvisionalBroadcastPause(s, false);
+    StandInBroadcastPause(s, false);
     const uint32_t now = PlTimeMs();
     const int32_t paused = int32_t(now - uint32_t(s->pauseStartTime));
     s->frameStartTime = Add(s->frameStartTime, paused); // the pause does not count as frame time

@@ -1,23 +1,22 @@
-#include "player/runtime/AppStateMachine.h"
+#include "player/app/AppStateMachine.h"
 
 #include "extension-interface/FrameRunState.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "player/objects/ResourceBanks.h"
+#include "player/display/ResourceBanks.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/runtime/FrameLoader.h"
-#include "player/runtime/FrameRun.h"
+#include "player/app/FrameLoader.h"
+#include "player/app/FrameRun.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/runtime/Provisional.h"
-#include "player/shell/ErrorBox.h"
-#include "player/shell/FrameWindow.h"
-#include "player/shell/MainWindow.h"
+#include "player/app/StandIns.h"
+#include "player/runtime/PlayerHooks.h"
+#include "platform/Window.h"
 #include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
@@ -140,9 +139,9 @@ void EndFrameAndChooseNext() {
     }
     if (app->state == kAppStateOpenFrame && (app->nextFrame < 0 || app->nextFrame >= count))
         app->state = kAppStateQuit;
-    FlushInputMessages();
+    Shell().flushInputMessages();
     if (!(app->state == kAppStateOpenFrame && app->nextFrame == current)) {
-        ZsWindowClearScrollArea(FrameWindowObject(app));
+        ZsWindowClearScrollArea(Shell().frameWindowObject(app));
         if (app->currentFrame) FreeFrame(app, app->currentFrame);
         app->currentFrameNumber = -1;
     }
@@ -171,7 +170,7 @@ int StepApplication(AppRecord* app, bool startOnly) {
         switch (app->state) {
             case kAppStateStart:
                 if (g_player.mainWindow && app->modalTimer) {
-                    ProvisionalKillModalTimer();
+                    StandInKillModalTimer();
                     app->modalTimer = false;
                 }
                 app->endError = 0;
@@ -184,14 +183,14 @@ int StepApplication(AppRecord* app, bool startOnly) {
             case kAppStateOpenFrame: {
                 int rc = OpenFrame(app);
                 if (rc == 0) break;
-                if (rc > 0 && g_player.errorMessages) ShowErrorById(nullptr, rc, kPlBoxIconInformation);
+                if (rc > 0 && g_player.errorMessages) Shell().showErrorById(nullptr, rc, kPlBoxIconInformation);
                 app->endError = rc;
                 app->state = kAppStateQuit;
                 return 0;
             }
             case kAppStateFadeIn:
             case kAppStateFadeOut:
-                if (ProvisionalStepFade(app)) return 1;
+                if (StandInStepFade(app)) return 1;
                 if (app->state == kAppStateFadeIn)
                     app->state = kAppStateRunning;
                 else
@@ -204,7 +203,7 @@ int StepApplication(AppRecord* app, bool startOnly) {
                 // A step nested in another (a modal loop's timer inside the loop's wait) leaves
                 // the frame to the outer step, whose loop still holds it.
                 if (app->stepDepth > 1) return 1;
-                if (ProvisionalStartFadeOut(app)) {
+                if (StandInStartFadeOut(app)) {
                     app->state = kAppStateFadeOut;
                     break;
                 }

@@ -1,4 +1,4 @@
-#include "player/objects/FrameLayers.h"
+#include "player/display/FrameLayers.h"
 
 #include "player/runtime/FrameDefinition.h"
 

@@ -1,0 +1,116 @@
+#pragma once
+// What the application runtime needs from parts of the player that are not built yet, each in
+// the least form that lets applications load and frames run. Each says what it stands for;
+// headless, every one of them behaves as its real counterpart does with no display. A few calls
+// into built parts pass through here as well, only to count or keep what they did for the tests
+// (creations, pause broadcasts, display updates, bank items loaded).
+#include "player/runtime/ObjectDefinition.h"
+
+#include <cstdint>
+#include <vector>
+
+struct AppRecord;
+struct FrameRunState;
+struct ZsSurface;
+
+// ---- The shell: menus, full screen, joystick, mouse capture and window hooks.
+
+// Stands for EnterFullScreen of the full-screen code; answers 0.
+int StandInEnterFullScreen(int mode);
+// The full-screen display surface; none while windowed.
+ZsSurface* StandInFullScreenSurface();
+// Stand for the menu code: the menu made from the template, its release, one command removed.
+void StandInLoadAppMenu(AppRecord* app);
+void StandInFreeAppMenu(AppRecord* app);
+void StandInRemoveMenuCommand(AppRecord* app, int command);
+// Stands for the joystick driver's position query: false, as with no joystick connected.
+bool StandInJoystickPosition(int id);
+// Stand for the mouse capture of the frame window and the frame's window hooks.
+void StandInCaptureMouse(FrameRunState* frameRunState);
+void StandInReleaseMouseCapture(FrameRunState* frameRunState);
+void StandInBuildWindowHookList(FrameRunState* frameRunState);
+
+// ---- Objects and display (run-time object list, display update, layers, sounds).
+
+// What a creation asked for, kept for who wants to know.
+struct StandInCreateRequest {
+    uint16_t frameItem;
+    int16_t definition;
+    uint16_t flags;
+};
+// CreateFrameObject, with the request kept.
+int32_t StandInCreateFrameObject(FrameRunState* frameRunState, uint16_t frameItem, int16_t definition,
+                                 int32_t x, int32_t y, int32_t direction, uint16_t flags, int32_t layer,
+                                 int32_t slot);
+const std::vector<StandInCreateRequest>& StandInCreateRequests();
+void StandInClearCreateRequests();
+// Stands for telling the display an object changed: its update routine runs.
+void StandInObjectChanged(FrameRunState* frameRunState, int32_t number);
+// PauseRunObject (pause) or ContinueRunObject sent to every extension object; the broadcasts
+// are counted.
+void StandInBroadcastPause(FrameRunState* frameRunState, bool pause);
+int StandInPauseBroadcasts(bool pause);
+// UpdateDisplay, the draws counted.
+void StandInUpdateDisplay(FrameRunState* frameRunState);
+int StandInDisplayCount();
+// Stand for the layer resets and the sound code: nothing is reset or stopped yet.
+void StandInResetAllLayers(FrameRunState* frameRunState);
+void StandInResetAllLayersAndSounds(FrameRunState* frameRunState, bool keep);
+void StandInStopAllSamples();
+void StandInStopAllMusic();
+// Stands for ReadPlayerControls: no key or joystick moves a player.
+void StandInReadPlayerControls(FrameRunState* frameRunState);
+// Stands for CompleteDirectionTable of the animations.
+void StandInCompleteDirectionTable(uint8_t* properties, uint32_t size, uint32_t animationBlock);
+// Stand for the global object store: nothing is stored between frames yet.
+void StandInStoreGlobalObjects(FrameRunState* frameRunState);
+void StandInRestoreGlobalObjects(FrameRunState* frameRunState);
+
+// ---- Input recording, saved positions.
+
+// Stands for the input recorder: no recording is made; answers the recorder mode (0).
+uint16_t StandInStartRecording(FrameRunState* frameRunState);
+void StandInFinishRecording(FrameRunState* frameRunState);
+void StandInRecordLoop(FrameRunState* frameRunState);
+void StandInPlayLoop(FrameRunState* frameRunState);
+// Stand for the saved positions. Asking for a file answers -1 (none chosen); loading answers
+// 0 (nothing was changed); 1 would mean restored, -1 failed after the frame was touched.
+bool StandInPositionWaiting(const AppRecord* app);
+int32_t StandInAskPositionFile(FrameRunState* frameRunState);
+int StandInLoadPositionFile(FrameRunState* frameRunState);
+void StandInSavePosition(FrameRunState* frameRunState);
+
+// ---- Plug-ins: movement plug-ins, transitions.
+
+// Stand for the movement plug-ins: none is found, so a plug-in movement gets no definition.
+void StandInCreatePluginMovement(AppRecord* app, ObjectDefinition* definition, uint32_t movement,
+                                 const char* name, uint32_t identifier, const uint8_t* data, uint32_t size);
+void StandInFreePluginMovements(AppRecord* app, ObjectDefinition* definition);
+// Stand for the transitions: no fade starts or steps; a fade-in ends as it would start.
+int StandInStartFadeIn(AppRecord* app, ZsSurface* previous);
+int StandInStartFadeOut(AppRecord* app);
+int StandInStepFade(AppRecord* app);
+// Stands for killing the main window's modal-loop timer (id 11).
+void StandInKillModalTimer();
+
+// ---- Resource banks and object fonts.
+
+bool StandInAllocResourceUses(ResourceUseArrays* arrays);
+// The banks' counting routines (an item used once more, one already loaded used again), and
+// the remapping one (numbers are kept: banks number their items as the file does).
+intptr_t StandInCountResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t);
+intptr_t StandInCountKeptResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t);
+intptr_t StandInRemapResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t);
+// UpdateFrameResources and AddResources, the items loaded noted for StandInResourceLoaded.
+void StandInUpdateFrameResources(AppRecord* app, ResourceUseArrays* arrays);
+void StandInAddResources(AppRecord* app, ResourceUseArrays* arrays);
+bool StandInResourceLoaded(int type, uint32_t item);
+void StandInCountMenuImages(AppRecord* app, ResourceUseArrays* arrays, bool remapped);
+void StandInRemapMenuImages(AppRecord* app, ResourceUseArrays* arrays);
+void StandInFreeObjectFonts(AppRecord* app);
+
+// ---- Start-up and shut-down steps of other parts of the player.
+
+// Stand for the picture and sound filter managers and their release.
+void StandInInitFilterManagers();
+void StandInFreeFilterManagers();

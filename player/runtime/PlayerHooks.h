@@ -1,0 +1,113 @@
+#pragma once
+// What the layers below the shell reach above themselves, in one record: the shell's error boxes
+// and windows, the event engine's host, the frame's pause and the object-list routines behind
+// the plug-ins' object services. The shell fills it once, as the program starts
+// (player/shell/PlayerHooks.cpp); a lower layer calls through it and never names what is above.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct AppRecord;
+struct FrameRunState;
+struct ObjectHeader;
+struct PlWindow;
+struct ZsWindow;
+
+// The shell's message boxes for error codes and its windows (player/shell/ErrorBox.h,
+// MainWindow.h, FrameWindow.h and WindowClasses.h say what each does).
+struct ShellHooks {
+    int (*showErrorById)(PlWindow* owner, int id, unsigned boxType) = nullptr;
+    void (*showCannotFindMessage)(std::string_view name) = nullptr;
+    void (*showCannotLoadMessage)(std::string_view name) = nullptr;
+    int (*registerWindowClasses)() = nullptr;
+    int (*createMainWindow)() = nullptr;
+    ZsWindow* (*mainWindowObject)() = nullptr;
+    PlWindow* (*mainWindowHandle)() = nullptr;
+    bool (*mainWindowVisible)() = nullptr;
+    void (*showMainWindow)(bool maximised) = nullptr;
+    void (*updateMainWindowStyle)(AppRecord* app) = nullptr;
+    void (*sizeMainWindow)(AppRecord* app) = nullptr;
+    void (*refreshWithWindowHidden)(AppRecord* app) = nullptr;
+    void (*realizeMainPalette)(PlWindow* window) = nullptr;
+    void (*flushInputMessages)() = nullptr;
+    int (*createFrameWindow)(AppRecord* app, PlWindow* parent, uint32_t style, uint32_t exStyle) = nullptr;
+    void (*destroyFrameWindow)(AppRecord* app) = nullptr;
+    ZsWindow* (*frameWindowObject)(const AppRecord* app) = nullptr;
+    PlWindow* (*frameWindowHandle)(const AppRecord* app) = nullptr;
+    bool (*frameWindowVisible)(const AppRecord* app) = nullptr;
+    void (*placeFrameWindow)(AppRecord* app) = nullptr;
+    void (*showFrameWindow)(AppRecord* app) = nullptr;
+};
+
+// The facilities that system routines reach outside the event engine: the clipboard and programs
+// of the platform layer, the main window, the frame's pause, the running application's path and
+// the player's command line. Only the menu routines are still stand-ins (no menu) until the
+// application menu of the shell exists.
+struct EventHost {
+    // Menus of the application's main window; state answers -1 when there is no menu, else
+    // bit 0x08 checked and bit 0x01 greyed. Stand-ins without a menu until the shell's menu.
+    int (*menuState)(FrameRunState* frameRunState, uint32_t command);
+    void (*enableMenuItem)(FrameRunState* frameRunState, uint32_t command, bool enabled);
+    void (*checkMenuItem)(FrameRunState* frameRunState, uint32_t command, bool checked);
+    bool (*menuBarShown)(FrameRunState* frameRunState);
+    void (*showMenuBar)(FrameRunState* frameRunState, bool shown);
+    void (*postMenuCommand)(FrameRunState* frameRunState, uint32_t command);
+    // The clipboard's text (Windows-1252 inside the player).
+    bool (*clipboardHasText)();
+    std::string (*clipboardText)();
+    // false when the clipboard cannot be opened.
+    bool (*setClipboardText)(const std::string& text);
+    // Starts a program from its arguments (no shell): the first names the program as the
+    // application gives it (a player path, or a bare name looked up as the system does), the
+    // others are passed as they are. Answers an id, or -1 when it was refused.
+    int64_t (*startProgram)(const std::vector<std::string>& arguments);
+    // While the program runs: true. Called between message pumps while the player waits.
+    bool (*programRunning)(int64_t id);
+    // Pumps the waiting messages, then waits up to that long for the program's end or the next
+    // message.
+    void (*pumpMessagesAndWait)(FrameRunState* frameRunState, int64_t program, int milliseconds);
+    void (*showMainWindow)(FrameRunState* frameRunState, bool shown);
+    void (*pauseFrame)(FrameRunState* frameRunState);
+    void (*resumeFrame)(FrameRunState* frameRunState);
+    // Parts of the application's path: 1 drive, 2 directory, 3 drive and directory, 4 name
+    // without extension, 5 the player's plug-in folder ending with '\'.
+    std::string (*appPathPart)(FrameRunState* frameRunState, int part);
+    // The player's command line up to its last data-file switch.
+    std::string (*commandLine)();
+    // Embedded data files: a readable copy's path ("" when there is none), use counts.
+    std::string (*embeddedFilePath)(FrameRunState* frameRunState, const char* name);
+    void (*acquireEmbeddedFile)(FrameRunState* frameRunState, const char* name);
+    void (*releaseEmbeddedFile)(FrameRunState* frameRunState, const char* name);
+};
+
+// The frame's pause and resume, supplied by the frame code; without them a modal phase that would
+// pause the frame leaves it running.
+struct FramePauseRoutines {
+    void (*pause)(AppRecord* app) = nullptr;
+    void (*resume)(AppRecord* app) = nullptr;
+};
+// The object-list routines behind the object services, supplied by the frame's object code;
+// without them an object is marked for destruction in the frame's bitmap, a full redraw is asked
+// through the frame run state's redraw flags, and positions are written directly.
+struct ObjectServiceRoutines {
+    void (*selectLoopRoutine)(ObjectHeader* object) = nullptr;
+    void (*notifyObjectChanged)(ObjectHeader* object) = nullptr;
+    void (*markObjectForDestroy)(FrameRunState* frameRunState, int32_t objectNumber) = nullptr;
+    void (*requestRedraw)(FrameRunState* frameRunState) = nullptr;
+    // The movement's set-position routine of an object with a movement (flag 0x10).
+    void (*moveTo)(ObjectHeader* object, int32_t x, int32_t y) = nullptr;
+};
+
+struct PlayerHooks {
+    ShellHooks shell;
+    EventHost events;
+    FramePauseRoutines framePause;
+    ObjectServiceRoutines objectServices;
+};
+extern PlayerHooks g_playerHooks;
+
+// The shell's part, for the layers below it.
+inline const ShellHooks& Shell() {
+    return g_playerHooks.shell;
+}
