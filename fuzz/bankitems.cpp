@@ -2,12 +2,12 @@
 // fields (i16 width and height cut to 256, u16 format flags, i16 hot spot) and then its pixel
 // data, or, when the first byte is odd, a 72-byte font item. What the bank accepts is then
 // used: locked, masked, turned, measured.
+#include "base/ByteStream.h"
 #include "zrvs2/ZsBank.h"
 #include "zrvs2/ZsFont.h"
 #include "zrvs2/ZsImageBank.h"
 
 #include <cstdint>
-#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 9) return 0;
@@ -20,13 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ZsFontRelease(bank, font);
         }
     } else {
-        int16_t width, height, hotX, hotY;
-        uint16_t flags;
-        std::memcpy(&width, data + 1, 2);
-        std::memcpy(&height, data + 3, 2);
-        std::memcpy(&flags, data + 5, 2);
-        std::memcpy(&hotX, data + 7, 2);
-        hotY = int16_t(hotX >> 4);
+        ByteReader in(data + 1, 8);
+        int16_t width = in.i16(), height = in.i16();
+        const uint16_t flags = in.u16();
+        const int16_t hotX = in.i16();
+        const int16_t hotY = int16_t(hotX >> 4);
         width = int16_t(width % 257), height = int16_t(height % 257);
         const int image =
             ZsImageAdd(bank, width, height, hotX, hotY, 0, 0, 0x00FF00, flags, data + 9, size - 9, nullptr);

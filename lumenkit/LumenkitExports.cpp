@@ -1,6 +1,7 @@
 // The entry points of the stage-effects plug-in. The player binds and calls the ones of
 // PluginExports.h; the rest serve only the authoring tool and answer as stubs. Each keeps its
 // argument count, which is part of its contract.
+#include "base/ByteStream.h"
 #include "extension-interface/PluginExports.h"
 #include "lumenkit/Lumenkit.h"
 
@@ -57,17 +58,18 @@ intptr_t GetRunObjectInfos(PlayerServices*, ExtensionRunInfo* info) {
 // Older stored data becomes a new 84-byte version-2 block with the old header; the player owns
 // it from then on and frees it with free. Only the header bytes the old data has are read.
 void* UpdateEditStructure(PlayerServices*, const uint8_t* editData) {
-    using ExtensionEditDetail::ReadU32;
-    using ExtensionEditDetail::WriteU32;
+    using byte_order::StoreU32;
     if (!editData) return nullptr;
-    const uint32_t oldSize = ReadU32(editData);
+    const uint32_t oldSize = ByteReader(editData, 4).u32();
     if (oldSize < 12) return nullptr; // too short to hold a version: kept as it is
-    if (ReadU32(editData + 8) >= lumenkit::kEditDataVersion) return nullptr;
+    ByteReader old(editData, oldSize);
+    old.skip(8);
+    if (old.u32() >= lumenkit::kEditDataVersion) return nullptr;
     auto* block = static_cast<uint8_t*>(std::calloc(1, lumenkit::kEditDataSize));
     if (!block) return nullptr; // the old data stays in place
     std::memcpy(block, editData, oldSize < kExtensionEditHeaderSize ? oldSize : kExtensionEditHeaderSize);
-    WriteU32(block, lumenkit::kEditDataSize);
-    WriteU32(block + 8, lumenkit::kEditDataVersion);
+    StoreU32(block, lumenkit::kEditDataSize);
+    StoreU32(block + 8, lumenkit::kEditDataVersion);
     block[lumenkit::kOptionByteA] = 1;
     block[lumenkit::kOptionByteB] = 1;
     return block;

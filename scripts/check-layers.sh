@@ -14,7 +14,7 @@ cd "$root"
 known="scripts/layer-crossings.txt"
 [ -f "$known" ] || known=/dev/null
 
-folders=(platform zrvs2 extension-interface player kinetra lumenkit)
+folders=(base platform zrvs2 extension-interface player kinetra lumenkit)
 existing=()
 for f in "${folders[@]}"; do [ -d "$f" ] && existing+=("$f"); done
 
@@ -60,11 +60,14 @@ grep -rnoE --include='*.h' --include='*.cpp' --include='*.inc' \
       if (inc ~ /(^|\/)\.\.\//) { fail("no relative climbing; name the layer from the root"); next }
       # Without a layer prefix a path is one of the engine'"'"'s own folders, seen by the engine
       # and by the physics object.
-      if (inc !~ /^(platform|zrvs2|extension-interface|player|kinetra|lumenkit)\//) {
+      if (inc !~ /^(base|platform|zrvs2|extension-interface|player|kinetra|lumenkit)\//) {
         if (file ~ /^kinetra\//) next
         fail("an include names its layer from the root (\"zrvs2/ZsFile.h\")"); next
       }
       from = layer(file); to = layer(inc)
+      # base/ lies below every layer and includes only itself.
+      if (to == "base") next
+      if (from == "base") { fail("base includes only its own headers"); next }
       if (from == "kinetra/Source") { fail("the engine includes only its own folders"); next }
       if (from == "kinetra/extension" || from == "lumenkit") {
         if (to == "platform" || to == "zrvs2" || to == "extension-interface" || to == from) next

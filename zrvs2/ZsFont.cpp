@@ -1,5 +1,6 @@
 #include "zrvs2/ZsFont.h"
 
+#include "base/ByteStream.h"
 #include "zrvs2/ZsBankStore.h"
 #include "zrvs2/ZsText.h"
 
@@ -10,12 +11,10 @@ namespace {
 
 using namespace zs_format;
 
-int32_t ReadI32(const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-void WriteI32(uint8_t* p, int32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(uint32_t(v) >> (8 * i));
-}
+// The face's fields lie one after another in their stored order.
+static_assert(kFaceWidthAt == kFaceHeightAt + 4 && kFaceWeightAt == kFaceHeightAt + 16 &&
+              kFaceItalicAt == kFaceWeightAt + 4 && kFacePitchAndFamilyAt == kFaceItalicAt + 7 &&
+              kFaceNameAt == kFacePitchAndFamilyAt + 1 && kFaceNameAt + kFaceNameSize == kFaceSize);
 
 // A face name always ends within its field, whatever the record held.
 void EndName(ZsLogFont& face) {
@@ -31,30 +30,32 @@ ZsFontItem* FindFont(ZsInstance* bank, int font) {
 
 ZsLogFont ZsLogFontFromBytes(const uint8_t* b) {
     ZsLogFont f;
-    f.height = ReadI32(b + kFaceHeightAt);
-    f.width = ReadI32(b + kFaceWidthAt);
-    f.escapement = ReadI32(b + kFaceEscapementAt);
-    f.orientation = ReadI32(b + kFaceOrientationAt);
-    f.weight = ReadI32(b + kFaceWeightAt);
-    f.italic = b[kFaceItalicAt];
-    f.underline = b[kFaceUnderlineAt];
-    f.strikeOut = b[kFaceStrikeOutAt];
-    f.charSet = b[kFaceCharSetAt];
-    f.outPrecision = b[kFaceOutPrecisionAt];
-    f.clipPrecision = b[kFaceClipPrecisionAt];
-    f.quality = b[kFaceQualityAt];
-    f.pitchAndFamily = b[kFacePitchAndFamilyAt];
-    std::memcpy(f.faceName, b + kFaceNameAt, kFaceNameSize);
+    ByteReader in(b, kFaceSize);
+    f.height = in.i32();
+    f.width = in.i32();
+    f.escapement = in.i32();
+    f.orientation = in.i32();
+    f.weight = in.i32();
+    f.italic = in.u8();
+    f.underline = in.u8();
+    f.strikeOut = in.u8();
+    f.charSet = in.u8();
+    f.outPrecision = in.u8();
+    f.clipPrecision = in.u8();
+    f.quality = in.u8();
+    f.pitchAndFamily = in.u8();
+    in.bytes(f.faceName, kFaceNameSize);
     EndName(f);
     return f;
 }
 
 void ZsLogFontToBytes(const ZsLogFont& f, uint8_t* b) {
-    WriteI32(b + kFaceHeightAt, f.height);
-    WriteI32(b + kFaceWidthAt, f.width);
-    WriteI32(b + kFaceEscapementAt, f.escapement);
-    WriteI32(b + kFaceOrientationAt, f.orientation);
-    WriteI32(b + kFaceWeightAt, f.weight);
+    using byte_order::StoreU32;
+    StoreU32(b + kFaceHeightAt, uint32_t(f.height));
+    StoreU32(b + kFaceWidthAt, uint32_t(f.width));
+    StoreU32(b + kFaceEscapementAt, uint32_t(f.escapement));
+    StoreU32(b + kFaceOrientationAt, uint32_t(f.orientation));
+    StoreU32(b + kFaceWeightAt, uint32_t(f.weight));
     b[kFaceItalicAt] = f.italic;
     b[kFaceUnderlineAt] = f.underline;
     b[kFaceStrikeOutAt] = f.strikeOut;

@@ -1,6 +1,7 @@
 // The entry points of the physics plug-in. The player binds and calls the ones of
 // PluginExports.h; the rest serve only the authoring tool and answer as stubs. Each keeps its
 // argument count, which is part of its contract.
+#include "base/ByteStream.h"
 #include "extension-interface/PluginExports.h"
 #include "kinetra/extension/Kinetra.h"
 #include "kinetra/extension/KinetraListeners.h"
@@ -42,15 +43,6 @@ RunObjectData* DataOf(ObjectHeader* object) {
 
 namespace {
 
-using ExtensionEditDetail::ReadU32;
-
-int32_t ReadI32(const uint8_t* editData, size_t at) {
-    return int32_t(ReadU32(editData + at));
-}
-float ReadF32(const uint8_t* editData, size_t at) {
-    return BitsToFloat(ReadU32(editData + at));
-}
-
 bool CapacityIsSound(int32_t capacity) {
     return capacity >= 0 && capacity <= kMaxTableCapacity;
 }
@@ -64,42 +56,47 @@ template <class T> T** NewTable(int32_t capacity) {
 // make a world (capacities out of range, a unit scale that is not a positive number).
 bool ReadStoredData(RunObjectData* data, const uint8_t* editData) {
     using namespace EditOffset;
-    data->maxBodies = ReadI32(editData, kMaxBodies);
-    data->maxJoints = ReadI32(editData, kMaxJoints);
-    data->maxBodyDefs = ReadI32(editData, kMaxBodyDefs);
-    data->maxShapeDefs = ReadI32(editData, kMaxShapeDefs);
-    data->maxJointDefs = ReadI32(editData, kMaxJointDefs);
-    data->maxControllers = ReadI32(editData, kMaxControllers);
+    // Its size was checked against the stored header; the fields are found by their offsets.
+    const ByteReader stored(editData, kEditDataSize);
+    auto ReadI32 = [&stored](size_t at) { return stored.from(at).i32(); };
+    auto ReadF32 = [&stored](size_t at) { return stored.from(at).f32(); };
+    auto ReadU8 = [&stored](size_t at) { return stored.from(at).u8(); };
+    data->maxBodies = ReadI32(kMaxBodies);
+    data->maxJoints = ReadI32(kMaxJoints);
+    data->maxBodyDefs = ReadI32(kMaxBodyDefs);
+    data->maxShapeDefs = ReadI32(kMaxShapeDefs);
+    data->maxJointDefs = ReadI32(kMaxJointDefs);
+    data->maxControllers = ReadI32(kMaxControllers);
     for (int32_t capacity : {data->maxBodies, data->maxJoints, data->maxBodyDefs, data->maxShapeDefs,
                              data->maxJointDefs, data->maxControllers})
         if (!CapacityIsSound(capacity)) return false;
 
-    data->unitScale = ReadF32(editData, kUnitScale);
+    data->unitScale = ReadF32(kUnitScale);
     if (!(data->unitScale > 0.0f) || !std::isfinite(data->unitScale)) return false;
 
     if (!knReadSettings(editData + kSettings, kn_settingsSize, &data->settings)) return false;
     // The engine relies on its structural invariants and never establishes them itself.
     if (knValidateSettings(data->settings) != 0) knRepairSettings(&data->settings);
 
-    data->storedGravity = knVec2(ReadF32(editData, kGravityX), ReadF32(editData, kGravityY));
+    data->storedGravity = knVec2(ReadF32(kGravityX), ReadF32(kGravityY));
     if (!Finite(data->storedGravity)) return false;
-    data->allowSleep = editData[kAllowSleep] != 0;
+    data->allowSleep = ReadU8(kAllowSleep) != 0;
     const float inverseScale = 1.0f / data->unitScale;
     data->worldBoundary.lowerBound =
-        inverseScale * knVec2(ReadF32(editData, kBoundaryMinX), ReadF32(editData, kBoundaryMinY));
+        inverseScale * knVec2(ReadF32(kBoundaryMinX), ReadF32(kBoundaryMinY));
     data->worldBoundary.upperBound =
-        inverseScale * knVec2(ReadF32(editData, kBoundaryMaxX), ReadF32(editData, kBoundaryMaxY));
+        inverseScale * knVec2(ReadF32(kBoundaryMaxX), ReadF32(kBoundaryMaxY));
     if (!BoxIsProper(data->worldBoundary)) return false;
     // Iteration counts and the time step keep the ranges the settings actions give them.
-    data->positionIterations = std::clamp(ReadI32(editData, kPositionIterations), 1, kMaxIterations);
-    data->velocityIterations = std::clamp(ReadI32(editData, kVelocityIterations), 1, kMaxIterations);
-    data->timeStep = ReadF32(editData, kTimeStep);
+    data->positionIterations = std::clamp(ReadI32(kPositionIterations), 1, kMaxIterations);
+    data->velocityIterations = std::clamp(ReadI32(kVelocityIterations), 1, kMaxIterations);
+    data->timeStep = ReadF32(kTimeStep);
     if (!(data->timeStep > 0.0f) || !(data->timeStep <= kMaxTimeStep)) data->timeStep = 0.0f;
-    data->useWarmStarting = editData[kUseWarmStarting] != 0;
-    data->usePositionCorrection = editData[kUsePositionCorrection] != 0;
-    data->useCCD = editData[kUseCCD] != 0;
-    data->anglesAreReal = editData[kAnglesAreReal] == 1;
-    data->automaticUpdate = editData[kAutomaticUpdate] != 0;
+    data->useWarmStarting = ReadU8(kUseWarmStarting) != 0;
+    data->usePositionCorrection = ReadU8(kUsePositionCorrection) != 0;
+    data->useCCD = ReadU8(kUseCCD) != 0;
+    data->anglesAreReal = ReadU8(kAnglesAreReal) == 1;
+    data->automaticUpdate = ReadU8(kAutomaticUpdate) != 0;
     return true;
 }
 

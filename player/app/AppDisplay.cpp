@@ -1,5 +1,6 @@
 #include "player/app/AppDisplay.h"
 
+#include "base/ByteStream.h"
 #include "platform/Clock.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
@@ -11,13 +12,6 @@
 #include <cstring>
 
 namespace {
-
-uint32_t Little32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t Little16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
 
 constexpr uint32_t kWindowOptionBVerticalSync = 0x08;
 
@@ -118,10 +112,12 @@ void PreparePalette(ZsPaletteEntry* destination, const ZsPaletteEntry* source) {
 
 bool ParsePaletteBody(const uint8_t* body, size_t size, ZsPaletteEntry* out) {
     // Every stored palette has 256 entries; another count is not a palette this player reads.
-    if (!body || size < 4 + 4 * size_t(kZsPaletteSize)) return false;
-    if (uint16_t(body[2] | body[3] << 8) != kZsPaletteSize) return false;
+    ByteReader in(body, size);
+    in.skip(2);
+    if (in.u16() != kZsPaletteSize || in.remaining() < 4 * size_t(kZsPaletteSize)) return false;
     for (int i = 0; i < kZsPaletteSize; ++i) {
-        const uint8_t* e = body + 4 + 4 * i;
+        uint8_t e[4];
+        in.bytes(e, 4);
         out[i] = ZsPaletteEntry{e[0], e[1], e[2], e[3]};
     }
     return true;
@@ -130,10 +126,12 @@ bool ParsePaletteBody(const uint8_t* body, size_t size, ZsPaletteEntry* out) {
 std::unique_ptr<AppIcon> CreateIconFromDib(const uint8_t* block, size_t size) {
     constexpr int32_t kMaxSide = 256;
     if (!block || size < 40) return nullptr;
-    uint32_t headerSize = Little32(block);
-    int32_t width = int32_t(Little32(block + 4));
-    int32_t height = int32_t(Little32(block + 8));
-    uint16_t bits = Little16(block + 14);
+    ByteReader in(block, size);
+    uint32_t headerSize = in.u32();
+    int32_t width = in.i32();
+    int32_t height = in.i32();
+    in.skip(2);
+    uint16_t bits = in.u16();
     if (headerSize < 40 || headerSize > size || (bits != 4 && bits != 8)) return nullptr;
     // Icon bitmaps carry the colour rows and the mask rows in one height.
     if (height == 2 * width) height = width;

@@ -1,5 +1,6 @@
 #include "player/app/AppLoader.h"
 
+#include "base/ByteStream.h"
 #include "platform/MessageBox.h"
 #include "player/app/AppRelease.h"
 #include "player/display/ResourceBanks.h"
@@ -27,13 +28,6 @@
 #include <memory>
 
 namespace {
-
-uint32_t Little32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t Little16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
 
 constexpr int kCommandPassword = 1011;
 constexpr int kCommandFullScreen = 1025;
@@ -82,22 +76,23 @@ AppChunkPlace PlaceOf(const Loader& L) {
 }
 
 void DecodeAppHeader(AppHeader& h) {
-    const uint8_t* b = h.stored;
-    h.flagsA = Little16(b + 4);
-    h.flagsB = Little16(b + 6);
-    h.displayMode = Little16(b + 8);
-    h.flagsC = Little16(b + 10);
-    h.windowWidth = int16_t(Little16(b + 12));
-    h.windowHeight = int16_t(Little16(b + 14));
-    h.initialScore = int32_t(Little32(b + 16));
-    h.initialLives = int32_t(Little32(b + 20));
-    std::memcpy(h.controls, b + 24, kPlayerControlsSize);
-    h.borderColour = Little32(b + 96);
-    h.frameCount = Little32(b + 100);
+    ByteReader in(h.stored, kAppHeaderSize);
+    in.skip(4);
+    h.flagsA = in.u16();
+    h.flagsB = in.u16();
+    h.displayMode = in.u16();
+    h.flagsC = in.u16();
+    h.windowWidth = in.i16();
+    h.windowHeight = in.i16();
+    h.initialScore = in.i32();
+    h.initialLives = in.i32();
+    in.bytes(h.controls, kPlayerControlsSize);
+    h.borderColour = in.u32();
+    h.frameCount = in.u32();
     // A rate of 0 would stop the clock and divide by zero; 1000 is as fast as a millisecond
     // clock can pace.
-    h.frameRate = std::clamp(Little32(b + 104), kMinFrameRate, kMaxFrameRate);
-    h.menuBar = b[108];
+    h.frameRate = std::clamp(in.u32(), kMinFrameRate, kMaxFrameRate);
+    h.menuBar = in.u8();
 }
 
 int HandleAppHeader(Loader& L) {
@@ -125,8 +120,8 @@ int HandleFrameHandles(Loader& L) {
     ChunkBody body;
     if (int rc = ReadBody(L, L.chunk, body)) return rc;
     L.app->frameHandles.resize(body.size / 2);
-    for (size_t i = 0; i < L.app->frameHandles.size(); ++i)
-        L.app->frameHandles[i] = Little16(body.data + 2 * i);
+    ByteReader in(body.data, body.size);
+    for (uint16_t& handle : L.app->frameHandles) handle = in.u16();
     return 0;
 }
 
@@ -149,7 +144,9 @@ int HandleGlobalStrings(Loader& L) {
 int HandleMenuImages(Loader& L) {
     std::vector<uint8_t> block;
     if (int rc = ReadKept(L, block)) return rc;
-    if (block.size() < 4 || Little32(block.data()) > (block.size() - 4) / 4) return kErrorFile;
+    ByteReader in(block);
+    const uint32_t count = in.u32();
+    if (!in.ok() || count > in.remaining() / 4) return kErrorFile;
     L.app->menuImages = std::move(block);
     return 0;
 }
@@ -174,7 +171,7 @@ int HandleEmbeddedFiles(Loader& L) {
     const int64_t end = L.chunkBody + L.chunk.size;
     uint8_t word[4];
     if (int rc = ReadExact(L.file, word, 4, end)) return rc;
-    uint32_t count = Little32(word);
+    uint32_t count = ByteReader(word, 4).u32();
     if (count > (L.chunk.size - 4) / 6) return kErrorFile;
     // Embedded names map onto the data file's folder, not onto the plug-in folder.
     const uint16_t savedFlagsC = app->header.flagsC;
@@ -183,7 +180,7 @@ int HandleEmbeddedFiles(Loader& L) {
     for (uint32_t i = 0; i < count && rc == 0; ++i) {
         auto file = std::make_unique<EmbeddedFile>();
         if ((rc = ReadExact(L.file, word, 2, end))) break;
-        uint16_t n = Little16(word);
+        uint16_t n = ByteReader(word, 2).u16();
         if (n >= kEmbeddedNameLimit) {
             rc = kErrorFile;
             break;
@@ -193,7 +190,7 @@ int HandleEmbeddedFiles(Loader& L) {
         if ((rc = ReadExact(L.file, word, 4, end))) break;
         file->name.assign(name, strnlen(name, n));
         RemapAppPath(file->name);
-        const uint32_t size = Little32(word);
+        const uint32_t size = ByteReader(word, 4).u32();
         file->size = size;
         file->offset = ZsFileTell(L.file);
         if (int64_t(size) > end - file->offset) {
@@ -220,7 +217,7 @@ int HandleChecksum(Loader& L) {
     uint32_t size = 0;
     if (int rc = ReadChunkInto(L.file, L.chunk, stored, sizeof stored, nullptr, &size)) return rc;
     if (size != sizeof stored) return kErrorFile;
-    uint32_t expected = Little32(stored) ^ zs_format::kChecksumMask;
+    uint32_t expected = ByteReader(stored, sizeof stored).u32() ^ zs_format::kChecksumMask;
     int64_t rangeEnd = L.chunkBody - kChunkHeaderSize;
     if (int rc = ZsFileSeek(L.file, L.rangeStart)) return rc;
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kChecksumBlock]);
@@ -261,7 +258,9 @@ int HandleFrameEntry(Loader& L) {
             case kFrameChunkHeader: {
                 uint8_t header[kFrameHeaderSize] = {};
                 if (int rc = ReadChunkInto(L.file, sub, header, sizeof header, nullptr)) return rc;
-                if (!(Little32(header + 12) & kFrameFlagPassword)) passwordSettled = true;
+                ByteReader in(header, sizeof header);
+                in.skip(12);
+                if (!(in.u32() & kFrameFlagPassword)) passwordSettled = true;
                 break;
             }
             case kFrameChunkPassword: {
@@ -350,11 +349,12 @@ int CheckFileHeader(Loader& L) {
     uint8_t bytes[kFileHeaderSize];
     if (int rc = ZsFileRead(L.file, bytes, sizeof bytes)) return rc;
     AppFileHeader& h = L.app->fileHeader;
-    std::memcpy(h.magic, bytes, 4);
-    h.version = Little16(bytes + 4);
-    h.unused = Little16(bytes + 6);
-    h.mainField = Little32(bytes + 8);
-    h.headerSumField = Little32(bytes + 12);
+    ByteReader in(bytes, sizeof bytes);
+    in.bytes(h.magic, 4);
+    h.version = in.u16();
+    h.unused = in.u16();
+    h.mainField = in.u32();
+    h.headerSumField = in.u32();
     if (std::memcmp(h.magic, "PAME", 4) != 0) return kErrorNotAnApplication;
     if (h.version != kAppFileVersion || (L.isMain && h.mainField != 3)) return kErrorIncompatibleVersion;
     return 0;

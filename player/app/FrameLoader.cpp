@@ -1,5 +1,6 @@
 #include "player/app/FrameLoader.h"
 
+#include "base/ByteStream.h"
 #include "extension-interface/FrameRunState.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
@@ -35,15 +36,6 @@ constexpr uint32_t kVirtualRectSize = 16;
 // Virtual limits stay far enough from the 32-bit edge for the margins added to them.
 constexpr int32_t kVirtualLimit = 0x7FFFF000;
 
-uint32_t Little32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-float LittleFloat(const uint8_t* p) {
-    uint32_t bits = Little32(p);
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
 
 struct FrameReader {
     AppRecord* app;
@@ -57,10 +49,11 @@ int ReadHeader(FrameReader& r) {
     uint8_t h[kFrameHeaderSize] = {};
     if (int rc = ReadChunkInto(r.file, r.chunk, h, sizeof h, nullptr)) return rc;
     FrameDefinition* f = r.frame;
-    f->header.width = int32_t(Little32(h));
-    f->header.height = int32_t(Little32(h + 4));
-    f->header.background = Little32(h + 8);
-    f->header.flags = Little32(h + 12);
+    ByteReader in(h, sizeof h);
+    f->header.width = in.i32();
+    f->header.height = in.i32();
+    f->header.background = in.u32();
+    f->header.flags = in.u32();
     if (f->header.width < 1 || f->header.height < 1 || f->header.width > kMaxFrameSide ||
         f->header.height > kMaxFrameSide)
         return kErrorFile;
@@ -85,8 +78,11 @@ int ReadVirtualRect(FrameReader& r) {
     if (int rc = ReadChunkInto(r.file, r.chunk, v, sizeof v, nullptr)) return rc;
     FrameDefinition* f = r.frame;
     ObjectRect& rect = f->virtualRect;
-    rect = {ClampVirtual(int32_t(Little32(v))), ClampVirtual(int32_t(Little32(v + 4))),
-            ClampVirtual(int32_t(Little32(v + 8))), ClampVirtual(int32_t(Little32(v + 12)))};
+    ByteReader in(v, sizeof v);
+    rect.left = ClampVirtual(in.i32());
+    rect.top = ClampVirtual(in.i32());
+    rect.right = ClampVirtual(in.i32());
+    rect.bottom = ClampVirtual(in.i32());
     f->hasVirtualRect = true;
     if ((f->header.flags & FrameFlags::kScreenSize) && r.sawHeader) {
         const int64_t width = int64_t(rect.right) - rect.left, height = int64_t(rect.bottom) - rect.top;
@@ -101,34 +97,29 @@ int ReadLayers(FrameReader& r) {
     r.sawLayers = true;
     ChunkBody body;
     if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
-    if (body.size < 4) return kErrorFile;
-    const uint32_t count = Little32(body.data);
+    ByteReader in(body.data, body.size);
+    const uint32_t count = in.u32();
     // Each layer takes its 20 bytes and a name of one byte at least.
-    if (count > (body.size - 4) / (kLayerRecordSize + 1)) return kErrorFile;
+    if (!in.ok() || count > in.remaining() / (kLayerRecordSize + 1)) return kErrorFile;
     try {
         r.frame->layers.assign(count, LayerRecord{});
     } catch (const std::bad_alloc&) {
         return kErrorSilent;
     }
-    uint32_t at = 4;
     for (LayerRecord& layer : r.frame->layers) {
-        // Names are of any length: each layer's record must still fit what is left.
-        if (body.size - at < kLayerRecordSize + 1) return kErrorFile;
-        const uint8_t* b = body.data + at;
+        // Names are of any length: each layer's record and its name must fit what is left.
         LayerValues v;
-        v.flags = Little32(b);
-        v.coefficientX = LittleFloat(b + 4);
-        v.coefficientY = LittleFloat(b + 8);
-        v.itemCount = Little32(b + 12);
-        v.firstItem = Little32(b + 16);
+        v.flags = in.u32();
+        v.coefficientX = in.f32();
+        v.coefficientY = in.f32();
+        v.itemCount = in.u32();
+        v.firstItem = in.u32();
+        if (!in.ok()) return kErrorFile;
         if (!std::isfinite(v.coefficientX) || !std::isfinite(v.coefficientY)) return kErrorFile;
         layer.current = layer.initial = v;
-        at += kLayerRecordSize;
-        const void* end = std::memchr(body.data + at, 0, body.size - at);
-        if (!end) return kErrorFile; // the name runs past the chunk
-        const size_t length = size_t(static_cast<const uint8_t*>(end) - (body.data + at));
-        layer.name.assign(reinterpret_cast<const char*>(body.data + at), length);
-        at += uint32_t(length) + 1;
+        std::string_view name = in.text();
+        if (!in.ok()) return kErrorFile; // the name runs past the chunk
+        layer.name.assign(name);
     }
     return 0;
 }
@@ -212,13 +203,13 @@ int HandleFrameChunk(FrameReader& r) {
         case kFrameChunkRandomSeed: {
             uint8_t seed[2] = {0xFF, 0xFF};
             if (int rc = ReadChunkInto(r.file, r.chunk, seed, sizeof seed, nullptr)) return rc;
-            f->randomSeed = int16_t(seed[0] | seed[1] << 8);
+            f->randomSeed = ByteReader(seed, sizeof seed).i16();
             return 0;
         }
         case kFrameChunkMovementRate: {
             uint8_t rate[4] = {};
             if (int rc = ReadChunkInto(r.file, r.chunk, rate, sizeof rate, nullptr)) return rc;
-            f->movementRateBase = std::min(Little32(rate), kMaxFrameRate);
+            f->movementRateBase = std::min(ByteReader(rate, sizeof rate).u32(), kMaxFrameRate);
             return 0;
         }
         default: return 0;

@@ -1,5 +1,6 @@
 #include "player/display/ResourceBanks.h"
 
+#include "base/ByteStream.h"
 #include "platform/Files.h"
 #include "player/runtime/AppChunks.h"
 #include "player/runtime/AppList.h"
@@ -36,11 +37,9 @@ uint32_t g_musicFiles = 0; // temporary music files made by this run of the play
 // Larger items are refused before any memory is reserved for them.
 constexpr uint32_t kMaxItemSize = 256u << 20;
 
-uint16_t Get16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+// A field of an item's header, at its named offset.
+uint32_t FieldU32(const std::vector<uint8_t>& item, size_t at) {
+    return ByteReader(item).from(at).u32();
 }
 
 ResourceBank* BankOf(AppRecord* app, int type) {
@@ -70,7 +69,7 @@ struct ItemReader {
     bool ReadPacked(std::vector<uint8_t>* out, uint32_t minimum) {
         uint8_t sizeBytes[4];
         if (!Read(sizeBytes, 4)) return false;
-        return ReadBlock(out, Get32(sizeBytes), minimum);
+        return ReadBlock(out, ByteReader(sizeBytes, 4).u32(), minimum);
     }
     bool ReadBlock(std::vector<uint8_t>* out, uint32_t unpacked, uint32_t minimum) {
         const int64_t left = Left();
@@ -107,16 +106,19 @@ uint16_t LoadBankImage(AppRecord* app, ItemReader& r) {
     } else {
         item.resize(kImageHeaderSize);
         if (!r.Read(item.data(), kImageHeaderSize)) return 0;
-        const uint32_t length = Get32(&item[kImageDataLengthAt]);
+        const uint32_t length = FieldU32(item, kImageDataLengthAt);
         if (length == 0 || length > kMaxItemSize || length > r.Left()) return 0;
         item.resize(kImageHeaderSize + length);
         if (!r.Read(item.data() + kImageHeaderSize, length)) return 0;
     }
-    const uint8_t* h = item.data();
-    const uint32_t length = Get32(h + kImageDataLengthAt);
+    ByteReader h(item); // at least the header
+    h.seek(kImageDataLengthAt);
+    const uint32_t length = h.u32();
     if (length == 0 || length > item.size() - kImageHeaderSize) return 0;
-    int width = int16_t(Get16(h + kImageWidthAt)), height = int16_t(Get16(h + kImageHeightAt));
-    uint32_t flags = Get16(h + kImageFlagsAt);
+    h.seek(kImageWidthAt);
+    int width = h.i16(), height = h.i16();
+    h.seek(kImageFlagsAt);
+    uint32_t flags = h.u16();
     if (width <= 0 || height <= 0) {
         // An image without a size is taken as 8 x 8; its data must then be 8 x 8 pixels, or the
         // bank refuses it and the item stays absent.
@@ -127,10 +129,12 @@ uint16_t LoadBankImage(AppRecord* app, ItemReader& r) {
     // Packed pixels unpack to the whole image: that comes out of the data file's budget too.
     if ((flags & zs_format::kImagePackedPixels) && !ZsFileChargeUnpack(r.file, uint64_t(width) * uint64_t(height) * 4))
         return 0;
-    const int handle = ZsImageAdd(app->bank, width, height, int16_t(Get16(h + kImageHotXAt)),
-                                  int16_t(Get16(h + kImageHotYAt)), int16_t(Get16(h + kImageActionXAt)),
-                                  int16_t(Get16(h + kImageActionYAt)), Get32(h + kImageTransparentAt), flags,
-                                  h + kImageHeaderSize, length, nullptr);
+    h.seek(kImageHotXAt);
+    const int16_t hotX = h.i16(), hotY = h.i16(), actionX = h.i16(), actionY = h.i16();
+    h.seek(kImageTransparentAt);
+    const uint32_t transparent = h.u32();
+    const int handle = ZsImageAdd(app->bank, width, height, hotX, hotY, actionX, actionY, transparent, flags,
+                                  item.data() + kImageHeaderSize, length, nullptr);
     return uint16_t(handle);
 }
 
@@ -155,8 +159,11 @@ std::string ItemName(const uint8_t* data, uint32_t nameLength) {
 uint16_t LoadBankSound(AppRecord* app, const ResourceBank& bank, ItemReader& r) {
     uint8_t h[kSoundHeaderSize];
     if (!r.Read(h, sizeof h)) return 0;
-    const uint32_t size = Get32(h + kSoundDataSizeAt), flags = Get32(h + kSoundFlagsAt);
-    const uint32_t nameLength = Get32(h + kSoundNameLengthAt);
+    ByteReader header(h, sizeof h);
+    header.seek(kSoundDataSizeAt);
+    const uint32_t size = header.u32(), flags = header.u32();
+    header.seek(kSoundNameLengthAt);
+    const uint32_t nameLength = header.u32();
     if (nameLength > size || size > kMaxSoundSize) return 0;
     if (flags & (kSoundStreamed | kSoundExternal)) {
         // The data stays in the file; only where it lies is handed on.
@@ -190,12 +197,12 @@ uint16_t LoadBankMusic(AppRecord* app, ItemReader& r) {
     } else {
         item.resize(kMusicHeaderSize);
         if (!r.Read(item.data(), kMusicHeaderSize)) return 0;
-        const uint32_t size = Get32(&item[kMusicDataSizeAt]);
+        const uint32_t size = FieldU32(item, kMusicDataSizeAt);
         if (size > kMaxSoundSize || size > r.Left()) return 0;
         item.resize(kMusicHeaderSize + size);
         if (!r.Read(item.data() + kMusicHeaderSize, size)) return 0;
     }
-    const uint32_t size = Get32(&item[kMusicDataSizeAt]), nameLength = Get32(&item[kMusicNameLengthAt]);
+    const uint32_t size = FieldU32(item, kMusicDataSizeAt), nameLength = FieldU32(item, kMusicNameLengthAt);
     if (nameLength > size || size > item.size() - kMusicHeaderSize) return 0;
     const uint8_t* data = item.data() + kMusicHeaderSize;
     const std::string name = ItemName(data, nameLength);
@@ -328,10 +335,11 @@ int ReadResourceBanks(AppRecord* app) {
         std::unique_ptr<uint8_t, void (*)(void*)> owned(raw, std::free);
         const uint32_t count = rawSize / 4;
         if (count > 0xFFFF) return kErrorFile;
+        ByteReader offsets(raw, rawSize);
         try {
             bank.offsets.assign(count, 0);
             for (uint32_t i = 0; i < count; ++i) {
-                const uint32_t offset = Get32(raw + 4 * i);
+                const uint32_t offset = offsets.u32();
                 if (offset == 0) continue;
                 if (offset >= bank.size) return kErrorFile;
                 bank.offsets[i] = bank.start + offset;

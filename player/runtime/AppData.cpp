@@ -1,5 +1,6 @@
 #include "player/runtime/AppData.h"
 
+#include "base/ByteStream.h"
 #include "player/runtime/AppRecord.h"
 #include "player/app/StandIns.h"
 #include "zrvs2/ZsFormats.h"
@@ -9,20 +10,17 @@
 
 namespace {
 
-uint32_t Little32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 constexpr uint16_t kControlKeyboard = 5;
 
 void LoadValuesFromBlock(AppRecord* app) {
-    const uint8_t* block = app->valuesBlock.data();
-    uint32_t n = uint32_t(block[0] | block[1] << 8);
+    // The block was checked when it was loaded: a count, the slots, then one type byte each.
+    ByteReader in(app->valuesBlock);
+    uint32_t n = in.u16();
+    ByteReader slots = in.sub(4 * size_t(n)), types = in.sub(n);
     app->values.assign(n, ValueRecord{});
-    for (uint32_t i = 0; i < n; ++i) {
-        uint32_t slot = Little32(block + 2 + 4 * i);
-        ValueRecord& v = app->values[i];
-        if (block[2 + 4 * n + i] == 0) {
+    for (ValueRecord& v : app->values) {
+        uint32_t slot = slots.u32();
+        if (types.u8() == 0) {
             v.type = ValueType::kInteger;
             v.integer = int32_t(slot);
         } else {
@@ -33,14 +31,11 @@ void LoadValuesFromBlock(AppRecord* app) {
 }
 
 void LoadStringsFromBlock(AppRecord* app) {
-    const auto* text = reinterpret_cast<const char*>(app->stringsBlock.data() + 4);
-    uint32_t n = Little32(app->stringsBlock.data());
+    ByteReader in(app->stringsBlock);
+    uint32_t n = in.u32();
     app->strings.clear();
     app->strings.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        app->strings.emplace_back(text);
-        text += app->strings.back().size() + 1;
-    }
+    for (uint32_t i = 0; i < n; ++i) app->strings.emplace_back(in.text());
 }
 
 bool Grow(std::vector<ValueRecord>& values, size_t count) {
@@ -55,22 +50,19 @@ bool Grow(std::vector<ValueRecord>& values, size_t count) {
 } // namespace
 
 bool IsValidGlobalValuesBlock(const uint8_t* block, size_t size) {
-    if (!block || size < 2) return false;
-    size_t n = size_t(block[0] | block[1] << 8);
-    return 2 + 5 * n <= size;
+    if (!block) return false;
+    ByteReader in(block, size);
+    size_t n = in.u16();
+    return in.ok() && 5 * n <= in.remaining();
 }
 
 bool IsValidGlobalStringsBlock(const uint8_t* block, size_t size) {
-    if (!block || size < 4) return false;
-    uint32_t n = Little32(block);
-    if (n > uint32_t(kMaxGlobalEntries)) return false;
-    size_t at = 4;
-    for (uint32_t i = 0; i < n; ++i) {
-        const void* end = at < size ? std::memchr(block + at, 0, size - at) : nullptr;
-        if (!end) return false;
-        at = size_t(static_cast<const uint8_t*>(end) - block) + 1;
-    }
-    return true;
+    if (!block) return false;
+    ByteReader in(block, size);
+    uint32_t n = in.u32();
+    if (!in.ok() || n > uint32_t(kMaxGlobalEntries)) return false;
+    for (uint32_t i = 0; i < n && in.ok(); ++i) in.text();
+    return in.ok();
 }
 
 void InitJoystick(AppRecord* app, int player, int joystickId) {
@@ -102,8 +94,9 @@ void InitAppGlobalData(AppRecord* app) {
         std::memset(app->own.names, 0, kPlayerNamesSize);
         app->controls = app->own.controls;
         app->playerNames = app->own.names;
+        ByteReader types(app->controls, kPlayerControlsSize);
         for (int player = 0; player < kPlayerCount; ++player) {
-            uint16_t type = uint16_t(app->controls[2 * player] | app->controls[2 * player + 1] << 8);
+            uint16_t type = types.u16();
             if (type >= 1 && type <= 4) InitJoystick(app, player, type - 1);
         }
     }

@@ -1,5 +1,6 @@
 #include "player/runtime/Chunks.h"
 
+#include "base/ByteStream.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppChunks.h"
 #include "player/runtime/FrameDefinition.h"
@@ -61,14 +62,10 @@ constexpr UnpackCeilingEntry kUnpackCeilings[] = {
     {kFrameChunkRecordingFile, kTextCeiling},
 };
 
-uint32_t Little32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 int ReadU32(ZsInputFile file, uint32_t* value) {
     uint8_t bytes[4];
     if (int rc = ZsFileRead(file, bytes, 4)) return rc;
-    *value = Little32(bytes);
+    *value = ByteReader(bytes, sizeof bytes).u32();
     return 0;
 }
 
@@ -110,9 +107,10 @@ uint32_t UnpackCeiling(uint16_t id) {
 int ReadChunkHeader(ZsInputFile file, ChunkHeader* header) {
     uint8_t bytes[kChunkHeaderSize];
     if (int rc = ZsFileRead(file, bytes, sizeof bytes)) return rc;
-    header->id = uint16_t(bytes[0] | bytes[1] << 8);
-    header->flags = uint16_t(bytes[2] | bytes[3] << 8);
-    header->size = Little32(bytes + 4);
+    ByteReader in(bytes, sizeof bytes);
+    header->id = in.u16();
+    header->flags = in.u16();
+    header->size = in.u32();
     return 0;
 }
 

@@ -1,19 +1,14 @@
 #include "player/runtime/DataChecksum.h"
 
+#include "base/ByteStream.h"
 #include "zrvs2/ZsFormats.h"
 
 #include <bit>
-#include <cstring>
 
 namespace {
 constexpr unsigned kRotation = zs_format::kChecksumRotation;
-
-inline uint32_t LoadLittle32(const uint8_t* p) {
-    uint32_t word;
-    std::memcpy(&word, p, 4);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
-    return word;
-}
+// The whole words are counted before the loops: the loads need no bounds test of their own.
+using byte_order::LoadU32;
 } // namespace
 
 uint32_t DataChecksum(uint32_t sum, const void* block, size_t size) {
@@ -21,12 +16,12 @@ uint32_t DataChecksum(uint32_t sum, const void* block, size_t size) {
     size_t words = size / 4;
     // The value is one dependent chain (rotate, add); unrolling only trims the loop overhead.
     for (; words >= 4; words -= 4, p += 16) {
-        sum = std::rotl(sum, kRotation) + LoadLittle32(p);
-        sum = std::rotl(sum, kRotation) + LoadLittle32(p + 4);
-        sum = std::rotl(sum, kRotation) + LoadLittle32(p + 8);
-        sum = std::rotl(sum, kRotation) + LoadLittle32(p + 12);
+        sum = std::rotl(sum, kRotation) + LoadU32(p);
+        sum = std::rotl(sum, kRotation) + LoadU32(p + 4);
+        sum = std::rotl(sum, kRotation) + LoadU32(p + 8);
+        sum = std::rotl(sum, kRotation) + LoadU32(p + 12);
     }
-    for (; words > 0; --words, p += 4) sum = std::rotl(sum, kRotation) + LoadLittle32(p);
+    for (; words > 0; --words, p += 4) sum = std::rotl(sum, kRotation) + LoadU32(p);
     for (size_t rest = size % 4; rest > 0; --rest, ++p) sum = std::rotl(sum, kRotation) + *p;
     return sum;
 }

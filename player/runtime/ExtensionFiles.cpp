@@ -1,5 +1,6 @@
 #include "player/runtime/ExtensionFiles.h"
 
+#include "base/ByteStream.h"
 #include "extension-interface/ExtensionBasics.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
@@ -25,10 +26,6 @@ namespace {
 
 std::vector<std::string> g_extracted;
 
-uint32_t ReadU32(const uint8_t* at) {
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
 // The last component of a stored name; empty when nothing usable is left.
 std::string_view StoredFileName(std::string_view name) {
     const size_t slash = name.find_last_of("\\/:");
@@ -42,9 +39,9 @@ int ExtractOne(ZsInputFile file, const ChunkHeader& header, const std::string& f
     uint32_t size = 0;
     if (int rc = ReadChunk(file, header, &block, nullptr, &size)) return rc;
     int rc = 0;
-    const char* text = reinterpret_cast<const char*>(block);
-    const size_t nameLength = strnlen(text, size);
-    const std::string_view name = nameLength < size ? StoredFileName({text, nameLength}) : std::string_view();
+    ByteReader in(block, size); // the file's name, then its bytes
+    const std::string_view stored = in.text();
+    const std::string_view name = in.ok() ? StoredFileName(stored) : std::string_view();
     const std::string path = folder + std::string(name);
     if (!name.empty() && path.size() < kPathBufferSize) {
         if (RememberExtractedFile(path) != 0) {
@@ -52,7 +49,7 @@ int ExtractOne(ZsInputFile file, const ChunkHeader& header, const std::string& f
         } else {
             ZsInputFile out = ZsFileCreate(path);
             if (out != kZsNoFile) { // a file that cannot be made is skipped
-                rc = ZsFileWrite(out, block + nameLength + 1, size - nameLength - 1);
+                rc = ZsFileWrite(out, in.here(), in.remaining());
                 ZsFileClose(out);
             }
         }
@@ -70,9 +67,12 @@ void ShowExtractionError(int rc) {
 } // namespace
 
 bool ParsePluginStore(const uint8_t* bytes, PluginStore* store) {
-    if (std::memcmp(bytes, "wwDE", 4) != 0 || (bytes[4] | bytes[5] << 8) != kPluginStoreVersion) return false;
-    store->offset = ReadU32(bytes + 6);
-    store->count = uint16_t(bytes[10] | bytes[11] << 8);
+    ByteReader in(bytes, kPluginStoreDescriptorSize);
+    char magic[4];
+    in.bytes(magic, 4);
+    if (std::memcmp(magic, "wwDE", 4) != 0 || in.u16() != kPluginStoreVersion) return false;
+    store->offset = in.u32();
+    store->count = in.u16();
     return true;
 }
 

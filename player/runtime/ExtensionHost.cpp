@@ -1,5 +1,6 @@
 #include "player/runtime/ExtensionHost.h"
 
+#include "base/ByteStream.h"
 #include "platform/Files.h"
 #include "platform/Module.h"
 #include "player/runtime/Alloc.h"
@@ -113,10 +114,6 @@ bool ObjectSlot(AppRecord* app, const ObjectHeader* object, ExtensionEntry** ent
     return *entry && *run;
 }
 
-uint16_t ReadU16(const uint8_t* at) {
-    return uint16_t(at[0] | at[1] << 8);
-}
-
 } // namespace
 
 ExtensionSlots ExtensionSlotsOf(const AppRecord* app) {
@@ -224,47 +221,37 @@ void UnloadExtensions(AppRecord* app) {
 // not read, the file name, the sub-name. Every entry, and both names with their terminators,
 // must lie inside the chunk.
 int LoadExtensions(AppRecord* app, const uint8_t* chunk, size_t size, bool newFormat) {
-    if (!chunk || size < 4) return kErrorFile;
-    const uint16_t entryCount = ReadU16(chunk);
+    ByteReader in(chunk, size);
+    const uint16_t entryCount = in.u16();
     // Slots past the last extension kind could never serve an object.
-    const uint32_t slotCount = std::min<uint32_t>(ReadU16(chunk + 2), kMaxExtensionSlots);
+    const uint32_t slotCount = std::min<uint32_t>(in.u16(), kMaxExtensionSlots);
+    if (!in.ok()) return kErrorFile;
     if (slotCount && !ReserveSlots(app, slotCount)) {
         UnloadExtensions(app);
         return kErrorNoMemory;
     }
     const size_t nameOffset = newFormat ? 16 : 8;
-    size_t at = 4;
     int rc = 0;
     for (uint32_t i = 0; i < entryCount && rc == 0; ++i) {
-        if (size - at < 2) {
-            rc = kErrorFile;
-            break;
-        }
-        const int16_t entrySize = int16_t(ReadU16(chunk + at));
+        ByteReader sizeField = in.from(in.position()); // the size counts itself
+        const int16_t entrySize = sizeField.i16();
         const size_t extent = entrySize < 0 ? size_t(-int32_t(entrySize)) : size_t(entrySize);
-        if (extent > size - at) {
+        ByteReader entry = in.sub(extent);
+        if (!sizeField.ok() || !in.ok()) {
             rc = kErrorFile;
             break;
         }
         if (entrySize > 0) {
-            const uint8_t* entry = chunk + at;
-            const char* names = reinterpret_cast<const char*>(entry + nameOffset);
-            if (extent <= nameOffset) {
-                rc = kErrorFile;
-                break;
-            }
-            const size_t room = extent - nameOffset;
-            const size_t nameLength = strnlen(names, room);
-            const size_t subLength =
-                nameLength < room ? strnlen(names + nameLength + 1, room - nameLength - 1) : 0;
-            if (nameLength >= room || nameLength + 1 + subLength >= room) {
+            entry.skip(2);
+            const uint16_t slot = entry.u16();
+            entry.seek(nameOffset);
+            const std::string_view name = entry.text(), subName = entry.text();
+            if (!entry.ok()) {
                 rc = kErrorFile; // a name runs past its entry
                 break;
             }
-            rc = LoadExtension(app, ReadU16(entry + 2), std::string_view(names, nameLength),
-                               std::string_view(names + nameLength + 1, subLength));
+            rc = LoadExtension(app, slot, name, subName);
         }
-        at += extent;
     }
     if (rc != 0) UnloadExtensions(app);
     return rc;
@@ -352,7 +339,7 @@ uint32_t CheckedUpgradedEditDataSize(const void* block) {
     // The block comes from the C runtime, which knows how much it holds.
     const size_t held = malloc_usable_size(const_cast<void*>(block));
     if (held < kExtensionEditHeaderSize) return 0;
-    const uint32_t size = ExtensionEditDetail::ReadU32(static_cast<const uint8_t*>(block));
+    const uint32_t size = ByteReader(block, held).u32();
     if (size < kExtensionEditHeaderSize || size > held) return 0;
     return size;
 }

@@ -1,5 +1,6 @@
 #include "player/runtime/ObjectDefinition.h"
 
+#include "base/ByteStream.h"
 #include "extension-interface/ExtensionEditHeader.h"
 #include "extension-interface/ExtensionEntry.h"
 #include "platform/Text.h"
@@ -31,13 +32,6 @@ constexpr uint32_t kSmallestDefinition = 2 * kChunkHeaderSize + kDefinitionHeade
 constexpr uint32_t kMaxDefinitions = 0xFFFF;
 constexpr uint32_t kFrameItemSize = 20;
 constexpr uint32_t kHeaderSumExemptLow = 200, kHeaderSumExemptHigh = 244;
-
-uint32_t Little32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t Little16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
 
 bool IsDefinitionKind(int16_t kind) {
     return (kind >= kShapeBackdropKind && kind <= ObjectKind::kSubApplication) ||
@@ -71,11 +65,6 @@ constexpr MovedOffset kBlockOffsets[] = {{PropertiesField::kMovementBlock, false
                                          {PropertiesField::kAppearTransition, true},
                                          {PropertiesField::kVanishTransition, true}};
 
-void PutU16(uint8_t* at, uint16_t value) {
-    at[0] = uint8_t(value);
-    at[1] = uint8_t(value >> 8);
-}
-
 // Takes an extension's upgraded stored data (newSize bytes, checked by the host) into the
 // properties. Larger data moves whatever followed the old data (and the offsets that name it)
 // along, so that no block is lost.
@@ -106,11 +95,11 @@ int AdoptUpgradedEditData(ObjectDefinition* definition, const uint8_t* upgraded,
             return kErrorFile; // the block would no longer be reachable by its 16-bit offset
         }
         if (o.wide)
-            ExtensionEditDetail::WriteU32(block + o.field, uint32_t(value));
+            byte_order::StoreU32(block + o.field, uint32_t(value));
         else
-            PutU16(block + o.field, uint16_t(value));
+            byte_order::StoreU16(block + o.field, uint16_t(value));
     }
-    ExtensionEditDetail::WriteU32(block + PropertiesField::kTotalSize, uint32_t(grown));
+    byte_order::StoreU32(block + PropertiesField::kTotalSize, uint32_t(grown));
     FreeAndClear(&definition->properties);
     definition->properties = block;
     definition->propertiesSize = uint32_t(grown);
@@ -166,12 +155,13 @@ int ReadDefinition(ZsInputFile file, int64_t end, ObjectDefinition* definition) 
                 sawHeader = true;
                 uint8_t h[kDefinitionHeaderSize] = {};
                 if (int rc = ReadChunkInto(file, sub, h, sizeof h, nullptr)) return rc;
-                definition->number = Little16(h);
-                definition->kind = int16_t(Little16(h + 2));
-                definition->headerWord = Little16(h + 4);
-                definition->headerWord2 = Little16(h + 6);
-                definition->inkEffect = Little32(h + 8);
-                definition->effectParameter = Little32(h + 12);
+                ByteReader in(h, sizeof h);
+                definition->number = in.u16();
+                definition->kind = in.i16();
+                definition->headerWord = in.u16();
+                definition->headerWord2 = in.u16();
+                definition->inkEffect = in.u32();
+                definition->effectParameter = in.u32();
                 if (!IsDefinitionKind(definition->kind)) return kErrorFile;
                 break;
             }
@@ -202,7 +192,7 @@ int ReadDefinitionList(AppRecord* app, int64_t body, uint32_t size) {
     uint8_t word[4];
     if (int rc = ZsFileSeek(file, body)) return rc;
     if (int rc = ZsFileRead(file, word, 4)) return rc;
-    const uint32_t count = Little32(word);
+    const uint32_t count = ByteReader(word, sizeof word).u32();
     if (count > kMaxDefinitions || count > (size - 4) / kSmallestDefinition) return kErrorFile;
     try {
         app->definitions.reserve(count);
@@ -233,10 +223,11 @@ struct EnumContext {
 
 void VisitResource(uint32_t offset, int type, void* context) {
     auto* c = static_cast<EnumContext*>(context);
-    // The stored number may lie at any offset: it goes through an aligned copy.
-    uint16_t item = Little16(c->block + offset);
+    // The stored number may lie at any offset: it goes through an aligned copy. The block has
+    // been validated, so the offset is inside it.
+    uint16_t item = byte_order::LoadU16(c->block + offset);
     c->routine(&item, type, c->a, c->b);
-    PutU16(c->block + offset, item);
+    byte_order::StoreU16(c->block + offset, item);
 }
 
 bool CountsAtFrameStart(const FrameDefinition* frame, const ObjectDefinition* d) {
@@ -338,28 +329,31 @@ int LoadFrameItems(AppRecord* app, FrameDefinition* frame, const ChunkHeader& ch
     uint32_t size = 0;
     if (int rc = ReadChunk(app->dataFile, chunk, &body, nullptr, &size)) return rc;
     std::unique_ptr<uint8_t, void (*)(uint8_t*)> keep(body, [](uint8_t* p) { FreeAndClear(&p); });
-    if (size < 4) return kErrorFile;
-    uint32_t count = Little16(body);
-    // Items, then the copy of the application's header sum.
-    if (uint64_t(4) + uint64_t(count) * kFrameItemSize + 4 > size) return kErrorFile;
+    // A count, the items, then the copy of the application's header sum.
+    ByteReader in(body, size);
+    uint32_t count = in.u16();
+    in.skip(2);
+    ByteReader items = in.sub(size_t(count) * kFrameItemSize);
+    const uint32_t storedSum = in.u32();
+    if (!in.ok()) return kErrorFile;
     const uint32_t field = app->fileHeader.headerSumField;
     const bool exempt = field >= kHeaderSumExemptLow && field <= kHeaderSumExemptHigh;
-    if (!exempt && Little32(body + 4 + count * kFrameItemSize) != app->headerSum) count = 0;
+    if (!exempt && storedSum != app->headerSum) count = 0;
     try {
         frame->items.assign(count, FrameItem{});
         frame->handleBound = 0;
         for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* b = body + 4 + i * kFrameItemSize;
+            ByteReader b = items.sub(kFrameItemSize);
             FrameItem& item = frame->items[i];
-            item.handle = Little16(b);
-            item.definition = Little16(b + 2);
+            item.handle = b.u16();
+            item.definition = b.u16();
             // A place farther than 2^29 from the frame is as far as any: held there, the display and
             // the objects keep their arithmetic in 32 bits.
-            item.x = std::clamp(int32_t(Little32(b + 4)), -kFarthestItem, kFarthestItem);
-            item.y = std::clamp(int32_t(Little32(b + 8)), -kFarthestItem, kFarthestItem);
-            item.createdByEvents = Little16(b + 12);
-            item.word14 = Little16(b + 14);
-            item.layer = Little16(b + 16);
+            item.x = std::clamp(b.i32(), -kFarthestItem, kFarthestItem);
+            item.y = std::clamp(b.i32(), -kFarthestItem, kFarthestItem);
+            item.createdByEvents = b.u16();
+            item.word14 = b.u16();
+            item.layer = b.u16();
             const ObjectDefinition* d = GetDefinition(app, item.definition);
             if (!d) return kErrorFile; // an item must name a definition of the application
             item.kind = d->kind;

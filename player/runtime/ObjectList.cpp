@@ -1,5 +1,6 @@
 #include "player/runtime/ObjectList.h"
 
+#include "base/ByteStream.h"
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/ObjectLayout.h"
 #include "player/events/Evaluation.h"
@@ -54,13 +55,11 @@ size_t BitmapWords(const FrameRunState* s) {
 // ---- properties
 
 uint16_t PropertyU16(const uint8_t* p, uint32_t size, uint32_t at) {
-    if (!p || at > size || size - at < 2) return 0;
-    return uint16_t(p[at] | p[at + 1] << 8);
+    return ByteReader(p, size).from(at).u16();
 }
 
 uint32_t PropertyU32(const uint8_t* p, uint32_t size, uint32_t at) {
-    if (!p || at > size || size - at < 4) return 0;
-    return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24;
+    return ByteReader(p, size).from(at).u32();
 }
 
 uint32_t PropertiesSizeOf(const uint8_t* properties) {

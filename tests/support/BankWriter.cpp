@@ -1,5 +1,6 @@
 #include "tests/support/BankWriter.h"
 
+#include "base/ByteStream.h"
 #include "zrvs2/ZsDecompress.h"
 #include "zrvs2/ZsFont.h"
 #include "zrvs2/ZsFormats.h"
@@ -105,8 +106,7 @@ Bytes PackedItem(int type, const Bytes& plain) {
         if (bytes.size() < kSoundHeaderSize) return plain; // too short to be a sound: written as given
         Bytes item;
         item.put(bytes.data(), kSoundHeaderSize);
-        const uint32_t flags = uint32_t(bytes[12]) | uint32_t(bytes[13]) << 8 | uint32_t(bytes[14]) << 16 |
-                               uint32_t(bytes[15]) << 24;
+        const uint32_t flags = ByteReader(bytes).from(kSoundFlagsAt).u32();
         std::span<const uint8_t> data(bytes.data() + kSoundHeaderSize, bytes.size() - kSoundHeaderSize);
         if (flags & (kSoundStreamed | kSoundExternal)) return item.raw(data);
         const Bytes packed = Packed(data);

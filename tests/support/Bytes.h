@@ -1,9 +1,12 @@
 #pragma once
 // A little-endian byte builder for stored formats: every field written in order, patchable
 // afterwards (sizes and counts that are known only at the end).
+#include "base/ByteStream.h"
+
 #include <cstdint>
-#include <cstring>
+#include <initializer_list>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -14,47 +17,28 @@ public:
     Bytes() = default;
     Bytes(std::initializer_list<uint8_t> bytes) : data_(bytes) {}
 
-    Bytes& u8(uint8_t v) { return put(&v, 1); }
-    Bytes& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
-    Bytes& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
-    Bytes& u64(uint64_t v) { return u32(uint32_t(v)).u32(uint32_t(v >> 32)); }
-    Bytes& i16(int16_t v) { return u16(uint16_t(v)); }
-    Bytes& i32(int32_t v) { return u32(uint32_t(v)); }
-    Bytes& f32(float v) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        return u32(bits);
-    }
-    Bytes& f64(double v) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        return u64(bits);
-    }
+    Bytes& u8(uint8_t v) { return with(out().u8(v)); }
+    Bytes& u16(uint16_t v) { return with(out().u16(v)); }
+    Bytes& u32(uint32_t v) { return with(out().u32(v)); }
+    Bytes& u64(uint64_t v) { return with(out().u64(v)); }
+    Bytes& i16(int16_t v) { return with(out().i16(v)); }
+    Bytes& i32(int32_t v) { return with(out().i32(v)); }
+    Bytes& f32(float v) { return with(out().f32(v)); }
+    Bytes& f64(double v) { return with(out().f64(v)); }
     // The text's bytes without a terminator; cstr adds one.
     Bytes& text(std::string_view s) { return put(s.data(), s.size()); }
-    Bytes& cstr(std::string_view s) { return text(s).u8(0); }
-    Bytes& zeros(size_t n) {
-        data_.insert(data_.end(), n, 0);
-        return *this;
-    }
+    Bytes& cstr(std::string_view s) { return with(out().text(s)); }
+    Bytes& zeros(size_t n) { return with(out().zeros(n)); }
     Bytes& raw(std::span<const uint8_t> bytes) { return put(bytes.data(), bytes.size()); }
     Bytes& raw(const Bytes& bytes) { return raw(bytes.view()); }
-    Bytes& put(const void* p, size_t n) {
-        // resize + memcpy rather than insert: GCC 12 warns falsely on inlined vector inserts.
-        if (n == 0) return *this;
-        size_t at = data_.size();
-        data_.resize(at + n);
-        std::memcpy(data_.data() + at, p, n);
-        return *this;
-    }
+    Bytes& put(const void* p, size_t n) { return with(out().bytes(p, n)); }
 
+    // A field outside what is written is a fault of the test that asks for it.
     void patchU16(size_t at, uint16_t v) {
-        data_.at(at) = uint8_t(v);
-        data_.at(at + 1) = uint8_t(v >> 8);
+        if (!out().patchU16(at, v)) throw std::out_of_range("patchU16");
     }
     void patchU32(size_t at, uint32_t v) {
-        patchU16(at, uint16_t(v));
-        patchU16(at + 2, uint16_t(v >> 16));
+        if (!out().patchU32(at, v)) throw std::out_of_range("patchU32");
     }
 
     size_t size() const { return data_.size(); }
@@ -63,6 +47,9 @@ public:
     std::vector<uint8_t>& vector() { return data_; }
 
 private:
+    ByteWriter out() { return ByteWriter(data_); }
+    Bytes& with(ByteWriter&) { return *this; }
+
     std::vector<uint8_t> data_;
 };
 

@@ -1,5 +1,7 @@
 #include "tests/support/EventAssembler.h"
 
+#include "base/ByteStream.h"
+
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
@@ -8,30 +10,14 @@ namespace zrtest {
 
 namespace {
 
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    PutU16(out, uint16_t(v));
-    PutU16(out, uint16_t(v >> 16));
-}
-void PatchU16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-    out.at(at) = uint8_t(v);
-    out.at(at + 1) = uint8_t(v >> 8);
-}
-void PatchU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    PatchU16(out, at, uint16_t(v));
-    PatchU16(out, at + 2, uint16_t(v >> 16));
-}
 std::vector<uint8_t> U16(uint16_t v) {
     std::vector<uint8_t> out;
-    PutU16(out, v);
+    ByteWriter(out).u16(v);
     return out;
 }
 std::vector<uint8_t> U32(uint32_t v) {
     std::vector<uint8_t> out;
-    PutU32(out, v);
+    ByteWriter(out).u32(v);
     return out;
 }
 void PadEven(std::vector<uint8_t>& bytes) {
@@ -252,7 +238,7 @@ private:
             ++at_;
             long index = Integer();
             std::vector<uint8_t> data(4, 0);
-            PutU16(data, uint16_t(index));
+            ByteWriter(data).u16(uint16_t(index));
             tokens_.token(-1, word == "G" ? 24 : 50, data);
             return false;
         }
@@ -279,8 +265,8 @@ private:
         if (at_ >= text_.size() || text_[at_] != ']') Fail("']' in an object token");
         ++at_;
         std::vector<uint8_t> data;
-        PutU16(data, uint16_t(objectInfo));
-        PutU16(data, 0);
+        ByteWriter(data).u16(uint16_t(objectInfo));
+        ByteWriter(data).u16(0);
         tokens_.token(int16_t(kind), int16_t(number), data);
         if (OpensArguments()) {
             ++depth;
@@ -329,9 +315,9 @@ Tokens& Tokens::token(int16_t kind, int16_t number, const std::vector<uint8_t>& 
 }
 
 Tokens& Tokens::sizedToken(int16_t kind, int16_t number, int16_t size, const std::vector<uint8_t>& data) {
-    PutU16(bytes_, uint16_t(kind));
-    PutU16(bytes_, uint16_t(number));
-    PutU16(bytes_, uint16_t(size));
+    ByteWriter(bytes_).u16(uint16_t(kind));
+    ByteWriter(bytes_).u16(uint16_t(number));
+    ByteWriter(bytes_).u16(uint16_t(size));
     bytes_.insert(bytes_.end(), data.begin(), data.end());
     return *this;
 }
@@ -344,7 +330,7 @@ Tokens& Tokens::number(double value) {
     uint64_t bits;
     std::memcpy(&bits, &value, 8);
     std::vector<uint8_t> data = U32(uint32_t(bits));
-    PutU32(data, uint32_t(bits >> 32));
+    ByteWriter(data).u32(uint32_t(bits >> 32));
     return token(-1, 23, data);
 }
 
@@ -386,8 +372,8 @@ Parameter StringCompare(CompareCode code, std::string_view infix) {
 }
 Parameter CompareConstant(int32_t value, CompareCode code) {
     std::vector<uint8_t> data = U32(uint32_t(value));
-    PutU32(data, 0);
-    PutU16(data, code);
+    ByteWriter(data).u32(0);
+    ByteWriter(data).u16(code);
     return Parameter(42, data);
 }
 Parameter Short(int16_t value, int16_t type) {
@@ -404,21 +390,21 @@ Parameter GlobalIndexExpr(std::string_view infix, int16_t type) {
 }
 Parameter ObjectParam(uint16_t objectInfo, int16_t kind) {
     std::vector<uint8_t> data = U16(0);
-    PutU16(data, objectInfo);
-    PutU16(data, uint16_t(kind));
+    ByteWriter(data).u16(objectInfo);
+    ByteWriter(data).u16(uint16_t(kind));
     return Parameter(1, data);
 }
 Parameter PositionParam(int16_t type, uint16_t parentObjectInfo, int16_t parentKind) {
     std::vector<uint8_t> data(type == 21 ? 24 : 20, 0);
-    PatchU16(data, 0, parentObjectInfo);
-    PatchU16(data, 16, uint16_t(parentKind));
-    PatchU16(data, 18, 0xFFFF);
-    if (type == 21) PatchU16(data, 22, 0x7777); // left for preparation
+    ByteWriter(data).patchU16(0, parentObjectInfo);
+    ByteWriter(data).patchU16(16, uint16_t(parentKind));
+    ByteWriter(data).patchU16(18, 0xFFFF);
+    if (type == 21) ByteWriter(data).patchU16(22, 0x7777); // left for preparation
     return Parameter(type, data);
 }
 Parameter FileNameParam(int16_t type, std::string_view path) {
     std::vector<uint8_t> data;
-    if (type == 33) PutU16(data, 0);
+    if (type == 33) ByteWriter(data).u16(0);
     data.insert(data.end(), path.begin(), path.end());
     data.push_back(0);
     PadEven(data);
@@ -429,7 +415,7 @@ Parameter SoundParam(int16_t type, uint16_t reference) {
 }
 Parameter TimerParam(uint32_t initial) {
     std::vector<uint8_t> data = U32(initial);
-    PutU32(data, 0);
+    ByteWriter(data).u32(0);
     return Parameter(13, data);
 }
 Parameter RunTimeWord(uint32_t value) {
@@ -443,7 +429,7 @@ Parameter DirectionMask(uint32_t mask) {
 }
 Parameter ZoneParam(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t type) {
     std::vector<uint8_t> data;
-    for (int16_t v : {left, top, right, bottom}) PutU16(data, uint16_t(v));
+    for (int16_t v : {left, top, right, bottom}) ByteWriter(data).u16(uint16_t(v));
     return Parameter(type, data);
 }
 Parameter ProgramParam(uint16_t flags, std::string_view path, std::string_view commandLine, int16_t type) {
@@ -514,29 +500,29 @@ struct Fixup {
 void WriteElement(std::vector<uint8_t>& out, const Element& element, uint16_t& nextIdentifier,
                   std::vector<Fixup>& fixups) {
     size_t start = out.size();
-    PutU16(out, 0); // size, patched below
-    PutU16(out, uint16_t(element.kind()));
-    PutU16(out, uint16_t(element.number()));
-    PutU16(out, element.objectInfo());
-    PutU16(out, 0); // reference, filled by preparation
+    ByteWriter(out).u16(0); // size, patched below
+    ByteWriter(out).u16(uint16_t(element.kind()));
+    ByteWriter(out).u16(uint16_t(element.number()));
+    ByteWriter(out).u16(element.objectInfo());
+    ByteWriter(out).u16(0); // reference, filled by preparation
     out.push_back(element.flagsByte());
     out.push_back(element.options());
     out.push_back(
         uint8_t(element.hasCountOverride() ? element.countOverride() : int8_t(element.parameters().size())));
     out.push_back(0);
     if (element.isCondition())
-        PutU16(out, element.identifierWord() ? element.identifierWord() : nextIdentifier++);
+        ByteWriter(out).u16(element.identifierWord() ? element.identifierWord() : nextIdentifier++);
     for (const Parameter& parameter : element.parameters()) {
         size_t at = out.size();
         std::vector<uint8_t> data = parameter.data();
         PadEven(data);
-        PutU16(out, uint16_t(parameter.sizeSet() ? parameter.declaredSize() : int16_t(4 + data.size())));
-        PutU16(out, uint16_t(parameter.type()));
+        ByteWriter(out).u16(uint16_t(parameter.sizeSet() ? parameter.declaredSize() : int16_t(4 + data.size())));
+        ByteWriter(out).u16(uint16_t(parameter.type()));
         out.insert(out.end(), data.begin(), data.end());
         if (!parameter.target().empty()) fixups.push_back({at, parameter.target()});
     }
     int16_t size = element.sizeSet() ? element.declaredSize() : int16_t(out.size() - start);
-    PatchU16(out, start, uint16_t(size));
+    ByteWriter(out).patchU16(start, uint16_t(size));
 }
 
 } // namespace
@@ -549,24 +535,24 @@ std::vector<uint8_t> EventProgramWriter::groupBytes() const {
     for (const Group& group : groups_) {
         size_t start = out.size();
         if (!group.labelName().empty()) labels[group.labelName()] = uint32_t(start);
-        PutU16(out, 0);
+        ByteWriter(out).u16(0);
         out.push_back(uint8_t(group.countsOverridden() ? group.conditionCount() : group.conditions().size()));
         out.push_back(uint8_t(group.countsOverridden() ? group.actionCount() : group.actions().size()));
-        PutU16(out, group.flagsWord());
-        PutU16(out, group.runWord1());
-        PutU16(out, group.runWord2());
-        PutU16(out, 0);
-        PutU16(out, 0);
+        ByteWriter(out).u16(group.flagsWord());
+        ByteWriter(out).u16(group.runWord1());
+        ByteWriter(out).u16(group.runWord2());
+        ByteWriter(out).u16(0);
+        ByteWriter(out).u16(0);
         for (const Element& element : group.conditions()) WriteElement(out, element, nextIdentifier, fixups);
         for (const Element& element : group.actions()) WriteElement(out, element, nextIdentifier, fixups);
         int16_t size = group.declaredSize() ? group.declaredSize() : int16_t(-int32_t(out.size() - start));
-        PatchU16(out, start, uint16_t(size));
+        ByteWriter(out).patchU16(start, uint16_t(size));
     }
-    PutU16(out, 0); // the program's end
+    ByteWriter(out).u16(0); // the program's end
     for (const Fixup& fixup : fixups) {
         auto target = labels.find(fixup.label);
         if (target == labels.end()) throw std::invalid_argument("no group labelled " + fixup.label);
-        PatchU32(out, fixup.parameter + 4, uint32_t(int32_t(target->second) - int32_t(fixup.parameter)));
+        ByteWriter(out).patchU32(fixup.parameter + 4, uint32_t(int32_t(target->second) - int32_t(fixup.parameter)));
     }
     return out;
 }
@@ -591,14 +577,14 @@ std::vector<uint8_t> EventProgramWriter::bytes() const {
     };
     if (!withoutHeader_) {
         tag("ER>>");
-        PutU16(out, uint16_t(maxObjects_));
-        PutU16(out, objectInfoCount_);
-        PutU16(out, players_);
-        for (uint16_t count : conditionCounts_) PutU16(out, count);
-        PutU16(out, uint16_t(qualifiers_.size()));
+        ByteWriter(out).u16(uint16_t(maxObjects_));
+        ByteWriter(out).u16(objectInfoCount_);
+        ByteWriter(out).u16(players_);
+        for (uint16_t count : conditionCounts_) ByteWriter(out).u16(count);
+        ByteWriter(out).u16(uint16_t(qualifiers_.size()));
         for (const Qualifier& q : qualifiers_) {
-            PutU16(out, q.id);
-            PutU16(out, q.kind);
+            ByteWriter(out).u16(q.id);
+            ByteWriter(out).u16(q.kind);
         }
     }
     if (!unknownTag_.empty()) {
@@ -607,14 +593,14 @@ std::vector<uint8_t> EventProgramWriter::bytes() const {
     std::vector<uint8_t> groups = groupBytes();
     groups.resize(groups.size() - 2); // the loader writes the end marker itself
     tag("ERes");
-    PutU32(out, announcedSet_ ? announced_ : uint32_t(groups.size()));
+    ByteWriter(out).u32(announcedSet_ ? announced_ : uint32_t(groups.size()));
     size_t parts = size_t(splits_ < 1 ? 1 : splits_);
     size_t each = (groups.size() + parts - 1) / parts;
     for (size_t start = 0, i = 0; i < parts; ++i, start += each) {
         size_t end = std::min(groups.size(), start + each);
         if (start > end) start = end;
         tag("ERev");
-        PutU32(out, uint32_t(end - start));
+        ByteWriter(out).u32(uint32_t(end - start));
         out.insert(out.end(), groups.begin() + long(start), groups.begin() + long(end));
     }
     if (!withoutEnd_) tag("<<ER");

@@ -2,6 +2,8 @@
 // whatever the bytes hold, it stops at the end of what it was given.
 #include "tests/support/EventAssembler.h"
 
+#include "base/ByteStream.h"
+
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -10,15 +12,8 @@ namespace zrtest {
 
 namespace {
 
-uint16_t U16At(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-int16_t I16At(const uint8_t* p) {
-    return int16_t(U16At(p));
-}
-uint32_t U32At(const uint8_t* p) {
-    return uint32_t(U16At(p)) | uint32_t(U16At(p + 2)) << 16;
-}
+using byte_order::LoadU16;
+using byte_order::LoadU32;
 
 const char* SystemFunctionName(int number) {
     static const char* names[62] = {
@@ -58,10 +53,10 @@ std::string DisassembleTokens(const uint8_t* tokens, size_t size) {
     size_t at = 0;
     while (at + 4 <= size) {
         const uint8_t* t = tokens + at;
-        int kind = I16At(t), number = I16At(t + 2);
+        int kind = int16_t(LoadU16(t)), number = int16_t(LoadU16(t + 2));
         if (kind == 0 && number == 0) return out.str() + "<end>";
         if (at + 6 > size) break;
-        int tokenSize = I16At(t + 4);
+        int tokenSize = int16_t(LoadU16(t + 4));
         const uint8_t* data = t + 6;
         size_t dataSize = tokenSize > 6 && at + size_t(tokenSize) <= size ? size_t(tokenSize) - 6 : 0;
         if (kind == 0) {
@@ -73,7 +68,7 @@ std::string DisassembleTokens(const uint8_t* tokens, size_t size) {
         } else if (kind == -1 && number == -1) {
             out << "( ";
         } else if (kind == -1 && number == 0 && dataSize >= 4) {
-            out << int32_t(U32At(data)) << ' ';
+            out << int32_t(LoadU32(data)) << ' ';
         } else if (kind == -1 && number == 23 && dataSize >= 8) {
             double value;
             std::memcpy(&value, data, 8);
@@ -84,11 +79,11 @@ std::string DisassembleTokens(const uint8_t* tokens, size_t size) {
                                strnlen(reinterpret_cast<const char*>(data), dataSize))
                 << "\" ";
         } else if (kind == -1 && (number == 24 || number == 50) && dataSize >= 6) {
-            out << (number == 24 ? "G#" : "GS#") << U16At(data + 4) << ' ';
+            out << (number == 24 ? "G#" : "GS#") << LoadU16(data + 4) << ' ';
         } else if (kind == -1 && SystemFunctionName(number)) {
             out << SystemFunctionName(number) << ' ';
         } else if (kind > 0 && dataSize >= 4) {
-            out << '$' << kind << '.' << number << '[' << U16At(data) << "->" << U16At(data + 2) << "] ";
+            out << '$' << kind << '.' << number << '[' << LoadU16(data) << "->" << LoadU16(data + 2) << "] ";
         } else {
             out << "{" << kind << ':' << number << "} ";
         }
@@ -103,7 +98,7 @@ std::string DisassembleEventGroups(const uint8_t* groups, size_t size) {
     size_t at = 0;
     int index = 0;
     while (at + 2 <= size) {
-        int16_t groupSize = I16At(groups + at);
+        int16_t groupSize = int16_t(LoadU16(groups + at));
         if (groupSize == 0) {
             out << "end of program at " << at << '\n';
             return out.str();
@@ -116,18 +111,18 @@ std::string DisassembleEventGroups(const uint8_t* groups, size_t size) {
         int conditions = g[2], actions = g[3];
         char head[128];
         std::snprintf(head, sizeof head, "group %d at %zu: size %d, flags 0x%04X, run words %u %u\n", index,
-                      at, -groupSize, U16At(g + 4), U16At(g + 6), U16At(g + 8));
+                      at, -groupSize, LoadU16(g + 4), LoadU16(g + 6), LoadU16(g + 8));
         out << head;
         size_t e = at + 14, groupEnd = at + size_t(-groupSize);
         for (int i = 0; i < conditions + actions && e + 14 <= groupEnd; ++i) {
             const uint8_t* el = groups + e;
-            int elementSize = I16At(el);
-            int kind = I16At(el + 2), number = I16At(el + 4);
+            int elementSize = int16_t(LoadU16(el));
+            int kind = int16_t(LoadU16(el + 2)), number = int16_t(LoadU16(el + 4));
             bool condition = number < 0;
             out << "  " << (condition ? "condition " : "action ") << kind << ':' << number << " oi "
-                << U16At(el + 6) << " ref 0x" << std::hex << U16At(el + 8) << " flags 0x" << int(el[10])
+                << LoadU16(el + 6) << " ref 0x" << std::hex << LoadU16(el + 8) << " flags 0x" << int(el[10])
                 << std::dec << (el[11] & 1 ? " NOT" : "");
-            if (condition && e + 16 <= groupEnd) out << " id " << U16At(el + 14);
+            if (condition && e + 16 <= groupEnd) out << " id " << LoadU16(el + 14);
             out << '\n';
             if (elementSize < 14 || e + size_t(elementSize) > groupEnd) {
                 out << "    broken element size " << elementSize << '\n';
@@ -136,8 +131,8 @@ std::string DisassembleEventGroups(const uint8_t* groups, size_t size) {
             size_t p = e + (condition ? 16 : 14), elementEnd = e + size_t(elementSize);
             int8_t count = int8_t(el[12]);
             for (int k = 0; k < count && p + 4 <= elementEnd; ++k) {
-                int parameterSize = I16At(groups + p);
-                int type = I16At(groups + p + 2);
+                int parameterSize = int16_t(LoadU16(groups + p));
+                int type = int16_t(LoadU16(groups + p + 2));
                 out << "    param type " << type << " size " << parameterSize << ':';
                 if (parameterSize < 4 || p + size_t(parameterSize) > elementEnd) {
                     out << " broken\n";
@@ -149,7 +144,7 @@ std::string DisassembleEventGroups(const uint8_t* groups, size_t size) {
                                   type == 45 || type == 46 || type == 52 || type == 53 || type == 54 ||
                                   type == 59 || type == 62;
                 if (expression && dataSize >= 2) {
-                    out << " [" << U16At(data) << "] " << DisassembleTokens(data + 2, dataSize - 2);
+                    out << " [" << LoadU16(data) << "] " << DisassembleTokens(data + 2, dataSize - 2);
                 } else {
                     for (size_t b = 0; b < dataSize && b < 24; ++b) {
                         char hex[4];

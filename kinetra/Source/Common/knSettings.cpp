@@ -1,5 +1,7 @@
 #include "Common/knSettings.h"
 
+#include "base/ByteStream.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,13 +12,11 @@ static const char* const kn_unit = "Source\\Common\\knSettings";
 std::int32_t kn_byteCount = 0;
 
 bool knReadSettings(const std::uint8_t* bytes, std::size_t size, knWorldSettings* out) {
-    if (!bytes || !out || size < kn_settingsSize) return false;
+    if (!out) return false;
+    ByteReader in(bytes, size);
     std::uint32_t words[kn_settingsSize / 4];
-    for (std::size_t i = 0; i < kn_settingsSize / 4; ++i) {
-        const std::uint8_t* p = bytes + 4 * i;
-        words[i] = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                   std::uint32_t(p[3]) << 24;
-    }
+    for (std::uint32_t& word : words) word = in.u32();
+    if (!in.ok()) return false;
     // Every field is four bytes, so the record is the 21 words in order.
     std::memcpy(out, words, kn_settingsSize);
     return true;

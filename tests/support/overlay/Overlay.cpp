@@ -32,7 +32,7 @@ uint32_t Side(const uint8_t* editData, size_t offset) {
     if (!ReadExtensionEditHeader(editData, kExtensionEditHeaderSize, &header) ||
         header.totalSize < kEditDataSize)
         return kDefaultSide;
-    const uint32_t side = ExtensionEditDetail::ReadU32(editData + offset);
+    const uint32_t side = ByteReader(editData, header.totalSize).from(offset).u32();
     return side >= 1 && side <= kMaxSide ? side : kDefaultSide;
 }
 

@@ -41,7 +41,7 @@ uint32_t StoredSwitches(const uint8_t* editData) {
     ExtensionEditHeader header;
     if (!ReadExtensionEditHeader(editData, kExtensionEditHeaderSize, &header)) return 0;
     if (header.totalSize < kExtensionEditHeaderSize + 4) return 0;
-    return ExtensionEditDetail::ReadU32(editData + kExtensionEditHeaderSize);
+    return ByteReader(editData, header.totalSize).from(kExtensionEditHeaderSize).u32();
 }
 
 struct ProbeData {
@@ -328,7 +328,7 @@ void* UpdateEditStructure(PlayerServices* services, const uint8_t* editData) {
     if (switches & probe::Switch::kShortUpgrade) header.totalSize = 8;
     header.version = probe::kEditDataVersion;
     WriteExtensionEditHeader(header, block, probe::kEditDataSize);
-    ExtensionEditDetail::WriteU32(block + kExtensionEditHeaderSize, switches);
+    byte_order::StoreU32(block + kExtensionEditHeaderSize, switches);
     return block;
 }
 
