@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a file includes from a layer above its own. The player's layers, bottom up:
-# platform, zrvs2, extension-interface, then player/runtime, player/display, player/events,
+# base (headers below every layer), platform, zrvs2, extension-interface, then player/runtime, player/display, player/events,
 # player/app, player/shell and the program's entry. A layer sees its own folder and those below.
 # The plug-ins see the platform, zrvs2 and the extension interface (the physics object also its
 # engine); the engine in kinetra/Source sees only itself. Tests, benchmarks, fuzzers and the
