@@ -108,18 +108,6 @@ ExtensionParameterValue EvaluateExtensionParameter(FrameRunState* frameRunState,
                 result.value = reinterpret_cast<intptr_t>(parameter);
             }
             break;
-        case ParameterType::kLong:
-        case ParameterType::kColour: result.value = int32_t(ParameterU32(parameter, 0)); break;
-        case ParameterType::kShort:
-        case ParameterType::kShortB:
-        case ParameterType::kShortC:
-        case ParameterType::kAnimation:
-        case ParameterType::kShortD:
-        case ParameterType::kShortE:
-        case ParameterType::kShortF:
-        case ParameterType::kFrameHandle:
-        case ParameterType::kShortG:
-        case ParameterType::kShortH: result.value = int16_t(ParameterU16(parameter, 0)); break;
         case ParameterType::kShortExpression:
             // Stored as an expression: the routine gets its value, not the word before it.
             result.value = ReadIntParameter(f, parameter);
@@ -147,12 +135,6 @@ ExtensionParameterValue EvaluateExtensionParameter(FrameRunState* frameRunState,
         case ParameterType::kDirectionMask:
             result.value = EventDirectionFromMask(f, ParameterU32(parameter, 0));
             break;
-        case ParameterType::kFileName:
-        case ParameterType::kDataAddressA:
-        case ParameterType::kFileNameB:
-        case ParameterType::kDataAddressB:
-            result.value = reinterpret_cast<intptr_t>(ParameterData(parameter));
-            break;
         case ParameterType::kCompareConstant:
             result.value = int32_t(ParameterU32(parameter, 0));
             result.comparisonCode = ParameterU16(parameter, 8) + 1;
@@ -170,7 +152,16 @@ ExtensionParameterValue EvaluateExtensionParameter(FrameRunState* frameRunState,
             result.comparisonCode = ParameterU16(parameter, 0) + 1;
             break;
         }
-        default: result.value = reinterpret_cast<intptr_t>(parameter); break;
+        default:
+            if (IsLongType(parameter->type))
+                result.value = int32_t(ParameterU32(parameter, 0));
+            else if (IsShortType(parameter->type))
+                result.value = int16_t(ParameterU16(parameter, 0));
+            else if (IsDataAddressType(parameter->type))
+                result.value = reinterpret_cast<intptr_t>(ParameterData(parameter));
+            else
+                result.value = reinterpret_cast<intptr_t>(parameter);
+            break;
     }
     return result;
 }
