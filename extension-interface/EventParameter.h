@@ -2,22 +2,10 @@
 // A parameter of a condition or an action, as it stands in the frame's loaded event program
 // (stored little-endian, read in place). The player's parameter readers step through them; a
 // plug-in's condition reads an object parameter raw to learn which objects it filters.
+#include "extension-interface/ParameterTypes.h"
 #include "extension-interface/QualifierEntry.h"
 
 #include <cstdint>
-
-// Types that plug-ins declare for their parameters, and those the event engine treats itself.
-namespace ParameterType {
-inline constexpr int16_t kObject = 1;
-inline constexpr int16_t kPosition = 16;
-inline constexpr int16_t kExpression = 22; // a number
-inline constexpr int16_t kComparison = 23; // a comparison code and a number
-inline constexpr int16_t kColour = 24;
-inline constexpr int16_t kDirectionMask = 29;
-inline constexpr int16_t kCompareConstant = 42; // a 32-bit value and a comparison code
-inline constexpr int16_t kStringExpression = 45;
-inline constexpr int16_t kStringComparison = 46; // a comparison code and a string
-} // namespace ParameterType
 
 // The data follows the two words. The next parameter starts size bytes further; the loader of
 // the event program refuses sizes that leave the element or break the 2-byte alignment.

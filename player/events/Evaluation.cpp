@@ -22,14 +22,6 @@ struct PushedEvent {
 
 namespace {
 
-constexpr int16_t kOrFiltered = -24;
-constexpr int16_t kOrLogical = -25;
-
-bool IsOrCondition(const EventElement* element) {
-    return element->kind == ObjectKind::kSystem &&
-           (element->number == kOrFiltered || element->number == kOrLogical);
-}
-
 EventGroup* GroupAt(FrameRunState* f, uint32_t offset) {
     return reinterpret_cast<EventGroup*>(f->groupsBase + offset);
 }
@@ -75,7 +67,8 @@ bool EvaluatePart(FrameRunState* f, EventGroup* group, EventCondition* leading, 
 }
 
 bool ActionIsStopOrBounce(const EventElement* action) {
-    return action->kind >= ObjectKind::kActive && (action->number == 4 || action->number == 9);
+    return action->kind >= ObjectKind::kActive &&
+           (action->number == CommonActions::kStop || action->number == CommonActions::kBounce);
 }
 
 bool QualifierHolds(const FrameRunState* f, uint16_t reference, int16_t number) {
@@ -445,23 +438,27 @@ void EvaluateLoopEvents(FrameRunState* frameRunState) {
     FrameRunState* f = frameRunState;
     if (!EventsPrepared(f)) return;
     if (f->loopFlags & FrameLoopFlags::kWaitingForFadeIn) {
-        if (const uint32_t* list = TakeSystemList(f, ObjectKind::kStoryboard, -1)) {
+        if (const uint32_t* list =
+                TakeSystemList(f, ObjectKind::kStoryboard, StoryboardConditions::kStartOfFrame)) {
             EvaluateEventList(f, list, 0);
             f->startOfFrameReplay = 1;
         }
         return;
     }
     if (f->timerList) EvaluateEventList(f, f->timerList, 1);
-    if (const uint32_t* list = TakeSystemList(f, ObjectKind::kStoryboard, -1)) {
+    if (const uint32_t* list =
+            TakeSystemList(f, ObjectKind::kStoryboard, StoryboardConditions::kStartOfFrame)) {
         bool replay = f->startOfFrameReplay;
         if (replay) MarkReplaySkips(f, list, true);
         EvaluateEventList(f, list, 0);
         if (replay) MarkReplaySkips(f, list, false);
         f->startOfFrameReplay = 0;
     }
-    if (const uint32_t* list = SystemEventList(f, MakeEventCode(ObjectKind::kTimer, -2)))
+    if (const uint32_t* list =
+            SystemEventList(f, MakeEventCode(ObjectKind::kTimer, TimerConditions::kTimerAtOrBelow)))
         EvaluateEventList(f, list, 0);
-    if (const uint32_t* list = SystemEventList(f, MakeEventCode(ObjectKind::kTimer, -1)))
+    if (const uint32_t* list =
+            SystemEventList(f, MakeEventCode(ObjectKind::kTimer, TimerConditions::kTimerAbove)))
         EvaluateEventList(f, list, 0);
 }
 
@@ -633,10 +630,10 @@ namespace {
 bool AcceptsInput(const FrameRunState* f) {
     return EventsPrepared(f) && !Paused(f);
 }
-constexpr EventCode kMenuEvent = MakeEventCode(ObjectKind::kSystem, -14);
-constexpr EventCode kDropEvent = MakeEventCode(ObjectKind::kSystem, -15);
-constexpr EventCode kCloseEvent = MakeEventCode(ObjectKind::kSystem, -21);
-constexpr EventCode kResumeEvent = MakeEventCode(ObjectKind::kStoryboard, -8);
+constexpr EventCode kMenuEvent = RaisedEvents::kMenuChosen;
+constexpr EventCode kDropEvent = RaisedEvents::kFilesDropped;
+constexpr EventCode kCloseEvent = RaisedEvents::kCloseRequested;
+constexpr EventCode kResumeEvent = RaisedEvents::kApplicationResumed;
 } // namespace
 
 int OnMenuCommand(FrameRunState* frameRunState, uint32_t command) {
@@ -664,7 +661,7 @@ void OnMouseWheel(FrameRunState* frameRunState, int32_t delta) {
     if (!AcceptsInput(f)) return;
     f->lastWheelLoop = f->loopCount;
     f->wheelDelta = int16_t(delta);
-    TriggerSystemEvent(f, MakeEventCode(ObjectKind::kKeyboard, f->wheelDelta < 0 ? -12 : -11));
+    TriggerSystemEvent(f, f->wheelDelta < 0 ? RaisedEvents::kWheelDown : RaisedEvents::kWheelUp);
 }
 
 void OnKeyDown(FrameRunState* frameRunState, int32_t virtualKey) {
@@ -683,7 +680,7 @@ void OnKeyDown(FrameRunState* frameRunState, int32_t virtualKey) {
         return;
     }
     f->idleCounter = 0;
-    TriggerSystemEvent(f, MakeEventCode(ObjectKind::kKeyboard, -9));
+    TriggerSystemEvent(f, RaisedEvents::kAnyKeyPressed);
 }
 
 void OnDropFiles(FrameRunState* frameRunState, const std::vector<std::string>& names) {
@@ -721,8 +718,8 @@ void OnMouseButton(FrameRunState* frameRunState, uint16_t button,
     if (f->mousePlayers) return;
     f->eventValue1 = button;
     f->mouseButton = button;
-    TriggerSystemEvent(f, MakeEventCode(ObjectKind::kKeyboard, -5));
-    TriggerSystemEvent(f, MakeEventCode(ObjectKind::kKeyboard, -6));
+    TriggerSystemEvent(f, RaisedEvents::kButtonClicked);
+    TriggerSystemEvent(f, RaisedEvents::kButtonClickedInZone);
     // Every object under the pointer is named before any event runs: an event may destroy
     // objects, and each is looked up again by its number and creation id.
     struct Clicked {
@@ -751,6 +748,6 @@ void OnMouseButton(FrameRunState* frameRunState, uint16_t button,
         f->eventValue2 = object->definitionNumber;
         f->clickedObjectNumber = object->number;
         f->clickedObject = object;
-        TriggerClickEvent(f, MakeEventCode(ObjectKind::kKeyboard, -7));
+        TriggerClickEvent(f, RaisedEvents::kButtonClickedOnObject);
     }
 }

@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr int32_t kIntegerConstant = MakeEventCode(ObjectKind::kSystem, 0);
-constexpr int32_t kStoredGlobalValue = MakeEventCode(ObjectKind::kSystem, 24);
-constexpr int32_t kParenthesis = MakeEventCode(ObjectKind::kSystem, -1);
-constexpr int32_t kMinus = MakeEventCode(ObjectKind::kOperator, Operator::kSubtract);
+using TokenWords::kIntegerConstant;
+using TokenWords::kMinus;
+using TokenWords::kParenthesis;
+using TokenWords::kStoredGlobalValue;
 
 // Walks an expression's tokens as EvaluateExpression does and writes down each operand and each
 // operator application in the order the evaluator makes them, so that running the code on
@@ -174,7 +174,7 @@ struct StepBuilder {
     // A comparison parameter: a constant with its code, or a code and an expression.
     bool Comparison(EventParameter* parameter, uint32_t* at) {
         uint16_t stored;
-        if (parameter->type == ParameterTypes::kCompareConstant) {
+        if (parameter->type == ParameterType::kCompareConstant) {
             *at = uint32_t(code.size());
             code.push_back({PlannedOpCode::kConstant, 0, 0, int32_t(ParameterU32(parameter, 0))});
             stored = ParameterU16(parameter, 8);
@@ -187,7 +187,7 @@ struct StepBuilder {
     }
     // The global a parameter stores (the plain index form only).
     bool GlobalIndex(const EventParameter* parameter) {
-        if (parameter->type != ParameterTypes::kShort || ParameterDataSize(parameter) < 2) return false;
+        if (parameter->type != ParameterType::kShort || ParameterDataSize(parameter) < 2) return false;
         step.global = ParameterU16(parameter, 0);
         Reads(step.global);
         return true;
@@ -202,10 +202,11 @@ PlanStep ConditionStep(EventCondition* condition, std::vector<PlannedOp>& code) 
     EventParameter* first = FirstParameter(condition);
     EventParameter* second = NextParameter(first);
     size_t mark = code.size();
-    if (condition->number == -8 && b.GlobalIndex(first) && b.Comparison(second, &b.step.second))
+    if (condition->number == SystemConditions::kCompareGlobalValue && b.GlobalIndex(first) &&
+        b.Comparison(second, &b.step.second))
         b.step.kind = PlanStepKind::kCompareGlobal;
-    else if (condition->number == -3 && b.Expression(first, &b.step.first) &&
-             b.Comparison(second, &b.step.second))
+    else if (condition->number == SystemConditions::kCompareGeneralValues &&
+             b.Expression(first, &b.step.first) && b.Comparison(second, &b.step.second))
         b.step.kind = PlanStepKind::kCompareValues;
     else
         code.resize(mark);
@@ -217,19 +218,16 @@ PlanStep ActionStep(EventAction* action, std::vector<PlannedOp>& code) {
     b.step.element = action;
     b.step.action = ResolveAction(action->kind, action->number);
     if (action->kind != ObjectKind::kSystem || ParameterCount(action) < 2) return b.step;
-    uint8_t kind = action->number == 3   ? PlanStepKind::kSetGlobal
-                   : action->number == 4 ? PlanStepKind::kSubtractFromGlobal
-                   : action->number == 5 ? PlanStepKind::kAddToGlobal
-                                         : PlanStepKind::kCall;
+    uint8_t kind = action->number == SystemActions::kSetGlobalValue ? PlanStepKind::kSetGlobal
+                   : action->number == SystemActions::kSubtractFromGlobalValue
+                       ? PlanStepKind::kSubtractFromGlobal
+                   : action->number == SystemActions::kAddToGlobalValue ? PlanStepKind::kAddToGlobal
+                                                                        : PlanStepKind::kCall;
     EventParameter* first = FirstParameter(action);
     if (kind != PlanStepKind::kCall && b.GlobalIndex(first) &&
         b.Expression(NextParameter(first), &b.step.first))
         b.step.kind = kind;
     return b.step;
-}
-
-bool IsOrCondition(const EventElement* element) {
-    return element->kind == ObjectKind::kSystem && (element->number == -24 || element->number == -25);
 }
 
 // The steps of a pair; none for a group with OR conditions (evaluated the general way) or a

@@ -122,7 +122,7 @@ template <class Visit> void ForEachParameter(EventProgram& program, Visit&& visi
 
 bool IsMarker(EventGroup* group, int16_t number) {
     EventElement* first = FirstElement(group);
-    return group->conditionCount > 0 && first->kind == -1 && first->number == number;
+    return group->conditionCount > 0 && first->kind == ObjectKind::kSystem && first->number == number;
 }
 
 EventParameter* MarkerWordParameter(EventGroup* group) {
@@ -186,10 +186,9 @@ EventGroup* FirstGroup(const EventProgram& program) {
 void RemapEventFileNames(EventProgram& program, intptr_t context, PathRewriteRoutine routine) {
     ForEachParameter(program, [&](EventParameter* parameter) {
         uint32_t at;
-        if (parameter->type == ParameterTypes::kFileNameAt2)
+        if (parameter->type == ParameterType::kFileNameAt2)
             at = 2;
-        else if (parameter->type == ParameterTypes::kFileName ||
-                 parameter->type == ParameterTypes::kFileNameB)
+        else if (parameter->type == ParameterType::kFileName || parameter->type == ParameterType::kFileNameB)
             at = 0;
         else
             return;
@@ -212,10 +211,10 @@ int EnumEventSounds(EventProgram& program, ResourceEnumRoutine routine, intptr_t
     ForEachParameter(program, [&](EventParameter* parameter) {
         intptr_t type;
         switch (parameter->type) {
-            case ParameterTypes::kSampleA:
-            case ParameterTypes::kSampleB: type = 2; break;
-            case ParameterTypes::kMusicA:
-            case ParameterTypes::kMusicB: type = 3; break;
+            case ParameterType::kSampleA:
+            case ParameterType::kSampleB: type = 2; break;
+            case ParameterType::kMusicA:
+            case ParameterType::kMusicB: type = 3; break;
             default: return;
         }
         if (ParameterDataSize(parameter) < 2) return;
@@ -227,7 +226,7 @@ int EnumEventSounds(EventProgram& program, ResourceEnumRoutine routine, intptr_t
 void ScanEventFrameFlags(EventProgram& program) {
     program.frameEventFlags = 0;
     ForEachParameter(program, [&](EventParameter* parameter) {
-        if (parameter->type != ParameterTypes::kFrameFlag) return;
+        if (parameter->type != ParameterType::kFrameFlag) return;
         uint16_t value = ParameterU16(parameter, 0);
         if (value == 1)
             program.frameEventFlags |= FrameEventFlags::kFlag1;
@@ -250,7 +249,7 @@ void ResetEventGroupsForFrameStart(EventProgram& program) {
     constexpr uint16_t kStartsInactive = 0x01, kParentInactive = 0x04, kInactiveWord = 0x08;
     for (EventGroup* group = first; !IsProgramEnd(group); group = NextGroup(group)) {
         group->flags &= GroupFlags::kKeptAtFrameStart;
-        if (IsMarker(group, -10)) {
+        if (IsMarker(group, SystemConditions::kGroupStart)) {
             uint16_t word = MarkerWord(group) & ~(kParentInactive | kInactiveWord);
             if (word & kStartsInactive) word |= kInactiveWord;
             SetMarkerWord(group, word);
@@ -258,7 +257,7 @@ void ResetEventGroupsForFrameStart(EventProgram& program) {
     }
     for (EventGroup* group = first; !IsProgramEnd(group); group = NextGroup(group)) {
         group->flags &= GroupFlags::kKeptAtFrameStart;
-        if (!IsMarker(group, -10)) continue;
+        if (!IsMarker(group, SystemConditions::kGroupStart)) continue;
         SetMarkerWord(group, MarkerWord(group) & ~kParentInactive);
         if (!(MarkerWord(group) & kInactiveWord)) continue;
         // The whole group, nested groups and its end marker included, starts inactive.
@@ -266,10 +265,10 @@ void ResetEventGroupsForFrameStart(EventProgram& program) {
         EventGroup* inner = group;
         for (; !IsProgramEnd(inner); inner = NextGroup(inner)) {
             inner->flags = (inner->flags & GroupFlags::kKeptAtFrameStart) | GroupFlags::kInactive;
-            if (IsMarker(inner, -10)) {
+            if (IsMarker(inner, SystemConditions::kGroupStart)) {
                 if (inner != group) SetMarkerWord(inner, MarkerWord(inner) | kParentInactive);
                 ++depth;
-            } else if (IsMarker(inner, -11) && --depth == 0) {
+            } else if (IsMarker(inner, SystemConditions::kGroupEnd) && --depth == 0) {
                 break;
             }
         }
@@ -277,7 +276,8 @@ void ResetEventGroupsForFrameStart(EventProgram& program) {
         group = inner;
     }
     for (EventGroup* group = first; !IsProgramEnd(group); group = NextGroup(group)) {
-        if (IsMarker(group, -10) || IsMarker(group, -11)) continue;
+        if (IsMarker(group, SystemConditions::kGroupStart) || IsMarker(group, SystemConditions::kGroupEnd))
+            continue;
         group->runWord1 = 0;
         group->runWord2 = 0;
         EventElement* element = FirstElement(group);
@@ -288,7 +288,7 @@ void ResetEventGroupsForFrameStart(EventProgram& program) {
                 element->flags &= ~(ActionFlags::kMoreObjects | ActionFlags::kNoObject);
             EventParameter* parameter = FirstParameter(element);
             for (int p = 0; p < ParameterCount(element); ++p, parameter = NextParameter(parameter)) {
-                if (parameter->type == ParameterTypes::kTimer && ParameterDataSize(parameter) >= 8)
+                if (parameter->type == ParameterType::kTimer && ParameterDataSize(parameter) >= 8)
                     std::memcpy(ParameterData(parameter) + 4, ParameterData(parameter), 4);
             }
         }

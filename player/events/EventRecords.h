@@ -6,50 +6,11 @@
 // structure these helpers walk: groups, elements, parameters and tokens lie inside their parents
 // and every expression ends with its end token.
 #include "extension-interface/EventParameter.h"
+#include "player/events/EventCodes.h"
+#include "player/events/ExpressionTokens.h"
 
 #include <cstdint>
 #include <cstring>
-
-// Object kinds: the seven system kinds, backdrops, built-in objects and extensions.
-namespace ObjectKind {
-inline constexpr int16_t kPlayer = -7;
-inline constexpr int16_t kKeyboard = -6;
-inline constexpr int16_t kCreate = -5;
-inline constexpr int16_t kTimer = -4;
-inline constexpr int16_t kStoryboard = -3;
-inline constexpr int16_t kSound = -2;
-inline constexpr int16_t kSystem = -1;
-inline constexpr int16_t kOperator = 0; // expression tokens only; also a backdrop kind in elements
-inline constexpr int16_t kBackdrop = 1;
-inline constexpr int16_t kActive = 2;
-inline constexpr int16_t kText = 3;
-inline constexpr int16_t kQuestion = 4;
-inline constexpr int16_t kScore = 5;
-inline constexpr int16_t kLives = 6;
-inline constexpr int16_t kCounter = 7;
-inline constexpr int16_t kRichText = 8;
-inline constexpr int16_t kSubApplication = 9;
-inline constexpr int16_t kFirstExtension = 32;
-inline constexpr int16_t kLast = 127;
-inline constexpr int16_t kFirst = -7;
-inline constexpr int kCount = kLast - kFirst + 1; // 135 cells in each routine master table
-} // namespace ObjectKind
-
-// An element's kind in the low half and its number in the high half.
-using EventCode = int32_t;
-constexpr EventCode MakeEventCode(int16_t kind, int16_t number) {
-    return int32_t(uint32_t(uint16_t(kind)) | uint32_t(uint16_t(number)) << 16);
-}
-constexpr int16_t EventCodeKind(EventCode code) {
-    return int16_t(uint32_t(code) & 0xFFFF);
-}
-constexpr int16_t EventCodeNumber(EventCode code) {
-    return int16_t(uint32_t(code) >> 16);
-}
-// The number half alone, which names a condition inside its kind's triggered table.
-constexpr EventCode EventCodeNumberHalf(EventCode code) {
-    return int32_t(uint32_t(code) & 0xFFFF0000u);
-}
 
 namespace GroupFlags {
 inline constexpr uint16_t kOnceFired = 0x0001;
@@ -129,49 +90,6 @@ struct ExpressionToken {
 static_assert(sizeof(ExpressionToken) == 6);
 inline constexpr uint32_t kTokenHeadSize = sizeof(ExpressionToken);
 
-// Parameter types the event engine itself reads.
-namespace ParameterTypes {
-inline constexpr int16_t kObject = 1;
-inline constexpr int16_t kLong = 2;
-inline constexpr int16_t kShort = 3;
-inline constexpr int16_t kSampleA = 6;
-inline constexpr int16_t kMusicA = 7;
-inline constexpr int16_t kCreate = 9;
-inline constexpr int16_t kTimer = 13;
-inline constexpr int16_t kShortExpression = 15;
-inline constexpr int16_t kPosition = 16;
-inline constexpr int16_t kShoot = 18;
-inline constexpr int16_t kProgram = 19;
-inline constexpr int16_t kCreateFromItem = 21;
-inline constexpr int16_t kExpression = 22;
-inline constexpr int16_t kComparison = 23;
-inline constexpr int16_t kColour = 24;
-inline constexpr int16_t kRunTimeWord = 25;
-inline constexpr int16_t kDirectionMask = 29;
-inline constexpr int16_t kFileNameAt2 = 33;
-inline constexpr int16_t kSampleB = 35;
-inline constexpr int16_t kMusicB = 36;
-inline constexpr int16_t kFileName = 40;
-inline constexpr int16_t kCompareConstant = 42;
-inline constexpr int16_t kFrameFlag = 43;
-inline constexpr int16_t kStringExpression = 45;
-inline constexpr int16_t kStringComparison = 46;
-inline constexpr int16_t kGlobalValueIndex = 52;
-inline constexpr int16_t kAlterableValueIndex = 53;
-inline constexpr int16_t kGlobalStringIndex = 59;
-inline constexpr int16_t kAlterableStringIndex = 62;
-inline constexpr int16_t kFileNameB = 63;
-inline constexpr int16_t kLast = 127; // the highest type a program may use
-} // namespace ParameterTypes
-
-// Types whose data holds a u16 and then an expression's tokens.
-inline constexpr uint64_t kExpressionTypesLow = 1ull << 15 | 1ull << 22 | 1ull << 23 | 1ull << 27 |
-                                                1ull << 28 | 1ull << 45 | 1ull << 46 | 1ull << 52 |
-                                                1ull << 53 | 1ull << 54 | 1ull << 59 | 1ull << 62;
-constexpr bool IsExpressionType(int type) {
-    return unsigned(type) < 64 && (kExpressionTypesLow >> type & 1);
-}
-
 // Small readers of unaligned little-endian data (the host is little-endian).
 inline uint16_t LoadU16(const void* p) {
     uint16_t v;
@@ -226,6 +144,11 @@ inline bool IsCondition(const EventElement* element) {
 inline int ParameterCount(const EventElement* element) {
     return element->parameterCount > 0 ? element->parameterCount : 0;
 }
+// An OR separator, which splits a group into the alternatives of an OR.
+inline bool IsOrCondition(const EventElement* element) {
+    return element->kind == ObjectKind::kSystem && (element->number == SystemConditions::kOrFiltered ||
+                                                    element->number == SystemConditions::kOrLogical);
+}
 inline EventParameter* FirstParameter(EventElement* element) {
     return reinterpret_cast<EventParameter*>(reinterpret_cast<uint8_t*>(element) +
                                              (IsCondition(element) ? kConditionHeadSize : kActionHeadSize));
@@ -268,31 +191,4 @@ inline int16_t TokenSize(const uint8_t* token) {
 }
 inline const uint8_t* TokenData(const uint8_t* token) {
     return token + kTokenHeadSize;
-}
-
-// Operator codes (kind 0 tokens); their number is their precedence.
-namespace Operator {
-inline constexpr int16_t kAdd = 2;
-inline constexpr int16_t kSubtract = 4; // the unary minus where an operand stands
-inline constexpr int16_t kMultiply = 6;
-inline constexpr int16_t kDivide = 8;
-inline constexpr int16_t kModulo = 10;
-inline constexpr int16_t kPower = 12;
-inline constexpr int16_t kAnd = 14;
-inline constexpr int16_t kOr = 16;
-inline constexpr int16_t kXor = 18;
-inline constexpr int16_t kFirstEnd = 20;  // 20 and above close a sub-expression
-inline constexpr int16_t kSeparator = 20; // between the arguments of a function
-inline constexpr int16_t kClose = 22;     // closes a parenthesis or a function's arguments
-} // namespace Operator
-
-// A word where an operator is expected that ends the (sub-)expression.
-constexpr bool EndsExpression(int32_t word) {
-    return word <= 0 || word >= (int32_t(Operator::kFirstEnd) << 16);
-}
-// A word that is one of the nine operators.
-constexpr bool IsOperatorWord(int32_t word) {
-    uint32_t w = uint32_t(word);
-    uint32_t number = w >> 16;
-    return (w & 0xFFFF) == 0 && number >= 2 && number <= 18 && (number & 1) == 0;
 }

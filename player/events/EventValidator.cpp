@@ -51,13 +51,16 @@ struct Validator {
             if (kind < ObjectKind::kFirst || kind > ObjectKind::kLast) return false;
             if (kind == ObjectKind::kOperator) {
                 // Operators 2 to 18, the end and separator marks from 20; nothing odd below 20.
-                if (number < 2 || (number < Operator::kFirstEnd && (number & 1))) return false;
+                if (number < Operator::kAdd || (number < Operator::kFirstEnd && (number & 1))) return false;
             } else if (kind == ObjectKind::kSystem) {
                 if (number < -1 || number >= int(SystemKindCounts(kind).expressions)) return false;
                 const uint8_t* data = TokenData(token);
-                if ((number == 0 && dataSize < 4) || (number == 23 && dataSize < 8) ||
-                    ((number == 24 || number == 50) && dataSize < 6) ||
-                    (number == 3 && !HasTerminatedText(data, dataSize)))
+                if ((number == SystemExpressions::kIntegerConstant && dataSize < 4) ||
+                    (number == SystemExpressions::kDoubleConstant && dataSize < 8) ||
+                    ((number == SystemExpressions::kStoredGlobalValue ||
+                      number == SystemExpressions::kStoredGlobalString) &&
+                     dataSize < 6) ||
+                    (number == SystemExpressions::kTextConstant && !HasTerminatedText(data, dataSize)))
                     return false;
             } else if (IsSystemKind(kind)) {
                 if (number < 0 || number >= int(SystemKindCounts(kind).expressions)) return false;
@@ -76,38 +79,13 @@ struct Validator {
         const uint8_t* data = reinterpret_cast<const uint8_t*>(parameter) + kParameterHeadSize;
         uint32_t size = ParameterDataSize(parameter);
         int type = parameter->type;
-        if (type < 1 || type > ParameterTypes::kLast) return false;
+        if (type < 1 || type > ParameterType::kLast) return false;
         if (IsExpressionType(type)) return size >= 2 && CheckTokens(data + 2, size - 2);
+        if (uint32_t fixed = ParameterTypeDataSize(type)) return size >= fixed;
         switch (type) {
-            case ParameterTypes::kObject: return size >= 6;
-            case 2:
-            case 24:
-            case 25:
-            case 29: return size >= 4;
-            case 3:
-            case 4:
-            case 5:
-            case 10:
-            case 12:
-            case 14:
-            case 17:
-            case 26:
-            case 32:
-            case 34:
-            case 6:
-            case 7:
-            case 35:
-            case 36:
-            case 43: return size >= 2;
-            case 9:
-            case 16:
-            case 18: return size >= 20;
-            case 21: return size >= 24;
-            case ParameterTypes::kCompareConstant: return size >= 10;
-            case ParameterTypes::kTimer: return size >= 8;
-            case ParameterTypes::kFileNameAt2: return size > 2 && HasTerminatedText(data + 2, size - 2);
-            case ParameterTypes::kFileName:
-            case ParameterTypes::kFileNameB: return HasTerminatedText(data, size);
+            case ParameterType::kFileNameAt2: return size > 2 && HasTerminatedText(data + 2, size - 2);
+            case ParameterType::kFileName:
+            case ParameterType::kFileNameB: return HasTerminatedText(data, size);
             default: return true;
         }
     }
@@ -116,9 +94,11 @@ struct Validator {
     bool CheckSystemElement(const EventElement* element, const EventParameter* first, uint32_t firstOffset) {
         bool condition = IsCondition(element);
         int number = element->number;
-        bool groupMarker = condition && number == -10;
-        bool activation = (condition && number == -12) || (!condition && (number == 6 || number == 7));
-        bool program = !condition && number == 2;
+        bool groupMarker = condition && number == SystemConditions::kGroupStart;
+        bool activation =
+            condition ? number == SystemConditions::kGroupIsActive
+                      : number == SystemActions::kActivateGroup || number == SystemActions::kDeactivateGroup;
+        bool program = !condition && number == SystemActions::kExecuteProgram;
         if (!groupMarker && !activation && !program) return true;
         if (ParameterCount(element) < 1) return false;
         uint32_t size = ParameterDataSize(first);
@@ -190,7 +170,8 @@ struct Validator {
             if (!std::binary_search(groupStarts.begin(), groupStarts.end(), target)) return false;
             auto group = reinterpret_cast<const EventGroup*>(base + target);
             auto first = reinterpret_cast<const EventElement*>(base + target + sizeof(EventGroup));
-            if (group->conditionCount == 0 || first->kind != ObjectKind::kSystem || first->number != -10)
+            if (group->conditionCount == 0 || first->kind != ObjectKind::kSystem ||
+                first->number != SystemConditions::kGroupStart)
                 return false;
         }
         return true;

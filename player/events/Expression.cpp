@@ -94,8 +94,8 @@ void ApplyOperator(FrameRunState* frameRunState, int16_t number, ValueRecord* le
 
 namespace {
 
-constexpr int32_t kIntegerConstant = MakeEventCode(ObjectKind::kSystem, 0);
-constexpr int32_t kStoredGlobalValue = MakeEventCode(ObjectKind::kSystem, 24);
+using TokenWords::kIntegerConstant;
+using TokenWords::kStoredGlobalValue;
 
 } // namespace
 
@@ -305,12 +305,12 @@ int CompareValueRecords(const ValueRecord& first, const ValueRecord& second, int
     if (a.type == ValueType::kDouble) {
         double x = a.number, y = b.number;
         switch (code) { // every comparison with a NaN is false, <> included
-            case 0: return x == y;
-            case 1: return x < y || x > y;
-            case 2: return x <= y;
-            case 3: return x < y;
-            case 4: return x >= y;
-            case 5: return x > y;
+            case ComparisonCode::kEqual: return x == y;
+            case ComparisonCode::kDifferent: return x < y || x > y;
+            case ComparisonCode::kLessOrEqual: return x <= y;
+            case ComparisonCode::kLess: return x < y;
+            case ComparisonCode::kGreaterOrEqual: return x >= y;
+            case ComparisonCode::kGreater: return x > y;
             default: return 0;
         }
     }

@@ -128,12 +128,12 @@ void FreeTempStrings(FrameRunState* frameRunState);
 int CompareValueRecords(const ValueRecord& a, const ValueRecord& b, int code);
 inline int CompareInts(int32_t a, int32_t b, int code) {
     switch (code) {
-        case 0: return a == b;
-        case 1: return a != b;
-        case 2: return a <= b;
-        case 3: return a < b;
-        case 4: return a >= b;
-        case 5: return a > b;
+        case ComparisonCode::kEqual: return a == b;
+        case ComparisonCode::kDifferent: return a != b;
+        case ComparisonCode::kLessOrEqual: return a <= b;
+        case ComparisonCode::kLess: return a < b;
+        case ComparisonCode::kGreaterOrEqual: return a >= b;
+        case ComparisonCode::kGreater: return a > b;
         default: return 0;
     }
 }

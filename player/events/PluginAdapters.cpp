@@ -99,7 +99,7 @@ ExtensionParameterValue EvaluateExtensionParameter(FrameRunState* frameRunState,
     ExtensionParameterValue result{0, ValueType::kInteger, 0, true};
     bool comparisonSlot = slot == 0 || slot == 1;
     switch (parameter->type) {
-        case ParameterTypes::kObject:
+        case ParameterType::kObject:
             if (f->inActions && !IsCondition(element)) {
                 ObjectHeader* object = GetActionParamObject(f, parameter, static_cast<EventAction*>(element));
                 if (!object) result.ok = false;
@@ -108,30 +108,18 @@ ExtensionParameterValue EvaluateExtensionParameter(FrameRunState* frameRunState,
                 result.value = reinterpret_cast<intptr_t>(parameter);
             }
             break;
-        case 2:
-        case 24: result.value = int32_t(ParameterU32(parameter, 0)); break;
-        case 3:
-        case 4:
-        case 5:
-        case 10:
-        case 12:
-        case 14:
-        case 17:
-        case 26:
-        case 32:
-        case 34: result.value = int16_t(ParameterU16(parameter, 0)); break;
-        case ParameterTypes::kShortExpression:
+        case ParameterType::kShortExpression:
             // Stored as an expression: the routine gets its value, not the word before it.
             result.value = ReadIntParameter(f, parameter);
             break;
-        case ParameterTypes::kPosition: {
+        case ParameterType::kPosition: {
             int32_t x = 0, y = 0;
             ReadEventPosition(f, parameter, &x, &y);
             result.value = int32_t(uint32_t(x) << 16 | (uint32_t(y) & 0xFFFF));
             break;
         }
-        case ParameterTypes::kExpression:
-        case ParameterTypes::kComparison: {
+        case ParameterType::kExpression:
+        case ParameterType::kComparison: {
             ValueRecord value = LoadValue(ReadValueParameter(f, parameter));
             if (comparisonSlot) {
                 f->comparisonSlots[slot] = value;
@@ -140,27 +128,23 @@ ExtensionParameterValue EvaluateExtensionParameter(FrameRunState* frameRunState,
                 result.value = OwnForm(value);
                 result.type = value.type;
             }
-            if (parameter->type == ParameterTypes::kComparison)
+            if (parameter->type == ParameterType::kComparison)
                 result.comparisonCode = ParameterU16(parameter, 0) + 1;
             break;
         }
-        case ParameterTypes::kDirectionMask:
+        case ParameterType::kDirectionMask:
             result.value = EventDirectionFromMask(f, ParameterU32(parameter, 0));
             break;
-        case 40:
-        case 55:
-        case 63:
-        case 64: result.value = reinterpret_cast<intptr_t>(ParameterData(parameter)); break;
-        case ParameterTypes::kCompareConstant:
+        case ParameterType::kCompareConstant:
             result.value = int32_t(ParameterU32(parameter, 0));
             result.comparisonCode = ParameterU16(parameter, 8) + 1;
             if (comparisonSlot) f->comparisonSlots[slot] = IntegerValue(int32_t(result.value));
             break;
-        case ParameterTypes::kStringExpression:
+        case ParameterType::kStringExpression:
             result.value = reinterpret_cast<intptr_t>(ReadStringParameter(f, parameter));
             result.type = ValueType::kString;
             break;
-        case ParameterTypes::kStringComparison: {
+        case ParameterType::kStringComparison: {
             const char* text = ReadStringParameter(f, parameter);
             if (comparisonSlot) f->comparisonSlots[slot] = StringValue(text);
             result.value = reinterpret_cast<intptr_t>(text);
@@ -168,7 +152,16 @@ ExtensionParameterValue EvaluateExtensionParameter(FrameRunState* frameRunState,
             result.comparisonCode = ParameterU16(parameter, 0) + 1;
             break;
         }
-        default: result.value = reinterpret_cast<intptr_t>(parameter); break;
+        default:
+            if (IsLongType(parameter->type))
+                result.value = int32_t(ParameterU32(parameter, 0));
+            else if (IsShortType(parameter->type))
+                result.value = int16_t(ParameterU16(parameter, 0));
+            else if (IsDataAddressType(parameter->type))
+                result.value = reinterpret_cast<intptr_t>(ParameterData(parameter));
+            else
+                result.value = reinterpret_cast<intptr_t>(parameter);
+            break;
     }
     return result;
 }

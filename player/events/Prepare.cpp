@@ -19,8 +19,6 @@ namespace {
 
 using Entry = ObjectInfoEntry;
 
-constexpr int16_t kOrFiltered = -24;
-constexpr int16_t kOrLogical = -25;
 constexpr uint16_t kClearMask = 0x081F; // group bits rebuilt by preparation
 constexpr size_t kListsLead = alignof(QualifierListHead);
 
@@ -29,10 +27,6 @@ int32_t UsedEntries(const FrameRunState* f) {
     int32_t n = 0;
     while (n < f->objectInfoCount && f->objectInfos[n].number != -1) ++n;
     return n;
-}
-
-bool IsOr(const EventElement* e) {
-    return e->kind == ObjectKind::kSystem && (e->number == kOrFiltered || e->number == kOrLogical);
 }
 
 EventParameter* FirstParameterOrNull(EventElement* element) {
@@ -44,11 +38,10 @@ EventParameter* SecondParameterOrNull(EventElement* element) {
 
 // The reference and kind an object parameter names; kNoReference when it is no object parameter.
 uint16_t ObjectParameterReference(const EventParameter* parameter) {
-    return parameter && parameter->type == ParameterTypes::kObject ? ParameterU16(parameter, 0)
-                                                                   : kNoReference;
+    return parameter && parameter->type == ParameterType::kObject ? ParameterU16(parameter, 0) : kNoReference;
 }
 int16_t ObjectParameterKind(const EventParameter* parameter) {
-    return parameter && parameter->type == ParameterTypes::kObject ? int16_t(ParameterU16(parameter, 4)) : -1;
+    return parameter && parameter->type == ParameterType::kObject ? int16_t(ParameterU16(parameter, 4)) : -1;
 }
 
 struct Preparation {
@@ -165,10 +158,10 @@ struct Preparation {
         for (int p = 0; p < ParameterCount(element); ++p, parameter = NextParameter(parameter)) {
             uint8_t* data = ParameterData(parameter);
             switch (parameter->type) {
-                case ParameterTypes::kObject:
+                case ParameterType::kObject:
                     StoreU16(data, Relocate(LoadU16(data + 2), LoadI16(data + 4)));
                     break;
-                case ParameterTypes::kCreateFromItem:
+                case ParameterType::kCreateFromItem:
                     if (element->storedNumber & kQualifierReference) {
                         StoreU16(data + 22, 0xFFFF);
                     } else {
@@ -176,13 +169,13 @@ struct Preparation {
                         if (item >= 0) StoreU16(data + 22, uint16_t(item));
                     }
                     [[fallthrough]];
-                case ParameterTypes::kCreate:
-                case ParameterTypes::kPosition:
-                case ParameterTypes::kShoot:
+                case ParameterType::kCreate:
+                case ParameterType::kPosition:
+                case ParameterType::kShoot:
                     if (LoadU16(data) != 0xFFFF)
                         StoreU16(data + 18, Relocate(LoadU16(data), LoadI16(data + 16)));
                     break;
-                case ParameterTypes::kRunTimeWord: StoreU32(data, 0); break;
+                case ParameterType::kRunTimeWord: StoreU32(data, 0); break;
                 default:
                     if (IsExpressionType(parameter->type)) RelocateTokens(parameter);
                     break;
@@ -208,15 +201,15 @@ struct Preparation {
         for (int i = 0; i < group->conditionCount; ++i, element = NextElement(element)) {
             if (!IsObjectKind(element->kind)) continue;
             EventParameter* first = FirstParameterOrNull(element);
-            if (element->number == -14) {
+            if (element->number == CommonConditions::kCollision) {
                 uint16_t other = ObjectParameterReference(first);
                 if (ReferenceNames(element->reference, n))
                     ForEachEntryOf(other, [&](Entry& m) { AddPair(n, uint16_t(m.number)); });
                 else if (ReferenceNames(other, n))
                     ForEachEntryOf(element->reference, [&](Entry& m) { AddPair(n, uint16_t(m.number)); });
-            } else if (element->number == -13) {
+            } else if (element->number == CommonConditions::kOverlapsBackdrop) {
                 if (ReferenceNames(element->reference, n)) AddPair(n, 0x8010);
-            } else if (element->number == -12) {
+            } else if (element->number == CommonConditions::kLeftPlayArea) {
                 if (ReferenceNames(element->reference, n))
                     AddPair(n, uint16_t(0x8000 + (first ? ParameterU16(first, 0) : 0)));
             }
@@ -235,7 +228,8 @@ struct Preparation {
         for (int i = 0; i < group->conditionCount + group->actionCount; ++i, element = NextElement(element)) {
             bool condition = IsCondition(element);
             if (element->kind >= ObjectKind::kActive) {
-                if (!condition && (element->number == 4 || element->number == 9)) {
+                if (!condition &&
+                    (element->number == CommonActions::kStop || element->number == CommonActions::kBounce)) {
                     setBits |= GroupFlags::kStopOrBounce;
                     if (element->storedNumber & kQualifierReference)
                         ForEachEntryOf(element->reference, [&](Entry& entry) {
@@ -243,9 +237,10 @@ struct Preparation {
                         });
                     else
                         CollectObstaclePairs(group, element->storedNumber);
-                } else if (!condition && element->number == 25) {
+                } else if (!condition && element->number == CommonActions::kSwapPosition) {
                     setBits |= GroupFlags::kGroupObjectList;
-                } else if (condition && (element->number == -4 || element->number == -14)) {
+                } else if (condition && (element->number == CommonConditions::kOverlapping ||
+                                         element->number == CommonConditions::kCollision)) {
                     EventParameter* first = FirstParameterOrNull(element);
                     uint16_t other = ObjectParameterReference(first);
                     uint16_t own = ObjectInfoEventFlags::kOverlapTests;
@@ -256,19 +251,22 @@ struct Preparation {
                         theirs |= ObjectInfoEventFlags::kNonSpriteOverlaps;
                     FlagEntries(element->reference, own);
                     FlagEntries(other, theirs);
-                } else if (condition && element->number == -13) {
+                } else if (condition && element->number == CommonConditions::kOverlapsBackdrop) {
                     FlagEntries(element->reference, ObjectInfoEventFlags::kBackdropCollisions);
-                } else if (condition && (element->number == -11 || element->number == -12)) {
+                } else if (condition && (element->number == CommonConditions::kEnteredPlayArea ||
+                                         element->number == CommonConditions::kLeftPlayArea)) {
                     FlagEntries(element->reference, ObjectInfoEventFlags::kPlayAreaTests);
                 }
             } else if (condition) {
                 EventCode code = ElementCode(element);
-                if (code == MakeEventCode(ObjectKind::kSystem, -6)) {
+                if (code == MakeEventCode(ObjectKind::kSystem, SystemConditions::kRunOnceB)) {
                     clearMask &= ~GroupFlags::kOnceFired;
-                } else if (code == MakeEventCode(ObjectKind::kKeyboard, -4)) {
+                } else if (code ==
+                           MakeEventCode(ObjectKind::kKeyboard, KeyboardConditions::kPointerOverObject)) {
                     FlagEntries(ObjectParameterReference(FirstParameterOrNull(element)),
                                 ObjectInfoEventFlags::kOverlapTests);
-                } else if (code == MakeEventCode(ObjectKind::kKeyboard, -7)) {
+                } else if (code ==
+                           MakeEventCode(ObjectKind::kKeyboard, KeyboardConditions::kButtonClickedOnObject)) {
                     FlagEntries(ObjectParameterReference(SecondParameterOrNull(element)),
                                 ObjectInfoEventFlags::kOverlapTests);
                 }
@@ -326,7 +324,7 @@ struct Preparation {
                 remembered.push_back(v);
                 if (index <= lengths[v]) place(starts[v] + index);
             });
-            if (number == -14) {
+            if (number == CommonConditions::kCollision) {
                 ForEachIndex(ObjectParameterReference(FirstParameterOrNull(leading)), [&](uint32_t v) {
                     if (index <= lengths[v] &&
                         std::find(remembered.begin(), remembered.end(), v) == remembered.end())
@@ -342,7 +340,7 @@ struct Preparation {
         bool leading = true;
         for (int i = 0; i < group->conditionCount; ++i, element = NextElement(element)) {
             if (leading) visit(element);
-            leading = IsOr(element);
+            leading = IsOrCondition(element);
         }
     }
 
@@ -353,11 +351,11 @@ struct Preparation {
         int16_t orCode = 0;
         EventElement* element = FirstElement(group);
         for (int i = 0; i < group->conditionCount; ++i, element = NextElement(element)) {
-            if (!IsOr(element)) continue;
+            if (!IsOrCondition(element)) continue;
             group->flags |= GroupFlags::kOr;
             if (!orCode) orCode = element->number;
             element->number = orCode; // every OR condition of a group takes its first one's code
-            if (orCode == kOrLogical) group->flags |= GroupFlags::kLogicalOr;
+            if (orCode == SystemConditions::kOrLogical) group->flags |= GroupFlags::kLogicalOr;
         }
         ForEachLeading(group, [&](EventElement* leading) {
             if (leading->flags & ConditionFlags::kEveryLoop) ++perLoopCount;
@@ -504,15 +502,16 @@ uint16_t PrepareEvents(FrameRunState* frameRunState, EventProgram& program) {
             if (entry.definitionFlags & ObjectFlags::kMovement) {
                 uint32_t* table = program.tables + prep.starts[size_t(i)];
                 uint32_t borders = 0;
-                if (table[0] >= 12 && table[12]) {
-                    auto* list = reinterpret_cast<const uint32_t*>(program.eventLists + table[12]);
+                constexpr int kLeft = -CommonConditions::kLeftPlayArea;
+                if (table[0] >= kLeft && table[kLeft]) {
+                    auto* list = reinterpret_cast<const uint32_t*>(program.eventLists + table[kLeft]);
                     for (; list[0] != kEndOfEventList; list += 2) {
                         auto* group = reinterpret_cast<EventGroup*>(program.groups + list[0]);
                         auto* condition = reinterpret_cast<EventElement*>(program.groups + list[1]);
                         bool wraps = false;
                         EventElement* action = group->actionCount ? GetGroupAction(group, 0) : nullptr;
                         for (int a = 0; a < group->actionCount; ++a, action = NextElement(action))
-                            wraps |= ElementNamesKind(action, entry.kind, 8);
+                            wraps |= ElementNamesKind(action, entry.kind, CommonActions::kWrap);
                         if (wraps && ParameterCount(condition) > 0)
                             borders |= ParameterU16(FirstParameter(condition), 0);
                     }
@@ -555,8 +554,8 @@ uint16_t PrepareEvents(FrameRunState* frameRunState, EventProgram& program) {
         f->perLoopList = prep.perLoopCount ? reinterpret_cast<uint32_t*>(program.eventLists) : nullptr;
         program.plan = BuildEventPlan(f->perLoopList, program.groups);
         f->perLoopPlan = program.plan;
-        f->timerList =
-            const_cast<uint32_t*>(TriggeredList(f, f->systemEventTables[-1 - ObjectKind::kTimer], -3));
+        f->timerList = const_cast<uint32_t*>(
+            TriggeredList(f, f->systemEventTables[-1 - ObjectKind::kTimer], TimerConditions::kTimerReached));
 
         // The frame's objects.
         for (int32_t i = 0; i < prep.used; ++i) {

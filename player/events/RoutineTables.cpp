@@ -24,10 +24,9 @@ namespace {
 // Only the unary minus is an operand of kind 0. A run of minus signs negates once per sign; the
 // operand they apply to is the first token after them.
 void UnaryMinus(FrameRunState* f) {
-    constexpr int32_t kMinus = MakeEventCode(0, Operator::kSubtract);
     const uint8_t* last = f->tokenPointer;
     int negations = 0;
-    while (TokenWord(f->tokenPointer) == kMinus) {
+    while (TokenWord(f->tokenPointer) == TokenWords::kMinus) {
         ++negations;
         last = f->tokenPointer;
         StepPastToken(f);
@@ -65,7 +64,8 @@ void Parenthesis(FrameRunState* f) {
 // The expression dispatcher: the system kind's -1 is the opening parenthesis.
 template <int Kind> void ExpressionAt(FrameRunState* f) {
     const uint8_t* token = f->tokenPointer;
-    if (Kind == ObjectKind::kSystem && TokenNumber(token) == -1) return Parenthesis(f);
+    if (Kind == ObjectKind::kSystem && TokenNumber(token) == SystemExpressions::kParenthesis)
+        return Parenthesis(f);
     ExpressionSlot::Run(
         FindRoutine<ExpressionSlot>(f, DispatchedKind<Kind>(TokenKind(token)), TokenNumber(token)), f);
 }

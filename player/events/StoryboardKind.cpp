@@ -49,14 +49,14 @@ int32_t IntParam(FrameRunState* f, EventElement* element, int index) {
 
 // A colour: stored as a value (type 24), else an expression.
 uint32_t ColourParam(FrameRunState* f, EventParameter* parameter) {
-    if (parameter->type == ParameterTypes::kColour) return ParameterU32(parameter, 0);
+    if (parameter->type == ParameterType::kColour) return ParameterU32(parameter, 0);
     return uint32_t(ReadIntParameter(f, parameter));
 }
 
 // A file name: text stored in the event (types 40 and 63; a text that runs past its parameter
 // reads as empty), else a string expression.
 const char* FileNameParam(FrameRunState* f, EventParameter* parameter) {
-    if (parameter->type == ParameterTypes::kFileNameB || parameter->type == ParameterTypes::kFileName) {
+    if (parameter->type == ParameterType::kFileNameB || parameter->type == ParameterType::kFileName) {
         const char* text = reinterpret_cast<const char*>(ParameterData(parameter));
         const uint32_t size = ParameterDataSize(parameter);
         return size && std::memchr(text, 0, size) ? text : kEmptyText;

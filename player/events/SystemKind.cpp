@@ -32,7 +32,7 @@ struct Comparison {
     int code;
 };
 Comparison ReadComparison(FrameRunState* f, const EventParameter* parameter) {
-    if (parameter->type == ParameterTypes::kCompareConstant)
+    if (parameter->type == ParameterType::kCompareConstant)
         return {IntegerValue(int32_t(ParameterU32(parameter, 0))), ParameterU16(parameter, 8)};
     ValueRecord value = LoadValue(ReadValueParameter(f, parameter));
     return {value, ParameterU16(parameter, 0)};
@@ -40,8 +40,8 @@ Comparison ReadComparison(FrameRunState* f, const EventParameter* parameter) {
 
 // Global indexes: an expression counted from 1 (types 52 and 59), else the stored index from 0.
 int32_t GlobalIndex(FrameRunState* f, const EventParameter* parameter) {
-    if (parameter->type == ParameterTypes::kGlobalValueIndex ||
-        parameter->type == ParameterTypes::kGlobalStringIndex) {
+    if (parameter->type == ParameterType::kGlobalValueIndex ||
+        parameter->type == ParameterType::kGlobalStringIndex) {
         int64_t index = int64_t(ReadIntParameter(f, parameter)) - 1;
         return index < 0 ? -1 : int32_t(index);
     }
@@ -94,8 +94,8 @@ int EveryN(FrameRunState* f, EventCondition* c, intptr_t) {
     if (group->flags & GroupFlags::kEvery) return 1;
     if (group->flags & (GroupFlags::kOnceWhileTrue | GroupFlags::kRepeat)) return 0;
     EventParameter* parameter = Param(c, 0);
-    int32_t milliseconds = parameter->type == ParameterTypes::kExpression ? ReadIntParameter(f, parameter)
-                                                                          : ParameterU16(parameter, 0);
+    int32_t milliseconds = parameter->type == ParameterType::kExpression ? ReadIntParameter(f, parameter)
+                                                                         : ParameterU16(parameter, 0);
     // The period in hundredths of a second, held in 16 bits: longer periods are capped there
     // rather than cut to their low bits.
     int32_t hundredths = milliseconds < 0 ? 0 : milliseconds / 10;
@@ -164,8 +164,8 @@ int OnFastLoop(FrameRunState* f, EventCondition* c, intptr_t) {
     if (IsExpressionType(parameter->type)) {
         const uint8_t* token = ExpressionTokens(parameter);
         // A single text constant is compared as stored, without evaluating anything.
-        if (TokenWord(token) == MakeEventCode(ObjectKind::kSystem, 3) &&
-            TokenWord(token + TokenSize(token)) == 0)
+        if (TokenWord(token) == TokenWords::kTextConstant &&
+            TokenWord(token + TokenSize(token)) == TokenWords::kEnd)
             return PlEqualsNoCase(reinterpret_cast<const char*>(TokenData(token)), f->currentFastLoop);
     }
     const char* name = ReadStringParameter(f, parameter);
@@ -435,16 +435,16 @@ void ActivateGroup(EventGroup* marker) {
     int depth = 1, skipped = 0;
     for (EventGroup* group = NextGroup(marker); !IsProgramEnd(group); group = NextGroup(group)) {
         if (skipped) { // inside a nested group that stays inactive by itself
-            if (IsGroupMarker(group, -10))
+            if (IsGroupMarker(group, SystemConditions::kGroupStart))
                 ++skipped;
-            else if (IsGroupMarker(group, -11))
+            else if (IsGroupMarker(group, SystemConditions::kGroupEnd))
                 --skipped;
             continue;
         }
-        if (IsGroupMarker(group, -11)) {
+        if (IsGroupMarker(group, SystemConditions::kGroupEnd)) {
             group->flags &= ~GroupFlags::kInactive;
             if (--depth == 0) return;
-        } else if (IsGroupMarker(group, -10)) {
+        } else if (IsGroupMarker(group, SystemConditions::kGroupStart)) {
             uint16_t nested = GroupWord(group) & ~kParentInactive;
             SetGroupWord(group, nested);
             if (nested & kOwnInactive) {
@@ -455,7 +455,7 @@ void ActivateGroup(EventGroup* marker) {
             }
         } else {
             group->flags &= ~GroupFlags::kInactive;
-            if (IsGroupMarker(group, -23)) group->flags &= ~GroupFlags::kOnceFired;
+            if (IsGroupMarker(group, SystemConditions::kRunOnce)) group->flags &= ~GroupFlags::kOnceFired;
         }
     }
 }
@@ -469,16 +469,16 @@ void DeactivateGroup(EventGroup* marker) {
     int depth = 1, skipped = 0;
     for (EventGroup* group = NextGroup(marker); !IsProgramEnd(group); group = NextGroup(group)) {
         if (skipped) {
-            if (IsGroupMarker(group, -10))
+            if (IsGroupMarker(group, SystemConditions::kGroupStart))
                 ++skipped;
-            else if (IsGroupMarker(group, -11))
+            else if (IsGroupMarker(group, SystemConditions::kGroupEnd))
                 --skipped;
             continue;
         }
         group->flags |= GroupFlags::kInactive;
-        if (IsGroupMarker(group, -11)) {
+        if (IsGroupMarker(group, SystemConditions::kGroupEnd)) {
             if (--depth == 0) return;
-        } else if (IsGroupMarker(group, -10)) {
+        } else if (IsGroupMarker(group, SystemConditions::kGroupStart)) {
             uint16_t nested = GroupWord(group);
             SetGroupWord(group, nested | kParentInactive);
             if (nested & (kParentInactive | kOwnInactive))

@@ -134,10 +134,10 @@ TEST_F(ContinuousFixture, DistanceMeasuresTheCores) {
         knXForm xa, xb;
     };
     const Pair kPairs[] = {
-        {"polygon and circle", box, c2, At(0, 0, 0.3f), At(3, 1)},
-        {"edge and circle", edge, c2, At(0, 0), At(1, 2)},
-        {"edge and polygon", edge, box, At(0, 0), At(0.5f, 3, 0.4f)},
-        {"polygon and polygon", box, box, At(0, 0), At(3, 0.5f, 0.2f)},
+        {.what = "polygon and circle", .a = box, .b = c2, .xa = At(0, 0, 0.3f), .xb = At(3, 1)},
+        {.what = "edge and circle", .a = edge, .b = c2, .xa = At(0, 0), .xb = At(1, 2)},
+        {.what = "edge and polygon", .a = edge, .b = box, .xa = At(0, 0), .xb = At(0.5f, 3, 0.4f)},
+        {.what = "polygon and polygon", .a = box, .b = box, .xa = At(0, 0), .xb = At(3, 0.5f, 0.2f)},
     };
     for (const Pair& p : kPairs) {
         knVec2 a1, a2, b1, b2;
@@ -224,11 +224,23 @@ TEST_F(ContinuousFixture, FastBodiesDoNotPassThroughThinWallsOrChains) {
         bool passes;
     };
     const Case kCases[] = {
-        {"thin static wall", false, false, true, false},
-        {"thin static wall without continuous physics", false, false, false, true},
-        {"edge chain", true, false, true, false},
-        {"edge chain without continuous physics", true, false, false, true},
-        {"bullet against a moving plank", false, true, true, false},
+        {.what = "thin static wall", .chain = false, .bullet = false, .continuous = true, .passes = false},
+        {.what = "thin static wall without continuous physics",
+         .chain = false,
+         .bullet = false,
+         .continuous = false,
+         .passes = true},
+        {.what = "edge chain", .chain = true, .bullet = false, .continuous = true, .passes = false},
+        {.what = "edge chain without continuous physics",
+         .chain = true,
+         .bullet = false,
+         .continuous = false,
+         .passes = true},
+        {.what = "bullet against a moving plank",
+         .chain = false,
+         .bullet = true,
+         .continuous = true,
+         .passes = false},
     };
     for (const Case& c : kCases) {
         WorldPtr w = MakeWorld(&settings, knVec2(0, 0), false, Box(-500, -500, 500, 500));

@@ -63,12 +63,24 @@ TEST_F(EdgeFixture, AChainBecomesLinkedEdgesInOrder) {
         std::size_t edges;
     };
     const Case kCases[] = {
-        {"open chain of four vertices", {{0, 0}, {1, 0}, {2, 1}, {3, 1}}, false, 3},
-        {"loop of four vertices", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true, 4},
-        {"open chain of one vertex", {{0, 0}}, false, 0},
-        {"loop without vertices", {}, true, 0},
-        {"a repeated vertex adds no edge", {{0, 0}, {1, 0}, {1, 0}, {2, 0}}, false, 2},
-        {"a loop that repeats its first vertex at the end", {{0, 0}, {1, 0}, {1, 1}, {0, 0}}, true, 3},
+        {.what = "open chain of four vertices",
+         .vertices = {{0, 0}, {1, 0}, {2, 1}, {3, 1}},
+         .loop = false,
+         .edges = 3},
+        {.what = "loop of four vertices",
+         .vertices = {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+         .loop = true,
+         .edges = 4},
+        {.what = "open chain of one vertex", .vertices = {{0, 0}}, .loop = false, .edges = 0},
+        {.what = "loop without vertices", .vertices = {}, .loop = true, .edges = 0},
+        {.what = "a repeated vertex adds no edge",
+         .vertices = {{0, 0}, {1, 0}, {1, 0}, {2, 0}},
+         .loop = false,
+         .edges = 2},
+        {.what = "a loop that repeats its first vertex at the end",
+         .vertices = {{0, 0}, {1, 0}, {1, 1}, {0, 0}},
+         .loop = true,
+         .edges = 3},
     };
     for (const Case& c : kCases) {
         std::vector<knEdgeShape*> edges = Chain(c.vertices, c.loop);
@@ -208,11 +220,14 @@ TEST_F(EdgeFixture, PolygonsTouchEdgesOnlyBelowTheSlop) {
     };
     const float slop = settings.kn_linearSlop;
     const Case kCases[] = {
-        {"resting within the slop", At(0, 0.5f - 0.8f * slop), 0, 0},
-        {"deeper than the slop", At(0, 0.5f - 0.02f), 2, -0.02f},
-        {"entirely above", At(0, 2), 0, 0},
-        {"entirely below", At(0, -2), 0, 0},
-        {"one corner dipping", At(0, 0.5f * std::sqrt(2.0f) - 0.03f, 0.25f * kn_pi), 1, -0.03f},
+        {.what = "resting within the slop", .xf = At(0, 0.5f - 0.8f * slop), .points = 0, .separation = 0},
+        {.what = "deeper than the slop", .xf = At(0, 0.5f - 0.02f), .points = 2, .separation = -0.02f},
+        {.what = "entirely above", .xf = At(0, 2), .points = 0, .separation = 0},
+        {.what = "entirely below", .xf = At(0, -2), .points = 0, .separation = 0},
+        {.what = "one corner dipping",
+         .xf = At(0, 0.5f * std::sqrt(2.0f) - 0.03f, 0.25f * kn_pi),
+         .points = 1,
+         .separation = -0.03f},
     };
     for (const Case& c : kCases) {
         knManifold m;

@@ -450,10 +450,27 @@ TEST_F(WorldFixture, PairsThatMustNotTouchGetNoContact) {
         bool collide;
     };
     const Case kCases[] = {
-        {2, 2, 0, 0, true},                                   // same positive group beats the bits
-        {-2, -2, 0xFFFF, 1, false},                           // same negative group never
-        {0, 0, 0xFFFF, 1, true},    {0, 0, 0x0002, 1, false}, // one way is not enough
-        {1, 2, 0xFFFF, 1, true},                              // different groups: bits decide
+        {.group1 = 2,
+         .group2 = 2,
+         .mask1 = 0,
+         .category2 = 0,
+         .collide = true}, // same positive group beats the bits
+        {.group1 = -2,
+         .group2 = -2,
+         .mask1 = 0xFFFF,
+         .category2 = 1,
+         .collide = false}, // same negative group never
+        {.group1 = 0, .group2 = 0, .mask1 = 0xFFFF, .category2 = 1, .collide = true},
+        {.group1 = 0,
+         .group2 = 0,
+         .mask1 = 0x0002,
+         .category2 = 1,
+         .collide = false}, // one way is not enough
+        {.group1 = 1,
+         .group2 = 2,
+         .mask1 = 0xFFFF,
+         .category2 = 1,
+         .collide = true}, // different groups: bits decide
     };
     for (const Case& c : kCases) {
         knWorldSettings s = DefaultSettings();

@@ -131,7 +131,10 @@ struct Mouse {
 std::vector<Mouse> Mice(const std::vector<Received>& got) {
     std::vector<Mouse> out;
     for (const Received& r : got)
-        out.push_back({r.window, r.message, PlSignedLowWord(r.lparam), PlSignedHighWord(r.lparam)});
+        out.push_back({.window = r.window,
+                       .message = r.message,
+                       .x = PlSignedLowWord(r.lparam),
+                       .y = PlSignedHighWord(r.lparam)});
     return out;
 }
 

@@ -31,11 +31,11 @@ TEST(Classes, RegisterOnceByNameAndRefuseBadOnes) {
         int extra;
     };
     const Case kBad[] = {
-        {"a name taken, in another case", "TESTRECORDER", RecordingProc, 0},
-        {"no name", "", RecordingProc, 0},
-        {"no procedure", "TestNoProc", nullptr, 0},
-        {"negative extra bytes", "TestExtra", RecordingProc, -1},
-        {"too many extra bytes", "TestExtra", RecordingProc, 257},
+        {.what = "a name taken, in another case", .name = "TESTRECORDER", .proc = RecordingProc, .extra = 0},
+        {.what = "no name", .name = "", .proc = RecordingProc, .extra = 0},
+        {.what = "no procedure", .name = "TestNoProc", .proc = nullptr, .extra = 0},
+        {.what = "negative extra bytes", .name = "TestExtra", .proc = RecordingProc, .extra = -1},
+        {.what = "too many extra bytes", .name = "TestExtra", .proc = RecordingProc, .extra = 257},
     };
     for (const Case& c : kBad) {
         PlWindowClass wc;
@@ -312,10 +312,10 @@ TEST(Presenting, PixelsLandInTheClientAreaClippedToTheWindow) {
         int width, height, pitch;
     };
     const Bad kBad[] = {
-        {"no pixels", nullptr, 2, 2, 8},
-        {"pitch shorter than a row", red.data(), 2, 2, 7},
-        {"negative width", red.data(), -1, 2, 8},
-        {"negative height", red.data(), 2, -1, 8},
+        {.what = "no pixels", .pixels = nullptr, .width = 2, .height = 2, .pitch = 8},
+        {.what = "pitch shorter than a row", .pixels = red.data(), .width = 2, .height = 2, .pitch = 7},
+        {.what = "negative width", .pixels = red.data(), .width = -1, .height = 2, .pitch = 8},
+        {.what = "negative height", .pixels = red.data(), .width = 2, .height = -1, .pitch = 8},
     };
     for (const Bad& b : kBad) EXPECT_FALSE(PlPresent(top, b.pixels, b.width, b.height, b.pitch)) << b.what;
     // Far away it lands nowhere, without wrapping around.

@@ -29,37 +29,42 @@ Group EveryLoop(Element first = Always()) {
 }
 // A group whose actions run in the first loop only.
 Group FirstLoop() {
-    return EveryLoop().condition(SystemCondition(-23));
+    return EveryLoop().condition(SystemCondition(SystemConditions::kRunOnce));
 }
 Element Every(int milliseconds) {
-    return SystemCondition(-4).param(Short(int16_t(milliseconds), 3));
+    return SystemCondition(SystemConditions::kEveryN)
+        .param(Short(int16_t(milliseconds), ParameterType::kShort));
 }
 Element Repeat(int times) {
-    return SystemCondition(-5).param(Expr(std::to_string(times)));
+    return SystemCondition(SystemConditions::kRepeatN).param(Expr(std::to_string(times)));
 }
 Element SubtractFromGlobal(uint16_t index, std::string_view infix) {
-    return SystemAction(4).param(GlobalIndex(index)).param(Expr(infix));
+    return SystemAction(SystemActions::kSubtractFromGlobalValue).param(GlobalIndex(index)).param(Expr(infix));
 }
 Element RunLoop(const char* name, const std::string& count) {
-    return SystemAction(14).param(StringExpr(std::string("\"") + name + "\"")).param(Expr(count));
+    return SystemAction(SystemActions::kRunFastLoop)
+        .param(StringExpr(std::string("\"") + name + "\""))
+        .param(Expr(count));
 }
 Element StopLoop(const char* name) {
-    return SystemAction(15).param(StringExpr(std::string("\"") + name + "\""));
+    return SystemAction(SystemActions::kStopFastLoop).param(StringExpr(std::string("\"") + name + "\""));
 }
 Element OnLoop(const char* name) {
-    return SystemCondition(-16).param(StringExpr(std::string("\"") + name + "\""));
+    return SystemCondition(SystemConditions::kOnFastLoop).param(StringExpr(std::string("\"") + name + "\""));
 }
 Element GeneralIs(std::string_view left, CompareCode code, std::string_view right) {
-    return SystemCondition(-3).param(Expr(left)).param(Compare(code, right));
+    return SystemCondition(SystemConditions::kCompareGeneralValues)
+        .param(Expr(left))
+        .param(Compare(code, right));
 }
 Element GroupIsActive(std::string label) {
-    return SystemCondition(-12).param(GroupRef(std::move(label)));
+    return SystemCondition(SystemConditions::kGroupIsActive).param(GroupRef(std::move(label)));
 }
 Element ActivateGroup(std::string label) {
-    return SystemAction(6).param(GroupRef(std::move(label)));
+    return SystemAction(SystemActions::kActivateGroup).param(GroupRef(std::move(label)));
 }
 Element DeactivateGroup(std::string label) {
-    return SystemAction(7).param(GroupRef(std::move(label)));
+    return SystemAction(SystemActions::kDeactivateGroup).param(GroupRef(std::move(label)));
 }
 // The first group of most programs: G0 counts the loops.
 Group LoopCounter() {
@@ -87,56 +92,61 @@ std::string Describe(const ValueRecord& v) {
 }
 
 const Case kCases[] = {
-    {"arithmetic and the operator rule",
-     [](EventProgramWriter& w) {
-         w.group(FirstLoop()
-                     .action(SetGlobal(2, "G#0 + G#1"))
-                     .action(SetGlobal(3, "2 + 3 * 4 - 1"))
-                     .action(SetGlobal(4, "7 - 2 + 1"))
-                     .action(SetGlobal(5, "6 * 5 / 4")) // 5 / 4 first, in integers
-                     .action(SetGlobal(6, "-7 mod 3"))
-                     .action(SetGlobal(7, "2 pow 3"))
-                     .action(SetGlobal(8, "6.9 and 3"))
-                     .action(SetGlobal(9, "7 / 0 + 7 mod 0"))
-                     .action(SetGlobal(10, "Round(-2.5) + 10 * Round(2.5)"))
-                     .action(SetGlobal(11, "Int(-3.7) * 100 + Global(1)"))
-                     .action(SetGlobal(12, "Sqr(16) + Sin(180) + Cos(90)"))
-                     .action(SetGlobal(13, "RGB(255, 0, 0) + GetBlue(1193046)"))
-                     .action(SetGlobal(14, "Min(3, 2.5)"))
-                     .action(SystemAction(3).param(GlobalIndexExpr("18 + 1")).param(Expr("G#3 * 2")))
-                     .action(SetGlobal(1, "\"a text leaves a value as it was\"")));
-         w.group(EveryLoop()
-                     .action(AddToGlobal(15, "3"))
-                     .action(AddToGlobal(16, "1.5"))
-                     .action(SubtractFromGlobal(17, "2")));
-     },
-     10,
-     0,
-     {int32_t(40), 2.5},
-     {},
-     {{0, 40},
-      {1, 2.5},
-      {2, 42.5},
-      {3, 13},
-      {4, 6},
-      {5, 6},
-      {6, -1},
-      {7, 8.0},
-      {8, 2},
-      {9, 0},
-      {10, 28},
-      {11, -260},
-      {12, 4.0},
-      {13, 255 + 0x12},
-      {14, 2.5},
-      {15, 30},
-      {16, 15.0}, // the integer 0 meets 1.5 and becomes a double
-      {17, -20},
-      {18, 26}},
-     {}},
-    {"string functions into global strings",
-     [](EventProgramWriter& w) {
-         w.group(FirstLoop()
+    {.what = "arithmetic and the operator rule",
+     .events =
+         [](EventProgramWriter& w) {
+             w.group(FirstLoop()
+                         .action(SetGlobal(2, "G#0 + G#1"))
+                         .action(SetGlobal(3, "2 + 3 * 4 - 1"))
+                         .action(SetGlobal(4, "7 - 2 + 1"))
+                         .action(SetGlobal(5, "6 * 5 / 4")) // 5 / 4 first, in integers
+                         .action(SetGlobal(6, "-7 mod 3"))
+                         .action(SetGlobal(7, "2 pow 3"))
+                         .action(SetGlobal(8, "6.9 and 3"))
+                         .action(SetGlobal(9, "7 / 0 + 7 mod 0"))
+                         .action(SetGlobal(10, "Round(-2.5) + 10 * Round(2.5)"))
+                         .action(SetGlobal(11, "Int(-3.7) * 100 + Global(1)"))
+                         .action(SetGlobal(12, "Sqr(16) + Sin(180) + Cos(90)"))
+                         .action(SetGlobal(13, "RGB(255, 0, 0) + GetBlue(1193046)"))
+                         .action(SetGlobal(14, "Min(3, 2.5)"))
+                         .action(SystemAction(SystemActions::kSetGlobalValue)
+                                     .param(GlobalIndexExpr("18 + 1"))
+                                     .param(Expr("G#3 * 2")))
+                         .action(SetGlobal(1, "\"a text leaves a value as it was\"")));
+             w.group(EveryLoop()
+                         .action(AddToGlobal(15, "3"))
+                         .action(AddToGlobal(16, "1.5"))
+                         .action(SubtractFromGlobal(17, "2")));
+         },
+     .loops = 10,
+     .milliseconds = 0,
+     .values = {int32_t(40), 2.5},
+     .strings = {},
+     .expectedValues = {{0, 40},
+                        {1, 2.5},
+                        {2, 42.5},
+                        {3, 13},
+                        {4, 6},
+                        {5, 6},
+                        {6, -1},
+                        {7, 8.0},
+                        {8, 2},
+                        {9, 0},
+                        {10, 28},
+                        {11, -260},
+                        {12, 4.0},
+                        {13, 255 + 0x12},
+                        {14, 2.5},
+                        {15, 30},
+                        {16, 15.0}, // the integer 0 meets 1.5 and becomes a double
+                        {17, -20},
+                        {18, 26}},
+     .expectedStrings = {}},
+    {.what = "string functions into global strings",
+     .events =
+         [](EventProgramWriter& w) {
+             w.group(
+                 FirstLoop()
                      .action(SetGlobalString(1, "GS#0 + \"!\""))
                      .action(SetGlobalString(2, "Left(\"abcdef\", 3) + Right(\"abc\", 5) + Left(\"x\", 0)"))
                      .action(SetGlobalString(3, "Mid(\"abcdef\", 4, 5)"))
@@ -149,227 +159,263 @@ const Case kCases[] = {
                      .action(SetGlobalString(6, "Format(3.14159, 3, -1) + \"|\" + Format(2.5, 0, 2)"))
                      .action(SetGlobalString(7, "\"a\" + NewLine + \"b\""))
                      .action(SetGlobalString(9, "GlobalString(2) + Str(G#0)")));
-         // A text built anew every loop from the stored one: the global keeps its own copy while
-         // the loop's temporary texts go.
-         w.group(EveryLoop().action(SetGlobalString(8, "GS#8 + \"ab\"")));
-         w.group(
-             EveryLoop(SystemCondition(-20).param(GlobalIndex(2)).param(StringCompare(kEqual, "\"abcabc\"")))
-                 .action(AddToGlobal(3, "1")));
-         w.group(EveryLoop(SystemCondition(-20).param(GlobalIndex(2)).param(StringCompare(kLess, "\"ABC\"")))
-                     .action(AddToGlobal(4, "1"))); // byte order: "a" is above "A"
-     },
-     4,
-     0,
-     {},
-     {"seed"},
-     {{0, 31}, {1, 42 + 31 + 5}, {2, 4.0}, {3, 4}, {4, 0}},
-     {{0, "seed"},
-      {1, "seed!"},
-      {2, "abcabc"},
-      {3, "ef"},
-      {4, "MIXED CASEabc"},
-      {5, "0xFF 0b101 2.5 5"},
-      {6, "3.14|2.50"},
-      {7, "a\r\nb"},
-      {8, "abababab"},
-      {9, "seed!31"}}},
-    {"fast loops",
-     [](EventProgramWriter& w) {
-         w.group(FirstLoop()
-                     .action(RunLoop("count", "10"))
-                     .action(RunLoop("outer", "3"))
-                     .action(RunLoop("Endless", "-1"))
-                     .action(RunLoop("never", "0")));
-         w.group(Group().condition(OnLoop("COUNT")).action(AddToGlobal(0, "LoopIndex(\"count\")")));
-         w.group(
-             Group().condition(OnLoop("outer")).action(RunLoop("inner", "4")).action(AddToGlobal(1, "1")));
-         w.group(Group()
-                     .condition(OnLoop("inner"))
-                     .action(AddToGlobal(2, "LoopIndex(\"outer\") * 10 + LoopIndex(\"inner\")")));
-         // Stopped in its fifth pass, which still runs to its end.
-         w.group(Group()
-                     .condition(OnLoop("endless"))
-                     .condition(GeneralIs("LoopIndex(\"endless\")", kEqual, "4"))
-                     .action(StopLoop("ENDLESS")));
-         w.group(Group().condition(OnLoop("endless")).action(AddToGlobal(3, "1")));
-         w.group(Group().condition(OnLoop("never")).action(AddToGlobal(4, "1")));
-         // A fast loop run in every frame loop.
-         w.group(EveryLoop().action(RunLoop("each", "2")).action(SetGlobal(6, "LoopIndex(\"endless\")")));
-         w.group(Group().condition(OnLoop("each")).action(AddToGlobal(5, "1")));
-     },
-     5,
-     0,
-     {},
-     {},
-     {{0, 45}, {1, 3}, {2, 10 * (0 + 1 + 2) * 4 + (0 + 1 + 2 + 3) * 3}, {3, 5}, {4, 0}, {5, 10}, {6, 4}},
-     {}},
-    {"more temporary texts in one loop than the ring has slots",
-     [](EventProgramWriter& w) {
-         // One expression holds its first text while it makes 300 more; an action holds its
-         // loop's name while its count makes 300 more.
-         std::string ones;
-         for (int i = 0; i < 300; ++i) ones += "Str(1) + ";
-         ones += "\"\"";
-         w.group(FirstLoop()
-                     .action(SetGlobalString(0, "Left(\"ab\", 1) + (" + ones + ")"))
-                     .action(SystemAction(14)
-                                 .param(StringExpr("Left(\"abc\", 2)"))
-                                 .param(Expr("Len(" + ones + ")"))));
-         w.group(Group().condition(OnLoop("ab")).action(AddToGlobal(0, "1")));
-         // Texts of finished passes make room again: each pass builds on the stored text.
-         w.group(FirstLoop().action(RunLoop("grow", "1000")).action(RunLoop("many", "50")));
-         w.group(Group()
-                     .condition(OnLoop("grow"))
-                     .action(SetGlobalString(1, "GS#1 + Right(Str(LoopIndex(\"grow\")), 1)")));
-         // Passes that each make more texts than the ring holds.
-         w.group(Group()
-                     .condition(OnLoop("many"))
-                     .action(SetGlobalString(2, "Left(\"ab\", 1) + (" + ones + ")"))
-                     .action(AddToGlobal(1, "Len(GS#2)")));
-     },
-     2,
-     0,
-     {},
-     {},
-     {{0, 300}, {1, 50 * 301}},
-     {{0, "a" + std::string(300, '1')},
-      {2, "a" + std::string(300, '1')},
-      {1,
-       [] {
-           std::string digits;
-           for (int i = 0; i < 1000; ++i) digits += char('0' + i % 10);
-           return digits;
-       }()}}},
-    {"global indexes from expressions, counted from 1",
-     [](EventProgramWriter& w) {
-         w.group(FirstLoop()
-                     .action(SystemAction(3).param(GlobalIndexExpr("0")).param(Expr("5"))) // no such global
-                     .action(SystemAction(3).param(GlobalIndexExpr("1 + 1")).param(Expr("7")))
-                     .action(SystemAction(3).param(GlobalIndexExpr("100000000")).param(Expr("9")))
-                     .action(SystemAction(19).param(GlobalIndexExpr("3", 59)).param(StringExpr("\"three\"")))
-                     .action(SetGlobal(0, "Global(0) + Global(2) * 10")));
-         w.group(EveryLoop(SystemCondition(-8).param(GlobalIndexExpr("2")).param(Compare(kEqual, "7")))
-                     .action(AddToGlobal(2, "1")));
-         w.group(EveryLoop(SystemCondition(-20)
-                               .param(GlobalIndexExpr("3", 59))
-                               .param(StringCompare(kEqual, "\"three\"")))
-                     .action(AddToGlobal(3, "1")));
-     },
-     3,
-     0,
-     {},
-     {},
-     {{0, 70}, {1, 7}, {2, 3}, {3, 3}},
-     {{2, "three"}}},
-    {"random numbers from the frame's seed and the seed action",
-     [](EventProgramWriter& w) {
-         w.group(LoopCounter());
-         w.group(EveryLoop(CompareGlobal(0, kEqual, "3")).action(SystemAction(17).param(Expr("65536"))));
-         w.group(EveryLoop().action(SetGlobal(1, "G#1 * 100 + Random(100)")));
-     },
-     4,
-     0,
-     {},
-     {},
-     // From seed 0: 0, 47, then the seed's low 16 bits (0) again: 0, 47.
+             // A text built anew every loop from the stored one: the global keeps its own copy while
+             // the loop's temporary texts go.
+             w.group(EveryLoop().action(SetGlobalString(8, "GS#8 + \"ab\"")));
+             w.group(EveryLoop(SystemCondition(SystemConditions::kCompareGlobalString)
+                                   .param(GlobalIndex(2))
+                                   .param(StringCompare(kEqual, "\"abcabc\"")))
+                         .action(AddToGlobal(3, "1")));
+             w.group(EveryLoop(SystemCondition(SystemConditions::kCompareGlobalString)
+                                   .param(GlobalIndex(2))
+                                   .param(StringCompare(kLess, "\"ABC\"")))
+                         .action(AddToGlobal(4, "1"))); // byte order: "a" is above "A"
+         },
+     .loops = 4,
+     .milliseconds = 0,
+     .values = {},
+     .strings = {"seed"},
+     .expectedValues = {{0, 31}, {1, 42 + 31 + 5}, {2, 4.0}, {3, 4}, {4, 0}},
+     .expectedStrings = {{0, "seed"},
+                         {1, "seed!"},
+                         {2, "abcabc"},
+                         {3, "ef"},
+                         {4, "MIXED CASEabc"},
+                         {5, "0xFF 0b101 2.5 5"},
+                         {6, "3.14|2.50"},
+                         {7, "a\r\nb"},
+                         {8, "abababab"},
+                         {9, "seed!31"}}},
+    {.what = "fast loops",
+     .events =
+         [](EventProgramWriter& w) {
+             w.group(FirstLoop()
+                         .action(RunLoop("count", "10"))
+                         .action(RunLoop("outer", "3"))
+                         .action(RunLoop("Endless", "-1"))
+                         .action(RunLoop("never", "0")));
+             w.group(Group().condition(OnLoop("COUNT")).action(AddToGlobal(0, "LoopIndex(\"count\")")));
+             w.group(Group()
+                         .condition(OnLoop("outer"))
+                         .action(RunLoop("inner", "4"))
+                         .action(AddToGlobal(1, "1")));
+             w.group(Group()
+                         .condition(OnLoop("inner"))
+                         .action(AddToGlobal(2, "LoopIndex(\"outer\") * 10 + LoopIndex(\"inner\")")));
+             // Stopped in its fifth pass, which still runs to its end.
+             w.group(Group()
+                         .condition(OnLoop("endless"))
+                         .condition(GeneralIs("LoopIndex(\"endless\")", kEqual, "4"))
+                         .action(StopLoop("ENDLESS")));
+             w.group(Group().condition(OnLoop("endless")).action(AddToGlobal(3, "1")));
+             w.group(Group().condition(OnLoop("never")).action(AddToGlobal(4, "1")));
+             // A fast loop run in every frame loop.
+             w.group(EveryLoop().action(RunLoop("each", "2")).action(SetGlobal(6, "LoopIndex(\"endless\")")));
+             w.group(Group().condition(OnLoop("each")).action(AddToGlobal(5, "1")));
+         },
+     .loops = 5,
+     .milliseconds = 0,
+     .values = {},
+     .strings = {},
+     .expectedValues =
+         {{0, 45}, {1, 3}, {2, 10 * (0 + 1 + 2) * 4 + (0 + 1 + 2 + 3) * 3}, {3, 5}, {4, 0}, {5, 10}, {6, 4}},
+     .expectedStrings = {}},
+    {.what = "more temporary texts in one loop than the ring has slots",
+     .events =
+         [](EventProgramWriter& w) {
+             // One expression holds its first text while it makes 300 more; an action holds its
+             // loop's name while its count makes 300 more.
+             std::string ones;
+             for (int i = 0; i < 300; ++i) ones += "Str(1) + ";
+             ones += "\"\"";
+             w.group(FirstLoop()
+                         .action(SetGlobalString(0, "Left(\"ab\", 1) + (" + ones + ")"))
+                         .action(SystemAction(SystemActions::kRunFastLoop)
+                                     .param(StringExpr("Left(\"abc\", 2)"))
+                                     .param(Expr("Len(" + ones + ")"))));
+             w.group(Group().condition(OnLoop("ab")).action(AddToGlobal(0, "1")));
+             // Texts of finished passes make room again: each pass builds on the stored text.
+             w.group(FirstLoop().action(RunLoop("grow", "1000")).action(RunLoop("many", "50")));
+             w.group(Group()
+                         .condition(OnLoop("grow"))
+                         .action(SetGlobalString(1, "GS#1 + Right(Str(LoopIndex(\"grow\")), 1)")));
+             // Passes that each make more texts than the ring holds.
+             w.group(Group()
+                         .condition(OnLoop("many"))
+                         .action(SetGlobalString(2, "Left(\"ab\", 1) + (" + ones + ")"))
+                         .action(AddToGlobal(1, "Len(GS#2)")));
+         },
+     .loops = 2,
+     .milliseconds = 0,
+     .values = {},
+     .strings = {},
+     .expectedValues = {{0, 300}, {1, 50 * 301}},
+     .expectedStrings = {{0, "a" + std::string(300, '1')},
+                         {2, "a" + std::string(300, '1')},
+                         {1,
+                          [] {
+                              std::string digits;
+                              for (int i = 0; i < 1000; ++i) digits += char('0' + i % 10);
+                              return digits;
+                          }()}}},
+    {.what = "global indexes from expressions, counted from 1",
+     .events =
+         [](EventProgramWriter& w) {
+             w.group(FirstLoop()
+                         .action(SystemAction(SystemActions::kSetGlobalValue)
+                                     .param(GlobalIndexExpr("0"))
+                                     .param(Expr("5"))) // no such global
+                         .action(SystemAction(SystemActions::kSetGlobalValue)
+                                     .param(GlobalIndexExpr("1 + 1"))
+                                     .param(Expr("7")))
+                         .action(SystemAction(SystemActions::kSetGlobalValue)
+                                     .param(GlobalIndexExpr("100000000"))
+                                     .param(Expr("9")))
+                         .action(SystemAction(SystemActions::kSetGlobalString)
+                                     .param(GlobalIndexExpr("3", ParameterType::kGlobalStringIndex))
+                                     .param(StringExpr("\"three\"")))
+                         .action(SetGlobal(0, "Global(0) + Global(2) * 10")));
+             w.group(EveryLoop(SystemCondition(SystemConditions::kCompareGlobalValue)
+                                   .param(GlobalIndexExpr("2"))
+                                   .param(Compare(kEqual, "7")))
+                         .action(AddToGlobal(2, "1")));
+             w.group(EveryLoop(SystemCondition(SystemConditions::kCompareGlobalString)
+                                   .param(GlobalIndexExpr("3", ParameterType::kGlobalStringIndex))
+                                   .param(StringCompare(kEqual, "\"three\"")))
+                         .action(AddToGlobal(3, "1")));
+         },
+     .loops = 3,
+     .milliseconds = 0,
+     .values = {},
+     .strings = {},
+     .expectedValues = {{0, 70}, {1, 7}, {2, 3}, {3, 3}},
+     .expectedStrings = {{2, "three"}}},
+    {.what = "random numbers from the frame's seed and the seed action",
+     .events =
+         [](EventProgramWriter& w) {
+             w.group(LoopCounter());
+             w.group(EveryLoop(CompareGlobal(0, kEqual, "3"))
+                         .action(SystemAction(SystemActions::kSetRandomSeed).param(Expr("65536"))));
+             w.group(EveryLoop().action(SetGlobal(1, "G#1 * 100 + Random(100)")));
+         },
+     .loops = 4,
+     .milliseconds = 0,
+     .values = {},
+     .strings = {},
+     .expectedValues = // From seed 0: 0, 47, then the seed's low 16 bits (0) again: 0, 47.
      {{1, 470047}},
-     {},
-     0},
-    {"groups switched on and off by the events",
-     [](EventProgramWriter& w) {
-         w.group(LoopCounter());
-         w.group(Group().label("A").condition(GroupStart()));
-         w.group(EveryLoop().action(AddToGlobal(1, "1")));
-         w.group(Group().label("B").condition(GroupStart(0x01))); // starts inactive
-         w.group(EveryLoop().action(AddToGlobal(2, "1")));
-         w.group(Group().condition(GroupEnd()));
-         w.group(EveryLoop(SystemCondition(-23)).action(AddToGlobal(3, "1")));
-         w.group(Group().condition(GroupEnd()));
-         w.group(EveryLoop(CompareGlobal(0, kEqual, "3")).action(DeactivateGroup("A")));
-         w.group(EveryLoop(CompareGlobal(0, kEqual, "5")).action(ActivateGroup("B"))); // inside an inactive A
-         w.group(EveryLoop(CompareGlobal(0, kEqual, "7")).action(ActivateGroup("A")));
-         w.group(EveryLoop(GroupIsActive("B")).action(AddToGlobal(4, "1")));
-     },
-     10,
-     0,
-     {},
-     {},
-     {{0, 10},
-      {1, 3 + 3}, // loops 1 to 3, then 8 to 10
-      {2, 3},     // B comes with A in loop 7, and runs from loop 8
-      {3, 2},     // run once, and once more when A is switched on again
-      {4, 4}},    // B is active at the ends of loops 7 to 10
+     .expectedStrings = {},
+     .randomSeed = 0},
+    {.what = "groups switched on and off by the events",
+     .events =
+         [](EventProgramWriter& w) {
+             w.group(LoopCounter());
+             w.group(Group().label("A").condition(GroupStart()));
+             w.group(EveryLoop().action(AddToGlobal(1, "1")));
+             w.group(Group().label("B").condition(GroupStart(0x01))); // starts inactive
+             w.group(EveryLoop().action(AddToGlobal(2, "1")));
+             w.group(Group().condition(GroupEnd()));
+             w.group(EveryLoop(SystemCondition(SystemConditions::kRunOnce)).action(AddToGlobal(3, "1")));
+             w.group(Group().condition(GroupEnd()));
+             w.group(EveryLoop(CompareGlobal(0, kEqual, "3")).action(DeactivateGroup("A")));
+             w.group(
+                 EveryLoop(CompareGlobal(0, kEqual, "5")).action(ActivateGroup("B"))); // inside an inactive A
+             w.group(EveryLoop(CompareGlobal(0, kEqual, "7")).action(ActivateGroup("A")));
+             w.group(EveryLoop(GroupIsActive("B")).action(AddToGlobal(4, "1")));
+         },
+     .loops = 10,
+     .milliseconds = 0,
+     .values = {},
+     .strings = {},
+     .expectedValues = {{0, 10},
+                        {1, 3 + 3}, // loops 1 to 3, then 8 to 10
+                        {2, 3},     // B comes with A in loop 7, and runs from loop 8
+                        {3, 2},     // run once, and once more when A is switched on again
+                        {4, 4}},
+     .expectedStrings = // B is active at the ends of loops 7 to 10
      {}},
-    {"every-n groups in virtual time",
-     [](EventProgramWriter& w) {
-         w.group(LoopCounter());
-         w.group(EveryLoop().condition(Every(500)).action(AddToGlobal(1, "1")));
-         // 70 ms is 7 hundredths: the next time counts from the loop that ran, every 80 ms at 50
-         // loops a second.
-         w.group(
-             EveryLoop().condition(SystemCondition(-4).param(Expr("30 + 40"))).action(AddToGlobal(2, "1")));
-         w.group(EveryLoop().condition(Repeat(3)).action(AddToGlobal(3, "1")));
-         w.group(EveryLoop(CompareGlobal(0, kGreaterOrEqual, "50"))
-                     .condition(Every(400))
-                     .action(AddToGlobal(4, "1")));
-     },
-     0,
-     2000,
-     {},
-     {},
-     // Loops at frame times 0, 20 ... 2000 ms; the 500 ms group at 0, 500 ... 2000; the 70 ms one
+    {.what = "every-n groups in virtual time",
+     .events =
+         [](EventProgramWriter& w) {
+             w.group(LoopCounter());
+             w.group(EveryLoop().condition(Every(500)).action(AddToGlobal(1, "1")));
+             // 70 ms is 7 hundredths: the next time counts from the loop that ran, every 80 ms at 50
+             // loops a second.
+             w.group(EveryLoop()
+                         .condition(SystemCondition(SystemConditions::kEveryN).param(Expr("30 + 40")))
+                         .action(AddToGlobal(2, "1")));
+             w.group(EveryLoop().condition(Repeat(3)).action(AddToGlobal(3, "1")));
+             w.group(EveryLoop(CompareGlobal(0, kGreaterOrEqual, "50"))
+                         .condition(Every(400))
+                         .action(AddToGlobal(4, "1")));
+         },
+     .loops = 0,
+     .milliseconds = 2000,
+     .values = {},
+     .strings = {},
+     .expectedValues = // Loops at frame times 0, 20 ... 2000 ms; the 500 ms group at 0, 500 ... 2000; the 70
+                       // ms one
      // at 0, 80 ... 2000; the 400 ms one from loop 50 (980 ms) at 980, 1380 and 1780.
      {{0, 101}, {1, 5}, {2, 26}, {3, 3}, {4, 3}},
-     {}},
-    {"OR groups",
-     [](EventProgramWriter& w) {
-         w.group(LoopCounter());
-         w.group(EveryLoop(CompareGlobal(0, kEqual, "2"))
-                     .condition(OrFiltered())
-                     .condition(CompareGlobal(0, kEqual, "5").everyLoop())
-                     .action(AddToGlobal(1, "1")));
-         w.group(EveryLoop(CompareGlobal(0, kEqual, "1"))
-                     .condition(OrLogical())
-                     .condition(CompareGlobal(0, kGreater, "6").everyLoop())
-                     .condition(GeneralIs("G#0 mod 2", kEqual, "0"))
-                     .action(AddToGlobal(2, "1")));
-         w.group(EveryLoop(SystemCondition(-2))
-                     .condition(OrLogical())
-                     .condition(CompareGlobal(0, kLess, "0").everyLoop())
-                     .action(AddToGlobal(3, "1")));
-         // Both parts hold: the actions still run once a loop.
-         w.group(
-             EveryLoop().condition(OrFiltered()).condition(Always().everyLoop()).action(AddToGlobal(4, "1")));
-         w.group(
-             EveryLoop().condition(OrLogical()).condition(Always().everyLoop()).action(AddToGlobal(5, "1")));
-     },
-     10,
-     0,
-     {},
-     {},
-     {{0, 10}, {1, 2}, {2, 3}, {3, 0}, {4, 10}, {5, 10}},
-     {}},
-    {"negation",
-     [](EventProgramWriter& w) {
-         w.group(Group().label("On").condition(GroupStart()));
-         w.group(Group().condition(GroupEnd()));
-         w.group(Group().label("Off").condition(GroupStart(0x01)));
-         w.group(Group().condition(GroupEnd()));
-         w.group(EveryLoop(SystemCondition(-2).negated()).action(AddToGlobal(0, "1")));
-         w.group(EveryLoop(Always().negated()).action(AddToGlobal(1, "1")));
-         w.group(EveryLoop(GroupIsActive("Off").negated()).action(AddToGlobal(2, "1")));
-         w.group(EveryLoop(GroupIsActive("On").negated()).action(AddToGlobal(3, "1")));
-         // A comparison answers a bare truth value: its negation flag changes nothing.
-         w.group(EveryLoop(CompareGlobal(9, kEqual, "0").negated()).action(AddToGlobal(4, "1")));
-         w.group(EveryLoop().condition(SystemCondition(-2).negated()).action(AddToGlobal(5, "1")));
-         w.group(EveryLoop().condition(GroupIsActive("On").negated()).action(AddToGlobal(6, "1")));
-     },
-     10,
-     0,
-     {},
-     {},
-     {{0, 10}, {1, 0}, {2, 10}, {3, 0}, {4, 10}, {5, 10}, {6, 0}},
-     {}},
+     .expectedStrings = {}},
+    {.what = "OR groups",
+     .events =
+         [](EventProgramWriter& w) {
+             w.group(LoopCounter());
+             w.group(EveryLoop(CompareGlobal(0, kEqual, "2"))
+                         .condition(OrFiltered())
+                         .condition(CompareGlobal(0, kEqual, "5").everyLoop())
+                         .action(AddToGlobal(1, "1")));
+             w.group(EveryLoop(CompareGlobal(0, kEqual, "1"))
+                         .condition(OrLogical())
+                         .condition(CompareGlobal(0, kGreater, "6").everyLoop())
+                         .condition(GeneralIs("G#0 mod 2", kEqual, "0"))
+                         .action(AddToGlobal(2, "1")));
+             w.group(EveryLoop(SystemCondition(SystemConditions::kNever))
+                         .condition(OrLogical())
+                         .condition(CompareGlobal(0, kLess, "0").everyLoop())
+                         .action(AddToGlobal(3, "1")));
+             // Both parts hold: the actions still run once a loop.
+             w.group(EveryLoop()
+                         .condition(OrFiltered())
+                         .condition(Always().everyLoop())
+                         .action(AddToGlobal(4, "1")));
+             w.group(EveryLoop()
+                         .condition(OrLogical())
+                         .condition(Always().everyLoop())
+                         .action(AddToGlobal(5, "1")));
+         },
+     .loops = 10,
+     .milliseconds = 0,
+     .values = {},
+     .strings = {},
+     .expectedValues = {{0, 10}, {1, 2}, {2, 3}, {3, 0}, {4, 10}, {5, 10}},
+     .expectedStrings = {}},
+    {.what = "negation",
+     .events =
+         [](EventProgramWriter& w) {
+             w.group(Group().label("On").condition(GroupStart()));
+             w.group(Group().condition(GroupEnd()));
+             w.group(Group().label("Off").condition(GroupStart(0x01)));
+             w.group(Group().condition(GroupEnd()));
+             w.group(
+                 EveryLoop(SystemCondition(SystemConditions::kNever).negated()).action(AddToGlobal(0, "1")));
+             w.group(EveryLoop(Always().negated()).action(AddToGlobal(1, "1")));
+             w.group(EveryLoop(GroupIsActive("Off").negated()).action(AddToGlobal(2, "1")));
+             w.group(EveryLoop(GroupIsActive("On").negated()).action(AddToGlobal(3, "1")));
+             // A comparison answers a bare truth value: its negation flag changes nothing.
+             w.group(EveryLoop(CompareGlobal(9, kEqual, "0").negated()).action(AddToGlobal(4, "1")));
+             w.group(EveryLoop()
+                         .condition(SystemCondition(SystemConditions::kNever).negated())
+                         .action(AddToGlobal(5, "1")));
+             w.group(EveryLoop().condition(GroupIsActive("On").negated()).action(AddToGlobal(6, "1")));
+         },
+     .loops = 10,
+     .milliseconds = 0,
+     .values = {},
+     .strings = {},
+     .expectedValues = {{0, 10}, {1, 0}, {2, 10}, {3, 0}, {4, 10}, {5, 10}, {6, 0}},
+     .expectedStrings = {}},
 };
 
 TEST(EndToEndEvents, GeneratedApplicationsEndWithTheResultsOfTheirEvents) {
@@ -421,10 +467,11 @@ TEST(EndToEndEvents, PreparationFindsTheFirstFrameItemOfAnObject) {
     FrameSpec frame;
     frame.items = {{9, 3, 0, 0, 1, 0}, {4, 3, 0, 0, 1, 0}}; // both made by the events only
     EventProgramWriter writer;
-    writer.group(Group()
-                     .condition(SystemCondition(-2).everyLoop())
-                     .action(Action(-5, 0, 3).param(PositionParam(21, kNoObjectInfo, 0)))
-                     .action(Action(-5, 0, 5).param(PositionParam(21, kNoObjectInfo, 0))));
+    writer.group(
+        Group()
+            .condition(SystemCondition(SystemConditions::kNever).everyLoop())
+            .action(Action(ObjectKind::kCreate, 0, 3).param(PositionParam(ParameterType::kCreateFromItem, kNoObjectInfo, 0)))
+            .action(Action(ObjectKind::kCreate, 0, 5).param(PositionParam(ParameterType::kCreateFromItem, kNoObjectInfo, 0))));
     frame.events.raw(writer.bytes());
     spec.frames = {frame};
     PlayedApp played(spec);
@@ -443,14 +490,16 @@ TEST(EndToEndEvents, EmbeddedDataFilesArePreparedAndReleased) {
     AppSpec spec;
     spec.embedded = {{"data.bin", {1, 2, 3, 4, 5}}};
     EventProgramWriter writer;
-    writer.group(Group()
-                     .condition(CompareGlobal(0, kEqual, "0").everyLoop())
-                     .action(SystemAction(25).param(StringExpr("\"DATA.bin\"")))
-                     .action(SetGlobalString(0, "DataFile(\"data.bin\")")));
-    writer.group(Group()
-                     .condition(CompareGlobal(0, kEqual, "1").everyLoop())
-                     .action(SystemAction(26).param(StringExpr("\"data.bin\"")))
-                     .action(SetGlobalString(1, "DataFile(\"data.bin\")")));
+    writer.group(
+        Group()
+            .condition(CompareGlobal(0, kEqual, "0").everyLoop())
+            .action(SystemAction(SystemActions::kPrepareEmbeddedFile).param(StringExpr("\"DATA.bin\"")))
+            .action(SetGlobalString(0, "DataFile(\"data.bin\")")));
+    writer.group(
+        Group()
+            .condition(CompareGlobal(0, kEqual, "1").everyLoop())
+            .action(SystemAction(SystemActions::kReleaseEmbeddedFile).param(StringExpr("\"data.bin\"")))
+            .action(SetGlobalString(1, "DataFile(\"data.bin\")")));
     writer.group(EveryLoop().action(AddToGlobal(0, "1")));
     FrameSpec frame;
     frame.events.raw(writer.bytes());

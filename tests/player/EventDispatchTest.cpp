@@ -152,8 +152,9 @@ TEST(EventDispatch, ParametersInThePluginForm) {
     };
     std::vector<uint8_t> s;
     EXPECT_EQ(evaluate(Long(-123456), 0, s).value, -123456);
-    EXPECT_EQ(evaluate(Short(-5, 10), 0, s).value, -5);
-    EXPECT_EQ(evaluate(Expr("6 * 7", 15), 0, s).value, 42); // stored as an expression: its value
+    EXPECT_EQ(evaluate(Short(-5, ParameterType::kAnimation), 0, s).value, -5);
+    EXPECT_EQ(evaluate(Expr("6 * 7", ParameterType::kShortExpression), 0, s).value,
+              42); // stored as an expression: its value
 
     ExtensionParameterValue v = evaluate(Expr("2.75"), 0, s);
     EXPECT_EQ(v.value, 2);
@@ -178,7 +179,7 @@ TEST(EventDispatch, ParametersInThePluginForm) {
     EXPECT_EQ(v.comparisonCode, kDifferent + 1);
     EXPECT_STREQ(f->comparisonSlots[1].string, "ab");
     EXPECT_EQ(evaluate(DirectionMask(1u << 9), 0, s).value, 9);
-    v = evaluate(FileNameParam(40, "file.txt"), 0, s);
+    v = evaluate(FileNameParam(ParameterType::kFileName, "file.txt"), 0, s);
     EXPECT_STREQ(reinterpret_cast<const char*>(v.value), "file.txt");
     v = evaluate(RawParam(60, {1, 2}), 0, s);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(v.value), s.data());

@@ -23,22 +23,25 @@ Group EveryLoop() {
 }
 
 Element Every(int milliseconds) {
-    return SystemCondition(-4).param(Short(int16_t(milliseconds), 3));
+    return SystemCondition(SystemConditions::kEveryN)
+        .param(Short(int16_t(milliseconds), ParameterType::kShort));
 }
 Element Repeat(int times) {
-    return SystemCondition(-5).param(Expr(std::to_string(times)));
+    return SystemCondition(SystemConditions::kRepeatN).param(Expr(std::to_string(times)));
 }
 Element OnceWhileTrue() {
-    return SystemCondition(-7);
+    return SystemCondition(SystemConditions::kOnceWhileTrue);
 }
 Element RunOnce() {
-    return SystemCondition(-23);
+    return SystemCondition(SystemConditions::kRunOnce);
 }
 Element RunLoop(const char* name, const std::string& count) {
-    return SystemAction(14).param(StringExpr(std::string("\"") + name + "\"")).param(Expr(count));
+    return SystemAction(SystemActions::kRunFastLoop)
+        .param(StringExpr(std::string("\"") + name + "\""))
+        .param(Expr(count));
 }
 Element OnLoop(const char* name) {
-    return SystemCondition(-16).param(StringExpr(std::string("\"") + name + "\""));
+    return SystemCondition(SystemConditions::kOnFastLoop).param(StringExpr(std::string("\"") + name + "\""));
 }
 
 int g_again;
@@ -57,7 +60,9 @@ TEST(EventEvaluation, ArithmeticIntoGlobals) {
                      .action(SetGlobal(0, "2 + 3 * 4 - 1"))
                      .action(SetGlobal(1, "G#0 * 2 + 0.5"))
                      .action(SetGlobalString(0, "\"total \" + Str(G#0) + \"/\" + Str(Global(2))"))
-                     .action(SystemAction(3).param(GlobalIndexExpr("1 + 2")).param(Expr("\"text\" + \"!\"")))
+                     .action(SystemAction(SystemActions::kSetGlobalValue)
+                                 .param(GlobalIndexExpr("1 + 2"))
+                                 .param(Expr("\"text\" + \"!\"")))
                      .action(AddToGlobal(4, "1"))
                      .action(AddToGlobal(5, "1.5")));
     EventTestFrame frame;
@@ -84,10 +89,12 @@ TEST(EventEvaluation, ConditionsNarrowGroupsAndNegate) {
     writer.group(EveryLoop(CompareGlobal(0, kLess, "4").negated()).action(AddToGlobal(2, "1")));
     // Two conditions; the second only when the first holds.
     writer.group(EveryLoop(CompareGlobal(0, kGreaterOrEqual, "2"))
-                     .condition(SystemCondition(-3).param(Expr("G#0 mod 2")).param(Compare(kEqual, "0")))
+                     .condition(SystemCondition(SystemConditions::kCompareGeneralValues)
+                                    .param(Expr("G#0 mod 2"))
+                                    .param(Compare(kEqual, "0")))
                      .action(AddToGlobal(3, "1")));
-    writer.group(EveryLoop(SystemCondition(-2).negated()).action(AddToGlobal(4, "1")));
-    writer.group(EveryLoop(SystemCondition(-2)).action(AddToGlobal(5, "1")));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kNever).negated()).action(AddToGlobal(4, "1")));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kNever)).action(AddToGlobal(5, "1")));
     EventTestFrame frame;
     START(frame, writer);
     frame.runLoops(10);
@@ -111,20 +118,23 @@ TEST(EventEvaluation, FastLoops) {
     writer.group(Group().condition(OnLoop("zero")).action(AddToGlobal(0, "1")));
     writer.group(Group().condition(OnLoop("THREE")).action(AddToGlobal(1, "LoopIndex(\"three\") + 1")));
     // Stopped in its fifth pass (index 4): the index then tells the passes completed before it.
-    writer.group(
-        Group()
-            .condition(OnLoop("endless"))
-            .condition(SystemCondition(-3).param(Expr("LoopIndex(\"endless\")")).param(Compare(kEqual, "4")))
-            .action(SystemAction(15).param(StringExpr("\"ENDLESS\""))));
+    writer.group(Group()
+                     .condition(OnLoop("endless"))
+                     .condition(SystemCondition(SystemConditions::kCompareGeneralValues)
+                                    .param(Expr("LoopIndex(\"endless\")"))
+                                    .param(Compare(kEqual, "4")))
+                     .action(SystemAction(SystemActions::kStopFastLoop).param(StringExpr("\"ENDLESS\""))));
     writer.group(Group().condition(OnLoop("endless")).action(AddToGlobal(2, "1")));
     // Nested: the inner loop runs inside each pass of the outer one, and the outer's name is
     // current again afterwards.
     writer.group(
         Group().condition(OnLoop("outer")).action(RunLoop("inner", "3")).action(AddToGlobal(4, "1")));
     writer.group(Group().condition(OnLoop("inner")).action(AddToGlobal(3, "1")));
-    writer.group(Group()
-                     .condition(SystemCondition(-16).param(StringExpr("Left(\"outer-x\", 5)")))
-                     .action(AddToGlobal(5, "1")));
+    writer.group(
+        Group()
+            .condition(
+                SystemCondition(SystemConditions::kOnFastLoop).param(StringExpr("Left(\"outer-x\", 5)")))
+            .action(AddToGlobal(5, "1")));
     EventTestFrame frame;
     START(frame, writer);
     frame.runLoops(3);
@@ -145,11 +155,14 @@ TEST(EventEvaluation, FastLoopIndexCanBeSetAndNestingIsBounded) {
                      .action(RunLoop("skip", "10"))
                      .action(RunLoop("self", "2")));
     // Jumps from pass 1 to pass 8: passes 0, 1, 9 run.
-    writer.group(
-        Group()
-            .condition(OnLoop("skip"))
-            .condition(SystemCondition(-3).param(Expr("LoopIndex(\"skip\")")).param(Compare(kEqual, "1")))
-            .action(SystemAction(16).param(StringExpr("\"skip\"")).param(Expr("8"))));
+    writer.group(Group()
+                     .condition(OnLoop("skip"))
+                     .condition(SystemCondition(SystemConditions::kCompareGeneralValues)
+                                    .param(Expr("LoopIndex(\"skip\")"))
+                                    .param(Compare(kEqual, "1")))
+                     .action(SystemAction(SystemActions::kSetFastLoopIndex)
+                                 .param(StringExpr("\"skip\""))
+                                 .param(Expr("8"))));
     writer.group(Group().condition(OnLoop("skip")).action(AddToGlobal(0, "1")));
     // A loop that starts itself again in every pass ends at the nesting bound, not the stack's end.
     writer.group(Group().condition(OnLoop("self")).action(AddToGlobal(1, "1")).action(RunLoop("self", "2")));
@@ -174,12 +187,13 @@ TEST(EventEvaluation, GroupsSwitchedOnAndOff) {
     auto when = [](int value, Element action) {
         return EveryLoop(CompareGlobal(9, kEqual, std::to_string(value))).action(std::move(action));
     };
-    writer.group(when(1, SystemAction(7).param(GroupRef("A"))));
-    writer.group(when(2, SystemAction(6).param(GroupRef("B"))));
-    writer.group(when(3, SystemAction(6).param(GroupRef("A"))));
-    writer.group(when(4, SystemAction(7).param(GroupRef("B"))));
-    writer.group(when(5, SystemAction(7).param(GroupRef("B"))));
-    writer.group(EveryLoop(SystemCondition(-12).param(GroupRef("B"))).action(AddToGlobal(3, "1")));
+    writer.group(when(1, SystemAction(SystemActions::kDeactivateGroup).param(GroupRef("A"))));
+    writer.group(when(2, SystemAction(SystemActions::kActivateGroup).param(GroupRef("B"))));
+    writer.group(when(3, SystemAction(SystemActions::kActivateGroup).param(GroupRef("A"))));
+    writer.group(when(4, SystemAction(SystemActions::kDeactivateGroup).param(GroupRef("B"))));
+    writer.group(when(5, SystemAction(SystemActions::kDeactivateGroup).param(GroupRef("B"))));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kGroupIsActive).param(GroupRef("B")))
+                     .action(AddToGlobal(3, "1")));
     EventTestFrame frame;
     START(frame, writer);
     auto loop = [&](int command) {
@@ -222,7 +236,8 @@ TEST(EventEvaluation, EveryRepeatAndOnceGroupsInVirtualTime) {
     writer.group(
         EveryLoop(CompareGlobal(9, kEqual, "1")).condition(OnceWhileTrue()).action(AddToGlobal(2, "1")));
     writer.group(EveryLoop().condition(RunOnce()).action(AddToGlobal(3, "1")));
-    writer.group(EveryLoop().condition(SystemCondition(-6)).action(AddToGlobal(4, "1")));
+    writer.group(
+        EveryLoop().condition(SystemCondition(SystemConditions::kRunOnceB)).action(AddToGlobal(4, "1")));
     EventTestFrame frame;
     START(frame, writer);
     // Loops of 20 ms: the every group runs in the first loop (t = 20 ms), then at t >= 520 ms.
@@ -303,9 +318,10 @@ TEST(EventEvaluation, PushedEventsRunAtTheLoopEnd) {
 
 TEST(EventEvaluation, RandomChanceAndSeed) {
     EventProgramWriter writer;
-    writer.group(EveryLoop().condition(RunOnce()).action(SystemAction(17).param(Expr("1234"))));
+    writer.group(EveryLoop().condition(RunOnce()).action(
+        SystemAction(SystemActions::kSetRandomSeed).param(Expr("1234"))));
     auto chance = [](const char* a, const char* b) {
-        return SystemCondition(-26).param(Expr(a)).param(Expr(b));
+        return SystemCondition(SystemConditions::kRandomChance).param(Expr(a)).param(Expr(b));
     };
     writer.group(EveryLoop(chance("3", "3")).action(AddToGlobal(0, "1")));
     writer.group(EveryLoop(chance("0", "3")).action(AddToGlobal(1, "1")));

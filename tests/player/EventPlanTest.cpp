@@ -152,22 +152,29 @@ TEST(EventPlan, ComparisonsAndTheirChains) {
     std::vector<uint8_t> badCode = {6, 0};
     std::vector<uint8_t> tokens = ParseExpression("7").bytes();
     badCode.insert(badCode.end(), tokens.begin(), tokens.end());
-    writer.group(EveryLoop(SystemCondition(-8).param(GlobalIndex(40)).param(RawParam(23, badCode)))
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kCompareGlobalValue)
+                               .param(GlobalIndex(40))
+                               .param(RawParam(ParameterType::kComparison, badCode)))
                      .action(AddToGlobal(uint16_t(counter++), "1")));
-    writer.group(EveryLoop(SystemCondition(-8).param(GlobalIndex(40)).param(CompareConstant(7, kEqual)))
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kCompareGlobalValue)
+                               .param(GlobalIndex(40))
+                               .param(CompareConstant(7, kEqual)))
                      .action(AddToGlobal(uint16_t(counter++), "1")));
     writer.group(
         EveryLoop(CompareGlobal(40, kEqual, "7").negated()).action(AddToGlobal(uint16_t(counter++), "1")));
-    writer.group(EveryLoop(SystemCondition(-3).param(Expr("G#40 * 2")).param(Compare(kGreater, "G#41")))
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kCompareGeneralValues)
+                               .param(Expr("G#40 * 2"))
+                               .param(Compare(kGreater, "G#41")))
                      .action(AddToGlobal(uint16_t(counter++), "1")));
     writer.group(EveryLoop(CompareGlobal(43, kLess, "2")).action(AddToGlobal(uint16_t(counter++), "1")));
     writer.group(EveryLoop(CompareGlobal(40, kLess, "7.5")).action(AddToGlobal(uint16_t(counter++), "1")));
     writer.group(EveryLoop(CompareGlobal(40, kEqual, "7"))
                      .condition(CompareGlobal(41, kGreater, "0"))
-                     .condition(SystemCondition(-23)) // never reached: the one-shot stays unfired
+                     .condition(SystemCondition(
+                         SystemConditions::kRunOnce)) // never reached: the one-shot stays unfired
                      .action(AddToGlobal(uint16_t(counter++), "1")));
     writer.group(EveryLoop(CompareGlobal(40, kEqual, "7"))
-                     .condition(SystemCondition(-23))
+                     .condition(SystemCondition(SystemConditions::kRunOnce))
                      .action(AddToGlobal(uint16_t(counter++), "1")));
     PlannedAndGeneral run(writer, kInputs);
     for (size_t g = 0; g < 21; ++g) EXPECT_EQ(run.stepKind(g, 0), PlanStepKind::kCompareGlobal) << g;
@@ -184,19 +191,28 @@ TEST(EventPlan, ActionsAndGroupKinds) {
     EventProgramWriter writer;
     writer.group(EveryLoop(Always()).action(AddToGlobal(0, "G#45")).action(AddToGlobal(1, "1.5")));
     writer.group(EveryLoop(Always())
-                     .action(SystemAction(4).param(GlobalIndex(2)).param(Expr("G#42")))
-                     .action(SystemAction(4).param(GlobalIndex(43)).param(Expr("1"))));
+                     .action(SystemAction(SystemActions::kSubtractFromGlobalValue)
+                                 .param(GlobalIndex(2))
+                                 .param(Expr("G#42")))
+                     .action(SystemAction(SystemActions::kSubtractFromGlobalValue)
+                                 .param(GlobalIndex(43))
+                                 .param(Expr("1"))));
     // Indexes from an expression, a global beyond the table, and a text stored into a value.
     writer.group(EveryLoop(Always())
-                     .action(SystemAction(3).param(GlobalIndexExpr("4")).param(Expr("G#3 + 1")))
+                     .action(SystemAction(SystemActions::kSetGlobalValue)
+                                 .param(GlobalIndexExpr("4"))
+                                 .param(Expr("G#3 + 1")))
                      .action(AddToGlobal(62, "2"))
                      .action(SetGlobal(4, "\"text\"")));
     // Groups that limit their runs, with decoded steps.
-    writer.group(EveryLoop(SystemCondition(-5).param(Expr("2"))).action(AddToGlobal(5, "1")));
-    writer.group(EveryLoop(SystemCondition(-7)).action(AddToGlobal(6, "1")));
     writer.group(
-        EveryLoop(CompareGlobal(7, kLess, "3")).condition(SystemCondition(-7)).action(AddToGlobal(7, "1")));
-    writer.group(EveryLoop(SystemCondition(-4).param(Short(40, 3))).action(AddToGlobal(8, "1")));
+        EveryLoop(SystemCondition(SystemConditions::kRepeatN).param(Expr("2"))).action(AddToGlobal(5, "1")));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kOnceWhileTrue)).action(AddToGlobal(6, "1")));
+    writer.group(EveryLoop(CompareGlobal(7, kLess, "3"))
+                     .condition(SystemCondition(SystemConditions::kOnceWhileTrue))
+                     .action(AddToGlobal(7, "1")));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kEveryN).param(Short(40, ParameterType::kShort)))
+                     .action(AddToGlobal(8, "1")));
     // An OR group among planned ones runs the general way.
     writer.group(EveryLoop(CompareGlobal(9, kLess, "2"))
                      .condition(OrLogical())
@@ -208,7 +224,8 @@ TEST(EventPlan, ActionsAndGroupKinds) {
     writer.group(Group().label("off").condition(GroupStart()));
     writer.group(EveryLoop(Always()).action(AddToGlobal(10, "1")));
     writer.group(Group().condition(GroupEnd()));
-    writer.group(EveryLoop(CompareGlobal(10, kEqual, "2")).action(SystemAction(7).param(GroupRef("off"))));
+    writer.group(EveryLoop(CompareGlobal(10, kEqual, "2"))
+                     .action(SystemAction(SystemActions::kDeactivateGroup).param(GroupRef("off"))));
     PlannedAndGeneral run(writer, kInputs);
     EXPECT_EQ(run.stepKind(0, 1), PlanStepKind::kAddToGlobal);
     EXPECT_EQ(run.stepKind(1, 1), PlanStepKind::kSubtractFromGlobal);

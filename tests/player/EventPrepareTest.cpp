@@ -81,15 +81,19 @@ TEST(EventPrepare, LeadingConditionsEnterTheirTables) {
     EventProgramWriter writer;
     // Menu command, OR, close request: the group is in the lists of both.
     writer.group(Group()
-                     .condition(SystemCondition(-14).param(Long(5)))
+                     .condition(SystemCondition(SystemConditions::kMenuChosen).param(Long(5)))
                      .condition(OrFiltered())
-                     .condition(SystemCondition(-21))
+                     .condition(SystemCondition(SystemConditions::kCloseRequested))
                      .action(SetGlobal(0, "1")));
     // A following condition that does not lead enters no list.
-    writer.group(Group().condition(SystemCondition(-21)).condition(SystemCondition(-14).param(Long(6))));
+    writer.group(Group()
+                     .condition(SystemCondition(SystemConditions::kCloseRequested))
+                     .condition(SystemCondition(SystemConditions::kMenuChosen).param(Long(6))));
     // Every loop: in the per-loop list only.
-    writer.group(Group().condition(Always().everyLoop()).condition(SystemCondition(-21).everyLoop()));
-    writer.group(Group().condition(Condition(-4, -3))); // the timer list
+    writer.group(Group()
+                     .condition(Always().everyLoop())
+                     .condition(SystemCondition(SystemConditions::kCloseRequested).everyLoop()));
+    writer.group(Group().condition(Condition(ObjectKind::kTimer, TimerConditions::kTimerReached))); // the timer list
     writer.conditionCount(-1, 3);                       // a header that undercounts the system kind
     EventTestFrame frame;
     ASSERT_EQ(frame.start(writer), 0);
@@ -140,7 +144,7 @@ TEST(EventPrepare, ObjectReferencesTablesAndEventFlags) {
     writer.group(Group().condition(Condition(kActive, -13, 2)).action(Action(kActive, 9, 2)));
     // 3: leaving through the right border (2) with the wrap action: wrap borders of 1.
     writer.group(Group()
-                     .condition(Condition(kActive, -12, 1).param(Short(2, 14)))
+                     .condition(Condition(kActive, -12, 1).param(Short(2, ParameterType::kShortE)))
                      .action(Action(kActive, 8, 1))
                      .action(Action(kActive, 25, 1)));
     // 4: unknown object-info numbers and qualifiers resolve to none.
@@ -228,8 +232,11 @@ TEST(EventPrepare, ExtensionTablesCoverEveryConditionUsed) {
 
 TEST(EventPrepare, PreparingAgainKeepsOnlyTheRunOnceBitOfMinusSix) {
     EventProgramWriter writer;
-    writer.group(Group().condition(SystemCondition(-6)).flags(GroupFlags::kOnceFired));
-    writer.group(Group().condition(SystemCondition(-23)).flags(GroupFlags::kOnceFired | GroupFlags::kEvery));
+    writer.group(
+        Group().condition(SystemCondition(SystemConditions::kRunOnceB)).flags(GroupFlags::kOnceFired));
+    writer.group(Group()
+                     .condition(SystemCondition(SystemConditions::kRunOnce))
+                     .flags(GroupFlags::kOnceFired | GroupFlags::kEvery));
     EventTestFrame frame;
     ASSERT_EQ(frame.load(writer), 0);
     ASSERT_EQ(frame.prepare(), 0);

@@ -159,39 +159,39 @@ TEST(EventProgram, MalformedProgramsAreRefused) {
         {"element size 0", withAction(SetGlobal(0, "1").size(0)).bytes()},
         {"odd element size", withAction(SetGlobal(0, "1").size(13)).bytes()},
         {"more parameters than the element holds", withAction(SetGlobal(0, "1").parameterCount(5)).bytes()},
-        {"parameter size 0", withAction(SystemAction(3).param(GlobalIndex(0).size(0))).bytes()},
-        {"parameter past its element", withAction(SystemAction(3).param(GlobalIndex(0).size(100))).bytes()},
-        {"parameter type 0", withAction(SystemAction(17).param(RawParam(0, {0, 0}))).bytes()},
-        {"object parameter too short", withAction(SystemAction(17).param(RawParam(1, {0, 0}))).bytes()},
-        {"file name without its end", withAction(SystemAction(17).param(RawParam(40, {'a', 'b'}))).bytes()},
+        {"parameter size 0", withAction(SystemAction(SystemActions::kSetGlobalValue).param(GlobalIndex(0).size(0))).bytes()},
+        {"parameter past its element", withAction(SystemAction(SystemActions::kSetGlobalValue).param(GlobalIndex(0).size(100))).bytes()},
+        {"parameter type 0", withAction(SystemAction(SystemActions::kSetRandomSeed).param(RawParam(0, {0, 0}))).bytes()},
+        {"object parameter too short", withAction(SystemAction(SystemActions::kSetRandomSeed).param(RawParam(ParameterType::kObject, {0, 0}))).bytes()},
+        {"file name without its end", withAction(SystemAction(SystemActions::kSetRandomSeed).param(RawParam(ParameterType::kFileName, {'a', 'b'}))).bytes()},
         {"kind outside the tables", withCondition(Condition(-8, -1)).bytes()},
         {"kind above 127", withCondition(Condition(128, -1)).bytes()},
         {"system condition past its table", withCondition(SystemCondition(-27)).bytes()},
         {"system action past its table", withAction(SystemAction(27)).bytes()},
-        {"timer action past its table", withAction(Action(-4, 1)).bytes()},
+        {"timer action past its table", withAction(Action(ObjectKind::kTimer, TimerActions::kSetTimer + 1)).bytes()},
         {"question condition past its table", withCondition(Condition(4, -84, 1)).bytes()},
         {"score action past its table", withAction(Action(5, 80, 1)).bytes()},
-        {"expression without its end", withAction(SystemAction(3).param(GlobalIndex(0)).param(Expr(noEnd))).bytes()},
-        {"token of size 0", withAction(SystemAction(3).param(GlobalIndex(0)).param(Expr(zeroSize))).bytes()},
-        {"operator 3", withAction(SystemAction(3).param(GlobalIndex(0)).param(Expr(oddOperator))).bytes()},
-        {"constant without its value", withAction(SystemAction(3).param(GlobalIndex(0)).param(Expr(shortConstant))).bytes()},
-        {"token kind -9", withAction(SystemAction(3).param(GlobalIndex(0)).param(Expr(badKind))).bytes()},
-        {"text without its end", withAction(SystemAction(3).param(GlobalIndex(0)).param(Expr(unterminatedText))).bytes()},
-        {"system expression 62", withAction(SystemAction(3).param(GlobalIndex(0)).param(Expr(systemNumber))).bytes()},
-        {"object token without its reference", withAction(SystemAction(3).param(GlobalIndex(0)).param(Expr(objectTooShort))).bytes()},
+        {"expression without its end", withAction(SystemAction(SystemActions::kSetGlobalValue).param(GlobalIndex(0)).param(Expr(noEnd))).bytes()},
+        {"token of size 0", withAction(SystemAction(SystemActions::kSetGlobalValue).param(GlobalIndex(0)).param(Expr(zeroSize))).bytes()},
+        {"operator 3", withAction(SystemAction(SystemActions::kSetGlobalValue).param(GlobalIndex(0)).param(Expr(oddOperator))).bytes()},
+        {"constant without its value", withAction(SystemAction(SystemActions::kSetGlobalValue).param(GlobalIndex(0)).param(Expr(shortConstant))).bytes()},
+        {"token kind -9", withAction(SystemAction(SystemActions::kSetGlobalValue).param(GlobalIndex(0)).param(Expr(badKind))).bytes()},
+        {"text without its end", withAction(SystemAction(SystemActions::kSetGlobalValue).param(GlobalIndex(0)).param(Expr(unterminatedText))).bytes()},
+        {"system expression 62", withAction(SystemAction(SystemActions::kSetGlobalValue).param(GlobalIndex(0)).param(Expr(systemNumber))).bytes()},
+        {"object token without its reference", withAction(SystemAction(SystemActions::kSetGlobalValue).param(GlobalIndex(0)).param(Expr(objectTooShort))).bytes()},
         {"activation of a group that is no group start", [] {
              EventProgramWriter writer;
              writer.group(SimpleGroup().label("plain"));
-             writer.group(Group().condition(Always()).action(SystemAction(6).param(GroupRef("plain"))));
+             writer.group(Group().condition(Always()).action(SystemAction(SystemActions::kActivateGroup).param(GroupRef("plain"))));
              return writer.bytes();
          }()},
         {"activation offset inside a group", [] {
              EventProgramWriter writer;
-             writer.group(Group().condition(Always()).action(SystemAction(7).param(Long(-6))));
+             writer.group(Group().condition(Always()).action(SystemAction(SystemActions::kDeactivateGroup).param(Long(-6))));
              return writer.bytes();
          }()},
-        {"group start without its word", withCondition(SystemCondition(-10)).bytes()},
-        {"program without its path's end", withAction(SystemAction(2).param(RawParam(19, std::vector<uint8_t>(270, 'a')))).bytes()},
+        {"group start without its word", withCondition(SystemCondition(SystemConditions::kGroupStart)).bytes()},
+        {"program without its path's end", withAction(SystemAction(SystemActions::kExecuteProgram).param(RawParam(ParameterType::kProgram, std::vector<uint8_t>(270, 'a')))).bytes()},
     };
     for (const Case& c : cases) {
         Loaded loaded(c.body);
@@ -203,16 +203,19 @@ TEST(EventProgram, MalformedProgramsAreRefused) {
 
 TEST(EventProgram, WellFormedProgramsOfEveryParameterTypePass) {
     EventProgramWriter writer;
-    writer.group(
-        Group()
-            .label("start")
-            .condition(GroupStart())
-            .condition(SystemCondition(-3).param(Expr("1 + Len(\"abc\")")).param(Compare(kEqual, "G#2"))));
+    writer.group(Group()
+                     .label("start")
+                     .condition(GroupStart())
+                     .condition(SystemCondition(SystemConditions::kCompareGeneralValues)
+                                    .param(Expr("1 + Len(\"abc\")"))
+                                    .param(Compare(kEqual, "G#2"))));
     writer.group(
         Group()
             .condition(Condition(2, -14, 1).param(ObjectParam(2, 2)))
             .condition(Condition(40, ExtensionConditionNumber(3), 5).param(CompareConstant(4, kGreater)))
-            .action(Action(2, 4, 1).param(PositionParam(16, 2, 2)).param(PositionParam(21, 0xFFFF, 0)))
+            .action(Action(2, 4, 1)
+                        .param(PositionParam(ParameterType::kPosition, 2, 2))
+                        .param(PositionParam(ParameterType::kCreateFromItem, 0xFFFF, 0)))
             .action(Action(40, ExtensionActionNumber(1), 5)
                         .param(StringExpr("$40.80[5](\"x\", 2) + Str(3)"))
                         .param(StringCompare(kLess, "\"b\""))
@@ -221,11 +224,13 @@ TEST(EventProgram, WellFormedProgramsOfEveryParameterTypePass) {
                         .param(FrameFlagParam(1))
                         .param(DirectionMask(0xFF))
                         .param(ZoneParam(0, 0, 10, 10))
-                        .param(FileNameParam(33, "a.txt"))
-                        .param(SoundParam(6, 3)))
-            .action(SystemAction(6).param(GroupRef("start")))
-            .action(SystemAction(2).param(ProgramParam(1, "prog", "-a \"b c\"")))
-            .action(SystemAction(3).param(GlobalIndexExpr("2")).param(Expr("(1 + 2) * -3 pow 2"))));
+                        .param(FileNameParam(ParameterType::kFileNameAt2, "a.txt"))
+                        .param(SoundParam(ParameterType::kSampleA, 3)))
+            .action(SystemAction(SystemActions::kActivateGroup).param(GroupRef("start")))
+            .action(SystemAction(SystemActions::kExecuteProgram).param(ProgramParam(1, "prog", "-a \"b c\"")))
+            .action(SystemAction(SystemActions::kSetGlobalValue)
+                        .param(GlobalIndexExpr("2"))
+                        .param(Expr("(1 + 2) * -3 pow 2"))));
     writer.group(Group().condition(GroupEnd()));
     Loaded loaded(writer.bytes());
     ASSERT_EQ(loaded.result, 0) << DisassembleEventGroups(writer.groupBytes().data(),
@@ -238,16 +243,17 @@ TEST(EventProgram, FileNamesSoundsAndFrameFlags) {
     writer.group(
         Group()
             .condition(Always().param(FrameFlagParam(1)).param(FrameFlagParam(2)).param(FrameFlagParam(3)))
-            .action(SystemAction(17)
-                        .param(FileNameParam(33, "one.wav"))
-                        .param(FileNameParam(40, "two.txt"))
-                        .param(FileNameParam(63, "three.dat"))
+            .action(SystemAction(SystemActions::kSetRandomSeed)
+                        .param(FileNameParam(ParameterType::kFileNameAt2, "one.wav"))
+                        .param(FileNameParam(ParameterType::kFileName, "two.txt"))
+                        .param(FileNameParam(ParameterType::kFileNameB, "three.dat"))
                         .param(RawParam(41, {'n', 'o', 0, 0}))
-                        .param(SoundParam(6, 1))
-                        .param(SoundParam(35, 2))
-                        .param(SoundParam(7, 3))
-                        .param(SoundParam(36, 4))
-                        .param(FileNameParam(40, "much-longer-name-than-its-room-allows.txt"))));
+                        .param(SoundParam(ParameterType::kSampleA, 1))
+                        .param(SoundParam(ParameterType::kSampleB, 2))
+                        .param(SoundParam(ParameterType::kMusicA, 3))
+                        .param(SoundParam(ParameterType::kMusicB, 4))
+                        .param(FileNameParam(ParameterType::kFileName,
+                                             "much-longer-name-than-its-room-allows.txt"))));
     Loaded loaded(writer.bytes());
     ASSERT_EQ(loaded.result, 0);
 

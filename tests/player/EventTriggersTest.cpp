@@ -46,15 +46,20 @@ ExtensionRunRecord SeeingRecord() {
 
 TEST(EventTriggers, MenuCommandsAndCloseRequests) {
     EventProgramWriter writer;
-    writer.group(Group().condition(SystemCondition(-14).param(Long(1005))).action(AddToGlobal(0, "1")));
+    writer.group(Group()
+                     .condition(SystemCondition(SystemConditions::kMenuChosen).param(Long(1005)))
+                     .action(AddToGlobal(0, "1")));
     // The loop forms, behind a leading condition (a leading one would also enter the triggered table).
     writer.group(Group()
                      .condition(Always().everyLoop())
-                     .condition(SystemCondition(-14).param(Long(1007)))
+                     .condition(SystemCondition(SystemConditions::kMenuChosen).param(Long(1007)))
                      .action(AddToGlobal(1, "1")));
-    writer.group(Group().condition(SystemCondition(-21)).action(AddToGlobal(2, "1")));
     writer.group(
-        Group().condition(Always().everyLoop()).condition(SystemCondition(-21)).action(AddToGlobal(3, "1")));
+        Group().condition(SystemCondition(SystemConditions::kCloseRequested)).action(AddToGlobal(2, "1")));
+    writer.group(Group()
+                     .condition(Always().everyLoop())
+                     .condition(SystemCondition(SystemConditions::kCloseRequested))
+                     .action(AddToGlobal(3, "1")));
     EventTestFrame frame;
     ASSERT_EQ(frame.start(writer), 0);
     FrameRunState* f = frame.state();
@@ -101,11 +106,13 @@ TEST(EventTriggers, MenuCommandsAndCloseRequests) {
 TEST(EventTriggers, DroppedFiles) {
     EventProgramWriter writer;
     writer.group(Group()
-                     .condition(SystemCondition(-15))
+                     .condition(SystemCondition(SystemConditions::kFilesDropped))
                      .action(SetGlobal(0, "DroppedCount"))
                      .action(SetGlobalString(0, "DroppedName(1) + \"|\" + DroppedName(0)")));
-    writer.group(
-        Group().condition(Always().everyLoop()).condition(SystemCondition(-15)).action(AddToGlobal(1, "1")));
+    writer.group(Group()
+                     .condition(Always().everyLoop())
+                     .condition(SystemCondition(SystemConditions::kFilesDropped))
+                     .action(AddToGlobal(1, "1")));
     EventTestFrame frame;
     ASSERT_EQ(frame.start(writer), 0);
     FrameRunState* f = frame.state();
@@ -206,12 +213,13 @@ TEST(EventTriggers, NestedEvaluationLeavesTheOuterGroupCurrent) {
     frame.addObject(1);
     frame.setExtensions({SeeingRecord()});
     EventProgramWriter writer;
+    writer.group(
+        Group()
+            .condition(Always().everyLoop())
+            .action(SystemAction(SystemActions::kRunFastLoop).param(StringExpr("\"inner\"")).param(Expr("2")))
+            .action(Action(kKind, ExtensionActionNumber(0), 1)));
     writer.group(Group()
-                     .condition(Always().everyLoop())
-                     .action(SystemAction(14).param(StringExpr("\"inner\"")).param(Expr("2")))
-                     .action(Action(kKind, ExtensionActionNumber(0), 1)));
-    writer.group(Group()
-                     .condition(SystemCondition(-16).param(StringExpr("\"inner\"")))
+                     .condition(SystemCondition(SystemConditions::kOnFastLoop).param(StringExpr("\"inner\"")))
                      .action(Action(kKind, ExtensionActionNumber(0), 1)));
     ASSERT_EQ(frame.start(writer), 0);
     g_seen.clear();

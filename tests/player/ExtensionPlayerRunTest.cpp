@@ -49,10 +49,22 @@ TEST(ExtensionPlayerRun, AnApplicationWhosePluginsCannotAllLoadDoesNotOpen) {
         std::string message;
     };
     const Case kCases[] = {
-        {"missing", {{0, "probe"}, {1, "absent"}}, "", "Cannot find absent.zrx!"},
-        {"refusing", {{0, "probe"}}, probe::kRefuseInitialize, "Cannot load probe.zrx."},
-        {"without run information", {{0, "probe"}, {1, "probe_noinfo"}}, "", ""},
-        {"with a folder in its name", {{0, "probe"}, {1, "..\\bin\\probe"}}, "", "Cannot find probe!"},
+        {.what = "missing",
+         .plugins = {{0, "probe"}, {1, "absent"}},
+         .switches = "",
+         .message = "Cannot find absent.zrx!"},
+        {.what = "refusing",
+         .plugins = {{0, "probe"}},
+         .switches = probe::kRefuseInitialize,
+         .message = "Cannot load probe.zrx."},
+        {.what = "without run information",
+         .plugins = {{0, "probe"}, {1, "probe_noinfo"}},
+         .switches = "",
+         .message = ""},
+        {.what = "with a folder in its name",
+         .plugins = {{0, "probe"}, {1, "..\\bin\\probe"}},
+         .switches = "",
+         .message = "Cannot find probe!"},
     };
     for (const Case& c : kCases) {
         journal.setSwitches(c.switches);

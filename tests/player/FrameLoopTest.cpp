@@ -180,12 +180,21 @@ TEST(FrameLoop, MovementFactor) {
         double factor;
     };
     const Case kCases[] = {
-        {50, 20, 50, 1.0},    // a loop of one period of the rate base
-        {60, 10, 100, 0.6},   //
-        {50, 60, 50, 3.0},    // three periods
-        {50, 10000, 50, 3.0}, // a stall of 10 s moves as far as three loops
-        {50, -5, 50, 0.0},    //
-        {0, 20, 50, 0.0},     // no rate base: nothing moves by time
+        {.rateBase = 50,
+         .duration = 20,
+         .frameRate = 50,
+         .factor = 1.0}, // a loop of one period of the rate base
+        {.rateBase = 60, .duration = 10, .frameRate = 100, .factor = 0.6}, //
+        {.rateBase = 50, .duration = 60, .frameRate = 50, .factor = 3.0},  // three periods
+        {.rateBase = 50,
+         .duration = 10000,
+         .frameRate = 50,
+         .factor = 3.0}, // a stall of 10 s moves as far as three loops
+        {.rateBase = 50, .duration = -5, .frameRate = 50, .factor = 0.0}, //
+        {.rateBase = 0,
+         .duration = 20,
+         .frameRate = 50,
+         .factor = 0.0}, // no rate base: nothing moves by time
     };
     for (const Case& c : kCases)
         EXPECT_DOUBLE_EQ(MovementFactor(c.rateBase, c.duration, c.frameRate), c.factor)
@@ -212,7 +221,11 @@ void ResumeAfterTimer(PlWindow*, unsigned, uintptr_t id, uint32_t) {
 // paused for 500 ms at its 5th.
 void ScriptedLoop(FrameRunState* s) {
     if (g_frames.empty() || g_frames.back().number != s->frame->number)
-        g_frames.push_back({s->frame->number, 0, StandInDisplayCount(), PlTimeMs(), 0});
+        g_frames.push_back({.number = s->frame->number,
+                            .loops = 0,
+                            .drawsBefore = StandInDisplayCount(),
+                            .firstLoop = PlTimeMs(),
+                            .lastLoop = 0});
     FrameRecord& f = g_frames.back();
     ++f.loops;
     f.lastLoop = PlTimeMs();
@@ -233,9 +246,9 @@ TEST(FrameLoop, AWholeRunVisitsTheFramesAtTheirRate) {
     };
     const Case kCases[] = {
         // Loops at 0, 20, ... 1000 ms; the stall loses 9 loops; the paused frame loses none.
-        {"without catch-up", false, {51, 42, 51}, {51, 42, 51}},
+        {.what = "without catch-up", .catchUp = false, .loops = {51, 42, 51}, .draws = {51, 42, 51}},
         // The stall is made up by two loops run back to back, the first two of them not drawn.
-        {"with catch-up", true, {51, 44, 51}, {51, 42, 51}},
+        {.what = "with catch-up", .catchUp = true, .loops = {51, 44, 51}, .draws = {51, 42, 51}},
     };
     for (const Case& c : kCases) {
         AppSpec spec = Rate(50, c.catchUp ? kAppFlagACatchUp : 0);

@@ -175,12 +175,32 @@ TEST(FrameRun, RequestsTheLoopHandlesItself) {
         bool paused, restarted;
     };
     const Case kCases[] = {
-        {"pause", kRequestPause, 0, true, false},
-        {"load another position, none chosen: the frame goes on", kRequestLoadOtherPosition, 0, false, false},
-        {"load a position that is refused: the frame goes on", kRequestLoadPosition, 0, false, false},
-        {"restart the frame", kRequestRestartFrame, 0, false, true},
-        {"quit", kRequestQuit, kRequestQuit, false, false},
-        {"next frame", kRequestNextFrame, kRequestNextFrame, false, false},
+        {.what = "pause", .request = kRequestPause, .result = 0, .paused = true, .restarted = false},
+        {.what = "load another position, none chosen: the frame goes on",
+         .request = kRequestLoadOtherPosition,
+         .result = 0,
+         .paused = false,
+         .restarted = false},
+        {.what = "load a position that is refused: the frame goes on",
+         .request = kRequestLoadPosition,
+         .result = 0,
+         .paused = false,
+         .restarted = false},
+        {.what = "restart the frame",
+         .request = kRequestRestartFrame,
+         .result = 0,
+         .paused = false,
+         .restarted = true},
+        {.what = "quit",
+         .request = kRequestQuit,
+         .result = kRequestQuit,
+         .paused = false,
+         .restarted = false},
+        {.what = "next frame",
+         .request = kRequestNextFrame,
+         .result = kRequestNextFrame,
+         .paused = false,
+         .restarted = false},
     };
     for (const Case& c : kCases) {
         AppSpec spec;

@@ -94,28 +94,30 @@ std::vector<uint8_t> LoopingEventsSeed() {
     EventProgramWriter w;
     w.group(everyLoop(Always()).action(AddToGlobal(0, "1")).action(SetGlobalString(0, texts)));
     w.group(everyLoop(Always())
-                .condition(SystemCondition(-23))
-                .action(SystemAction(14).param(loopName()).param(Expr("5"))));
+                .condition(SystemCondition(SystemConditions::kRunOnce))
+                .action(SystemAction(SystemActions::kRunFastLoop).param(loopName()).param(Expr("5"))));
     w.group(Group()
-                .condition(SystemCondition(-16).param(loopName()))
+                .condition(SystemCondition(SystemConditions::kOnFastLoop).param(loopName()))
                 .action(AddToGlobal(1, "LoopIndex(\"pass\")")));
     w.group(Group().label("G").condition(GroupStart()));
     w.group(everyLoop(Always()).action(SetGlobalString(1, "Mid(GS#0, G#0, 3) + Left(GS#1, 4)")));
     w.group(Group().condition(GroupEnd()));
-    w.group(everyLoop(CompareGlobal(0, kEqual, "2")).action(SystemAction(7).param(GroupRef("G"))));
+    w.group(everyLoop(CompareGlobal(0, kEqual, "2"))
+                .action(SystemAction(SystemActions::kDeactivateGroup).param(GroupRef("G"))));
     w.group(everyLoop(CompareGlobal(0, kEqual, "1"))
                 .condition(OrLogical())
                 .condition(CompareGlobal(0, kGreater, "2").everyLoop())
-                .action(SystemAction(6).param(GroupRef("G"))));
-    w.group(
-        everyLoop(Always()).condition(SystemCondition(-4).param(Short(30, 3))).action(AddToGlobal(2, "1")));
+                .action(SystemAction(SystemActions::kActivateGroup).param(GroupRef("G"))));
+    w.group(everyLoop(Always())
+                .condition(SystemCondition(SystemConditions::kEveryN).param(Short(30, ParameterType::kShort)))
+                .action(AddToGlobal(2, "1")));
     // The storyboard's view, frame and position requests, from values that change every loop.
     w.group(everyLoop(Always())
-                .action(Action(-3, 8).param(Expr("G#0 * 100 - 150")))
-                .action(Action(-3, 26).param(Expr("320 - G#0 * 200")))
-                .action(Action(-3, 23).param(Long(0x00ABCDEF, 24)))
-                .action(Action(-3, 13).param(ZoneParam(-5, 2, 30000, 4)).param(Expr("G#0")))
-                .action(Action(-3, 28).param(StringExpr("Str(G#0)")).param(Expr("7"))));
+                .action(Action(ObjectKind::kStoryboard, StoryboardActions::kScrollHorizontally).param(Expr("G#0 * 100 - 150")))
+                .action(Action(ObjectKind::kStoryboard, StoryboardActions::kSetFrameWidth).param(Expr("320 - G#0 * 200")))
+                .action(Action(ObjectKind::kStoryboard, StoryboardActions::kSetBackgroundColour).param(Long(0x00ABCDEF, ParameterType::kColour)))
+                .action(Action(ObjectKind::kStoryboard, StoryboardActions::kFillZone).param(ZoneParam(-5, 2, 30000, 4)).param(Expr("G#0")))
+                .action(Action(ObjectKind::kStoryboard, StoryboardActions::kSavePosition).param(StringExpr("Str(G#0)")).param(Expr("7"))));
     return w.bytes();
 }
 

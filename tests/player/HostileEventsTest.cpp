@@ -84,14 +84,35 @@ TEST_F(HostileEvents, AnObjectParameterIsAnObjectOnlyWhenStoredAsOne) {
         const char* condition; // what the condition journals of the record it was handed
     };
     const Case cases[] = {
-        {"an object", ObjectParam(kOtherProbe, kProbeKind), "target=1 kind=32", "record type=1 size=10"},
-        {"a number that could be an address", Expr("123456"), "target=none", "record=none"},
-        {"a float", Expr("2.5"), "target=none", "record=none"},
-        {"a text", StringExpr("\"object\""), "target=none", "record=none"},
-        {"a 32-bit constant", Long(0x7FFF0000), "target=none", "record=none"},
-        {"a 16-bit constant", Short(3, 10), "target=none", "record=none"},
-        {"a zone, handed as its address", ZoneParam(0, 0, 640, 480), "target=none", "record=none"},
-        {"a compared constant", CompareConstant(7, kEqual), "target=none", "record=none"},
+        {.what = "an object",
+         .parameter = ObjectParam(kOtherProbe, kProbeKind),
+         .action = "target=1 kind=32",
+         .condition = "record type=1 size=10"},
+        {.what = "a number that could be an address",
+         .parameter = Expr("123456"),
+         .action = "target=none",
+         .condition = "record=none"},
+        {.what = "a float", .parameter = Expr("2.5"), .action = "target=none", .condition = "record=none"},
+        {.what = "a text",
+         .parameter = StringExpr("\"object\""),
+         .action = "target=none",
+         .condition = "record=none"},
+        {.what = "a 32-bit constant",
+         .parameter = Long(0x7FFF0000),
+         .action = "target=none",
+         .condition = "record=none"},
+        {.what = "a 16-bit constant",
+         .parameter = Short(3, ParameterType::kAnimation),
+         .action = "target=none",
+         .condition = "record=none"},
+        {.what = "a zone, handed as its address",
+         .parameter = ZoneParam(0, 0, 640, 480),
+         .action = "target=none",
+         .condition = "record=none"},
+        {.what = "a compared constant",
+         .parameter = CompareConstant(7, kEqual),
+         .action = "target=none",
+         .condition = "record=none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -204,10 +225,13 @@ TEST_F(HostileEvents, PositionsSetThroughTheServiceAreHeldNearTheFrame) {
         int32_t heldX, heldY;
     };
     const Case cases[] = {
-        {"12", "-34", 12, -34},
-        {"2000000000", "-2000000000", kFarthestPosition, -kFarthestPosition},
-        {"536870912", "-536870913", kFarthestPosition, -kFarthestPosition},
-        {"1.0e30", "0 - 1.0e30", -kFarthestPosition, -kFarthestPosition}, // out of 32 bits: INT32_MIN
+        {.x = "12", .y = "-34", .heldX = 12, .heldY = -34},
+        {.x = "2000000000", .y = "-2000000000", .heldX = kFarthestPosition, .heldY = -kFarthestPosition},
+        {.x = "536870912", .y = "-536870913", .heldX = kFarthestPosition, .heldY = -kFarthestPosition},
+        {.x = "1.0e30",
+         .y = "0 - 1.0e30",
+         .heldX = -kFarthestPosition,
+         .heldY = -kFarthestPosition}, // out of 32 bits: INT32_MIN
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.x) + ", " + c.y);

@@ -120,10 +120,22 @@ TEST(LoaderSafety, AChunkPastItsKindsCeilingOrTheApplicationsBudgetIsAFileError)
         int exit;
     };
     std::vector<Case> cases = {
-        {"a name at its ceiling", {PackedChunk(kIdAppName, TextOfSize(nameCeiling))}, {}, 0},
-        {"a name one byte past it", {PackedChunk(kIdAppName, TextOfSize(nameCeiling + 1))}, {}, 1},
-        {"a frame name one byte past it", {}, {PackedChunk(kIdFrameName, TextOfSize(UnpackCeiling(kIdFrameName) + 1))}, 1},
-        {"lists past the budget together", std::vector<Bytes>(size_t(listsInBudget) + 1, packedList), {}, 1},
+        {.what = "a name at its ceiling",
+         .appChunks = {PackedChunk(kIdAppName, TextOfSize(nameCeiling))},
+         .frameChunks = {},
+         .exit = 0},
+        {.what = "a name one byte past it",
+         .appChunks = {PackedChunk(kIdAppName, TextOfSize(nameCeiling + 1))},
+         .frameChunks = {},
+         .exit = 1},
+        {.what = "a frame name one byte past it",
+         .appChunks = {},
+         .frameChunks = {PackedChunk(kIdFrameName, TextOfSize(UnpackCeiling(kIdFrameName) + 1))},
+         .exit = 1},
+        {.what = "lists past the budget together",
+         .appChunks = std::vector<Bytes>(size_t(listsInBudget) + 1, packedList),
+         .frameChunks = {},
+         .exit = 1},
     };
     for (const Case& c : cases) {
         AppSpec spec;

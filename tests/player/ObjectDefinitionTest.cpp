@@ -69,58 +69,70 @@ TEST(ObjectDefinitions, ListsThatLieAreRefused) {
         int copies;
     };
     const Case kCases[] = {
-        {"name before the header",
-         Bytes().u32(1).raw(entry([&](ChunkList& l) {
+        {.what = "name before the header",
+         .list = Bytes().u32(1).raw(entry([&](ChunkList& l) {
              l.textChunk(kIdDefinitionName, "x")
                  .chunk(kIdDefinitionHeader, header)
                  .chunk(kIdDefinitionProperties, properties);
          })),
-         {},
-         1},
-        {"two headers in one definition",
-         Bytes().u32(2).raw(entry([&](ChunkList& l) {
+         .options = {},
+         .copies = 1},
+        {.what = "two headers in one definition",
+         .list = Bytes().u32(2).raw(entry([&](ChunkList& l) {
              l.chunk(kIdDefinitionHeader, header)
                  .chunk(kIdDefinitionHeader, header)
                  .chunk(kIdDefinitionProperties, properties);
          })),
-         {},
-         1},
-        {"no properties",
-         Bytes().u32(1).raw(entry([&](ChunkList& l) { l.chunk(kIdDefinitionHeader, header); })),
-         {},
-         1},
-        {"no header",
-         Bytes().u32(1).raw(entry([&](ChunkList& l) { l.chunk(kIdDefinitionProperties, properties); })),
-         {},
-         1},
-        {"count past the list", Bytes().u32(40).raw(DefinitionChunks(Active(1))), {}, 1},
-        {"count of 2^32 - 1", Bytes().u32(0xFFFFFFFF).raw(DefinitionChunks(Active(1))), {}, 1},
-        {"kind 20",
-         DefinitionListBody({[] {
+         .options = {},
+         .copies = 1},
+        {.what = "no properties",
+         .list = Bytes().u32(1).raw(entry([&](ChunkList& l) { l.chunk(kIdDefinitionHeader, header); })),
+         .options = {},
+         .copies = 1},
+        {.what = "no header",
+         .list =
+             Bytes().u32(1).raw(entry([&](ChunkList& l) { l.chunk(kIdDefinitionProperties, properties); })),
+         .options = {},
+         .copies = 1},
+        {.what = "count past the list",
+         .list = Bytes().u32(40).raw(DefinitionChunks(Active(1))),
+         .options = {},
+         .copies = 1},
+        {.what = "count of 2^32 - 1",
+         .list = Bytes().u32(0xFFFFFFFF).raw(DefinitionChunks(Active(1))),
+         .options = {},
+         .copies = 1},
+        {.what = "kind 20",
+         .list = DefinitionListBody({[] {
              DefinitionSpec d = Active(1);
              d.kind = 20;
              return d;
          }()}),
-         {},
-         1},
-        {"two definitions under one number", DefinitionListBody({Active(3), Active(3)}), {}, 1},
-        {"a sub-chunk past the list",
-         Bytes().u32(1).raw(
+         .options = {},
+         .copies = 1},
+        {.what = "two definitions under one number",
+         .list = DefinitionListBody({Active(3), Active(3)}),
+         .options = {},
+         .copies = 1},
+        {.what = "a sub-chunk past the list",
+         .list = Bytes().u32(1).raw(
              entry([&](ChunkList& l) { l.chunk(kIdDefinitionHeader, header, DeclaredSize(100000)); })),
-         {},
-         1},
-        {"a list without its end",
-         Bytes().u32(1).raw(ChunkList().chunk(kIdDefinitionHeader, header).bytes()),
-         {},
-         1},
-        {"a packed list", DefinitionListBody({Active(1)}),
-         [] {
-             ChunkOptions o;
-             o.compress = true;
-             return o;
-         }(),
-         1},
-        {"two lists", DefinitionListBody({Active(1)}), {}, 2},
+         .options = {},
+         .copies = 1},
+        {.what = "a list without its end",
+         .list = Bytes().u32(1).raw(ChunkList().chunk(kIdDefinitionHeader, header).bytes()),
+         .options = {},
+         .copies = 1},
+        {.what = "a packed list",
+         .list = DefinitionListBody({Active(1)}),
+         .options =
+             [] {
+                 ChunkOptions o;
+                 o.compress = true;
+                 return o;
+             }(),
+         .copies = 1},
+        {.what = "two lists", .list = DefinitionListBody({Active(1)}), .options = {}, .copies = 2},
     };
     for (const Case& c : kCases) {
         AppSpec spec;
@@ -304,18 +316,42 @@ TEST(ObjectDefinitions, ResourcesOfEachKind) {
         Seen resources;
     };
     const Case kCases[] = {
-        {"active: every image of every direction",
-         2,
-         PropertiesBody(active),
-         {{3, 0}, {4, 0}, {5, 0}, {6, 0}}},
-        {"text: the first entry's font", 3, PropertiesBody(text), {{9, 1}}},
-        {"question: the first two entries' fonts", 4, PropertiesBody(question), {{11, 1}, {12, 1}}},
-        {"counter shown as images", 7, PropertiesBody(images), {{20, 0}, {21, 0}, {22, 0}}},
-        {"score shown as text", 5, PropertiesBody(fonted), {{14, 1}}},
-        {"lives without a kind block", 6, PropertiesBody(plain), {}},
-        {"image backdrop", 1, ImageBackdropProperties(30), {{30, 0}}},
-        {"shape backdrop with a motif", 0, ShapeBackdropProperties(3, 31), {{31, 0}}},
-        {"shape backdrop with a solid fill", 0, ShapeBackdropProperties(1, 0x00FF00), {}},
+        {.what = "active: every image of every direction",
+         .kind = 2,
+         .properties = PropertiesBody(active),
+         .resources = {{3, 0}, {4, 0}, {5, 0}, {6, 0}}},
+        {.what = "text: the first entry's font",
+         .kind = 3,
+         .properties = PropertiesBody(text),
+         .resources = {{9, 1}}},
+        {.what = "question: the first two entries' fonts",
+         .kind = 4,
+         .properties = PropertiesBody(question),
+         .resources = {{11, 1}, {12, 1}}},
+        {.what = "counter shown as images",
+         .kind = 7,
+         .properties = PropertiesBody(images),
+         .resources = {{20, 0}, {21, 0}, {22, 0}}},
+        {.what = "score shown as text",
+         .kind = 5,
+         .properties = PropertiesBody(fonted),
+         .resources = {{14, 1}}},
+        {.what = "lives without a kind block",
+         .kind = 6,
+         .properties = PropertiesBody(plain),
+         .resources = {}},
+        {.what = "image backdrop",
+         .kind = 1,
+         .properties = ImageBackdropProperties(30),
+         .resources = {{30, 0}}},
+        {.what = "shape backdrop with a motif",
+         .kind = 0,
+         .properties = ShapeBackdropProperties(3, 31),
+         .resources = {{31, 0}}},
+        {.what = "shape backdrop with a solid fill",
+         .kind = 0,
+         .properties = ShapeBackdropProperties(1, 0x00FF00),
+         .resources = {}},
     };
     for (const Case& c : kCases) {
         DefinitionSpec d = Active(1);
@@ -413,15 +449,18 @@ TEST(ObjectDefinitions, ExtensionsUpgradeTheirStoredData) {
         Lines calls;
     };
     const Case kCases[] = {
-        {"current data: no upgrade", 2, 24, {"LoadObject version=2 size=24 one=1"}},
-        {"older data of the same size: upgraded in place",
-         1,
-         24,
-         {"UpdateEditStructure version=1 size=24", "LoadObject version=2 size=24 one=1"}},
-        {"older, shorter data: the block grows",
-         1,
-         20,
-         {"UpdateEditStructure version=1 size=20", "LoadObject version=2 size=24 one=1"}},
+        {.what = "current data: no upgrade",
+         .version = 2,
+         .size = 24,
+         .calls = {"LoadObject version=2 size=24 one=1"}},
+        {.what = "older data of the same size: upgraded in place",
+         .version = 1,
+         .size = 24,
+         .calls = {"UpdateEditStructure version=1 size=24", "LoadObject version=2 size=24 one=1"}},
+        {.what = "older, shorter data: the block grows",
+         .version = 1,
+         .size = 20,
+         .calls = {"UpdateEditStructure version=1 size=20", "LoadObject version=2 size=24 one=1"}},
     };
     for (const Case& c : kCases) {
         AppSpec spec;

@@ -55,14 +55,20 @@ TEST(Paths, IsPathUnder) {
         const char* rest;
     };
     const Case kCases[] = {
-        {"C:\\Build\\app.gam", "c:\\build\\Sounds\\a.wav", true, "Sounds\\a.wav"}, // case does not matter
+        {.file = "C:\\Build\\app.gam",
+         .path = "c:\\build\\Sounds\\a.wav",
+         .under = true,
+         .rest = "Sounds\\a.wav"}, // case does not matter
         {"C:\\Build\\", "C:\\Build\\a.wav", true, "a.wav"},
-        {"C:\\Build\\app.gam", "C:\\Build\\", false, ""}, // the folder itself is not under it
+        {.file = "C:\\Build\\app.gam",
+         .path = "C:\\Build\\",
+         .under = false,
+         .rest = ""}, // the folder itself is not under it
         {"C:\\Build\\app.gam", "C:\\Other\\a.wav", false, ""},
-        {"C:\\Build\\app.gam", "C:\\Buil", false, ""},
-        {"app.gam", "app.gam\\x", false, ""}, // no folder in the file path
+        {.file = "C:\\Build\\app.gam", .path = "C:\\Buil", .under = false, .rest = ""},
+        {.file = "app.gam", .path = "app.gam\\x", .under = false, .rest = ""}, // no folder in the file path
         {"", "C:\\a", false, ""},
-        {"C:\\Build\\app.gam", "", false, ""},
+        {.file = "C:\\Build\\app.gam", .path = "", .under = false, .rest = ""},
     };
     for (const Case& c : kCases) {
         std::string rest;

@@ -33,15 +33,17 @@ const std::string kWriter = std::string(ZR_BIN_DIR) + "/argv_writer";
 const std::vector<std::string> kStopSoon{"ZR_STOP_AFTER_MS=500"};
 
 Group FirstLoop() {
-    return Group().condition(std::move(Always().everyLoop())).condition(SystemCondition(-23));
+    return Group()
+        .condition(std::move(Always().everyLoop()))
+        .condition(SystemCondition(SystemConditions::kRunOnce));
 }
 // Action 2: the program and its command line stored in the event.
 Element StoredProgram(uint16_t flags, const std::string& path, const std::string& commandLine) {
-    return SystemAction(2).param(ProgramParam(flags, path, commandLine));
+    return SystemAction(SystemActions::kExecuteProgram).param(ProgramParam(flags, path, commandLine));
 }
 // Action 22: the program and its command line from expressions.
 Element ProgramFromExpressions(uint16_t flags, const std::string& path, const std::string& commandLine) {
-    return SystemAction(22)
+    return SystemAction(SystemActions::kExecuteProgramFromExpressions)
         .param(StringExpr(path))
         .param(StringExpr(commandLine))
         .param(Short(int16_t(flags)));
@@ -142,14 +144,19 @@ TEST(PlayerEventHost, TextGoesThroughTheClipboard) {
     ScratchFolder scratch;
     const std::string out = scratch.nativeFile("clip");
     EventProgramWriter events;
+    events.group(
+        FirstLoop()
+            .action(SystemAction(SystemActions::kPutTextOnClipboard).param(StringExpr("\"caf\xE9 au lait\"")))
+            .action(SetGlobalString(0, "Clipboard")));
     events.group(FirstLoop()
-                     .action(SystemAction(20).param(StringExpr("\"caf\xE9 au lait\"")))
-                     .action(SetGlobalString(0, "Clipboard")));
-    events.group(FirstLoop().condition(SystemCondition(-22)).action(SetGlobalString(1, "\"has text\"")));
-    events.group(
-        FirstLoop().action(SystemAction(21)).action(SetGlobalString(2, "\"[\" + Clipboard + \"]\"")));
-    events.group(
-        FirstLoop().condition(SystemCondition(-22).negated()).action(SetGlobalString(3, "\"emptied\"")));
+                     .condition(SystemCondition(SystemConditions::kClipboardHasText))
+                     .action(SetGlobalString(1, "\"has text\"")));
+    events.group(FirstLoop()
+                     .action(SystemAction(SystemActions::kClearClipboard))
+                     .action(SetGlobalString(2, "\"[\" + Clipboard + \"]\"")));
+    events.group(FirstLoop()
+                     .condition(SystemCondition(SystemConditions::kClipboardHasText).negated())
+                     .action(SetGlobalString(3, "\"emptied\"")));
     events.group(FirstLoop().action(ProgramFromExpressions(
         1, Quoted(kWriter), WriterCommandLine(out, {"GS#0", "GS#1", "GS#2", "GS#3"}))));
     const std::string app = WriteEventApp(scratch, events);

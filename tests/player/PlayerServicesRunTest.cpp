@@ -37,7 +37,9 @@ std::vector<uint8_t> ProbeApp(const std::vector<Element>& actions) {
     spec.definitions = {d};
     FrameSpec frame;
     frame.items = {{1, kProbe, 10, 10, 0, 0}};
-    Group first = Group().condition(std::move(Always().everyLoop())).condition(SystemCondition(-23));
+    Group first = Group()
+                      .condition(std::move(Always().everyLoop()))
+                      .condition(SystemCondition(SystemConditions::kRunOnce));
     for (const Element& a : actions) first.action(a);
     EventProgramWriter events;
     events.group(first);

@@ -29,7 +29,7 @@ Bytes FrameHeaderBody(int32_t width, int32_t height) {
 // while the application runs.
 FrameSpec LeavingFrame() {
     EventProgramWriter events;
-    events.group(Group().condition(std::move(Always().everyLoop())).action(Action(-3, 0)));
+    events.group(Group().condition(std::move(Always().everyLoop())).action(Action(ObjectKind::kStoryboard, StoryboardActions::kNextFrame)));
     FrameSpec frame;
     frame.events.raw(events.bytes());
     return frame;
@@ -214,16 +214,20 @@ TEST(PlayerShellRun, AModalLoopPausesTheFrameUnlessTheHeaderAsksToKeepRunning) {
         bool endsAt20 = false; // its events end it in its 20th loop, inside the move
     };
     const Case kCases[] = {
-        {"paused while the window moves", 0, 20, 30},
-        {"kept stepping by timer 11", 0x8000, 45, 52},
-        {"ended by its events in a step of timer 11", 0x8000, 20, 20, true},
+        {.what = "paused while the window moves", .flagsB = 0, .minLoops = 20, .maxLoops = 30},
+        {.what = "kept stepping by timer 11", .flagsB = 0x8000, .minLoops = 45, .maxLoops = 52},
+        {.what = "ended by its events in a step of timer 11",
+         .flagsB = 0x8000,
+         .minLoops = 20,
+         .maxLoops = 20,
+         .endsAt20 = true},
     };
     for (const Case& c : kCases) {
         EventProgramWriter events;
         events.group(EveryLoop().action(AddToGlobal(0, "1")));
-        if (c.endsAt20) events.group(EveryLoop(CompareGlobal(0, kEqual, "20")).action(Action(-3, 4)));
+        if (c.endsAt20) events.group(EveryLoop(CompareGlobal(0, kEqual, "20")).action(Action(ObjectKind::kStoryboard, StoryboardActions::kEndApplication)));
         // The end of the application journals the count.
-        events.group(Group().condition(Condition(-3, -4)).action(Journal("G#0", "0")));
+        events.group(Group().condition(Condition(ObjectKind::kStoryboard, StoryboardConditions::kEndOfApplication)).action(Journal("G#0", "0")));
         AppSpec spec = ProbedApp(events);
         spec.header.flagsB = c.flagsB;
         const std::string app = scratch.nativeFile("modal.pkd");

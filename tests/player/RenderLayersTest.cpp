@@ -238,8 +238,12 @@ TEST(LayersTest, BackdropInksAsTheLibraryBlitsThem) {
         int32_t parameter, x;
         uint16_t layer;
     };
-    const Inked kInks[] = {{kZsInkBlend, 64, 2, 0}, {kZsInkAdd, 0, 10, 0},  {kZsInkBlend, 96, 18, 1},
-                           {kZsInkSub, 0, 26, 1},   {kZsInkMono, 0, 34, 1}, {kZsInkInvert, 0, 40, 1}};
+    const Inked kInks[] = {{.ink = kZsInkBlend, .parameter = 64, .x = 2, .layer = 0},
+                           {.ink = kZsInkAdd, .parameter = 0, .x = 10, .layer = 0},
+                           {.ink = kZsInkBlend, .parameter = 96, .x = 18, .layer = 1},
+                           {.ink = kZsInkSub, .parameter = 0, .x = 26, .layer = 1},
+                           {.ink = kZsInkMono, .parameter = 0, .x = 34, .layer = 1},
+                           {.ink = kZsInkInvert, .parameter = 0, .x = 40, .layer = 1}};
     FrameSpec f;
     f.width = 48, f.height = 10, f.background = 0x00406080;
     f.layers = {NamedLayer("Back"), NamedLayer("Sprites")};

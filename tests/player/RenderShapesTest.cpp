@@ -51,8 +51,8 @@ TEST(RenderShapesTest, EveryShapeAndFill) {
     };
     const uint32_t red = 0x0000FF, green = 0x00FF00, blue = 0xFF0000, white = 0xFFFFFF;
     const Placed kShapes[] = {
-        {{1, white, 1, 0, 0}, 2, 2, 12, 8},                    // line, top-left to bottom-right
-        {{1, red, 1, 0, 1}, 2, 2, 12, 8},                      // from the right
+        {.shape = {1, white, 1, 0, 0}, .x = 2, .y = 2, .w = 12, .h = 8}, // line, top-left to bottom-right
+        {{1, red, 1, 0, 1}, 2, 2, 12, 8},                                // from the right
         {{2, green, 1, 0, 3}, 16, 2, 10, 8},                   // from the right and the bottom, two wide
         {{2, white, 2, 1, blue}, 30, 2, 12, 10},               // rectangle with a border
         {{0, 0, 2, 1, red}, 44, 2, 6, 6},                      // rectangle without a border

@@ -127,7 +127,8 @@ TEST_F(Selection, FilteredOrMergesItsPartsInDefinitionOrder) {
                      .condition(ValueIs(kA, kEqual, "3"))
                      .condition(OrFiltered())
                      .condition(ValueIs(kA, kLess, "2"))
-                     .condition(SystemCondition(-2)) // this part fails, but what it selected counts
+                     .condition(SystemCondition(
+                         SystemConditions::kNever)) // this part fails, but what it selected counts
                      .condition(OrFiltered())
                      .condition(ValueIs(kA, kEqual, "2"))
                      .action(Add(kA)));

@@ -32,7 +32,7 @@ using namespace zrtest;
 
 namespace {
 
-constexpr int16_t kStoryboard = -3;
+constexpr int16_t kStoryboard = ObjectKind::kStoryboard;
 
 Element StoryAction(int16_t number) {
     return Action(kStoryboard, number);
@@ -56,7 +56,7 @@ Parameter FramePosition(int16_t x, int16_t y, int16_t layer) {
     put(6, uint16_t(y));
     put(18, 0xFFFF);
     put(20, uint16_t(layer));
-    return RawParam(16, data);
+    return RawParam(ParameterType::kPosition, data);
 }
 
 // An event frame with a frame definition behind it: a 100 x 80 window over a 1000 x 400 virtual
@@ -100,33 +100,80 @@ TEST(StoryboardScroll, ActionsSetThePendingPositionInsideTheVirtualArea) {
         bool requested;
     };
     std::vector<Case> cases;
-    auto scrollX = [](const char* x) { return StoryAction(8).param(Expr(x)); };
-    auto scrollY = [](const char* y) { return StoryAction(9).param(Expr(y)); };
-    auto centre = [](int16_t x, int16_t y, int16_t layer) {
-        return StoryAction(7).param(FramePosition(x, y, layer));
+    auto scrollX = [](const char* x) {
+        return StoryAction(StoryboardActions::kScrollHorizontally).param(Expr(x));
     };
-    cases.push_back({"x only: the centre less half the window", {scrollX("550")}, 500, 100, true});
-    cases.push_back({"x at the left edge", {scrollX("0")}, 0, 100, true});
-    cases.push_back({"x past the right edge", {scrollX("100000")}, 900, 100, true});
-    cases.push_back({"y only", {scrollY("300")}, 200, 260, true});
-    cases.push_back({"y past the bottom", {scrollY("-5 + 1000")}, 200, 320, true});
-    cases.push_back({"y at the top", {scrollY("-70")}, 200, 0, true});
-    cases.push_back({"where the view is: nothing asked", {scrollX("250")}, 200, 100, false});
-    cases.push_back({"centred on (0, 0)", {centre(0, 0, -1)}, 0, 0, true});
-    cases.push_back({"centred, no layer", {centre(600, 300, -1)}, 550, 260, true});
+    auto scrollY = [](const char* y) {
+        return StoryAction(StoryboardActions::kScrollVertically).param(Expr(y));
+    };
+    auto centre = [](int16_t x, int16_t y, int16_t layer) {
+        return StoryAction(StoryboardActions::kCentreView).param(FramePosition(x, y, layer));
+    };
+    cases.push_back({.what = "x only: the centre less half the window",
+                     .actions = {scrollX("550")},
+                     .left = 500,
+                     .top = 100,
+                     .requested = true});
     cases.push_back(
-        {"a layer slower than the view scrolls as the view", {centre(600, 300, 1)}, 550, 260, true});
+        {.what = "x at the left edge", .actions = {scrollX("0")}, .left = 0, .top = 100, .requested = true});
+    cases.push_back({.what = "x past the right edge",
+                     .actions = {scrollX("100000")},
+                     .left = 900,
+                     .top = 100,
+                     .requested = true});
+    cases.push_back(
+        {.what = "y only", .actions = {scrollY("300")}, .left = 200, .top = 260, .requested = true});
+    cases.push_back({.what = "y past the bottom",
+                     .actions = {scrollY("-5 + 1000")},
+                     .left = 200,
+                     .top = 320,
+                     .requested = true});
+    cases.push_back(
+        {.what = "y at the top", .actions = {scrollY("-70")}, .left = 200, .top = 0, .requested = true});
+    cases.push_back({.what = "where the view is: nothing asked",
+                     .actions = {scrollX("250")},
+                     .left = 200,
+                     .top = 100,
+                     .requested = false});
+    cases.push_back(
+        {.what = "centred on (0, 0)", .actions = {centre(0, 0, -1)}, .left = 0, .top = 0, .requested = true});
+    cases.push_back({.what = "centred, no layer",
+                     .actions = {centre(600, 300, -1)},
+                     .left = 550,
+                     .top = 260,
+                     .requested = true});
+    cases.push_back({.what = "a layer slower than the view scrolls as the view",
+                     .actions = {centre(600, 300, 1)},
+                     .left = 550,
+                     .top = 260,
+                     .requested = true});
     // 200 + 350 / 3 and 100 + 160 / 3, truncated.
-    cases.push_back({"a faster layer moves the view by a third", {centre(600, 300, 2)}, 316, 153, true});
+    cases.push_back({.what = "a faster layer moves the view by a third",
+                     .actions = {centre(600, 300, 2)},
+                     .left = 316,
+                     .top = 153,
+                     .requested = true});
     // 200 - 100 / 3 truncated toward zero: 167, not 166.
-    cases.push_back({"truncated toward zero backwards", {centre(150, 40, 2)}, 167, 67, true});
-    cases.push_back({"a stored layer past the last is the last", {centre(600, 300, 99)}, 316, 153, true});
-    cases.push_back({"a negative layer other than none is none", {centre(600, 300, -5)}, 550, 260, true});
-    cases.push_back({"the last scroll of a loop holds, back to the view too",
-                     {scrollX("800"), scrollX("250")},
-                     200,
-                     100,
-                     true});
+    cases.push_back({.what = "truncated toward zero backwards",
+                     .actions = {centre(150, 40, 2)},
+                     .left = 167,
+                     .top = 67,
+                     .requested = true});
+    cases.push_back({.what = "a stored layer past the last is the last",
+                     .actions = {centre(600, 300, 99)},
+                     .left = 316,
+                     .top = 153,
+                     .requested = true});
+    cases.push_back({.what = "a negative layer other than none is none",
+                     .actions = {centre(600, 300, -5)},
+                     .left = 550,
+                     .top = 260,
+                     .requested = true});
+    cases.push_back({.what = "the last scroll of a loop holds, back to the view too",
+                     .actions = {scrollX("800"), scrollX("250")},
+                     .left = 200,
+                     .top = 100,
+                     .requested = true});
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScrollFrame f;
@@ -142,7 +189,7 @@ TEST(StoryboardScroll, AFrameNarrowerThanTheWindowStaysAtZero) {
     ScrollFrame f;
     f.s->virtualRight = 60;
     f.s->displayLeft = f.s->scrollX = 0;
-    f.Run({StoryAction(8).param(Expr("500"))});
+    f.Run({StoryAction(StoryboardActions::kScrollHorizontally).param(Expr("500"))});
     EXPECT_EQ(f.s->scrollX, 0);
     EXPECT_FALSE(f.s->redrawFlags & RedrawFlags::kScrollToPending);
 }
@@ -163,10 +210,46 @@ TEST(StoryboardScroll, ViewExpressionsStayInsideTheVirtualArea) {
         int32_t left, right, top, bottom;
     };
     const Case cases[] = {
-        {"the view as drawn", 200, 100, 999, 999, false, 200, 300, 100, 180},
-        {"the pending position once asked for", 200, 100, 900, 320, true, 900, 1000, 320, 400},
-        {"never below 0; the far edge from the unclamped one", 0, 0, -50, -30, true, 0, 50, 0, 50},
-        {"never past the virtual area", 950, 390, 0, 0, false, 950, 1000, 390, 400},
+        {.what = "the view as drawn",
+         .displayLeft = 200,
+         .displayTop = 100,
+         .pendingX = 999,
+         .pendingY = 999,
+         .requested = false,
+         .left = 200,
+         .right = 300,
+         .top = 100,
+         .bottom = 180},
+        {.what = "the pending position once asked for",
+         .displayLeft = 200,
+         .displayTop = 100,
+         .pendingX = 900,
+         .pendingY = 320,
+         .requested = true,
+         .left = 900,
+         .right = 1000,
+         .top = 320,
+         .bottom = 400},
+        {.what = "never below 0; the far edge from the unclamped one",
+         .displayLeft = 0,
+         .displayTop = 0,
+         .pendingX = -50,
+         .pendingY = -30,
+         .requested = true,
+         .left = 0,
+         .right = 50,
+         .top = 0,
+         .bottom = 50},
+        {.what = "never past the virtual area",
+         .displayLeft = 950,
+         .displayTop = 390,
+         .pendingX = 0,
+         .pendingY = 0,
+         .requested = false,
+         .left = 950,
+         .right = 1000,
+         .top = 390,
+         .bottom = 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,16 +292,78 @@ TEST(StoryboardSizes, VirtualAndFrameSizes) {
     };
     // The frame starts 1000 x 400 with a virtual area of the same size.
     const Case cases[] = {
-        {"virtual width", 21, "1500", 1000, 400, 1500, 400, 1980, 0},
-        {"virtual width -1: no limit", 21, "-1", 1000, 400, kVirtualLimitNone, 400, kVirtualLimitNone + 480,
-         0},
-        {"virtual height", 22, "900", 1000, 400, 1000, 900, 0, 1200},
-        {"frame width: the equal virtual width follows", 26, "700", 700, 400, 700, 400, 1180, 0},
-        {"frame height: the equal virtual height follows", 27, "300", 1000, 300, 1000, 300, 0, 600},
-        {"a negative frame width is one pixel", 26, "-20", 1, 400, 1, 400, 481, 0},
-        {"a frame width of 0 is one pixel", 26, "0", 1, 400, 1, 400, 481, 0},
-        {"a huge frame height is the largest frame side", 27, "2000000000", 1000, kMaxFrameSide, 1000,
-         kMaxFrameSide, 0, kMaxFrameSide + 300},
+        {.what = "virtual width",
+         .action = StoryboardActions::kSetVirtualWidth,
+         .value = "1500",
+         .width = 1000,
+         .height = 400,
+         .virtualWidth = 1500,
+         .virtualHeight = 400,
+         .playRight = 1980,
+         .playBottom = 0},
+        {.what = "virtual width -1: no limit",
+         .action = StoryboardActions::kSetVirtualWidth,
+         .value = "-1",
+         .width = 1000,
+         .height = 400,
+         .virtualWidth = kVirtualLimitNone,
+         .virtualHeight = 400,
+         .playRight = kVirtualLimitNone + 480,
+         .playBottom = 0},
+        {.what = "virtual height",
+         .action = StoryboardActions::kSetVirtualHeight,
+         .value = "900",
+         .width = 1000,
+         .height = 400,
+         .virtualWidth = 1000,
+         .virtualHeight = 900,
+         .playRight = 0,
+         .playBottom = 1200},
+        {.what = "frame width: the equal virtual width follows",
+         .action = StoryboardActions::kSetFrameWidth,
+         .value = "700",
+         .width = 700,
+         .height = 400,
+         .virtualWidth = 700,
+         .virtualHeight = 400,
+         .playRight = 1180,
+         .playBottom = 0},
+        {.what = "frame height: the equal virtual height follows",
+         .action = StoryboardActions::kSetFrameHeight,
+         .value = "300",
+         .width = 1000,
+         .height = 300,
+         .virtualWidth = 1000,
+         .virtualHeight = 300,
+         .playRight = 0,
+         .playBottom = 600},
+        {.what = "a negative frame width is one pixel",
+         .action = StoryboardActions::kSetFrameWidth,
+         .value = "-20",
+         .width = 1,
+         .height = 400,
+         .virtualWidth = 1,
+         .virtualHeight = 400,
+         .playRight = 481,
+         .playBottom = 0},
+        {.what = "a frame width of 0 is one pixel",
+         .action = StoryboardActions::kSetFrameWidth,
+         .value = "0",
+         .width = 1,
+         .height = 400,
+         .virtualWidth = 1,
+         .virtualHeight = 400,
+         .playRight = 481,
+         .playBottom = 0},
+        {.what = "a huge frame height is the largest frame side",
+         .action = StoryboardActions::kSetFrameHeight,
+         .value = "2000000000",
+         .width = 1000,
+         .height = kMaxFrameSide,
+         .virtualWidth = 1000,
+         .virtualHeight = kMaxFrameSide,
+         .playRight = 0,
+         .playBottom = kMaxFrameSide + 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,15 +386,17 @@ TEST(StoryboardSizes, VirtualAndFrameSizes) {
     ScrollFrame f;
     f.definition.virtualRect.right = 3000;
     f.s->virtualRight = 3000;
-    f.Run({StoryAction(26).param(Expr("700"))});
+    f.Run({StoryAction(StoryboardActions::kSetFrameWidth).param(Expr("700"))});
     EXPECT_EQ(f.definition.header.width, 700);
     EXPECT_EQ(f.s->virtualRight, 3000) << "a virtual width of its own stays";
 }
 
 TEST(StoryboardColours, BackgroundAndFillsQueuedForTheUpdate) {
     ScrollFrame f;
-    f.Run({StoryAction(23).param(Long(0x00ABCDEF, 24)), StoryAction(12).param(Long(0x000000FF, 24)),
-           StoryAction(13).param(ZoneParam(1, 2, 3, 4)).param(Expr("255 * 256"))});
+    f.Run(
+        {StoryAction(StoryboardActions::kSetBackgroundColour).param(Long(0x00ABCDEF, ParameterType::kColour)),
+         StoryAction(StoryboardActions::kFillView).param(Long(0x000000FF, ParameterType::kColour)),
+         StoryAction(StoryboardActions::kFillZone).param(ZoneParam(1, 2, 3, 4)).param(Expr("255 * 256"))});
     EXPECT_EQ(f.definition.header.background, 0x00ABCDEFu);
     EXPECT_TRUE(f.s->redrawFlags & RedrawFlags::kFullRedraw);
     int queued = 0;
@@ -265,16 +412,16 @@ TEST(StoryboardColours, BackgroundAndFillsQueuedForTheUpdate) {
 
 TEST(StoryboardRequests, PauseKeysAndPositionRequests) {
     ScrollFrame f;
-    f.Run({StoryAction(17).param(Short('K'))});
+    f.Run({StoryAction(StoryboardActions::kPauseUntilKey).param(Short('K'))});
     EXPECT_EQ(f.s->loopRequest, kRequestPause);
     EXPECT_EQ(f.s->resumeKey, 'K');
     ScrollFrame g;
-    g.Run({StoryAction(18)});
+    g.Run({StoryAction(StoryboardActions::kPauseUntilAnyKey)});
     EXPECT_EQ(g.s->resumeKey, -1);
 
     ScrollFrame p;
-    p.Run({StoryAction(28).param(StringExpr("\"first.zrs\"")).param(Expr("7")),
-           StoryAction(28).param(StringExpr("\"\"")).param(Expr("8"))});
+    p.Run({StoryAction(StoryboardActions::kSavePosition).param(StringExpr("\"first.zrs\"")).param(Expr("7")),
+           StoryAction(StoryboardActions::kSavePosition).param(StringExpr("\"\"")).param(Expr("8"))});
     EXPECT_EQ(p.s->saveRequest, kRequestSavePosition);
     ASSERT_NE(p.s->pendingPositionFile, nullptr);
     EXPECT_STREQ(p.s->pendingPositionFile, "first.zrs") << "an empty name keeps the previous one";
@@ -283,8 +430,11 @@ TEST(StoryboardRequests, PauseKeysAndPositionRequests) {
     p.s->pendingPositionFile = nullptr;
 
     ScrollFrame l;
-    l.Run({StoryAction(29).param(FileNameParam(63, "saved.zrs")).param(Expr("3")),
-           StoryAction(30).param(StringExpr("\"\"")).param(Expr("4"))});
+    l.Run(
+        {StoryAction(StoryboardActions::kLoadPosition)
+             .param(FileNameParam(ParameterType::kFileNameB, "saved.zrs"))
+             .param(Expr("3")),
+         StoryAction(StoryboardActions::kLoadOtherFramePosition).param(StringExpr("\"\"")).param(Expr("4"))});
     EXPECT_EQ(l.s->loopRequest, kRequestLoadOtherPosition) << "the last request of the loop holds";
     ASSERT_NE(l.s->pendingPositionFile, nullptr);
     EXPECT_STREQ(l.s->pendingPositionFile, "saved.zrs");
@@ -300,14 +450,26 @@ TEST(StoryboardConditions, StartOfFrameIsPlainAndRecordedLoopsPassOnce) {
     s->minusThree = -3;
     EventProgramWriter writer;
     writer.group(
-        Group().condition(std::move(StoryCondition(-1).negated().everyLoop())).action(AddToGlobal(0, "1")));
+        Group()
+            .condition(std::move(StoryCondition(StoryboardConditions::kStartOfFrame).negated().everyLoop()))
+            .action(AddToGlobal(0, "1")));
+    writer.group(Group()
+                     .condition(std::move(StoryCondition(StoryboardConditions::kEmpty).negated().everyLoop()))
+                     .action(AddToGlobal(1, "1")));
+    writer.group(Group()
+                     .condition(std::move(StoryCondition(StoryboardConditions::kPositionLoaded).everyLoop()))
+                     .action(AddToGlobal(2, "1")));
+    writer.group(Group()
+                     .condition(std::move(StoryCondition(StoryboardConditions::kPositionSaved).everyLoop()))
+                     .action(AddToGlobal(3, "1")));
     writer.group(
-        Group().condition(std::move(StoryCondition(-3).negated().everyLoop())).action(AddToGlobal(1, "1")));
-    writer.group(Group().condition(std::move(StoryCondition(-9).everyLoop())).action(AddToGlobal(2, "1")));
-    writer.group(Group().condition(std::move(StoryCondition(-10).everyLoop())).action(AddToGlobal(3, "1")));
+        Group()
+            .condition(std::move(StoryCondition(StoryboardConditions::kPositionSaved).negated().everyLoop()))
+            .action(AddToGlobal(4, "1")));
     writer.group(
-        Group().condition(std::move(StoryCondition(-10).negated().everyLoop())).action(AddToGlobal(4, "1")));
-    writer.group(Group().condition(std::move(StoryCondition(-8).everyLoop())).action(AddToGlobal(5, "1")));
+        Group()
+            .condition(std::move(StoryCondition(StoryboardConditions::kApplicationResumed).everyLoop()))
+            .action(AddToGlobal(5, "1")));
     ASSERT_EQ(frame.start(writer), 0);
     frame.runLoops(4);
     // In the start-of-frame list of the first loop, and in the per-loop list of the first two.
@@ -336,14 +498,17 @@ std::pair<std::vector<int>, bool> FramesVisited(Element action, int steps = 40) 
     PlayerSession session;
     AppSpec spec;
     spec.frames.assign(3, FrameSpec{});
-    spec.frames[0].events.raw(EventProgramWriter()
-                                  .group(Group()
-                                             .condition(std::move(StoryCondition(-1).everyLoop()))
-                                             .action(StoryAction(2).param(Expr("2"))))
-                                  .bytes());
+    spec.frames[0].events.raw(
+        EventProgramWriter()
+            .group(Group()
+                       .condition(std::move(StoryCondition(StoryboardConditions::kStartOfFrame).everyLoop()))
+                       .action(StoryAction(StoryboardActions::kJumpToFrame).param(Expr("2"))))
+            .bytes());
     spec.frames[1].events.raw(
         EventProgramWriter()
-            .group(Group().condition(std::move(StoryCondition(-1).everyLoop())).action(SetGlobal(0, "0")))
+            .group(Group()
+                       .condition(std::move(StoryCondition(StoryboardConditions::kStartOfFrame).everyLoop()))
+                       .action(SetGlobal(0, "0")))
             .group(EveryLoop().action(AddToGlobal(0, "1")))
             .group(Group()
                        .condition(std::move(CompareGlobal(0, kEqual, "3").everyLoop()))
@@ -374,16 +539,49 @@ TEST(StoryboardRequests, ReachTheStateMachine) {
     };
     const std::vector<int> stays = {0, 1};
     Case cases[] = {
-        {"next frame", StoryAction(0), {0, 1, 2}, false},
-        {"previous frame", StoryAction(1), {0, 1, 0, 1, 0, 1}, false, true},
-        {"jump by number", StoryAction(2).param(Expr("3")), {0, 1, 2}, false},
-        {"jump by number 4096: the last frame", StoryAction(2).param(Expr("4096")), {0, 1, 2}, false},
-        {"jump to frame 0: ignored", StoryAction(2).param(Expr("0")), stays, false},
-        {"jump past 4096: ignored", StoryAction(2).param(Expr("4097")), stays, false},
-        {"jump by an unknown handle: ignored", StoryAction(2).param(Short(9, 26)), stays, false},
-        {"end", StoryAction(4), stays, true},
-        {"restart the application", StoryAction(5), {0, 1, 0, 1, 0, 1}, false, true},
-        {"restart the frame", StoryAction(6), {0, 1, 1, 1, 1}, false, true},
+        {.what = "next frame",
+         .action = StoryAction(StoryboardActions::kNextFrame),
+         .visited = {0, 1, 2},
+         .ended = false},
+        {.what = "previous frame",
+         .action = StoryAction(StoryboardActions::kPreviousFrame),
+         .visited = {0, 1, 0, 1, 0, 1},
+         .ended = false,
+         .repeats = true},
+        {.what = "jump by number",
+         .action = StoryAction(StoryboardActions::kJumpToFrame).param(Expr("3")),
+         .visited = {0, 1, 2},
+         .ended = false},
+        {.what = "jump by number 4096: the last frame",
+         .action = StoryAction(StoryboardActions::kJumpToFrame).param(Expr("4096")),
+         .visited = {0, 1, 2},
+         .ended = false},
+        {.what = "jump to frame 0: ignored",
+         .action = StoryAction(StoryboardActions::kJumpToFrame).param(Expr("0")),
+         .visited = stays,
+         .ended = false},
+        {.what = "jump past 4096: ignored",
+         .action = StoryAction(StoryboardActions::kJumpToFrame).param(Expr("4097")),
+         .visited = stays,
+         .ended = false},
+        {.what = "jump by an unknown handle: ignored",
+         .action = StoryAction(StoryboardActions::kJumpToFrame).param(Short(9, ParameterType::kFrameHandle)),
+         .visited = stays,
+         .ended = false},
+        {.what = "end",
+         .action = StoryAction(StoryboardActions::kEndApplication),
+         .visited = stays,
+         .ended = true},
+        {.what = "restart the application",
+         .action = StoryAction(StoryboardActions::kRestartApplication),
+         .visited = {0, 1, 0, 1, 0, 1},
+         .ended = false,
+         .repeats = true},
+        {.what = "restart the frame",
+         .action = StoryAction(StoryboardActions::kRestartFrame),
+         .visited = {0, 1, 1, 1, 1},
+         .ended = false,
+         .repeats = true},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -399,7 +597,7 @@ TEST(StoryboardRequests, ReachTheStateMachine) {
 
 TEST(StoryboardRequests, JumpArguments) {
     ScrollFrame f;
-    f.Run({StoryAction(2).param(Expr("4096"))});
+    f.Run({StoryAction(StoryboardActions::kJumpToFrame).param(Expr("4096"))});
     EXPECT_EQ(f.s->loopRequest, kRequestJumpToFrame);
     EXPECT_EQ(f.s->requestArgument, 0x8FFF);
 
@@ -413,7 +611,8 @@ TEST(StoryboardRequests, JumpArguments) {
     SetCurrentApp(app);
     for (auto [handle, taken] : {std::pair{0, true}, {2, true}, {1, false}, {3, false}}) {
         ScrollFrame g;
-        g.Run({StoryAction(2).param(Short(int16_t(handle), 26))});
+        g.Run({StoryAction(StoryboardActions::kJumpToFrame)
+                   .param(Short(int16_t(handle), ParameterType::kFrameHandle))});
         EXPECT_EQ(g.s->loopRequest, taken ? kRequestJumpToFrame : 0) << handle;
         if (taken) {
             EXPECT_EQ(g.s->requestArgument, handle);
@@ -428,9 +627,12 @@ TEST(StoryboardRequests, PauseUntilAKeyAndTheResumedCondition) {
     spec.frames[0].events.raw(
         EventProgramWriter()
             .group(Group()
-                       .condition(std::move(StoryCondition(-1).everyLoop()))
-                       .action(StoryAction(17).param(Short('K'))))
-            .group(Group().condition(std::move(StoryCondition(-8).everyLoop())).action(AddToGlobal(0, "1")))
+                       .condition(std::move(StoryCondition(StoryboardConditions::kStartOfFrame).everyLoop()))
+                       .action(StoryAction(StoryboardActions::kPauseUntilKey).param(Short('K'))))
+            .group(Group()
+                       .condition(
+                           std::move(StoryCondition(StoryboardConditions::kApplicationResumed).everyLoop()))
+                       .action(AddToGlobal(0, "1")))
             .bytes());
     RenderedApp r(spec);
     FrameRunState* s = r.state();
@@ -480,18 +682,19 @@ AppSpec ScrolledApp() {
     fast.coefficientX = 2.0f;
     f.layers = {NamedLayer("Back", kVisible), half, fast};
     f.items = {{1, 1, 160, 50, 0, 0}, {2, 2, 120, 40, 0, 1}, {3, 3, 280, 40, 0, 2}};
-    f.events.raw(EventProgramWriter()
-                     .group(Group()
-                                .condition(std::move(CompareGlobal(2, kEqual, "1").everyLoop()))
-                                .action(StoryAction(8).param(Expr("G#0"))))
-                     .group(Group()
-                                .condition(std::move(CompareGlobal(2, kEqual, "2").everyLoop()))
-                                .action(StoryAction(7).param(FramePosition(0, 0, -1))))
-                     .group(Group()
-                                .condition(std::move(CompareGlobal(2, kEqual, "0").everyLoop()))
-                                .action(StoryAction(8).param(Expr("G#0")))
-                                .action(StoryAction(9).param(Expr("G#1"))))
-                     .bytes());
+    f.events.raw(
+        EventProgramWriter()
+            .group(Group()
+                       .condition(std::move(CompareGlobal(2, kEqual, "1").everyLoop()))
+                       .action(StoryAction(StoryboardActions::kScrollHorizontally).param(Expr("G#0"))))
+            .group(Group()
+                       .condition(std::move(CompareGlobal(2, kEqual, "2").everyLoop()))
+                       .action(StoryAction(StoryboardActions::kCentreView).param(FramePosition(0, 0, -1))))
+            .group(Group()
+                       .condition(std::move(CompareGlobal(2, kEqual, "0").everyLoop()))
+                       .action(StoryAction(StoryboardActions::kScrollHorizontally).param(Expr("G#0")))
+                       .action(StoryAction(StoryboardActions::kScrollVertically).param(Expr("G#1"))))
+            .bytes());
     spec.frames = {f};
     return spec;
 }
@@ -518,9 +721,11 @@ TEST(StoryboardScroll, TheDisplayUpdateAppliesThePendingPosition) {
         int32_t left, top;
     };
     const Case cases[] = {
-        {"both axes", 0, 170, 60, 120, 30},         {"x only keeps y", 1, 250, 999, 200, 30},
-        {"back to the left edge", 0, 20, 20, 0, 0}, {"the right and bottom edges", 0, 1000, 1000, 300, 140},
-        {"centred on (0, 0)", 2, 0, 0, 0, 0},
+        {.what = "both axes", .mode = 0, .x = 170, .y = 60, .left = 120, .top = 30},
+        {.what = "x only keeps y", .mode = 1, .x = 250, .y = 999, .left = 200, .top = 30},
+        {.what = "back to the left edge", .mode = 0, .x = 20, .y = 20, .left = 0, .top = 0},
+        {.what = "the right and bottom edges", .mode = 0, .x = 1000, .y = 1000, .left = 300, .top = 140},
+        {.what = "centred on (0, 0)", .mode = 2, .x = 0, .y = 0, .left = 0, .top = 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -552,11 +757,11 @@ TEST(StoryboardRate, TheNewRateGoesOnFromTheCurrentTick) {
     app->header.frameRate = 50;
     app->clockStart = PlTimeMs() - 1000; // 50 ticks into the frame
     for (const char* refused : {"0", "1001", "-5"}) {
-        f.Run({StoryAction(16).param(Expr(refused))});
+        f.Run({StoryAction(StoryboardActions::kSetFrameRate).param(Expr(refused))});
         EXPECT_EQ(app->header.frameRate, 50u) << refused;
     }
     const uint32_t now = PlTimeMs();
-    f.Run({StoryAction(16).param(Expr("100"))});
+    f.Run({StoryAction(StoryboardActions::kSetFrameRate).param(Expr("100"))});
     EXPECT_EQ(app->header.frameRate, 100u);
     // 50 ticks at 100 a second: the clock started half a second ago.
     EXPECT_EQ(int32_t(now - app->clockStart), 500);
@@ -572,18 +777,22 @@ TEST(StoryboardDisplay, FillsAreDrawnAndVerticalSyncIsReadBack) {
     FrameSpec f;
     f.width = 100, f.height = 60;
     f.background = 0;
-    f.events.raw(
-        EventProgramWriter()
-            .group(Group()
-                       .condition(std::move(CompareGlobal(0, kEqual, "1").everyLoop()))
-                       .action(StoryAction(13).param(ZoneParam(10, 10, 20, 20)).param(Long(0x0000FF, 24)))
-                       .action(StoryAction(19)))
-            .group(Group()
-                       .condition(std::move(CompareGlobal(0, kEqual, "2").everyLoop()))
-                       .action(StoryAction(12).param(Expr("255 * 256")))
-                       .action(StoryAction(20)))
-            .group(Group().condition(std::move(StoryCondition(-7).everyLoop())).action(AddToGlobal(1, "1")))
-            .bytes());
+    f.events.raw(EventProgramWriter()
+                     .group(Group()
+                                .condition(std::move(CompareGlobal(0, kEqual, "1").everyLoop()))
+                                .action(StoryAction(StoryboardActions::kFillZone)
+                                            .param(ZoneParam(10, 10, 20, 20))
+                                            .param(Long(0x0000FF, ParameterType::kColour)))
+                                .action(StoryAction(StoryboardActions::kVerticalSyncOn)))
+                     .group(Group()
+                                .condition(std::move(CompareGlobal(0, kEqual, "2").everyLoop()))
+                                .action(StoryAction(StoryboardActions::kFillView).param(Expr("255 * 256")))
+                                .action(StoryAction(StoryboardActions::kVerticalSyncOff)))
+                     .group(Group()
+                                .condition(std::move(
+                                    StoryCondition(StoryboardConditions::kVerticalSyncOn).everyLoop()))
+                                .action(AddToGlobal(1, "1")))
+                     .bytes());
     spec.frames = {f};
     RenderedApp r(spec);
     FrameRunState* s = r.state();

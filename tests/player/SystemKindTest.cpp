@@ -103,16 +103,20 @@ TEST(SystemKind, MenusThroughThePlatform) {
     host.menu[10] = 8; // checked
     host.menu[11] = 1; // greyed
     EventProgramWriter writer;
-    writer.group(EveryLoop(SystemCondition(-17).param(Long(10))).action(AddToGlobal(0, "1")));
-    writer.group(EveryLoop(SystemCondition(-18).param(Long(11))).action(AddToGlobal(1, "1")));
-    writer.group(EveryLoop(SystemCondition(-18).param(Long(12))).action(AddToGlobal(2, "1")));
-    writer.group(EveryLoop(SystemCondition(-19)).action(AddToGlobal(3, "1")));
-    writer.group(EveryLoop(SystemCondition(-18).param(Long(11)).negated()).action(AddToGlobal(4, "1")));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kMenuItemChecked).param(Long(10)))
+                     .action(AddToGlobal(0, "1")));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kMenuItemEnabled).param(Long(11)))
+                     .action(AddToGlobal(1, "1")));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kMenuItemEnabled).param(Long(12)))
+                     .action(AddToGlobal(2, "1")));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kMenuBarShown)).action(AddToGlobal(3, "1")));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kMenuItemEnabled).param(Long(11)).negated())
+                     .action(AddToGlobal(4, "1")));
     writer.group(EveryLoop(CompareGlobal(9, kEqual, "1"))
                      .action(Command(11, 10))
                      .action(Command(8, 11))
                      .action(Command(9, 12))
-                     .action(SystemAction(13))
+                     .action(SystemAction(SystemActions::kHideMenuBar))
                      .action(Command(18, 1017))
                      .action(Command(10, 13)));
     EventTestFrame frame;
@@ -142,10 +146,14 @@ TEST(SystemKind, TheClipboardHoldsText) {
     FakeHost host;
     EventProgramWriter writer;
     writer.group(EveryLoop(CompareGlobal(9, kEqual, "1"))
-                     .action(SystemAction(20).param(StringExpr("\"copied \" + Str(6 * 7)"))));
-    writer.group(EveryLoop(SystemCondition(-22)).action(SetGlobalString(0, "Clipboard")));
-    writer.group(EveryLoop(CompareGlobal(9, kEqual, "2")).action(SystemAction(21)));
-    writer.group(EveryLoop(SystemCondition(-22).negated()).action(AddToGlobal(1, "1")));
+                     .action(SystemAction(SystemActions::kPutTextOnClipboard)
+                                 .param(StringExpr("\"copied \" + Str(6 * 7)"))));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kClipboardHasText))
+                     .action(SetGlobalString(0, "Clipboard")));
+    writer.group(
+        EveryLoop(CompareGlobal(9, kEqual, "2")).action(SystemAction(SystemActions::kClearClipboard)));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kClipboardHasText).negated())
+                     .action(AddToGlobal(1, "1")));
     EventTestFrame frame;
     ASSERT_EQ(frame.start(writer), 0);
     auto loop = [&](int command) {
@@ -166,19 +174,23 @@ TEST(SystemKind, TheClipboardHoldsText) {
 TEST(SystemKind, ProgramsStartFromArgumentLists) {
     FakeHost host;
     EventProgramWriter writer;
-    writer.group(
-        EveryLoop(CompareGlobal(9, kEqual, "1"))
-            .action(SystemAction(2).param(ProgramParam(3, "C:\\tools\\app.exe", "-a \"b c\" d;rm -rf /"))));
+    writer.group(EveryLoop(CompareGlobal(9, kEqual, "1"))
+                     .action(SystemAction(SystemActions::kExecuteProgram)
+                                 .param(ProgramParam(3, "C:\\tools\\app.exe", "-a \"b c\" d;rm -rf /"))));
     writer.group(EveryLoop(CompareGlobal(9, kEqual, "2"))
-                     .action(SystemAction(22)
+                     .action(SystemAction(SystemActions::kExecuteProgramFromExpressions)
                                  .param(StringExpr("\"viewer\""))
                                  .param(StringExpr("\"\\\"$(echo x)\\\" `y`\""))
                                  .param(Short(0))));
-    writer.group(
-        EveryLoop(CompareGlobal(9, kEqual, "3"))
-            .action(SystemAction(22).param(StringExpr("\"\"")).param(StringExpr("\"x\"")).param(Short(0)))
-            .action(
-                SystemAction(22).param(StringExpr("\"refused\"")).param(StringExpr("\"\"")).param(Short(1))));
+    writer.group(EveryLoop(CompareGlobal(9, kEqual, "3"))
+                     .action(SystemAction(SystemActions::kExecuteProgramFromExpressions)
+                                 .param(StringExpr("\"\""))
+                                 .param(StringExpr("\"x\""))
+                                 .param(Short(0)))
+                     .action(SystemAction(SystemActions::kExecuteProgramFromExpressions)
+                                 .param(StringExpr("\"refused\""))
+                                 .param(StringExpr("\"\""))
+                                 .param(Short(1))));
     EventTestFrame frame;
     ASSERT_EQ(frame.start(writer), 0);
     auto loop = [&](int command) {
@@ -239,29 +251,37 @@ TEST(SystemKind, EmbeddedFilesAndComparisons) {
     EventProgramWriter writer;
     writer.group(
         EveryLoop(Always())
-            .condition(SystemCondition(-23))
-            .action(SystemAction(25).param(StringExpr("\"data.bin\"")))
-            .action(SystemAction(26).param(StringExpr("\"data.bin\"")))
+            .condition(SystemCondition(SystemConditions::kRunOnce))
+            .action(SystemAction(SystemActions::kPrepareEmbeddedFile).param(StringExpr("\"data.bin\"")))
+            .action(SystemAction(SystemActions::kReleaseEmbeddedFile).param(StringExpr("\"data.bin\"")))
             .action(SetGlobalString(2, "\"beta\""))
-            .action(
-                SystemAction(19).param(GlobalIndexExpr("5", 59)).param(StringExpr("\"via expression\""))));
-    writer.group(
-        EveryLoop(SystemCondition(-20).param(GlobalIndex(2)).param(StringCompare(kGreater, "\"alpha\"")))
-            .action(AddToGlobal(0, "1")));
-    writer.group(
-        EveryLoop(
-            SystemCondition(-20).param(GlobalIndexExpr("3", 59)).param(StringCompare(kEqual, "\"beta\"")))
-            .action(AddToGlobal(1, "1")));
-    writer.group(
-        EveryLoop(SystemCondition(-3).param(Expr("\"x\" + \"y\"")).param(StringCompare(kEqual, "\"xy\"")))
-            .action(AddToGlobal(2, "1")));
-    writer.group(EveryLoop(SystemCondition(-3).param(Expr("2")).param(Compare(kEqual, "2.0")))
+            .action(SystemAction(SystemActions::kSetGlobalString)
+                        .param(GlobalIndexExpr("5", ParameterType::kGlobalStringIndex))
+                        .param(StringExpr("\"via expression\""))));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kCompareGlobalString)
+                               .param(GlobalIndex(2))
+                               .param(StringCompare(kGreater, "\"alpha\"")))
+                     .action(AddToGlobal(0, "1")));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kCompareGlobalString)
+                               .param(GlobalIndexExpr("3", ParameterType::kGlobalStringIndex))
+                               .param(StringCompare(kEqual, "\"beta\"")))
+                     .action(AddToGlobal(1, "1")));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kCompareGeneralValues)
+                               .param(Expr("\"x\" + \"y\""))
+                               .param(StringCompare(kEqual, "\"xy\"")))
+                     .action(AddToGlobal(2, "1")));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kCompareGeneralValues)
+                               .param(Expr("2"))
+                               .param(Compare(kEqual, "2.0")))
                      .action(AddToGlobal(3, "1")));
-    writer.group(EveryLoop(SystemCondition(-3).param(Expr("2")).param(StringCompare(kEqual, "\"2\"")))
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kCompareGeneralValues)
+                               .param(Expr("2"))
+                               .param(StringCompare(kEqual, "\"2\"")))
                      .action(AddToGlobal(4, "1")));
-    writer.group(
-        EveryLoop(SystemCondition(-8).param(GlobalIndexExpr("1")).param(CompareConstant(2, kGreaterOrEqual)))
-            .action(AddToGlobal(5, "1")));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kCompareGlobalValue)
+                               .param(GlobalIndexExpr("1"))
+                               .param(CompareConstant(2, kGreaterOrEqual)))
+                     .action(AddToGlobal(5, "1")));
     EventTestFrame frame;
     ASSERT_EQ(frame.start(writer), 0);
     frame.runLoops(3);

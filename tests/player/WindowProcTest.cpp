@@ -45,8 +45,11 @@ TEST(WindowProc, TheCloseBoxEndsTheApplication) {
 
 TEST(WindowProc, ACloseEventCancelsTheCloseAndMenuCommandsReachTheEvents) {
     EventProgramWriter writer;
-    writer.group(Group().condition(SystemCondition(-21)).action(AddToGlobal(0, "1")));
-    writer.group(Group().condition(SystemCondition(-14).param(Long(1005))).action(AddToGlobal(1, "1")));
+    writer.group(
+        Group().condition(SystemCondition(SystemConditions::kCloseRequested)).action(AddToGlobal(0, "1")));
+    writer.group(Group()
+                     .condition(SystemCondition(SystemConditions::kMenuChosen).param(Long(1005)))
+                     .action(AddToGlobal(1, "1")));
     PlayedApp played(SpecWith(writer));
     ASSERT_TRUE(played.started()) << "load error " << played.loadError();
     ASSERT_TRUE(played.playLoops(2));

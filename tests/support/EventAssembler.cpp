@@ -1,6 +1,9 @@
 #include "tests/support/EventAssembler.h"
 
 #include "base/ByteStream.h"
+#include "extension-interface/ExtensionBasics.h"
+#include "player/events/EventProgram.h"
+#include "player/events/KindCounts.h"
 
 #include <cctype>
 #include <cstring>
@@ -31,63 +34,63 @@ struct Function {
 };
 const std::map<std::string, Function, std::less<>>& Functions() {
     static const std::map<std::string, Function, std::less<>> functions = {
-        {"Random", {1, true}},
-        {"Global", {2, true}},
-        {"Str", {4, true}},
-        {"Val", {5, true}},
-        {"Drive", {6, false}},
-        {"Directory", {7, false}},
-        {"Path", {8, false}},
-        {"AppName", {9, false}},
-        {"Sin", {10, true}},
-        {"Cos", {11, true}},
-        {"Tan", {12, true}},
-        {"Sqr", {13, true}},
-        {"Log", {14, true}},
-        {"Ln", {15, true}},
-        {"Hex", {16, true}},
-        {"Bin", {17, true}},
-        {"Exp", {18, true}},
-        {"Left", {19, true}},
-        {"Right", {20, true}},
-        {"Mid", {21, true}},
-        {"Len", {22, true}},
-        {"Zero25", {25, false}},
-        {"Zero26", {26, false}},
-        {"Zero27", {27, false}},
-        {"Int", {28, true}},
-        {"Abs", {29, true}},
-        {"Ceil", {30, true}},
-        {"Floor", {31, true}},
-        {"ACos", {32, true}},
-        {"ASin", {33, true}},
-        {"ATan", {34, true}},
-        {"Not", {35, true}},
-        {"DroppedCount", {36, false}},
-        {"DroppedName", {37, true}},
-        {"CommandLine", {38, false}},
-        {"Parameter", {39, true}},
-        {"Min", {40, true}},
-        {"Max", {41, true}},
-        {"RGB", {42, true}},
-        {"GetRed", {43, true}},
-        {"GetGreen", {44, true}},
-        {"GetBlue", {45, true}},
-        {"LoopIndex", {46, true}},
-        {"NewLine", {47, false}},
-        {"Round", {48, true}},
-        {"GlobalString", {49, true}},
-        {"Lower", {51, true}},
-        {"Upper", {52, true}},
-        {"Find", {53, true}},
-        {"FindLast", {54, true}},
-        {"Clipboard", {55, false}},
-        {"PluginFolder", {56, false}},
-        {"DataFile", {57, true}},
-        {"Format", {58, true}},
-        {"ATan2", {59, true}},
-        {"Zero60", {60, false}},
-        {"EmptyText", {61, false}},
+        {"Random", {SystemExpressions::kRandom, true}},
+        {"Global", {SystemExpressions::kGlobalValue, true}},
+        {"Str", {SystemExpressions::kNumberToText, true}},
+        {"Val", {SystemExpressions::kTextToNumber, true}},
+        {"Drive", {SystemExpressions::kAppDrive, false}},
+        {"Directory", {SystemExpressions::kAppDirectory, false}},
+        {"Path", {SystemExpressions::kAppPath, false}},
+        {"AppName", {SystemExpressions::kAppName, false}},
+        {"Sin", {SystemExpressions::kSine, true}},
+        {"Cos", {SystemExpressions::kCosine, true}},
+        {"Tan", {SystemExpressions::kTangent, true}},
+        {"Sqr", {SystemExpressions::kSquareRoot, true}},
+        {"Log", {SystemExpressions::kLog10, true}},
+        {"Ln", {SystemExpressions::kLn, true}},
+        {"Hex", {SystemExpressions::kHexText, true}},
+        {"Bin", {SystemExpressions::kBinaryText, true}},
+        {"Exp", {SystemExpressions::kExp, true}},
+        {"Left", {SystemExpressions::kLeftPart, true}},
+        {"Right", {SystemExpressions::kRightPart, true}},
+        {"Mid", {SystemExpressions::kMiddlePart, true}},
+        {"Len", {SystemExpressions::kTextLength, true}},
+        {"Zero25", {SystemExpressions::kZero, false}},
+        {"Zero26", {SystemExpressions::kZeroB, false}},
+        {"Zero27", {SystemExpressions::kZeroC, false}},
+        {"Int", {SystemExpressions::kIntegerPart, true}},
+        {"Abs", {SystemExpressions::kAbsolute, true}},
+        {"Ceil", {SystemExpressions::kCeiling, true}},
+        {"Floor", {SystemExpressions::kFloor, true}},
+        {"ACos", {SystemExpressions::kArcCosine, true}},
+        {"ASin", {SystemExpressions::kArcSine, true}},
+        {"ATan", {SystemExpressions::kArcTangent, true}},
+        {"Not", {SystemExpressions::kComplement, true}},
+        {"DroppedCount", {SystemExpressions::kDroppedFileCount, false}},
+        {"DroppedName", {SystemExpressions::kDroppedFileName, true}},
+        {"CommandLine", {SystemExpressions::kCommandLine, false}},
+        {"Parameter", {SystemExpressions::kCommandLineParameter, true}},
+        {"Min", {SystemExpressions::kMinimum, true}},
+        {"Max", {SystemExpressions::kMaximum, true}},
+        {"RGB", {SystemExpressions::kColour, true}},
+        {"GetRed", {SystemExpressions::kRed, true}},
+        {"GetGreen", {SystemExpressions::kGreen, true}},
+        {"GetBlue", {SystemExpressions::kBlue, true}},
+        {"LoopIndex", {SystemExpressions::kFastLoopIndex, true}},
+        {"NewLine", {SystemExpressions::kLineBreak, false}},
+        {"Round", {SystemExpressions::kRound, true}},
+        {"GlobalString", {SystemExpressions::kGlobalString, true}},
+        {"Lower", {SystemExpressions::kLowerCase, true}},
+        {"Upper", {SystemExpressions::kUpperCase, true}},
+        {"Find", {SystemExpressions::kFind, true}},
+        {"FindLast", {SystemExpressions::kFindLast, true}},
+        {"Clipboard", {SystemExpressions::kClipboardText, false}},
+        {"PluginFolder", {SystemExpressions::kPluginFolder, false}},
+        {"DataFile", {SystemExpressions::kDataFilePath, true}},
+        {"Format", {SystemExpressions::kNumberToTextWithDigits, true}},
+        {"ATan2", {SystemExpressions::kArcTangent2, true}},
+        {"Zero60", {SystemExpressions::kZeroD, false}},
+        {"EmptyText", {SystemExpressions::kEmptyText, false}},
     };
     return functions;
 }
@@ -97,9 +100,15 @@ struct Operators {
     int16_t number;
 };
 constexpr Operators kOperators[] = {
-    {"**", 12}, {"+", 2}, {"-", 4}, {"*", 6}, {"/", 8}, {"%", 10}, {"&", 14}, {"|", 16}, {"^", 18},
+    {"**", Operator::kPower},   {"+", Operator::kAdd},    {"-", Operator::kSubtract},
+    {"*", Operator::kMultiply}, {"/", Operator::kDivide}, {"%", Operator::kModulo},
+    {"&", Operator::kAnd},      {"|", Operator::kOr},     {"^", Operator::kXor},
 };
-constexpr Operators kWordOperators[] = {{"mod", 10}, {"pow", 12}, {"and", 14}, {"or", 16}, {"xor", 18}};
+constexpr Operators kWordOperators[] = {{"mod", Operator::kModulo},
+                                        {"pow", Operator::kPower},
+                                        {"and", Operator::kAnd},
+                                        {"or", Operator::kOr},
+                                        {"xor", Operator::kXor}};
 
 class Parser {
 public:
@@ -113,10 +122,10 @@ public:
             if (operand) {
                 if (c == '-') {
                     ++at_;
-                    tokens_.op(4);
+                    tokens_.op(Operator::kSubtract);
                 } else if (c == '(') {
                     ++at_;
-                    tokens_.token(-1, -1);
+                    tokens_.token(ObjectKind::kSystem, SystemExpressions::kParenthesis);
                     ++depth;
                 } else if (std::isdigit(uint8_t(c)) ||
                            (c == '.' && at_ + 1 < text_.size() && std::isdigit(uint8_t(text_[at_ + 1])))) {
@@ -239,12 +248,15 @@ private:
             long index = Integer();
             std::vector<uint8_t> data(4, 0);
             ByteWriter(data).u16(uint16_t(index));
-            tokens_.token(-1, word == "G" ? 24 : 50, data);
+            tokens_.token(ObjectKind::kSystem,
+                          word == "G" ? SystemExpressions::kStoredGlobalValue
+                                      : SystemExpressions::kStoredGlobalString,
+                          data);
             return false;
         }
         auto found = Functions().find(word);
         if (found == Functions().end()) Fail("a known function");
-        tokens_.token(-1, found->second.number);
+        tokens_.token(ObjectKind::kSystem, found->second.number);
         if (found->second.arguments) {
             if (!OpensArguments()) Fail("the arguments of a function");
             ++depth;
@@ -323,7 +335,7 @@ Tokens& Tokens::sizedToken(int16_t kind, int16_t number, int16_t size, const std
 }
 
 Tokens& Tokens::integer(int32_t value) {
-    return token(-1, 0, U32(uint32_t(value)));
+    return token(ObjectKind::kSystem, SystemExpressions::kIntegerConstant, U32(uint32_t(value)));
 }
 
 Tokens& Tokens::number(double value) {
@@ -331,17 +343,17 @@ Tokens& Tokens::number(double value) {
     std::memcpy(&bits, &value, 8);
     std::vector<uint8_t> data = U32(uint32_t(bits));
     ByteWriter(data).u32(uint32_t(bits >> 32));
-    return token(-1, 23, data);
+    return token(ObjectKind::kSystem, SystemExpressions::kDoubleConstant, data);
 }
 
 Tokens& Tokens::text(std::string_view value) {
     std::vector<uint8_t> data(value.begin(), value.end());
     data.push_back(0);
-    return token(-1, 3, data);
+    return token(ObjectKind::kSystem, SystemExpressions::kTextConstant, data);
 }
 
 Tokens& Tokens::end() {
-    return sizedToken(0, 0, 6);
+    return sizedToken(ObjectKind::kOperator, 0, int16_t(kTokenHeadSize)); // a first word of 0
 }
 
 Tokens& Tokens::raw(const std::vector<uint8_t>& bytes) {
@@ -362,19 +374,19 @@ Parameter Expr(const Tokens& tokens, int16_t type) {
     return Parameter(type, ExpressionData(0, tokens));
 }
 Parameter Compare(CompareCode code, std::string_view infix) {
-    return Parameter(23, ExpressionData(code, ParseExpression(infix)));
+    return Parameter(ParameterType::kComparison, ExpressionData(code, ParseExpression(infix)));
 }
 Parameter StringExpr(std::string_view infix) {
-    return Parameter(45, ExpressionData(0, ParseExpression(infix)));
+    return Parameter(ParameterType::kStringExpression, ExpressionData(0, ParseExpression(infix)));
 }
 Parameter StringCompare(CompareCode code, std::string_view infix) {
-    return Parameter(46, ExpressionData(code, ParseExpression(infix)));
+    return Parameter(ParameterType::kStringComparison, ExpressionData(code, ParseExpression(infix)));
 }
 Parameter CompareConstant(int32_t value, CompareCode code) {
     std::vector<uint8_t> data = U32(uint32_t(value));
     ByteWriter(data).u32(0);
     ByteWriter(data).u16(code);
-    return Parameter(42, data);
+    return Parameter(ParameterType::kCompareConstant, data);
 }
 Parameter Short(int16_t value, int16_t type) {
     return Parameter(type, U16(uint16_t(value)));
@@ -383,7 +395,7 @@ Parameter Long(int32_t value, int16_t type) {
     return Parameter(type, U32(uint32_t(value)));
 }
 Parameter GlobalIndex(uint16_t index) {
-    return Short(int16_t(index), 3);
+    return Short(int16_t(index), ParameterType::kShort);
 }
 Parameter GlobalIndexExpr(std::string_view infix, int16_t type) {
     return Expr(infix, type);
@@ -392,19 +404,22 @@ Parameter ObjectParam(uint16_t objectInfo, int16_t kind) {
     std::vector<uint8_t> data = U16(0);
     ByteWriter(data).u16(objectInfo);
     ByteWriter(data).u16(uint16_t(kind));
-    return Parameter(1, data);
+    return Parameter(ParameterType::kObject, data);
 }
 Parameter PositionParam(int16_t type, uint16_t parentObjectInfo, int16_t parentKind) {
-    std::vector<uint8_t> data(type == 21 ? 24 : 20, 0);
+    std::vector<uint8_t> data(ParameterTypeDataSize(type == ParameterType::kCreateFromItem
+                                                        ? ParameterType::kCreateFromItem
+                                                        : ParameterType::kPosition),
+                              0);
     ByteWriter(data).patchU16(0, parentObjectInfo);
     ByteWriter(data).patchU16(16, uint16_t(parentKind));
     ByteWriter(data).patchU16(18, 0xFFFF);
-    if (type == 21) ByteWriter(data).patchU16(22, 0x7777); // left for preparation
+    if (type == ParameterType::kCreateFromItem) ByteWriter(data).patchU16(22, 0x7777); // left for preparation
     return Parameter(type, data);
 }
 Parameter FileNameParam(int16_t type, std::string_view path) {
     std::vector<uint8_t> data;
-    if (type == 33) ByteWriter(data).u16(0);
+    if (type == ParameterType::kFileNameAt2) ByteWriter(data).u16(0);
     data.insert(data.end(), path.begin(), path.end());
     data.push_back(0);
     PadEven(data);
@@ -416,16 +431,16 @@ Parameter SoundParam(int16_t type, uint16_t reference) {
 Parameter TimerParam(uint32_t initial) {
     std::vector<uint8_t> data = U32(initial);
     ByteWriter(data).u32(0);
-    return Parameter(13, data);
+    return Parameter(ParameterType::kTimer, data);
 }
 Parameter RunTimeWord(uint32_t value) {
-    return Parameter(25, U32(value));
+    return Parameter(ParameterType::kRunTimeWord, U32(value));
 }
 Parameter FrameFlagParam(uint16_t value) {
-    return Parameter(43, U16(value));
+    return Parameter(ParameterType::kFrameFlag, U16(value));
 }
 Parameter DirectionMask(uint32_t mask) {
-    return Parameter(29, U32(mask));
+    return Parameter(ParameterType::kDirectionMask, U32(mask));
 }
 Parameter ZoneParam(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t type) {
     std::vector<uint8_t> data;
@@ -434,8 +449,8 @@ Parameter ZoneParam(int16_t left, int16_t top, int16_t right, int16_t bottom, in
 }
 Parameter ProgramParam(uint16_t flags, std::string_view path, std::string_view commandLine, int16_t type) {
     std::vector<uint8_t> data = U16(flags);
-    std::vector<uint8_t> pathBytes(260, 0);
-    std::memcpy(pathBytes.data(), path.data(), std::min<size_t>(path.size(), 259));
+    std::vector<uint8_t> pathBytes(kPathBufferSize, 0);
+    std::memcpy(pathBytes.data(), path.data(), std::min<size_t>(path.size(), kPathBufferSize - 1));
     data.insert(data.end(), pathBytes.begin(), pathBytes.end());
     data.insert(data.end(), commandLine.begin(), commandLine.end());
     data.push_back(0);
@@ -443,10 +458,10 @@ Parameter ProgramParam(uint16_t flags, std::string_view path, std::string_view c
     return Parameter(type, data);
 }
 Parameter GroupWord(uint16_t word) {
-    return Short(int16_t(word), 3);
+    return Short(int16_t(word), ParameterType::kShort);
 }
 Parameter GroupRef(std::string label) {
-    return Parameter(2, U32(0)).groupTarget(std::move(label));
+    return Parameter(ParameterType::kLong, U32(0)).groupTarget(std::move(label));
 }
 Parameter RawParam(int16_t type, std::vector<uint8_t> data) {
     return Parameter(type, std::move(data));
@@ -455,39 +470,44 @@ Parameter RawParam(int16_t type, std::vector<uint8_t> data) {
 // ---- Elements ----
 
 Element Always() {
-    return SystemCondition(-1);
+    return SystemCondition(SystemConditions::kAlways);
 }
 Element OrFiltered() {
-    return SystemCondition(-24);
+    return SystemCondition(SystemConditions::kOrFiltered);
 }
 Element OrLogical() {
-    return SystemCondition(-25);
+    return SystemCondition(SystemConditions::kOrLogical);
 }
 Element GroupStart(uint16_t word) {
-    return SystemCondition(-10).param(GroupWord(word));
+    return SystemCondition(SystemConditions::kGroupStart).param(GroupWord(word));
 }
 Element GroupEnd() {
-    return SystemCondition(-11);
+    return SystemCondition(SystemConditions::kGroupEnd);
 }
 Element SetGlobal(uint16_t index, std::string_view infix) {
-    return SystemAction(3).param(GlobalIndex(index)).param(Expr(infix));
+    return SystemAction(SystemActions::kSetGlobalValue).param(GlobalIndex(index)).param(Expr(infix));
 }
 Element SetGlobalString(uint16_t index, std::string_view infix) {
-    return SystemAction(19).param(GlobalIndex(index)).param(StringExpr(infix));
+    return SystemAction(SystemActions::kSetGlobalString).param(GlobalIndex(index)).param(StringExpr(infix));
 }
 Element AddToGlobal(uint16_t index, std::string_view infix) {
-    return SystemAction(5).param(GlobalIndex(index)).param(Expr(infix));
+    return SystemAction(SystemActions::kAddToGlobalValue).param(GlobalIndex(index)).param(Expr(infix));
 }
 Element CompareGlobal(uint16_t index, CompareCode code, std::string_view infix) {
-    return SystemCondition(-8).param(GlobalIndex(index)).param(Compare(code, infix));
+    return SystemCondition(SystemConditions::kCompareGlobalValue)
+        .param(GlobalIndex(index))
+        .param(Compare(code, infix));
 }
 
 // ---- The block ----
 
 EventProgramWriter::EventProgramWriter() {
-    // System kinds -7 to -1 and the own conditions of kinds 0 to 9.
-    const uint16_t defaults[17] = {6, 12, 23, 5, 10, 9, 26, 0, 0, 1, 0, 3, 0, 0, 1, 0, 4};
-    std::memcpy(conditionCounts_, defaults, sizeof defaults);
+    // System kinds -7 to -1 and the own conditions of kinds 0 to 9, as the player's tables hold them.
+    for (int kind = ObjectKind::kPlayer; kind <= ObjectKind::kSubApplication; ++kind)
+        conditionCounts_[HeaderCountIndex(kind)] = IsSystemKind(kind) ? SystemKindCounts(kind).conditions
+                                                   : IsBuiltInObjectKind(kind)
+                                                       ? kBuiltInOwnCounts[kind - 2].conditions
+                                                       : 0;
 }
 
 namespace {

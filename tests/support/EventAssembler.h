@@ -15,6 +15,10 @@
 // Functions without arguments are written without parentheses (NewLine, CommandLine, ...).
 // G#n and GS#n read the global value or string of stored index n (from 0). $kind.number[oi]
 // is an object's or extension's expression, optionally with arguments: $40.80[1](2, 3).
+#include "player/events/EventProgram.h"
+#include "player/events/EventRecords.h"
+#include "player/events/KindCounts.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -25,17 +29,17 @@ namespace zrtest {
 
 // Comparison codes.
 enum CompareCode : uint16_t {
-    kEqual = 0,
-    kDifferent = 1,
-    kLessOrEqual = 2,
-    kLess = 3,
-    kGreaterOrEqual = 4,
-    kGreater = 5
+    kEqual = ComparisonCode::kEqual,
+    kDifferent = ComparisonCode::kDifferent,
+    kLessOrEqual = ComparisonCode::kLessOrEqual,
+    kLess = ComparisonCode::kLess,
+    kGreaterOrEqual = ComparisonCode::kGreaterOrEqual,
+    kGreater = ComparisonCode::kGreater
 };
 
 // Token numbers the assembler writes for the marks that end sub-expressions.
-inline constexpr int16_t kSeparatorToken = 20;
-inline constexpr int16_t kCloseToken = 22;
+inline constexpr int16_t kSeparatorToken = Operator::kSeparator;
+inline constexpr int16_t kCloseToken = Operator::kClose;
 
 // A raw token stream, for expressions the infix form cannot write (malformed ones among them).
 class Tokens {
@@ -46,7 +50,7 @@ public:
     Tokens& integer(int32_t value);
     Tokens& number(double value);
     Tokens& text(std::string_view value);
-    Tokens& op(int16_t number) { return token(0, number); }
+    Tokens& op(int16_t number) { return token(ObjectKind::kOperator, number); }
     Tokens& end(); // the end token
     Tokens& raw(const std::vector<uint8_t>& bytes);
     const std::vector<uint8_t>& bytes() const { return bytes_; }
@@ -88,17 +92,19 @@ private:
 };
 
 // Parameters of every type the engine reads.
-Parameter Expr(std::string_view infix, int16_t type = 22); // a number (22) or any expression type
-Parameter Expr(const Tokens& tokens, int16_t type = 22);
-Parameter Compare(CompareCode code, std::string_view infix);       // type 23
-Parameter StringExpr(std::string_view infix);                      // type 45
-Parameter StringCompare(CompareCode code, std::string_view infix); // type 46
-Parameter CompareConstant(int32_t value, CompareCode code);        // type 42
-Parameter Short(int16_t value, int16_t type = 3); // types 3, 4, 5, 10, 12, 14, 17, 26, 32, 34
-Parameter Long(int32_t value, int16_t type = 2);  // types 2, 24
-Parameter GlobalIndex(uint16_t index);            // a stored index from 0 (type 3)
-Parameter GlobalIndexExpr(std::string_view infix, int16_t type = 52); // from 1: 52 values, 59 strings
-Parameter ObjectParam(uint16_t objectInfo, int16_t kind);             // type 1
+Parameter Expr(std::string_view infix, int16_t type = ParameterType::kExpression); // or any expression type
+Parameter Expr(const Tokens& tokens, int16_t type = ParameterType::kExpression);
+Parameter Compare(CompareCode code, std::string_view infix);          // type 23
+Parameter StringExpr(std::string_view infix);                         // type 45
+Parameter StringCompare(CompareCode code, std::string_view infix);    // type 46
+Parameter CompareConstant(int32_t value, CompareCode code);           // type 42
+Parameter Short(int16_t value, int16_t type = ParameterType::kShort); // the 16-bit types (IsShortType)
+Parameter Long(int32_t value, int16_t type = ParameterType::kLong);   // kLong, kColour
+Parameter GlobalIndex(uint16_t index);                                // a stored index from 0 (type 3)
+Parameter GlobalIndexExpr(
+    std::string_view infix,
+    int16_t type = ParameterType::kGlobalValueIndex); // from 1: values, or strings with kGlobalStringIndex
+Parameter ObjectParam(uint16_t objectInfo, int16_t kind);                             // type 1
 Parameter PositionParam(int16_t type, uint16_t parentObjectInfo, int16_t parentKind); // 9, 16, 18, 21
 Parameter FileNameParam(int16_t type, std::string_view path); // 33 (at data + 2), 40, 63
 Parameter SoundParam(int16_t type, uint16_t reference);       // 6, 7, 35, 36
@@ -106,9 +112,10 @@ Parameter TimerParam(uint32_t initial);                       // 13
 Parameter RunTimeWord(uint32_t value);                        // 25
 Parameter FrameFlagParam(uint16_t value);                     // 43
 Parameter DirectionMask(uint32_t mask);                       // 29
-Parameter ZoneParam(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t type = 12);
+Parameter ZoneParam(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                    int16_t type = ParameterType::kShortD);
 Parameter ProgramParam(uint16_t flags, std::string_view path, std::string_view commandLine,
-                       int16_t type = 19);
+                       int16_t type = ParameterType::kProgram);
 Parameter GroupWord(uint16_t word);    // the group-start marker's word
 Parameter GroupRef(std::string label); // the group a (de)activation names
 Parameter RawParam(int16_t type, std::vector<uint8_t> data);
@@ -122,11 +129,11 @@ public:
         return *this;
     }
     Element& negated() {
-        options_ |= 0x01;
+        options_ |= kElementNot;
         return *this;
     }
     Element& everyLoop() { // enters the per-loop list when it leads its group or part
-        flags_ |= 0x20;
+        flags_ |= ConditionFlags::kEveryLoop;
         return *this;
     }
     Element& flags(uint8_t flags) {
@@ -175,7 +182,7 @@ private:
     std::vector<Parameter> parameters_;
 };
 
-inline constexpr uint16_t kNoObjectInfo = 0xFFFF;
+inline constexpr uint16_t kNoObjectInfo = kNoReference;
 inline Element Condition(int16_t kind, int16_t number, uint16_t objectInfo = kNoObjectInfo) {
     return Element(true, kind, number, objectInfo);
 }
@@ -183,20 +190,20 @@ inline Element Action(int16_t kind, int16_t number, uint16_t objectInfo = kNoObj
     return Element(false, kind, number, objectInfo);
 }
 inline Element SystemCondition(int16_t number) {
-    return Condition(-1, number);
+    return Condition(ObjectKind::kSystem, number);
 }
 inline Element SystemAction(int16_t number) {
-    return Action(-1, number);
+    return Action(ObjectKind::kSystem, number);
 }
 // An extension's own condition, action and expression codes as events store them.
 inline int16_t ExtensionConditionNumber(int code) {
-    return int16_t(-(code + 81));
+    return int16_t(-(code + kCommonRange + 1));
 }
 inline int16_t ExtensionActionNumber(int code) {
-    return int16_t(code + 80);
+    return int16_t(code + kCommonRange);
 }
 inline uint16_t QualifierId(uint16_t qualifier) {
-    return uint16_t(qualifier | 0x8000);
+    return uint16_t(qualifier | kQualifierReference);
 }
 
 // Frequent system elements.
@@ -287,7 +294,7 @@ public:
     }
     // The header's condition count of a kind (-7 to 9).
     EventProgramWriter& conditionCount(int kind, uint16_t count) {
-        conditionCounts_[size_t(kind + 7)] = count;
+        conditionCounts_[size_t(HeaderCountIndex(kind))] = count;
         return *this;
     }
     EventProgramWriter& qualifier(uint16_t qualifier, uint16_t kind) {
@@ -330,7 +337,7 @@ private:
     int16_t maxObjects_ = 300;
     uint16_t objectInfoCount_ = 16;
     uint16_t players_ = 1;
-    uint16_t conditionCounts_[17];
+    uint16_t conditionCounts_[kHeaderConditionCounts];
     struct Qualifier {
         uint16_t id, kind;
     };

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 
 namespace zrtest {
@@ -26,20 +27,21 @@ const char* SystemFunctionName(int number) {
         "RGB",          "GetRed",       "GetGreen",    "GetBlue",     "LoopIndex", "NewLine",  "Round",
         "GlobalString", "GS#",          "Lower",       "Upper",       "Find",      "FindLast", "Clipboard",
         "PluginFolder", "DataFile",     "Format",      "ATan2",       "Zero60",    "EmptyText"};
-    return number >= 0 && number < 62 ? names[number] : nullptr;
+    static_assert(std::size(names) == kSystemKindCounts[0].expressions);
+    return number >= 0 && number < int(std::size(names)) ? names[number] : nullptr;
 }
 
 const char* OperatorName(int number) {
     switch (number) {
-        case 2: return "+";
-        case 4: return "-";
-        case 6: return "*";
-        case 8: return "/";
-        case 10: return "mod";
-        case 12: return "pow";
-        case 14: return "and";
-        case 16: return "or";
-        case 18: return "xor";
+        case Operator::kAdd: return "+";
+        case Operator::kSubtract: return "-";
+        case Operator::kMultiply: return "*";
+        case Operator::kDivide: return "/";
+        case Operator::kModulo: return "mod";
+        case Operator::kPower: return "pow";
+        case Operator::kAnd: return "and";
+        case Operator::kOr: return "or";
+        case Operator::kXor: return "xor";
         case kSeparatorToken: return ",";
         case kCloseToken: return ")";
         default: return nullptr;
@@ -54,40 +56,45 @@ std::string DisassembleTokens(const uint8_t* tokens, size_t size) {
     while (at + 4 <= size) {
         const uint8_t* t = tokens + at;
         int kind = int16_t(LoadU16(t)), number = int16_t(LoadU16(t + 2));
-        if (kind == 0 && number == 0) return out.str() + "<end>";
-        if (at + 6 > size) break;
+        if (int32_t(LoadU32(t)) == TokenWords::kEnd) return out.str() + "<end>";
+        if (at + kTokenHeadSize > size) break;
         int tokenSize = int16_t(LoadU16(t + 4));
-        const uint8_t* data = t + 6;
-        size_t dataSize = tokenSize > 6 && at + size_t(tokenSize) <= size ? size_t(tokenSize) - 6 : 0;
-        if (kind == 0) {
+        const uint8_t* data = t + kTokenHeadSize;
+        size_t dataSize = tokenSize > int(kTokenHeadSize) && at + size_t(tokenSize) <= size
+                              ? size_t(tokenSize) - kTokenHeadSize
+                              : 0;
+        using namespace SystemExpressions;
+        const bool system = kind == ObjectKind::kSystem;
+        if (kind == ObjectKind::kOperator) {
             const char* name = OperatorName(number);
             if (name)
                 out << name << ' ';
             else
                 out << "op" << number << ' ';
-        } else if (kind == -1 && number == -1) {
+        } else if (system && number == kParenthesis) {
             out << "( ";
-        } else if (kind == -1 && number == 0 && dataSize >= 4) {
+        } else if (system && number == kIntegerConstant && dataSize >= 4) {
             out << int32_t(LoadU32(data)) << ' ';
-        } else if (kind == -1 && number == 23 && dataSize >= 8) {
+        } else if (system && number == kDoubleConstant && dataSize >= 8) {
             double value;
             std::memcpy(&value, data, 8);
             out << value << ' ';
-        } else if (kind == -1 && number == 3) {
+        } else if (system && number == kTextConstant) {
             out << '"'
                 << std::string(reinterpret_cast<const char*>(data),
                                strnlen(reinterpret_cast<const char*>(data), dataSize))
                 << "\" ";
-        } else if (kind == -1 && (number == 24 || number == 50) && dataSize >= 6) {
-            out << (number == 24 ? "G#" : "GS#") << LoadU16(data + 4) << ' ';
-        } else if (kind == -1 && SystemFunctionName(number)) {
+        } else if (system && (number == kStoredGlobalValue || number == kStoredGlobalString) &&
+                   dataSize >= 6) {
+            out << (number == kStoredGlobalValue ? "G#" : "GS#") << U16At(data + 4) << ' ';
+        } else if (system && SystemFunctionName(number)) {
             out << SystemFunctionName(number) << ' ';
         } else if (kind > 0 && dataSize >= 4) {
             out << '$' << kind << '.' << number << '[' << LoadU16(data) << "->" << LoadU16(data + 2) << "] ";
         } else {
             out << "{" << kind << ':' << number << "} ";
         }
-        if (tokenSize < 6) return out.str() + "<bad size>";
+        if (tokenSize < int(kTokenHeadSize)) return out.str() + "<bad size>";
         at += size_t(tokenSize);
     }
     return out.str() + "<no end>";
@@ -103,7 +110,7 @@ std::string DisassembleEventGroups(const uint8_t* groups, size_t size) {
             out << "end of program at " << at << '\n';
             return out.str();
         }
-        if (at + 14 > size || groupSize > 0 || size_t(-groupSize) > size - at) {
+        if (at + sizeof(EventGroup) > size || groupSize > 0 || size_t(-groupSize) > size - at) {
             out << "broken group at " << at << " (size " << groupSize << ")\n";
             return out.str();
         }
@@ -113,38 +120,36 @@ std::string DisassembleEventGroups(const uint8_t* groups, size_t size) {
         std::snprintf(head, sizeof head, "group %d at %zu: size %d, flags 0x%04X, run words %u %u\n", index,
                       at, -groupSize, LoadU16(g + 4), LoadU16(g + 6), LoadU16(g + 8));
         out << head;
-        size_t e = at + 14, groupEnd = at + size_t(-groupSize);
-        for (int i = 0; i < conditions + actions && e + 14 <= groupEnd; ++i) {
+        size_t e = at + sizeof(EventGroup), groupEnd = at + size_t(-groupSize);
+        for (int i = 0; i < conditions + actions && e + kActionHeadSize <= groupEnd; ++i) {
             const uint8_t* el = groups + e;
             int elementSize = int16_t(LoadU16(el));
             int kind = int16_t(LoadU16(el + 2)), number = int16_t(LoadU16(el + 4));
             bool condition = number < 0;
             out << "  " << (condition ? "condition " : "action ") << kind << ':' << number << " oi "
-                << LoadU16(el + 6) << " ref 0x" << std::hex << LoadU16(el + 8) << " flags 0x" << int(el[10])
-                << std::dec << (el[11] & 1 ? " NOT" : "");
-            if (condition && e + 16 <= groupEnd) out << " id " << LoadU16(el + 14);
+                << U16At(el + 6) << " ref 0x" << std::hex << U16At(el + 8) << " flags 0x" << int(el[10])
+                << std::dec << (el[11] & kElementNot ? " NOT" : "");
+            if (condition && e + kConditionHeadSize <= groupEnd) out << " id " << U16At(el + 14);
             out << '\n';
-            if (elementSize < 14 || e + size_t(elementSize) > groupEnd) {
+            if (elementSize < int(kActionHeadSize) || e + size_t(elementSize) > groupEnd) {
                 out << "    broken element size " << elementSize << '\n';
                 break;
             }
-            size_t p = e + (condition ? 16 : 14), elementEnd = e + size_t(elementSize);
+            size_t p = e + (condition ? kConditionHeadSize : kActionHeadSize),
+                   elementEnd = e + size_t(elementSize);
             int8_t count = int8_t(el[12]);
-            for (int k = 0; k < count && p + 4 <= elementEnd; ++k) {
+            for (int k = 0; k < count && p + kParameterHeadSize <= elementEnd; ++k) {
                 int parameterSize = int16_t(LoadU16(groups + p));
                 int type = int16_t(LoadU16(groups + p + 2));
                 out << "    param type " << type << " size " << parameterSize << ':';
-                if (parameterSize < 4 || p + size_t(parameterSize) > elementEnd) {
+                if (parameterSize < int(kParameterHeadSize) || p + size_t(parameterSize) > elementEnd) {
                     out << " broken\n";
                     break;
                 }
-                const uint8_t* data = groups + p + 4;
-                size_t dataSize = size_t(parameterSize) - 4;
-                bool expression = type == 15 || type == 22 || type == 23 || type == 27 || type == 28 ||
-                                  type == 45 || type == 46 || type == 52 || type == 53 || type == 54 ||
-                                  type == 59 || type == 62;
-                if (expression && dataSize >= 2) {
-                    out << " [" << LoadU16(data) << "] " << DisassembleTokens(data + 2, dataSize - 2);
+                const uint8_t* data = groups + p + kParameterHeadSize;
+                size_t dataSize = size_t(parameterSize) - kParameterHeadSize;
+                if (IsExpressionType(type) && dataSize >= 2) {
+                    out << " [" << U16At(data) << "] " << DisassembleTokens(data + 2, dataSize - 2);
                 } else {
                     for (size_t b = 0; b < dataSize && b < 24; ++b) {
                         char hex[4];

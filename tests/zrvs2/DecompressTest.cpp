@@ -71,21 +71,48 @@ TEST(Decompress, RefusesEveryMismatch) {
         int code;
     };
     const Case kCases[] = {
-        {"destination one byte short", packed, 4999, p, kZsFileErrorData},
-        {"destination one byte long", packed, 5001, p, kZsFileErrorData},
-        {"packed size too small", packed, 5000, p - 1, kZsFileErrorData},
-        {"packed size beyond the stream",
-         [&] {
-             auto f = packed;
-             f.resize(p + 4);
-             return f;
-         }(),
-         5000, p + 4, kZsFileErrorData},
-        {"packed size beyond the file", packed, 5000, p + 1, kZsFileErrorRead},
-        {"corrupted body", flipped, 5000, p, kZsFileErrorData},
-        {"corrupted check value", badCheck, 5000, p, kZsFileErrorData},
-        {"not a stream at all", garbage, 100, 64, kZsFileErrorData},
-        {"no packed bytes", {}, 10, 0, kZsFileErrorData},
+        {.what = "destination one byte short",
+         .file = packed,
+         .size = 4999,
+         .packedSize = p,
+         .code = kZsFileErrorData},
+        {.what = "destination one byte long",
+         .file = packed,
+         .size = 5001,
+         .packedSize = p,
+         .code = kZsFileErrorData},
+        {.what = "packed size too small",
+         .file = packed,
+         .size = 5000,
+         .packedSize = p - 1,
+         .code = kZsFileErrorData},
+        {.what = "packed size beyond the stream",
+         .file =
+             [&] {
+                 auto f = packed;
+                 f.resize(p + 4);
+                 return f;
+             }(),
+         .size = 5000,
+         .packedSize = p + 4,
+         .code = kZsFileErrorData},
+        {.what = "packed size beyond the file",
+         .file = packed,
+         .size = 5000,
+         .packedSize = p + 1,
+         .code = kZsFileErrorRead},
+        {.what = "corrupted body", .file = flipped, .size = 5000, .packedSize = p, .code = kZsFileErrorData},
+        {.what = "corrupted check value",
+         .file = badCheck,
+         .size = 5000,
+         .packedSize = p,
+         .code = kZsFileErrorData},
+        {.what = "not a stream at all",
+         .file = garbage,
+         .size = 100,
+         .packedSize = 64,
+         .code = kZsFileErrorData},
+        {.what = "no packed bytes", .file = {}, .size = 10, .packedSize = 0, .code = kZsFileErrorData},
     };
     for (const Case& c : kCases) EXPECT_EQ(Unpack(c.file, c.size, c.packedSize).code, c.code) << c.what;
 }

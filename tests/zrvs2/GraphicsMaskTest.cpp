@@ -122,9 +122,11 @@ TEST(GraphicsMask, PlanesTakeRectanglesMasksAndScrolls) {
         int x, y, value;
     };
     const Case kCases[] = {
-        {"inside", 10, 2, 1},      {"left and top edges", -30, -2, 1},
-        {"right edge", 100, 3, 1}, {"far outside", 500, 0, 1},
-        {"clearing", 33, 1, 0},
+        {.what = "inside", .x = 10, .y = 2, .value = 1},
+        {.what = "left and top edges", .x = -30, .y = -2, .value = 1},
+        {.what = "right edge", .x = 100, .y = 3, .value = 1},
+        {.what = "far outside", .x = 500, .y = 0, .value = 1},
+        {.what = "clearing", .x = 33, .y = 1, .value = 0},
     };
     for (const Case& c : kCases) {
         ZsMask plane;

@@ -41,64 +41,108 @@ TEST(GraphicsShape, OutlinesAndFillsArePixelExact) {
         const char* expected;
     };
     const Case kCases[] = {
-        {"rectangle outline", 6, 4, [](ZsSurface* s) { ZsSurfaceRect(s, 0, 0, 6, 4, 1, kInk); },
-         "######\n#....#\n#....#\n######\n"},
-        {"thick outline, corners given backwards", 6, 5,
-         [](ZsSurface* s) { ZsSurfaceRect(s, 6, 5, 0, 0, 2, kInk); },
-         "######\n######\n##..##\n######\n######\n"},
-        {"outline thicker than the box fills it", 3, 3,
-         [](ZsSurface* s) { ZsSurfaceRect(s, 0, 0, 3, 3, 5, kInk); }, "###\n###\n###\n"},
-        {"filled ellipse", 6, 4,
-         [](ZsSurface* s) {
-             ZsRect r{0, 0, 6, 4};
-             ZsSurfaceFilledEllipse(s, &r, kInk, 0, 0, 1);
-         },
-         ".####.\n######\n######\n.####.\n"},
-        {"circle outline", 8, 8, [](ZsSurface* s) { ZsSurfaceEllipse(s, 0, 0, 8, 8, 1, kInk); },
-         "..####..\n.#....#.\n#......#\n#......#\n#......#\n#......#\n.#....#.\n..####..\n"},
-        {"filled rectangle keeps its border colour", 5, 4,
-         [](ZsSurface* s) {
-             ZsRect r{0, 0, 5, 4};
-             ZsSurfaceFilledRect(s, &r, 0x000080, 1, kInk, 1);
-         },
-         "#####\n#???#\n#???#\n#####\n"},
-        {"border alone", 4, 3,
-         [](ZsSurface* s) {
-             ZsRect r{0, 0, 4, 3};
-             ZsSurfaceFilledRect(s, &r, 0x000080, 1, kInk, 0);
-         },
-         "####\n#..#\n####\n"},
-        {"line down right", 5, 3, [](ZsSurface* s) { ZsSurfaceLine(s, 0, 0, 5, 3, 1, kInk); },
-         "##...\n..##.\n....#\n"},
-        {"line from the right corner stays in the box", 5, 3,
-         [](ZsSurface* s) { ZsSurfaceLine(s, 5, 0, 0, 3, 1, kInk); }, "...##\n.##..\n#....\n"},
-        {"flat line", 5, 3, [](ZsSurface* s) { ZsSurfaceLine(s, 1, 1, 4, 1, 1, kInk); },
-         ".....\n.###.\n.....\n"},
-        {"thick steep line", 5, 4, [](ZsSurface* s) { ZsSurfaceLine(s, 2, 0, 3, 4, 3, kInk); },
-         ".###.\n.###.\n.###.\n.###.\n"},
-        {"clipped by the surface", 4, 3, [](ZsSurface* s) { ZsSurfaceEllipse(s, -4, -4, 4, 4, 1, kInk); },
-         "...#\n...#\n..#.\n"},
-        {"clipped by the clip rectangle", 6, 4,
-         [](ZsSurface* s) {
-             ZsRect clip{0, 1, 4, 3};
-             ZsSurfaceSetClip(s, &clip);
-             ZsSurfaceRect(s, 0, 0, 6, 4, 1, kInk);
-         },
-         "......\n#.....\n#.....\n......\n"},
-        {"extreme corners draw nothing", 3, 3,
-         [](ZsSurface* s) {
-             ZsSurfaceRect(s, INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MAX, kInk);
-             ZsSurfaceLine(s, INT_MIN, 0, INT_MAX, 2, 2, kInk);
-             ZsRect r{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
-             ZsSurfaceFilledEllipse(s, &r, kInk, 3, kInk, 1);
-         },
-         "...\n...\n...\n"},
-        {"empty boxes draw nothing", 3, 3,
-         [](ZsSurface* s) {
-             ZsSurfaceRect(s, 1, 1, 1, 3, 1, kInk);
-             ZsSurfaceEllipse(s, 0, 2, 3, 2, 1, kInk);
-         },
-         "...\n...\n...\n"},
+        {.what = "rectangle outline",
+         .w = 6,
+         .h = 4,
+         .draw = [](ZsSurface* s) { ZsSurfaceRect(s, 0, 0, 6, 4, 1, kInk); },
+         .expected = "######\n#....#\n#....#\n######\n"},
+        {.what = "thick outline, corners given backwards",
+         .w = 6,
+         .h = 5,
+         .draw = [](ZsSurface* s) { ZsSurfaceRect(s, 6, 5, 0, 0, 2, kInk); },
+         .expected = "######\n######\n##..##\n######\n######\n"},
+        {.what = "outline thicker than the box fills it",
+         .w = 3,
+         .h = 3,
+         .draw = [](ZsSurface* s) { ZsSurfaceRect(s, 0, 0, 3, 3, 5, kInk); },
+         .expected = "###\n###\n###\n"},
+        {.what = "filled ellipse",
+         .w = 6,
+         .h = 4,
+         .draw =
+             [](ZsSurface* s) {
+                 ZsRect r{0, 0, 6, 4};
+                 ZsSurfaceFilledEllipse(s, &r, kInk, 0, 0, 1);
+             },
+         .expected = ".####.\n######\n######\n.####.\n"},
+        {.what = "circle outline",
+         .w = 8,
+         .h = 8,
+         .draw = [](ZsSurface* s) { ZsSurfaceEllipse(s, 0, 0, 8, 8, 1, kInk); },
+         .expected = "..####..\n.#....#.\n#......#\n#......#\n#......#\n#......#\n.#....#.\n..####..\n"},
+        {.what = "filled rectangle keeps its border colour",
+         .w = 5,
+         .h = 4,
+         .draw =
+             [](ZsSurface* s) {
+                 ZsRect r{0, 0, 5, 4};
+                 ZsSurfaceFilledRect(s, &r, 0x000080, 1, kInk, 1);
+             },
+         .expected = "#####\n#???#\n#???#\n#####\n"},
+        {.what = "border alone",
+         .w = 4,
+         .h = 3,
+         .draw =
+             [](ZsSurface* s) {
+                 ZsRect r{0, 0, 4, 3};
+                 ZsSurfaceFilledRect(s, &r, 0x000080, 1, kInk, 0);
+             },
+         .expected = "####\n#..#\n####\n"},
+        {.what = "line down right",
+         .w = 5,
+         .h = 3,
+         .draw = [](ZsSurface* s) { ZsSurfaceLine(s, 0, 0, 5, 3, 1, kInk); },
+         .expected = "##...\n..##.\n....#\n"},
+        {.what = "line from the right corner stays in the box",
+         .w = 5,
+         .h = 3,
+         .draw = [](ZsSurface* s) { ZsSurfaceLine(s, 5, 0, 0, 3, 1, kInk); },
+         .expected = "...##\n.##..\n#....\n"},
+        {.what = "flat line",
+         .w = 5,
+         .h = 3,
+         .draw = [](ZsSurface* s) { ZsSurfaceLine(s, 1, 1, 4, 1, 1, kInk); },
+         .expected = ".....\n.###.\n.....\n"},
+        {.what = "thick steep line",
+         .w = 5,
+         .h = 4,
+         .draw = [](ZsSurface* s) { ZsSurfaceLine(s, 2, 0, 3, 4, 3, kInk); },
+         .expected = ".###.\n.###.\n.###.\n.###.\n"},
+        {.what = "clipped by the surface",
+         .w = 4,
+         .h = 3,
+         .draw = [](ZsSurface* s) { ZsSurfaceEllipse(s, -4, -4, 4, 4, 1, kInk); },
+         .expected = "...#\n...#\n..#.\n"},
+        {.what = "clipped by the clip rectangle",
+         .w = 6,
+         .h = 4,
+         .draw =
+             [](ZsSurface* s) {
+                 ZsRect clip{0, 1, 4, 3};
+                 ZsSurfaceSetClip(s, &clip);
+                 ZsSurfaceRect(s, 0, 0, 6, 4, 1, kInk);
+             },
+         .expected = "......\n#.....\n#.....\n......\n"},
+        {.what = "extreme corners draw nothing",
+         .w = 3,
+         .h = 3,
+         .draw =
+             [](ZsSurface* s) {
+                 ZsSurfaceRect(s, INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MAX, kInk);
+                 ZsSurfaceLine(s, INT_MIN, 0, INT_MAX, 2, 2, kInk);
+                 ZsRect r{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+                 ZsSurfaceFilledEllipse(s, &r, kInk, 3, kInk, 1);
+             },
+         .expected = "...\n...\n...\n"},
+        {.what = "empty boxes draw nothing",
+         .w = 3,
+         .h = 3,
+         .draw =
+             [](ZsSurface* s) {
+                 ZsSurfaceRect(s, 1, 1, 1, 3, 1, kInk);
+                 ZsSurfaceEllipse(s, 0, 2, 3, 2, 1, kInk);
+             },
+         .expected = "...\n...\n...\n"},
     };
     for (const Case& c : kCases) {
         Canvas canvas(c.w, c.h);

@@ -60,18 +60,21 @@ TEST_F(Conditions, TouchingIsTestedByBodyShapeAndType) {
         intptr_t expected;
     };
     const Case cases[] = {
-        {"box on floor", 30, {I(1), I(0)}, 1},
-        {"floor under box", 30, {I(0), I(1)}, 1},
-        {"box and the hanging body", 30, {I(1), I(2)}, 0},
-        {"no such body", 30, {I(1), I(7)}, 0},
-        {"box's square on floor", 31, {I(1), I(0), I(0), I(0)}, 1},
-        {"box's sensor circle far above", 31, {I(1), I(1), I(0), I(0)}, 0},
-        {"no such shape", 31, {I(1), I(2), I(0), I(0)}, 0},
-        {"box touches type 1", 32, {I(1), I(1)}, 1},
-        {"box touches no type 3", 32, {I(1), I(3)}, 0},
-        {"floor touches type 2", 32, {I(0), I(2)}, 1},
-        {"box's square touches type 1", 33, {I(1), I(0), I(1)}, 1},
-        {"box's circle does not", 33, {I(1), I(1), I(1)}, 0},
+        {.what = "box on floor", .code = 30, .parameters = {I(1), I(0)}, .expected = 1},
+        {.what = "floor under box", .code = 30, .parameters = {I(0), I(1)}, .expected = 1},
+        {.what = "box and the hanging body", .code = 30, .parameters = {I(1), I(2)}, .expected = 0},
+        {.what = "no such body", .code = 30, .parameters = {I(1), I(7)}, .expected = 0},
+        {.what = "box's square on floor", .code = 31, .parameters = {I(1), I(0), I(0), I(0)}, .expected = 1},
+        {.what = "box's sensor circle far above",
+         .code = 31,
+         .parameters = {I(1), I(1), I(0), I(0)},
+         .expected = 0},
+        {.what = "no such shape", .code = 31, .parameters = {I(1), I(2), I(0), I(0)}, .expected = 0},
+        {.what = "box touches type 1", .code = 32, .parameters = {I(1), I(1)}, .expected = 1},
+        {.what = "box touches no type 3", .code = 32, .parameters = {I(1), I(3)}, .expected = 0},
+        {.what = "floor touches type 2", .code = 32, .parameters = {I(0), I(2)}, .expected = 1},
+        {.what = "box's square touches type 1", .code = 33, .parameters = {I(1), I(0), I(1)}, .expected = 1},
+        {.what = "box's circle does not", .code = 33, .parameters = {I(1), I(1), I(1)}, .expected = 0},
     };
     for (const Case& c : cases) {
         host.actionParameters.assign(c.parameters.begin(), c.parameters.end());
@@ -89,15 +92,51 @@ TEST_F(Conditions, ShapeKindsAndFlagsAreTestedByIdAndByObject) {
         std::vector<int16_t> kept; // objects 1, 2, 3 whose body's shape of that number passes
     };
     const Case cases[] = {
-        {"a box is a polygon", 48, 49, 1, 0, 1, {1, 2, 3}},
-        {"a circle is not a polygon", 48, 49, 1, 1, 0, {}},
-        {"a circle", 50, 51, 1, 1, 1, {2}},
-        {"a box is no circle", 50, 51, 1, 0, 0, {}},
-        {"a quick polygon", 48, 49, 2, 0, 1, {1, 2, 3}},
-        {"no edge", 52, 53, 2, 0, 0, {}},
-        {"the sensor", 46, 47, 1, 1, 1, {2}},
-        {"a solid shape", 46, 47, 1, 0, 0, {}},
-        {"no such shape", 50, 51, 1, 5, 0, {}},
+        {.what = "a box is a polygon",
+         .byId = 48,
+         .byObject = 49,
+         .body = 1,
+         .shape = 0,
+         .expected = 1,
+         .kept = {1, 2, 3}},
+        {.what = "a circle is not a polygon",
+         .byId = 48,
+         .byObject = 49,
+         .body = 1,
+         .shape = 1,
+         .expected = 0,
+         .kept = {}},
+        {.what = "a circle", .byId = 50, .byObject = 51, .body = 1, .shape = 1, .expected = 1, .kept = {2}},
+        {.what = "a box is no circle",
+         .byId = 50,
+         .byObject = 51,
+         .body = 1,
+         .shape = 0,
+         .expected = 0,
+         .kept = {}},
+        {.what = "a quick polygon",
+         .byId = 48,
+         .byObject = 49,
+         .body = 2,
+         .shape = 0,
+         .expected = 1,
+         .kept = {1, 2, 3}},
+        {.what = "no edge", .byId = 52, .byObject = 53, .body = 2, .shape = 0, .expected = 0, .kept = {}},
+        {.what = "the sensor", .byId = 46, .byObject = 47, .body = 1, .shape = 1, .expected = 1, .kept = {2}},
+        {.what = "a solid shape",
+         .byId = 46,
+         .byObject = 47,
+         .body = 1,
+         .shape = 0,
+         .expected = 0,
+         .kept = {}},
+        {.what = "no such shape",
+         .byId = 50,
+         .byObject = 51,
+         .body = 1,
+         .shape = 5,
+         .expected = 0,
+         .kept = {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,8 +193,13 @@ TEST_F(Conditions, ContactResultsSwapTheirSidesAndObeyCoulomb) {
     std::vector<Seen> seen;
     host.onRaise = [&](int32_t condition) {
         if (condition != 0) return;
-        seen.push_back({physics->integer(31), physics->integer(32), physics->integer(121),
-                        physics->integer(122), physics->real(35), physics->real(37), physics->real(36)});
+        seen.push_back({.body1 = physics->integer(31),
+                        .body2 = physics->integer(32),
+                        .type1 = physics->integer(121),
+                        .type2 = physics->integer(122),
+                        .angle = physics->real(35),
+                        .tangent = physics->real(37),
+                        .normal = physics->real(36)});
     };
     physics->handle();
     host.onRaise = nullptr;

@@ -25,8 +25,16 @@ TEST_F(Controllers, ForceAndAccelerationControllersObeyNewton) {
         float heavyAfter, lightAfter; // x velocity after one second of (3, 0)
     };
     const Case cases[] = {
-        {"constant force: a = F / m", 314, 341, 1.5f, 3.0f},
-        {"constant acceleration: a whatever the mass", 315, 340, 3.0f, 3.0f},
+        {.what = "constant force: a = F / m",
+         .create = 314,
+         .set = 341,
+         .heavyAfter = 1.5f,
+         .lightAfter = 3.0f},
+        {.what = "constant acceleration: a whatever the mass",
+         .create = 315,
+         .set = 340,
+         .heavyAfter = 3.0f,
+         .lightAfter = 3.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -56,10 +64,13 @@ TEST_F(Controllers, GravityPullsByTheInverseSquareOrTheInverseDistance) {
     };
     const float g = 3.0f, r = 2.0f, m1 = 2.0f, m2 = 1.0f;
     const Case cases[] = {
-        {"inverse square", 1, 0.0f, g * m1 * m2 / (r * r)},
-        {"inverse distance", 0, 0.0f, g * m1 * m2 / r},
-        {"any other value is the inverse distance", 2, 0.0f, g * m1 * m2 / r},
-        {"capped by the max force", 0, 0.5f, 0.5f},
+        {.what = "inverse square", .inverseSquare = 1, .maxForce = 0.0f, .force = g * m1 * m2 / (r * r)},
+        {.what = "inverse distance", .inverseSquare = 0, .maxForce = 0.0f, .force = g * m1 * m2 / r},
+        {.what = "any other value is the inverse distance",
+         .inverseSquare = 2,
+         .maxForce = 0.0f,
+         .force = g * m1 * m2 / r},
+        {.what = "capped by the max force", .inverseSquare = 0, .maxForce = 0.5f, .force = 0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,10 +98,26 @@ TEST_F(Controllers, TensorDampingAddsTheModelTimesTheVelocity) {
     };
     const float dt = kStep;
     const Case cases[] = {
-        {"diagonal", {-1.0f, 0.0f, 0.0f, -2.0f}, 0.0f, 2.0f * (1.0f - dt), 3.0f * (1.0f - 2.0f * dt)},
-        {"second column", {0.0f, 0.0f, -1.0f, 0.0f}, 0.0f, 2.0f - 3.0f * dt, 3.0f},
-        {"first column", {0.0f, 4.0f, 0.0f, 0.0f}, 0.0f, 2.0f, 3.0f + 8.0f * dt},
-        {"capped timestep", {-1.0f, 0.0f, 0.0f, -1.0f}, 0.001f, 2.0f * 0.999f, 3.0f * 0.999f},
+        {.what = "diagonal",
+         .model = {-1.0f, 0.0f, 0.0f, -2.0f},
+         .maxTimestep = 0.0f,
+         .vx = 2.0f * (1.0f - dt),
+         .vy = 3.0f * (1.0f - 2.0f * dt)},
+        {.what = "second column",
+         .model = {0.0f, 0.0f, -1.0f, 0.0f},
+         .maxTimestep = 0.0f,
+         .vx = 2.0f - 3.0f * dt,
+         .vy = 3.0f},
+        {.what = "first column",
+         .model = {0.0f, 4.0f, 0.0f, 0.0f},
+         .maxTimestep = 0.0f,
+         .vx = 2.0f,
+         .vy = 3.0f + 8.0f * dt},
+        {.what = "capped timestep",
+         .model = {-1.0f, 0.0f, 0.0f, -1.0f},
+         .maxTimestep = 0.001f,
+         .vx = 2.0f * 0.999f,
+         .vy = 3.0f * 0.999f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,10 +144,30 @@ TEST_F(Controllers, ABuoyantBoxFloatsAtTheDepthArchimedesGives) {
         bool ghost;    // a second shape without density hangs below: it neither floats nor displaces
     };
     const Case cases[] = {
-        {"half", 0.5f, 1.0f, 300.0f, false, false},
-        {"a quarter", 0.25f, 1.0f, 300.0f, true, false},
-        {"three quarters, denser fluid", 1.5f, 2.0f, 260.0f, true, false},
-        {"half, with a shape that has no density", 0.5f, 1.0f, 300.0f, false, true},
+        {.what = "half",
+         .boxDensity = 0.5f,
+         .fluidDensity = 1.0f,
+         .surface = 300.0f,
+         .bySetter = false,
+         .ghost = false},
+        {.what = "a quarter",
+         .boxDensity = 0.25f,
+         .fluidDensity = 1.0f,
+         .surface = 300.0f,
+         .bySetter = true,
+         .ghost = false},
+        {.what = "three quarters, denser fluid",
+         .boxDensity = 1.5f,
+         .fluidDensity = 2.0f,
+         .surface = 260.0f,
+         .bySetter = true,
+         .ghost = false},
+        {.what = "half, with a shape that has no density",
+         .boxDensity = 0.5f,
+         .fluidDensity = 1.0f,
+         .surface = 300.0f,
+         .bySetter = false,
+         .ghost = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

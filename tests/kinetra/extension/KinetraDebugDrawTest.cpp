@@ -71,14 +71,14 @@ TEST_F(DebugDrawing, EveryShapeKindJointAndTransformShowsOnTheOverlay) {
         bool painted;
     };
     const Spot spots[] = {
-        {"the circle's outline", 70, 50, true},
-        {"inside the circle", 50, 65, true},
-        {"the box's outline", 130, 45, true},
-        {"inside the box", 140, 55, true},
-        {"the edge", 100, 150, true},
-        {"the joint between the centres", 100, 50, true},
-        {"outside everything", 100, 100, false},
-        {"beside the edge", 100, 160, false},
+        {.what = "the circle's outline", .x = 70, .y = 50, .painted = true},
+        {.what = "inside the circle", .x = 50, .y = 65, .painted = true},
+        {.what = "the box's outline", .x = 130, .y = 45, .painted = true},
+        {.what = "inside the box", .x = 140, .y = 55, .painted = true},
+        {.what = "the edge", .x = 100, .y = 150, .painted = true},
+        {.what = "the joint between the centres", .x = 100, .y = 50, .painted = true},
+        {.what = "outside everything", .x = 100, .y = 100, .painted = false},
+        {.what = "beside the edge", .x = 100, .y = 160, .painted = false},
     };
     for (const Spot& s : spots) EXPECT_EQ(overlay.pixel(s.x, s.y) != 0, s.painted) << s.what;
     // Each body's transform, drawn last: a red axis along its x, a green one up the screen.

@@ -124,9 +124,13 @@ TEST_F(KinetraObject, WorldSettingsActionsKeepTheirRanges) {
         int expression;
         float expected;
     };
-    const Case cases[] = {{5, F(-0.5f), 9, 0.0f}, {5, F(0.25f), 9, 0.25f}, {6, I(0), 11, 1.0f},
-                          {6, I(-3), 11, 1.0f},   {6, I(5), 11, 5.0f},     {7, I(0), 12, 1.0f},
-                          {7, I(7), 12, 7.0f}};
+    const Case cases[] = {{.action = 5, .value = F(-0.5f), .expression = 9, .expected = 0.0f},
+                          {.action = 5, .value = F(0.25f), .expression = 9, .expected = 0.25f},
+                          {.action = 6, .value = I(0), .expression = 11, .expected = 1.0f},
+                          {.action = 6, .value = I(-3), .expression = 11, .expected = 1.0f},
+                          {.action = 6, .value = I(5), .expression = 11, .expected = 5.0f},
+                          {.action = 7, .value = I(0), .expression = 12, .expected = 1.0f},
+                          {.action = 7, .value = I(7), .expression = 12, .expected = 7.0f}};
     for (const Case& c : cases) {
         physics.action(c.action, {c.value});
         EXPECT_FLOAT_EQ(physics.real(c.expression), c.expected) << c.action;

@@ -43,26 +43,50 @@ TEST_F(Queries, RayCastsKeepToTheirMaskAndTargetType) {
         float singleX;
     };
     const Case cases[] = {
-        {"no filter", {}, {0, 1, 2}, 0, 90.0f},
-        {"mask 2|4", {{246, {I(6)}}}, {1, 2}, 1, 190.0f},
-        {"mask 4", {{246, {I(4)}}}, {2}, 2, 290.0f},
-        {"mask 8: nothing", {{246, {I(8)}}}, {}, -1, 0.0f},
-        {"mask removed", {{246, {I(4)}}, {247, {}}}, {0, 1, 2}, 0, 90.0f},
-        {"target type 9 marked with 2", {{186, {I(9), I(2)}}, {244, {I(9)}}}, {1}, 1, 190.0f},
-        {"target type 9 marked with 1 and 3",
-         {{186, {I(1), I(9)}}, {186, {I(9), I(3)}}, {244, {I(9)}}},
-         {0, 2},
-         0,
-         90.0f},
-        {"target type, nothing marked", {{244, {I(9)}}}, {}, -1, 0.0f},
-        {"target type disabled with 2", {{187, {I(9), I(2)}}, {244, {I(9)}}}, {}, -1, 0.0f},
-        {"target type and mask",
-         {{186, {I(9), I(1)}}, {186, {I(9), I(3)}}, {244, {I(9)}}, {246, {I(4)}}},
-         {2},
-         2,
-         290.0f},
-        {"target type removed", {{244, {I(9)}}, {245, {}}}, {0, 1, 2}, 0, 90.0f},
-        {"target type out of range is ignored", {{244, {I(40)}}}, {0, 1, 2}, 0, 90.0f},
+        {.what = "no filter", .filters = {}, .multi = {0, 1, 2}, .single = 0, .singleX = 90.0f},
+        {.what = "mask 2|4", .filters = {{246, {I(6)}}}, .multi = {1, 2}, .single = 1, .singleX = 190.0f},
+        {.what = "mask 4", .filters = {{246, {I(4)}}}, .multi = {2}, .single = 2, .singleX = 290.0f},
+        {.what = "mask 8: nothing", .filters = {{246, {I(8)}}}, .multi = {}, .single = -1, .singleX = 0.0f},
+        {.what = "mask removed",
+         .filters = {{246, {I(4)}}, {247, {}}},
+         .multi = {0, 1, 2},
+         .single = 0,
+         .singleX = 90.0f},
+        {.what = "target type 9 marked with 2",
+         .filters = {{186, {I(9), I(2)}}, {244, {I(9)}}},
+         .multi = {1},
+         .single = 1,
+         .singleX = 190.0f},
+        {.what = "target type 9 marked with 1 and 3",
+         .filters = {{186, {I(1), I(9)}}, {186, {I(9), I(3)}}, {244, {I(9)}}},
+         .multi = {0, 2},
+         .single = 0,
+         .singleX = 90.0f},
+        {.what = "target type, nothing marked",
+         .filters = {{244, {I(9)}}},
+         .multi = {},
+         .single = -1,
+         .singleX = 0.0f},
+        {.what = "target type disabled with 2",
+         .filters = {{187, {I(9), I(2)}}, {244, {I(9)}}},
+         .multi = {},
+         .single = -1,
+         .singleX = 0.0f},
+        {.what = "target type and mask",
+         .filters = {{186, {I(9), I(1)}}, {186, {I(9), I(3)}}, {244, {I(9)}}, {246, {I(4)}}},
+         .multi = {2},
+         .single = 2,
+         .singleX = 290.0f},
+        {.what = "target type removed",
+         .filters = {{244, {I(9)}}, {245, {}}},
+         .multi = {0, 1, 2},
+         .single = 0,
+         .singleX = 90.0f},
+        {.what = "target type out of range is ignored",
+         .filters = {{244, {I(40)}}},
+         .multi = {0, 1, 2},
+         .single = 0,
+         .singleX = 90.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,13 +144,13 @@ TEST_F(Queries, PointAndZoneTestsRaiseOncePerShapeInside) {
         std::vector<int32_t> bodies;
     };
     const Case cases[] = {
-        {"a point in the middle box", 300, {205, 95}, {1}},
-        {"a point between boxes", 300, {150, 100}, {}},
-        {"a zone over two", 301, {95, 95, 205, 105}, {0, 1}},
-        {"a zone over all", 301, {0, 0, 400, 200}, {0, 1, 2}},
-        {"a reversed zone", 301, {205, 105, 95, 95}, {}},
-        {"a zone past the world", 301, {-2500, 0, 400, 200}, {}},
-        {"a point on the world's edge", 300, {2000, 100}, {}},
+        {.what = "a point in the middle box", .code = 300, .at = {205, 95}, .bodies = {1}},
+        {.what = "a point between boxes", .code = 300, .at = {150, 100}, .bodies = {}},
+        {.what = "a zone over two", .code = 301, .at = {95, 95, 205, 105}, .bodies = {0, 1}},
+        {.what = "a zone over all", .code = 301, .at = {0, 0, 400, 200}, .bodies = {0, 1, 2}},
+        {.what = "a reversed zone", .code = 301, .at = {205, 105, 95, 95}, .bodies = {}},
+        {.what = "a zone past the world", .code = 301, .at = {-2500, 0, 400, 200}, .bodies = {}},
+        {.what = "a point on the world's edge", .code = 300, .at = {2000, 100}, .bodies = {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,10 +188,10 @@ TEST_F(Queries, EnumerationsLeaveTheirIdsBehind) {
     };
     // Body 1 (a circle) is newer than body 0 (a box); one revolute joint between them.
     const Case cases[] = {
-        {349, {57, 57}, -2, -2, -2},
-        {350, {58, 62, 58, 61}, -1, -1, -2},
-        {351, {59, 64}, -2, -2, -2},
-        {353, {57, 58, 62, 57, 58, 61, 59, 64}, -2, -2, -1},
+        {.code = 349, .raised = {57, 57}, .body = -2, .shape = -2, .joint = -2},
+        {.code = 350, .raised = {58, 62, 58, 61}, .body = -1, .shape = -1, .joint = -2},
+        {.code = 351, .raised = {59, 64}, .body = -2, .shape = -2, .joint = -2},
+        {.code = 353, .raised = {57, 58, 62, 57, 58, 61, 59, 64}, .body = -2, .shape = -2, .joint = -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

@@ -124,34 +124,44 @@ TEST_F(BodyStrings, EveryActionThatReadsABodyStringMakesItsBody) {
         float x, y;
     };
     const Case cases[] = {
-        {"quick at a point",
-         [&](PhysicsObject& p, HostObject&) {
-             p.action(327, {T(text), F(100.0f), F(60.0f), F(0.0f)});
-         },
-         100, 60},
-        {"quick at an object",
-         [&](PhysicsObject& p, HostObject& o) {
-             p.action(326, {T(text), O(o.object()), F(10.0f), F(0.0f), I(0), I(0)});
-         },
-         60, 40},
-        {"current definition",
-         [&](PhysicsObject& p, HostObject&) {
-             p.action(324, {T(text)});
-             p.action(23, {F(100.0f), F(60.0f), F(0.0f)});
-         },
-         100, 60},
-        {"stored definition",
-         [&](PhysicsObject& p, HostObject&) {
-             p.action(325, {I(1), T(text)});
-             p.action(261, {I(1), F(100.0f), F(60.0f), F(0.0f)});
-         },
-         100, 60},
-        {"stored definition at an object",
-         [&](PhysicsObject& p, HostObject& o) {
-             p.action(325, {I(1), T(text)});
-             p.action(260, {I(1), O(o.object()), F(10.0f), F(0.0f), I(0), I(0)});
-         },
-         60, 40},
+        {.what = "quick at a point",
+         .make =
+             [&](PhysicsObject& p, HostObject&) {
+                 p.action(327, {T(text), F(100.0f), F(60.0f), F(0.0f)});
+             },
+         .x = 100,
+         .y = 60},
+        {.what = "quick at an object",
+         .make =
+             [&](PhysicsObject& p, HostObject& o) {
+                 p.action(326, {T(text), O(o.object()), F(10.0f), F(0.0f), I(0), I(0)});
+             },
+         .x = 60,
+         .y = 40},
+        {.what = "current definition",
+         .make =
+             [&](PhysicsObject& p, HostObject&) {
+                 p.action(324, {T(text)});
+                 p.action(23, {F(100.0f), F(60.0f), F(0.0f)});
+             },
+         .x = 100,
+         .y = 60},
+        {.what = "stored definition",
+         .make =
+             [&](PhysicsObject& p, HostObject&) {
+                 p.action(325, {I(1), T(text)});
+                 p.action(261, {I(1), F(100.0f), F(60.0f), F(0.0f)});
+             },
+         .x = 100,
+         .y = 60},
+        {.what = "stored definition at an object",
+         .make =
+             [&](PhysicsObject& p, HostObject& o) {
+                 p.action(325, {I(1), T(text)});
+                 p.action(260, {I(1), O(o.object()), F(10.0f), F(0.0f), I(0), I(0)});
+             },
+         .x = 60,
+         .y = 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,22 +194,152 @@ TEST_F(Strings, EveryShapeKeyAndSpellingReachesTheShape) {
         float radius, centreX; // circles
     };
     const Case cases[] = {
-        {"c:(r=10 p=20,0 d=2 f=0.3 e=0.4 ct=5 cb=6 mb=7 gi=-1 s)", 0, 1, 0.3f, 0.4f, 2, 5, 6, 7, -1, 1, 10,
-         120},
-        {"circle:(radius=15 pos=-20,0 density=3 friction=0.1 elasticity=0.9 colltype=2 category=3 mask=9 "
-         "groupindex=4 sensor)",
-         0, 1, 0.1f, 0.9f, 3, 2, 3, 9, 4, 1, 15, 80},
-        {"c:(position=0,0 r=5 collisiontype=8 categorybits=12 maskbits=10)", 0, 1, 0.2f, 0, 0, 8, 12, 10, 0,
-         0, 5, 100},
-        {"p:(v=(0,0,40,0,0,20) d=1)", 1, 1, 0.2f, 0, 1, 0, 1, 0xFFFF, 0, 0, 0, 0},
-        {"polygon:(verts=[0,0,40,0,0,20] d=1)", 1, 1, 0.2f, 0, 1, 0, 1, 0xFFFF, 0, 0, 0, 0},
-        {"p:(vertices={0:0=40:0,0,20} d=1)", 1, 1, 0.2f, 0, 1, 0, 1, 0xFFFF, 0, 0, 0, 0},
+        {.text = "c:(r=10 p=20,0 d=2 f=0.3 e=0.4 ct=5 cb=6 mb=7 gi=-1 s)",
+         .type = 0,
+         .shapes = 1,
+         .friction = 0.3f,
+         .elasticity = 0.4f,
+         .density = 2,
+         .collisionType = 5,
+         .category = 6,
+         .mask = 7,
+         .group = -1,
+         .sensor = 1,
+         .radius = 10,
+         .centreX = 120},
+        {.text =
+             "circle:(radius=15 pos=-20,0 density=3 friction=0.1 elasticity=0.9 colltype=2 category=3 mask=9 "
+             "groupindex=4 sensor)",
+         .type = 0,
+         .shapes = 1,
+         .friction = 0.1f,
+         .elasticity = 0.9f,
+         .density = 3,
+         .collisionType = 2,
+         .category = 3,
+         .mask = 9,
+         .group = 4,
+         .sensor = 1,
+         .radius = 15,
+         .centreX = 80},
+        {.text = "c:(position=0,0 r=5 collisiontype=8 categorybits=12 maskbits=10)",
+         .type = 0,
+         .shapes = 1,
+         .friction = 0.2f,
+         .elasticity = 0,
+         .density = 0,
+         .collisionType = 8,
+         .category = 12,
+         .mask = 10,
+         .group = 0,
+         .sensor = 0,
+         .radius = 5,
+         .centreX = 100},
+        {.text = "p:(v=(0,0,40,0,0,20) d=1)",
+         .type = 1,
+         .shapes = 1,
+         .friction = 0.2f,
+         .elasticity = 0,
+         .density = 1,
+         .collisionType = 0,
+         .category = 1,
+         .mask = 0xFFFF,
+         .group = 0,
+         .sensor = 0,
+         .radius = 0,
+         .centreX = 0},
+        {.text = "polygon:(verts=[0,0,40,0,0,20] d=1)",
+         .type = 1,
+         .shapes = 1,
+         .friction = 0.2f,
+         .elasticity = 0,
+         .density = 1,
+         .collisionType = 0,
+         .category = 1,
+         .mask = 0xFFFF,
+         .group = 0,
+         .sensor = 0,
+         .radius = 0,
+         .centreX = 0},
+        {.text = "p:(vertices={0:0=40:0,0,20} d=1)",
+         .type = 1,
+         .shapes = 1,
+         .friction = 0.2f,
+         .elasticity = 0,
+         .density = 1,
+         .collisionType = 0,
+         .category = 1,
+         .mask = 0xFFFF,
+         .group = 0,
+         .sensor = 0,
+         .radius = 0,
+         .centreX = 0},
         // A chain is looped unless an action opens it: the flag only restates it.
-        {"e:(v=(0,0,40,0,40,40))", 2, 3, 0.2f, 0, 0, 0, 1, 0xFFFF, 0, 0, 0, 0},
-        {"edge:(v=(0,0,40,0,40,40) l)", 2, 3, 0.2f, 0, 0, 0, 1, 0xFFFF, 0, 0, 0, 0},
-        {"e:(v=(0,0,40,0,40,40) loop)", 2, 3, 0.2f, 0, 0, 0, 1, 0xFFFF, 0, 0, 0, 0},
-        {"e:(v=(0,0,40,0,40,40) looped)", 2, 3, 0.2f, 0, 0, 0, 1, 0xFFFF, 0, 0, 0, 0},
-        {"e:(v=(0,0,40,0,40,40) islooped)", 2, 3, 0.2f, 0, 0, 0, 1, 0xFFFF, 0, 0, 0, 0},
+        {.text = "e:(v=(0,0,40,0,40,40))",
+         .type = 2,
+         .shapes = 3,
+         .friction = 0.2f,
+         .elasticity = 0,
+         .density = 0,
+         .collisionType = 0,
+         .category = 1,
+         .mask = 0xFFFF,
+         .group = 0,
+         .sensor = 0,
+         .radius = 0,
+         .centreX = 0},
+        {.text = "edge:(v=(0,0,40,0,40,40) l)",
+         .type = 2,
+         .shapes = 3,
+         .friction = 0.2f,
+         .elasticity = 0,
+         .density = 0,
+         .collisionType = 0,
+         .category = 1,
+         .mask = 0xFFFF,
+         .group = 0,
+         .sensor = 0,
+         .radius = 0,
+         .centreX = 0},
+        {.text = "e:(v=(0,0,40,0,40,40) loop)",
+         .type = 2,
+         .shapes = 3,
+         .friction = 0.2f,
+         .elasticity = 0,
+         .density = 0,
+         .collisionType = 0,
+         .category = 1,
+         .mask = 0xFFFF,
+         .group = 0,
+         .sensor = 0,
+         .radius = 0,
+         .centreX = 0},
+        {.text = "e:(v=(0,0,40,0,40,40) looped)",
+         .type = 2,
+         .shapes = 3,
+         .friction = 0.2f,
+         .elasticity = 0,
+         .density = 0,
+         .collisionType = 0,
+         .category = 1,
+         .mask = 0xFFFF,
+         .group = 0,
+         .sensor = 0,
+         .radius = 0,
+         .centreX = 0},
+        {.text = "e:(v=(0,0,40,0,40,40) islooped)",
+         .type = 2,
+         .shapes = 3,
+         .friction = 0.2f,
+         .elasticity = 0,
+         .density = 0,
+         .collisionType = 0,
+         .category = 1,
+         .mask = 0xFFFF,
+         .group = 0,
+         .sensor = 0,
+         .radius = 0,
+         .centreX = 0},
     };
     for (const Case& c : cases) {
         for (int code : {329, 328, 322, 323}) {

@@ -1,0 +1,268 @@
+#pragma once
+// Object kinds, event codes and the condition, action and expression numbers of the system
+// kinds. Stored programs name their routines by these numbers, so every one of them is part of
+// the stored format: the routine tables, the preparation, the evaluation and the validator read
+// them from here, and the application writer's assembler writes them from here.
+#include <cstdint>
+
+// Object kinds: the seven system kinds, backdrops, built-in objects and extensions.
+namespace ObjectKind {
+inline constexpr int16_t kPlayer = -7;
+inline constexpr int16_t kKeyboard = -6;
+inline constexpr int16_t kCreate = -5;
+inline constexpr int16_t kTimer = -4;
+inline constexpr int16_t kStoryboard = -3;
+inline constexpr int16_t kSound = -2;
+inline constexpr int16_t kSystem = -1;
+inline constexpr int16_t kOperator = 0; // expression tokens only; also a backdrop kind in elements
+inline constexpr int16_t kBackdrop = 1;
+inline constexpr int16_t kActive = 2;
+inline constexpr int16_t kText = 3;
+inline constexpr int16_t kQuestion = 4;
+inline constexpr int16_t kScore = 5;
+inline constexpr int16_t kLives = 6;
+inline constexpr int16_t kCounter = 7;
+inline constexpr int16_t kRichText = 8;
+inline constexpr int16_t kSubApplication = 9;
+inline constexpr int16_t kFirstExtension = 32;
+inline constexpr int16_t kLast = 127;
+inline constexpr int16_t kFirst = -7;
+inline constexpr int kCount = kLast - kFirst + 1; // 135 cells in each routine master table
+} // namespace ObjectKind
+
+// An element's kind in the low half and its number in the high half.
+using EventCode = int32_t;
+constexpr EventCode MakeEventCode(int16_t kind, int16_t number) {
+    return int32_t(uint32_t(uint16_t(kind)) | uint32_t(uint16_t(number)) << 16);
+}
+constexpr int16_t EventCodeKind(EventCode code) {
+    return int16_t(uint32_t(code) & 0xFFFF);
+}
+constexpr int16_t EventCodeNumber(EventCode code) {
+    return int16_t(uint32_t(code) >> 16);
+}
+// The number half alone, which names a condition inside its kind's triggered table.
+constexpr EventCode EventCodeNumberHalf(EventCode code) {
+    return int32_t(uint32_t(code) & 0xFFFF0000u);
+}
+
+// System kind (-1). Conditions are negative; the empty codes keep their places.
+namespace SystemConditions {
+inline constexpr int16_t kAlways = -1;
+inline constexpr int16_t kNever = -2;
+inline constexpr int16_t kCompareGeneralValues = -3;
+inline constexpr int16_t kEveryN = -4;
+inline constexpr int16_t kRepeatN = -5;
+inline constexpr int16_t kRunOnceB = -6; // as kRunOnce
+inline constexpr int16_t kOnceWhileTrue = -7;
+inline constexpr int16_t kCompareGlobalValue = -8;
+inline constexpr int16_t kNeverB = -9;
+inline constexpr int16_t kGroupStart = -10;
+inline constexpr int16_t kGroupEnd = -11;
+inline constexpr int16_t kGroupIsActive = -12;
+inline constexpr int16_t kNeverC = -13;
+inline constexpr int16_t kMenuChosen = -14;
+inline constexpr int16_t kFilesDropped = -15;
+inline constexpr int16_t kOnFastLoop = -16;
+inline constexpr int16_t kMenuItemChecked = -17;
+inline constexpr int16_t kMenuItemEnabled = -18;
+inline constexpr int16_t kMenuBarShown = -19;
+inline constexpr int16_t kCompareGlobalString = -20;
+inline constexpr int16_t kCloseRequested = -21;
+inline constexpr int16_t kClipboardHasText = -22;
+inline constexpr int16_t kRunOnce = -23;
+inline constexpr int16_t kOrFiltered = -24; // splits an OR group
+inline constexpr int16_t kOrLogical = -25;  // splits a logical OR group
+inline constexpr int16_t kRandomChance = -26;
+} // namespace SystemConditions
+
+namespace SystemActions {
+inline constexpr int16_t kEmpty = 0; // 0, 1, 23 and 24 do nothing
+inline constexpr int16_t kEmptyB = 1;
+inline constexpr int16_t kExecuteProgram = 2;
+inline constexpr int16_t kSetGlobalValue = 3;
+inline constexpr int16_t kSubtractFromGlobalValue = 4;
+inline constexpr int16_t kAddToGlobalValue = 5;
+inline constexpr int16_t kActivateGroup = 6;
+inline constexpr int16_t kDeactivateGroup = 7;
+inline constexpr int16_t kEnableMenuItem = 8;
+inline constexpr int16_t kDisableMenuItem = 9;
+inline constexpr int16_t kCheckMenuItem = 10;
+inline constexpr int16_t kUncheckMenuItem = 11;
+inline constexpr int16_t kShowMenuBar = 12;
+inline constexpr int16_t kHideMenuBar = 13;
+inline constexpr int16_t kRunFastLoop = 14;
+inline constexpr int16_t kStopFastLoop = 15;
+inline constexpr int16_t kSetFastLoopIndex = 16;
+inline constexpr int16_t kSetRandomSeed = 17;
+inline constexpr int16_t kChooseMenuCommand = 18;
+inline constexpr int16_t kSetGlobalString = 19;
+inline constexpr int16_t kPutTextOnClipboard = 20;
+inline constexpr int16_t kClearClipboard = 21;
+inline constexpr int16_t kExecuteProgramFromExpressions = 22;
+inline constexpr int16_t kEmptyC = 23;
+inline constexpr int16_t kEmptyD = 24;
+inline constexpr int16_t kPrepareEmbeddedFile = 25;
+inline constexpr int16_t kReleaseEmbeddedFile = 26;
+} // namespace SystemActions
+
+// Storyboard kind (-3).
+namespace StoryboardConditions {
+inline constexpr int16_t kStartOfFrame = -1;
+inline constexpr int16_t kEndOfFrame = -2;
+inline constexpr int16_t kEmpty = -3;
+inline constexpr int16_t kEndOfApplication = -4;
+inline constexpr int16_t kObstacleAt = -5;
+inline constexpr int16_t kLadderAt = -6;
+inline constexpr int16_t kVerticalSyncOn = -7;
+inline constexpr int16_t kApplicationResumed = -8;
+inline constexpr int16_t kPositionLoaded = -9;
+inline constexpr int16_t kPositionSaved = -10;
+} // namespace StoryboardConditions
+
+namespace StoryboardActions {
+inline constexpr int16_t kNextFrame = 0;
+inline constexpr int16_t kPreviousFrame = 1;
+inline constexpr int16_t kJumpToFrame = 2;
+inline constexpr int16_t kPause = 3;
+inline constexpr int16_t kEndApplication = 4;
+inline constexpr int16_t kRestartApplication = 5;
+inline constexpr int16_t kRestartFrame = 6;
+inline constexpr int16_t kCentreView = 7;
+inline constexpr int16_t kScrollHorizontally = 8;
+inline constexpr int16_t kScrollVertically = 9;
+inline constexpr int16_t kEmpty = 10; // 10, 11 and 32 to 36 do nothing
+inline constexpr int16_t kEmptyB = 11;
+inline constexpr int16_t kFillView = 12;
+inline constexpr int16_t kFillZone = 13;
+inline constexpr int16_t kFullScreen = 14;
+inline constexpr int16_t kWindowed = 15;
+inline constexpr int16_t kSetFrameRate = 16;
+inline constexpr int16_t kPauseUntilKey = 17;
+inline constexpr int16_t kPauseUntilAnyKey = 18;
+inline constexpr int16_t kVerticalSyncOn = 19;
+inline constexpr int16_t kVerticalSyncOff = 20;
+inline constexpr int16_t kSetVirtualWidth = 21;
+inline constexpr int16_t kSetVirtualHeight = 22;
+inline constexpr int16_t kSetBackgroundColour = 23;
+inline constexpr int16_t kRemoveBackdropsAtPoint = 24;
+inline constexpr int16_t kClearLayer = 25;
+inline constexpr int16_t kSetFrameWidth = 26;
+inline constexpr int16_t kSetFrameHeight = 27;
+inline constexpr int16_t kSavePosition = 28;
+inline constexpr int16_t kLoadPosition = 29;
+inline constexpr int16_t kLoadOtherFramePosition = 30;
+inline constexpr int16_t kPlayInputRecording = 31;
+inline constexpr int16_t kFirstEmpty = 32;
+} // namespace StoryboardActions
+
+namespace StoryboardExpressions {
+inline constexpr int16_t kFrameIndex = 0;
+inline constexpr int16_t kPlayerCount = 1;
+inline constexpr int16_t kViewLeft = 2;
+inline constexpr int16_t kViewRight = 3;
+inline constexpr int16_t kViewTop = 4;
+inline constexpr int16_t kViewBottom = 5;
+inline constexpr int16_t kFrameWidth = 6;
+inline constexpr int16_t kFrameHeight = 7;
+inline constexpr int16_t kFrameNumber = 8;
+inline constexpr int16_t kBackgroundAt = 9;
+inline constexpr int16_t kFrameRate = 10;
+inline constexpr int16_t kVirtualWidth = 11;
+inline constexpr int16_t kVirtualHeight = 12;
+inline constexpr int16_t kBackgroundColour = 13;
+inline constexpr int16_t kDisplayMode = 14;
+inline constexpr int16_t kZero = 15; // 15, 16 and 18
+inline constexpr int16_t kZeroB = 16;
+inline constexpr int16_t kWhite = 17;
+inline constexpr int16_t kZeroC = 18;
+} // namespace StoryboardExpressions
+
+// Timer kind (-4).
+namespace TimerConditions {
+inline constexpr int16_t kTimerAbove = -1;
+inline constexpr int16_t kTimerAtOrBelow = -2;
+inline constexpr int16_t kTimerReached = -3;
+inline constexpr int16_t kEvery = -4;
+inline constexpr int16_t kUserIdle = -5;
+} // namespace TimerConditions
+
+namespace TimerActions {
+inline constexpr int16_t kSetTimer = 0;
+} // namespace TimerActions
+
+namespace TimerExpressions {
+inline constexpr int16_t kMilliseconds = 0;
+inline constexpr int16_t kHundredths = 1;
+inline constexpr int16_t kSeconds = 2;
+inline constexpr int16_t kHours = 3;
+inline constexpr int16_t kMinutes = 4;
+} // namespace TimerExpressions
+
+// Keyboard and mouse kind (-6).
+namespace KeyboardConditions {
+inline constexpr int16_t kKeyPressed = -1;
+inline constexpr int16_t kKeyDown = -2;
+inline constexpr int16_t kPointerInZone = -3;
+inline constexpr int16_t kPointerOverObject = -4;
+inline constexpr int16_t kButtonClicked = -5;
+inline constexpr int16_t kButtonClickedInZone = -6;
+inline constexpr int16_t kButtonClickedOnObject = -7;
+inline constexpr int16_t kKeyDownB = -8; // as kKeyDown
+inline constexpr int16_t kAnyKeyPressed = -9;
+inline constexpr int16_t kCursorShown = -10;
+inline constexpr int16_t kWheelUp = -11;
+inline constexpr int16_t kWheelDown = -12;
+} // namespace KeyboardConditions
+
+namespace KeyboardActions {
+inline constexpr int16_t kHideCursor = 0;
+inline constexpr int16_t kShowCursor = 1;
+} // namespace KeyboardActions
+
+namespace KeyboardExpressions {
+inline constexpr int16_t kPointerX = 0;
+inline constexpr int16_t kPointerY = 1;
+inline constexpr int16_t kWheelDelta = 2;
+} // namespace KeyboardExpressions
+
+// Conditions and actions common to all objects that preparation and evaluation look for.
+namespace CommonConditions {
+inline constexpr int16_t kOverlapping = -4;
+inline constexpr int16_t kEnteredPlayArea = -11;
+inline constexpr int16_t kLeftPlayArea = -12;
+inline constexpr int16_t kOverlapsBackdrop = -13;
+inline constexpr int16_t kCollision = -14;
+} // namespace CommonConditions
+
+namespace CommonActions {
+inline constexpr int16_t kStop = 4;
+inline constexpr int16_t kWrap = 8; // marks the object's border flags for wrapping
+inline constexpr int16_t kBounce = 9;
+inline constexpr int16_t kSwapPosition = 25;
+} // namespace CommonActions
+
+// The events the player raises itself.
+namespace RaisedEvents {
+inline constexpr EventCode kMenuChosen = MakeEventCode(ObjectKind::kSystem, SystemConditions::kMenuChosen);
+inline constexpr EventCode kFilesDropped =
+    MakeEventCode(ObjectKind::kSystem, SystemConditions::kFilesDropped);
+inline constexpr EventCode kCloseRequested =
+    MakeEventCode(ObjectKind::kSystem, SystemConditions::kCloseRequested);
+inline constexpr EventCode kEndOfFrame =
+    MakeEventCode(ObjectKind::kStoryboard, StoryboardConditions::kEndOfFrame);
+inline constexpr EventCode kEndOfApplication =
+    MakeEventCode(ObjectKind::kStoryboard, StoryboardConditions::kEndOfApplication);
+inline constexpr EventCode kApplicationResumed =
+    MakeEventCode(ObjectKind::kStoryboard, StoryboardConditions::kApplicationResumed);
+inline constexpr EventCode kButtonClicked =
+    MakeEventCode(ObjectKind::kKeyboard, KeyboardConditions::kButtonClicked);
+inline constexpr EventCode kButtonClickedInZone =
+    MakeEventCode(ObjectKind::kKeyboard, KeyboardConditions::kButtonClickedInZone);
+inline constexpr EventCode kButtonClickedOnObject =
+    MakeEventCode(ObjectKind::kKeyboard, KeyboardConditions::kButtonClickedOnObject);
+inline constexpr EventCode kAnyKeyPressed =
+    MakeEventCode(ObjectKind::kKeyboard, KeyboardConditions::kAnyKeyPressed);
+inline constexpr EventCode kWheelUp = MakeEventCode(ObjectKind::kKeyboard, KeyboardConditions::kWheelUp);
+inline constexpr EventCode kWheelDown = MakeEventCode(ObjectKind::kKeyboard, KeyboardConditions::kWheelDown);
+} // namespace RaisedEvents
