@@ -4,6 +4,8 @@
 #include "kinetra/extension/Kinetra.h"
 #include "kinetra/extension/KinetraRoutines.h"
 
+#include <utility>
+
 namespace kinetra {
 namespace {
 
@@ -16,52 +18,57 @@ constexpr uint16_t kO = AceFlags::kObjectTestCondition;
 constexpr uint16_t kI = 0;
 constexpr uint16_t kF = AceFlags::kFloatExpression;
 
-template <int32_t Code> intptr_t ConditionThunk(ObjectHeader* object, intptr_t first, intptr_t second) {
+intptr_t ConditionThunk(ObjectHeader* object, intptr_t first, intptr_t second, ConditionBody body) {
     RunObjectData* data = DataOf(object);
-    return data && RunCondition(Code, data, first, second) ? 1 : 0;
+    return data && body(data, first, second) ? 1 : 0;
 }
 
-template <int32_t Code> intptr_t ActionThunk(ObjectHeader* object, intptr_t first, intptr_t second) {
-    if (RunObjectData* data = DataOf(object)) RunAction(Code, data, first, second);
+// An action may raise events whose actions run inside it: each judges its own input.
+intptr_t ActionThunk(ObjectHeader* object, ActionBody body) {
+    RunObjectData* data = DataOf(object);
+    if (!data || !data->world) return 0;
+    const bool outer = std::exchange(data->inputRefused, false);
+    body(data);
+    data->inputRefused = outer;
     return 0;
 }
 
 // Every expression fetches its first argument from the first-argument service, also when it
 // runs nested inside another expression's arguments.
-template <int32_t Code> intptr_t ExpressionThunk(ObjectHeader* object, intptr_t passThrough) {
+intptr_t ExpressionThunk(ObjectHeader* object, intptr_t passThrough, ExpressionBody body) {
     RunObjectData* data = DataOf(object);
     if (!data || !data->reader) return 0;
     const FetchRoutine saved = data->reader->routine;
     data->reader->routine = ReadFirstParam;
-    const intptr_t result = RunExpression(Code, data, passThrough);
+    const intptr_t result = body(data, passThrough);
     data->reader->routine = saved;
     return result;
 }
 
 #include "kinetra/extension/KinetraCatalogue.inc"
 
-// One plain routine per code (the address of a template instance is not a constant the table
-// checks can compare).
-#define KN_CONDITION_ROUTINE(code, text, params, flags)                                                      \
+// One plain routine per code, running its row's routine (the address of a template instance is
+// not a constant the table checks can compare).
+#define KN_CONDITION_ROUTINE(code, text, params, flags, routine)                                             \
     intptr_t Condition##code(ObjectHeader* o, intptr_t a, intptr_t b) {                                      \
-        return ConditionThunk<code>(o, a, b);                                                                \
+        return ConditionThunk(o, a, b, routine);                                                             \
     }
-#define KN_ACTION_ROUTINE(code, text, params)                                                                \
-    intptr_t Action##code(ObjectHeader* o, intptr_t a, intptr_t b) {                                         \
-        return ActionThunk<code>(o, a, b);                                                                   \
+#define KN_ACTION_ROUTINE(code, text, params, routine)                                                       \
+    intptr_t Action##code(ObjectHeader* o, intptr_t, intptr_t) {                                             \
+        return ActionThunk(o, routine);                                                                      \
     }
-#define KN_EXPRESSION_ROUTINE(code, text, params, flags)                                                     \
+#define KN_EXPRESSION_ROUTINE(code, text, params, flags, routine)                                            \
     intptr_t Expression##code(ObjectHeader* o, intptr_t p) {                                                 \
-        return ExpressionThunk<code>(o, p);                                                                  \
+        return ExpressionThunk(o, p, routine);                                                               \
     }
 KINETRA_CONDITIONS(KN_CONDITION_ROUTINE)
 KINETRA_ACTIONS(KN_ACTION_ROUTINE)
 KINETRA_EXPRESSIONS(KN_EXPRESSION_ROUTINE)
 
 #define KN_UNPAREN(...) __VA_ARGS__
-#define KN_CONDITION(code, text, params, flags) Ace(code, text, &Condition##code, {KN_UNPAREN params}, flags),
-#define KN_ACTION(code, text, params) Ace(code, text, &Action##code, {KN_UNPAREN params}, 0),
-#define KN_EXPRESSION(code, text, params, flags)                                                             \
+#define KN_CONDITION(code, text, params, flags, routine) Ace(code, text, &Condition##code, {KN_UNPAREN params}, flags),
+#define KN_ACTION(code, text, params, routine) Ace(code, text, &Action##code, {KN_UNPAREN params}, 0),
+#define KN_EXPRESSION(code, text, params, flags, routine)                                                           \
     Ace(code, text, &Expression##code, {KN_UNPAREN params}, flags),
 
 constexpr AceDeclaration<ConditionRoutine> kConditions[] = {KINETRA_CONDITIONS(KN_CONDITION)};

@@ -3,8 +3,6 @@
 #include "kinetra/extension/KinetraListeners.h"
 #include "kinetra/extension/KinetraRoutines.h"
 
-#include <utility>
-
 namespace kinetra {
 
 namespace {
@@ -147,12 +145,8 @@ void Dispatch(int32_t code, RunObjectData* data) {
 }
 } // namespace
 
-void RunAction(int32_t code, RunObjectData* data, intptr_t, intptr_t) {
-    if (!data->world) return;
-    // An action may raise events whose actions run inside it: each judges its own input.
-    const bool outer = std::exchange(data->inputRefused, false);
+void RunAction(int32_t code, RunObjectData* data) {
     Dispatch(code, data);
-    data->inputRefused = outer;
 }
 
 } // namespace kinetra
