@@ -12,15 +12,48 @@ using ConditionBody = bool (*)(RunObjectData* data, intptr_t first, intptr_t sec
 using ActionBody = void (*)(RunObjectData* data);
 using ExpressionBody = intptr_t (*)(RunObjectData* data, intptr_t passThrough);
 
-// An unknown code is a condition that is false, an action that does nothing, an expression
-// worth 0.
-intptr_t RunCondition(int32_t code, RunObjectData* data, intptr_t first, intptr_t second);
+template <auto Routine, auto Constant> bool ConditionWith(RunObjectData* data, intptr_t first, intptr_t second) {
+    return Routine(data, first, second, Constant);
+}
+template <auto Routine, auto Constant> void ActionWith(RunObjectData* data) {
+    Routine(data, Constant);
+}
+template <auto Routine, auto Constant> intptr_t ExpressionWith(RunObjectData* data, intptr_t passThrough) {
+    return Routine(data, passThrough, Constant);
+}
+
+// ---- Conditions
+
+bool IsRaised(RunObjectData* data, intptr_t first, intptr_t second);
+bool IsRaisedForType(RunObjectData* data, intptr_t first, intptr_t second);
+bool IsRaisedBetweenTypes(RunObjectData* data, intptr_t first, intptr_t second);
+bool WorldSettingIsOn(RunObjectData* data, intptr_t first, intptr_t second, bool RunObjectData::*setting);
+
+enum class BodyTest { kSleeping, kFrozen, kStatic, kBullet };
+bool BodyIs(RunObjectData* data, intptr_t first, intptr_t second, BodyTest test);
+bool BodyOfObjectIs(RunObjectData* data, intptr_t first, intptr_t second, BodyTest test);
+
+enum class ShapeTest { kSensor, kPolygon, kCircle, kEdge };
+bool ShapeIs(RunObjectData* data, intptr_t first, intptr_t second, ShapeTest test);
+bool ShapeOfObjectIs(RunObjectData* data, intptr_t first, intptr_t second, ShapeTest test);
+
+bool BodyTouchesBody(RunObjectData* data, intptr_t first, intptr_t second);
+bool ShapeTouchesShape(RunObjectData* data, intptr_t first, intptr_t second);
+bool BodyTouchesType(RunObjectData* data, intptr_t first, intptr_t second);
+bool ShapeTouchesType(RunObjectData* data, intptr_t first, intptr_t second);
+bool BodyOfObjectTouchesBody(RunObjectData* data, intptr_t first, intptr_t second);
+bool ShapeOfObjectTouchesShape(RunObjectData* data, intptr_t first, intptr_t second);
+bool BodyOfObjectTouchesType(RunObjectData* data, intptr_t first, intptr_t second);
+bool ShapeOfObjectTouchesType(RunObjectData* data, intptr_t first, intptr_t second);
+
+bool BodyIdIsValid(RunObjectData* data, intptr_t first, intptr_t second);
+bool JointIdIsValid(RunObjectData* data, intptr_t first, intptr_t second);
+bool ControllerIdIsValid(RunObjectData* data, intptr_t first, intptr_t second);
+
+// An unknown code is an action that does nothing, an expression worth 0.
 void RunAction(int32_t code, RunObjectData* data);
 intptr_t RunExpression(int32_t code, RunObjectData* data, intptr_t passThrough);
 
-template <int32_t Code> bool ConditionByCode(RunObjectData* data, intptr_t first, intptr_t second) {
-    return RunCondition(Code, data, first, second) != 0;
-}
 template <int32_t Code> void ActionByCode(RunObjectData* data) {
     RunAction(Code, data);
 }
