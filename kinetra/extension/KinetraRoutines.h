@@ -50,6 +50,25 @@ bool BodyIdIsValid(RunObjectData* data, intptr_t first, intptr_t second);
 bool JointIdIsValid(RunObjectData* data, intptr_t first, intptr_t second);
 bool ControllerIdIsValid(RunObjectData* data, intptr_t first, intptr_t second);
 
+// ---- Actions on the world: update, reset, settings, collision types, attachments, debug drawing
+
+void SetGravity(RunObjectData* data);
+void SetTimeStep(RunObjectData* data);
+void SetPositionIterations(RunObjectData* data);
+void SetVelocityIterations(RunObjectData* data);
+void SetContinuousPhysics(RunObjectData* data);
+void SetWarmStarting(RunObjectData* data);
+void RefilterShapes(RunObjectData* data);
+void SetCollisionPair(RunObjectData* data, int8_t value); // 1 collide, -1 never, 0 as filtered
+void AttachObjectToBody(RunObjectData* data);
+void DetachObjectFromBody(RunObjectData* data);
+void StartDebugDraw(RunObjectData* data);
+void StopDebugDraw(RunObjectData* data);
+void SetDebugDrawFlags(RunObjectData* data);
+void SetDebugBit(RunObjectData* data, uint32_t bit);
+void SetAutomaticUpdate(RunObjectData* data);
+void MarkContactSensor(RunObjectData* data);
+
 // An unknown code is an action that does nothing, an expression worth 0.
 void RunAction(int32_t code, RunObjectData* data);
 intptr_t RunExpression(int32_t code, RunObjectData* data, intptr_t passThrough);
@@ -62,7 +81,6 @@ template <int32_t Code> intptr_t ExpressionByCode(RunObjectData* data, intptr_t 
 }
 
 // Families of actions, each answering false for a code it does not serve.
-bool RunWorldAction(int32_t code, RunObjectData* data);
 bool RunBodyAction(int32_t code, RunObjectData* data);
 bool RunShapeAction(int32_t code, RunObjectData* data);
 bool RunJointAction(int32_t code, RunObjectData* data);
