@@ -135,9 +135,7 @@ void MarkContactSensor(RunObjectData* data) {
 namespace {
 void Dispatch(int32_t code, RunObjectData* data) {
     if (RunBodyAction(code, data)) return;
-    if (RunShapeAction(code, data)) return;
-    if (RunJointAction(code, data)) return;
-    RunQueryAction(code, data);
+    RunJointAction(code, data);
 }
 } // namespace
 

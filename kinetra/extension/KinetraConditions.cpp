@@ -10,24 +10,24 @@ bool IsStatic(const knBody* body) {
     return body->m_invMass == 0.0f && body->m_invI == 0.0f;
 }
 
-bool TestBody(const knBody* body, BodyTest test) {
+bool TestBody(const knBody* body, BodyProperty test) {
     if (!body) return false;
     switch (test) {
-        case BodyTest::kSleeping: return (body->m_flags & knBody::e_sleepFlag) != 0;
-        case BodyTest::kFrozen: return (body->m_flags & knBody::e_frozenFlag) != 0;
-        case BodyTest::kStatic: return IsStatic(body);
-        case BodyTest::kBullet: return (body->m_flags & knBody::e_bulletFlag) != 0;
+        case BodyProperty::kSleeping: return (body->m_flags & knBody::e_sleepFlag) != 0;
+        case BodyProperty::kFrozen: return (body->m_flags & knBody::e_frozenFlag) != 0;
+        case BodyProperty::kStatic: return IsStatic(body);
+        case BodyProperty::kBullet: return (body->m_flags & knBody::e_bulletFlag) != 0;
     }
     return false;
 }
 
-bool TestShape(const knShape* shape, ShapeTest test) {
+bool TestShape(const knShape* shape, ShapeProperty test) {
     if (!shape) return false;
     switch (test) {
-        case ShapeTest::kSensor: return shape->IsSensor();
-        case ShapeTest::kPolygon: return shape->GetType() == e_polygonShape;
-        case ShapeTest::kCircle: return shape->GetType() == e_circleShape;
-        case ShapeTest::kEdge: return shape->GetType() == e_edgeShape;
+        case ShapeProperty::kSensor: return shape->IsSensor();
+        case ShapeProperty::kPolygon: return shape->GetType() == e_polygonShape;
+        case ShapeProperty::kCircle: return shape->GetType() == e_circleShape;
+        case ShapeProperty::kEdge: return shape->GetType() == e_edgeShape;
     }
     return false;
 }
@@ -35,14 +35,14 @@ bool TestShape(const knShape* shape, ShapeTest test) {
 // ---- Object variants: the predicate takes the instance's body.
 
 struct BodyTestExtra {
-    BodyTest test;
+    BodyProperty test;
 };
 bool KeepBodyTest(RunObjectData* data, ObjectHeader* instance, const void* extra) {
     return TestBody(BodyOfObject(data, instance), static_cast<const BodyTestExtra*>(extra)->test);
 }
 
 struct ShapeTestExtra {
-    ShapeTest test;
+    ShapeProperty test;
     int32_t shape;
 };
 bool KeepShapeTest(RunObjectData* data, ObjectHeader* instance, const void* extra) {
@@ -108,22 +108,22 @@ bool WorldSettingIsOn(RunObjectData* data, intptr_t, intptr_t, bool RunObjectDat
     return data->*setting;
 }
 
-bool BodyIs(RunObjectData* data, intptr_t, intptr_t, BodyTest test) {
+bool BodyIs(RunObjectData* data, intptr_t, intptr_t, BodyProperty test) {
     return TestBody(GetBody(data, IntParam(data)), test);
 }
 
-bool BodyOfObjectIs(RunObjectData* data, intptr_t first, intptr_t, BodyTest test) {
+bool BodyOfObjectIs(RunObjectData* data, intptr_t first, intptr_t, BodyProperty test) {
     const BodyTestExtra extra{test};
     return FilterSelectedObjects(data, ObjectParameterRecord(data, first), &extra, KeepBodyTest);
 }
 
-bool ShapeIs(RunObjectData* data, intptr_t, intptr_t, ShapeTest test) {
+bool ShapeIs(RunObjectData* data, intptr_t, intptr_t, ShapeProperty test) {
     const int32_t bodyId = IntParam(data);
     const int32_t shape = IntParam(data);
     return TestShape(GetBodyShape(GetBody(data, bodyId), shape), test);
 }
 
-bool ShapeOfObjectIs(RunObjectData* data, intptr_t first, intptr_t second, ShapeTest test) {
+bool ShapeOfObjectIs(RunObjectData* data, intptr_t first, intptr_t second, ShapeProperty test) {
     const ShapeTestExtra extra{test, int32_t(second)};
     return FilterSelectedObjects(data, ObjectParameterRecord(data, first), &extra, KeepShapeTest);
 }

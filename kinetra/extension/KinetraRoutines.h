@@ -12,15 +12,19 @@ using ConditionBody = bool (*)(RunObjectData* data, intptr_t first, intptr_t sec
 using ActionBody = void (*)(RunObjectData* data);
 using ExpressionBody = intptr_t (*)(RunObjectData* data, intptr_t passThrough);
 
-template <auto Routine, auto Constant> bool ConditionWith(RunObjectData* data, intptr_t first, intptr_t second) {
-    return Routine(data, first, second, Constant);
+template <auto Routine, auto... Constants> bool ConditionWith(RunObjectData* data, intptr_t first, intptr_t second) {
+    return Routine(data, first, second, Constants...);
 }
-template <auto Routine, auto Constant> void ActionWith(RunObjectData* data) {
-    Routine(data, Constant);
+template <auto Routine, auto... Constants> void ActionWith(RunObjectData* data) {
+    Routine(data, Constants...);
 }
-template <auto Routine, auto Constant> intptr_t ExpressionWith(RunObjectData* data, intptr_t passThrough) {
-    return Routine(data, passThrough, Constant);
+template <auto Routine, auto... Constants> intptr_t ExpressionWith(RunObjectData* data, intptr_t passThrough) {
+    return Routine(data, passThrough, Constants...);
 }
+
+// Where an action finds its body: an object parameter (its attached body), a body id, or a
+// body id followed by an object whose position places what is added.
+enum class BodyFrom { kObject, kId, kIdAtObject };
 
 // ---- Conditions
 
@@ -29,13 +33,13 @@ bool IsRaisedForType(RunObjectData* data, intptr_t first, intptr_t second);
 bool IsRaisedBetweenTypes(RunObjectData* data, intptr_t first, intptr_t second);
 bool WorldSettingIsOn(RunObjectData* data, intptr_t first, intptr_t second, bool RunObjectData::*setting);
 
-enum class BodyTest { kSleeping, kFrozen, kStatic, kBullet };
-bool BodyIs(RunObjectData* data, intptr_t first, intptr_t second, BodyTest test);
-bool BodyOfObjectIs(RunObjectData* data, intptr_t first, intptr_t second, BodyTest test);
+enum class BodyProperty { kSleeping, kFrozen, kStatic, kBullet };
+bool BodyIs(RunObjectData* data, intptr_t first, intptr_t second, BodyProperty test);
+bool BodyOfObjectIs(RunObjectData* data, intptr_t first, intptr_t second, BodyProperty test);
 
-enum class ShapeTest { kSensor, kPolygon, kCircle, kEdge };
-bool ShapeIs(RunObjectData* data, intptr_t first, intptr_t second, ShapeTest test);
-bool ShapeOfObjectIs(RunObjectData* data, intptr_t first, intptr_t second, ShapeTest test);
+enum class ShapeProperty { kSensor, kPolygon, kCircle, kEdge };
+bool ShapeIs(RunObjectData* data, intptr_t first, intptr_t second, ShapeProperty test);
+bool ShapeOfObjectIs(RunObjectData* data, intptr_t first, intptr_t second, ShapeProperty test);
 
 bool BodyTouchesBody(RunObjectData* data, intptr_t first, intptr_t second);
 bool ShapeTouchesShape(RunObjectData* data, intptr_t first, intptr_t second);
@@ -69,6 +73,89 @@ void SetDebugBit(RunObjectData* data, uint32_t bit);
 void SetAutomaticUpdate(RunObjectData* data);
 void MarkContactSensor(RunObjectData* data);
 
+// ---- Shapes on bodies, the current shape definition and the stored ones
+
+enum class Quick { kBox, kCircle, kPolygon, kEdge };
+void QuickShape(RunObjectData* data, Quick kind, BodyFrom from);
+void AddCurrentShape(RunObjectData* data, BodyFrom from);
+void AddCurrentShapeAtObject(RunObjectData* data);
+void RemoveShapesFromBody(RunObjectData* data, BodyFrom from);
+void AddShapeFromString(RunObjectData* data, BodyFrom from);
+
+void NewPolygonDef(RunObjectData* data);
+void NewCircleDef(RunObjectData* data);
+void NewEdgeChainDef(RunObjectData* data);
+void LoadStoredShapeDef(RunObjectData* data);
+void StoreCurrentShapeDef(RunObjectData* data);
+void ClearStoredShapeDef(RunObjectData* data);
+void CurrentShapeDefFromString(RunObjectData* data);
+void StoredShapeDefFromString(RunObjectData* data);
+void SetShapeDefMaterial(RunObjectData* data, float knShapeDef::*field);
+void SetShapeDefCollisionType(RunObjectData* data);
+void SetShapeDefSensor(RunObjectData* data);
+void SetCircleDefDiameter(RunObjectData* data);
+void SetCircleDefPosition(RunObjectData* data);
+void SetPolygonDefBox(RunObjectData* data);
+void SetEdgeChainDefLoop(RunObjectData* data);
+enum class FilterField { kCategory, kMask, kGroup };
+void SetShapeDefFilter(RunObjectData* data, FilterField field);
+void SetShapeDefFilterBit(RunObjectData* data, FilterField field, bool on); // category or mask
+
+// The vertices of the current definition when it is of the chain's kind.
+enum class VertexChain { kPolygon, kEdgeChain };
+void PrecacheVertices(RunObjectData* data, VertexChain chain);
+void AddVertex(RunObjectData* data, VertexChain chain);
+void RemoveVertex(RunObjectData* data, VertexChain chain);
+void SetVertex(RunObjectData* data, VertexChain chain);
+void InsertVertex(RunObjectData* data, VertexChain chain);
+void ClearVertices(RunObjectData* data, VertexChain chain);
+void TranslateVertices(RunObjectData* data, VertexChain chain);
+void VerticesFromList(RunObjectData* data, VertexChain chain);
+
+// ---- Controllers, rays, shape tests, the boundary, attachments, enumerations, stored definitions
+
+void CreateBuoyancyController(RunObjectData* data);
+void CreateConstantForceController(RunObjectData* data);
+void CreateConstantAccelController(RunObjectData* data);
+void CreateTensorDampingController(RunObjectData* data);
+void CreateGravityController(RunObjectData* data);
+void SetControllerMembership(RunObjectData* data, BodyFrom from, bool member);
+void ClearController(RunObjectData* data);
+void DestroyController(RunObjectData* data);
+enum class BuoyancyField { kNormal, kOffset, kDensity, kLinearDrag, kAngularDrag };
+void SetBuoyancyField(RunObjectData* data, BuoyancyField field);
+void SetBuoyancyVelocity(RunObjectData* data);
+void SetConstantAccel(RunObjectData* data);
+void SetConstantForce(RunObjectData* data);
+void SetGravityControllerStrength(RunObjectData* data);
+void SetGravityControllerMaxForce(RunObjectData* data);
+void SetTensorDampingMaxTimestep(RunObjectData* data);
+void SetTensorDampingMatrix(RunObjectData* data);
+
+void CastRay(RunObjectData* data);
+void CastRayThroughAll(RunObjectData* data);
+void SetRayTargetType(RunObjectData* data);
+void ClearRayTargetType(RunObjectData* data);
+void SetRayMask(RunObjectData* data);
+void ClearRayMask(RunObjectData* data);
+void SetRayHitsStartingShapes(RunObjectData* data, bool on);
+void TestShapesAtPoint(RunObjectData* data);
+void TestShapesInZone(RunObjectData* data);
+
+void SetWorldBoundary(RunObjectData* data);
+void SetAttachmentOffset(RunObjectData* data);
+void SetAttachmentRotation(RunObjectData* data);
+void SetAttachmentDestruction(RunObjectData* data);
+void EnumerateBodies(RunObjectData* data);
+void EnumerateShapes(RunObjectData* data);
+void EnumerateJointsOfWorld(RunObjectData* data);
+void EnumerateEverything(RunObjectData* data);
+
+void AddStoredShapeToBody(RunObjectData* data, BodyFrom from);
+void AddObjectAsStoredShape(RunObjectData* data);
+void CreateFromStoredAtObject(RunObjectData* data);
+void CreateFromStoredAtPoint(RunObjectData* data);
+
 // An unknown code is an action that does nothing, an expression worth 0.
 void RunAction(int32_t code, RunObjectData* data);
 intptr_t RunExpression(int32_t code, RunObjectData* data, intptr_t passThrough);
@@ -82,8 +169,6 @@ template <int32_t Code> intptr_t ExpressionByCode(RunObjectData* data, intptr_t 
 
 // Families of actions, each answering false for a code it does not serve.
 bool RunBodyAction(int32_t code, RunObjectData* data);
-bool RunShapeAction(int32_t code, RunObjectData* data);
 bool RunJointAction(int32_t code, RunObjectData* data);
-bool RunQueryAction(int32_t code, RunObjectData* data);
 
 } // namespace kinetra
