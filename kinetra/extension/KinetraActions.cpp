@@ -134,8 +134,7 @@ void MarkContactSensor(RunObjectData* data) {
 
 namespace {
 void Dispatch(int32_t code, RunObjectData* data) {
-    if (RunBodyAction(code, data)) return;
-    RunJointAction(code, data);
+    RunBodyAction(code, data);
 }
 } // namespace
 

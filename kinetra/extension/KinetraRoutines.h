@@ -2,6 +2,7 @@
 // The routines the catalogue rows name. Each row of the catalogue holds the routine that runs
 // its code; the routine tables wrap it in what every routine of its kind does first (find the
 // object's data, install the argument reader, judge input afresh).
+#include "Dynamics/Joints/knJoint.h"
 #include "kinetra/extension/Kinetra.h"
 
 namespace kinetra {
@@ -156,6 +157,56 @@ void AddObjectAsStoredShape(RunObjectData* data);
 void CreateFromStoredAtObject(RunObjectData* data);
 void CreateFromStoredAtPoint(RunObjectData* data);
 
+// ---- Joints: quick joints, the current and stored definitions, and existing joints
+
+enum class TwoBodyJoint { kRevolute, kPrismatic, kDistance, kLine, kPulley, kMaxMin };
+enum class TwoBodyNaming { kObjectAndId, kTwoIds, kTwoObjects };
+void QuickTwoBodies(RunObjectData* data, TwoBodyJoint kind, TwoBodyNaming naming);
+void QuickGear(RunObjectData* data, BodyFrom from);
+enum class GroundJoint { kMouse, kRevolute, kPrismatic, kDistance, kLine };
+void QuickToGround(RunObjectData* data, GroundJoint kind, BodyFrom from);
+
+void NewCurrentJointDef(RunObjectData* data, knJointType type);
+void LoadStoredJointDef(RunObjectData* data);
+void StoreCurrentJointDef(RunObjectData* data);
+void ClearStoredJointDef(RunObjectData* data);
+void SetJointDefCollideConnected(RunObjectData* data);
+// A joint to the ground, between two bodies named alike, or between an object's body and a body
+// id in either order.
+enum class JointEnds { kGround, kTwo, kReversible };
+void CreateJointFromCurrent(RunObjectData* data, JointEnds ends, BodyFrom from);
+void CreateJointFromStored(RunObjectData* data, JointEnds ends, BodyFrom from);
+void DestroyJointById(RunObjectData* data);
+void DestroyJointOfBody(RunObjectData* data, BodyFrom from);
+
+// The body or anchor an action calls first or second.
+enum class JointEnd { kFirst, kSecond };
+void SetJointDefAnchor(RunObjectData* data, knJointType type, JointEnd end);
+void SetJointDefReferenceAngle(RunObjectData* data, knJointType type);
+void EnableJointDefLimit(RunObjectData* data, knJointType type);
+void EnableJointDefMotor(RunObjectData* data, knJointType type);
+void SetJointDefLimits(RunObjectData* data, knJointType type);
+void SetJointDefMotor(RunObjectData* data, knJointType type);
+void SetJointDefAxis(RunObjectData* data, knJointType type);
+void SetDistanceDefLength(RunObjectData* data);
+void SetDistanceDefFrequency(RunObjectData* data);
+void SetDistanceDefDamping(RunObjectData* data);
+void SetMouseDefAnchor(RunObjectData* data);
+void SetMouseDefFrequency(RunObjectData* data);
+void SetMouseDefDamping(RunObjectData* data);
+void SetMouseDefMaxForce(RunObjectData* data);
+void SetGearDefJoint(RunObjectData* data, JointEnd end);
+void SetGearDefRatio(RunObjectData* data);
+void SetPulleyDefGroundAnchor(RunObjectData* data, JointEnd end);
+void SetPulleyDefMaxLength(RunObjectData* data, JointEnd end);
+void SetPulleyDefRatio(RunObjectData* data);
+
+// An existing joint by its id, as the N-th joint of an object's body, or of a body id.
+enum class JointLookup { kById, kOfObject, kOfBodyId };
+enum class JointOp { kMotorOn, kMotorOff, kLimitsOn, kLimitsOff, kTarget };
+void OperateJoint(RunObjectData* data, knJointType type, JointLookup how, JointOp op);
+void SetMouseJointTarget(RunObjectData* data, JointLookup how);
+
 // An unknown code is an action that does nothing, an expression worth 0.
 void RunAction(int32_t code, RunObjectData* data);
 intptr_t RunExpression(int32_t code, RunObjectData* data, intptr_t passThrough);
@@ -169,6 +220,5 @@ template <int32_t Code> intptr_t ExpressionByCode(RunObjectData* data, intptr_t 
 
 // Families of actions, each answering false for a code it does not serve.
 bool RunBodyAction(int32_t code, RunObjectData* data);
-bool RunJointAction(int32_t code, RunObjectData* data);
 
 } // namespace kinetra
