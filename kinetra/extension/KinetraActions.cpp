@@ -1,4 +1,4 @@
-// The action dispatcher and the actions on the world: update, reset, settings, collision types,
+// The actions on the world: update, reset, settings, collision types,
 // attachments and debug drawing.
 #include "kinetra/extension/KinetraListeners.h"
 #include "kinetra/extension/KinetraRoutines.h"
@@ -132,14 +132,6 @@ void MarkContactSensor(RunObjectData* data) {
     data->contactSensorFlag = true;
 }
 
-namespace {
-void Dispatch(int32_t code, RunObjectData* data) {
-    RunBodyAction(code, data);
-}
-} // namespace
-
-void RunAction(int32_t code, RunObjectData* data) {
-    Dispatch(code, data);
-}
+void DoNothing(RunObjectData*) {}
 
 } // namespace kinetra

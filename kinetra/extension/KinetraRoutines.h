@@ -207,18 +207,65 @@ enum class JointOp { kMotorOn, kMotorOff, kLimitsOn, kLimitsOff, kTarget };
 void OperateJoint(RunObjectData* data, knJointType type, JointLookup how, JointOp op);
 void SetMouseJointTarget(RunObjectData* data, JointLookup how);
 
-// An unknown code is an action that does nothing, an expression worth 0.
-void RunAction(int32_t code, RunObjectData* data);
+// ---- Bodies: creation, the current and stored definitions, the state of bodies, their shapes
+
+void QuickCreateAtObject(RunObjectData* data);
+void QuickCreateAtPoint(RunObjectData* data);
+void CreateFromCurrentAtObject(RunObjectData* data);
+void CreateFromCurrentAtPoint(RunObjectData* data);
+void QuickCreateFromStringAtObject(RunObjectData* data);
+void QuickCreateFromStringAtPoint(RunObjectData* data);
+void RemoveBody(RunObjectData* data, BodyFrom from);
+
+void NewBodyDef(RunObjectData* data);
+void LoadStoredBodyDef(RunObjectData* data);
+void StoreCurrentBodyDef(RunObjectData* data);
+void ClearStoredBodyDef(RunObjectData* data);
+void SetBodyDefMassData(RunObjectData* data);
+void SetBodyDefDamping(RunObjectData* data, float knBodyDef::*field);
+void SetBodyDefSleep(RunObjectData* data);
+void SetBodyDefFlag(RunObjectData* data, bool knBodyDef::*field);
+void SetBodyDefAutomaticMass(RunObjectData* data);
+void CurrentBodyDefFromString(RunObjectData* data);
+void StoredBodyDefFromString(RunObjectData* data);
+
+enum class Axis { kX, kY };
+enum class Push { kForce, kImpulse };
+enum class MassPart { kAll, kMass, kInertia, kCenter };
+void SetBodyPlacement(RunObjectData* data, BodyFrom from);
+void SetBodyPosition(RunObjectData* data, BodyFrom from, Axis axis);
+void SetBodyAngle(RunObjectData* data, BodyFrom from);
+void SetBodyLinearVelocity(RunObjectData* data, BodyFrom from);
+void SetBodyAngularVelocity(RunObjectData* data, BodyFrom from);
+void SetBodyVelocityComponent(RunObjectData* data, BodyFrom from, Axis axis);
+void PushBody(RunObjectData* data, BodyFrom from, Push push);
+void ApplyBodyTorque(RunObjectData* data, BodyFrom from);
+void AllowBodySleep(RunObjectData* data, BodyFrom from);
+void PutBodyToSleep(RunObjectData* data, BodyFrom from);
+void WakeBody(RunObjectData* data, BodyFrom from);
+void SetBodyMassData(RunObjectData* data, BodyFrom from, MassPart part);
+void SetBodyMassFromShapes(RunObjectData* data, BodyFrom from);
+void SetBodyBullet(RunObjectData* data, BodyFrom from);
+void SetBodyDamping(RunObjectData* data, BodyFrom from, float knBody::*field);
+
+void SetShapeMaterial(RunObjectData* data, BodyFrom from, float knShape::*field);
+void SetShapeDensity(RunObjectData* data, BodyFrom from);
+void SetShapeCollisionType(RunObjectData* data, BodyFrom from);
+void SetShapeSensor(RunObjectData* data, BodyFrom from);
+void SetShapeFilter(RunObjectData* data, BodyFrom from, FilterField field);
+void SetShapeFilterBit(RunObjectData* data, BodyFrom from, FilterField field, bool on); // category or mask
+void RefilterShape(RunObjectData* data, BodyFrom from);
+
+// The placeholder rows.
+void DoNothing(RunObjectData* data);
+
+// An unknown code is an expression worth 0.
 intptr_t RunExpression(int32_t code, RunObjectData* data, intptr_t passThrough);
 
-template <int32_t Code> void ActionByCode(RunObjectData* data) {
-    RunAction(Code, data);
-}
 template <int32_t Code> intptr_t ExpressionByCode(RunObjectData* data, intptr_t passThrough) {
     return RunExpression(Code, data, passThrough);
 }
 
 // Families of actions, each answering false for a code it does not serve.
-bool RunBodyAction(int32_t code, RunObjectData* data);
 
 } // namespace kinetra
