@@ -80,7 +80,7 @@ knVec2 WorldPoint(const knVec2& p, int32_t isLocal, const knBody* body) {
     return isLocal == 1 ? body->GetWorldPoint(p) : p;
 }
 
-knVec2 Axis(float degrees) {
+knVec2 AxisOfAngle(float degrees) {
     const double phi = double(degrees) * -kDegreeWide;
     return knVec2(float(std::cos(phi)), float(std::sin(phi)));
 }
@@ -173,11 +173,11 @@ void QuickTwoBodies(RunObjectData* data, TwoBodyJoint kind, TwoBodyNaming naming
                 def = std::move(d);
             } else if (kind == Kind::kPrismatic) {
                 auto d = std::make_unique<knPrismaticJointDef>();
-                d->Initialize(b1, b2, anchor, Axis(angle));
+                d->Initialize(b1, b2, anchor, AxisOfAngle(angle));
                 def = std::move(d);
             } else {
                 auto d = std::make_unique<knLineJointDef>();
-                d->Initialize(b1, b2, anchor, Axis(angle));
+                d->Initialize(b1, b2, anchor, AxisOfAngle(angle));
                 def = std::move(d);
             }
             break;
@@ -273,13 +273,13 @@ void QuickToGround(RunObjectData* data, GroundJoint kind, BodyFrom from) {
         }
         case OneBody::kPrismatic: {
             auto d = std::make_unique<knPrismaticJointDef>();
-            d->Initialize(ground, body, anchor, Axis(angle));
+            d->Initialize(ground, body, anchor, AxisOfAngle(angle));
             def = std::move(d);
             break;
         }
         case OneBody::kLine: {
             auto d = std::make_unique<knLineJointDef>();
-            d->Initialize(ground, body, anchor, Axis(angle));
+            d->Initialize(ground, body, anchor, AxisOfAngle(angle));
             def = std::move(d);
             break;
         }

@@ -259,13 +259,96 @@ void RefilterShape(RunObjectData* data, BodyFrom from);
 // The placeholder rows.
 void DoNothing(RunObjectData* data);
 
-// An unknown code is an expression worth 0.
-intptr_t RunExpression(int32_t code, RunObjectData* data, intptr_t passThrough);
+// ---- Expressions: read-only views of the world in pixels and degrees. Each reads its own
+// arguments.
 
-template <int32_t Code> intptr_t ExpressionByCode(RunObjectData* data, intptr_t passThrough) {
-    return RunExpression(Code, data, passThrough);
-}
+enum class PointFrame { kWorld, kLocal };
+enum class BoxCorner { kMin, kMax };
+enum class JointMotion { kPosition, kSpeed, kUpperLimit, kLowerLimit, kMotorSpeed, kMotorStrength };
 
-// Families of actions, each answering false for a code it does not serve.
+// ---- The world and its settings
+intptr_t LastBodyID(RunObjectData* data, intptr_t passThrough);
+intptr_t LastJointID(RunObjectData* data, intptr_t passThrough);
+intptr_t LastControllerID(RunObjectData* data, intptr_t passThrough);
+intptr_t Gravity(RunObjectData* data, intptr_t passThrough, Axis axis);
+intptr_t BoundaryMin(RunObjectData* data, intptr_t passThrough, Axis axis);
+intptr_t BoundaryMax(RunObjectData* data, intptr_t passThrough, Axis axis);
+intptr_t TimeStep(RunObjectData* data, intptr_t passThrough);
+intptr_t UnitScale(RunObjectData* data, intptr_t passThrough);
+intptr_t IntSetting(RunObjectData* data, intptr_t passThrough, int32_t RunObjectData::*field);
+intptr_t NumProxies(RunObjectData* data, intptr_t passThrough);
+intptr_t MaxProxies(RunObjectData* data, intptr_t passThrough);
+intptr_t NumPairs(RunObjectData* data, intptr_t passThrough);
+intptr_t MaxPairs(RunObjectData* data, intptr_t passThrough);
+intptr_t NumBodies(RunObjectData* data, intptr_t passThrough);
+intptr_t NumJoints(RunObjectData* data, intptr_t passThrough);
+intptr_t NumContacts(RunObjectData* data, intptr_t passThrough);
+intptr_t NumControllers(RunObjectData* data, intptr_t passThrough);
+
+// ---- Ids of events, enumerations and tables
+intptr_t EventId(RunObjectData* data, intptr_t passThrough, int32_t RunObjectData::*field);
+intptr_t BodyFixedID(RunObjectData* data, intptr_t passThrough);
+intptr_t BodyIndexID(RunObjectData* data, intptr_t passThrough);
+intptr_t JointIndexID(RunObjectData* data, intptr_t passThrough);
+intptr_t ControllerIndexID(RunObjectData* data, intptr_t passThrough);
+
+// ---- The collision being raised
+intptr_t CollisionInt(RunObjectData* data, intptr_t passThrough, int32_t CollisionInfo::*field);
+intptr_t CollisionFloat(RunObjectData* data, intptr_t passThrough, float CollisionInfo::*field);
+intptr_t CollSeparation(RunObjectData* data, intptr_t passThrough);
+
+// ---- Bodies
+intptr_t BodyVelocity(RunObjectData* data, intptr_t passThrough, Axis axis);
+intptr_t BodyAngularVelocity(RunObjectData* data, intptr_t passThrough);
+intptr_t ConvertPoint(RunObjectData* data, intptr_t passThrough, PointFrame to, Axis axis);
+intptr_t LastConv(RunObjectData* data, intptr_t passThrough, Axis axis);
+intptr_t BodyPosition(RunObjectData* data, intptr_t passThrough, Axis axis);
+intptr_t BodyAngle(RunObjectData* data, intptr_t passThrough);
+intptr_t BodyMass(RunObjectData* data, intptr_t passThrough);
+intptr_t BodyInertia(RunObjectData* data, intptr_t passThrough);
+intptr_t BodyCoM(RunObjectData* data, intptr_t passThrough, Axis axis);
+intptr_t BodyNumShapes(RunObjectData* data, intptr_t passThrough);
+intptr_t BodyNumJoints(RunObjectData* data, intptr_t passThrough);
+intptr_t BodyJointID(RunObjectData* data, intptr_t passThrough);
+intptr_t BodyVelocityAtPoint(RunObjectData* data, intptr_t passThrough, PointFrame frame, Axis axis);
+
+// ---- Rays
+intptr_t RayNumHits(RunObjectData* data, intptr_t passThrough);
+intptr_t RayHit(RunObjectData* data, intptr_t passThrough, int32_t* RayCastState::*ids);
+intptr_t RayPoint(RunObjectData* data, intptr_t passThrough, Axis axis);
+intptr_t RayPointAngle(RunObjectData* data, intptr_t passThrough);
+
+// ---- Shapes
+intptr_t ShapeType(RunObjectData* data, intptr_t passThrough);
+intptr_t ShapeMaterial(RunObjectData* data, intptr_t passThrough, float knShape::*field);
+intptr_t ShapeCollType(RunObjectData* data, intptr_t passThrough);
+intptr_t ShapeFilter(RunObjectData* data, intptr_t passThrough, FilterField field);
+intptr_t ShapeSensor(RunObjectData* data, intptr_t passThrough);
+intptr_t ShapeBB(RunObjectData* data, intptr_t passThrough, BoxCorner corner, Axis axis);
+intptr_t PolygonShapeNumVerts(RunObjectData* data, intptr_t passThrough);
+intptr_t PolygonShapeVertex(RunObjectData* data, intptr_t passThrough, Axis axis);
+intptr_t PolygonShapeVertexAngle(RunObjectData* data, intptr_t passThrough);
+intptr_t PolygonShapeCentroid(RunObjectData* data, intptr_t passThrough, Axis axis);
+intptr_t CircleShapeRadius(RunObjectData* data, intptr_t passThrough);
+intptr_t CircleShapeCenter(RunObjectData* data, intptr_t passThrough, Axis axis);
+intptr_t EdgeVertex(RunObjectData* data, intptr_t passThrough, JointEnd end, Axis axis);
+intptr_t EdgeAngle(RunObjectData* data, intptr_t passThrough, JointEnd end);
+
+// ---- Joints ("1" is the engine's side 2, as the joint actions name their bodies)
+intptr_t JointBody(RunObjectData* data, intptr_t passThrough, JointEnd end);
+intptr_t JointType(RunObjectData* data, intptr_t passThrough);
+intptr_t JointAnchor(RunObjectData* data, intptr_t passThrough, JointEnd end, Axis axis);
+intptr_t JointReactionForce(RunObjectData* data, intptr_t passThrough);
+intptr_t JointReactionForceAxis(RunObjectData* data, intptr_t passThrough, Axis axis);
+intptr_t JointReactionTorque(RunObjectData* data, intptr_t passThrough);
+intptr_t JointMotionValue(RunObjectData* data, intptr_t passThrough, knJointType type, JointMotion what);
+intptr_t PulleyJointGround(RunObjectData* data, intptr_t passThrough, JointEnd end, Axis axis);
+intptr_t PulleyJointLength(RunObjectData* data, intptr_t passThrough, JointEnd end);
+intptr_t PulleyJointRatio(RunObjectData* data, intptr_t passThrough);
+intptr_t GearJointRatio(RunObjectData* data, intptr_t passThrough);
+
+// ---- Controllers
+intptr_t ControllerNumBodies(RunObjectData* data, intptr_t passThrough);
+intptr_t ControllerBodyID(RunObjectData* data, intptr_t passThrough);
 
 } // namespace kinetra
