@@ -1,6 +1,7 @@
 // The catalogue of the physics object as the player sees it: three routine tables, one routine
 // per code in code order, built at compile time from the catalogue rows.
 #include "extension-interface/AceRegistry.h"
+#include "extension-kit/PluginKit.h"
 #include "kinetra/extension/Kinetra.h"
 #include "kinetra/extension/KinetraRoutines.h"
 
@@ -38,11 +39,8 @@ intptr_t ActionThunk(ObjectHeader* object, ActionBody body) {
 intptr_t ExpressionThunk(ObjectHeader* object, intptr_t passThrough, ExpressionBody body) {
     RunObjectData* data = DataOf(object);
     if (!data || !data->reader) return 0;
-    const FetchRoutine saved = data->reader->routine;
-    data->reader->routine = ReadFirstParam;
-    const intptr_t result = body(data, passThrough);
-    data->reader->routine = saved;
-    return result;
+    const zrkit::ExpressionArguments arguments(data->reader);
+    return body(data, passThrough);
 }
 
 #include "kinetra/extension/KinetraCatalogue.inc"
@@ -75,24 +73,12 @@ constexpr AceDeclaration<ConditionRoutine> kConditions[] = {KINETRA_CONDITIONS(K
 constexpr AceDeclaration<ActionRoutine> kActions[] = {KINETRA_ACTIONS(KN_ACTION)};
 constexpr AceDeclaration<ExpressionRoutine> kExpressions[] = {KINETRA_EXPRESSIONS(KN_EXPRESSION)};
 
-static_assert(AceTableIsSound(kConditions, kConditionCount));
-static_assert(AceTableIsSound(kActions, kActionCount));
-static_assert(AceTableIsSound(kExpressions, kExpressionCount));
-
-constexpr auto kConditionRoutines = AceRoutineTable(kConditions);
-constexpr auto kActionRoutines = AceRoutineTable(kActions);
-constexpr auto kExpressionRoutines = AceRoutineTable(kExpressions);
+constexpr auto kRoutines = zrkit::MakeAceTables(kPlugin, kConditions, kActions, kExpressions);
 
 } // namespace
 
-const ConditionRoutine* ConditionRoutines() {
-    return kConditionRoutines.data();
-}
-const ActionRoutine* ActionRoutines() {
-    return kActionRoutines.data();
-}
-const ExpressionRoutine* ExpressionRoutines() {
-    return kExpressionRoutines.data();
+zrkit::RoutineTables Routines() {
+    return kRoutines.View();
 }
 
 } // namespace kinetra
