@@ -15,6 +15,20 @@ namespace zrkit {
 
 // ---- The catalogue handed to the player
 
+// The short words of catalogue declarations: the kinds of declared parameters (every expression
+// argument is declared an object) and the flags of conditions and expressions.
+namespace catalogue {
+inline constexpr int16_t kObject = ParameterType::kObject;
+inline constexpr int16_t kNumber = ParameterType::kExpression;
+inline constexpr int16_t kText = ParameterType::kStringExpression;
+inline constexpr int16_t kColour = ParameterType::kColour;
+inline constexpr uint16_t kT = AceFlags::kTriggeredCondition;
+inline constexpr uint16_t kC = AceFlags::kTestCondition;
+inline constexpr uint16_t kO = AceFlags::kObjectTestCondition;
+inline constexpr uint16_t kI = 0; // an integer expression
+inline constexpr uint16_t kF = AceFlags::kFloatExpression;
+} // namespace catalogue
+
 // The three routine tables of a catalogue, each ended by a null entry.
 struct RoutineTables {
     const ConditionRoutine* conditions;

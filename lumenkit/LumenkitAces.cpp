@@ -9,10 +9,7 @@
 namespace lumenkit {
 namespace {
 
-constexpr int16_t kObject = ParameterType::kObject;
-constexpr int16_t kNumber = ParameterType::kExpression;
-constexpr int16_t kColour = ParameterType::kColour;
-constexpr int16_t kText = ParameterType::kStringExpression;
+using namespace zrkit::catalogue;
 
 intptr_t AlwaysTrue(ObjectHeader*, intptr_t, intptr_t) {
     return 1;

@@ -10,14 +10,7 @@
 namespace kinetra {
 namespace {
 
-constexpr int16_t kObject = ParameterType::kObject;
-constexpr int16_t kNumber = ParameterType::kExpression;
-constexpr int16_t kText = ParameterType::kStringExpression;
-constexpr uint16_t kT = AceFlags::kTriggeredCondition;
-constexpr uint16_t kC = AceFlags::kTestCondition;
-constexpr uint16_t kO = AceFlags::kObjectTestCondition;
-constexpr uint16_t kI = 0;
-constexpr uint16_t kF = AceFlags::kFloatExpression;
+using namespace zrkit::catalogue;
 
 intptr_t ConditionThunk(ObjectHeader* object, intptr_t first, intptr_t second, ConditionBody body) {
     RunObjectData* data = DataOf(object);
