@@ -40,9 +40,9 @@ inline std::vector<int16_t> Kinds(std::initializer_list<Declared> list) {
 }
 
 #define ZF_UNPAREN(...) __VA_ARGS__
-#define ZF_CONDITION(code, text, params, flags) {code, Kinds({ZF_UNPAREN params}), (flags) == kT},
-#define ZF_ACTION(code, text, params) {code, Kinds({ZF_UNPAREN params}), false},
-#define ZF_EXPRESSION(code, text, params, flags) {code, Kinds({ZF_UNPAREN params}), false},
+#define ZF_CONDITION(code, text, params, flags, routine) {code, Kinds({ZF_UNPAREN params}), (flags) == kT},
+#define ZF_ACTION(code, text, params, routine) {code, Kinds({ZF_UNPAREN params}), false},
+#define ZF_EXPRESSION(code, text, params, flags, routine) {code, Kinds({ZF_UNPAREN params}), false},
 #include "kinetra/extension/KinetraCatalogue.inc"
 
 inline const std::vector<DeclaredRoutine>& PhysicsConditions() {

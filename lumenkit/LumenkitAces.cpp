@@ -9,10 +9,7 @@
 namespace lumenkit {
 namespace {
 
-constexpr int16_t kObject = ParameterType::kObject;
-constexpr int16_t kNumber = ParameterType::kExpression;
-constexpr int16_t kColour = ParameterType::kColour;
-constexpr int16_t kText = ParameterType::kStringExpression;
+using namespace zrkit::catalogue;
 
 intptr_t AlwaysTrue(ObjectHeader*, intptr_t, intptr_t) {
     return 1;
@@ -130,12 +127,12 @@ intptr_t GetPixel(ObjectHeader* object, intptr_t passThrough) {
     // A reader that could not be allocated is stood in for by one on the stack.
     RunData* data = RunDataOf(object);
     ParamReader standIn{object, ReadFirstParam};
-    ParamReader* reader = data && data->reader ? data->reader : &standIn;
-    const FetchRoutine saved = reader->routine;
-    reader->routine = ReadFirstParam;
-    const int32_t x = int32_t(reader->routine(reader, passThrough, WantedType::kInteger));
-    const int32_t y = int32_t(reader->routine(reader, passThrough, WantedType::kInteger));
-    reader->routine = saved;
+    int32_t x, y;
+    {
+        zrkit::ExpressionArguments arguments(data && data->reader ? data->reader : &standIn);
+        x = int32_t(arguments.Next(passThrough, WantedType::kInteger));
+        y = int32_t(arguments.Next(passThrough, WantedType::kInteger));
+    }
 
     ZsSurface* surface = DisplaySurfaceOf(object);
     if (!surface || x < 0 || y < 0 || x >= ZsSurfaceGetWidth(surface) || y >= ZsSurfaceGetHeight(surface))
@@ -148,24 +145,12 @@ constexpr AceDeclaration<ExpressionRoutine> kExpressions[] = {
     Ace(0, "GetPixel(", GetPixel, {{kObject, "X"}, {kObject, "Y"}}),
 };
 
-static_assert(AceTableIsSound(kConditions, kConditionCount));
-static_assert(AceTableIsSound(kActions, kActionCount));
-static_assert(AceTableIsSound(kExpressions, kExpressionCount));
-
-constexpr auto kConditionRoutines = AceRoutineTable(kConditions);
-constexpr auto kActionRoutines = AceRoutineTable(kActions);
-constexpr auto kExpressionRoutines = AceRoutineTable(kExpressions);
+constexpr auto kRoutines = zrkit::MakeAceTables(kPlugin, kConditions, kActions, kExpressions);
 
 } // namespace
 
-const ConditionRoutine* ConditionRoutines() {
-    return kConditionRoutines.data();
-}
-const ActionRoutine* ActionRoutines() {
-    return kActionRoutines.data();
-}
-const ExpressionRoutine* ExpressionRoutines() {
-    return kExpressionRoutines.data();
+zrkit::RoutineTables Routines() {
+    return kRoutines.View();
 }
 
 } // namespace lumenkit

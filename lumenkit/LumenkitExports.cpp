@@ -12,47 +12,14 @@
 using lumenkit::ParamReader;
 using lumenkit::RunData;
 
-namespace lumenkit {
-
-RunData* RunDataOf(ObjectHeader* object) {
-    if (!object) return nullptr;
-    void* data = ObjectKindData(object);
-    if (!data) return nullptr;
-    const size_t offset = size_t(static_cast<uint8_t*>(data) - reinterpret_cast<uint8_t*>(object));
-    if (offset + sizeof(RunData) > size_t(object->size)) return nullptr;
-    return static_cast<RunData*>(data);
-}
-
-} // namespace lumenkit
-
 // ---- Entry points the player calls.
 
 intptr_t GetInfos(intptr_t code) {
-    switch (code) {
-        case 0: return 0x300;
-        case 2: return 0x100;
-        case 6: return 2;
-        case 7: return 249;
-        default: return 0;
-    }
+    return zrkit::AnswerInfo(lumenkit::kPlugin, code);
 }
 
 intptr_t GetRunObjectInfos(PlayerServices*, ExtensionRunInfo* info) {
-    if (!info) return 0;
-    *info = ExtensionRunInfo{};
-    info->conditions = lumenkit::ConditionRoutines();
-    info->actions = lumenkit::ActionRoutines();
-    info->expressions = lumenkit::ExpressionRoutines();
-    info->conditionCount = lumenkit::kConditionCount;
-    info->actionCount = lumenkit::kActionCount;
-    info->expressionCount = lumenkit::kExpressionCount;
-    info->editDataSize = uint16_t(lumenkit::kEditDataSize);
-    info->flags = lumenkit::kRunInfoFlags;
-    info->hookPriority = lumenkit::kHookPriority;
-    info->editPreferences = 0;
-    info->identifier = lumenkit::kIdentifier;
-    info->editDataVersion = uint16_t(lumenkit::kEditDataVersion);
-    return 1;
+    return zrkit::AnswerRunInfo(lumenkit::kPlugin, lumenkit::Routines(), info);
 }
 
 // Older stored data becomes a new 84-byte version-2 block with the old header; the player owns

@@ -2,7 +2,7 @@
 # Fails when a file includes from a layer above its own. The player's layers, bottom up:
 # base (headers below every layer), platform, zrvs2, extension-interface, then player/runtime, player/display, player/events,
 # player/app, player/shell and the program's entry. A layer sees its own folder and those below.
-# The plug-ins see the platform, zrvs2 and the extension interface (the physics object also its
+# The plug-ins see the platform, zrvs2, the extension interface and their kit (the physics object also its
 # engine); the engine in kinetra/Source sees only itself. Tests, benchmarks, fuzzers and the
 # demo writer see everything and are not checked.
 # scripts/layer-crossings.txt lists the crossings still waiting for their hook, one
@@ -14,7 +14,7 @@ cd "$root"
 known="scripts/layer-crossings.txt"
 [ -f "$known" ] || known=/dev/null
 
-folders=(base platform zrvs2 extension-interface player kinetra lumenkit)
+folders=(base platform zrvs2 extension-interface extension-kit player kinetra lumenkit)
 existing=()
 for f in "${folders[@]}"; do [ -d "$f" ] && existing+=("$f"); done
 
@@ -60,7 +60,7 @@ grep -rnoE --include='*.h' --include='*.cpp' --include='*.inc' \
       if (inc ~ /(^|\/)\.\.\//) { fail("no relative climbing; name the layer from the root"); next }
       # Without a layer prefix a path is one of the engine'"'"'s own folders, seen by the engine
       # and by the physics object.
-      if (inc !~ /^(base|platform|zrvs2|extension-interface|player|kinetra|lumenkit)\//) {
+      if (inc !~ /^(base|platform|zrvs2|extension-interface|extension-kit|player|kinetra|lumenkit)\//) {
         if (file ~ /^kinetra\//) next
         fail("an include names its layer from the root (\"zrvs2/ZsFile.h\")"); next
       }
@@ -69,10 +69,11 @@ grep -rnoE --include='*.h' --include='*.cpp' --include='*.inc' \
       if (to == "base") next
       if (from == "base") { fail("base includes only its own headers"); next }
       if (from == "kinetra/Source") { fail("the engine includes only its own folders"); next }
-      if (from == "kinetra/extension" || from == "lumenkit") {
+      if (from == "kinetra/extension" || from == "lumenkit" || from == "extension-kit") {
         if (to == "platform" || to == "zrvs2" || to == "extension-interface" || to == from) next
+        if (to == "extension-kit" && from != "extension-kit") next
         if (from == "kinetra/extension" && to == "kinetra/Source") next
-        fail("a plug-in sees only platform, zrvs2 and extension-interface"); next
+        fail("a plug-in sees only platform, zrvs2, extension-interface and extension-kit"); next
       }
       r = rank(file); s = rank(inc)
       if (s < 0) { fail(to " is not a layer " from " may use"); next }

@@ -11,6 +11,7 @@
 #include "Dynamics/knWorldCallbacks.h"
 #include "extension-interface/ExtensionInterface.h"
 #include "extension-interface/ParamReader.h"
+#include "extension-kit/PluginKit.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,23 +55,14 @@ inline constexpr size_t kMaxControllers = 176;
 // outside input.
 inline constexpr int32_t kMaxTableCapacity = 1 << 20;
 
-// A property of the authoring tool's sheet. Nothing reads the table at run time.
-struct PropertyRecord {
-    uint32_t id;
-    const char* caption;
-    const char* help;
-    uint32_t type; // 14 group, 6 integer, 21 real, 10 check box
-    uint32_t option;
-    uint32_t parameter;
-};
+// The authoring tool's property sheet. Nothing reads the table at run time.
+using zrkit::PropertyRecord;
 extern const PropertyRecord kPropertyTable[43];
 
-inline constexpr uint32_t kIdentifier = FourCharCode("KNTR");
-inline constexpr uint32_t kRunInfoFlags = 0x100;
-inline constexpr uint8_t kHookPriority = 100;
-inline constexpr uint16_t kConditionCount = 72;
-inline constexpr uint16_t kActionCount = 357;
-inline constexpr uint16_t kExpressionCount = 148;
+// What the player is told of the kind; the counts are those of the catalogue rows.
+inline constexpr zrkit::PluginDescription kPlugin = {
+    .identifier = FourCharCode("KNTR"), .buildNumber = 248, .editDataSize = kEditDataSize,
+    .editDataVersion = kEditDataVersion, .conditionCount = 72, .actionCount = 357, .expressionCount = 148};
 
 // ---- Conversions at the boundary: pixels and degrees outside, metres and radians inside.
 inline constexpr float kDegreesToRadians = -0.017453292f;
@@ -81,11 +73,8 @@ inline constexpr int32_t kLastId = -1;
 
 // ---- Expression arguments: the first fetch of an expression goes to the first-argument
 // service, every later one to the next-argument service.
-using zrplugin::CallService;
-using zrplugin::FetchRoutine;
 using zrplugin::ParamReader;
 using zrplugin::ReadFirstParam;
-using zrplugin::ReadNextParam;
 
 // ---- Deferred events.
 struct RunObjectData;
@@ -242,9 +231,7 @@ const char* TextParam(RunObjectData* data);
 // ---- Checked readers. What an event program hands over is outside input: an object
 // parameter may carry any value, a number may be infinite or not a number.
 
-// The live object of the frame whose record is that value; null for any other value, which is
-// never dereferenced (the object table is searched for it).
-ObjectHeader* LiveObject(const FrameRunState* frame, intptr_t value);
+using zrkit::LiveObject;
 // An object parameter of an action, checked against the frame's object table.
 ObjectHeader* ObjectParam(RunObjectData* data);
 // The object parameter record a condition was handed as its first value: only the record the
@@ -331,9 +318,7 @@ float ObjectAngle(const RunObjectData* data, ObjectHeader* object);
 bool ReadShapeString(const char* text, knShapeDef** out, const RunObjectData* data);
 bool ReadBodyString(const char* text, knBodyDef** out, const RunObjectData* data);
 
-// ---- Routine tables.
-const ConditionRoutine* ConditionRoutines();
-const ActionRoutine* ActionRoutines();
-const ExpressionRoutine* ExpressionRoutines();
+// ---- The routine tables handed to the player.
+zrkit::RoutineTables Routines();
 
 } // namespace kinetra

@@ -1,91 +1,77 @@
 // The catalogue of the physics object as the player sees it: three routine tables, one routine
 // per code in code order, built at compile time from the catalogue rows.
 #include "extension-interface/AceRegistry.h"
+#include "extension-kit/PluginKit.h"
 #include "kinetra/extension/Kinetra.h"
 #include "kinetra/extension/KinetraRoutines.h"
+
+#include <utility>
 
 namespace kinetra {
 namespace {
 
-constexpr int16_t kObject = ParameterType::kObject;
-constexpr int16_t kNumber = ParameterType::kExpression;
-constexpr int16_t kText = ParameterType::kStringExpression;
-constexpr uint16_t kT = AceFlags::kTriggeredCondition;
-constexpr uint16_t kC = AceFlags::kTestCondition;
-constexpr uint16_t kO = AceFlags::kObjectTestCondition;
-constexpr uint16_t kI = 0;
-constexpr uint16_t kF = AceFlags::kFloatExpression;
+using namespace zrkit::catalogue;
 
-template <int32_t Code> intptr_t ConditionThunk(ObjectHeader* object, intptr_t first, intptr_t second) {
+intptr_t ConditionThunk(ObjectHeader* object, intptr_t first, intptr_t second, ConditionBody body) {
     RunObjectData* data = DataOf(object);
-    return data && RunCondition(Code, data, first, second) ? 1 : 0;
+    return data && body(data, first, second) ? 1 : 0;
 }
 
-template <int32_t Code> intptr_t ActionThunk(ObjectHeader* object, intptr_t first, intptr_t second) {
-    if (RunObjectData* data = DataOf(object)) RunAction(Code, data, first, second);
+// An action may raise events whose actions run inside it: each judges its own input.
+intptr_t ActionThunk(ObjectHeader* object, ActionBody body) {
+    RunObjectData* data = DataOf(object);
+    if (!data || !data->world) return 0;
+    const bool outer = std::exchange(data->inputRefused, false);
+    body(data);
+    data->inputRefused = outer;
     return 0;
 }
 
 // Every expression fetches its first argument from the first-argument service, also when it
 // runs nested inside another expression's arguments.
-template <int32_t Code> intptr_t ExpressionThunk(ObjectHeader* object, intptr_t passThrough) {
+intptr_t ExpressionThunk(ObjectHeader* object, intptr_t passThrough, ExpressionBody body) {
     RunObjectData* data = DataOf(object);
     if (!data || !data->reader) return 0;
-    const FetchRoutine saved = data->reader->routine;
-    data->reader->routine = ReadFirstParam;
-    const intptr_t result = RunExpression(Code, data, passThrough);
-    data->reader->routine = saved;
-    return result;
+    const zrkit::ExpressionArguments arguments(data->reader);
+    return body(data, passThrough);
 }
 
 #include "kinetra/extension/KinetraCatalogue.inc"
 
-// One plain routine per code (the address of a template instance is not a constant the table
-// checks can compare).
-#define KN_CONDITION_ROUTINE(code, text, params, flags)                                                      \
+// One plain routine per code, running its row's routine (the address of a template instance is
+// not a constant the table checks can compare).
+#define KN_CONDITION_ROUTINE(code, text, params, flags, routine)                                             \
     intptr_t Condition##code(ObjectHeader* o, intptr_t a, intptr_t b) {                                      \
-        return ConditionThunk<code>(o, a, b);                                                                \
+        return ConditionThunk(o, a, b, routine);                                                             \
     }
-#define KN_ACTION_ROUTINE(code, text, params)                                                                \
-    intptr_t Action##code(ObjectHeader* o, intptr_t a, intptr_t b) {                                         \
-        return ActionThunk<code>(o, a, b);                                                                   \
+#define KN_ACTION_ROUTINE(code, text, params, routine)                                                       \
+    intptr_t Action##code(ObjectHeader* o, intptr_t, intptr_t) {                                             \
+        return ActionThunk(o, routine);                                                                      \
     }
-#define KN_EXPRESSION_ROUTINE(code, text, params, flags)                                                     \
+#define KN_EXPRESSION_ROUTINE(code, text, params, flags, routine)                                            \
     intptr_t Expression##code(ObjectHeader* o, intptr_t p) {                                                 \
-        return ExpressionThunk<code>(o, p);                                                                  \
+        return ExpressionThunk(o, p, routine);                                                               \
     }
 KINETRA_CONDITIONS(KN_CONDITION_ROUTINE)
 KINETRA_ACTIONS(KN_ACTION_ROUTINE)
 KINETRA_EXPRESSIONS(KN_EXPRESSION_ROUTINE)
 
 #define KN_UNPAREN(...) __VA_ARGS__
-#define KN_CONDITION(code, text, params, flags) Ace(code, text, &Condition##code, {KN_UNPAREN params}, flags),
-#define KN_ACTION(code, text, params) Ace(code, text, &Action##code, {KN_UNPAREN params}, 0),
-#define KN_EXPRESSION(code, text, params, flags)                                                             \
+#define KN_CONDITION(code, text, params, flags, routine) Ace(code, text, &Condition##code, {KN_UNPAREN params}, flags),
+#define KN_ACTION(code, text, params, routine) Ace(code, text, &Action##code, {KN_UNPAREN params}, 0),
+#define KN_EXPRESSION(code, text, params, flags, routine)                                                           \
     Ace(code, text, &Expression##code, {KN_UNPAREN params}, flags),
 
 constexpr AceDeclaration<ConditionRoutine> kConditions[] = {KINETRA_CONDITIONS(KN_CONDITION)};
 constexpr AceDeclaration<ActionRoutine> kActions[] = {KINETRA_ACTIONS(KN_ACTION)};
 constexpr AceDeclaration<ExpressionRoutine> kExpressions[] = {KINETRA_EXPRESSIONS(KN_EXPRESSION)};
 
-static_assert(AceTableIsSound(kConditions, kConditionCount));
-static_assert(AceTableIsSound(kActions, kActionCount));
-static_assert(AceTableIsSound(kExpressions, kExpressionCount));
-
-constexpr auto kConditionRoutines = AceRoutineTable(kConditions);
-constexpr auto kActionRoutines = AceRoutineTable(kActions);
-constexpr auto kExpressionRoutines = AceRoutineTable(kExpressions);
+constexpr auto kRoutines = zrkit::MakeAceTables(kPlugin, kConditions, kActions, kExpressions);
 
 } // namespace
 
-const ConditionRoutine* ConditionRoutines() {
-    return kConditionRoutines.data();
-}
-const ActionRoutine* ActionRoutines() {
-    return kActionRoutines.data();
-}
-const ExpressionRoutine* ExpressionRoutines() {
-    return kExpressionRoutines.data();
+zrkit::RoutineTables Routines() {
+    return kRoutines.View();
 }
 
 } // namespace kinetra

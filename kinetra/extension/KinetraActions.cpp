@@ -1,9 +1,7 @@
-// The action dispatcher and the actions on the world: update, reset, settings, collision types,
+// The actions on the world: update, reset, settings, collision types,
 // attachments and debug drawing.
 #include "kinetra/extension/KinetraListeners.h"
 #include "kinetra/extension/KinetraRoutines.h"
-
-#include <utility>
 
 namespace kinetra {
 
@@ -14,6 +12,8 @@ int32_t IterationCount(int32_t n) {
     return n <= 0 ? 1 : n > kMaxIterations ? kMaxIterations : n;
 }
 
+} // namespace
+
 void SetCollisionPair(RunObjectData* data, int8_t value) {
     const int32_t t1 = IntParam(data);
     const int32_t t2 = IntParam(data);
@@ -23,7 +23,7 @@ void SetCollisionPair(RunObjectData* data, int8_t value) {
     data->collisionTypes[low * 32 + high] = value;
 }
 
-void Refilter(RunObjectData* data) {
+void RefilterShapes(RunObjectData* data) {
     if (!StructureOpen(data)) return;
     for (int32_t i = 0; i < data->maxBodies; ++i)
         if (knBody* body = data->bodies[i])
@@ -31,7 +31,7 @@ void Refilter(RunObjectData* data) {
 }
 
 // Attach Object (%0) to Body (%1), Offset (%2,%3) Angle Offset (%4) is Local (%5), ...
-void Attach(RunObjectData* data) {
+void AttachObjectToBody(RunObjectData* data) {
     ObjectHeader* target = ObjectParam(data);
     const int32_t bodyId = IntParam(data);
     const float dx = FloatParam(data);
@@ -61,7 +61,7 @@ void Attach(RunObjectData* data) {
                                       destroyWithBody != 0, angle * kDegreesToRadians);
 }
 
-void Detach(RunObjectData* data) {
+void DetachObjectFromBody(RunObjectData* data) {
     ObjectHeader* target = ObjectParam(data);
     if (target && IsObjectAttached(data, target)) DetachObject(data, target);
 }
@@ -92,67 +92,46 @@ void SetDebugBit(RunObjectData* data, uint32_t bit) {
     data->debugDraw->SetFlags(on ? flags | bit : flags & ~bit);
 }
 
-} // namespace
-
-bool RunWorldAction(int32_t code, RunObjectData* data) {
-    switch (code) {
-        case 0: UpdateWorld(data); return true;
-        case 3: ResetWorld(data); return true;
-        case 4: {
-            const float x = FloatParam(data);
-            const float y = FloatParam(data);
-            if (InputAccepted(data)) data->world->SetGravity(knVec2(x, y));
-            return true;
-        }
-        case 5: {
-            // A step longer than a second, or not a number, keeps the step there was.
-            const float dt = FloatParam(data);
-            if (InputAccepted(data) && dt <= kMaxTimeStep) data->timeStep = dt < 0.0f ? 0.0f : dt;
-            return true;
-        }
-        case 6: data->positionIterations = IterationCount(IntParam(data)); return true;
-        case 7: data->velocityIterations = IterationCount(IntParam(data)); return true;
-        case 8: data->world->m_continuousPhysics = IntParam(data) != 0; return true;
-        case 9: data->world->m_warmStarting = IntParam(data) != 0; return true;
-        case 10: Refilter(data); return true;
-        case 186: SetCollisionPair(data, 1); return true;
-        case 187: SetCollisionPair(data, -1); return true;
-        case 188: SetCollisionPair(data, 0); return true;
-        case 189: Attach(data); return true;
-        case 190: Detach(data); return true;
-        case 191: StartDebugDraw(data); return true;
-        case 192: StopDebugDraw(data); return true;
-        case 193: data->debugDraw->SetFlags(uint32_t(IntParam(data))); return true;
-        case 205: data->automaticUpdate = IntParam(data) != 0; return true;
-        case 267: SetDebugBit(data, knDebugDraw::e_shapeBit); return true;
-        case 268: SetDebugBit(data, knDebugDraw::e_jointBit); return true;
-        case 269: SetDebugBit(data, knDebugDraw::e_coreShapeBit); return true;
-        case 270: SetDebugBit(data, knDebugDraw::e_aabbBit); return true;
-        case 271: SetDebugBit(data, knDebugDraw::e_obbBit); return true;
-        case 272: SetDebugBit(data, knDebugDraw::e_pairBit); return true;
-        case 273: SetDebugBit(data, knDebugDraw::e_centerOfMassBit); return true;
-        case 321: SetDebugBit(data, knDebugDraw::e_controllerBit); return true;
-        case 304: data->contactSensorFlag = true; return true;
-        default: return false;
-    }
+void SetGravity(RunObjectData* data) {
+    const float x = FloatParam(data);
+    const float y = FloatParam(data);
+    if (InputAccepted(data)) data->world->SetGravity(knVec2(x, y));
 }
 
-namespace {
-void Dispatch(int32_t code, RunObjectData* data) {
-    if (RunWorldAction(code, data)) return;
-    if (RunBodyAction(code, data)) return;
-    if (RunShapeAction(code, data)) return;
-    if (RunJointAction(code, data)) return;
-    RunQueryAction(code, data);
+// A step longer than a second, or not a number, keeps the step there was.
+void SetTimeStep(RunObjectData* data) {
+    const float dt = FloatParam(data);
+    if (InputAccepted(data) && dt <= kMaxTimeStep) data->timeStep = dt < 0.0f ? 0.0f : dt;
 }
-} // namespace
 
-void RunAction(int32_t code, RunObjectData* data, intptr_t, intptr_t) {
-    if (!data->world) return;
-    // An action may raise events whose actions run inside it: each judges its own input.
-    const bool outer = std::exchange(data->inputRefused, false);
-    Dispatch(code, data);
-    data->inputRefused = outer;
+void SetPositionIterations(RunObjectData* data) {
+    data->positionIterations = IterationCount(IntParam(data));
 }
+
+void SetVelocityIterations(RunObjectData* data) {
+    data->velocityIterations = IterationCount(IntParam(data));
+}
+
+void SetContinuousPhysics(RunObjectData* data) {
+    data->world->m_continuousPhysics = IntParam(data) != 0;
+}
+
+void SetWarmStarting(RunObjectData* data) {
+    data->world->m_warmStarting = IntParam(data) != 0;
+}
+
+void SetDebugDrawFlags(RunObjectData* data) {
+    data->debugDraw->SetFlags(uint32_t(IntParam(data)));
+}
+
+void SetAutomaticUpdate(RunObjectData* data) {
+    data->automaticUpdate = IntParam(data) != 0;
+}
+
+void MarkContactSensor(RunObjectData* data) {
+    data->contactSensorFlag = true;
+}
+
+void DoNothing(RunObjectData*) {}
 
 } // namespace kinetra

@@ -10,26 +10,24 @@ bool IsStatic(const knBody* body) {
     return body->m_invMass == 0.0f && body->m_invI == 0.0f;
 }
 
-enum class BodyTest { kSleeping, kFrozen, kStatic, kBullet };
-bool TestBody(const knBody* body, BodyTest test) {
+bool TestBody(const knBody* body, BodyProperty test) {
     if (!body) return false;
     switch (test) {
-        case BodyTest::kSleeping: return (body->m_flags & knBody::e_sleepFlag) != 0;
-        case BodyTest::kFrozen: return (body->m_flags & knBody::e_frozenFlag) != 0;
-        case BodyTest::kStatic: return IsStatic(body);
-        case BodyTest::kBullet: return (body->m_flags & knBody::e_bulletFlag) != 0;
+        case BodyProperty::kSleeping: return (body->m_flags & knBody::e_sleepFlag) != 0;
+        case BodyProperty::kFrozen: return (body->m_flags & knBody::e_frozenFlag) != 0;
+        case BodyProperty::kStatic: return IsStatic(body);
+        case BodyProperty::kBullet: return (body->m_flags & knBody::e_bulletFlag) != 0;
     }
     return false;
 }
 
-enum class ShapeTest { kSensor, kPolygon, kCircle, kEdge };
-bool TestShape(const knShape* shape, ShapeTest test) {
+bool TestShape(const knShape* shape, ShapeProperty test) {
     if (!shape) return false;
     switch (test) {
-        case ShapeTest::kSensor: return shape->IsSensor();
-        case ShapeTest::kPolygon: return shape->GetType() == e_polygonShape;
-        case ShapeTest::kCircle: return shape->GetType() == e_circleShape;
-        case ShapeTest::kEdge: return shape->GetType() == e_edgeShape;
+        case ShapeProperty::kSensor: return shape->IsSensor();
+        case ShapeProperty::kPolygon: return shape->GetType() == e_polygonShape;
+        case ShapeProperty::kCircle: return shape->GetType() == e_circleShape;
+        case ShapeProperty::kEdge: return shape->GetType() == e_edgeShape;
     }
     return false;
 }
@@ -37,14 +35,14 @@ bool TestShape(const knShape* shape, ShapeTest test) {
 // ---- Object variants: the predicate takes the instance's body.
 
 struct BodyTestExtra {
-    BodyTest test;
+    BodyProperty test;
 };
 bool KeepBodyTest(RunObjectData* data, ObjectHeader* instance, const void* extra) {
     return TestBody(BodyOfObject(data, instance), static_cast<const BodyTestExtra*>(extra)->test);
 }
 
 struct ShapeTestExtra {
-    ShapeTest test;
+    ShapeProperty test;
     int32_t shape;
 };
 bool KeepShapeTest(RunObjectData* data, ObjectHeader* instance, const void* extra) {
@@ -87,149 +85,117 @@ bool KeepTouchingShape(RunObjectData* data, ObjectHeader* instance, const void* 
     return first && second && first->IsTouchingShape(second);
 }
 
-bool ShapeById(RunObjectData* data, ShapeTest test) {
+} // namespace
+
+// Triggered: the event being raised is the match.
+bool IsRaised(RunObjectData*, intptr_t, intptr_t) {
+    return true;
+}
+
+// "for Type": side 1 has the type.
+bool IsRaisedForType(RunObjectData* data, intptr_t, intptr_t) {
+    return IntParam(data) == data->collision.type1;
+}
+
+// "Between Types": side 1 and side 2 have the two types, in this order.
+bool IsRaisedBetweenTypes(RunObjectData* data, intptr_t, intptr_t) {
+    const int32_t t1 = IntParam(data);
+    const int32_t t2 = IntParam(data);
+    return t1 == data->collision.type1 && t2 == data->collision.type2;
+}
+
+bool WorldSettingIsOn(RunObjectData* data, intptr_t, intptr_t, bool RunObjectData::*setting) {
+    return data->*setting;
+}
+
+bool BodyIs(RunObjectData* data, intptr_t, intptr_t, BodyProperty test) {
+    return TestBody(GetBody(data, IntParam(data)), test);
+}
+
+bool BodyOfObjectIs(RunObjectData* data, intptr_t first, intptr_t, BodyProperty test) {
+    const BodyTestExtra extra{test};
+    return FilterSelectedObjects(data, ObjectParameterRecord(data, first), &extra, KeepBodyTest);
+}
+
+bool ShapeIs(RunObjectData* data, intptr_t, intptr_t, ShapeProperty test) {
     const int32_t bodyId = IntParam(data);
     const int32_t shape = IntParam(data);
     return TestShape(GetBodyShape(GetBody(data, bodyId), shape), test);
 }
 
-bool ShapeByObject(RunObjectData* data, intptr_t first, intptr_t second, ShapeTest test) {
+bool ShapeOfObjectIs(RunObjectData* data, intptr_t first, intptr_t second, ShapeProperty test) {
     const ShapeTestExtra extra{test, int32_t(second)};
     return FilterSelectedObjects(data, ObjectParameterRecord(data, first), &extra, KeepShapeTest);
 }
 
-bool BodyByObject(RunObjectData* data, intptr_t first, BodyTest test) {
-    const BodyTestExtra extra{test};
-    return FilterSelectedObjects(data, ObjectParameterRecord(data, first), &extra, KeepBodyTest);
+bool BodyTouchesBody(RunObjectData* data, intptr_t, intptr_t) {
+    knBody* a = GetBody(data, IntParam(data));
+    knBody* b = GetBody(data, IntParam(data));
+    return a && b && a->IsTouchingBody(b);
 }
 
-} // namespace
+bool ShapeTouchesShape(RunObjectData* data, intptr_t, intptr_t) {
+    const int32_t b1 = IntParam(data);
+    const int32_t s1 = IntParam(data);
+    const int32_t b2 = IntParam(data);
+    const int32_t s2 = IntParam(data);
+    knShape* first = GetBodyShape(GetBody(data, b1), s1);
+    knShape* second = GetBodyShape(GetBody(data, b2), s2);
+    return first && second && first->IsTouchingShape(second);
+}
 
-intptr_t RunCondition(int32_t code, RunObjectData* data, intptr_t first, intptr_t second) {
-    switch (code) {
-        // Triggered, without parameters: the event being raised is the match.
-        case 0:
-        case 3:
-        case 4:
-        case 11:
-        case 12:
-        case 15:
-        case 18:
-        case 21:
-        case 24:
-        case 27:
-        case 40:
-        case 41:
-        case 57:
-        case 58:
-        case 59:
-        case 60:
-        case 61:
-        case 62:
-        case 63:
-        case 64:
-        case 65:
-        case 66:
-        case 67:
-        case 68:
-        case 69:
-        case 70:
-        case 71: return 1;
-        // "for Type": side 1 has the type.
-        case 1:
-        case 13:
-        case 16:
-        case 19:
-        case 22:
-        case 25:
-        case 28: return IntParam(data) == data->collision.type1;
-        // "Between Types": side 1 and side 2 have the two types, in this order.
-        case 2:
-        case 14:
-        case 17:
-        case 20:
-        case 23:
-        case 26:
-        case 29: {
-            const int32_t t1 = IntParam(data);
-            const int32_t t2 = IntParam(data);
-            return t1 == data->collision.type1 && t2 == data->collision.type2;
-        }
-        case 5: return data->allowSleep;
-        case 6: return data->useCCD;
-        case 7: return data->useWarmStarting;
-        case 8: return data->usePositionCorrection;
-        case 9: return TestBody(GetBody(data, IntParam(data)), BodyTest::kSleeping);
-        case 10: return TestBody(GetBody(data, IntParam(data)), BodyTest::kFrozen);
-        case 30: {
-            knBody* a = GetBody(data, IntParam(data));
-            knBody* b = GetBody(data, IntParam(data));
-            return a && b && a->IsTouchingBody(b);
-        }
-        case 31: {
-            const int32_t b1 = IntParam(data);
-            const int32_t s1 = IntParam(data);
-            const int32_t b2 = IntParam(data);
-            const int32_t s2 = IntParam(data);
-            knShape* first = GetBodyShape(GetBody(data, b1), s1);
-            knShape* secondShape = GetBodyShape(GetBody(data, b2), s2);
-            return first && secondShape && first->IsTouchingShape(secondShape);
-        }
-        case 32: {
-            knBody* body = GetBody(data, IntParam(data));
-            const int32_t type = IntParam(data);
-            return body && body->IsTouchingType(type);
-        }
-        case 33: {
-            const int32_t bodyId = IntParam(data);
-            const int32_t shapeId = IntParam(data);
-            const int32_t type = IntParam(data);
-            knShape* shape = GetBodyShape(GetBody(data, bodyId), shapeId);
-            return shape && shape->IsTouchingType(type);
-        }
-        case 34: {
-            const TouchBodyExtra extra{GetBody(data, int32_t(second))};
-            return FilterSelectedObjects(data, ObjectParameterRecord(data, first), &extra, KeepTouchingBody);
-        }
-        case 35: {
-            const auto* parameter = ConditionObjectParam(data);
-            TouchShapeExtra extra;
-            extra.firstShape = IntParam(data);
-            extra.bodyId = IntParam(data);
-            extra.secondShape = IntParam(data);
-            return FilterSelectedObjects(data, parameter, &extra, KeepTouchingShape);
-        }
-        case 36: {
-            const TouchTypeExtra extra{true, 0, int32_t(second)};
-            return FilterSelectedObjects(data, ObjectParameterRecord(data, first), &extra, KeepTouchingType);
-        }
-        case 37: {
-            const auto* parameter = ConditionObjectParam(data);
-            TouchTypeExtra extra;
-            extra.wholeBody = false;
-            extra.shape = IntParam(data);
-            extra.type = IntParam(data);
-            return FilterSelectedObjects(data, parameter, &extra, KeepTouchingType);
-        }
-        case 38: return BodyByObject(data, first, BodyTest::kSleeping);
-        case 39: return BodyByObject(data, first, BodyTest::kFrozen);
-        case 42: return TestBody(GetBody(data, IntParam(data)), BodyTest::kStatic);
-        case 43: return BodyByObject(data, first, BodyTest::kStatic);
-        case 44: return TestBody(GetBody(data, IntParam(data)), BodyTest::kBullet);
-        case 45: return BodyByObject(data, first, BodyTest::kBullet);
-        case 46: return ShapeById(data, ShapeTest::kSensor);
-        case 47: return ShapeByObject(data, first, second, ShapeTest::kSensor);
-        case 48: return ShapeById(data, ShapeTest::kPolygon);
-        case 49: return ShapeByObject(data, first, second, ShapeTest::kPolygon);
-        case 50: return ShapeById(data, ShapeTest::kCircle);
-        case 51: return ShapeByObject(data, first, second, ShapeTest::kCircle);
-        case 52: return ShapeById(data, ShapeTest::kEdge);
-        case 53: return ShapeByObject(data, first, second, ShapeTest::kEdge);
-        case 54: return GetBody(data, int32_t(first)) != nullptr;
-        case 55: return GetJoint(data, int32_t(first)) != nullptr;
-        case 56: return GetController(data, int32_t(first)) != nullptr;
-        default: return 0;
-    }
+bool BodyTouchesType(RunObjectData* data, intptr_t, intptr_t) {
+    knBody* body = GetBody(data, IntParam(data));
+    const int32_t type = IntParam(data);
+    return body && body->IsTouchingType(type);
+}
+
+bool ShapeTouchesType(RunObjectData* data, intptr_t, intptr_t) {
+    const int32_t bodyId = IntParam(data);
+    const int32_t shapeId = IntParam(data);
+    const int32_t type = IntParam(data);
+    knShape* shape = GetBodyShape(GetBody(data, bodyId), shapeId);
+    return shape && shape->IsTouchingType(type);
+}
+
+bool BodyOfObjectTouchesBody(RunObjectData* data, intptr_t first, intptr_t second) {
+    const TouchBodyExtra extra{GetBody(data, int32_t(second))};
+    return FilterSelectedObjects(data, ObjectParameterRecord(data, first), &extra, KeepTouchingBody);
+}
+
+bool ShapeOfObjectTouchesShape(RunObjectData* data, intptr_t, intptr_t) {
+    const auto* parameter = ConditionObjectParam(data);
+    TouchShapeExtra extra;
+    extra.firstShape = IntParam(data);
+    extra.bodyId = IntParam(data);
+    extra.secondShape = IntParam(data);
+    return FilterSelectedObjects(data, parameter, &extra, KeepTouchingShape);
+}
+
+bool BodyOfObjectTouchesType(RunObjectData* data, intptr_t first, intptr_t second) {
+    const TouchTypeExtra extra{true, 0, int32_t(second)};
+    return FilterSelectedObjects(data, ObjectParameterRecord(data, first), &extra, KeepTouchingType);
+}
+
+bool ShapeOfObjectTouchesType(RunObjectData* data, intptr_t, intptr_t) {
+    const auto* parameter = ConditionObjectParam(data);
+    TouchTypeExtra extra;
+    extra.wholeBody = false;
+    extra.shape = IntParam(data);
+    extra.type = IntParam(data);
+    return FilterSelectedObjects(data, parameter, &extra, KeepTouchingType);
+}
+
+bool BodyIdIsValid(RunObjectData* data, intptr_t first, intptr_t) {
+    return GetBody(data, int32_t(first)) != nullptr;
+}
+
+bool JointIdIsValid(RunObjectData* data, intptr_t first, intptr_t) {
+    return GetJoint(data, int32_t(first)) != nullptr;
+}
+
+bool ControllerIdIsValid(RunObjectData* data, intptr_t first, intptr_t) {
+    return GetController(data, int32_t(first)) != nullptr;
 }
 
 } // namespace kinetra

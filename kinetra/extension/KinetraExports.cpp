@@ -27,12 +27,7 @@ struct RunObjectSlot {
 };
 
 RunObjectSlot* SlotOf(ObjectHeader* object) {
-    if (!object) return nullptr;
-    void* place = ObjectKindData(object);
-    if (!place) return nullptr;
-    const size_t offset = size_t(static_cast<uint8_t*>(place) - reinterpret_cast<uint8_t*>(object));
-    if (offset + sizeof(RunObjectSlot) > size_t(object->size)) return nullptr;
-    return static_cast<RunObjectSlot*>(place);
+    return zrkit::KindDataOf<RunObjectSlot>(object);
 }
 } // namespace
 
@@ -132,31 +127,11 @@ void ReleaseRecord(RunObjectData* data) {
 // ---- Entry points the player calls.
 
 intptr_t GetInfos(intptr_t code) {
-    switch (code) {
-        case 0: return 0x300;
-        case 2: return 0x100;
-        case 6: return 2;
-        case 7: return 248;
-        default: return 0;
-    }
+    return zrkit::AnswerInfo(kPlugin, code);
 }
 
 intptr_t GetRunObjectInfos(PlayerServices*, ExtensionRunInfo* info) {
-    if (!info) return 0;
-    *info = ExtensionRunInfo{};
-    info->conditions = ConditionRoutines();
-    info->actions = ActionRoutines();
-    info->expressions = ExpressionRoutines();
-    info->conditionCount = kConditionCount;
-    info->actionCount = kActionCount;
-    info->expressionCount = kExpressionCount;
-    info->editDataSize = uint16_t(kEditDataSize);
-    info->flags = kRunInfoFlags;
-    info->hookPriority = kHookPriority;
-    info->editPreferences = 0;
-    info->identifier = kIdentifier;
-    info->editDataVersion = uint16_t(kEditDataVersion);
-    return 1;
+    return zrkit::AnswerRunInfo(kPlugin, Routines(), info);
 }
 
 intptr_t GetRunObjectDataSize(FrameRunState*, const uint8_t*) {

@@ -12,6 +12,7 @@
 #include "kinetra/extension/KinetraRoutines.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace kinetra {
 namespace {
@@ -42,395 +43,392 @@ float InverseStep(const RunObjectData* data) {
     return data->timeStep > 0.0f ? 1.0f / data->timeStep : 0.0f;
 }
 
+intptr_t F(RunObjectData* d, double v) {
+    return FloatToResult(d, v);
+}
+
+// The arguments that name what an expression reads: a body id, a body id and a shape number,
+// a joint id.
+knBody* BodyArg(RunObjectData* d, intptr_t pass) {
+    return GetBody(d, ExprInt(d, pass));
+}
+
+knShape* ShapeArg(RunObjectData* d, intptr_t pass) {
+    knBody* b = BodyArg(d, pass);
+    const int32_t n = ExprInt(d, pass);
+    return GetBodyShape(b, n);
+}
+
+knJoint* JointArg(RunObjectData* d, intptr_t pass) {
+    return GetJoint(d, ExprInt(d, pass));
+}
+
+template <class S> S* ShapeOf(knShape* s, knShapeType type) {
+    return s && s->GetType() == type ? static_cast<S*>(s) : nullptr;
+}
+
+float Pick(const knVec2& v, Axis axis) {
+    return axis == Axis::kX ? v.x : v.y;
+}
+
 } // namespace
 
-intptr_t RunExpression(int32_t code, RunObjectData* d, intptr_t pass) {
+// ---- The world and its settings
+
+intptr_t LastBodyID(RunObjectData* d, intptr_t) {
+    return Int(d->lastBodyId);
+}
+intptr_t LastJointID(RunObjectData* d, intptr_t) {
+    return Int(d->lastJointId);
+}
+intptr_t LastControllerID(RunObjectData* d, intptr_t) {
+    return Int(d->lastControllerId);
+}
+intptr_t Gravity(RunObjectData* d, intptr_t, Axis axis) {
+    return F(d, d->world ? Pick(d->world->GetGravity(), axis) : 0.0);
+}
+intptr_t BoundaryMin(RunObjectData* d, intptr_t, Axis axis) {
+    return F(d, Pick(d->worldBoundary.lowerBound, axis) * d->unitScale);
+}
+intptr_t BoundaryMax(RunObjectData* d, intptr_t, Axis axis) {
+    return F(d, Pick(d->worldBoundary.upperBound, axis) * d->unitScale);
+}
+intptr_t TimeStep(RunObjectData* d, intptr_t) {
+    return F(d, d->timeStep);
+}
+intptr_t UnitScale(RunObjectData* d, intptr_t) {
+    return F(d, d->unitScale);
+}
+intptr_t IntSetting(RunObjectData* d, intptr_t, int32_t RunObjectData::*field) {
+    return Int(d->*field);
+}
+intptr_t NumProxies(RunObjectData* d, intptr_t) {
+    return Int(d->world ? d->world->GetProxyCount() : 0);
+}
+intptr_t MaxProxies(RunObjectData* d, intptr_t) {
+    return Int(d->settings.kn_maxProxies);
+}
+intptr_t NumPairs(RunObjectData* d, intptr_t) {
+    return Int(d->world ? d->world->GetPairCount() : 0);
+}
+intptr_t MaxPairs(RunObjectData* d, intptr_t) {
+    return Int(d->settings.kn_maxPairs);
+}
+// The ground body is not counted.
+intptr_t NumBodies(RunObjectData* d, intptr_t) {
+    return Int(d->world ? d->world->GetBodyCount() - 1 : 0);
+}
+intptr_t NumJoints(RunObjectData* d, intptr_t) {
+    return Int(d->world ? d->world->GetJointCount() : 0);
+}
+intptr_t NumContacts(RunObjectData* d, intptr_t) {
+    return Int(d->world ? d->world->GetContactCount() : 0);
+}
+intptr_t NumControllers(RunObjectData* d, intptr_t) {
+    return Int(d->world ? d->world->GetControllerCount() : 0);
+}
+
+// ---- Ids of events, enumerations and tables
+
+intptr_t EventId(RunObjectData* d, intptr_t, int32_t RunObjectData::*field) {
+    return Int(d->*field);
+}
+intptr_t BodyFixedID(RunObjectData* d, intptr_t pass) {
+    const int32_t n = int16_t(ExprInt(d, pass) & 0xFFFF);
+    return Int(n >= 0 && n < d->objectBodyMapSize ? d->objectBodyMap[n] : -1);
+}
+intptr_t BodyIndexID(RunObjectData* d, intptr_t pass) {
+    return Int(IndexId(d->bodies, d->maxBodies, ExprInt(d, pass)));
+}
+intptr_t JointIndexID(RunObjectData* d, intptr_t pass) {
+    return Int(IndexId(d->joints, d->maxJoints, ExprInt(d, pass)));
+}
+intptr_t ControllerIndexID(RunObjectData* d, intptr_t pass) {
+    return Int(IndexId(d->controllers, d->maxControllers, ExprInt(d, pass)));
+}
+
+// ---- The collision being raised
+
+intptr_t CollisionInt(RunObjectData* d, intptr_t, int32_t CollisionInfo::*field) {
+    return Int(d->collision.*field);
+}
+intptr_t CollisionFloat(RunObjectData* d, intptr_t, float CollisionInfo::*field) {
+    return F(d, d->collision.*field);
+}
+intptr_t CollSeparation(RunObjectData* d, intptr_t) {
+    return F(d, d->collision.separation * d->unitScale);
+}
+
+// ---- Bodies
+
+intptr_t BodyVelocity(RunObjectData* d, intptr_t pass, Axis axis) {
+    knBody* b = BodyArg(d, pass);
+    return F(d, b ? Pick(b->GetLinearVelocity(), axis) : 0.0);
+}
+intptr_t BodyAngularVelocity(RunObjectData* d, intptr_t pass) {
+    knBody* b = BodyArg(d, pass);
+    return F(d, b ? b->GetAngularVelocity() : 0.0f);
+}
+// The point is kept for LastConvX( and LastConvY(.
+intptr_t ConvertPoint(RunObjectData* d, intptr_t pass, PointFrame to, Axis axis) {
     const float k = d->unitScale;
-    knWorld* world = d->world;
-    const auto F = [d](double v) { return FloatToResult(d, v); };
-    const auto body = [d, pass]() { return GetBody(d, ExprInt(d, pass)); };
-    const auto shape = [d, pass]() {
-        knBody* b = GetBody(d, ExprInt(d, pass));
-        const int32_t n = ExprInt(d, pass);
-        return GetBodyShape(b, n);
+    knBody* b = BodyArg(d, pass);
+    const float x = ExprFloat(d, pass);
+    const float y = ExprFloat(d, pass);
+    if (!b) return F(d, 0.0);
+    const knVec2 p(x / k, y / k);
+    d->lastConv = to == PointFrame::kWorld ? b->GetWorldPoint(p) : b->GetLocalPoint(p);
+    return F(d, Pick(d->lastConv, axis) * k);
+}
+intptr_t LastConv(RunObjectData* d, intptr_t, Axis axis) {
+    return F(d, Pick(d->lastConv, axis) * d->unitScale);
+}
+intptr_t BodyPosition(RunObjectData* d, intptr_t pass, Axis axis) {
+    knBody* b = BodyArg(d, pass);
+    return F(d, b ? Pick(b->GetPosition(), axis) * d->unitScale : 0.0);
+}
+intptr_t BodyAngle(RunObjectData* d, intptr_t pass) {
+    knBody* b = BodyArg(d, pass);
+    return F(d, b ? b->GetAngle() * kRadiansToDegreesWide : 0.0);
+}
+intptr_t BodyMass(RunObjectData* d, intptr_t pass) {
+    knBody* b = BodyArg(d, pass);
+    return F(d, b ? b->GetMass() : 0.0f);
+}
+intptr_t BodyInertia(RunObjectData* d, intptr_t pass) {
+    knBody* b = BodyArg(d, pass);
+    return F(d, b ? b->GetInertia() : 0.0f);
+}
+intptr_t BodyCoM(RunObjectData* d, intptr_t pass, Axis axis) {
+    knBody* b = BodyArg(d, pass);
+    return F(d, b ? Pick(b->GetLocalCenter(), axis) * d->unitScale : 0.0);
+}
+intptr_t BodyNumShapes(RunObjectData* d, intptr_t pass) {
+    knBody* b = BodyArg(d, pass);
+    return Int(b ? b->GetUserData().shapeCount : 0);
+}
+intptr_t BodyNumJoints(RunObjectData* d, intptr_t pass) {
+    knBody* b = BodyArg(d, pass);
+    return Int(b ? b->GetUserData().jointCount : 0);
+}
+intptr_t BodyJointID(RunObjectData* d, intptr_t pass) {
+    knBody* b = BodyArg(d, pass);
+    knJoint* j = GetBodyJoint(b, ExprInt(d, pass));
+    return Int(j ? j->GetUserData().jointId : -1);
+}
+intptr_t BodyVelocityAtPoint(RunObjectData* d, intptr_t pass, PointFrame frame, Axis axis) {
+    const float k = d->unitScale;
+    knBody* b = BodyArg(d, pass);
+    const float x = ExprFloat(d, pass);
+    const float y = ExprFloat(d, pass);
+    if (!b) return F(d, 0.0);
+    const knVec2 p(x / k, y / k);
+    const knVec2 v = frame == PointFrame::kWorld ? b->GetLinearVelocityFromWorldPoint(p)
+                                                 : b->GetLinearVelocityFromLocalPoint(p);
+    return F(d, Pick(v, axis));
+}
+
+// ---- Rays
+
+intptr_t RayNumHits(RunObjectData* d, intptr_t) {
+    return Int(d->ray.hitCount);
+}
+intptr_t RayHit(RunObjectData* d, intptr_t pass, int32_t* RayCastState::*ids) {
+    const int32_t n = ExprInt(d, pass);
+    if (n < 0 || n >= d->ray.hitCount || n >= d->ray.capacity) return Int(-1);
+    return Int((d->ray.*ids)[n]);
+}
+intptr_t RayPoint(RunObjectData* d, intptr_t, Axis axis) {
+    return F(d, Pick(d->ray.point, axis) * d->unitScale);
+}
+intptr_t RayPointAngle(RunObjectData* d, intptr_t) {
+    return F(d, std::atan2(d->ray.normal.y, d->ray.normal.x) * kRadiansToDegrees);
+}
+
+// ---- Shapes
+
+intptr_t ShapeType(RunObjectData* d, intptr_t pass) {
+    knShape* s = ShapeArg(d, pass);
+    return Int(s ? s->GetType() : 0);
+}
+intptr_t ShapeMaterial(RunObjectData* d, intptr_t pass, float knShape::*field) {
+    knShape* s = ShapeArg(d, pass);
+    return F(d, s ? s->*field : 0.0f);
+}
+intptr_t ShapeCollType(RunObjectData* d, intptr_t pass) {
+    knShape* s = ShapeArg(d, pass);
+    return Int(s ? s->GetUserData().collisionType : 0);
+}
+intptr_t ShapeFilter(RunObjectData* d, intptr_t pass, FilterField field) {
+    knShape* s = ShapeArg(d, pass);
+    if (!s) return Int(0);
+    const knFilterData f = s->GetFilterData();
+    return Int(field == FilterField::kGroup ? f.groupIndex : field == FilterField::kCategory ? f.categoryBits : f.maskBits);
+}
+intptr_t ShapeSensor(RunObjectData* d, intptr_t pass) {
+    knShape* s = ShapeArg(d, pass);
+    if (!s) return Int(0);
+    return F(d, s->IsSensor() ? 1.0 : 0.0);
+}
+intptr_t ShapeBB(RunObjectData* d, intptr_t pass, BoxCorner corner, Axis axis) {
+    knShape* s = ShapeArg(d, pass);
+    if (!s) return F(d, 0.0);
+    knAABB box;
+    s->ComputeAABB(&box, s->GetBody()->GetXForm());
+    return F(d, Pick(corner == BoxCorner::kMin ? box.lowerBound : box.upperBound, axis) * d->unitScale);
+}
+intptr_t PolygonShapeNumVerts(RunObjectData* d, intptr_t pass) {
+    auto* p = ShapeOf<knPolygonShape>(ShapeArg(d, pass), e_polygonShape);
+    return Int(p ? p->GetVertexCount() : 0);
+}
+intptr_t PolygonShapeVertex(RunObjectData* d, intptr_t pass, Axis axis) {
+    auto* p = ShapeOf<knPolygonShape>(ShapeArg(d, pass), e_polygonShape);
+    const int32_t v = ExprInt(d, pass);
+    if (!p || v < 0 || v >= p->GetVertexCount()) return F(d, 0.0);
+    return F(d, Pick(p->GetBody()->GetWorldPoint(p->GetVertices()[v]), axis) * d->unitScale);
+}
+// The direction halfway between the normals of the two sides that meet at the vertex.
+intptr_t PolygonShapeVertexAngle(RunObjectData* d, intptr_t pass) {
+    auto* p = ShapeOf<knPolygonShape>(ShapeArg(d, pass), e_polygonShape);
+    const int32_t v = ExprInt(d, pass);
+    if (!p || v < 0 || v >= p->GetVertexCount()) return F(d, 0.0);
+    knVec2 dir = p->GetNormals()[v] + p->GetNormals()[(v + 1) % p->GetVertexCount()];
+    dir.Normalize();
+    return F(d, CornerAngle(dir));
+}
+intptr_t PolygonShapeCentroid(RunObjectData* d, intptr_t pass, Axis axis) {
+    auto* p = ShapeOf<knPolygonShape>(ShapeArg(d, pass), e_polygonShape);
+    if (!p) return F(d, 0.0);
+    return F(d, Pick(p->GetBody()->GetWorldPoint(p->GetCentroid()), axis) * d->unitScale);
+}
+intptr_t CircleShapeRadius(RunObjectData* d, intptr_t pass) {
+    auto* c = ShapeOf<knCircleShape>(ShapeArg(d, pass), e_circleShape);
+    return F(d, c ? c->GetRadius() * d->unitScale : 0.0);
+}
+intptr_t CircleShapeCenter(RunObjectData* d, intptr_t pass, Axis axis) {
+    auto* c = ShapeOf<knCircleShape>(ShapeArg(d, pass), e_circleShape);
+    if (!c) return F(d, 0.0);
+    return F(d, Pick(c->GetBody()->GetWorldPoint(c->GetLocalPosition()), axis) * d->unitScale);
+}
+intptr_t EdgeVertex(RunObjectData* d, intptr_t pass, JointEnd end, Axis axis) {
+    auto* e = ShapeOf<knEdgeShape>(ShapeArg(d, pass), e_edgeShape);
+    if (!e) return F(d, 0.0);
+    return F(d, Pick(end == JointEnd::kFirst ? e->GetVertex1() : e->GetVertex2(), axis) * d->unitScale);
+}
+intptr_t EdgeAngle(RunObjectData* d, intptr_t pass, JointEnd end) {
+    auto* e = ShapeOf<knEdgeShape>(ShapeArg(d, pass), e_edgeShape);
+    if (!e) return F(d, 0.0);
+    return F(d, CornerAngle(end == JointEnd::kFirst ? e->GetCorner1Vector() : e->GetCorner2Vector()));
+}
+
+// ---- Joints ("1" is the engine's side 2, as the joint actions name their bodies)
+
+intptr_t JointBody(RunObjectData* d, intptr_t pass, JointEnd end) {
+    knJoint* j = JointArg(d, pass);
+    if (!j) return Int(0);
+    return Int(end == JointEnd::kFirst ? j->GetUserData().body2Id : j->GetUserData().body1Id);
+}
+intptr_t JointType(RunObjectData* d, intptr_t pass) {
+    knJoint* j = JointArg(d, pass);
+    return Int(j ? j->GetType() : 0);
+}
+intptr_t JointAnchor(RunObjectData* d, intptr_t pass, JointEnd end, Axis axis) {
+    knJoint* j = JointArg(d, pass);
+    if (!j) return F(d, 0.0);
+    return F(d, Pick(end == JointEnd::kFirst ? j->GetAnchor2() : j->GetAnchor1(), axis) * d->unitScale);
+}
+intptr_t JointReactionForce(RunObjectData* d, intptr_t pass) {
+    knJoint* j = JointArg(d, pass);
+    return F(d, j ? j->GetReactionForce(InverseStep(d)).Length() : 0.0f);
+}
+intptr_t JointReactionForceAxis(RunObjectData* d, intptr_t pass, Axis axis) {
+    knJoint* j = JointArg(d, pass);
+    return F(d, j ? Pick(j->GetReactionForce(InverseStep(d)), axis) : 0.0);
+}
+intptr_t JointReactionTorque(RunObjectData* d, intptr_t pass) {
+    knJoint* j = JointArg(d, pass);
+    return F(d, j ? j->GetReactionTorque(InverseStep(d)) : 0.0f);
+}
+
+namespace {
+// Of a revolute joint: angles in degrees; of a sliding one: lengths in pixels.
+template <class J> double MotionOf(RunObjectData* d, J* j, JointMotion what) {
+    constexpr bool revolute = std::is_same_v<J, knRevoluteJoint>;
+    const auto length = [&](float metresOrRadians) -> double {
+        if constexpr (revolute)
+            return metresOrRadians * kRadiansToDegreesWide;
+        else
+            return metresOrRadians * d->unitScale;
     };
-    const auto joint = [d, pass]() { return GetJoint(d, ExprInt(d, pass)); };
-    switch (code) {
-        case 0: return Int(d->lastBodyId);
-        case 1: {
-            knBody* b = body();
-            return F(b ? b->GetLinearVelocity().y : 0.0f);
-        }
-        case 2: return Int(d->lastJointId);
-        case 3: return F(world ? world->GetGravity().x : 0.0f);
-        case 4: return F(world ? world->GetGravity().y : 0.0f);
-        case 5: return F(d->worldBoundary.lowerBound.x * k);
-        case 6: return F(d->worldBoundary.lowerBound.y * k);
-        case 7: return F(d->worldBoundary.upperBound.x * k);
-        case 8: return F(d->worldBoundary.upperBound.y * k);
-        case 9: return F(d->timeStep);
-        case 10: return F(k);
-        case 11: return Int(d->positionIterations);
-        case 12: return Int(d->velocityIterations);
-        case 13: return Int(d->maxBodies);
-        case 14: return Int(d->maxJoints);
-        case 15: return Int(d->maxBodyDefs);
-        case 16: return Int(d->maxJointDefs);
-        case 17: return Int(d->maxShapeDefs);
-        case 18: return Int(world ? world->GetProxyCount() : 0);
-        case 19: return Int(d->settings.kn_maxProxies);
-        case 20: return Int(world ? world->GetPairCount() : 0);
-        case 21: return Int(d->settings.kn_maxPairs);
-        case 22: return Int(world ? world->GetBodyCount() - 1 : 0);
-        case 23: return Int(world ? world->GetJointCount() : 0);
-        case 24: return Int(world ? world->GetContactCount() : 0);
-        case 25: {
-            knBody* b = body();
-            return F(b ? b->GetLinearVelocity().x : 0.0f);
-        }
-        case 26: {
-            knBody* b = body();
-            return F(b ? b->GetAngularVelocity() : 0.0f);
-        }
-        case 27: return Int(d->eventBodyId);
-        case 28: return Int(d->eventJointId);
-        case 29: {
-            const int32_t n = int16_t(ExprInt(d, pass) & 0xFFFF);
-            return Int(n >= 0 && n < d->objectBodyMapSize ? d->objectBodyMap[n] : -1);
-        }
-        case 30: return Int(IndexId(d->bodies, d->maxBodies, ExprInt(d, pass)));
-        case 31: return Int(d->collision.body1);
-        case 32: return Int(d->collision.body2);
-        case 33: return Int(d->collision.shape1);
-        case 34: return Int(d->collision.shape2);
-        case 35: return F(d->collision.angle);
-        case 36: return F(d->collision.normalImpulse);
-        case 37: return F(d->collision.tangentImpulse);
-        case 38: return F(d->collision.pointX);
-        case 39: return F(d->collision.pointY);
-        case 40: return Int(IndexId(d->joints, d->maxJoints, ExprInt(d, pass)));
-        case 41:
-        case 42:
-        case 43:
-        case 44: {
-            knBody* b = body();
-            const float x = ExprFloat(d, pass);
-            const float y = ExprFloat(d, pass);
-            if (!b) return F(0.0);
-            const knVec2 p(x / k, y / k);
-            d->lastConv = code <= 42 ? b->GetWorldPoint(p) : b->GetLocalPoint(p);
-            return F((code == 41 || code == 43 ? d->lastConv.x : d->lastConv.y) * k);
-        }
-        case 45: return F(d->lastConv.x * k);
-        case 46: return F(d->lastConv.y * k);
-        case 47: {
-            knBody* b = body();
-            return F(b ? b->GetPosition().x * k : 0.0f);
-        }
-        case 48: {
-            knBody* b = body();
-            return F(b ? b->GetPosition().y * k : 0.0f);
-        }
-        case 49: {
-            knBody* b = body();
-            return F(b ? b->GetAngle() * kRadiansToDegreesWide : 0.0);
-        }
-        case 50: {
-            knBody* b = body();
-            return F(b ? b->GetMass() : 0.0f);
-        }
-        case 51: {
-            knBody* b = body();
-            return F(b ? b->GetInertia() : 0.0f);
-        }
-        case 52: {
-            knBody* b = body();
-            return F(b ? b->GetLocalCenter().x * k : 0.0f);
-        }
-        case 53: {
-            knBody* b = body();
-            return F(b ? b->GetLocalCenter().y * k : 0.0f);
-        }
-        case 54: {
-            knBody* b = body();
-            return Int(b ? b->GetUserData().shapeCount : 0);
-        }
-        case 55: {
-            knBody* b = body();
-            return Int(b ? b->GetUserData().jointCount : 0);
-        }
-        case 56: {
-            knBody* b = body();
-            knJoint* j = GetBodyJoint(b, ExprInt(d, pass));
-            return Int(j ? j->GetUserData().jointId : -1);
-        }
-        case 57: return Int(d->ray.hitCount);
-        case 58:
-        case 59: {
-            const int32_t n = ExprInt(d, pass);
-            if (n < 0 || n >= d->ray.hitCount || n >= d->ray.capacity) return Int(-1);
-            return Int(code == 58 ? d->ray.hitBodies[n] : d->ray.hitShapes[n]);
-        }
-        case 60: return F(d->ray.point.x * k);
-        case 61: return F(d->ray.point.y * k);
-        case 62: return F(std::atan2(d->ray.normal.y, d->ray.normal.x) * kRadiansToDegrees);
-        case 63: {
-            knShape* s = shape();
-            return Int(s ? s->GetType() : 0);
-        }
-        case 64: {
-            knShape* s = shape();
-            return F(s ? s->m_friction : 0.0f);
-        }
-        case 65: {
-            knShape* s = shape();
-            return F(s ? s->m_restitution : 0.0f);
-        }
-        case 66: {
-            knShape* s = shape();
-            return F(s ? s->m_density : 0.0f);
-        }
-        case 67: {
-            knShape* s = shape();
-            return Int(s ? s->GetUserData().collisionType : 0);
-        }
-        case 68: {
-            knShape* s = shape();
-            return Int(s ? s->GetFilterData().groupIndex : 0);
-        }
-        case 69: {
-            knShape* s = shape();
-            return Int(s ? s->GetFilterData().categoryBits : 0);
-        }
-        case 70: {
-            knShape* s = shape();
-            return Int(s ? s->GetFilterData().maskBits : 0);
-        }
-        case 71: {
-            knShape* s = shape();
-            return Int(s && s->GetType() == e_polygonShape ? static_cast<knPolygonShape*>(s)->GetVertexCount()
-                                                           : 0);
-        }
-        case 72:
-        case 73:
-        case 138: {
-            knShape* s = shape();
-            const int32_t v = ExprInt(d, pass);
-            if (!s || s->GetType() != e_polygonShape) return F(0.0);
-            auto* p = static_cast<knPolygonShape*>(s);
-            const int32_t n = p->GetVertexCount();
-            if (v < 0 || v >= n) return F(0.0);
-            if (code == 138) {
-                knVec2 dir = p->GetNormals()[v] + p->GetNormals()[(v + 1) % n];
-                dir.Normalize();
-                return F(CornerAngle(dir));
-            }
-            const knVec2 w = s->GetBody()->GetWorldPoint(p->GetVertices()[v]);
-            return F((code == 72 ? w.x : w.y) * k);
-        }
-        case 74:
-        case 75: {
-            knShape* s = shape();
-            if (!s || s->GetType() != e_polygonShape) return F(0.0);
-            const knVec2 w = s->GetBody()->GetWorldPoint(static_cast<knPolygonShape*>(s)->GetCentroid());
-            return F((code == 74 ? w.x : w.y) * k);
-        }
-        case 76:
-        case 77: {
-            knJoint* j = joint();
-            if (!j) return Int(0);
-            const knJointUserData& u = j->GetUserData();
-            return Int(code == 76 ? u.body2Id : u.body1Id);
-        }
-        case 78: {
-            knJoint* j = joint();
-            return Int(j ? j->GetType() : 0);
-        }
-        case 79:
-        case 80:
-        case 81:
-        case 82: {
-            knJoint* j = joint();
-            if (!j) return F(0.0);
-            const knVec2 a = code <= 80 ? j->GetAnchor2() : j->GetAnchor1();
-            return F((code == 79 || code == 81 ? a.x : a.y) * k);
-        }
-        case 83:
-        case 84:
-        case 85: {
-            knJoint* j = joint();
-            if (!j) return F(0.0);
-            const knVec2 f = j->GetReactionForce(InverseStep(d));
-            return F(code == 83 ? f.Length() : code == 84 ? f.x : f.y);
-        }
-        case 86: {
-            knJoint* j = joint();
-            return F(j ? j->GetReactionTorque(InverseStep(d)) : 0.0f);
-        }
-        case 87:
-        case 88:
-        case 89:
-        case 90:
-        case 91:
-        case 92: {
-            auto* r = JointOf<knRevoluteJoint>(joint(), e_revoluteJoint);
-            if (!r) return F(0.0);
-            switch (code) {
-                case 87: return F(r->GetJointAngle() * kRadiansToDegreesWide);
-                case 88: return F(r->GetJointSpeed());
-                case 89: return F(r->GetUpperLimit() * kRadiansToDegreesWide);
-                case 90: return F(r->GetLowerLimit() * kRadiansToDegreesWide);
-                case 91: return F(r->m_motorSpeed);
-                default: return F(r->GetMotorTorque());
-            }
-        }
-        case 93:
-        case 94:
-        case 95:
-        case 96:
-        case 97:
-        case 98: {
-            auto* p = JointOf<knPrismaticJoint>(joint(), e_prismaticJoint);
-            if (!p) return F(0.0);
-            switch (code) {
-                case 93: return F(p->GetJointTranslation() * k);
-                case 94: return F(p->GetJointSpeed());
-                case 95: return F(p->GetUpperLimit() * k);
-                case 96: return F(p->GetLowerLimit() * k);
-                case 97: return F(p->m_motorSpeed);
-                default: return F(p->GetMotorForce());
-            }
-        }
-        case 99:
-        case 100:
-        case 101:
-        case 102:
-        case 103:
-        case 104:
-        case 105: {
-            auto* p = JointOf<knPulleyJoint>(joint(), e_pulleyJoint);
-            if (!p) return F(0.0);
-            switch (code) {
-                case 99: return F(p->GetGroundAnchor2().x * k);
-                case 100: return F(p->GetGroundAnchor2().y * k);
-                case 101: return F(p->GetGroundAnchor1().x * k);
-                case 102: return F(p->GetGroundAnchor1().y * k);
-                case 103: return F(p->GetLength2() * k);
-                case 104: return F(p->GetLength1() * k);
-                default: return F(p->GetRatio());
-            }
-        }
-        case 106: {
-            auto* g = JointOf<knGearJoint>(joint(), e_gearJoint);
-            return F(g ? g->GetRatio() : 0.0f);
-        }
-        case 107:
-        case 108:
-        case 109:
-        case 110:
-        case 111:
-        case 112: {
-            auto* l = JointOf<knLineJoint>(joint(), e_lineJoint);
-            if (!l) return F(0.0);
-            switch (code) {
-                case 107: return F(l->GetJointTranslation() * k);
-                case 108: return F(l->GetJointSpeed());
-                case 109: return F(l->GetUpperLimit() * k);
-                case 110: return F(l->GetLowerLimit() * k);
-                case 111: return F(l->m_motorSpeed);
-                default: return F(l->GetMotorForce());
-            }
-        }
-        case 113:
-        case 114:
-        case 115: {
-            knShape* s = shape();
-            if (!s || s->GetType() != e_circleShape) return F(0.0);
-            auto* c = static_cast<knCircleShape*>(s);
-            if (code == 113) return F(c->GetRadius() * k);
-            const knVec2 w = s->GetBody()->GetWorldPoint(c->GetLocalPosition());
-            return F((code == 114 ? w.x : w.y) * k);
-        }
-        case 116:
-        case 117:
-        case 118:
-        case 119:
-        case 139:
-        case 140: {
-            knShape* s = shape();
-            if (!s || s->GetType() != e_edgeShape) return F(0.0);
-            auto* e = static_cast<knEdgeShape*>(s);
-            switch (code) {
-                case 116: return F(e->GetVertex1().x * k);
-                case 117: return F(e->GetVertex1().y * k);
-                case 118: return F(e->GetVertex2().x * k);
-                case 119: return F(e->GetVertex2().y * k);
-                case 139: return F(CornerAngle(e->GetCorner1Vector()));
-                default: return F(CornerAngle(e->GetCorner2Vector()));
-            }
-        }
-        case 120: return Int(d->eventShapeId);
-        case 121: return Int(d->collision.type1);
-        case 122: return Int(d->collision.type2);
-        case 123:
-        case 124:
-        case 125:
-        case 126: {
-            knShape* s = shape();
-            if (!s) return F(0.0);
-            knAABB box;
-            s->ComputeAABB(&box, s->GetBody()->GetXForm());
-            switch (code) {
-                case 123: return F(box.lowerBound.x * k);
-                case 124: return F(box.lowerBound.y * k);
-                case 125: return F(box.upperBound.x * k);
-                default: return F(box.upperBound.y * k);
-            }
-        }
-        case 127: return Int(d->lastControllerId);
-        case 128: {
-            knShape* s = shape();
-            if (!s) return Int(0);
-            return F(s->IsSensor() ? 1.0 : 0.0);
-        }
-        case 129: return Int(world ? world->GetControllerCount() : 0);
-        case 130: return Int(IndexId(d->controllers, d->maxControllers, ExprInt(d, pass)));
-        case 131: {
-            knController* c = GetController(d, ExprInt(d, pass));
-            int32_t n = 0;
-            if (c)
-                for (knControllerEdge* e = c->GetBodyList(); e; e = e->nextBody) ++n;
-            return Int(n);
-        }
-        case 132: {
-            // The one argument is both the controller id and the position in its body list.
-            const int32_t n = ExprInt(d, pass);
-            knBody* b = GetControllerBody(GetController(d, n), n);
-            return Int(b ? b->GetUserData().bodyId : -1);
-        }
-        case 133: return F(d->collision.velocityX);
-        case 134: return F(d->collision.velocityY);
-        case 135: return F(d->collision.friction);
-        case 136: return F(d->collision.elasticity);
-        case 137: return F(d->collision.separation * k);
-        case 141: return Int(d->enumBodyId);
-        case 142: return Int(d->enumShapeId);
-        case 143: return Int(d->enumJointId);
-        case 144:
-        case 145:
-        case 146:
-        case 147: {
-            knBody* b = body();
-            const float x = ExprFloat(d, pass);
-            const float y = ExprFloat(d, pass);
-            if (!b) return F(0.0);
-            const knVec2 p(x / k, y / k);
-            const knVec2 v =
-                code <= 145 ? b->GetLinearVelocityFromWorldPoint(p) : b->GetLinearVelocityFromLocalPoint(p);
-            return F(code == 144 || code == 146 ? v.x : v.y);
-        }
-        default: return 0;
+    switch (what) {
+        case JointMotion::kPosition:
+            if constexpr (revolute)
+                return length(j->GetJointAngle());
+            else
+                return length(j->GetJointTranslation());
+        case JointMotion::kSpeed: return j->GetJointSpeed();
+        case JointMotion::kUpperLimit: return length(j->GetUpperLimit());
+        case JointMotion::kLowerLimit: return length(j->GetLowerLimit());
+        case JointMotion::kMotorSpeed: return j->m_motorSpeed;
+        case JointMotion::kMotorStrength:
+            if constexpr (revolute)
+                return j->GetMotorTorque();
+            else
+                return j->GetMotorForce();
     }
+    return 0.0;
+}
+} // namespace
+
+intptr_t JointMotionValue(RunObjectData* d, intptr_t pass, knJointType type, JointMotion what) {
+    knJoint* j = JointArg(d, pass);
+    switch (type) {
+        case e_revoluteJoint:
+            if (auto* r = JointOf<knRevoluteJoint>(j, type)) return F(d, MotionOf(d, r, what));
+            break;
+        case e_prismaticJoint:
+            if (auto* p = JointOf<knPrismaticJoint>(j, type)) return F(d, MotionOf(d, p, what));
+            break;
+        case e_lineJoint:
+            if (auto* l = JointOf<knLineJoint>(j, type)) return F(d, MotionOf(d, l, what));
+            break;
+        default: break;
+    }
+    return F(d, 0.0);
+}
+intptr_t PulleyJointGround(RunObjectData* d, intptr_t pass, JointEnd end, Axis axis) {
+    auto* p = JointOf<knPulleyJoint>(JointArg(d, pass), e_pulleyJoint);
+    if (!p) return F(d, 0.0);
+    return F(d, Pick(end == JointEnd::kFirst ? p->GetGroundAnchor2() : p->GetGroundAnchor1(), axis) * d->unitScale);
+}
+intptr_t PulleyJointLength(RunObjectData* d, intptr_t pass, JointEnd end) {
+    auto* p = JointOf<knPulleyJoint>(JointArg(d, pass), e_pulleyJoint);
+    if (!p) return F(d, 0.0);
+    return F(d, (end == JointEnd::kFirst ? p->GetLength2() : p->GetLength1()) * d->unitScale);
+}
+intptr_t PulleyJointRatio(RunObjectData* d, intptr_t pass) {
+    auto* p = JointOf<knPulleyJoint>(JointArg(d, pass), e_pulleyJoint);
+    return F(d, p ? p->GetRatio() : 0.0f);
+}
+intptr_t GearJointRatio(RunObjectData* d, intptr_t pass) {
+    auto* g = JointOf<knGearJoint>(JointArg(d, pass), e_gearJoint);
+    return F(d, g ? g->GetRatio() : 0.0f);
+}
+
+// ---- Controllers
+
+intptr_t ControllerNumBodies(RunObjectData* d, intptr_t pass) {
+    knController* c = GetController(d, ExprInt(d, pass));
+    int32_t n = 0;
+    if (c)
+        for (knControllerEdge* e = c->GetBodyList(); e; e = e->nextBody) ++n;
+    return Int(n);
+}
+// The one argument is both the controller id and the position in its body list.
+intptr_t ControllerBodyID(RunObjectData* d, intptr_t pass) {
+    const int32_t n = ExprInt(d, pass);
+    knBody* b = GetControllerBody(GetController(d, n), n);
+    return Int(b ? b->GetUserData().bodyId : -1);
 }
 
 } // namespace kinetra

@@ -18,39 +18,18 @@ namespace kinetra {
 
 // ---- Objects.
 
-ObjectHeader* LiveObject(const FrameRunState* frame, intptr_t value) {
-    if (!frame || !frame->objectTable || value == 0) return nullptr;
-    // Searched, not looked up by the number the record holds: the value may point anywhere.
-    for (int32_t i = 0; i < frame->maxObjects; ++i) {
-        ObjectHeader* object = frame->objectTable[i].object;
-        if (object && reinterpret_cast<intptr_t>(object) == value)
-            return object->number == i && object->creationId != 0 ? object : nullptr;
-    }
-    return nullptr;
-}
-
 ObjectHeader* ObjectParam(RunObjectData* data) {
     return LiveObject(FrameOf(data), ActionParam(data, WantedType::kAsEvaluated));
 }
 
-namespace {
 // The player hands a condition the record its parameter cursor stands on; any other value is
 // refused unread.
-const EventParameter* RecordAt(const EventParameter* cursor, intptr_t value) {
-    if (!cursor || reinterpret_cast<intptr_t>(cursor) != value) return nullptr;
-    if (cursor->type != ParameterType::kObject || cursor->size < int16_t(sizeof(ObjectParameter)))
-        return nullptr;
-    return cursor;
-}
-} // namespace
-
 const EventParameter* ObjectParameterRecord(RunObjectData* data, intptr_t value) {
-    return RecordAt(data->object ? data->object->currentParameter : nullptr, value);
+    return zrkit::ObjectParameterAt(data->object, value);
 }
 
 const EventParameter* ConditionObjectParam(RunObjectData* data) {
-    const EventParameter* cursor = data->object ? data->object->currentParameter : nullptr;
-    return RecordAt(cursor, ActionParam(data, WantedType::kAsEvaluated));
+    return zrkit::ObjectParameterAt(data->object, ActionParam(data, WantedType::kAsEvaluated));
 }
 
 // ---- Numbers.

@@ -80,7 +80,7 @@ knVec2 WorldPoint(const knVec2& p, int32_t isLocal, const knBody* body) {
     return isLocal == 1 ? body->GetWorldPoint(p) : p;
 }
 
-knVec2 Axis(float degrees) {
+knVec2 AxisOfAngle(float degrees) {
     const double phi = double(degrees) * -kDegreeWide;
     return knVec2(float(std::cos(phi)), float(std::sin(phi)));
 }
@@ -95,12 +95,13 @@ struct Anchor {
     }
 };
 
-enum class Kind { kRevolute, kPrismatic, kDistance, kLine, kPulley, kMaxMin };
+using Kind = TwoBodyJoint;
+using Naming = TwoBodyNaming;
 
-enum class Naming { kObjectAndId, kTwoIds, kTwoObjects };
+} // namespace
 
 // Quick joints between two bodies.
-void QuickTwoBodies(RunObjectData* data, Kind kind, Naming naming) {
+void QuickTwoBodies(RunObjectData* data, TwoBodyJoint kind, TwoBodyNaming naming) {
     Named first, second;
     switch (naming) {
         case Naming::kObjectAndId:
@@ -172,11 +173,11 @@ void QuickTwoBodies(RunObjectData* data, Kind kind, Naming naming) {
                 def = std::move(d);
             } else if (kind == Kind::kPrismatic) {
                 auto d = std::make_unique<knPrismaticJointDef>();
-                d->Initialize(b1, b2, anchor, Axis(angle));
+                d->Initialize(b1, b2, anchor, AxisOfAngle(angle));
                 def = std::move(d);
             } else {
                 auto d = std::make_unique<knLineJointDef>();
-                d->Initialize(b1, b2, anchor, Axis(angle));
+                d->Initialize(b1, b2, anchor, AxisOfAngle(angle));
                 def = std::move(d);
             }
             break;
@@ -210,10 +211,10 @@ void QuickTwoBodies(RunObjectData* data, Kind kind, Naming naming) {
     CreateIntoSlot(data, def.get(), slot);
 }
 
-void QuickGear(RunObjectData* data, bool firstByObject, bool secondByObject) {
-    const Named first = Named::Read(data, firstByObject);
+void QuickGear(RunObjectData* data, BodyFrom from) {
+    const Named first = Named::Read(data, from == BodyFrom::kObject);
     knJoint* firstJoint = GetJoint(data, IntParam(data));
-    const Named second = Named::Read(data, secondByObject);
+    const Named second = Named::Read(data, from == BodyFrom::kObject);
     knJoint* secondJoint = GetJoint(data, IntParam(data));
     const float ratio = FloatParam(data);
     if (!first.body || !second.body || !firstJoint || !secondJoint) return;
@@ -231,11 +232,10 @@ void QuickGear(RunObjectData* data, bool firstByObject, bool secondByObject) {
     CreateIntoSlot(data, &def, slot);
 }
 
-enum class OneBody { kMouse, kRevolute, kPrismatic, kDistance, kLine };
-
 // Quick joints from the ground body (engine body 1) to one body.
-void QuickToGround(RunObjectData* data, OneBody kind, bool byObject) {
-    const Named named = Named::Read(data, byObject);
+void QuickToGround(RunObjectData* data, GroundJoint kind, BodyFrom from) {
+    using OneBody = GroundJoint;
+    const Named named = Named::Read(data, from == BodyFrom::kObject);
     float x = FloatParam(data);
     float y = FloatParam(data);
     float maxForce = 0, angle = 0;
@@ -273,13 +273,13 @@ void QuickToGround(RunObjectData* data, OneBody kind, bool byObject) {
         }
         case OneBody::kPrismatic: {
             auto d = std::make_unique<knPrismaticJointDef>();
-            d->Initialize(ground, body, anchor, Axis(angle));
+            d->Initialize(ground, body, anchor, AxisOfAngle(angle));
             def = std::move(d);
             break;
         }
         case OneBody::kLine: {
             auto d = std::make_unique<knLineJointDef>();
-            d->Initialize(ground, body, anchor, Axis(angle));
+            d->Initialize(ground, body, anchor, AxisOfAngle(angle));
             def = std::move(d);
             break;
         }
@@ -297,6 +297,8 @@ void QuickToGround(RunObjectData* data, OneBody kind, bool byObject) {
 }
 
 // ---- Definitions.
+
+namespace {
 
 knJointDef* NewJointDef(int32_t type) {
     switch (type) {
@@ -316,9 +318,8 @@ void ReplaceCurrentJointDef(RunObjectData* data, knJointDef* def) {
     data->currentJointDef = def;
 }
 
-enum class Ends { kGround, kTwo, kReversible };
-
-void CreateFromDefinition(RunObjectData* data, knJointDef* def, Ends ends, bool byObject) {
+void CreateFromDefinition(RunObjectData* data, knJointDef* def, JointEnds ends, bool byObject) {
+    using Ends = JointEnds;
     Named first, second;
     int32_t reverse = 0;
     switch (ends) {
@@ -364,211 +365,269 @@ template <class D> D* CurrentAs(RunObjectData* data, int32_t type) {
     return def && def->type == type ? static_cast<D*>(def) : nullptr;
 }
 
-// Anchor setters: "First Body" is the engine's side 2.
-template <class D> void SetAnchor(RunObjectData* data, int32_t type, bool firstBody) {
-    const float x = FloatParam(data);
-    const float y = FloatParam(data);
-    const int32_t mode = IntParam(data);
-    if (D* d = CurrentAs<D>(data, type)) {
-        (firstBody ? d->anchor2 : d->anchor1) = Pixels(data, x, y);
-        (firstBody ? d->anchorMode2 : d->anchorMode1) = uint8_t(mode);
+// Runs f on the current definition when it is of the kind; f's body is compiled only for the
+// definitions that have the fields it names.
+template <class F> void OnCurrentDef(RunObjectData* data, knJointType type, F f) {
+    switch (type) {
+        case e_revoluteJoint:
+            if (auto* d = CurrentAs<knRevoluteJointDef>(data, type)) f(*d);
+            break;
+        case e_prismaticJoint:
+            if (auto* d = CurrentAs<knPrismaticJointDef>(data, type)) f(*d);
+            break;
+        case e_lineJoint:
+            if (auto* d = CurrentAs<knLineJointDef>(data, type)) f(*d);
+            break;
+        case e_distanceJoint:
+            if (auto* d = CurrentAs<knDistanceJointDef>(data, type)) f(*d);
+            break;
+        case e_pulleyJoint:
+            if (auto* d = CurrentAs<knPulleyJointDef>(data, type)) f(*d);
+            break;
+        case e_mouseJoint:
+            if (auto* d = CurrentAs<knMouseJointDef>(data, type)) f(*d);
+            break;
+        case e_gearJoint:
+            if (auto* d = CurrentAs<knGearJointDef>(data, type)) f(*d);
+            break;
+        default: break;
     }
 }
 
-bool DefinitionSetter(int32_t code, RunObjectData* data) {
+// Which engine side an end names: "First" is the engine's side 2.
+template <class T> T& Side(JointEnd end, T& side1, T& side2) {
+    return end == JointEnd::kFirst ? side2 : side1;
+}
+
+} // namespace
+
+void NewCurrentJointDef(RunObjectData* data, knJointType type) {
+    ReplaceCurrentJointDef(data, NewJointDef(type));
+}
+
+void LoadStoredJointDef(RunObjectData* data) {
+    const knJointDef* stored = GetJointDef(data, IntParam(data));
+    ReplaceCurrentJointDef(data, stored ? stored->Clone() : nullptr);
+}
+
+void StoreCurrentJointDef(RunObjectData* data) {
+    const int32_t id = IntParam(data);
+    if (id >= 0 && id < data->maxJointDefs) CopyJointDef(data->currentJointDef, &data->jointDefs[id]);
+}
+
+void ClearStoredJointDef(RunObjectData* data) {
+    const int32_t id = IntParam(data);
+    if (id >= 0 && id < data->maxJointDefs) CopyJointDef(nullptr, &data->jointDefs[id]);
+}
+
+void SetJointDefCollideConnected(RunObjectData* data) {
+    const int32_t v = IntParam(data);
+    if (data->currentJointDef) data->currentJointDef->collideConnected = v != 0;
+}
+
+void CreateJointFromCurrent(RunObjectData* data, JointEnds ends, BodyFrom from) {
+    CreateFromDefinition(data, data->currentJointDef, ends, from == BodyFrom::kObject);
+}
+
+void CreateJointFromStored(RunObjectData* data, JointEnds ends, BodyFrom from) {
+    knJointDef* def = GetJointDef(data, IntParam(data));
+    CreateFromDefinition(data, def, ends, from == BodyFrom::kObject);
+}
+
+void DestroyJointById(RunObjectData* data) {
+    RemoveJoint(data, GetJoint(data, IntParam(data)));
+}
+
+void DestroyJointOfBody(RunObjectData* data, BodyFrom from) {
+    knBody* body = from == BodyFrom::kId ? GetBody(data, IntParam(data)) : BodyOfObject(data, ObjectParam(data));
+    const int32_t n = IntParam(data);
+    RemoveJoint(data, GetBodyJoint(body, n));
+}
+
+void SetJointDefAnchor(RunObjectData* data, knJointType type, JointEnd end) {
+    const float x = FloatParam(data);
+    const float y = FloatParam(data);
+    const int32_t mode = IntParam(data);
+    OnCurrentDef(data, type, [&](auto& d) {
+        if constexpr (requires { d.anchor2; }) {
+            Side(end, d.anchor1, d.anchor2) = Pixels(data, x, y);
+            Side(end, d.anchorMode1, d.anchorMode2) = uint8_t(mode);
+        }
+    });
+}
+
+void SetJointDefReferenceAngle(RunObjectData* data, knJointType type) {
+    const float radians = float(double(FloatParam(data)) * -kDegreeWide);
+    OnCurrentDef(data, type, [&](auto& d) {
+        if constexpr (requires { d.referenceAngle; }) d.referenceAngle = radians;
+    });
+}
+
+void EnableJointDefLimit(RunObjectData* data, knJointType type) {
+    const bool on = IntParam(data) != 0;
+    OnCurrentDef(data, type, [&](auto& d) {
+        if constexpr (requires { d.enableLimit; }) d.enableLimit = on;
+    });
+}
+
+void EnableJointDefMotor(RunObjectData* data, knJointType type) {
+    const bool on = IntParam(data) != 0;
+    OnCurrentDef(data, type, [&](auto& d) {
+        if constexpr (requires { d.enableMotor; }) d.enableMotor = on;
+    });
+}
+
+// Angles in degrees for a revolute joint, lengths in pixels for the sliding ones.
+void SetJointDefLimits(RunObjectData* data, knJointType type) {
+    const float a = FloatParam(data);
+    const float b = FloatParam(data);
     const float s = data->unitScale;
-    switch (code) {
-        case 178: SetAnchor<knRevoluteJointDef>(data, e_revoluteJoint, true); return true;
-        case 179: SetAnchor<knRevoluteJointDef>(data, e_revoluteJoint, false); return true;
-        case 195: SetAnchor<knPrismaticJointDef>(data, e_prismaticJoint, true); return true;
-        case 196: SetAnchor<knPrismaticJointDef>(data, e_prismaticJoint, false); return true;
-        case 203: SetAnchor<knLineJointDef>(data, e_lineJoint, true); return true;
-        case 204: SetAnchor<knLineJointDef>(data, e_lineJoint, false); return true;
-        case 211: SetAnchor<knDistanceJointDef>(data, e_distanceJoint, true); return true;
-        case 212: SetAnchor<knDistanceJointDef>(data, e_distanceJoint, false); return true;
-        case 223: SetAnchor<knPulleyJointDef>(data, e_pulleyJoint, true); return true;
-        case 224: SetAnchor<knPulleyJointDef>(data, e_pulleyJoint, false); return true;
-        case 180:
-        case 197: {
-            const float a = FloatParam(data);
-            const float radians = float(double(a) * -kDegreeWide);
-            if (auto* r = CurrentAs<knRevoluteJointDef>(data, e_revoluteJoint); r && code == 180)
-                r->referenceAngle = radians;
-            if (auto* p = CurrentAs<knPrismaticJointDef>(data, e_prismaticJoint); p && code == 197)
-                p->referenceAngle = radians;
-            return true;
+    OnCurrentDef(data, type, [&](auto& d) {
+        if constexpr (requires { d.lowerAngle; }) {
+            d.lowerAngle = float(double(a) * kDegreeWide);
+            d.upperAngle = float(double(b) * kDegreeWide);
+        } else if constexpr (requires { d.lowerTranslation; }) {
+            d.lowerTranslation = a / s;
+            d.upperTranslation = b / s;
         }
-        case 181:
-        case 182:
-        case 198:
-        case 199:
-        case 206:
-        case 207: {
-            const bool on = IntParam(data) != 0;
-            const bool limit = code == 181 || code == 198 || code == 206;
-            if (code <= 182) {
-                if (auto* r = CurrentAs<knRevoluteJointDef>(data, e_revoluteJoint))
-                    (limit ? r->enableLimit : r->enableMotor) = on;
-            } else if (code <= 199) {
-                if (auto* p = CurrentAs<knPrismaticJointDef>(data, e_prismaticJoint))
-                    (limit ? p->enableLimit : p->enableMotor) = on;
-            } else if (auto* l = CurrentAs<knLineJointDef>(data, e_lineJoint)) {
-                (limit ? l->enableLimit : l->enableMotor) = on;
-            }
-            return true;
+    });
+}
+
+// Speed, then torque for a revolute joint or force for the sliding ones.
+void SetJointDefMotor(RunObjectData* data, knJointType type) {
+    const float a = FloatParam(data);
+    const float b = FloatParam(data);
+    OnCurrentDef(data, type, [&](auto& d) {
+        if constexpr (requires { d.maxMotorTorque; }) {
+            d.motorSpeed = a;
+            d.maxMotorTorque = b;
+        } else if constexpr (requires { d.maxMotorForce; }) {
+            d.motorSpeed = a;
+            d.maxMotorForce = b;
         }
-        case 183:
-        case 184:
-        case 200:
-        case 201:
-        case 208:
-        case 209: {
-            const float a = FloatParam(data);
-            const float b = FloatParam(data);
-            if (code == 183) {
-                if (auto* r = CurrentAs<knRevoluteJointDef>(data, e_revoluteJoint)) {
-                    r->lowerAngle = float(double(a) * kDegreeWide);
-                    r->upperAngle = float(double(b) * kDegreeWide);
-                }
-            } else if (code == 184) {
-                if (auto* r = CurrentAs<knRevoluteJointDef>(data, e_revoluteJoint)) {
-                    r->motorSpeed = a;
-                    r->maxMotorTorque = b;
-                }
-            } else if (code == 200 || code == 201) {
-                if (auto* p = CurrentAs<knPrismaticJointDef>(data, e_prismaticJoint)) {
-                    if (code == 200)
-                        p->lowerTranslation = a / s, p->upperTranslation = b / s;
-                    else
-                        p->motorSpeed = a, p->maxMotorForce = b;
-                }
-            } else if (auto* l = CurrentAs<knLineJointDef>(data, e_lineJoint)) {
-                if (code == 208)
-                    l->lowerTranslation = a / s, l->upperTranslation = b / s;
-                else
-                    l->motorSpeed = a, l->maxMotorForce = b;
-            }
-            return true;
-        }
-        case 202:
-        case 210: {
-            const float a = FloatParam(data);
-            const int32_t mode = IntParam(data);
-            const float radians = float(double(a) * -kDegreeWide);
-            if (auto* p = CurrentAs<knPrismaticJointDef>(data, e_prismaticJoint); p && code == 202)
-                p->axisAngle = radians, p->axisAngleMode = uint8_t(mode);
-            if (auto* l = CurrentAs<knLineJointDef>(data, e_lineJoint); l && code == 210)
-                l->axisAngle = radians, l->axisAngleMode = uint8_t(mode);
-            return true;
-        }
-        case 213: {
-            const float length = FloatParam(data);
-            const int32_t absolute = IntParam(data);
-            if (auto* d = CurrentAs<knDistanceJointDef>(data, e_distanceJoint))
-                d->lengthValue = length / s, d->lengthAbsolute = uint8_t(absolute);
-            return true;
-        }
-        case 214:
-        case 215: {
-            const float v = FloatParam(data);
-            if (auto* d = CurrentAs<knDistanceJointDef>(data, e_distanceJoint))
-                (code == 214 ? d->frequencyHz : d->dampingRatio) = v;
-            return true;
-        }
-        case 216: {
-            const float x = FloatParam(data);
-            const float y = FloatParam(data);
-            const int32_t flag = IntParam(data);
-            if (auto* m = CurrentAs<knMouseJointDef>(data, e_mouseJoint))
-                m->anchor = Pixels(data, x, y), m->anchorMode = uint8_t(flag);
-            return true;
-        }
-        case 217:
-        case 218:
-        case 219: {
-            const float v = FloatParam(data);
-            if (auto* m = CurrentAs<knMouseJointDef>(data, e_mouseJoint))
-                (code == 217 ? m->frequencyHz : code == 218 ? m->dampingRatio : m->maxForce) = v;
-            return true;
-        }
-        case 220:
-        case 221: {
-            const int32_t joint = IntParam(data);
-            const int32_t flag = IntParam(data);
-            if (auto* g = CurrentAs<knGearJointDef>(data, e_gearJoint)) {
-                (code == 220 ? g->jointRef2 : g->jointRef1) = joint;
-                (code == 220 ? g->jointRefMode2 : g->jointRefMode1) = uint8_t(flag);
-            }
-            return true;
-        }
-        case 222: {
-            const float v = FloatParam(data);
-            if (auto* g = CurrentAs<knGearJointDef>(data, e_gearJoint)) g->ratio = v;
-            return true;
-        }
-        case 225:
-        case 226: {
-            const float x = FloatParam(data);
-            const float y = FloatParam(data);
-            const int32_t mode = IntParam(data);
-            if (auto* p = CurrentAs<knPulleyJointDef>(data, e_pulleyJoint)) {
-                (code == 225 ? p->groundAnchorValue2 : p->groundAnchorValue1) = Pixels(data, x, y);
-                (code == 225 ? p->groundAnchorMode2 : p->groundAnchorMode1) = uint8_t(mode);
-            }
-            return true;
-        }
-        case 227:
-        case 228: {
-            const float length = FloatParam(data);
-            const int32_t absolute = IntParam(data);
-            if (auto* p = CurrentAs<knPulleyJointDef>(data, e_pulleyJoint)) {
-                (code == 227 ? p->maxLengthValue2 : p->maxLengthValue1) = length / s;
-                (code == 227 ? p->maxLengthAbsolute2 : p->maxLengthAbsolute1) = uint8_t(absolute);
-            }
-            return true;
-        }
-        case 229: {
-            const float v = FloatParam(data);
-            if (auto* p = CurrentAs<knPulleyJointDef>(data, e_pulleyJoint)) p->ratio = v;
-            return true;
-        }
-        default: return false;
+    });
+}
+
+void SetJointDefAxis(RunObjectData* data, knJointType type) {
+    const float a = FloatParam(data);
+    const int32_t mode = IntParam(data);
+    const float radians = float(double(a) * -kDegreeWide);
+    OnCurrentDef(data, type, [&](auto& d) {
+        if constexpr (requires { d.axisAngle; }) d.axisAngle = radians, d.axisAngleMode = uint8_t(mode);
+    });
+}
+
+void SetDistanceDefLength(RunObjectData* data) {
+    const float length = FloatParam(data);
+    const int32_t absolute = IntParam(data);
+    if (auto* d = CurrentAs<knDistanceJointDef>(data, e_distanceJoint))
+        d->lengthValue = length / data->unitScale, d->lengthAbsolute = uint8_t(absolute);
+}
+
+void SetDistanceDefFrequency(RunObjectData* data) {
+    const float v = FloatParam(data);
+    if (auto* d = CurrentAs<knDistanceJointDef>(data, e_distanceJoint)) d->frequencyHz = v;
+}
+
+void SetDistanceDefDamping(RunObjectData* data) {
+    const float v = FloatParam(data);
+    if (auto* d = CurrentAs<knDistanceJointDef>(data, e_distanceJoint)) d->dampingRatio = v;
+}
+
+void SetMouseDefAnchor(RunObjectData* data) {
+    const float x = FloatParam(data);
+    const float y = FloatParam(data);
+    const int32_t flag = IntParam(data);
+    if (auto* m = CurrentAs<knMouseJointDef>(data, e_mouseJoint))
+        m->anchor = Pixels(data, x, y), m->anchorMode = uint8_t(flag);
+}
+
+void SetMouseDefFrequency(RunObjectData* data) {
+    const float v = FloatParam(data);
+    if (auto* m = CurrentAs<knMouseJointDef>(data, e_mouseJoint)) m->frequencyHz = v;
+}
+
+void SetMouseDefDamping(RunObjectData* data) {
+    const float v = FloatParam(data);
+    if (auto* m = CurrentAs<knMouseJointDef>(data, e_mouseJoint)) m->dampingRatio = v;
+}
+
+void SetMouseDefMaxForce(RunObjectData* data) {
+    const float v = FloatParam(data);
+    if (auto* m = CurrentAs<knMouseJointDef>(data, e_mouseJoint)) m->maxForce = v;
+}
+
+void SetGearDefJoint(RunObjectData* data, JointEnd end) {
+    const int32_t joint = IntParam(data);
+    const int32_t flag = IntParam(data);
+    if (auto* g = CurrentAs<knGearJointDef>(data, e_gearJoint)) {
+        Side(end, g->jointRef1, g->jointRef2) = joint;
+        Side(end, g->jointRefMode1, g->jointRefMode2) = uint8_t(flag);
     }
+}
+
+void SetGearDefRatio(RunObjectData* data) {
+    const float v = FloatParam(data);
+    if (auto* g = CurrentAs<knGearJointDef>(data, e_gearJoint)) g->ratio = v;
+}
+
+void SetPulleyDefGroundAnchor(RunObjectData* data, JointEnd end) {
+    const float x = FloatParam(data);
+    const float y = FloatParam(data);
+    const int32_t mode = IntParam(data);
+    if (auto* p = CurrentAs<knPulleyJointDef>(data, e_pulleyJoint)) {
+        Side(end, p->groundAnchorValue1, p->groundAnchorValue2) = Pixels(data, x, y);
+        Side(end, p->groundAnchorMode1, p->groundAnchorMode2) = uint8_t(mode);
+    }
+}
+
+void SetPulleyDefMaxLength(RunObjectData* data, JointEnd end) {
+    const float length = FloatParam(data);
+    const int32_t absolute = IntParam(data);
+    if (auto* p = CurrentAs<knPulleyJointDef>(data, e_pulleyJoint)) {
+        Side(end, p->maxLengthValue1, p->maxLengthValue2) = length / data->unitScale;
+        Side(end, p->maxLengthAbsolute1, p->maxLengthAbsolute2) = uint8_t(absolute);
+    }
+}
+
+void SetPulleyDefRatio(RunObjectData* data) {
+    const float v = FloatParam(data);
+    if (auto* p = CurrentAs<knPulleyJointDef>(data, e_pulleyJoint)) p->ratio = v;
 }
 
 // ---- Motors, limits and targets of existing joints.
 
-enum class Find { kById, kOfObject, kOfBodyId };
+namespace {
 
-knJoint* FindJoint(RunObjectData* data, Find how) {
-    if (how == Find::kById) return GetJoint(data, IntParam(data));
+knJoint* FindJoint(RunObjectData* data, JointLookup how) {
+    if (how == JointLookup::kById) return GetJoint(data, IntParam(data));
     knBody* body =
-        how == Find::kOfObject ? BodyOfObject(data, ObjectParam(data)) : GetBody(data, IntParam(data));
+        how == JointLookup::kOfObject ? BodyOfObject(data, ObjectParam(data)) : GetBody(data, IntParam(data));
     const int32_t n = IntParam(data);
     return GetBodyJoint(body, n);
 }
 
-// op: 0 motor on, 1 motor off, 2 limits on, 3 limits off, 4 mouse target.
-template <class J> void JointOperation(RunObjectData* data, Find how, knJointType type, int op) {
+template <class J> void JointOperation(RunObjectData* data, JointLookup how, knJointType type, JointOp op) {
     knJoint* joint = FindJoint(data, how);
     float a = 0, b = 0;
-    if (op == 0 || op == 2 || op == 4) {
+    if (op == JointOp::kMotorOn || op == JointOp::kLimitsOn || op == JointOp::kTarget) {
         a = FloatParam(data);
         b = FloatParam(data);
     }
     float c = 0;
-    if (op == 0) {
+    if (op == JointOp::kMotorOn) {
         // speed, then torque or force
         c = b;
         b = a;
     }
     if (!Accept(data, joint) || joint->GetType() != type) return;
-    if (op == 2 && !(a <= b)) return; // limits out of order
+    if (op == JointOp::kLimitsOn && !(a <= b)) return; // limits out of order
     auto* j = static_cast<J*>(joint);
     const float s = data->unitScale;
     // A revolute motor or limit between bodies neither of which turns has nothing to act on.
     if constexpr (std::is_same_v<J, knRevoluteJoint>)
-        if ((op == 0 || op == 2) && !(joint->GetBody1()->m_invI > 0.0f || joint->GetBody2()->m_invI > 0.0f)) {
+        if ((op == JointOp::kMotorOn || op == JointOp::kLimitsOn) &&
+            !(joint->GetBody1()->m_invI > 0.0f || joint->GetBody2()->m_invI > 0.0f)) {
             RefuseInput(data);
             return;
         }
@@ -576,7 +635,7 @@ template <class J> void JointOperation(RunObjectData* data, Find how, knJointTyp
         j->SetTarget(knVec2(a / s, b / s));
     } else {
         switch (op) {
-            case 0:
+            case JointOp::kMotorOn:
                 j->EnableMotor(true);
                 j->SetMotorSpeed(b);
                 if constexpr (std::is_same_v<J, knRevoluteJoint>)
@@ -584,8 +643,8 @@ template <class J> void JointOperation(RunObjectData* data, Find how, knJointTyp
                 else
                     j->SetMaxMotorForce(c);
                 break;
-            case 1: j->EnableMotor(false); break;
-            case 2:
+            case JointOp::kMotorOff: j->EnableMotor(false); break;
+            case JointOp::kLimitsOn:
                 j->EnableLimit(true);
                 if constexpr (std::is_same_v<J, knRevoluteJoint>)
                     j->SetLimits(float(double(a) * kDegreeWide), float(double(b) * kDegreeWide));
@@ -597,124 +656,19 @@ template <class J> void JointOperation(RunObjectData* data, Find how, knJointTyp
     }
 }
 
-bool ExistingJointAction(int32_t code, RunObjectData* data) {
-    // Each family of four operations in three lookups: by id, N-th of an object, N-th of a body id.
-    struct Family {
-        int32_t byId, ofObject, ofBodyId;
-    };
-    const Family families[] = {{230, 274, 287}, {234, 278, 291}, {238, 282, 295}};
-    for (int f = 0; f < 3; ++f) {
-        for (int op = 0; op < 4; ++op) {
-            Find how;
-            if (code == families[f].byId + op)
-                how = Find::kById;
-            else if (code == families[f].ofObject + op)
-                how = Find::kOfObject;
-            else if (code == families[f].ofBodyId + op)
-                how = Find::kOfBodyId;
-            else
-                continue;
-            if (f == 0) JointOperation<knRevoluteJoint>(data, how, e_revoluteJoint, op);
-            if (f == 1) JointOperation<knPrismaticJoint>(data, how, e_prismaticJoint, op);
-            if (f == 2) JointOperation<knLineJoint>(data, how, e_lineJoint, op);
-            return true;
-        }
-    }
-    switch (code) {
-        case 145: JointOperation<knMouseJoint>(data, Find::kById, e_mouseJoint, 4); return true;
-        case 286: JointOperation<knMouseJoint>(data, Find::kOfObject, e_mouseJoint, 4); return true;
-        case 299: JointOperation<knMouseJoint>(data, Find::kOfBodyId, e_mouseJoint, 4); return true;
-        default: return false;
+} // namespace
+
+void OperateJoint(RunObjectData* data, knJointType type, JointLookup how, JointOp op) {
+    switch (type) {
+        case e_revoluteJoint: JointOperation<knRevoluteJoint>(data, how, type, op); break;
+        case e_prismaticJoint: JointOperation<knPrismaticJoint>(data, how, type, op); break;
+        case e_lineJoint: JointOperation<knLineJoint>(data, how, type, op); break;
+        default: break;
     }
 }
 
-} // namespace
-
-bool RunJointAction(int32_t code, RunObjectData* data) {
-    switch (code) {
-        case 146: QuickTwoBodies(data, Kind::kRevolute, Naming::kObjectAndId); return true;
-        case 147: QuickTwoBodies(data, Kind::kPrismatic, Naming::kObjectAndId); return true;
-        case 148: QuickTwoBodies(data, Kind::kDistance, Naming::kObjectAndId); return true;
-        case 149: QuickTwoBodies(data, Kind::kLine, Naming::kObjectAndId); return true;
-        case 150: QuickTwoBodies(data, Kind::kPulley, Naming::kObjectAndId); return true;
-        case 151: QuickTwoBodies(data, Kind::kRevolute, Naming::kTwoIds); return true;
-        case 152: QuickTwoBodies(data, Kind::kPrismatic, Naming::kTwoIds); return true;
-        case 153: QuickTwoBodies(data, Kind::kDistance, Naming::kTwoIds); return true;
-        case 154: QuickTwoBodies(data, Kind::kLine, Naming::kTwoIds); return true;
-        case 155: QuickTwoBodies(data, Kind::kPulley, Naming::kTwoIds); return true;
-        case 156: QuickTwoBodies(data, Kind::kRevolute, Naming::kTwoObjects); return true;
-        case 157: QuickTwoBodies(data, Kind::kPrismatic, Naming::kTwoObjects); return true;
-        case 158: QuickTwoBodies(data, Kind::kDistance, Naming::kTwoObjects); return true;
-        case 159: QuickTwoBodies(data, Kind::kLine, Naming::kTwoObjects); return true;
-        case 160: QuickTwoBodies(data, Kind::kPulley, Naming::kTwoObjects); return true;
-        case 319: QuickTwoBodies(data, Kind::kMaxMin, Naming::kTwoObjects); return true;
-        case 161: QuickGear(data, false, false); return true;
-        case 177: QuickGear(data, true, true); return true;
-        // Its second body is declared as an object: it is read as one.
-        case 194: QuickGear(data, true, true); return true;
-        case 142: QuickToGround(data, OneBody::kMouse, true); return true;
-        case 143: QuickToGround(data, OneBody::kMouse, false); return true;
-        case 249: QuickToGround(data, OneBody::kRevolute, true); return true;
-        case 250: QuickToGround(data, OneBody::kPrismatic, true); return true;
-        case 251: QuickToGround(data, OneBody::kDistance, true); return true;
-        case 252: QuickToGround(data, OneBody::kLine, true); return true;
-        case 253: QuickToGround(data, OneBody::kRevolute, false); return true;
-        case 254: QuickToGround(data, OneBody::kPrismatic, false); return true;
-        case 255: QuickToGround(data, OneBody::kDistance, false); return true;
-        case 256: QuickToGround(data, OneBody::kLine, false); return true;
-        case 162: ReplaceCurrentJointDef(data, NewJointDef(e_revoluteJoint)); return true;
-        case 163: ReplaceCurrentJointDef(data, NewJointDef(e_prismaticJoint)); return true;
-        case 164: ReplaceCurrentJointDef(data, NewJointDef(e_distanceJoint)); return true;
-        case 165: ReplaceCurrentJointDef(data, NewJointDef(e_lineJoint)); return true;
-        case 166: ReplaceCurrentJointDef(data, NewJointDef(e_pulleyJoint)); return true;
-        case 167: ReplaceCurrentJointDef(data, NewJointDef(e_mouseJoint)); return true;
-        case 168: ReplaceCurrentJointDef(data, NewJointDef(e_gearJoint)); return true;
-        case 169: {
-            const knJointDef* stored = GetJointDef(data, IntParam(data));
-            ReplaceCurrentJointDef(data, stored ? stored->Clone() : nullptr);
-            return true;
-        }
-        case 170: {
-            const int32_t id = IntParam(data);
-            if (id >= 0 && id < data->maxJointDefs) CopyJointDef(data->currentJointDef, &data->jointDefs[id]);
-            return true;
-        }
-        case 171: {
-            const int32_t id = IntParam(data);
-            if (id >= 0 && id < data->maxJointDefs) CopyJointDef(nullptr, &data->jointDefs[id]);
-            return true;
-        }
-        case 176: {
-            const int32_t v = IntParam(data);
-            if (data->currentJointDef) data->currentJointDef->collideConnected = v != 0;
-            return true;
-        }
-        case 172: CreateFromDefinition(data, data->currentJointDef, Ends::kGround, false); return true;
-        case 173: CreateFromDefinition(data, data->currentJointDef, Ends::kGround, true); return true;
-        case 174: CreateFromDefinition(data, data->currentJointDef, Ends::kTwo, false); return true;
-        case 175: CreateFromDefinition(data, data->currentJointDef, Ends::kTwo, true); return true;
-        case 185: CreateFromDefinition(data, data->currentJointDef, Ends::kReversible, true); return true;
-        case 262:
-        case 263:
-        case 264:
-        case 265:
-        case 266: {
-            knJointDef* def = GetJointDef(data, IntParam(data));
-            const Ends ends = code <= 263 ? Ends::kGround : code <= 265 ? Ends::kTwo : Ends::kReversible;
-            CreateFromDefinition(data, def, ends, code == 263 || code == 265 || code == 266);
-            return true;
-        }
-        case 144: RemoveJoint(data, GetJoint(data, IntParam(data))); return true;
-        case 354:
-        case 355: {
-            knBody* body =
-                code == 354 ? GetBody(data, IntParam(data)) : BodyOfObject(data, ObjectParam(data));
-            const int32_t n = IntParam(data);
-            RemoveJoint(data, GetBodyJoint(body, n));
-            return true;
-        }
-        default: return DefinitionSetter(code, data) || ExistingJointAction(code, data);
-    }
+void SetMouseJointTarget(RunObjectData* data, JointLookup how) {
+    JointOperation<knMouseJoint>(data, how, e_mouseJoint, JointOp::kTarget);
 }
 
 } // namespace kinetra

@@ -7,17 +7,15 @@
 namespace kinetra {
 
 FrameRunState* FrameOf(const RunObjectData* data) {
-    return data && data->object ? data->object->frameRunState : nullptr;
+    return data ? zrkit::FrameOf(data->object) : nullptr;
 }
 
 void Raise(RunObjectData* data, int32_t condition) {
-    FrameRunState* frame = FrameOf(data);
-    if (frame) CallService(frame->services.TriggerExtensionEventService, data->object, condition, 0);
+    zrkit::RaiseCondition(data->object, condition);
 }
 
 intptr_t ActionParam(RunObjectData* data, intptr_t wantedType) {
-    FrameRunState* frame = FrameOf(data);
-    return frame ? CallService(frame->services.ActionParameterService, data->object, wantedType, 0) : 0;
+    return zrkit::ActionParameter(data->object, wantedType);
 }
 
 const char* TextParam(RunObjectData* data) {
@@ -36,8 +34,7 @@ float ExprFloat(RunObjectData* data, intptr_t passThrough) {
 }
 
 intptr_t FloatToResult(RunObjectData* data, double value) {
-    data->object->stateFlags |= ObjectStateFlags::kFloatResult;
-    return FloatToValue(float(value));
+    return zrkit::FloatResult(data->object, value);
 }
 
 // ---- The selection filter.

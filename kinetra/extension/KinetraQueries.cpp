@@ -53,146 +53,146 @@ template <class C> C* ControllerOf(RunObjectData* data, int32_t id, uint32_t tag
     return c && c->GetType() == tag ? static_cast<C*>(c) : nullptr;
 }
 
-bool ControllerAction(int32_t code, RunObjectData* data) {
-    const float k = data->unitScale;
-    switch (code) {
-        case 305: {
-            float v[7];
-            for (float& x : v) x = FloatParam(data);
-            knBuoyancyControllerDef def;
-            def.normal = SurfaceNormal(v[0]);
-            def.offset = v[1] / k;
-            def.density = v[2];
-            def.velocity = knVec2(v[3], v[4]);
-            def.linearDrag = v[5];
-            def.angularDrag = v[6];
-            def.useDensity = true;
-            def.useWorldGravity = true;
-            CreateController(data, def);
-            return true;
-        }
-        case 314:
-        case 315: {
-            const float x = FloatParam(data);
-            const float y = FloatParam(data);
-            if (code == 314) {
-                knConstantForceControllerDef def;
-                def.F = knVec2(x, y);
-                CreateController(data, def);
-            } else {
-                knConstantAccelControllerDef def;
-                def.A = knVec2(x, y);
-                CreateController(data, def);
-            }
-            return true;
-        }
-        case 316: {
-            float v[5];
-            for (float& x : v) x = FloatParam(data);
-            knTensorDampingControllerDef def;
-            def.T = knMat22(knVec2(v[0], v[1]), knVec2(v[2], v[3]));
-            def.maxTimestep = v[4];
-            CreateController(data, def);
-            return true;
-        }
-        case 317: {
-            const float g = FloatParam(data);
-            const int32_t inverseSquare = IntParam(data);
-            const float maxForce = FloatParam(data);
-            knGravityControllerDef def;
-            def.G = g;
-            def.invSqr = inverseSquare == 1;
-            def.maxForce = maxForce;
-            CreateController(data, def);
-            return true;
-        }
-        case 306:
-        case 307:
-        case 308:
-        case 309: {
-            knBody* body = ReadBody(data, code == 306 || code == 308);
-            knController* c = GetController(data, IntParam(data));
-            if (!c || !body) return true;
-            const bool member = HasController(body, c);
-            if ((code == 306 || code == 307) && !member) c->AddBody(body);
-            if ((code == 308 || code == 309) && member) c->RemoveBody(body);
-            return true;
-        }
-        case 310: {
-            if (knController* c = GetController(data, IntParam(data))) c->Clear();
-            return true;
-        }
-        case 311: {
-            int32_t id = IntParam(data);
-            if (id == kLastId) id = data->lastControllerId;
-            knController* c = GetController(data, id);
-            if (!c || !StructureOpen(data)) return true;
-            data->world->DestroyController(c);
-            data->controllers[id] = nullptr;
-            return true;
-        }
-        case 334:
-        case 335:
-        case 336:
-        case 338:
-        case 339: {
-            const int32_t id = IntParam(data);
-            const float v = FloatParam(data);
-            auto* b = Accept(data, ControllerOf<knBuoyancyController>(data, id, kn_buoyancyTag));
-            if (!b) return true;
-            if (code == 334) b->normal = SurfaceNormal(v);
-            if (code == 335) b->offset = v / k;
-            if (code == 336) b->density = v;
-            if (code == 338) b->linearDrag = v;
-            if (code == 339) b->angularDrag = v;
-            return true;
-        }
-        case 337:
-        case 340:
-        case 341: {
-            const int32_t id = IntParam(data);
-            const float x = FloatParam(data);
-            const float y = FloatParam(data);
-            if (!InputAccepted(data)) return true;
-            if (code == 337)
-                if (auto* b = ControllerOf<knBuoyancyController>(data, id, kn_buoyancyTag))
-                    b->velocity = knVec2(x, y);
-            if (code == 340)
-                if (auto* a = ControllerOf<knConstantAccelController>(data, id, kn_constantAccelTag))
-                    a->A = knVec2(x, y);
-            if (code == 341)
-                if (auto* f = ControllerOf<knConstantForceController>(data, id, kn_constantForceTag))
-                    f->F = knVec2(x, y);
-            return true;
-        }
-        case 342:
-        case 343: {
-            const int32_t id = IntParam(data);
-            const float v = FloatParam(data);
-            if (auto* g = Accept(data, ControllerOf<knGravityController>(data, id, kn_gravityTag)))
-                (code == 342 ? g->G : g->maxForce) = v;
-            return true;
-        }
-        case 344: {
-            const int32_t id = IntParam(data);
-            const float v = FloatParam(data);
-            if (auto* t =
-                    Accept(data, ControllerOf<knTensorDampingController>(data, id, kn_tensorDampingTag)))
-                t->maxTimestep = v;
-            return true;
-        }
-        case 345: {
-            const int32_t id = IntParam(data);
-            float v[4];
-            for (float& x : v) x = FloatParam(data);
-            if (auto* t =
-                    Accept(data, ControllerOf<knTensorDampingController>(data, id, kn_tensorDampingTag)))
-                t->T = knMat22(knVec2(v[0], v[1]), knVec2(v[2], v[3]));
-            return true;
-        }
-        default: return false;
+} // namespace
+
+void CreateBuoyancyController(RunObjectData* data) {
+    float v[7];
+    for (float& x : v) x = FloatParam(data);
+    knBuoyancyControllerDef def;
+    def.normal = SurfaceNormal(v[0]);
+    def.offset = v[1] / data->unitScale;
+    def.density = v[2];
+    def.velocity = knVec2(v[3], v[4]);
+    def.linearDrag = v[5];
+    def.angularDrag = v[6];
+    def.useDensity = true;
+    def.useWorldGravity = true;
+    CreateController(data, def);
+}
+
+void CreateConstantForceController(RunObjectData* data) {
+    const float x = FloatParam(data);
+    const float y = FloatParam(data);
+    knConstantForceControllerDef def;
+    def.F = knVec2(x, y);
+    CreateController(data, def);
+}
+
+void CreateConstantAccelController(RunObjectData* data) {
+    const float x = FloatParam(data);
+    const float y = FloatParam(data);
+    knConstantAccelControllerDef def;
+    def.A = knVec2(x, y);
+    CreateController(data, def);
+}
+
+void CreateTensorDampingController(RunObjectData* data) {
+    float v[5];
+    for (float& x : v) x = FloatParam(data);
+    knTensorDampingControllerDef def;
+    def.T = knMat22(knVec2(v[0], v[1]), knVec2(v[2], v[3]));
+    def.maxTimestep = v[4];
+    CreateController(data, def);
+}
+
+void CreateGravityController(RunObjectData* data) {
+    const float g = FloatParam(data);
+    const int32_t inverseSquare = IntParam(data);
+    const float maxForce = FloatParam(data);
+    knGravityControllerDef def;
+    def.G = g;
+    def.invSqr = inverseSquare == 1;
+    def.maxForce = maxForce;
+    CreateController(data, def);
+}
+
+void SetControllerMembership(RunObjectData* data, BodyFrom from, bool member) {
+    knBody* body = ReadBody(data, from == BodyFrom::kObject);
+    knController* c = GetController(data, IntParam(data));
+    if (!c || !body) return;
+    const bool is = HasController(body, c);
+    if (member && !is) c->AddBody(body);
+    if (!member && is) c->RemoveBody(body);
+}
+
+void ClearController(RunObjectData* data) {
+    if (knController* c = GetController(data, IntParam(data))) c->Clear();
+}
+
+void DestroyController(RunObjectData* data) {
+    int32_t id = IntParam(data);
+    if (id == kLastId) id = data->lastControllerId;
+    knController* c = GetController(data, id);
+    if (!c || !StructureOpen(data)) return;
+    data->world->DestroyController(c);
+    data->controllers[id] = nullptr;
+}
+
+void SetBuoyancyField(RunObjectData* data, BuoyancyField field) {
+    const int32_t id = IntParam(data);
+    const float v = FloatParam(data);
+    auto* b = Accept(data, ControllerOf<knBuoyancyController>(data, id, kn_buoyancyTag));
+    if (!b) return;
+    switch (field) {
+        case BuoyancyField::kNormal: b->normal = SurfaceNormal(v); break;
+        case BuoyancyField::kOffset: b->offset = v / data->unitScale; break;
+        case BuoyancyField::kDensity: b->density = v; break;
+        case BuoyancyField::kLinearDrag: b->linearDrag = v; break;
+        case BuoyancyField::kAngularDrag: b->angularDrag = v; break;
     }
 }
+
+namespace {
+// Reads a controller id and a vector; the vector goes to the controller when it is of the kind.
+template <class C> void SetControllerVector(RunObjectData* data, uint32_t tag, knVec2 C::*field) {
+    const int32_t id = IntParam(data);
+    const float x = FloatParam(data);
+    const float y = FloatParam(data);
+    if (!InputAccepted(data)) return;
+    if (auto* c = ControllerOf<C>(data, id, tag)) c->*field = knVec2(x, y);
+}
+} // namespace
+
+void SetBuoyancyVelocity(RunObjectData* data) {
+    SetControllerVector(data, kn_buoyancyTag, &knBuoyancyController::velocity);
+}
+
+void SetConstantAccel(RunObjectData* data) {
+    SetControllerVector(data, kn_constantAccelTag, &knConstantAccelController::A);
+}
+
+void SetConstantForce(RunObjectData* data) {
+    SetControllerVector(data, kn_constantForceTag, &knConstantForceController::F);
+}
+
+void SetGravityControllerStrength(RunObjectData* data) {
+    const int32_t id = IntParam(data);
+    const float v = FloatParam(data);
+    if (auto* g = Accept(data, ControllerOf<knGravityController>(data, id, kn_gravityTag))) g->G = v;
+}
+
+void SetGravityControllerMaxForce(RunObjectData* data) {
+    const int32_t id = IntParam(data);
+    const float v = FloatParam(data);
+    if (auto* g = Accept(data, ControllerOf<knGravityController>(data, id, kn_gravityTag))) g->maxForce = v;
+}
+
+void SetTensorDampingMaxTimestep(RunObjectData* data) {
+    const int32_t id = IntParam(data);
+    const float v = FloatParam(data);
+    if (auto* t = Accept(data, ControllerOf<knTensorDampingController>(data, id, kn_tensorDampingTag)))
+        t->maxTimestep = v;
+}
+
+void SetTensorDampingMatrix(RunObjectData* data) {
+    const int32_t id = IntParam(data);
+    float v[4];
+    for (float& x : v) x = FloatParam(data);
+    if (auto* t = Accept(data, ControllerOf<knTensorDampingController>(data, id, kn_tensorDampingTag)))
+        t->T = knMat22(knVec2(v[0], v[1]), knVec2(v[2], v[3]));
+}
+
+namespace {
 
 // ---- Enumerations and shape tests. An event may remove what the walk would visit next, or
 // reset the world: the walk takes the ids first and finds each element again before raising.
@@ -376,26 +376,46 @@ void MultiCast(RunObjectData* data) {
     RecordHits(ray);
 }
 
-bool RayAction(int32_t code, RunObjectData* data) {
-    RayCastState& ray = data->ray;
-    switch (code) {
-        case 242: SingleCast(data); return true;
-        case 243: MultiCast(data); return true;
-        case 244: {
-            const int32_t t = IntParam(data);
-            if (uint32_t(t) < 32) ray.filter.targetType = t;
-            return true;
-        }
-        case 245: ray.filter.targetType = -1; return true;
-        case 246: ray.filter.maskBits = uint16_t(IntParam(data) & 0xFFFF); return true;
-        case 247: ray.filter.maskBits = 0xFFFF; return true;
-        case 320: ray.collideWithStartingShapes = true; return true;
-        case 356: ray.collideWithStartingShapes = false; return true;
-        case 300: ShapeTest(data, false); return true;
-        case 301: ShapeTest(data, true); return true;
-        default: return false;
-    }
+} // namespace
+
+void CastRay(RunObjectData* data) {
+    SingleCast(data);
 }
+
+void CastRayThroughAll(RunObjectData* data) {
+    MultiCast(data);
+}
+
+void SetRayTargetType(RunObjectData* data) {
+    const int32_t t = IntParam(data);
+    if (uint32_t(t) < 32) data->ray.filter.targetType = t;
+}
+
+void ClearRayTargetType(RunObjectData* data) {
+    data->ray.filter.targetType = -1;
+}
+
+void SetRayMask(RunObjectData* data) {
+    data->ray.filter.maskBits = uint16_t(IntParam(data) & 0xFFFF);
+}
+
+void ClearRayMask(RunObjectData* data) {
+    data->ray.filter.maskBits = 0xFFFF;
+}
+
+void SetRayHitsStartingShapes(RunObjectData* data, bool on) {
+    data->ray.collideWithStartingShapes = on;
+}
+
+void TestShapesAtPoint(RunObjectData* data) {
+    ShapeTest(data, false);
+}
+
+void TestShapesInZone(RunObjectData* data) {
+    ShapeTest(data, true);
+}
+
+namespace {
 
 // ---- Boundary, attachments, enumerations.
 
@@ -404,70 +424,74 @@ Attachment* AttachmentOf(RunObjectData* data, ObjectHeader* target) {
     return body ? body->GetUserData().FindAttachment(target->number) : nullptr;
 }
 
-bool WorldAction(int32_t code, RunObjectData* data) {
+} // namespace
+
+// The next world is built on this box: one that is not a proper box keeps the last.
+void SetWorldBoundary(RunObjectData* data) {
+    float v[4];
+    for (float& x : v) x = FloatParam(data);
+    knAABB box;
+    box.lowerBound = ToMetres(data, v[0], v[1]);
+    box.upperBound = ToMetres(data, v[2], v[3]);
+    if (InputAccepted(data) && BoxIsProper(box)) data->worldBoundary = box;
+}
+
+void SetAttachmentOffset(RunObjectData* data) {
     const float k = data->unitScale;
-    switch (code) {
-        case 318: {
-            float v[4];
-            for (float& x : v) x = FloatParam(data);
-            // The next world is built on this box: one that is not a proper box keeps the last.
-            knAABB box;
-            box.lowerBound = ToMetres(data, v[0], v[1]);
-            box.upperBound = ToMetres(data, v[2], v[3]);
-            if (InputAccepted(data) && BoxIsProper(box)) data->worldBoundary = box;
-            return true;
-        }
-        case 346: {
-            ObjectHeader* target = ObjectParam(data);
-            const float x = FloatParam(data);
-            const float y = FloatParam(data);
-            const float a = FloatParam(data);
-            if (Attachment* at = Accept(data, AttachmentOf(data, target))) {
-                at->localX = x / k;
-                at->localY = y / k;
-                at->angleOffset = a * kDegreesToRadians;
-            }
-            return true;
-        }
-        case 347:
-        case 348: {
-            ObjectHeader* target = ObjectParam(data);
-            const int32_t v = IntParam(data);
-            if (Attachment* at = AttachmentOf(data, target)) {
-                if (code == 347)
-                    at->rotationMode = uint8_t(v & 0xFF);
-                else
-                    at->destroyWithBody = (v & 0xFF) == 1;
-            }
-            return true;
-        }
-        case 349:
-            EnumerateBodiesAndShapes(data, true, false);
-            data->enumBodyId = kNoId;
-            return true;
-        case 350:
-            EnumerateBodiesAndShapes(data, false, true);
-            data->enumBodyId = data->enumShapeId = -1;
-            return true;
-        case 351:
-            EnumerateJoints(data);
-            data->enumJointId = kNoId;
-            return true;
-        case 353:
-            EnumerateBodiesAndShapes(data, true, true);
-            data->enumBodyId = data->enumShapeId = kNoId;
-            EnumerateJoints(data);
-            data->enumJointId = -1;
-            return true;
-        default: return false;
+    ObjectHeader* target = ObjectParam(data);
+    const float x = FloatParam(data);
+    const float y = FloatParam(data);
+    const float a = FloatParam(data);
+    if (Attachment* at = Accept(data, AttachmentOf(data, target))) {
+        at->localX = x / k;
+        at->localY = y / k;
+        at->angleOffset = a * kDegreesToRadians;
     }
 }
+
+void SetAttachmentRotation(RunObjectData* data) {
+    ObjectHeader* target = ObjectParam(data);
+    const int32_t v = IntParam(data);
+    if (Attachment* at = AttachmentOf(data, target)) at->rotationMode = uint8_t(v & 0xFF);
+}
+
+void SetAttachmentDestruction(RunObjectData* data) {
+    ObjectHeader* target = ObjectParam(data);
+    const int32_t v = IntParam(data);
+    if (Attachment* at = AttachmentOf(data, target)) at->destroyWithBody = (v & 0xFF) == 1;
+}
+
+void EnumerateBodies(RunObjectData* data) {
+    EnumerateBodiesAndShapes(data, true, false);
+    data->enumBodyId = kNoId;
+}
+
+void EnumerateShapes(RunObjectData* data) {
+    EnumerateBodiesAndShapes(data, false, true);
+    data->enumBodyId = data->enumShapeId = -1;
+}
+
+void EnumerateJointsOfWorld(RunObjectData* data) {
+    EnumerateJoints(data);
+    data->enumJointId = kNoId;
+}
+
+void EnumerateEverything(RunObjectData* data) {
+    EnumerateBodiesAndShapes(data, true, true);
+    data->enumBodyId = data->enumShapeId = kNoId;
+    EnumerateJoints(data);
+    data->enumJointId = -1;
+}
+
+namespace {
 
 // ---- Stored definitions.
 
 void AddStoredShape(RunObjectData* data, knBody* body, const knShapeDef* def) {
     AddShapeToBody(data, body, def);
 }
+
+} // namespace
 
 void AddObjectAsStoredShape(RunObjectData* data) {
     ObjectHeader* target = ObjectParam(data);
@@ -529,27 +553,10 @@ void CreateFromStoredAtPoint(RunObjectData* data) {
     CreateIntoSlot(data, &def, slot);
 }
 
-bool StoredAction(int32_t code, RunObjectData* data) {
-    switch (code) {
-        case 257:
-        case 258: {
-            knBody* body = ReadBody(data, code == 257);
-            const knShapeDef* def = GetShapeDef(data, IntParam(data));
-            AddStoredShape(data, body, def);
-            return true;
-        }
-        case 259: AddObjectAsStoredShape(data); return true;
-        case 260: CreateFromStoredAtObject(data); return true;
-        case 261: CreateFromStoredAtPoint(data); return true;
-        default: return false;
-    }
-}
-
-} // namespace
-
-bool RunQueryAction(int32_t code, RunObjectData* data) {
-    return ControllerAction(code, data) || RayAction(code, data) || WorldAction(code, data) ||
-           StoredAction(code, data);
+void AddStoredShapeToBody(RunObjectData* data, BodyFrom from) {
+    knBody* body = ReadBody(data, from == BodyFrom::kObject);
+    const knShapeDef* def = GetShapeDef(data, IntParam(data));
+    AddStoredShape(data, body, def);
 }
 
 } // namespace kinetra

@@ -47,11 +47,13 @@ void AddShape(RunObjectData* data, knBody* body, const knShapeDef* def) {
     AddShapeToBody(data, body, def);
 }
 
-enum class Quick { kBox, kCircle, kPolygon, kEdge };
+} // namespace
 
-// Quick shapes: the body by object (byObject), by id, or by id with an object whose position
-// places the shape (atObject).
-void QuickShape(RunObjectData* data, Quick kind, bool byObject, bool atObject) {
+// Quick shapes: the body by object, by id, or by id with an object whose position places the
+// shape.
+void QuickShape(RunObjectData* data, Quick kind, BodyFrom from) {
+    const bool atObject = from == BodyFrom::kIdAtObject;
+    const bool byObject = from == BodyFrom::kObject;
     const float k = data->unitScale;
     ObjectHeader* placeObject = nullptr;
     knBody* body = nullptr;
@@ -125,6 +127,8 @@ void QuickShape(RunObjectData* data, Quick kind, bool byObject, bool atObject) {
     AddShape(data, body, def.get());
 }
 
+namespace {
+
 bool CurrentFitsABody(RunObjectData* data) {
     knShapeDef* def = data->currentShapeDef;
     if (!def) return false;
@@ -135,7 +139,14 @@ bool CurrentFitsABody(RunObjectData* data) {
     return true;
 }
 
-void AddCurrentAtObject(RunObjectData* data) {
+} // namespace
+
+void AddCurrentShape(RunObjectData* data, BodyFrom from) {
+    knBody* body = ReadBody(data, from == BodyFrom::kObject);
+    if (body && CurrentFitsABody(data)) AddShape(data, body, data->currentShapeDef);
+}
+
+void AddCurrentShapeAtObject(RunObjectData* data) {
     ObjectHeader* target = ObjectParam(data);
     knBody* body = GetBody(data, IntParam(data));
     knShapeDef* current = data->currentShapeDef;
@@ -156,8 +167,8 @@ void AddCurrentAtObject(RunObjectData* data) {
     AddShape(data, body, copy.get());
 }
 
-void RemoveShapes(RunObjectData* data, bool byObject) {
-    knBody* body = ReadBody(data, byObject);
+void RemoveShapesFromBody(RunObjectData* data, BodyFrom from) {
+    knBody* body = ReadBody(data, from == BodyFrom::kObject);
     const int32_t id = IntParam(data);
     if (!body || !StructureOpen(data)) return;
     if (id == -1) {
@@ -172,8 +183,8 @@ void RemoveShapes(RunObjectData* data, bool byObject) {
     if (shape && body->DestroyShape(shape)) NumberBodyShapes(data, body);
 }
 
-void AddFromString(RunObjectData* data, bool byObject) {
-    knBody* body = ReadBody(data, byObject);
+void AddShapeFromString(RunObjectData* data, BodyFrom from) {
+    knBody* body = ReadBody(data, from == BodyFrom::kObject);
     const char* text = TextParam(data);
     if (!body) return;
     knShapeDef* def = nullptr;
@@ -183,6 +194,8 @@ void AddFromString(RunObjectData* data, bool byObject) {
 }
 
 // ---- The current shape definition.
+
+namespace {
 
 // Every setter reads its parameters first: a refused one leaves the definition as it was.
 template <class T> T* CurrentAs(RunObjectData* data, int32_t type) {
@@ -195,226 +208,197 @@ void ReplaceCurrentShapeDef(RunObjectData* data, knShapeDef* def) {
     data->currentShapeDef = def;
 }
 
-void SetFilterBit(RunObjectData* data, bool category, bool on) {
-    const int32_t n = IntParam(data);
-    knShapeDef* def = data->currentShapeDef;
-    if (!def || uint32_t(n) >= 16) return;
-    uint16_t& bits = category ? def->filter.categoryBits : def->filter.maskBits;
-    const uint16_t bit = uint16_t(1u << n);
-    bits = on ? uint16_t(bits | bit) : uint16_t(bits & ~bit);
-}
-
-// Vertex editing on a polygon (edge false) or edge-chain definition.
-bool VertexAction(int32_t op, RunObjectData* data, bool edge) {
-    const float k = data->unitScale;
-    auto* def = edge ? static_cast<knVertexArrayDef*>(CurrentAs<knEdgeChainDef>(data, e_edgeShape))
-                     : static_cast<knVertexArrayDef*>(CurrentAs<knPolygonDef>(data, e_polygonShape));
-    switch (op) {
-        case 55: { // precache
-            const int32_t n = IntParam(data);
-            if (def && n >= 3) ResizeVertices(def, n);
-            return true;
-        }
-        case 56: { // add
-            const float x = FloatParam(data);
-            const float y = FloatParam(data);
-            if (!Accept(data, def)) return true;
-            if (def->vertexCount >= def->capacity && !ResizeVertices(def, def->capacity + 1)) return true;
-            def->vertices[def->vertexCount++] = knVec2(x / k, y / k);
-            return true;
-        }
-        case 57: { // remove
-            const int32_t i = IntParam(data);
-            if (!def || i < 0 || i >= def->vertexCount) return true;
-            std::copy(def->vertices + i + 1, def->vertices + def->vertexCount, def->vertices + i);
-            --def->vertexCount;
-            return true;
-        }
-        case 58: { // set
-            const int32_t i = IntParam(data);
-            const float x = FloatParam(data);
-            const float y = FloatParam(data);
-            if (!Accept(data, def)) return true;
-            if (edge) {
-                if (i >= 0 && i < def->vertexCount) def->vertices[i] = knVec2(x / k, y / k);
-                return true;
-            }
-            if (i < 0 || i >= def->capacity) return true;
-            def->vertices[i] = knVec2(x / k, y / k);
-            if (i >= def->vertexCount) def->vertexCount = i + 1; // the places between were zero-filled
-            return true;
-        }
-        case 59: { // insert
-            const int32_t i = IntParam(data);
-            const float x = FloatParam(data);
-            const float y = FloatParam(data);
-            if (!Accept(data, def) || i < 0 || i > def->vertexCount) return true;
-            if (def->vertexCount >= def->capacity && !ResizeVertices(def, def->capacity + 1)) return true;
-            std::copy_backward(def->vertices + i, def->vertices + def->vertexCount,
-                               def->vertices + def->vertexCount + 1);
-            def->vertices[i] = knVec2(x / k, y / k);
-            ++def->vertexCount;
-            return true;
-        }
-        case 60: // clear
-            if (def) {
-                def->vertexCount = 0;
-                ResizeVertices(def, 0);
-            }
-            return true;
-        case 61: { // translate
-            const float x = FloatParam(data);
-            const float y = FloatParam(data);
-            if (Accept(data, def))
-                for (int32_t i = 0; i < def->vertexCount; ++i) def->vertices[i] += knVec2(x / k, y / k);
-            return true;
-        }
-        case 62: { // from a list; an unreadable one changes nothing
-            const char* text = TextParam(data);
-            if (def) ReadVertexList(text, def, k, knVec2(0.0f, 0.0f));
-            return true;
-        }
-        default: return false;
-    }
-}
-
-bool DefinitionAction(int32_t code, RunObjectData* data) {
-    const float k = data->unitScale;
-    knShapeDef* current = data->currentShapeDef;
-    switch (code) {
-        case 37: ReplaceCurrentShapeDef(data, new (std::nothrow) knPolygonDef); return true;
-        case 38: ReplaceCurrentShapeDef(data, new (std::nothrow) knCircleDef); return true;
-        case 39: ReplaceCurrentShapeDef(data, new (std::nothrow) knEdgeChainDef); return true;
-        case 40: {
-            const knShapeDef* stored = GetShapeDef(data, IntParam(data));
-            ReplaceCurrentShapeDef(data, stored ? stored->Clone() : nullptr);
-            return true;
-        }
-        case 41: {
-            const int32_t id = IntParam(data);
-            if (id >= 0 && id < data->maxShapeDefs) CopyShapeDef(current, &data->shapeDefs[id]);
-            return true;
-        }
-        case 42: {
-            const int32_t id = IntParam(data);
-            if (id >= 0 && id < data->maxShapeDefs) CopyShapeDef(nullptr, &data->shapeDefs[id]);
-            return true;
-        }
-        case 322: {
-            const char* text = TextParam(data);
-            knShapeDef* def = nullptr;
-            ReadShapeString(text, &def, data);
-            ReplaceCurrentShapeDef(data, def);
-            return true;
-        }
-        case 323: {
-            const int32_t id = IntParam(data);
-            const char* text = TextParam(data);
-            if (id < 0 || id >= data->maxShapeDefs) return true;
-            knShapeDef* def = nullptr;
-            ReadShapeString(text, &def, data);
-            delete data->shapeDefs[id];
-            data->shapeDefs[id] = def;
-            return true;
-        }
-        case 43:
-        case 44:
-        case 45: {
-            const float v = FloatParam(data);
-            if (!Accept(data, current)) return true;
-            (code == 43 ? current->density : code == 44 ? current->friction : current->restitution) = v;
-            return true;
-        }
-        case 46: {
-            const int32_t v = IntParam(data);
-            if (current && uint32_t(v) < 32) current->userData.collisionType = int8_t(v);
-            return true;
-        }
-        case 47: {
-            const int32_t v = IntParam(data);
-            if (current) current->isSensor = v != 0;
-            return true;
-        }
-        case 48: {
-            const float diameter = FloatParam(data);
-            if (auto* c = CurrentAs<knCircleDef>(data, e_circleShape)) c->radius = diameter / (2.0f * k);
-            return true;
-        }
-        case 52: {
-            const float x = FloatParam(data);
-            const float y = FloatParam(data);
-            if (auto* c = CurrentAs<knCircleDef>(data, e_circleShape))
-                c->localPosition = knVec2(x / k, y / k);
-            return true;
-        }
-        case 54: {
-            const float w = FloatParam(data);
-            const float h = FloatParam(data);
-            const float x = FloatParam(data);
-            const float y = FloatParam(data);
-            const float a = FloatParam(data);
-            auto* p = CurrentAs<knPolygonDef>(data, e_polygonShape);
-            if (!p) return true;
-            p->vertexCount = 0;
-            if (!ResizeVertices(p, 4)) return true;
-            p->SetAsBox(w / (2.0f * k), h / (2.0f * k), knVec2(x / k, y / k), a * kDegreesToRadians);
-            return true;
-        }
-        case 71: {
-            const int32_t v = IntParam(data);
-            if (auto* e = CurrentAs<knEdgeChainDef>(data, e_edgeShape)) e->isALoop = v != 0;
-            return true;
-        }
-        case 73:
-        case 74:
-        case 75: {
-            const int32_t v = IntParam(data);
-            if (!current) return true;
-            if (code == 73) current->filter.categoryBits = uint16_t(v & 0xFFFF);
-            if (code == 74) current->filter.maskBits = uint16_t(v & 0xFFFF);
-            if (code == 75) current->filter.groupIndex = int16_t(v & 0xFFFF);
-            return true;
-        }
-        case 76: SetFilterBit(data, true, true); return true;
-        case 77: SetFilterBit(data, true, false); return true;
-        case 78: SetFilterBit(data, false, true); return true;
-        case 79: SetFilterBit(data, false, false); return true;
-        default: break;
-    }
-    if (code >= 55 && code <= 62) return VertexAction(code, data, false);
-    if (code >= 63 && code <= 70) return VertexAction(code - 8, data, true);
-    return false;
+knVertexArrayDef* CurrentChain(RunObjectData* data, VertexChain chain) {
+    if (chain == VertexChain::kEdgeChain) return CurrentAs<knEdgeChainDef>(data, e_edgeShape);
+    return CurrentAs<knPolygonDef>(data, e_polygonShape);
 }
 
 } // namespace
 
-bool RunShapeAction(int32_t code, RunObjectData* data) {
-    switch (code) {
-        case 2: QuickShape(data, Quick::kBox, true, false); return true;
-        case 26: QuickShape(data, Quick::kCircle, true, false); return true;
-        case 27: QuickShape(data, Quick::kPolygon, true, false); return true;
-        case 28: QuickShape(data, Quick::kEdge, true, false); return true;
-        case 29: QuickShape(data, Quick::kBox, false, false); return true;
-        case 30: QuickShape(data, Quick::kCircle, false, false); return true;
-        case 31: QuickShape(data, Quick::kPolygon, false, false); return true;
-        case 32: QuickShape(data, Quick::kEdge, false, false); return true;
-        case 33: QuickShape(data, Quick::kBox, false, true); return true;
-        case 34: QuickShape(data, Quick::kCircle, false, true); return true;
-        case 35: QuickShape(data, Quick::kPolygon, false, true); return true;
-        case 36: QuickShape(data, Quick::kEdge, false, true); return true;
-        case 49:
-        case 50: {
-            knBody* body = ReadBody(data, code == 49);
-            if (body && CurrentFitsABody(data)) AddShape(data, body, data->currentShapeDef);
-            return true;
-        }
-        case 51: AddCurrentAtObject(data); return true;
-        case 53: RemoveShapes(data, false); return true;
-        case 72: RemoveShapes(data, true); return true;
-        case 328: AddFromString(data, true); return true;
-        case 329: AddFromString(data, false); return true;
-        default: return DefinitionAction(code, data);
+void SetShapeDefFilterBit(RunObjectData* data, FilterField field, bool on) {
+    const int32_t n = IntParam(data);
+    knShapeDef* def = data->currentShapeDef;
+    if (!def || uint32_t(n) >= 16) return;
+    uint16_t& bits = field == FilterField::kCategory ? def->filter.categoryBits : def->filter.maskBits;
+    const uint16_t bit = uint16_t(1u << n);
+    bits = on ? uint16_t(bits | bit) : uint16_t(bits & ~bit);
+}
+
+// Vertex editing on the current polygon or edge-chain definition.
+
+void PrecacheVertices(RunObjectData* data, VertexChain chain) {
+    knVertexArrayDef* def = CurrentChain(data, chain);
+    const int32_t n = IntParam(data);
+    if (def && n >= 3) ResizeVertices(def, n);
+}
+
+void AddVertex(RunObjectData* data, VertexChain chain) {
+    knVertexArrayDef* def = CurrentChain(data, chain);
+    const float k = data->unitScale;
+    const float x = FloatParam(data);
+    const float y = FloatParam(data);
+    if (!Accept(data, def)) return;
+    if (def->vertexCount >= def->capacity && !ResizeVertices(def, def->capacity + 1)) return;
+    def->vertices[def->vertexCount++] = knVec2(x / k, y / k);
+}
+
+void RemoveVertex(RunObjectData* data, VertexChain chain) {
+    knVertexArrayDef* def = CurrentChain(data, chain);
+    const int32_t i = IntParam(data);
+    if (!def || i < 0 || i >= def->vertexCount) return;
+    std::copy(def->vertices + i + 1, def->vertices + def->vertexCount, def->vertices + i);
+    --def->vertexCount;
+}
+
+void SetVertex(RunObjectData* data, VertexChain chain) {
+    knVertexArrayDef* def = CurrentChain(data, chain);
+    const float k = data->unitScale;
+    const int32_t i = IntParam(data);
+    const float x = FloatParam(data);
+    const float y = FloatParam(data);
+    if (!Accept(data, def)) return;
+    if (chain == VertexChain::kEdgeChain) {
+        if (i >= 0 && i < def->vertexCount) def->vertices[i] = knVec2(x / k, y / k);
+        return;
     }
+    if (i < 0 || i >= def->capacity) return;
+    def->vertices[i] = knVec2(x / k, y / k);
+    if (i >= def->vertexCount) def->vertexCount = i + 1; // the places between were zero-filled
+}
+
+void InsertVertex(RunObjectData* data, VertexChain chain) {
+    knVertexArrayDef* def = CurrentChain(data, chain);
+    const float k = data->unitScale;
+    const int32_t i = IntParam(data);
+    const float x = FloatParam(data);
+    const float y = FloatParam(data);
+    if (!Accept(data, def) || i < 0 || i > def->vertexCount) return;
+    if (def->vertexCount >= def->capacity && !ResizeVertices(def, def->capacity + 1)) return;
+    std::copy_backward(def->vertices + i, def->vertices + def->vertexCount, def->vertices + def->vertexCount + 1);
+    def->vertices[i] = knVec2(x / k, y / k);
+    ++def->vertexCount;
+}
+
+void ClearVertices(RunObjectData* data, VertexChain chain) {
+    if (knVertexArrayDef* def = CurrentChain(data, chain)) {
+        def->vertexCount = 0;
+        ResizeVertices(def, 0);
+    }
+}
+
+void TranslateVertices(RunObjectData* data, VertexChain chain) {
+    knVertexArrayDef* def = CurrentChain(data, chain);
+    const float k = data->unitScale;
+    const float x = FloatParam(data);
+    const float y = FloatParam(data);
+    if (Accept(data, def))
+        for (int32_t i = 0; i < def->vertexCount; ++i) def->vertices[i] += knVec2(x / k, y / k);
+}
+
+// An unreadable list changes nothing.
+void VerticesFromList(RunObjectData* data, VertexChain chain) {
+    knVertexArrayDef* def = CurrentChain(data, chain);
+    const char* text = TextParam(data);
+    if (def) ReadVertexList(text, def, data->unitScale, knVec2(0.0f, 0.0f));
+}
+
+void NewPolygonDef(RunObjectData* data) {
+    ReplaceCurrentShapeDef(data, new (std::nothrow) knPolygonDef);
+}
+
+void NewCircleDef(RunObjectData* data) {
+    ReplaceCurrentShapeDef(data, new (std::nothrow) knCircleDef);
+}
+
+void NewEdgeChainDef(RunObjectData* data) {
+    ReplaceCurrentShapeDef(data, new (std::nothrow) knEdgeChainDef);
+}
+
+void LoadStoredShapeDef(RunObjectData* data) {
+    const knShapeDef* stored = GetShapeDef(data, IntParam(data));
+    ReplaceCurrentShapeDef(data, stored ? stored->Clone() : nullptr);
+}
+
+void StoreCurrentShapeDef(RunObjectData* data) {
+    const int32_t id = IntParam(data);
+    if (id >= 0 && id < data->maxShapeDefs) CopyShapeDef(data->currentShapeDef, &data->shapeDefs[id]);
+}
+
+void ClearStoredShapeDef(RunObjectData* data) {
+    const int32_t id = IntParam(data);
+    if (id >= 0 && id < data->maxShapeDefs) CopyShapeDef(nullptr, &data->shapeDefs[id]);
+}
+
+void CurrentShapeDefFromString(RunObjectData* data) {
+    const char* text = TextParam(data);
+    knShapeDef* def = nullptr;
+    ReadShapeString(text, &def, data);
+    ReplaceCurrentShapeDef(data, def);
+}
+
+void StoredShapeDefFromString(RunObjectData* data) {
+    const int32_t id = IntParam(data);
+    const char* text = TextParam(data);
+    if (id < 0 || id >= data->maxShapeDefs) return;
+    knShapeDef* def = nullptr;
+    ReadShapeString(text, &def, data);
+    delete data->shapeDefs[id];
+    data->shapeDefs[id] = def;
+}
+
+void SetShapeDefMaterial(RunObjectData* data, float knShapeDef::*field) {
+    const float v = FloatParam(data);
+    if (knShapeDef* current = Accept(data, data->currentShapeDef)) current->*field = v;
+}
+
+void SetShapeDefCollisionType(RunObjectData* data) {
+    const int32_t v = IntParam(data);
+    if (data->currentShapeDef && uint32_t(v) < 32) data->currentShapeDef->userData.collisionType = int8_t(v);
+}
+
+void SetShapeDefSensor(RunObjectData* data) {
+    const int32_t v = IntParam(data);
+    if (data->currentShapeDef) data->currentShapeDef->isSensor = v != 0;
+}
+
+void SetCircleDefDiameter(RunObjectData* data) {
+    const float diameter = FloatParam(data);
+    if (auto* c = CurrentAs<knCircleDef>(data, e_circleShape)) c->radius = diameter / (2.0f * data->unitScale);
+}
+
+void SetCircleDefPosition(RunObjectData* data) {
+    const float k = data->unitScale;
+    const float x = FloatParam(data);
+    const float y = FloatParam(data);
+    if (auto* c = CurrentAs<knCircleDef>(data, e_circleShape)) c->localPosition = knVec2(x / k, y / k);
+}
+
+void SetPolygonDefBox(RunObjectData* data) {
+    const float k = data->unitScale;
+    const float w = FloatParam(data);
+    const float h = FloatParam(data);
+    const float x = FloatParam(data);
+    const float y = FloatParam(data);
+    const float a = FloatParam(data);
+    auto* p = CurrentAs<knPolygonDef>(data, e_polygonShape);
+    if (!p) return;
+    p->vertexCount = 0;
+    if (!ResizeVertices(p, 4)) return;
+    p->SetAsBox(w / (2.0f * k), h / (2.0f * k), knVec2(x / k, y / k), a * kDegreesToRadians);
+}
+
+void SetEdgeChainDefLoop(RunObjectData* data) {
+    const int32_t v = IntParam(data);
+    if (auto* e = CurrentAs<knEdgeChainDef>(data, e_edgeShape)) e->isALoop = v != 0;
+}
+
+void SetShapeDefFilter(RunObjectData* data, FilterField field) {
+    const int32_t v = IntParam(data);
+    knShapeDef* current = data->currentShapeDef;
+    if (!current) return;
+    if (field == FilterField::kCategory) current->filter.categoryBits = uint16_t(v & 0xFFFF);
+    if (field == FilterField::kMask) current->filter.maskBits = uint16_t(v & 0xFFFF);
+    if (field == FilterField::kGroup) current->filter.groupIndex = int16_t(v & 0xFFFF);
 }
 
 } // namespace kinetra

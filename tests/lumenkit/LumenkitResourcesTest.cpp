@@ -17,16 +17,16 @@ TEST(LumenkitResources, ThreeCheckBoxesEndedByAnEmptyRecord) {
         const PropertyRecord& r = kPropertyTable[i];
         EXPECT_EQ(r.type, 10u) << i;
         EXPECT_EQ(r.option, 1u) << i;
-        ASSERT_NE(r.name, nullptr);
-        ASSERT_NE(r.information, nullptr);
-        EXPECT_EQ(std::string(r.information).rfind("If checked, ", 0), 0u) << r.name;
+        ASSERT_NE(r.caption, nullptr);
+        ASSERT_NE(r.help, nullptr);
+        EXPECT_EQ(std::string(r.help).rfind("If checked, ", 0), 0u) << r.caption;
         ids.insert(r.id);
     }
     EXPECT_EQ(ids, (std::set<uint32_t>{0x80001, 0x80002, 0x80003}));
-    EXPECT_EQ(std::string(kPropertyTable[0].name), "Transform mouse");
-    EXPECT_EQ(std::string(kPropertyTable[2].name), "Keep filter parameters");
+    EXPECT_EQ(std::string(kPropertyTable[0].caption), "Transform mouse");
+    EXPECT_EQ(std::string(kPropertyTable[2].caption), "Keep filter parameters");
     const PropertyRecord& end = kPropertyTable[3];
-    EXPECT_TRUE(end.id == 0 && !end.name && !end.information && end.type == 0 && end.option == 0 &&
+    EXPECT_TRUE(end.id == 0 && !end.caption && !end.help && end.type == 0 && end.option == 0 &&
                 end.parameter == 0);
 }
 

@@ -230,6 +230,14 @@ TEST_F(KinetraObject, NestedExpressionsFetchTheirOwnFirstArgument) {
     const float x = ValueToFloat(expressions[41](o, 0));
     EXPECT_EQ(host.fetches, "FNFN");
     EXPECT_NEAR(x, 60.0f, 1e-3); // 40 px plus one body unit (20 px) along x
+
+    // LastBodyID() inside the Body argument fetches nothing: the outer call still goes on with
+    // the next-argument service.
+    host.expressionArguments = {I(-1), F(20.0f), F(0.0f)};
+    host.fetches.clear();
+    host.onFetch = [&] { expressions[0](o, 0); };
+    EXPECT_NEAR(ValueToFloat(expressions[41](o, 0)), 60.0f, 1e-3);
+    EXPECT_EQ(host.fetches, "FNN");
 }
 
 } // namespace

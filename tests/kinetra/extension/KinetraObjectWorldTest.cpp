@@ -220,6 +220,15 @@ TEST_F(KinetraSelection, AnObjectConditionKeepsExactlyThePassingInstancesInOrder
     // References outside the frame's list find nothing.
     ObjectParameter outside = parameterFor(9);
     EXPECT_EQ(physics.conditionOn(43, &outside), 0);
+    // A whole record of another parameter type is not read as an object's, nor is a short one.
+    ObjectParameter notObject = parameterFor(0);
+    notObject.head.type = ParameterType::kExpression;
+    ObjectParameter shortRecord = parameterFor(0);
+    shortRecord.head.size = int16_t(sizeof(ObjectParameter) - 1);
+    host.frame()->selectionStamp = 8;
+    EXPECT_EQ(physics.conditionOn(43, &notObject), 0);
+    EXPECT_EQ(physics.conditionOn(43, &shortRecord), 0);
+    EXPECT_EQ(physics.conditionOn(43, &p), 1) << "the same reference as an object record";
 }
 
 TEST_F(KinetraSelection, AQualifierHoldsWhenAnyOfItsDefinitionsKeepsAnObject) {
