@@ -1,6 +1,7 @@
 // Debug drawing into the overlay plug-in's object: every shape kind, a joint and the bodies'
 // transforms appear on the surface that object shows.
 #include "tests/kinetra/extension/KinetraFamilies.h"
+#include "tests/support/ImageCompare.h"
 #include "zrvs2/ZsSurface.h"
 
 namespace {
@@ -83,6 +84,10 @@ TEST_F(DebugDrawing, EveryShapeKindJointAndTransformShowsOnTheOverlay) {
     // Each body's transform, drawn last: a red axis along its x, a green one up the screen.
     EXPECT_EQ(overlay.pixel(155, 50), 0xFF0000u) << "red";
     EXPECT_EQ(overlay.pixel(150, 45), 0x00FF00u) << "green";
+    // The whole picture, every shape kind, the joint and the transforms, against its committed image.
+    EXPECT_EQ(zrtest::CompareWithExpected(overlay.shown(), std::string(ZR_SOURCE_DIR) + "/tests/kinetra/extension/expected",
+                                          "debug-draw"),
+              "");
 
     // Joints off: the joint's line goes, the shapes stay.
     physics.action(268, {I(0)});
