@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
 #include <random>
 
 using namespace kntest;
@@ -116,40 +114,4 @@ TEST(Math, RotationsWriteTheirFourEntries) {
     EXPECT_EQ(r.col2.x, -knSinf(0.5f));
     EXPECT_EQ(r.col2.y, knCosf(0.5f));
     EXPECT_EQ(knCosf(0.5f), float(std::cos(0.5)));
-}
-
-// The fast rotation terms must give the library form's bits for every angle: the state of a
-// scene may not depend on which of the two built a rotation.
-TEST(Math, RotationTermsMatchTheLibraryFormBitForBit) {
-    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); };
-    std::int64_t checked = 0, differ = 0;
-    auto check = [&](float x) {
-        float s, c;
-        knSinCosf(x, &s, &c);
-        ++checked;
-        if (!same(s, knSinf(x)) || !same(c, knCosf(x))) {
-            if (++differ <= 5) ADD_FAILURE() << std::hexfloat << "angle " << x << ": " << s << ", " << c;
-        }
-    };
-    // A spread over every binade, from below the reduced range to beyond it, both signs.
-    const float from = 0x1p-110f, to = 4096.0f;
-    std::uint32_t a, b;
-    std::memcpy(&a, &from, sizeof a);
-    std::memcpy(&b, &to, sizeof b);
-    for (std::uint32_t u = a; u <= b; u += 997) {
-        float x;
-        std::memcpy(&x, &u, sizeof x);
-        check(x), check(-x);
-    }
-    // Around every quadrant boundary and every eighth of a turn of the reduced range, and at the
-    // range's ends.
-    for (int k = -1400; k <= 1400; ++k) {
-        float x = float(double(k) * 0.78539816339744830962);
-        for (int i = 0; i < 8; ++i) x = std::nextafter(x, -INFINITY);
-        for (int i = 0; i < 16; ++i) check(x), x = std::nextafter(x, INFINITY);
-    }
-    for (float x : {0.0f, -0.0f, 1024.0f, std::nextafter(1024.0f, 2048.0f), 0x1p-100f, 0x1p-101f, INFINITY,
-                    -INFINITY, std::nanf("")})
-        check(x);
-    EXPECT_EQ(differ, 0) << "of " << checked;
 }

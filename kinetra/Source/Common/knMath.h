@@ -17,10 +17,6 @@ inline float knCosf(float x) {
 inline float knSinf(float x) {
     return float(std::sin(double(x)));
 }
-// Both terms of a rotation, with the same bits as knSinf and knCosf give (the engine's state must
-// not depend on which of the two ways a rotation was built), in a fraction of their time: the
-// rotations of every position correction are the engine's most frequent transcendental call.
-void knSinCosf(float x, float* s, float* c);
 inline float knAtan2f(float y, float x) {
     return float(std::atan2(double(y), double(x)));
 }
@@ -99,8 +95,7 @@ struct knMat22 {
 
     // A rotation: col1 = (cos, sin), col2 = (-sin, cos).
     void Set(float angle) {
-        float c, s;
-        knSinCosf(angle, &s, &c);
+        float c = knCosf(angle), s = knSinf(angle);
         col1.x = c, col2.x = -s;
         col1.y = s, col2.y = c;
     }
