@@ -13,10 +13,11 @@ jobs=${ZR_BENCH_JOBS:-3}
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZR_SANITIZE=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
-
 programs=${ZR_BENCH_ONLY:-"bench_blit bench_sprites bench_display bench_events bench_loader bench_kinetra"}
+cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZR_SANITIZE=OFF "${launcher[@]}" >/dev/null
+# The programs only (and what they link), not the tests.
+# shellcheck disable=SC2086
+cmake --build "$build" -j "$jobs" -t $programs >/dev/null
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 unset ZR_BENCH_SMOKE
