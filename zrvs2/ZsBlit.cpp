@@ -48,23 +48,42 @@ void KeyCopyRow(ZsPixel* d, const ZsPixel* s, int32_t n, const ZsInk& ink) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZS_WIDE_VECTORS 1
-// 16 pixels per step: a masked store writes only the opaque ones, so the destination is
-// never read.
-__attribute__((target("avx512f"))) void KeyCopyRow512(ZsPixel* d, const ZsPixel* s, int32_t n,
-                                                      const ZsInk& ink) {
-    const __m512i key = _mm512_set1_epi32(int(ink.key));
-    const __m512i rgb = _mm512_set1_epi32(int(kZsRgbMask));
+// 16 pixels per step: the destination is read, the opaque source pixels blended in and the
+// whole vector stored. Masked stores are far slower than plain ones on some machines, so only
+// the row's tail uses them.
+__attribute__((target("avx512f"))) inline void KeyCopy512(ZsPixel* d, const ZsPixel* s, int32_t n,
+                                                          __m512i key, __m512i rgb) {
     int32_t i = 0;
     for (; i + 32 <= n; i += 32) {
         __m512i v0 = _mm512_loadu_si512(s + i), v1 = _mm512_loadu_si512(s + i + 16);
-        _mm512_mask_storeu_epi32(d + i, _mm512_cmpneq_epi32_mask(_mm512_and_si512(v0, rgb), key), v0);
-        _mm512_mask_storeu_epi32(d + i + 16, _mm512_cmpneq_epi32_mask(_mm512_and_si512(v1, rgb), key), v1);
+        __m512i d0 = _mm512_loadu_si512(d + i), d1 = _mm512_loadu_si512(d + i + 16);
+        __mmask16 m0 = _mm512_cmpneq_epi32_mask(_mm512_and_si512(v0, rgb), key);
+        __mmask16 m1 = _mm512_cmpneq_epi32_mask(_mm512_and_si512(v1, rgb), key);
+        _mm512_storeu_si512(d + i, _mm512_mask_blend_epi32(m0, d0, v0));
+        _mm512_storeu_si512(d + i + 16, _mm512_mask_blend_epi32(m1, d1, v1));
     }
     for (; i + 16 <= n; i += 16) {
-        __m512i v = _mm512_loadu_si512(s + i);
-        _mm512_mask_storeu_epi32(d + i, _mm512_cmpneq_epi32_mask(_mm512_and_si512(v, rgb), key), v);
+        __m512i v = _mm512_loadu_si512(s + i), w = _mm512_loadu_si512(d + i);
+        _mm512_storeu_si512(
+            d + i, _mm512_mask_blend_epi32(_mm512_cmpneq_epi32_mask(_mm512_and_si512(v, rgb), key), w, v));
     }
-    KeyCopyTail(d + i, s + i, n - i, ink.key);
+    if (i < n) {
+        const __mmask16 tail = __mmask16((1u << (n - i)) - 1);
+        __m512i v = _mm512_maskz_loadu_epi32(tail, s + i);
+        _mm512_mask_storeu_epi32(d + i, tail & _mm512_cmpneq_epi32_mask(_mm512_and_si512(v, rgb), key), v);
+    }
+}
+
+__attribute__((target("avx512f"))) void KeyCopyRow512(ZsPixel* d, const ZsPixel* s, int32_t n,
+                                                      const ZsInk& ink) {
+    KeyCopy512(d, s, n, _mm512_set1_epi32(int(ink.key)), _mm512_set1_epi32(int(kZsRgbMask)));
+}
+
+// Whole rectangles between separate buffers: one call for every row.
+__attribute__((target("avx512f"))) void KeyCopyRect512(ZsPixel* d, ptrdiff_t dStride, const ZsPixel* s,
+                                                       ptrdiff_t sStride, int32_t w, int32_t h, ZsPixel key) {
+    const __m512i k = _mm512_set1_epi32(int(key)), rgb = _mm512_set1_epi32(int(kZsRgbMask));
+    for (int32_t y = 0; y < h; ++y, d += dStride, s += sStride) KeyCopy512(d, s, w, k, rgb);
 }
 
 __attribute__((target("avx2"))) void KeyCopyRow256(ZsPixel* d, const ZsPixel* s, int32_t n,
@@ -119,16 +138,23 @@ int MachineVectorLevel() {
 }
 const int kMachineVectorLevel = MachineVectorLevel();
 
+// Colour-keyed rectangles between separate buffers.
+using KeyCopyRect = void (*)(ZsPixel* d, ptrdiff_t dStride, const ZsPixel* s, ptrdiff_t sStride, int32_t w,
+                             int32_t h, ZsPixel key);
+
 CopyRect gCopyRect = CopyRectPlain;
 ZsInkRow gKeyCopyRow = KeyCopyRow;
+KeyCopyRect gKeyCopyRect = nullptr; // none: row by row
 
 int UseVectorLevel(int level) {
     level = std::clamp(level, int(kZsVectorSse2), kMachineVectorLevel);
     gCopyRect = CopyRectPlain;
     gKeyCopyRow = KeyCopyRow;
+    gKeyCopyRect = nullptr;
 #if defined(ZS_WIDE_VECTORS)
     if (level >= kZsVectorAvx2) gKeyCopyRow = KeyCopyRow256;
-    if (level >= kZsVectorAvx512) gCopyRect = CopyRect512, gKeyCopyRow = KeyCopyRow512;
+    if (level >= kZsVectorAvx512)
+        gCopyRect = CopyRect512, gKeyCopyRow = KeyCopyRow512, gKeyCopyRect = KeyCopyRect512;
 #endif
     return level;
 }
@@ -284,6 +310,10 @@ int ZsSurfaceBlitEx(const ZsSurface* source, ZsSurface* destination, int x, int 
         }
         if (row == CopyRow) {
             gCopyRect(d, dStride, s, sStride, w, h);
+            return kZsSurfaceOk;
+        }
+        if (row == gKeyCopyRow && gKeyCopyRect) {
+            gKeyCopyRect(d, dStride, s, sStride, w, h, ink.key);
             return kZsSurfaceOk;
         }
         for (int32_t i = 0; i < h; ++i, s += sStride, d += dStride) row(d, s, w, ink);

@@ -102,17 +102,31 @@ int main(int argc, char** argv) {
     zrbench::RatioReporter reporter("min");
     if (!zrbench::RunBenchmarks(args, &reporter)) return 1;
 
-    std::printf("\nratio to memcpy of the same bytes (higher is faster; targets: opaque 0.5, keyed 0.25)%s\n",
-                Smoke() ? " [smoke sizes]" : "");
+    struct Measure {
+        std::string name;
+        double value, target;
+    };
+    std::vector<Measure> measures;
+    std::printf(
+        "\nratio to memcpy of the same bytes (higher is faster; targets: opaque 0.5, keyed 64x64 0.5, other "
+        "keyed 0.25)%s\n",
+        Smoke() ? " [smoke sizes]" : "");
     for (const Size& s : kFull) {
         const std::string n = s.name;
         auto base = reporter.times.find("memcpy/" + n);
         if (base == reporter.times.end()) continue;
         for (const char* kind : {"opaque", "keyed"}) {
             auto t = reporter.times.find(std::string(kind) + "/" + n);
-            if (t != reporter.times.end() && t->second > 0)
+            if (t != reporter.times.end() && t->second > 0) {
                 std::printf("  %-7s %-14s %.2f\n", kind, s.name, base->second / t->second);
+                measures.push_back({std::string("blit/") + kind + "/" + n, base->second / t->second,
+                                    std::strcmp(kind, "keyed") == 0 && n == "64x64" ? 0.5
+                                    : kind[0] == 'k'                                ? 0.25
+                                                                                    : 0.5});
+            }
         }
     }
+    for (const Measure& m : measures)
+        zrbench::PrintMeasure(m.name, m.value, zrbench::Goal::AtLeast, m.target);
     return 0;
 }

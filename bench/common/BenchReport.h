@@ -4,8 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <utility>
@@ -58,6 +60,23 @@ inline bool RunBenchmarks(std::vector<char*> args, RatioReporter* reporter) {
     benchmark::RunSpecifiedBenchmarks(reporter);
     benchmark::Shutdown();
     return true;
+}
+
+// One line per figure in the form bench/run-all.sh gathers into its table:
+//   measure <name> <value> <at-most|at-least> <target>
+// The name has no spaces. Printed after the program's own, more talkative lines.
+enum class Goal { AtMost, AtLeast };
+inline void PrintMeasure(const std::string& name, double value, Goal goal, double target) {
+    std::printf("measure %s %.4g %s %.4g\n", name.c_str(), value,
+                goal == Goal::AtMost ? "at-most" : "at-least", target);
+}
+
+// CPU time of the calling thread in seconds: on a shared machine it counts less of the others'
+// load than the wall clock does.
+inline double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 } // namespace zrbench

@@ -269,10 +269,15 @@ int main(int argc, char** argv) {
     double bare = reporter.times.count("bare") ? reporter.times["bare"] : 0;
     if (reporter.times.count("bare_again") && (bare <= 0 || reporter.times["bare_again"] < bare))
         bare = reporter.times["bare_again"];
-    std::printf("\nframe display time / bare blit loop (lower is faster; target at most 2.0)%s\n",
+    std::printf("\nframe display time / bare blit loop (lower is faster; targets: at most 1.5, 2.0 while "
+                "scrolling)%s\n",
                 Smoke() ? " [smoke sizes]" : "");
     for (const char* name : {"display", "scroll"})
         if (bare > 0 && reporter.times.count(name))
             std::printf("  %-8s %.2f\n", name, reporter.times[name] / bare);
+    for (const char* name : {"display", "scroll"})
+        if (bare > 0 && reporter.times.count(name))
+            zrbench::PrintMeasure(std::string("display/") + name, reporter.times[name] / bare,
+                                  zrbench::Goal::AtMost, name[0] == 'd' ? 1.5 : 2.0);
     return 0;
 }

@@ -1,7 +1,7 @@
 // One frame loop's evaluation of an event program of 1,000 groups, each comparing two global
 // values through an expression and setting a third from them, against a plain C++ function
 // doing the same comparisons, arithmetic and stores, in one run. Prints the engine's time per
-// loop as a ratio to the function's (lower is faster; target: at most 20), from the median of
+// loop as a ratio to the function's (lower is faster; target: at most 10), from the median of
 // five repetitions.
 #include "bench/common/BenchReport.h"
 #include "player/events/Evaluation.h"
@@ -112,9 +112,11 @@ int main(int argc, char** argv) {
     auto plain = reporter.times.find("plain"), engine = reporter.times.find("engine");
     if (plain == reporter.times.end() || engine == reporter.times.end() || plain->second <= 0) return 1;
     std::printf("\nevent loop of %d groups: %.1f ns per group; ratio to the plain function %.1f (target: at "
-                "most 20)%s\n",
+                "most 10)%s\n",
                 Groups(), engine->second / Groups(), engine->second / plain->second,
                 Smoke() ? " [smoke sizes]" : "");
+    zrbench::PrintMeasure("events/engine_per_plain", engine->second / plain->second, zrbench::Goal::AtMost,
+                          10);
     return 0;
 }
 namespace {

@@ -21,7 +21,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -343,10 +342,10 @@ void RunScene(benchmark::State& state, const std::string& name, const Scene& sce
         for (int r = 0; r < runs; ++r) {
             World world(scene, sleep, positionIterations);
             for (int i = 0; i < scene.warmUp; ++i) world.Step();
-            auto t0 = std::chrono::steady_clock::now();
+            // Thread CPU time: the machine is shared, and the others' load then counts less.
+            const double t0 = zrbench::ThreadCpuSeconds();
             for (int i = 0; i < steps; ++i) world.Step();
-            auto t1 = std::chrono::steady_clock::now();
-            samples.push_back(std::chrono::duration<double>(t1 - t0).count() / steps);
+            samples.push_back((zrbench::ThreadCpuSeconds() - t0) / steps);
         }
         double best = *std::min_element(samples.begin(), samples.end());
         StepTimes()[name] = best;
@@ -366,6 +365,11 @@ template <typename World> double WorstJointError(const Scene& scene, bool sleep,
     }
     return worst;
 }
+
+// The worst joint separation (m) at 10 position iterations, as the engine held it before its
+// step was made faster (full sizes).
+const std::map<std::string, double> kJointErrorBefore = {
+    {"chain/sleep_off", 0.3556}, {"ragdolls/sleep_off", 0.1700}, {"ragdolls/sleep_on", 0.1700}};
 
 struct Entry {
     std::string scene;
@@ -444,6 +448,11 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     auto& times = StepTimes();
+    struct Measure {
+        std::string name;
+        double value, target;
+    };
+    std::vector<Measure> measures;
     for (int p : kPositionIterations) {
         std::printf(
             "\nstep time, kinetra (%d velocity, %d position iterations) / peer (%d iterations), lower is "
@@ -455,14 +464,19 @@ int main(int argc, char** argv) {
             if (a == times.end() || b == times.end()) continue;
             std::printf("  %-20s %9.1f us / %9.1f us = %.2f\n", e.scene.c_str(), a->second * 1e6,
                         b->second * 1e6, a->second / b->second);
+            if (p == 10 && (e.scene == "chain/sleep_off" || e.scene.rfind("ragdolls/", 0) == 0))
+                measures.push_back({"kinetra/p10/" + e.scene, a->second / b->second, 1.5});
             if (e.count) {
                 engineGrowth.push_back({double(e.count), a->second});
                 peerGrowth.push_back({double(e.count), b->second});
             }
         }
-        if (engineGrowth.size() >= 2)
+        if (engineGrowth.size() >= 2) {
             std::printf("growth exponent of step time over body count: kinetra %.2f, peer %.2f\n",
                         GrowthExponent(engineGrowth), GrowthExponent(peerGrowth));
+            if (p == 10)
+                measures.push_back({"kinetra/p10/growth_exponent", GrowthExponent(engineGrowth), 1.15});
+        }
     }
 
     std::printf("\nworst distance between a pin's anchors over the window (m):\n");
@@ -470,9 +484,17 @@ int main(int argc, char** argv) {
         Scene scene = e.make();
         if (scene.joints.empty()) continue;
         std::printf("  %-20s", e.scene.c_str());
-        for (int p : kPositionIterations)
-            std::printf(" kinetra p%d %.4f,", p, WorstJointError<EngineScene>(scene, e.sleep, p));
+        for (int p : kPositionIterations) {
+            const double worst = WorstJointError<EngineScene>(scene, e.sleep, p);
+            std::printf(" kinetra p%d %.4f,", p, worst);
+            // Not to grow past what the engine held before its step was made faster.
+            const auto before = kJointErrorBefore.find(e.scene);
+            if (p == 10 && before != kJointErrorBefore.end())
+                measures.push_back({"kinetra/p10/" + e.scene + "/worst_joint_m", worst, before->second});
+        }
         std::printf(" peer %.4f\n", WorstJointError<PeerScene>(scene, e.sleep, 0));
     }
+    std::printf("\n");
+    for (const Measure& m : measures) zrbench::PrintMeasure(m.name, m.value, zrbench::Goal::AtMost, m.target);
     return 0;
 }

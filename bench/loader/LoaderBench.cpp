@@ -119,5 +119,6 @@ int main() {
     std::printf("load of a %.0f MB application: %.1f ms; read() of the file: %.1f ms; ratio %.2f (target at "
                 "most 1.5)\n",
                 double(bytes) / (1 << 20), bestLoad * 1e3, bestRead * 1e3, bestLoad / bestRead);
+    zrbench::PrintMeasure("loader/load_per_read", bestLoad / bestRead, zrbench::Goal::AtMost, 1.5);
     return 0;
 }

@@ -195,5 +195,9 @@ int main(int argc, char** argv) {
     if (bare > 0 && reporter.times.count("collisions"))
         std::printf("\ncollision lists of every sprite / bare blit loop: %.2f\n",
                     reporter.times["collisions"] / bare);
+    for (const char* name : {"window", "scroll"})
+        if (bare > 0 && reporter.times.count(name))
+            zrbench::PrintMeasure(std::string("sprites/") + name, reporter.times[name] / bare,
+                                  zrbench::Goal::AtMost, 2.0);
     return 0;
 }
