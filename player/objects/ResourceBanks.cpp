@@ -17,18 +17,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <unordered_map>
 
 namespace {
 
 using namespace zs_format;
-
-// The banks' tables belong to their application record; they live here, by application, so that
-// the banks' code keeps them whole and frees them in ReleaseAllResources.
-std::unordered_map<const AppRecord*, std::unique_ptr<ResourceBanks>>& AllBanks() {
-    static auto* banks = new std::unordered_map<const AppRecord*, std::unique_ptr<ResourceBanks>>;
-    return *banks;
-}
 
 uint32_t g_imageLoadFlags = kImageLoadFlags;
 uint32_t g_musicFiles = 0; // temporary music files made by this run of the player
@@ -292,14 +284,14 @@ void LoadUsed(AppRecord* app, ResourceUseCounts* uses) {
 
 } // namespace
 
+void ResourceBanksDeleter::operator()(ResourceBanks* banks) const noexcept {
+    delete banks;
+}
+
 ResourceBanks* ResourceBanksOf(AppRecord* app) {
     if (!app || app->banksReleased) return nullptr;
-    auto& all = AllBanks();
-    auto found = all.find(app);
-    if (found != all.end()) return found->second.get();
-    std::unique_ptr<ResourceBanks> banks(new (std::nothrow) ResourceBanks);
-    if (!banks) return nullptr;
-    return all.emplace(app, std::move(banks)).first->second.get();
+    if (!app->resourceBanks) app->resourceBanks.reset(new (std::nothrow) ResourceBanks);
+    return app->resourceBanks.get();
 }
 
 int ReadResourceBanks(AppRecord* app) {
@@ -477,16 +469,14 @@ void AddResources(AppRecord* app, ResourceUseCounts* uses) {
 
 void ReleaseAllResources(AppRecord* app) {
     if (!app) return;
-    auto& all = AllBanks();
-    auto found = all.find(app);
-    if (found == all.end()) {
+    ResourceBanks* banks = app->resourceBanks.get();
+    if (!banks) {
         app->banksReleased = true;
         return;
     }
-    ResourceBanks* banks = found->second.get();
     if (!app->bank || app->bank != g_player.instance) {
         // The library's instance went first (shut-down): its items went with it.
-        all.erase(found);
+        app->resourceBanks.reset();
         app->banksReleased = true;
         return;
     }
@@ -503,7 +493,7 @@ void ReleaseAllResources(AppRecord* app) {
     }
     ReleaseRunTimeImages(app, banks);
     ZsBanksEndUpdate(app->bank, -1);
-    all.erase(found);
+    app->resourceBanks.reset();
     app->banksReleased = true;
 }
 

@@ -18,6 +18,13 @@
 struct FrameDefinition;
 struct AppIcon;
 struct ObjectDefinition;
+struct ResourceBanks;
+
+// Frees the application's bank tables (ResourceBanks.cpp), so that the record can own them
+// without knowing their layout.
+struct ResourceBanksDeleter {
+    void operator()(ResourceBanks* banks) const noexcept;
+};
 
 // Flag word A of the application header.
 enum : uint16_t {
@@ -180,6 +187,9 @@ struct AppRecord {
     // Set when the application's end released its banks: from then on nothing is loaded,
     // counted or released for it (a freed item number may already name another's item).
     bool banksReleased = false;
+    // The banks' tables, made on first use (ResourceBanksOf) and freed with the record or when
+    // the application's end releases them.
+    std::unique_ptr<ResourceBanks, ResourceBanksDeleter> resourceBanks;
     std::array<ZsInputFile, 4> bankFiles{kZsNoFile, kZsNoFile, kZsNoFile, kZsNoFile};
 
     ZsList embeddedFiles{}; // of EmbeddedFile, owned
