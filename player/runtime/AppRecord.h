@@ -4,6 +4,7 @@
 // player data it shares with its parent.
 #include "extension-interface/ValueRecord.h"
 #include "player/runtime/Chunks.h"
+#include "player/runtime/ExtensionHost.h"
 #include "zrvs2/ZsFile.h"
 #include "zrvs2/ZsInstance.h"
 #include "zrvs2/ZsList.h"
@@ -181,6 +182,7 @@ struct AppRecord {
     // Chunks read by the readers of other parts of the player (plug-in lists, banks); until
     // those read them, only their places are known.
     std::vector<AppChunkPlace> extensionLists;
+    ExtensionSlots extensionSlots; // loaded from those lists; freed by UnloadExtensions
     AppChunkPlace movementPluginList;
     std::array<AppChunkPlace, 4> bankOffsets; // images, fonts, sounds, music
     std::array<AppChunkPlace, 4> banks;
