@@ -20,6 +20,7 @@ struct FrameDefinition;
 struct AppIcon;
 struct ObjectDefinition;
 struct ResourceBanks;
+struct FrameRunState;
 
 // Frees the application's bank tables (ResourceBanks.cpp), so that the record can own them
 // without knowing their layout.
@@ -218,6 +219,7 @@ struct AppRecord {
     bool frameWindowMade = false;
 
     FrameDefinition* currentFrame = nullptr;
+    FrameRunState* frameRunState = nullptr; // of the frame playing (NoteFrameRunState), not owned
     bool modalTimer = false;
     // Set while a step started from a window message runs (timer 11): no second one starts inside.
     bool stepGuard = false;

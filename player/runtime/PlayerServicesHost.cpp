@@ -28,7 +28,6 @@ namespace {
 PlayerServices g_services{};
 bool g_servicesInstalled = false;
 
-std::vector<std::pair<const AppRecord*, FrameRunState*>> g_frameRunStates;
 std::vector<PlWindow*> g_modelessDialogs;
 bool g_modal = false;
 FramePauseRoutines g_pauseRoutines;
@@ -158,21 +157,11 @@ PlayerServices* PlayerServicesFor(AppRecord* app) {
 }
 
 void NoteFrameRunState(AppRecord* app, FrameRunState* frameRunState) {
-    for (auto it = g_frameRunStates.begin(); it != g_frameRunStates.end(); ++it)
-        if (it->first == app) {
-            if (frameRunState)
-                it->second = frameRunState;
-            else
-                g_frameRunStates.erase(it);
-            return;
-        }
-    if (frameRunState) g_frameRunStates.emplace_back(app, frameRunState);
+    if (app) app->frameRunState = frameRunState;
 }
 
 FrameRunState* FrameRunStateOf(const AppRecord* app) {
-    for (auto& [owner, frameRunState] : g_frameRunStates)
-        if (owner == app) return frameRunState;
-    return nullptr;
+    return app ? app->frameRunState : nullptr;
 }
 
 intptr_t GetExtensionUserData(AppRecord* app, const void* module) {
