@@ -16,6 +16,7 @@
 #include "player/runtime/PlayerGlobals.h"
 #include "player/objects/ResourceBanks.h"
 #include "player/runtime/Provisional.h"
+#include "player/runtime/ScopeGuard.h"
 #include "player/shell/ErrorBox.h"
 #include "player/shell/FrameWindow.h"
 #include "player/shell/MainWindow.h"
@@ -185,7 +186,7 @@ int HandleEmbeddedFiles(Loader& L) {
     uint32_t count = Little32(word);
     if (count > (L.chunk.size - 4) / 6) return kErrorFile;
     // Embedded names map onto the data file's folder, not onto the plug-in folder.
-    const uint16_t savedFlagsC = app->header.flagsC;
+    auto restoreFlags = RestoreOnExit(app->header.flagsC);
     app->header.flagsC &= uint16_t(~kAppFlagCFilesInTempFolder);
     int rc = 0;
     for (uint32_t i = 0; i < count && rc == 0; ++i) {
@@ -215,7 +216,6 @@ int HandleEmbeddedFiles(Loader& L) {
         file.release();
         rc = ZsFileSkip(L.file, int64_t(size));
     }
-    app->header.flagsC = savedFlagsC;
     return rc;
 }
 

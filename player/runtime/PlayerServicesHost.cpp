@@ -11,6 +11,7 @@
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/ScopeGuard.h"
 #include "player/shell/FrameWindow.h"
 #include "player/shell/MainWindow.h"
 #include "zrvs2/ZsFile.h"
@@ -336,7 +337,7 @@ void BeginModal() {
     AppRecord* current = g_player.currentApp;
     if (!current) return;
     AppRecord* app = RootApp(current);
-    AppRecord* previous = SetCurrentApp(app);
+    ScopeGuard restoreApp([previous = SetCurrentApp(app)] { SetCurrentApp(previous); });
     if (app->modalNesting++ == 0 && app->state == kAppStateRunning) {
         const FrameRunState* frameRunState = FrameRunStateOf(app);
         if (frameRunState && frameRunState->pauseCount != 0) {
@@ -356,7 +357,6 @@ void BeginModal() {
             }
         }
     }
-    SetCurrentApp(previous);
 }
 
 void EndModal() {
@@ -365,7 +365,7 @@ void EndModal() {
     AppRecord* current = g_player.currentApp;
     if (!current) return;
     AppRecord* app = RootApp(current);
-    AppRecord* previous = SetCurrentApp(app);
+    ScopeGuard restoreApp([previous = SetCurrentApp(app)] { SetCurrentApp(previous); });
     if (app->modalNesting != 0 && --app->modalNesting == 0 && app->state == kAppStateRunning) {
         if (app->stateWord & kAppStatePausedBeforeModal) {
             app->stateWord &= uint16_t(~kAppStatePausedBeforeModal);
@@ -377,5 +377,4 @@ void EndModal() {
             g_pauseRoutines.resume(app);
         }
     }
-    SetCurrentApp(previous);
 }
