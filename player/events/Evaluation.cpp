@@ -5,6 +5,7 @@
 #include "player/events/EventStandIns.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/Selection.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/ScopeGuard.h"
 
@@ -669,8 +670,8 @@ void OnDropFiles(FrameRunState* frameRunState, const std::vector<std::string>& n
     size_t total = 0;
     for (const auto& name : names) total += name.size() + 1;
     if (names.size() > 0xFFFF) return;
-    char* buffer = static_cast<char*>(std::malloc(total + 1));
-    if (!buffer) return;
+    char* buffer = nullptr;
+    if (!AllocWithRetry(total + 1, &buffer)) return;
     char* at = buffer;
     for (const auto& name : names) {
         std::memcpy(at, name.c_str(), name.size() + 1);

@@ -9,6 +9,7 @@
 #include "player/events/EventStandIns.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/ScopeGuard.h"
 
 #include <cstdlib>
@@ -514,8 +515,7 @@ void RunFastLoop(FrameRunState* frameRunState, const char* name, int32_t count) 
     if (!name || f->fastLoopNesting >= kMaxFastLoopNesting) return;
     FastLoop* loop = FindFastLoop(f, name);
     if (!loop) {
-        loop = static_cast<FastLoop*>(std::calloc(1, sizeof(FastLoop)));
-        if (!loop) return;
+        if (!AllocZeroedWithRetry(sizeof(FastLoop), &loop)) return;
         loop->next = f->fastLoops;
         f->fastLoops = loop;
         std::strncpy(loop->name, name, sizeof loop->name - 1);

@@ -1,6 +1,7 @@
 #include "player/objects/ResourceBanks.h"
 
 #include "platform/Files.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/AppChunks.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
@@ -285,12 +286,12 @@ void LoadUsed(AppRecord* app, ResourceUseCounts* uses) {
 } // namespace
 
 void ResourceBanksDeleter::operator()(ResourceBanks* banks) const noexcept {
-    delete banks;
+    DeleteRecord(banks);
 }
 
 ResourceBanks* ResourceBanksOf(AppRecord* app) {
     if (!app || app->banksReleased) return nullptr;
-    if (!app->resourceBanks) app->resourceBanks.reset(new (std::nothrow) ResourceBanks);
+    if (!app->resourceBanks) app->resourceBanks.reset(NewWithRetry<ResourceBanks>());
     return app->resourceBanks.get();
 }
 

@@ -48,9 +48,7 @@ AppRecord* GetCurrentApp() {
 }
 
 AppRecord* NewAppRecord() {
-    void* block = nullptr;
-    if (!AllocZeroedWithRetry(sizeof(AppRecord), &block)) return nullptr;
-    return new (block) AppRecord();
+    return NewWithRetry<AppRecord>();
 }
 
 bool AddApp(AppRecord* app) {
@@ -140,6 +138,5 @@ void FreeApplication(AppRecord* app) {
 
     SetCurrentApp(nullptr);
     if (previous != app) SetCurrentApp(previous);
-    app->~AppRecord();
-    FreeAndClear(&app);
+    DeleteRecord(app);
 }

@@ -231,8 +231,9 @@ int HandleChecksum(Loader& L) {
     uint32_t expected = Little32(stored) ^ zs_format::kChecksumMask;
     int64_t rangeEnd = L.chunkBody - kChunkHeaderSize;
     if (int rc = ZsFileSeek(L.file, L.rangeStart)) return rc;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kChecksumBlock]);
-    if (!block) return kErrorNoMemory;
+    uint8_t* raw = nullptr;
+    if (!AllocWithRetry(kChecksumBlock, &raw)) return kErrorNoMemory;
+    std::unique_ptr<uint8_t, void (*)(void*)> block(raw, FreeBlock);
     uint32_t sum = zs_format::kChecksumStart;
     for (int64_t left = rangeEnd - L.rangeStart; left > 0;) {
         size_t n = size_t(std::min<int64_t>(left, kChecksumBlock));

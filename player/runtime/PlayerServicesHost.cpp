@@ -298,6 +298,8 @@ intptr_t PlayerVersionService() {
 intptr_t GeneralService(PlayerServices*, intptr_t code, intptr_t a, intptr_t b, intptr_t c) {
     switch (code) {
         case GeneralServiceCode::kLayoutDockedWindows: return 1; // no docked windows here
+        // Plain malloc for the memory services: plug-ins free these blocks with the free service
+        // or with their own free, and hand theirs back the same way.
         case GeneralServiceCode::kAllocate:
             return reinterpret_cast<intptr_t>(a >= 0 ? std::malloc(size_t(a)) : nullptr);
         case GeneralServiceCode::kAllocateZeroed:
