@@ -70,6 +70,5 @@ void FreeApplication(AppRecord* app) {
 
     SetCurrentApp(nullptr);
     if (previous != app) SetCurrentApp(previous);
-    app->~AppRecord();
-    FreeAndClear(&app);
+    DeleteRecord(app);
 }

@@ -2,6 +2,7 @@
 
 #include "base/ByteStream.h"
 #include "platform/Files.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/AppChunks.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
@@ -18,18 +19,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <unordered_map>
 
 namespace {
 
 using namespace zs_format;
-
-// The banks' tables belong to their application record; they live here, by application, so that
-// the banks' code keeps them whole and frees them in ReleaseAllResources.
-std::unordered_map<const AppRecord*, std::unique_ptr<ResourceBanks>>& AllBanks() {
-    static auto* banks = new std::unordered_map<const AppRecord*, std::unique_ptr<ResourceBanks>>;
-    return *banks;
-}
 
 uint32_t g_imageLoadFlags = kImageLoadFlags;
 uint32_t g_musicFiles = 0; // temporary music files made by this run of the player
@@ -299,14 +292,14 @@ void LoadUsed(AppRecord* app, ResourceUseCounts* uses) {
 
 } // namespace
 
+void ResourceBanksDeleter::operator()(ResourceBanks* banks) const noexcept {
+    DeleteRecord(banks);
+}
+
 ResourceBanks* ResourceBanksOf(AppRecord* app) {
     if (!app || app->banksReleased) return nullptr;
-    auto& all = AllBanks();
-    auto found = all.find(app);
-    if (found != all.end()) return found->second.get();
-    std::unique_ptr<ResourceBanks> banks(new (std::nothrow) ResourceBanks);
-    if (!banks) return nullptr;
-    return all.emplace(app, std::move(banks)).first->second.get();
+    if (!app->resourceBanks) app->resourceBanks.reset(NewWithRetry<ResourceBanks>());
+    return app->resourceBanks.get();
 }
 
 int ReadResourceBanks(AppRecord* app) {
@@ -485,16 +478,14 @@ void AddResources(AppRecord* app, ResourceUseCounts* uses) {
 
 void ReleaseAllResources(AppRecord* app) {
     if (!app) return;
-    auto& all = AllBanks();
-    auto found = all.find(app);
-    if (found == all.end()) {
+    ResourceBanks* banks = app->resourceBanks.get();
+    if (!banks) {
         app->banksReleased = true;
         return;
     }
-    ResourceBanks* banks = found->second.get();
     if (!app->bank || app->bank != g_player.instance) {
         // The library's instance went first (shut-down): its items went with it.
-        all.erase(found);
+        app->resourceBanks.reset();
         app->banksReleased = true;
         return;
     }
@@ -511,7 +502,7 @@ void ReleaseAllResources(AppRecord* app) {
     }
     ReleaseRunTimeImages(app, banks);
     ZsBanksEndUpdate(app->bank, -1);
-    all.erase(found);
+    app->resourceBanks.reset();
     app->banksReleased = true;
 }
 

@@ -119,7 +119,7 @@ int LoadExtensionData(AppRecord* app, ObjectDefinition* definition) {
         return rc;
     if (upgraded) {
         int rc = AdoptUpgradedEditData(definition, static_cast<const uint8_t*>(upgraded), size);
-        std::free(upgraded); // the plug-in's block is the player's now
+        std::free(upgraded); // the plug-in's block (its malloc) is the player's now
         if (rc) return rc;
         if (int v = ValidateProperties(definition->kind, definition->properties, definition->propertiesSize))
             return v;

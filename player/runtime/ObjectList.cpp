@@ -5,6 +5,7 @@
 #include "extension-interface/ObjectLayout.h"
 #include "player/events/Evaluation.h"
 #include "player/runtime/KindRoutineTable.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/display/ObjectDisplay.h"
 #include "player/runtime/ObjectTable.h"
@@ -353,9 +354,9 @@ intptr_t RedrawFrameDisplay(ObjectHeader* object) {
 int InitAlterableData(ObjectHeader* object, const uint8_t* properties, uint32_t size) {
     AlterableData* data = AlterableDataOf(object);
     if (!data) return 1;
-    data->values = static_cast<ValueRecord*>(std::calloc(kAlterableValueCount, sizeof(ValueRecord)));
+    const bool made = AllocZeroedWithRetry(kAlterableValueCount * sizeof(ValueRecord), &data->values);
     data->alterableFlags = 0;
-    if (!data->values) return 0;
+    if (!made) return 0;
     if (const uint32_t at = PropertyU16(properties, size, ObjectProperty::kAlterableValues); at != 0) {
         const uint32_t count = PropertyU16(properties, size, at);
         for (uint32_t i = 0; i < count && i < uint32_t(kAlterableValueCount); ++i) {
