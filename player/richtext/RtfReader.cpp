@@ -131,6 +131,8 @@ private:
 
     // Groups and tables
     bool SkipGroup(); // the rest of the current group, its closing brace included
+    // A table's group to its closing brace, every token but braces and destinations handed on.
+    template <class OnToken> bool ReadTable(OnToken onToken);
     bool ReadFontTable();
     bool ReadColourTable();
     bool ReadStylesheet();
@@ -441,8 +443,26 @@ static std::string Trimmed(const std::string& s) {
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-bool Reader::ReadFontTable() {
+template <class OnToken> bool Reader::ReadTable(OnToken onToken) {
     Token t;
+    for (int n = 1; n > 0;) {
+        Next(t);
+        K k;
+        if (t.kind == Tok::End) return false;
+        if (t.kind == Tok::Open) ++n;
+        else if (t.kind == Tok::Close) --n;
+        else if (Word(t, k) && k == K::Destination) {
+            // Alternative names, panose numbers and the like are not the table's content.
+            if (!SkipGroup()) return false;
+            --n;
+            continue;
+        }
+        if (t.kind != Tok::Open) onToken(t);
+    }
+    return true;
+}
+
+bool Reader::ReadFontTable() {
     int number = -1;
     uint8_t family = 0;
     std::string name;
@@ -454,50 +474,32 @@ bool Reader::ReadFontTable() {
         AddFontName(d_, number, family, face.c_str());
         number = -1;
     };
-    bool ok = false;
-    for (int n = 1; n > 0;) {
-        Next(t);
+    const bool ok = ReadTable([&](const Token& t) {
         K k;
-        if (t.kind == Tok::End) break;
-        if (t.kind == Tok::Open) ++n;
-        else if (t.kind == Tok::Close) {
-            flush();
-            ok = --n == 0;
-        } else if (t.kind == Tok::Semicolon) flush();
+        if (t.kind == Tok::Close || t.kind == Tok::Semicolon) flush();
         else if (t.kind == Tok::Text) AppendName(name, t.text);
-        else if (Word(t, k)) {
-            if (k == K::F) {
-                flush();
-                number = std::clamp<int32_t>(t.number, -1, 32767);
-                name.clear();
-            } else if (k == K::FontFamily) {
-                static const std::unordered_map<std::string_view, uint8_t> families = {
-                    {"fnil", 0x00},   {"ftech", 0x00},   {"froman", 0x10}, {"fswiss", 0x20},
-                    {"fmodern", 0x30}, {"fscript", 0x40}, {"fdecor", 0x50}};
-                family = families.at(t.text);
-            } else if (k == K::Destination) {
-                // Alternative names, panose numbers and the like are not the face's name.
-                if (!SkipGroup()) break;
-                --n;
-            }
+        else if (Word(t, k) && k == K::F) {
+            flush();
+            number = std::clamp<int32_t>(t.number, -1, 32767);
+            name.clear();
+        } else if (Word(t, k) && k == K::FontFamily) {
+            static const std::unordered_map<std::string_view, uint8_t> families = {
+                {"fnil", 0x00},    {"ftech", 0x00},   {"froman", 0x10}, {"fswiss", 0x20},
+                {"fmodern", 0x30}, {"fscript", 0x40}, {"fdecor", 0x50}};
+            family = families.at(t.text);
         }
-    }
+    });
     flush();
     defaultFont_ = FindFontByNumber(d_, defaultFontNumber_);
     return ok;
 }
 
 bool Reader::ReadColourTable() {
-    Token t;
     int index = 0;
     uint32_t rgb[3] = {0, 0, 0};
-    for (int n = 1; n > 0;) {
-        Next(t);
+    return ReadTable([&](const Token& t) {
         K k;
-        if (t.kind == Tok::End) return false;
-        if (t.kind == Tok::Open) ++n;
-        else if (t.kind == Tok::Close) --n;
-        else if (t.kind == Tok::Semicolon) {
+        if (t.kind == Tok::Semicolon) {
             if (index < 32767) {
                 const uint32_t colour = kPaletteRelative + rgb[2] * 65536 + rgb[1] * 256 + rgb[0];
                 const int entry = AddColour(d_, index, colour);
@@ -508,23 +510,17 @@ bool Reader::ReadColourTable() {
         } else if (Word(t, k) && (k == K::Red || k == K::Green || k == K::Blue)) {
             rgb[k == K::Red ? 0 : k == K::Green ? 1 : 2] = static_cast<uint32_t>(t.number) & 0xFF;
         }
-    }
-    return true;
+    });
 }
 
 bool Reader::ReadStylesheet() {
-    Token t;
     RtfFormat s;
     InitRtfFormat(s, tabWidth_, defaultFont_);
     bool paragraphStyle = true;
     std::string name;
-    for (int n = 1; n > 0;) {
-        Next(t);
+    return ReadTable([&](const Token& t) {
         K k;
-        if (t.kind == Tok::End) return false;
-        if (t.kind == Tok::Open) ++n;
-        else if (t.kind == Tok::Close) --n;
-        else if (t.kind == Tok::Semicolon) {
+        if (t.kind == Tok::Semicolon) {
             // Character and table styles share the numbers of paragraph styles: only paragraph
             // styles are kept, so \s finds the one it names.
             if (paragraphStyle && styles_.size() < static_cast<size_t>(kMaxStyles)) {
@@ -534,19 +530,15 @@ bool Reader::ReadStylesheet() {
             InitRtfFormat(s, tabWidth_, defaultFont_);
             paragraphStyle = true;
             name.clear();
-        } else if (t.kind == Tok::Text) AppendName(name, t.text);
-        else if (Word(t, k) && !ApplyFormat(s, k, t)) {
+        } else if (t.kind == Tok::Text) {
+            AppendName(name, t.text);
+        } else if (Word(t, k) && !ApplyFormat(s, k, t)) {
             if (k == K::S) s.styleNumber = t.number;
             else if (k == K::Snext) s.nextStyle = t.number;
             else if (k == K::Sbasedon) s.basedOn = t.number;
             else if (k == K::OtherStyle) paragraphStyle = false;
-            else if (k == K::Destination) {
-                if (!SkipGroup()) return false;
-                --n;
-            }
         }
-    }
-    return true;
+    });
 }
 
 void Reader::AddRtfText(const char* text, size_t length) {
