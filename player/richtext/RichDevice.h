@@ -2,30 +2,18 @@
 // What the rich-text engine needs of a device context: fonts with their metrics, and the drawing
 // state that layout and drawing save and put back. Layout measures only through this, so a
 // document lays out the same way on any device that answers the same metrics.
+#include "zrvs2/ZsFont.h"
+
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
-// The face description the engine builds for a run (the fields a Windows LOGFONT carries).
-struct RichLogFont {
-    int32_t height = 0; // negative: character height in pixels
-    int32_t width = 0;
-    int32_t escapement = 0;
-    int32_t orientation = 0;
-    int32_t weight = 0;
-    uint8_t italic = 0;
-    uint8_t underline = 0;
-    uint8_t strikeOut = 0;
-    uint8_t charSet = 0;
-    uint8_t outPrecision = 0;
-    uint8_t clipPrecision = 0;
-    uint8_t quality = 0;
-    uint8_t pitchAndFamily = 0;
-    char faceName[32] = {};
-
-    bool operator==(const RichLogFont&) const = default;
-};
-static_assert(sizeof(RichLogFont) == 60);
+// The face description the engine builds for a run: the services library's own (the fields a
+// Windows LOGFONT carries), so a device can hand it to the text drawing as it is.
+using RichLogFont = ZsLogFont;
+// Faces are equal when all their bytes are (the record has no padding).
+inline bool SameFace(const RichLogFont& a, const RichLogFont& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // A font made by a device; the cache owns it and deletes it through this.
 class RichFont {

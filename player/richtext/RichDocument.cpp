@@ -309,8 +309,9 @@ RichLogFont MakeLogFont(const RichDocument* d, const CharFormat& f) {
     lf.quality = 2;
     const FontNameEntry& name = FontNameAt(d, f.font);
     lf.pitchAndFamily = name.family;
+    static_assert(sizeof lf.faceName == sizeof name.faceName);
     std::memcpy(lf.faceName, name.faceName, sizeof lf.faceName);
-    lf.faceName[31] = 0;
+    lf.faceName[sizeof lf.faceName - 1] = 0;
     return lf;
 }
 
@@ -355,11 +356,11 @@ int SelectRunFont(RichDocument* d, RichParagraph& p, int offset) {
     if ((diff & 0x300F) || d->currentFont < 0 || d->currentFont >= static_cast<int>(cache.size())) {
         const RichLogFont lf = MakeLogFont(d, r.format);
         const bool keep = d->currentFont >= 0 && d->currentFont < static_cast<int>(cache.size()) &&
-                          cache[d->currentFont].face == lf;
+                          SameFace(cache[d->currentFont].face, lf);
         if (!keep) {
             int found = -1;
             for (size_t i = 0; i < cache.size(); ++i)
-                if (cache[i].face == lf) {
+                if (SameFace(cache[i].face, lf)) {
                     found = static_cast<int>(i);
                     break;
                 }
