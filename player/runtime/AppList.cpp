@@ -13,6 +13,7 @@
 #include "player/runtime/Provisional.h"
 #include "player/runtime/TempFolders.h"
 #include "player/shell/FrameWindow.h"
+#include "player/sound/SoundPlayback.h"
 
 #include <algorithm>
 #include <new>
@@ -117,6 +118,7 @@ void FreeApplication(AppRecord* app) {
     if (app->bank != g_player.instance) app->bank = nullptr;
     ProvisionalFreeAppMenu(app);
     StopApplicationSounds(app); // nothing plays on from a bank that goes
+    ForgetRememberedSounds(app);
     // A frame still open goes first: its sprites show bank images.
     if (app->currentFrame) FreeFrame(app, app->currentFrame);
     // The banks hold every reference to their items, so they go whole before the definitions
