@@ -2,6 +2,7 @@
 // becomes in the device's stream.
 #include "platform/AudioDevice.h"
 #include "tests/sound/SoundFixtures.h"
+#include "tests/sound/WithSoundPlayer.h"
 #include "zrvs2/ZsInstance.h"
 #include "zrvs2/ZsSound.h"
 
@@ -11,37 +12,14 @@ namespace {
 
 using namespace zrtest;
 
-class Mixer : public ::testing::Test {
+class Mixer : public WithSoundPlayer {
 protected:
-    void SetUp() override {
-        bank = ZsInstanceCreate(nullptr, 0);
-        manager = ZsSoundFilterManager();
-        player = ZsSoundPlayerCreate(manager, nullptr);
-        ASSERT_NE(player, nullptr);
-        ASSERT_EQ(ZsSoundPlayerInit(player, 0), 0);
-        ASSERT_FALSE(PlAudioCurrentFormat().real);
-        PlAudioCaptureStart();
-    }
-    void TearDown() override {
-        ZsSoundPlayerDestroy(player);
-        ZsSoundFilterManagerDestroy(manager);
-        ZsInstanceFree(bank);
-    }
     int Add(const std::vector<uint8_t>& file, const char* name = "tone") {
         return ZsSoundAdd(bank, kZsSoundInMemory, name, file.data(), file.size());
     }
     int Play(int sound, int channel = 0, uint32_t flags = 0, uint32_t loops = 0) {
         return ZsSoundPlay(player, bank, {sound, nullptr}, nullptr, flags, loops, channel);
     }
-    // Renders ms of audio and answers everything captured since the start.
-    std::vector<float> Run(int ms) {
-        PlAudioRenderAhead(kPlAudioRate * ms / 1000);
-        return PlAudioCaptured();
-    }
-
-    ZsInstance* bank = nullptr;
-    ZsSoundFilterSet* manager = nullptr;
-    ZsSoundPlayer* player = nullptr;
 };
 
 TEST_F(Mixer, PlayedSampleKeepsItsFrequencyAndLength) {

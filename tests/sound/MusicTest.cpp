@@ -2,6 +2,7 @@
 #include "platform/AudioDevice.h"
 #include "platform/Files.h"
 #include "tests/sound/SoundFixtures.h"
+#include "tests/sound/WithSoundPlayer.h"
 #include "tests/support/Scratch.h"
 #include "zrvs2/ZsInstance.h"
 #include "zrvs2/ZsSound.h"
@@ -17,20 +18,8 @@ namespace {
 
 using namespace zrtest;
 
-class Music : public ::testing::Test {
+class Music : public WithSoundPlayer {
 protected:
-    void SetUp() override {
-        bank = ZsInstanceCreate(nullptr, 0);
-        manager = ZsSoundFilterManager();
-        player = ZsSoundPlayerCreate(manager, nullptr);
-        ASSERT_EQ(ZsSoundPlayerInit(player, 0), 0);
-        PlAudioCaptureStart();
-    }
-    void TearDown() override {
-        ZsSoundPlayerDestroy(player);
-        ZsSoundFilterManagerDestroy(manager);
-        ZsInstanceFree(bank);
-    }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::ofstream(scratch.nativeFile(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                                          std::streamsize(bytes.size()));
@@ -39,15 +28,8 @@ protected:
     int AddMusic(const std::string& path) {
         return ZsSoundAdd(bank, kZsSoundMusicFile, "tune", path.c_str(), path.size() + 1);
     }
-    std::vector<float> Run(int ms) {
-        PlAudioRenderAhead(kPlAudioRate * ms / 1000);
-        return PlAudioCaptured();
-    }
 
     ScratchFolder scratch;
-    ZsInstance* bank = nullptr;
-    ZsSoundFilterSet* manager = nullptr;
-    ZsSoundPlayer* player = nullptr;
 };
 
 TEST_F(Music, MidiRendersSoundThatEndsWithTheTune) {
