@@ -6,6 +6,7 @@
 #include "player/display/FrameLayers.h"
 #include "player/runtime/KindRoutineTable.h"
 #include "player/display/ObjectImage.h"
+#include "player/display/ResourceBanks.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectDefinition.h"

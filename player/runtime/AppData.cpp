@@ -1,7 +1,7 @@
 #include "player/runtime/AppData.h"
 
 #include "player/runtime/AppRecord.h"
-#include "player/app/StandIns.h"
+#include "player/runtime/RuntimeStandIns.h"
 #include "zrvs2/ZsFormats.h"
 
 #include <cstring>
