@@ -7,6 +7,7 @@
 #include "player/runtime/KindRoutineTable.h"
 #include "player/display/ObjectImage.h"
 #include "player/runtime/Alloc.h"
+#include "player/display/ResourceBanks.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectDefinition.h"

@@ -3,11 +3,14 @@
 #include "base/ByteStream.h"
 #include "platform/Files.h"
 #include "player/runtime/Alloc.h"
+#include "player/display/DisplayStandIns.h"
 #include "player/runtime/AppChunks.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/Chunks.h"
 #include "player/runtime/ErrorCodes.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "zrvs2/ZsBank.h"
@@ -575,4 +578,21 @@ void SetImageLoadFlags(uint32_t flags) {
 
 std::string MusicFileName(uint32_t n) {
     return "Mid" + std::to_string(n) + ".mid";
+}
+
+int LoadObjectResources(AppRecord* app, ObjectDefinition* definition) {
+    const FrameDefinition* frame = app->currentFrame;
+    const bool onDemand = (frame && (frame->header.flags & FrameFlags::kResourcesOnDemand)) ||
+                          (definition->headerWord & DefinitionHeaderWord::kResourcesOnCreate);
+    if (!onDemand || !(definition->flags & DefinitionFlags::kLoaded) ||
+        (definition->flags & DefinitionFlags::kCounted))
+        return 0;
+    ResourceUseArrays arrays;
+    if (!StandInAllocResourceUses(&arrays)) return kErrorNoMemory;
+    const intptr_t word = reinterpret_cast<intptr_t>(&arrays);
+    EnumDefinitionResources(app, definition, StandInCountResource, word, 0);
+    StandInAddResources(app, &arrays);
+    EnumDefinitionResources(app, definition, StandInRemapResource, word, 0);
+    definition->flags |= DefinitionFlags::kCounted;
+    return 0;
 }
