@@ -105,14 +105,13 @@ int HandleAppHeader(Loader& L) {
     DecodeAppHeader(app->header);
     if (L.isMain && (app->header.flagsB & kAppFlagBNoClose)) g_player.noCloseBox = true;
     if (app->header.frameCount > kMaxFrames) return kErrorFile;
-    try {
-        app->frameOffsets.assign(app->header.frameCount, 0);
-        app->frameSizes.assign(app->header.frameCount, 0);
-        app->framePasswordsKept = !(app->header.flagsB & kAppFlagBOneFrame);
-        if (app->framePasswordsKept) app->framePasswords.assign(app->header.frameCount, std::string());
-    } catch (const std::bad_alloc&) {
+    app->framePasswordsKept = !(app->header.flagsB & kAppFlagBOneFrame);
+    if (!TryWithRetry([&] {
+            app->frameOffsets.assign(app->header.frameCount, 0);
+            app->frameSizes.assign(app->header.frameCount, 0);
+            if (app->framePasswordsKept) app->framePasswords.assign(app->header.frameCount, std::string());
+        }))
         return kErrorNoMemory;
-    }
     // The visual-style call of the other system has no counterpart here.
     return 0;
 }

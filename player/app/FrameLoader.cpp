@@ -102,11 +102,7 @@ int ReadLayers(FrameReader& r) {
     const uint32_t count = in.u32();
     // Each layer takes its 20 bytes and a name of one byte at least.
     if (!in.ok() || count > in.remaining() / (kLayerRecordSize + 1)) return kErrorFile;
-    try {
-        r.frame->layers.assign(count, LayerRecord{});
-    } catch (const std::bad_alloc&) {
-        return kErrorSilent;
-    }
+    if (!TryWithRetry([&] { r.frame->layers.assign(count, LayerRecord{}); })) return kErrorSilent;
     for (LayerRecord& layer : r.frame->layers) {
         // Names are of any length: each layer's record and its name must fit what is left.
         LayerValues v;
@@ -135,12 +131,7 @@ int ReadText(FrameReader& r, std::string& out) {
 int ReadKept(FrameReader& r, std::vector<uint8_t>& out) {
     ChunkBody body;
     if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
-    try {
-        out.assign(body.data, body.data + body.size);
-    } catch (const std::bad_alloc&) {
-        return kErrorNoMemory;
-    }
-    return 0;
+    return TryWithRetry([&] { out.assign(body.data, body.data + body.size); }) ? 0 : kErrorNoMemory;
 }
 
 int ReadPalette(FrameReader& r) {
@@ -227,11 +218,7 @@ int CheckFrame(FrameReader& r) {
         LayerValues v;
         v.flags = LayerFlags::kVisible;
         v.itemCount = uint32_t(items);
-        try {
-            f->layers.resize(1);
-        } catch (const std::bad_alloc&) {
-            return kErrorSilent;
-        }
+        if (!TryWithRetry([&] { f->layers.resize(1); })) return kErrorSilent;
         f->layers[0].current = f->layers[0].initial = v;
     }
     for (const LayerRecord& layer : f->layers)
@@ -310,11 +297,7 @@ void ApplyFramePalette(AppRecord* app, FrameDefinition* frame) {
     const FrameDefinition* rootFrame = RootApp(app)->currentFrame;
     const ZsPaletteEntry* target =
         rootFrame && !rootFrame->palette.empty() ? rootFrame->palette.data() : nullptr;
-    try {
-        frame->paletteTable.assign(kZsPaletteSize, 0);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
+    if (!TryWithRetry([&] { frame->paletteTable.assign(kZsPaletteSize, 0); })) return;
     if (ZsPaletteCreate(frame->paletteTable.data(), frame->palette.data(), target) != 0)
         std::vector<uint8_t>().swap(frame->paletteTable);
 }

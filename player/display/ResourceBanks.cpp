@@ -21,7 +21,6 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -72,11 +71,7 @@ struct ItemReader {
         if (unpacked < minimum || unpacked > kMaxItemSize || left < 4 ||
             uint64_t(unpacked) > uint64_t(left) * kMaxUnpackRatio + kMinPackedSlack)
             return false;
-        try {
-            out->assign(unpacked, 0);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
+        if (!TryWithRetry([&] { out->assign(unpacked, 0); })) return false;
         const uint32_t bodyLeft = left > INT32_MAX ? uint32_t(INT32_MAX) : uint32_t(left);
         if (ReadCompressedBlock(out->data(), unpacked, file, bodyLeft) != 0) return false;
         position = ZsFileTell(file);
@@ -84,11 +79,7 @@ struct ItemReader {
     }
     bool ReadPlain(std::vector<uint8_t>* out, uint32_t size) {
         if (size > kMaxItemSize || size > Left()) return false;
-        try {
-            out->assign(size, 0);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
+        if (!TryWithRetry([&] { out->assign(size, 0); })) return false;
         return Read(out->data(), size);
     }
 };
@@ -332,22 +323,25 @@ int ReadResourceBanks(AppRecord* app) {
         const uint32_t count = rawSize / 4;
         if (count > 0xFFFF) return kErrorFile;
         ByteReader offsets(raw, rawSize);
-        try {
-            bank.offsets.assign(count, 0);
-            for (uint32_t i = 0; i < count; ++i) {
-                const uint32_t offset = offsets.u32();
-                if (offset == 0) continue;
-                if (offset >= bank.size) return kErrorFile;
-                bank.offsets[i] = bank.start + offset;
-            }
-            bank.count = count;
-            bank.reverseCapacity = kReverseMapStart;
-            bank.reverse.assign(kReverseMapStart, kNoResource);
-            bank.handles.assign(size_t(count) + 1, 0);
-        } catch (const std::bad_alloc&) {
+        if (!TryWithRetry([&] { bank.offsets.assign(count, 0); })) {
             bank = ResourceBank{};
             return kErrorNoMemory;
         }
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t offset = offsets.u32();
+            if (offset == 0) continue;
+            if (offset >= bank.size) return kErrorFile;
+            bank.offsets[i] = bank.start + offset;
+        }
+        if (!TryWithRetry([&] {
+                bank.reverse.assign(kReverseMapStart, kNoResource);
+                bank.handles.assign(size_t(count) + 1, 0);
+            })) {
+            bank = ResourceBank{};
+            return kErrorNoMemory;
+        }
+        bank.count = count;
+        bank.reverseCapacity = kReverseMapStart;
     }
     return 0;
 }
@@ -379,11 +373,8 @@ void SetResourceHandle(AppRecord* app, int type, uint32_t index, uint16_t handle
     if (!bank || index >= bank->count) return;
     if (handle >= bank->reverseCapacity) {
         const uint32_t capacity = uint32_t(handle) + kReverseMapStart;
-        try {
-            bank->reverse.resize(capacity, kNoResource);
-        } catch (const std::bad_alloc&) {
-            return; // not recorded: the item is loaded again when next used
-        }
+        // Not recorded when memory is short: the item is loaded again when next used.
+        if (!TryWithRetry([&] { bank->reverse.resize(capacity, kNoResource); })) return;
         bank->reverseCapacity = capacity;
     }
     const uint16_t old = bank->handles[index];
@@ -452,13 +443,10 @@ int ResourceUseCount(AppRecord* app, int type, uint16_t handle) {
 bool PrepareResourceUseCounts(AppRecord* app, ResourceUseCounts* uses) {
     ResourceBanks* banks = ResourceBanksOf(app);
     if (!banks) return false;
-    try {
+    return TryWithRetry([&] {
         for (int t = 0; t < kResourceTypes; ++t)
             (*uses)[size_t(t)].assign(size_t(banks->banks[size_t(t)].count) + 1, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    });
 }
 
 void UpdateFrameResources(AppRecord* app, ResourceUseCounts* uses) {
@@ -565,11 +553,11 @@ intptr_t RemapResourceHandle(uint16_t* item, intptr_t type, intptr_t uses, intpt
 void MarkRunTimeImage(AppRecord* app, uint16_t handle) {
     ResourceBanks* banks = ResourceBanksOf(app);
     if (!banks || handle == 0) return;
-    try {
+    // Short of memory, the image is not marked.
+    TryWithRetry([&] {
         if (banks->runTimeImages.size() <= handle) banks->runTimeImages.resize(size_t(handle) + 1, 0);
         banks->runTimeImages[handle] = 1;
-    } catch (const std::bad_alloc&) {
-    }
+    });
 }
 
 void SetImageLoadFlags(uint32_t flags) {

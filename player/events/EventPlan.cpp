@@ -2,9 +2,9 @@
 
 #include "player/events/Evaluation.h"
 #include "player/events/KindCounts.h"
+#include "player/runtime/Alloc.h"
 
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -252,17 +252,17 @@ PlannedGroup PlanPair(EventPlan& plan, EventGroup* group, const EventElement* le
 
 EventPlan* BuildEventPlan(const uint32_t* perLoopList, uint8_t* groupsBase) {
     if (!perLoopList || !groupsBase || perLoopList[0] == kEndOfEventList) return nullptr;
-    try {
-        auto plan = std::make_unique<EventPlan>();
+    std::unique_ptr<EventPlan> plan;
+    // Each run starts from an empty plan; the program is only read.
+    const bool built = TryWithRetry([&] {
+        plan = std::make_unique<EventPlan>();
         for (const uint32_t* pair = perLoopList; pair[0] != kEndOfEventList; pair += 2) {
             auto* group = reinterpret_cast<EventGroup*>(groupsBase + pair[0]);
             auto* leading = reinterpret_cast<const EventElement*>(groupsBase + pair[1]);
             plan->pairs.push_back(PlanPair(*plan, group, leading));
         }
-        return plan.release();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    });
+    return built ? plan.release() : nullptr;
 }
 
 void FreeEventPlan(EventPlan* plan) {

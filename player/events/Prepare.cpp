@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 namespace {
@@ -418,177 +417,186 @@ void ReleasePreparedEvents(FrameRunState* frameRunState, EventProgram& program) 
     for (auto& table : f->systemEventTables) table = nullptr;
 }
 
-uint16_t PrepareEvents(FrameRunState* frameRunState, EventProgram& program) {
-    FrameRunState* f = frameRunState;
+namespace {
+
+uint16_t FailPreparation(FrameRunState* f, EventProgram& program) {
+    ReleasePreparedEvents(f, program);
+    FreePreparedEvents(program);
+    f->keepSprites = 1;
+    return kPrepareFailed;
+}
+
+// One whole preparation from nothing prepared: it releases what an earlier run left, and each walk
+// sets afresh what it writes into the program, so it may run again when memory ran short.
+uint16_t PrepareFromStart(FrameRunState* f, EventProgram& program) {
     ReleasePreparedEvents(f, program);
     FreePreparedEvents(program);
     if (!program.loaded || !FirstGroup(program)) return kPrepareFailed;
-    auto fail = [&] {
-        ReleasePreparedEvents(f, program);
-        FreePreparedEvents(program);
-        f->keepSprites = 1;
-        return kPrepareFailed;
+    auto fail = [&] { return FailPreparation(f, program); };
+    Preparation prep{f, program};
+    f->actionRunNumber = 0;
+    prep.used = f->objectInfos ? UsedEntries(f) : 0;
+    for (int32_t i = 0; i < prep.used; ++i) {
+        Entry& entry = f->objectInfos[i];
+        entry.walkRun = 0xFFFFFFFF;
+        entry.eventFlags = 0;
+        entry.obstacleList = -1;
+    }
+    if (!prep.BuildQualifierLists()) return fail();
+
+    EventGroup* first = FirstGroup(program);
+    auto forEachGroup = [&](auto&& visit) {
+        for (EventGroup* group = first; !IsProgramEnd(group); group = NextGroup(group)) visit(group);
     };
-    try {
-        Preparation prep{f, program};
-        f->actionRunNumber = 0;
-        prep.used = f->objectInfos ? UsedEntries(f) : 0;
-        for (int32_t i = 0; i < prep.used; ++i) {
-            Entry& entry = f->objectInfos[i];
-            entry.walkRun = 0xFFFFFFFF;
-            entry.eventFlags = 0;
-            entry.obstacleList = -1;
-        }
-        if (!prep.BuildQualifierLists()) return fail();
+    forEachGroup([&](EventGroup* group) {
+        EventElement* element = FirstElement(group);
+        for (int i = 0; i < group->conditionCount + group->actionCount; ++i, element = NextElement(element))
+            prep.RelocateElement(element);
+    });
+    forEachGroup([&](EventGroup* group) { prep.MarkGroupNeeds(group); });
+    prep.LayOutTables();
+    forEachGroup([&](EventGroup* group) { prep.MergeOrsAndCountPlaces(group); });
 
-        EventGroup* first = FirstGroup(program);
-        auto forEachGroup = [&](auto&& visit) {
-            for (EventGroup* group = first; !IsProgramEnd(group); group = NextGroup(group)) visit(group);
-        };
-        forEachGroup([&](EventGroup* group) {
-            EventElement* element = FirstElement(group);
-            for (int i = 0; i < group->conditionCount + group->actionCount;
-                 ++i, element = NextElement(element))
-                prep.RelocateElement(element);
-        });
-        forEachGroup([&](EventGroup* group) { prep.MarkGroupNeeds(group); });
-        prep.LayOutTables();
-        forEachGroup([&](EventGroup* group) { prep.MergeOrsAndCountPlaces(group); });
+    // Offsets of the lists: the per-loop list first, then one list per counted place.
+    if (!AllocZeroedWithRetry(size_t(prep.totalWords) * 4, &program.tables)) return fail();
+    program.tableEntries = prep.totalWords;
+    uint64_t position = uint64_t(prep.perLoopCount) * 8 + 4;
+    std::vector<uint32_t> cursors(prep.totalWords, 0);
+    for (uint32_t word = 0; word < prep.totalWords; ++word) {
+        if (!prep.counts[word]) continue;
+        program.tables[word] = uint32_t(position);
+        cursors[word] = uint32_t(position);
+        position += uint64_t(prep.counts[word]) * 8 + 4;
+    }
+    if (position > 0xFFFFFFF0u) return fail();
+    for (int k = 0; k < 7; ++k) program.tables[prep.systemStarts[k]] = prep.systemLengths[k];
+    for (size_t i = 0; i < prep.starts.size(); ++i) program.tables[prep.starts[i]] = prep.lengths[i];
+    if (!AllocWithRetry(size_t(position), &program.eventLists)) return fail();
+    std::memset(program.eventLists, 0xFF, size_t(position));
+    program.eventListsSize = uint32_t(position);
+    for (int k = 0; k < 7; ++k) program.systemTables[k] = prep.systemStarts[k];
 
-        // Offsets of the lists: the per-loop list first, then one list per counted place.
-        if (!AllocZeroedWithRetry(size_t(prep.totalWords) * 4, &program.tables)) return fail();
-        program.tableEntries = prep.totalWords;
-        uint64_t position = uint64_t(prep.perLoopCount) * 8 + 4;
-        std::vector<uint32_t> cursors(prep.totalWords, 0);
-        for (uint32_t word = 0; word < prep.totalWords; ++word) {
-            if (!prep.counts[word]) continue;
-            program.tables[word] = uint32_t(position);
-            cursors[word] = uint32_t(position);
-            position += uint64_t(prep.counts[word]) * 8 + 4;
-        }
-        if (position > 0xFFFFFFF0u) return fail();
-        for (int k = 0; k < 7; ++k) program.tables[prep.systemStarts[k]] = prep.systemLengths[k];
-        for (size_t i = 0; i < prep.starts.size(); ++i) program.tables[prep.starts[i]] = prep.lengths[i];
-        if (!AllocWithRetry(size_t(position), &program.eventLists)) return fail();
-        std::memset(program.eventLists, 0xFF, size_t(position));
-        program.eventListsSize = uint32_t(position);
-        for (int k = 0; k < 7; ++k) program.systemTables[k] = prep.systemStarts[k];
-
-        // Fourth walk: the pairs.
-        uint32_t perLoopCursor = 0;
-        auto append = [&](uint32_t at, EventGroup* group, EventElement* condition) {
-            StoreU32(program.eventLists + at, uint32_t(GroupBytes(group) - program.groups));
-            StoreU32(program.eventLists + at + 4,
-                     uint32_t(reinterpret_cast<uint8_t*>(condition) - program.groups));
-        };
-        forEachGroup([&](EventGroup* group) {
-            prep.ForEachLeading(group, [&](EventElement* leading) {
-                if (leading->flags & ConditionFlags::kEveryLoop) {
-                    append(perLoopCursor, group, leading);
-                    perLoopCursor += 8;
-                }
-                prep.ForEachPlace(leading, [&](uint32_t word) {
-                    append(cursors[word], group, leading);
-                    cursors[word] += 8;
-                });
+    // Fourth walk: the pairs.
+    uint32_t perLoopCursor = 0;
+    auto append = [&](uint32_t at, EventGroup* group, EventElement* condition) {
+        StoreU32(program.eventLists + at, uint32_t(GroupBytes(group) - program.groups));
+        StoreU32(program.eventLists + at + 4,
+                 uint32_t(reinterpret_cast<uint8_t*>(condition) - program.groups));
+    };
+    forEachGroup([&](EventGroup* group) {
+        prep.ForEachLeading(group, [&](EventElement* leading) {
+            if (leading->flags & ConditionFlags::kEveryLoop) {
+                append(perLoopCursor, group, leading);
+                perLoopCursor += 8;
+            }
+            prep.ForEachPlace(leading, [&](uint32_t word) {
+                append(cursors[word], group, leading);
+                cursors[word] += 8;
             });
         });
+    });
 
-        // Entries: their tables, wrap borders and obstacle lists.
-        std::vector<uint16_t> obstacles;
-        for (int32_t i = 0; i < prep.used; ++i) {
-            Entry& entry = f->objectInfos[i];
-            entry.triggeredTable = prep.starts[size_t(i)] * 4;
-            if (entry.definitionFlags & ObjectFlags::kMovement) {
-                uint32_t* table = program.tables + prep.starts[size_t(i)];
-                uint32_t borders = 0;
-                constexpr int kLeft = -CommonConditions::kLeftPlayArea;
-                if (table[0] >= kLeft && table[kLeft]) {
-                    auto* list = reinterpret_cast<const uint32_t*>(program.eventLists + table[kLeft]);
-                    for (; list[0] != kEndOfEventList; list += 2) {
-                        auto* group = reinterpret_cast<EventGroup*>(program.groups + list[0]);
-                        auto* condition = reinterpret_cast<EventElement*>(program.groups + list[1]);
-                        bool wraps = false;
-                        EventElement* action = group->actionCount ? GetGroupAction(group, 0) : nullptr;
-                        for (int a = 0; a < group->actionCount; ++a, action = NextElement(action))
-                            wraps |= ElementNamesKind(action, entry.kind, CommonActions::kWrap);
-                        if (wraps && ParameterCount(condition) > 0)
-                            borders |= ParameterU16(FirstParameter(condition), 0);
-                    }
-                }
-                entry.wrapBorders = uint8_t(borders);
-            }
-            size_t listStart = obstacles.size();
-            for (auto& pair : prep.obstaclePairs) {
-                if (pair.first != uint16_t(entry.number)) continue;
-                if (pair.second & 0x8000) {
-                    entry.eventFlags |= pair.second;
-                } else if (std::find(obstacles.begin() + long(listStart), obstacles.end(), pair.second) ==
-                           obstacles.end()) {
-                    obstacles.push_back(pair.second);
+    // Entries: their tables, wrap borders and obstacle lists.
+    std::vector<uint16_t> obstacles;
+    for (int32_t i = 0; i < prep.used; ++i) {
+        Entry& entry = f->objectInfos[i];
+        entry.triggeredTable = prep.starts[size_t(i)] * 4;
+        if (entry.definitionFlags & ObjectFlags::kMovement) {
+            uint32_t* table = program.tables + prep.starts[size_t(i)];
+            uint32_t borders = 0;
+            constexpr int kLeft = -CommonConditions::kLeftPlayArea;
+            if (table[0] >= kLeft && table[kLeft]) {
+                auto* list = reinterpret_cast<const uint32_t*>(program.eventLists + table[kLeft]);
+                for (; list[0] != kEndOfEventList; list += 2) {
+                    auto* group = reinterpret_cast<EventGroup*>(program.groups + list[0]);
+                    auto* condition = reinterpret_cast<EventElement*>(program.groups + list[1]);
+                    bool wraps = false;
+                    EventElement* action = group->actionCount ? GetGroupAction(group, 0) : nullptr;
+                    for (int a = 0; a < group->actionCount; ++a, action = NextElement(action))
+                        wraps |= ElementNamesKind(action, entry.kind, CommonActions::kWrap);
+                    if (wraps && ParameterCount(condition) > 0)
+                        borders |= ParameterU16(FirstParameter(condition), 0);
                 }
             }
-            if (obstacles.size() > listStart) {
-                if (listStart > 0x7FFF) { // a word offset beyond 15 bits cannot be kept
-                    obstacles.resize(listStart);
-                } else {
-                    entry.obstacleList = int16_t(listStart);
-                    obstacles.push_back(0xFFFF);
-                }
+            entry.wrapBorders = uint8_t(borders);
+        }
+        size_t listStart = obstacles.size();
+        for (auto& pair : prep.obstaclePairs) {
+            if (pair.first != uint16_t(entry.number)) continue;
+            if (pair.second & 0x8000) {
+                entry.eventFlags |= pair.second;
+            } else if (std::find(obstacles.begin() + long(listStart), obstacles.end(), pair.second) ==
+                       obstacles.end()) {
+                obstacles.push_back(pair.second);
             }
         }
-        if (!obstacles.empty()) {
-            if (!AllocWithRetry(obstacles.size() * 2, &program.obstacles)) return fail();
-            std::memcpy(program.obstacles, obstacles.data(), obstacles.size() * 2);
-            program.obstacleCount = uint32_t(obstacles.size());
-        }
-
-        // Publish.
-        f->qualifierLists = program.qualifierLists;
-        f->qualifierListsSize = program.qualifierListsSize;
-        f->obstacleBuffer = program.obstacles;
-        f->eventTableBuffer = program.tables;
-        f->eventListsBase = program.eventLists;
-        f->groupsBase = program.groups;
-        for (int k = 0; k < 7; ++k) f->systemEventTables[k] = program.tables + prep.systemStarts[k];
-        f->perLoopList = prep.perLoopCount ? reinterpret_cast<uint32_t*>(program.eventLists) : nullptr;
-        program.plan = BuildEventPlan(f->perLoopList, program.groups);
-        f->perLoopPlan = program.plan;
-        f->timerList = const_cast<uint32_t*>(
-            TriggeredList(f, f->systemEventTables[-1 - ObjectKind::kTimer], TimerConditions::kTimerReached));
-
-        // The frame's objects.
-        for (int32_t i = 0; i < prep.used; ++i) {
-            Entry& entry = f->objectInfos[i];
-            int32_t count = 0, steps = f->maxObjects;
-            for (int32_t n = entry.firstObject; n >= 0 && steps-- > 0;) {
-                ObjectHeader* object = ObjectByNumber(f, n);
-                if (!object) break;
-                object->objectInfo = &entry;
-                object->ownEventTable = program.tables + prep.starts[size_t(i)];
-                object->infoFlags = entry.eventFlags;
-                if (MovementBlock* movement = MovementBlockOf(object))
-                    movement->borderEventMask = int8_t(entry.wrapBorders);
-                if (MotionPart* motion = MotionPartOf(object))
-                    if ((object->flags & ObjectFlags::kSprite) && motion->sprite &&
-                        !(entry.eventFlags & ObjectInfoEventFlags::kOverlapTests))
-                        ZsSpriteSetOption(f->frameWindowObject, motion->sprite, 0);
-                if (!(object->flags & ObjectFlags::kKeepNeverCulled)) {
-                    object->flags &= ~ObjectFlags::kNeverCulled;
-                    bool tested = ((entry.eventFlags & ObjectInfoEventFlags::kBackdropCollisions) &&
-                                   (program.frameFlags & 0x0020)) ||
-                                  (entry.eventFlags & (ObjectInfoEventFlags::kOverlapTests |
-                                                       ObjectInfoEventFlags::kPlayAreaTests));
-                    if (tested) object->flags |= ObjectFlags::kNeverCulled;
-                }
-                ++count;
-                n = object->nextOfDefinition;
+        if (obstacles.size() > listStart) {
+            if (listStart > 0x7FFF) { // a word offset beyond 15 bits cannot be kept
+                obstacles.resize(listStart);
+            } else {
+                entry.obstacleList = int16_t(listStart);
+                obstacles.push_back(0xFFFF);
             }
-            entry.objectCount = count;
         }
-        program.prepared = 1;
-        return 0;
-    } catch (const std::bad_alloc&) {
-        return fail();
     }
+    if (!obstacles.empty()) {
+        if (!AllocWithRetry(obstacles.size() * 2, &program.obstacles)) return fail();
+        std::memcpy(program.obstacles, obstacles.data(), obstacles.size() * 2);
+        program.obstacleCount = uint32_t(obstacles.size());
+    }
+
+    // Publish.
+    f->qualifierLists = program.qualifierLists;
+    f->qualifierListsSize = program.qualifierListsSize;
+    f->obstacleBuffer = program.obstacles;
+    f->eventTableBuffer = program.tables;
+    f->eventListsBase = program.eventLists;
+    f->groupsBase = program.groups;
+    for (int k = 0; k < 7; ++k) f->systemEventTables[k] = program.tables + prep.systemStarts[k];
+    f->perLoopList = prep.perLoopCount ? reinterpret_cast<uint32_t*>(program.eventLists) : nullptr;
+    program.plan = BuildEventPlan(f->perLoopList, program.groups);
+    f->perLoopPlan = program.plan;
+    f->timerList = const_cast<uint32_t*>(
+        TriggeredList(f, f->systemEventTables[-1 - ObjectKind::kTimer], TimerConditions::kTimerReached));
+
+    // The frame's objects.
+    for (int32_t i = 0; i < prep.used; ++i) {
+        Entry& entry = f->objectInfos[i];
+        int32_t count = 0, steps = f->maxObjects;
+        for (int32_t n = entry.firstObject; n >= 0 && steps-- > 0;) {
+            ObjectHeader* object = ObjectByNumber(f, n);
+            if (!object) break;
+            object->objectInfo = &entry;
+            object->ownEventTable = program.tables + prep.starts[size_t(i)];
+            object->infoFlags = entry.eventFlags;
+            if (MovementBlock* movement = MovementBlockOf(object))
+                movement->borderEventMask = int8_t(entry.wrapBorders);
+            if (MotionPart* motion = MotionPartOf(object))
+                if ((object->flags & ObjectFlags::kSprite) && motion->sprite &&
+                    !(entry.eventFlags & ObjectInfoEventFlags::kOverlapTests))
+                    ZsSpriteSetOption(f->frameWindowObject, motion->sprite, 0);
+            if (!(object->flags & ObjectFlags::kKeepNeverCulled)) {
+                object->flags &= ~ObjectFlags::kNeverCulled;
+                bool tested = ((entry.eventFlags & ObjectInfoEventFlags::kBackdropCollisions) &&
+                               (program.frameFlags & 0x0020)) ||
+                              (entry.eventFlags &
+                               (ObjectInfoEventFlags::kOverlapTests | ObjectInfoEventFlags::kPlayAreaTests));
+                if (tested) object->flags |= ObjectFlags::kNeverCulled;
+            }
+            ++count;
+            n = object->nextOfDefinition;
+        }
+        entry.objectCount = count;
+    }
+    program.prepared = 1;
+    return 0;
+}
+
+} // namespace
+
+uint16_t PrepareEvents(FrameRunState* frameRunState, EventProgram& program) {
+    uint16_t result = kPrepareFailed;
+    if (!TryWithRetry([&] { result = PrepareFromStart(frameRunState, program); }))
+        return FailPreparation(frameRunState, program);
+    return result;
 }

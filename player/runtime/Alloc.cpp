@@ -3,12 +3,9 @@
 #include <cstdlib>
 #include <malloc.h>
 
-namespace {
-// Gives freed memory back before the second attempt.
 void CompactHeap() {
     malloc_trim(0);
 }
-} // namespace
 
 bool AllocWithRetry(size_t size, void** out) {
     void* block = std::malloc(size);

@@ -6,7 +6,8 @@
 // The player's one failure idiom for memory: these helpers, answering false (or null), which the
 // caller turns into error 8; sizes a data file gives may reach hundreds of megabytes, so running
 // short is ordinary input, never an exception. Plain malloc stays only for blocks a plug-in or
-// the outside library frees with its own free.
+// the outside library frees with its own free. A standard container, whose allocator throws,
+// grows inside TryWithRetry, which turns the exception into the same answer.
 #include <cstddef>
 #include <new>
 #include <utility>
@@ -16,6 +17,8 @@ bool AllocZeroedWithRetry(size_t size, void** out);
 // On failure the old block is kept unchanged.
 bool ReallocWithRetry(size_t size, void** inOut);
 void FreeAndClear(void** pointer);
+// Gives freed memory back before a second attempt.
+void CompactHeap();
 
 // Plain allocation and release, for code that is handed routine pointers for them.
 void* Calloc1(size_t size);
@@ -46,4 +49,22 @@ template <class T> void DeleteRecord(T* record) {
     if (!record) return;
     record->~T();
     FreeBlock(record);
+}
+
+// Runs a step that grows standard containers; when it runs short of memory the heap is compacted
+// and the step run once more. False when the second run is short too. The step may run twice, so
+// it must set afresh whatever its first run left half done.
+template <class Step> bool TryWithRetry(Step&& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::bad_alloc&) {
+    }
+    CompactHeap();
+    try {
+        step();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }

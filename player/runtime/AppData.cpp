@@ -1,12 +1,12 @@
 #include "player/runtime/AppData.h"
 
 #include "base/ByteStream.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/RuntimeStandIns.h"
 #include "zrvs2/ZsFormats.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -39,12 +39,7 @@ void LoadStringsFromBlock(AppRecord* app) {
 }
 
 bool Grow(std::vector<ValueRecord>& values, size_t count) {
-    try {
-        values.resize(count, ValueRecord{});
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return TryWithRetry([&] { values.resize(count, ValueRecord{}); });
 }
 
 } // namespace
@@ -166,10 +161,10 @@ const char* GetGlobalString(AppRecord* app, int32_t index) {
 void SetGlobalString(AppRecord* app, int32_t index, const char* text) {
     AppRecord* owner = GlobalStringsOwner(app);
     if (!owner || index < 0 || index >= kMaxGlobalEntries) return;
-    try {
+    // Short of memory, the old text stays.
+    TryWithRetry([&] {
         std::string copy = text ? text : ""; // taken before the old text goes
         if (size_t(index) >= owner->strings.size()) owner->strings.resize(size_t(index) + 1);
         owner->strings[size_t(index)] = std::move(copy);
-    } catch (const std::bad_alloc&) {
-    }
+    });
 }

@@ -11,7 +11,6 @@
 #include "player/runtime/TempFolders.h"
 
 #include <algorithm>
-#include <new>
 
 namespace {
 const std::string kEmpty;
@@ -37,13 +36,10 @@ AppRecord* NewAppRecord() {
 
 bool AddApp(AppRecord* app) {
     auto& apps = g_player.apps;
-    try {
+    return TryWithRetry([&] {
         if (apps.size() == apps.capacity()) apps.reserve(apps.capacity() + 10); // ten more at a time
         apps.push_back(app);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    });
 }
 
 void RemoveApp(AppRecord* app) {

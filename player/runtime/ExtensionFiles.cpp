@@ -126,13 +126,11 @@ int ExtractEmbeddedFiles(const PluginStore& store, std::string_view programPath)
 }
 
 int RememberExtractedFile(std::string_view path) {
-    try {
+    const bool kept = TryWithRetry([&] {
         if (g_extracted.size() == g_extracted.capacity()) g_extracted.reserve(g_extracted.capacity() + 10);
         g_extracted.emplace_back(path);
-    } catch (const std::bad_alloc&) {
-        return kErrorNoMemory;
-    }
-    return 0;
+    });
+    return kept ? 0 : kErrorNoMemory;
 }
 
 void DeleteExtractedFiles() {

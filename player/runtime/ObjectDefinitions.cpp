@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -194,18 +193,26 @@ int ReadDefinitionList(AppRecord* app, int64_t body, uint32_t size) {
     if (int rc = ZsFileRead(file, word, 4)) return rc;
     const uint32_t count = ByteReader(word, sizeof word).u32();
     if (count > kMaxDefinitions || count > (size - 4) / kSmallestDefinition) return kErrorFile;
-    try {
-        app->definitions.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            auto definition = std::make_unique<ObjectDefinition>();
-            if (int rc = ReadDefinition(file, end, definition.get())) return rc;
-            app->definitionBound = std::max(app->definitionBound, uint32_t(definition->number) + 1);
-            app->definitions.push_back(definition.release());
-        }
-        app->definitionMap.assign(app->definitionBound, kNoDefinition);
-    } catch (const std::bad_alloc&) {
-        return kErrorNoMemory;
+    if (!TryWithRetry([&] { app->definitions.reserve(count); })) return kErrorNoMemory;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::unique_ptr<ObjectDefinition> definition;
+        const int64_t start = ZsFileTell(file);
+        bool again = false;
+        int rc = 0;
+        // Run a second time, the definition is read afresh from its first sub-chunk.
+        if (!TryWithRetry([&] {
+                definition = std::make_unique<ObjectDefinition>();
+                rc = again ? ZsFileSeek(file, start) : 0;
+                again = true;
+                if (rc == 0) rc = ReadDefinition(file, end, definition.get());
+            }))
+            return kErrorNoMemory;
+        if (rc) return rc;
+        app->definitionBound = std::max(app->definitionBound, uint32_t(definition->number) + 1);
+        app->definitions.push_back(definition.release()); // room was reserved
     }
+    if (!TryWithRetry([&] { app->definitionMap.assign(app->definitionBound, kNoDefinition); }))
+        return kErrorNoMemory;
     for (size_t i = 0; i < app->definitions.size(); ++i) {
         uint16_t& slot = app->definitionMap[app->definitions[i]->number];
         if (slot != kNoDefinition) return kErrorFile; // two definitions under one number
@@ -339,30 +346,27 @@ int LoadFrameItems(AppRecord* app, FrameDefinition* frame, const ChunkHeader& ch
     const uint32_t field = app->fileHeader.headerSumField;
     const bool exempt = field >= kHeaderSumExemptLow && field <= kHeaderSumExemptHigh;
     if (!exempt && storedSum != app->headerSum) count = 0;
-    try {
-        frame->items.assign(count, FrameItem{});
-        frame->handleBound = 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            ByteReader b = items.sub(kFrameItemSize);
-            FrameItem& item = frame->items[i];
-            item.handle = b.u16();
-            item.definition = b.u16();
-            // A place farther than 2^29 from the frame is as far as any: held there, the display and
-            // the objects keep their arithmetic in 32 bits.
-            item.x = std::clamp(b.i32(), -kFarthestItem, kFarthestItem);
-            item.y = std::clamp(b.i32(), -kFarthestItem, kFarthestItem);
-            item.createdByEvents = b.u16();
-            item.word14 = b.u16();
-            item.layer = b.u16();
-            const ObjectDefinition* d = GetDefinition(app, item.definition);
-            if (!d) return kErrorFile; // an item must name a definition of the application
-            item.kind = d->kind;
-            frame->handleBound = std::max(frame->handleBound, uint32_t(item.handle) + 1);
-        }
-        frame->handleToItem.assign(size_t(frame->handleBound) + 1, kNoFrameItem);
-    } catch (const std::bad_alloc&) {
-        return kErrorNoMemory;
+    if (!TryWithRetry([&] { frame->items.assign(count, FrameItem{}); })) return kErrorNoMemory;
+    frame->handleBound = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        ByteReader b = items.sub(kFrameItemSize);
+        FrameItem& item = frame->items[i];
+        item.handle = b.u16();
+        item.definition = b.u16();
+        // A place farther than 2^29 from the frame is as far as any: held there, the display and
+        // the objects keep their arithmetic in 32 bits.
+        item.x = std::clamp(b.i32(), -kFarthestItem, kFarthestItem);
+        item.y = std::clamp(b.i32(), -kFarthestItem, kFarthestItem);
+        item.createdByEvents = b.u16();
+        item.word14 = b.u16();
+        item.layer = b.u16();
+        const ObjectDefinition* d = GetDefinition(app, item.definition);
+        if (!d) return kErrorFile; // an item must name a definition of the application
+        item.kind = d->kind;
+        frame->handleBound = std::max(frame->handleBound, uint32_t(item.handle) + 1);
     }
+    if (!TryWithRetry([&] { frame->handleToItem.assign(size_t(frame->handleBound) + 1, kNoFrameItem); }))
+        return kErrorNoMemory;
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t& slot = frame->handleToItem[frame->items[i].handle];
         if (slot != kNoFrameItem) return kErrorFile; // two items under one handle
