@@ -7,6 +7,7 @@
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ValueRecord.h"
 #include "player/events/EventRecords.h"
+#include "player/runtime/ScopeGuard.h"
 
 #include <cmath>
 #include <cstdint>
@@ -99,11 +100,9 @@ ValueRecord* EvaluateExpression(FrameRunState* frameRunState);
 ValueRecord* ExpressionZeroRecord();
 inline ValueRecord* ReadValueParameter(FrameRunState* frameRunState, const EventParameter* parameter) {
     if (!parameter || !IsExpressionType(parameter->type)) return ExpressionZeroRecord();
-    const uint8_t* saved = frameRunState->tokenPointer;
+    auto restoreTokens = RestoreOnExit(frameRunState->tokenPointer);
     frameRunState->tokenPointer = ExpressionTokens(parameter);
-    ValueRecord* value = EvaluateExpression(frameRunState);
-    frameRunState->tokenPointer = saved;
-    return value;
+    return EvaluateExpression(frameRunState);
 }
 int32_t ReadIntParameter(FrameRunState* frameRunState, const EventParameter* parameter);
 double ReadDoubleParameter(FrameRunState* frameRunState, const EventParameter* parameter);
