@@ -1,15 +1,17 @@
 #pragma once
 // The records of a loaded event program, read and changed in place in the frame's writable copy
 // of its event block (little-endian, as stored). Every size in them is even, so each record
-// starts on a 2-byte boundary and its 16-bit fields can be read directly; wider fields inside
-// parameter and token data are read with memcpy. The loader's validator guarantees the
+// starts on a 2-byte boundary and its 16-bit fields can be read directly; fields inside
+// parameter and token data are read with the shared byte-order loads. The loader's validator guarantees the
 // structure these helpers walk: groups, elements, parameters and tokens lie inside their parents
 // and every expression ends with its end token.
+#include "base/ByteStream.h"
 #include "extension-interface/EventParameter.h"
 #include "player/events/EventCodes.h"
 #include "player/events/ExpressionTokens.h"
 #include "player/runtime/ObjectKinds.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -91,33 +93,20 @@ struct ExpressionToken {
 static_assert(sizeof(ExpressionToken) == 6);
 inline constexpr uint32_t kTokenHeadSize = sizeof(ExpressionToken);
 
-// Small readers of unaligned little-endian data (the host is little-endian).
-inline uint16_t LoadU16(const void* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline int16_t LoadI16(const void* p) {
+// Fields of the loaded program, unaligned and little-endian; unchecked, as the validator has
+// checked the records that hold them.
+using byte_order::LoadU16;
+using byte_order::LoadU32;
+using byte_order::StoreU16;
+using byte_order::StoreU32;
+inline int16_t LoadI16(const uint8_t* p) {
     return int16_t(LoadU16(p));
 }
-inline uint32_t LoadU32(const void* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline int32_t LoadI32(const void* p) {
+inline int32_t LoadI32(const uint8_t* p) {
     return int32_t(LoadU32(p));
 }
-inline double LoadF64(const void* p) {
-    double v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-inline void StoreU16(void* p, uint16_t v) {
-    std::memcpy(p, &v, 2);
-}
-inline void StoreU32(void* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
+inline double LoadF64(const uint8_t* p) {
+    return std::bit_cast<double>(byte_order::LoadU64(p));
 }
 
 // Walking a loaded program.

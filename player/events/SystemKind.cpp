@@ -601,7 +601,8 @@ intptr_t ExecuteProgramService(ObjectHeader* object, intptr_t, intptr_t record) 
     size_t length = strnlen(data + 2, kPathBufferSize);
     if (length >= kPathBufferSize) return 1;
     std::memcpy(path, data + 2, length + 1);
-    return ExecuteProgram(object->frameRunState, LoadU16(data), path, data + 2 + kPathBufferSize);
+    return ExecuteProgram(object->frameRunState, LoadU16(reinterpret_cast<const uint8_t*>(data)), path,
+                          data + 2 + kPathBufferSize);
 }
 
 // ---- The command line ----
