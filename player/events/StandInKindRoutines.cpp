@@ -46,7 +46,6 @@ const KindRoutines kSoundKindRoutines = EmptyKind(kSystemKindCounts[1]);
 const KindRoutines kTimerKindRoutines = EmptyKind(kSystemKindCounts[3]);
 const KindRoutines kCreateKindRoutines = EmptyKind(kSystemKindCounts[4]);
 const KindRoutines kPlayerKindRoutines = EmptyKind(kSystemKindCounts[6]);
-const KindRoutines kCommonObjectRoutines = EmptyKind({kCommonRange, kCommonRange, kCommonRange});
 
 const BuiltInKindRoutines* const kBuiltInKindRoutines[8] = {
     &kActive, &kText, &kQuestion, &kScore, &kLives, &kCounter, &kRichText, &kSubApplication};

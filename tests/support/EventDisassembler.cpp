@@ -86,7 +86,7 @@ std::string DisassembleTokens(const uint8_t* tokens, size_t size) {
                 << "\" ";
         } else if (system && (number == kStoredGlobalValue || number == kStoredGlobalString) &&
                    dataSize >= 6) {
-            out << (number == kStoredGlobalValue ? "G#" : "GS#") << U16At(data + 4) << ' ';
+            out << (number == kStoredGlobalValue ? "G#" : "GS#") << LoadU16(data + 4) << ' ';
         } else if (system && SystemFunctionName(number)) {
             out << SystemFunctionName(number) << ' ';
         } else if (kind > 0 && dataSize >= 4) {
@@ -127,9 +127,9 @@ std::string DisassembleEventGroups(const uint8_t* groups, size_t size) {
             int kind = int16_t(LoadU16(el + 2)), number = int16_t(LoadU16(el + 4));
             bool condition = number < 0;
             out << "  " << (condition ? "condition " : "action ") << kind << ':' << number << " oi "
-                << U16At(el + 6) << " ref 0x" << std::hex << U16At(el + 8) << " flags 0x" << int(el[10])
+                << LoadU16(el + 6) << " ref 0x" << std::hex << LoadU16(el + 8) << " flags 0x" << int(el[10])
                 << std::dec << (el[11] & kElementNot ? " NOT" : "");
-            if (condition && e + kConditionHeadSize <= groupEnd) out << " id " << U16At(el + 14);
+            if (condition && e + kConditionHeadSize <= groupEnd) out << " id " << LoadU16(el + 14);
             out << '\n';
             if (elementSize < int(kActionHeadSize) || e + size_t(elementSize) > groupEnd) {
                 out << "    broken element size " << elementSize << '\n';
@@ -149,7 +149,7 @@ std::string DisassembleEventGroups(const uint8_t* groups, size_t size) {
                 const uint8_t* data = groups + p + kParameterHeadSize;
                 size_t dataSize = size_t(parameterSize) - kParameterHeadSize;
                 if (IsExpressionType(type) && dataSize >= 2) {
-                    out << " [" << U16At(data) << "] " << DisassembleTokens(data + 2, dataSize - 2);
+                    out << " [" << LoadU16(data) << "] " << DisassembleTokens(data + 2, dataSize - 2);
                 } else {
                     for (size_t b = 0; b < dataSize && b < 24; ++b) {
                         char hex[4];
