@@ -47,7 +47,7 @@ void PolarToVector(int32_t distance, int32_t direction, int32_t* dx, int32_t* dy
 }
 
 bool ReadPositionRecord(const uint8_t* data, uint32_t size, PositionRecord* r) {
-    if (!data || size < kPositionRecordSize) return false;
+    if (!data || size < kPositionRecordMinimum) return false;
     r->parent = LoadI16(data + 0);
     r->flags = LoadU16(data + 2);
     r->x = LoadI16(data + 4);
@@ -56,7 +56,7 @@ bool ReadPositionRecord(const uint8_t* data, uint32_t size, PositionRecord* r) {
     r->directionOffset = LoadI16(data + 10);
     r->directionMask = LoadU32(data + 12);
     r->parentReference = LoadU16(data + 18);
-    r->layer = LoadI16(data + 20);
+    r->layer = size >= kPositionRecordSize ? LoadI16(data + 20) : 0; // records of 20 bytes: layer 0
     return true;
 }
 

@@ -44,8 +44,10 @@ namespace PositionOptions {
 inline constexpr int kWantDirection = 0x01;
 inline constexpr int kTestLimits = 0x02;
 } // namespace PositionOptions
+// Parameters of the position types store 20 bytes; the layer word follows where present.
+inline constexpr uint32_t kPositionRecordMinimum = 20;
 inline constexpr uint32_t kPositionRecordSize = 22;
-// False when the data is shorter than a record.
+// False when the data is shorter than a record without its layer.
 bool ReadPositionRecord(const uint8_t* data, uint32_t size, PositionRecord* record);
 
 struct ReadPosition {
