@@ -25,9 +25,9 @@ intptr_t AnswerRunInfo(const PluginDescription& plugin, const RoutineTables& rou
     info->conditions = routines.conditions;
     info->actions = routines.actions;
     info->expressions = routines.expressions;
-    info->conditionCount = routines.conditionCount;
-    info->actionCount = routines.actionCount;
-    info->expressionCount = routines.expressionCount;
+    info->conditionCount = plugin.conditionCount;
+    info->actionCount = plugin.actionCount;
+    info->expressionCount = plugin.expressionCount;
     info->editDataSize = uint16_t(plugin.editDataSize);
     info->flags = plugin.runInfoFlags;
     info->hookPriority = plugin.hookPriority;

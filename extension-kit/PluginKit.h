@@ -29,14 +29,12 @@ inline constexpr uint16_t kI = 0; // an integer expression
 inline constexpr uint16_t kF = AceFlags::kFloatExpression;
 } // namespace catalogue
 
-// The three routine tables of a catalogue, each ended by a null entry.
+// The three routine tables of a catalogue, each ended by a null entry; their lengths are the
+// counts of the plug-in's description.
 struct RoutineTables {
     const ConditionRoutine* conditions;
     const ActionRoutine* actions;
     const ExpressionRoutine* expressions;
-    uint16_t conditionCount;
-    uint16_t actionCount;
-    uint16_t expressionCount;
 };
 
 // What a plug-in tells the player about itself, beyond its routines. Its counts are those of
@@ -61,7 +59,7 @@ template <size_t C, size_t A, size_t E> struct AceTables {
     std::array<ExpressionRoutine, E + 1> expressions;
 
     constexpr RoutineTables View() const {
-        return {conditions.data(), actions.data(), expressions.data(), uint16_t(C), uint16_t(A), uint16_t(E)};
+        return {conditions.data(), actions.data(), expressions.data()};
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "player/app/AppRelease.h"
+#include "player/display/ResourceBanks.h"
 #include "player/runtime/AppList.h"
 #include "player/app/AppLoader.h"
 #include "player/runtime/AppRecord.h"

@@ -1,18 +1,15 @@
 #!/usr/bin/env bash
 # Fails when a file includes from a layer above its own. The player's layers, bottom up:
-# base (headers below every layer), platform, zrvs2, extension-interface, then player/runtime, player/display, player/events,
+# base (headers below every layer), platform, zrvs2, extension-interface, then player/runtime,
+# player/display (and player/richtext and player/sound beside it), player/events,
 # player/app, player/shell and the program's entry. A layer sees its own folder and those below.
 # The plug-ins see the platform, zrvs2, the extension interface and their kit (the physics object also its
 # engine); the engine in kinetra/Source sees only itself. Tests, benchmarks, fuzzers and the
 # demo writer see everything and are not checked.
-# scripts/layer-crossings.txt lists the crossings still waiting for their hook, one
-# "file include" a line; the list may only shrink: a listed crossing that is gone fails too.
 #   scripts/check-layers.sh [root]   (default: the repository holding this script)
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
-known="scripts/layer-crossings.txt"
-[ -f "$known" ] || known=/dev/null
 
 folders=(base platform zrvs2 extension-interface extension-kit player kinetra lumenkit)
 existing=()
@@ -22,14 +19,7 @@ for f in "${folders[@]}"; do [ -d "$f" ] && existing+=("$f"); done
 grep -rnoE --include='*.h' --include='*.cpp' --include='*.inc' \
   '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' "${existing[@]}" |
   sed -E 's/#[[:space:]]*include[[:space:]]*"([^"]+)"/\1/; s/:[[:space:]]+/:/' |
-  awk -F: -v known="$known" '
-    BEGIN {
-      while ((getline entry < known) > 0) {
-        if (entry ~ /^[[:space:]]*(#|$)/) continue
-        split(entry, f, /[[:space:]]+/)
-        allowed[f[1] " " f[2]] = 1
-      }
-    }
+  awk -F: '
     # The layer a path belongs to: its rank, or -1 outside the ranked layers.
     function rank(path) {
       if (path ~ /^platform\//) return 0
@@ -37,6 +27,8 @@ grep -rnoE --include='*.h' --include='*.cpp' --include='*.inc' \
       if (path ~ /^extension-interface\//) return 2
       if (path ~ /^player\/runtime\//) return 3
       if (path ~ /^player\/display\//) return 4
+      if (path ~ /^player\/richtext\//) return 4
+      if (path ~ /^player\/sound\//) return 4
       if (path ~ /^player\/events\//) return 5
       if (path ~ /^player\/app\//) return 6
       if (path ~ /^player\/shell\//) return 7
@@ -50,7 +42,6 @@ grep -rnoE --include='*.h' --include='*.cpp' --include='*.inc' \
       return part[1]
     }
     function fail(why) {
-      if ((file " " inc) in allowed) { seen[file " " inc] = 1; return }
       printf "%s:%s: includes \"%s\": %s\n", file, line, inc, why
       bad++
     }
@@ -80,8 +71,6 @@ grep -rnoE --include='*.h' --include='*.cpp' --include='*.inc' \
       if (s > r) fail(from " may not include from " to ", a layer above it")
     }
     END {
-      for (k in allowed)
-        if (!(k in seen)) { printf "%s: listed in %s but no longer crosses; remove the line\n", k, known; bad++ }
       if (bad) { printf "layers: %d fault(s) in the layer map\n", bad; exit 1 }
     }'
 echo "layers: every include stays within its layer or below"

@@ -6,6 +6,7 @@
 #include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsMask.h"
 #include "zrvs2/ZsSound.h"
+#include "zrvs2/ZsSoundDecode.h"
 
 #include <algorithm>
 #include <memory>
@@ -62,6 +63,8 @@ struct ZsSoundItem {
     ZsInputFile file = kZsNoFile;
     uint32_t position = 0, size = 0, nameLength = 0, compressed = 0; // streamed
     int references = 1;
+    std::shared_ptr<const ZsPcm> pcm; // a sample decoded on its first play
+    bool undecodable = false;          // tried once and refused: never tried again
 };
 
 // Items by number, 1 to 65535; a freed number is given again to the next item.
@@ -98,8 +101,6 @@ struct ZsBankStore {
     ZsNumberedItems<ZsImageItem> images;
     ZsNumberedItems<ZsFontItem> fonts;
     ZsNumberedItems<ZsSoundItem> sounds;
-    int channels[32] = {}; // the sample playing on each channel, 0 for none
-    int music = 0;         // the music playing, 0 for none
     int batchDepth = 0;
 };
 

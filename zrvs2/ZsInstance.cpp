@@ -1,8 +1,10 @@
 #include "zrvs2/ZsInstance.h"
 
 #include "zrvs2/ZsBank.h"
+#include "zrvs2/ZsBankStore.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 struct ZsInstance {
@@ -10,7 +12,20 @@ struct ZsInstance {
     int activation = 0;
     uint32_t displayMode = 0;
     ZsPaletteEntry palette[kZsPaletteSize] = {};
+    // The instance's banks, made on first use and freed with it. User-interface thread only, as
+    // every bank call.
+    std::unique_ptr<ZsBankStore> bankStore;
 };
+
+ZsBankStore* ZsBankStoreOf(ZsInstance* instance) {
+    if (!instance) return nullptr;
+    if (!instance->bankStore) instance->bankStore.reset(new (std::nothrow) ZsBankStore);
+    return instance->bankStore.get();
+}
+
+void ZsBanksFree(ZsInstance* instance) {
+    if (instance) instance->bankStore.reset();
+}
 
 ZsInstance* ZsInstanceCreate(void* programInstance, unsigned flags) {
     if (flags != 0) return nullptr;

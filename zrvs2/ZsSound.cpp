@@ -1,8 +1,13 @@
 #include "zrvs2/ZsSound.h"
 
+#include "platform/AudioDevice.h"
 #include "zrvs2/ZsBankStore.h"
+#include "zrvs2/ZsDecompress.h"
+#include "zrvs2/ZsMixer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -20,11 +25,10 @@ bool IsMusic(const ZsSoundItem& item) {
     return item.kind == kZsSoundMusicFile;
 }
 
-void StopSound(ZsBankStore* store, int sound) {
-    if (store->music == sound) store->music = 0;
-    for (int& channel : store->channels)
-        if (channel == sound) channel = 0;
-}
+// Largest sample or music file read by name.
+constexpr int64_t kMaxSoundFileSize = int64_t(64) << 20;
+
+void StopSound(ZsInstance* bank, int sound);
 
 // A text of at most limit bytes ending at its zero byte; false when it has none within the limit.
 bool BoundedText(const void* data, size_t size, size_t limit, std::string* out) {
@@ -82,9 +86,8 @@ int ZsSoundRelease(ZsInstance* bank, int sound) {
     ZsSoundItem* item = FindSound(bank, sound);
     if (!item) return 0;
     if (--item->references > 0) return item->references;
-    ZsBankStore* store = ZsBankStoreOf(bank);
-    StopSound(store, sound);
-    store->sounds.Remove(sound);
+    StopSound(bank, sound);
+    ZsBankStoreOf(bank)->sounds.Remove(sound);
     return 0;
 }
 
@@ -111,56 +114,493 @@ int ZsSoundCount(ZsInstance* bank) {
     return store ? store->sounds.Count() : 0;
 }
 
+
+// ---- Playing
+
+namespace {
+
+struct MixerLock {
+    // The virtual device renders what is due before any change, so that a change lands at its
+    // moment of the clock; it takes the mixer's lock itself, so this comes first.
+    MixerLock() : lock((PlAudioCatchUp(), ZsMixer::Get().Mutex())) {}
+    ZsMixer& mixer = ZsMixer::Get();
+    std::lock_guard<std::mutex> lock;
+};
+
+bool ValidChannel(int channel) {
+    return channel >= 1 && channel <= kZsMixChannels;
+}
+
+// Channels that play the sample of this bank (all samples for sound 0).
+template <class F> void ForChannelsOf(ZsMixer& mixer, const ZsInstance* bank, int sound, F f) {
+    for (ZsMixChannel& c : mixer.channels)
+        if (c.pcm && (sound == 0 || (c.bank == bank && c.sound == sound))) f(c);
+}
+
+ZsMixChannel* FirstChannelOf(ZsMixer& mixer, const ZsInstance* bank, int sound) {
+    for (ZsMixChannel& c : mixer.channels)
+        if (c.pcm && c.bank == bank && c.sound == sound && sound != 0) return &c;
+    return nullptr;
+}
+
+bool MusicIs(const ZsMixer& mixer, const ZsInstance* bank, int sound) {
+    return mixer.music.playing && (sound == 0 || (mixer.music.bank == bank && mixer.music.sound == sound));
+}
+
+// A whole file, at most kMaxSoundFileSize bytes; false when it cannot be read.
+bool ReadWholeFile(std::string_view path, int64_t position, int64_t size, std::vector<uint8_t>* out) {
+    const ZsInputFile file = ZsFileOpen(path, 0);
+    if (file == kZsNoFile) return false;
+    if (size < 0) size = ZsFileSize(file);
+    bool ok = size > 0 && size <= kMaxSoundFileSize && ZsFileSeek(file, position) == 0;
+    if (ok) {
+        try {
+            out->assign(size_t(size), 0);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    ok = ok && ZsFileRead(file, out->data(), out->size()) == 0;
+    ZsFileClose(file);
+    return ok;
+}
+
+// The bytes of a streamed sample: in an open file, or in a file of its own.
+bool ReadStreamed(const ZsSoundItem& item, std::vector<uint8_t>* out) {
+    if (item.size == 0 || item.size > kMaxSampleSize) return false;
+    if (!item.path.empty() && !ReadWholeFile(item.path, item.position, -1, out) && out->empty()) return false;
+    if (item.path.empty()) {
+        if (ZsFileSeek(item.file, item.position) != 0) return false;
+        try {
+            out->assign(item.size, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (item.compressed) {
+            uint8_t packed[4];
+            if (ZsFileRead(item.file, packed, 4) != 0) return false;
+            const uint32_t packedSize = uint32_t(packed[0] | packed[1] << 8 | packed[2] << 16) | uint32_t(packed[3]) << 24;
+            if (ZsDecompress(out->data(), out->size(), item.file, packedSize) != 0) return false;
+        } else if (ZsFileRead(item.file, out->data(), out->size()) != 0) {
+            return false;
+        }
+    }
+    // The item's name leads its data.
+    if (item.nameLength > out->size()) return false;
+    out->erase(out->begin(), out->begin() + item.nameLength);
+    return true;
+}
+
+std::shared_ptr<const ZsPcm> Decode(const std::vector<uint8_t>& bytes) {
+    auto pcm = std::make_shared<ZsPcm>();
+    if (!ZsDecodeSample(bytes.data(), bytes.size(), pcm.get()) || pcm->frames == 0) return nullptr;
+    return pcm;
+}
+
+// The decoded sample of a bank item, decoded on first use; null when it does not decode.
+std::shared_ptr<const ZsPcm> SampleOf(ZsSoundItem& item) {
+    if (item.pcm || item.undecodable) return item.pcm;
+    if (item.kind == kZsSoundInMemory) {
+        item.pcm = Decode(item.data);
+    } else if (item.kind & (kZsSoundStreamed | kZsSoundExternal)) {
+        std::vector<uint8_t> bytes;
+        if (ReadStreamed(item, &bytes)) item.pcm = Decode(bytes);
+    }
+    item.undecodable = !item.pcm;
+    return item.pcm;
+}
+
+bool StartMusic(ZsMixer& mixer, const std::string& path, ZsInstance* bank, int sound, uint32_t flags, uint32_t loops) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, 0, -1, &bytes) || !ZsCheckMidi(bytes.data(), bytes.size())) return false;
+    if (!mixer.PlayMusic(bytes.data(), bytes.size(), flags, loops)) return false;
+    mixer.music.bank = bank;
+    mixer.music.sound = sound;
+    mixer.music.file = sound ? "" : path;
+    return true;
+}
+
+ZsSoundPlayer* g_player = nullptr;
+
+void Render(void*, float* out, int frames) {
+    ZsMixer::Get().Render(out, frames);
+}
+
+void StopSound(ZsInstance* bank, int sound) {
+    MixerLock m;
+    ForChannelsOf(m.mixer, bank, sound, [](ZsMixChannel& c) { ZsMixer::Stop(c); });
+    if (sound != 0 && MusicIs(m.mixer, bank, sound)) m.mixer.StopMusic();
+}
+
+} // namespace
+
+struct ZsSoundFilterSet {
+    int references = 1;
+    std::string folder;
+};
+struct ZsSoundPlayer {
+    ZsSoundFilterSet* manager = nullptr;
+    bool open = false;
+};
+
+ZsSoundFilterSet* ZsSoundFilterManager() {
+    return new (std::nothrow) ZsSoundFilterSet;
+}
+int ZsSoundFiltersInit(ZsSoundFilterSet* manager, const char* folder, int) {
+    if (manager && folder) manager->folder = folder;
+    return 0;
+}
+void ZsSoundFilterManagerRelease(ZsSoundFilterSet* manager) {
+    if (manager) --manager->references;
+}
+void ZsSoundFilterManagerDestroy(ZsSoundFilterSet* manager) {
+    delete manager;
+}
+
+ZsSoundPlayer* ZsSoundPlayerCreate(ZsSoundFilterSet* manager, PlWindow*) {
+    if (!manager || g_player) return nullptr;
+    g_player = new (std::nothrow) ZsSoundPlayer;
+    if (g_player) g_player->manager = manager;
+    return g_player;
+}
+
+int ZsSoundPlayerInit(ZsSoundPlayer* player, int) {
+    if (!player) return -1;
+    if (player->open) return 0;
+    PlAudioFormat format;
+    if (!PlAudioOpen(Render, nullptr, &format)) return -1;
+    {
+        std::lock_guard lock(ZsMixer::Get().Mutex());
+        ZsMixer::Get().SetOutputRate(format.rate);
+    }
+    player->open = true;
+    return 0;
+}
+
+void ZsSoundPlayerClose(ZsSoundPlayer* player, int) {
+    if (!player) return;
+    if (player->open) PlAudioClose();
+    player->open = false;
+    std::lock_guard lock(ZsMixer::Get().Mutex());
+    ZsMixer& mixer = ZsMixer::Get();
+    for (ZsMixChannel& c : mixer.channels) c = ZsMixChannel{};
+    mixer.StopMusic();
+}
+
+void ZsSoundPlayerDestroy(ZsSoundPlayer* player) {
+    if (!player) return;
+    ZsSoundPlayerClose(player, 1);
+    if (player == g_player) g_player = nullptr;
+    delete player;
+}
+
+ZsSoundPlayer* ZsSoundCurrentPlayer() {
+    return g_player;
+}
+
+int ZsSoundPlay(ZsSoundPlayer* player, ZsInstance* bank, ZsSoundRef sound, PlWindow*, uint32_t flags,
+                uint32_t loops, int channel) {
+    ZsSoundItem* item = sound.file ? nullptr : FindSound(bank, sound.number);
+    if (!sound.file && !item) return -1;
+    // A sample is asked for with the sample player, a music without: a number of the other
+    // type plays nothing.
+    const bool music = !player;
+    if (item && IsMusic(*item) != music) return -1;
+    if (music) {
+        const std::string path = sound.file ? std::string(sound.file, strnlen(sound.file, kMaxPathSize)) : item->path;
+        MixerLock m;
+        return StartMusic(m.mixer, path, bank, sound.file ? 0 : sound.number, flags, loops) ? 0 : -1;
+    }
+    if (!player) return -1;
+    std::shared_ptr<const ZsPcm> pcm;
+    std::string file;
+    if (sound.file) {
+        file.assign(sound.file, strnlen(sound.file, kMaxPathSize));
+        std::vector<uint8_t> bytes;
+        if (ReadWholeFile(file, 0, -1, &bytes)) pcm = Decode(bytes);
+    } else {
+        pcm = SampleOf(*item);
+    }
+    if (!pcm) return -1;
+    MixerLock m;
+    const int played = m.mixer.Play(std::move(pcm), bank, sound.file ? 0 : sound.number, file, flags, loops, channel);
+    return played > 0 ? played : -1;
+}
+
+// The simple form: a sample on a channel with no flags, or a music.
 int ZsSoundPlay(ZsInstance* bank, int sound, int channel) {
     ZsSoundItem* item = FindSound(bank, sound);
     if (!item) return -1;
-    ZsBankStore* store = ZsBankStoreOf(bank);
-    if (IsMusic(*item)) {
-        store->music = sound;
-        return 0;
+    if (IsMusic(*item)) return ZsSoundPlay(nullptr, bank, {sound, nullptr}, nullptr, 0, 0, 0);
+    // Without a decodable sample the channel is still taken (the banks' tests keep items alive
+    // by it): a silent frame stands for the sound.
+    std::shared_ptr<const ZsPcm> pcm = SampleOf(*item);
+    if (!pcm) {
+        auto silent = std::make_shared<ZsPcm>();
+        silent->rate = 44100;
+        silent->channels = 1;
+        silent->frames = 1;
+        silent->samples.assign(2, 0.0f);
+        pcm = silent;
     }
-    if (channel < 1 || channel > kZsSoundChannels) {
-        channel = 1;
-        for (int c = 1; c <= kZsSoundChannels; ++c)
-            if (store->channels[c - 1] == 0) {
-                channel = c;
-                break;
-            }
-    }
-    store->channels[channel - 1] = sound;
-    return channel;
+    MixerLock m;
+    const int played = m.mixer.Play(std::move(pcm), bank, sound, "", 0, 0, channel);
+    return played > 0 ? played : -1;
 }
 
 int ZsSoundIsPlaying(ZsInstance* bank, int sound) {
-    ZsBankStore* store = ZsBankStoreOf(bank);
-    if (!store || sound == 0 || !store->sounds.Find(sound)) return 0;
-    if (store->music == sound) return 1;
-    for (int channel : store->channels)
-        if (channel == sound) return 1;
+    if (sound == 0) return ZsSoundIsPlaying(bank, kZsSoundTypeSample, 0);
+    if (!FindSound(bank, sound)) return 0;
+    return ZsSoundIsPlaying(bank, kZsSoundTypeSample, sound) || ZsSoundIsPlaying(bank, kZsSoundTypeMusic, sound);
+}
+
+int ZsSoundIsPlaying(ZsInstance* bank, int type, int sound) {
+    MixerLock m;
+    if (sound == 0) {
+        int state = MusicIs(m.mixer, bank, 0) ? 2 : 0;
+        for (const ZsMixChannel& c : m.mixer.channels) state |= c.pcm ? 1 : 0;
+        return state;
+    }
+    if (type == kZsSoundTypeMusic) return MusicIs(m.mixer, bank, sound) ? 1 : 0;
+    if (type == kZsSoundTypeSample) return FirstChannelOf(m.mixer, bank, sound) ? 1 : 0;
     return 0;
 }
 
 void ZsSoundStop(ZsInstance* bank, int type, int sound) {
-    ZsBankStore* store = ZsBankStoreOf(bank);
-    if (!store) return;
+    MixerLock m;
     if (type == kZsSoundTypeMusic) {
-        if (sound == 0 || store->music == sound) store->music = 0;
-        return;
+        if (MusicIs(m.mixer, bank, sound) || (sound == 0 && m.mixer.music.paused)) m.mixer.StopMusic();
+    } else if (type == kZsSoundTypeSample) {
+        ForChannelsOf(m.mixer, bank, sound, [](ZsMixChannel& c) { ZsMixer::Stop(c); });
     }
-    if (type != kZsSoundTypeSample) return;
-    for (int& channel : store->channels)
-        if (sound == 0 || channel == sound) channel = 0;
 }
 
 int ZsSoundGetChannel(ZsInstance* bank, int sound) {
+    MixerLock m;
+    ZsMixChannel* c = FirstChannelOf(m.mixer, bank, sound);
+    return c ? int(c - m.mixer.channels) + 1 : 0;
+}
+
+void ZsSoundStopChannel(ZsInstance*, int channel) {
+    if (!ValidChannel(channel)) return;
+    MixerLock m;
+    ZsMixer::Stop(m.mixer.channels[channel - 1]);
+}
+
+void ZsSoundPause(ZsInstance* bank, int type, int sound) {
+    MixerLock m;
+    if (type == kZsSoundTypeMusic) {
+        if (MusicIs(m.mixer, bank, sound)) m.mixer.music.paused = true;
+    } else if (type == kZsSoundTypeSample) {
+        ForChannelsOf(m.mixer, bank, sound, [](ZsMixChannel& c) { c.paused = true; });
+    }
+}
+
+void ZsSoundResume(ZsInstance* bank, int type, int sound) {
+    MixerLock m;
+    if (type == kZsSoundTypeMusic) {
+        if (MusicIs(m.mixer, bank, sound)) m.mixer.music.paused = false;
+    } else if (type == kZsSoundTypeSample) {
+        ForChannelsOf(m.mixer, bank, sound, [](ZsMixChannel& c) { c.paused = false; });
+    }
+}
+
+void ZsSoundPauseChannel(ZsInstance*, int channel) {
+    if (!ValidChannel(channel)) return;
+    MixerLock m;
+    if (m.mixer.channels[channel - 1].pcm) m.mixer.channels[channel - 1].paused = true;
+}
+
+void ZsSoundResumeChannel(ZsInstance*, int channel) {
+    if (!ValidChannel(channel)) return;
+    MixerLock m;
+    m.mixer.channels[channel - 1].paused = false;
+}
+
+int ZsSoundChannelPlaying(ZsInstance*, int channel) {
+    if (!ValidChannel(channel)) return 0;
+    MixerLock m;
+    return m.mixer.channels[channel - 1].pcm ? 1 : 0;
+}
+
+int ZsSoundPausedState(ZsInstance* bank, int sound) {
+    MixerLock m;
+    int state = m.mixer.music.playing && m.mixer.music.paused && MusicIs(m.mixer, bank, sound) ? 2 : 0;
+    if (sound != 0)
+        ForChannelsOf(m.mixer, bank, sound, [&](ZsMixChannel& c) { state |= c.paused ? 1 : 0; });
+    return state;
+}
+
+int ZsSoundChannelState(ZsInstance*, int channel) {
+    if (!ValidChannel(channel)) return 0;
+    MixerLock m;
+    const ZsMixChannel& c = m.mixer.channels[channel - 1];
+    return c.pcm && c.paused ? 1 : 0;
+}
+
+int ZsSoundFind(ZsInstance* bank, int type, const char* name) {
     ZsBankStore* store = ZsBankStoreOf(bank);
-    if (!store || sound == 0) return 0;
-    for (int c = 0; c < kZsSoundChannels; ++c)
-        if (store->channels[c] == sound) return c + 1;
+    if (!store || !name) return 0;
+    for (size_t n = 1; n < store->sounds.items.size(); ++n) {
+        const ZsSoundItem* item = store->sounds.items[n].get();
+        if (item && IsMusic(*item) == (type == kZsSoundTypeMusic) && strcasecmp(item->name.c_str(), name) == 0)
+            return int(n);
+    }
     return 0;
 }
 
-void ZsSoundStopChannel(ZsInstance* bank, int channel) {
-    ZsBankStore* store = ZsBankStoreOf(bank);
-    if (store && channel >= 1 && channel <= kZsSoundChannels) store->channels[channel - 1] = 0;
+void ZsSoundLockChannel(ZsInstance*, int channel, int lock) {
+    if (!ValidChannel(channel)) return;
+    MixerLock m;
+    m.mixer.channels[channel - 1].locked = lock != 0;
+}
+
+// ---- Attributes
+
+namespace {
+int Volume(int v) {
+    return std::clamp(v, 0, 100);
+}
+int Pan(int v) {
+    return std::clamp(v, -100, 100);
+}
+constexpr int kMaxFrequency = kZsMaxSampleRate * 4;
+// A channel's attribute; 0 for a channel outside 1..32 or a free one.
+template <class F> int ChannelValue(int channel, F f) {
+    if (!ValidChannel(channel)) return 0;
+    MixerLock m;
+    const ZsMixChannel& c = m.mixer.channels[channel - 1];
+    return c.pcm ? f(c) : 0;
+}
+template <class F> void ChangeChannel(int channel, F f) {
+    if (!ValidChannel(channel)) return;
+    MixerLock m;
+    if (m.mixer.channels[channel - 1].pcm) f(m.mixer.channels[channel - 1]);
+}
+template <class F> int SampleValue(ZsInstance* bank, int type, int sound, F f) {
+    if (type != kZsSoundTypeSample) return 0;
+    MixerLock m;
+    const ZsMixChannel* c = FirstChannelOf(m.mixer, bank, sound);
+    return c ? f(*c) : 0;
+}
+template <class F> void ChangeSample(ZsInstance* bank, int type, int sound, F f) {
+    if (type != kZsSoundTypeSample || sound == 0) return;
+    MixerLock m;
+    ForChannelsOf(m.mixer, bank, sound, f);
+}
+int VolumeOf(const ZsMixChannel& c) {
+    return c.volume;
+}
+int PanOf(const ZsMixChannel& c) {
+    return c.pan;
+}
+int PositionOf(const ZsMixChannel& c) {
+    return int(ZsMixer::PositionMs(c));
+}
+int FrequencyOf(const ZsMixChannel& c) {
+    return int(c.frequency);
+}
+int DurationOf(const ZsMixChannel& c) {
+    return int(ZsMixer::DurationMs(c));
+}
+auto SetVolume(int v) {
+    return [v](ZsMixChannel& c) { c.volume = Volume(v); };
+}
+auto SetPan(int v) {
+    return [v](ZsMixChannel& c) { c.pan = Pan(v); };
+}
+auto SetPosition(int v) {
+    return [v](ZsMixChannel& c) { ZsMixer::SetPositionMs(c, v); };
+}
+auto SetFrequency(int v) {
+    return [v](ZsMixChannel& c) {
+        if (v > 0) c.frequency = uint32_t(std::min(v, kMaxFrequency));
+    };
+}
+// A sample that does not play answers its own rate and length.
+int OwnSampleValue(ZsInstance* bank, int sound, bool duration) {
+    ZsSoundItem* item = FindSound(bank, sound);
+    std::shared_ptr<const ZsPcm> pcm = item && !IsMusic(*item) ? SampleOf(*item) : nullptr;
+    if (!pcm) return 0;
+    return duration ? int(uint64_t(pcm->frames) * 1000 / uint64_t(pcm->rate)) : pcm->rate;
+}
+} // namespace
+
+void ZsSoundSetMainVolume(ZsInstance*, int type, int volume) {
+    if (type != kZsSoundTypeSample) return;
+    MixerLock m;
+    m.mixer.mainVolume = Volume(volume);
+}
+int ZsSoundGetMainVolume(ZsInstance*, int type) {
+    if (type != kZsSoundTypeSample) return 0;
+    MixerLock m;
+    return m.mixer.mainVolume;
+}
+void ZsSoundSetMainPan(ZsInstance*, int type, int pan) {
+    if (type != kZsSoundTypeSample) return;
+    MixerLock m;
+    m.mixer.mainPan = Pan(pan);
+}
+int ZsSoundGetMainPan(ZsInstance*, int type) {
+    if (type != kZsSoundTypeSample) return 0;
+    MixerLock m;
+    return m.mixer.mainPan;
+}
+
+void ZsSoundSetSampleVolume(ZsInstance* bank, int type, int sound, int v) {
+    ChangeSample(bank, type, sound, SetVolume(v));
+}
+int ZsSoundGetSampleVolume(ZsInstance* bank, int type, int sound) {
+    return SampleValue(bank, type, sound, VolumeOf);
+}
+void ZsSoundSetSamplePan(ZsInstance* bank, int type, int sound, int v) {
+    ChangeSample(bank, type, sound, SetPan(v));
+}
+int ZsSoundGetSamplePan(ZsInstance* bank, int type, int sound) {
+    return SampleValue(bank, type, sound, PanOf);
+}
+void ZsSoundSetSamplePosition(ZsInstance* bank, int type, int sound, int v) {
+    ChangeSample(bank, type, sound, SetPosition(v));
+}
+int ZsSoundGetSamplePosition(ZsInstance* bank, int type, int sound) {
+    return SampleValue(bank, type, sound, PositionOf);
+}
+void ZsSoundSetSampleFrequency(ZsInstance* bank, int type, int sound, int v) {
+    ChangeSample(bank, type, sound, SetFrequency(v));
+}
+int ZsSoundGetSampleFrequency(ZsInstance* bank, int type, int sound) {
+    if (type != kZsSoundTypeSample) return 0;
+    const int playing = SampleValue(bank, type, sound, FrequencyOf);
+    return playing ? playing : OwnSampleValue(bank, sound, false);
+}
+int ZsSoundGetSampleDuration(ZsInstance* bank, int type, int sound) {
+    return type == kZsSoundTypeSample ? OwnSampleValue(bank, sound, true) : 0;
+}
+
+void ZsSoundSetChannelVolume(ZsInstance*, int channel, int v) {
+    ChangeChannel(channel, SetVolume(v));
+}
+int ZsSoundGetChannelVolume(ZsInstance*, int channel) {
+    return ChannelValue(channel, VolumeOf);
+}
+void ZsSoundSetChannelPan(ZsInstance*, int channel, int v) {
+    ChangeChannel(channel, SetPan(v));
+}
+int ZsSoundGetChannelPan(ZsInstance*, int channel) {
+    return ChannelValue(channel, PanOf);
+}
+void ZsSoundSetChannelPosition(ZsInstance*, int channel, int v) {
+    ChangeChannel(channel, SetPosition(v));
+}
+int ZsSoundGetChannelPosition(ZsInstance*, int channel) {
+    return ChannelValue(channel, PositionOf);
+}
+void ZsSoundSetChannelFrequency(ZsInstance*, int channel, int v) {
+    ChangeChannel(channel, SetFrequency(v));
+}
+int ZsSoundGetChannelFrequency(ZsInstance*, int channel) {
+    return ChannelValue(channel, FrequencyOf);
+}
+int ZsSoundGetChannelDuration(ZsInstance*, int channel) {
+    return ChannelValue(channel, DurationOf);
 }

@@ -7,8 +7,12 @@
 // is a file on disk (kind kZsSoundMusicFile: its path). The stored form of sound and music items
 // is in zrvs2/ZsFormats.h.
 //
-// Playing here keeps the state the banks and the player read (what plays, on which channel);
-// the mixing of the samples into the audio device is done by the sound player.
+// Samples play on the 32 channels of the library's mixer, music through its synthesiser, both
+// into one audio device that the sound player opens (platform/AudioDevice.h); without a sound
+// player the channels keep their state but nothing advances. Units: volume 0 to 100, pan -100
+// (left) to 100 (right), position and duration in milliseconds, frequency in Hz (the rate the
+// sample's frames are read at: its own rate plays it as recorded). Values outside a range are
+// brought to its nearest end; a frequency of 0 or less is ignored.
 #include "zrvs2/ZsFile.h"
 #include "zrvs2/ZsInstance.h"
 
@@ -63,9 +67,102 @@ int ZsSoundCount(ZsInstance* bank);
 // channel is not used; one music plays at a time). Answers the channel (0 for a music), or -1
 // for no such sound.
 int ZsSoundPlay(ZsInstance* bank, int sound, int channel);
+// Non-zero while the sound plays as a sample or as the music; sound 0 as in the typed form.
+// Ask by type below wherever the type is known: a number names a sample or a music only with
+// its type.
 int ZsSoundIsPlaying(ZsInstance* bank, int sound);
 // Stops a sound of the type (0: every sound of that type).
 void ZsSoundStop(ZsInstance* bank, int type, int sound);
 // The channel a sample plays on (1 to 32), 0 when it does not play.
 int ZsSoundGetChannel(ZsInstance* bank, int sound);
 void ZsSoundStopChannel(ZsInstance* bank, int channel);
+
+// ---- The sound player: the filters that decode, and the player that owns the audio device.
+
+struct ZsSoundFilterSet;
+struct ZsSoundPlayer;
+struct PlWindow;
+
+// A sound named by its bank number or by a file (a player path); never a number that may hold
+// a pointer.
+struct ZsSoundRef {
+    int number = 0;
+    const char* file = nullptr; // when set, number is not read
+};
+
+// Play flags of ZsSoundPlay.
+enum : uint32_t {
+    kZsPlayKeepFlag = 0x02,    // not taken over by a later play on "any channel"
+    kZsPlayLoopCount = 0x10,   // loops is given; 0 then plays for ever
+    kZsPlaySampleFile = 0x10000,
+    kZsPlayMusicFile = 0x20000,
+};
+
+// The manager of the sound filters (WAV and Ogg Vorbis samples, Standard MIDI music); null when
+// memory is short.
+ZsSoundFilterSet* ZsSoundFilterManager();
+// Registers the filters; folder is where they may keep temporary files. Answers 0.
+int ZsSoundFiltersInit(ZsSoundFilterSet* manager, const char* folder, int flags);
+void ZsSoundFilterManagerRelease(ZsSoundFilterSet* manager);
+void ZsSoundFilterManagerDestroy(ZsSoundFilterSet* manager);
+
+// The sample player of a manager; null without one. One player exists at a time.
+ZsSoundPlayer* ZsSoundPlayerCreate(ZsSoundFilterSet* manager, PlWindow* window);
+// Opens the audio device (the real one, or the virtual one of platform/AudioDevice.h). 0 on success.
+int ZsSoundPlayerInit(ZsSoundPlayer* player, int flags);
+// Stops every sound and closes the audio device.
+void ZsSoundPlayerClose(ZsSoundPlayer* player, int flags);
+void ZsSoundPlayerDestroy(ZsSoundPlayer* player);
+// The player made last and not yet destroyed, null for none.
+ZsSoundPlayer* ZsSoundCurrentPlayer();
+
+// Plays a sample (with the sample player) or the music (player null). A sample number asked
+// as a music, or the reverse, plays nothing. Answers the channel of a sample (1 to 32), 0 for a music, -1 when
+// nothing plays: no such sound, a file that cannot be read, or one that does not decode.
+int ZsSoundPlay(ZsSoundPlayer* player, ZsInstance* bank, ZsSoundRef sound, PlWindow* window, uint32_t flags,
+                uint32_t loops, int channel);
+
+// Type 1 samples, 2 music; sound 0 means every sound of the type.
+void ZsSoundPause(ZsInstance* bank, int type, int sound);
+void ZsSoundResume(ZsInstance* bank, int type, int sound);
+void ZsSoundPauseChannel(ZsInstance* bank, int channel);
+void ZsSoundResumeChannel(ZsInstance* bank, int channel);
+// Sound 0: bit 0 some sample plays, bit 1 the music plays. Else non-zero while that sound of the
+// type plays (a paused one included).
+int ZsSoundIsPlaying(ZsInstance* bank, int type, int sound);
+int ZsSoundChannelPlaying(ZsInstance* bank, int channel);
+// Bit 0: the sample is paused on some channel; bit 1: the music is paused (sound 0 asks only
+// for the music).
+int ZsSoundPausedState(ZsInstance* bank, int sound);
+// Bit 0: the channel is paused.
+int ZsSoundChannelState(ZsInstance* bank, int channel);
+// The bank number of the sample (type 1) or music (type 2) of that name, 0 for none.
+int ZsSoundFind(ZsInstance* bank, int type, const char* name);
+void ZsSoundLockChannel(ZsInstance* bank, int channel, int lock);
+
+// All samples: main volume and pan (type 1); they scale every channel.
+void ZsSoundSetMainVolume(ZsInstance* bank, int type, int volume);
+int ZsSoundGetMainVolume(ZsInstance* bank, int type);
+void ZsSoundSetMainPan(ZsInstance* bank, int type, int pan);
+int ZsSoundGetMainPan(ZsInstance* bank, int type);
+// One sample: setters change every channel that plays it now; getters answer for the channel
+// of lowest number that plays it, else 0 (frequency and duration: the sample's own).
+void ZsSoundSetSampleVolume(ZsInstance* bank, int type, int sound, int volume);
+int ZsSoundGetSampleVolume(ZsInstance* bank, int type, int sound);
+void ZsSoundSetSamplePan(ZsInstance* bank, int type, int sound, int pan);
+int ZsSoundGetSamplePan(ZsInstance* bank, int type, int sound);
+void ZsSoundSetSamplePosition(ZsInstance* bank, int type, int sound, int ms);
+int ZsSoundGetSamplePosition(ZsInstance* bank, int type, int sound);
+void ZsSoundSetSampleFrequency(ZsInstance* bank, int type, int sound, int hz);
+int ZsSoundGetSampleFrequency(ZsInstance* bank, int type, int sound);
+int ZsSoundGetSampleDuration(ZsInstance* bank, int type, int sound);
+// One channel (1 to 32; others are ignored and answer 0).
+void ZsSoundSetChannelVolume(ZsInstance* bank, int channel, int volume);
+int ZsSoundGetChannelVolume(ZsInstance* bank, int channel);
+void ZsSoundSetChannelPan(ZsInstance* bank, int channel, int pan);
+int ZsSoundGetChannelPan(ZsInstance* bank, int channel);
+void ZsSoundSetChannelPosition(ZsInstance* bank, int channel, int ms);
+int ZsSoundGetChannelPosition(ZsInstance* bank, int channel);
+void ZsSoundSetChannelFrequency(ZsInstance* bank, int channel, int hz);
+int ZsSoundGetChannelFrequency(ZsInstance* bank, int channel);
+int ZsSoundGetChannelDuration(ZsInstance* bank, int channel);

@@ -20,6 +20,7 @@
 #include "player/app/StandIns.h"
 #include "player/runtime/PlayerHooks.h"
 #include "platform/Window.h"
+#include "player/runtime/ScopeGuard.h"
 #include "zrvs2/ZsFormats.h"
 #include "zrvs2/ZsWindow.h"
 
@@ -174,7 +175,7 @@ int HandleEmbeddedFiles(Loader& L) {
     uint32_t count = ByteReader(word, 4).u32();
     if (count > (L.chunk.size - 4) / 6) return kErrorFile;
     // Embedded names map onto the data file's folder, not onto the plug-in folder.
-    const uint16_t savedFlagsC = app->header.flagsC;
+    auto restoreFlags = RestoreOnExit(app->header.flagsC);
     app->header.flagsC &= uint16_t(~kAppFlagCFilesInTempFolder);
     int rc = 0;
     for (uint32_t i = 0; i < count && rc == 0; ++i) {
@@ -204,7 +205,6 @@ int HandleEmbeddedFiles(Loader& L) {
         file.release();
         rc = ZsFileSkip(L.file, int64_t(size));
     }
-    app->header.flagsC = savedFlagsC;
     return rc;
 }
 
@@ -220,8 +220,9 @@ int HandleChecksum(Loader& L) {
     uint32_t expected = ByteReader(stored, sizeof stored).u32() ^ zs_format::kChecksumMask;
     int64_t rangeEnd = L.chunkBody - kChunkHeaderSize;
     if (int rc = ZsFileSeek(L.file, L.rangeStart)) return rc;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kChecksumBlock]);
-    if (!block) return kErrorNoMemory;
+    uint8_t* raw = nullptr;
+    if (!AllocWithRetry(kChecksumBlock, &raw)) return kErrorNoMemory;
+    std::unique_ptr<uint8_t, void (*)(void*)> block(raw, FreeBlock);
     uint32_t sum = zs_format::kChecksumStart;
     for (int64_t left = rangeEnd - L.rangeStart; left > 0;) {
         size_t n = size_t(std::min<int64_t>(left, kChecksumBlock));

@@ -13,6 +13,7 @@
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerHooks.h"
+#include "player/sound/SoundPlayback.h"
 
 #include <vector>
 
@@ -47,6 +48,7 @@ void FreeApplication(AppRecord* app) {
     if (app->bank != g_player.instance) app->bank = nullptr;
     StandInFreeAppMenu(app);
     StopApplicationSounds(app); // nothing plays on from a bank that goes
+    ForgetRememberedSounds(app);
     // A frame still open goes first: its sprites show bank images.
     if (app->currentFrame) FreeFrame(app, app->currentFrame);
     // The banks hold every reference to their items, so they go whole before the definitions
@@ -70,6 +72,5 @@ void FreeApplication(AppRecord* app) {
 
     SetCurrentApp(nullptr);
     if (previous != app) SetCurrentApp(previous);
-    app->~AppRecord();
-    FreeAndClear(&app);
+    DeleteRecord(app);
 }

@@ -31,18 +31,6 @@ int32_t PackFrameEndCode(int16_t request, int32_t argument) {
     return int32_t(uint32_t(argument) << 16 | low);
 }
 
-uint32_t TimerPeriodForRate(uint32_t frameRate) {
-    if (frameRate <= 10) return 50;
-    return std::max(1u, 1000 / (2 * frameRate));
-}
-
-int32_t FrameHandleToNumber(int32_t handle) {
-    AppRecord* app = g_player.currentApp;
-    if (!app || handle < 0 || size_t(handle) >= app->frameHandles.size()) return -1;
-    uint16_t number = app->frameHandles[size_t(handle)];
-    return number == 0xFFFF ? -1 : number;
-}
-
 void PauseHookProc(PlWindow*, unsigned message, PlWParam wparam, PlLParam lparam) {
     if (!g_player.currentApp) return;
     switch (message) {

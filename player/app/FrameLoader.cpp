@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "player/display/BackdropEntry.h"
+#include "player/events/EventProgram.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppChunks.h"
 #include "player/app/AppDisplay.h"

@@ -382,11 +382,3 @@ void ResumeFrame(FrameRunState* s) {
     s->lastFrameTick = Difference(int32_t(FrameClock()), s->pauseStartTick);
     s->pauseKey = s->resumeKey = 0;
 }
-
-int32_t GetFrameRate(const FrameRunState* s) {
-    int64_t sum = 0;
-    for (int32_t d : s->loopDurations) sum += std::max(d, 0);
-    // Loops that all took no time at all (back to back) run as fast as the frame rate lets them.
-    if (sum <= 0) return s->app ? int32_t(RootApp(s->app)->header.frameRate) : 0;
-    return int32_t(10000 / sum);
-}

@@ -3,6 +3,8 @@
 // at most 3 loops back to back and drawn once), timers and the frame-rate history, input,
 // control events, the objects' loop routines, the loop's events, destruction of marked objects
 // and the display. Also pausing and resuming, the cursor, and the measured frame rate.
+#include "player/runtime/FrameControl.h"
+
 #include <cstdint>
 
 struct AppRecord;
@@ -24,8 +26,6 @@ void ResumeAppFrame(AppRecord* app);
 void ForceCursorVisible(FrameRunState* frameRunState);
 void ForceCursorHidden(FrameRunState* frameRunState);
 
-// Loops per second over the last 10 loops.
-int32_t GetFrameRate(const FrameRunState* frameRunState);
 // The factor time-based movements scale by: rate base x the loop's duration (ms) x 0.001, the
 // duration taken as at most 3 loop periods so that a long stall cannot make a giant step.
 double MovementFactor(uint32_t rateBase, int32_t durationMs, uint32_t frameRate);

@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 #include "player/app/AppDisplay.h"
+#include "player/events/EventProgram.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/app/AppStateMachine.h"

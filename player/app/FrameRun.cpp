@@ -35,6 +35,7 @@
 #include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,8 +47,9 @@ constexpr uint32_t kRedrawAtStart = 0x102, kRedrawAtRestart = 10;
 
 // The blocks are plain memory (the C runtime's), freed with free.
 template <class T> bool AllocZeroed(size_t count, T** out) {
-    *out = static_cast<T*>(std::calloc(count ? count : 1, sizeof(T)));
-    return *out != nullptr;
+    *out = nullptr;
+    if (count > SIZE_MAX / sizeof(T)) return false;
+    return AllocZeroedWithRetry((count ? count : 1) * sizeof(T), out);
 }
 
 void FreeTables(FrameRunState* s) {

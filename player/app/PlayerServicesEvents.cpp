@@ -112,6 +112,7 @@ intptr_t AppPathPartService(ObjectHeader* object, intptr_t part, intptr_t buffer
 }
 
 intptr_t RoutineTablesService(ObjectHeader*, intptr_t, intptr_t) {
+    // Plain malloc: the plug-in gives the block back through the free service.
     auto* tables = static_cast<RoutineMasterTables*>(std::malloc(sizeof(RoutineMasterTables)));
     if (!tables) return 0;
     *tables = {kTriggeredConditionTable, kLoopConditionTable, kActionTable, kExpressionTable};

@@ -3,8 +3,11 @@
 // the least form that lets applications load and frames run. Each says what it stands for;
 // headless, every one of them behaves as its real counterpart does with no display. A few calls
 // into built parts pass through here as well, only to count or keep what they did for the tests
-// (creations, pause broadcasts, display updates, bank items loaded).
+// (creations, pause broadcasts, display updates). Those the layers below call are theirs
+// (player/display/DisplayStandIns.h, player/runtime/RuntimeStandIns.h); they are seen here too.
+#include "player/display/DisplayStandIns.h"
 #include "player/runtime/ObjectDefinition.h"
+#include "player/runtime/RuntimeStandIns.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,8 +26,6 @@ ZsSurface* StandInFullScreenSurface();
 void StandInLoadAppMenu(AppRecord* app);
 void StandInFreeAppMenu(AppRecord* app);
 void StandInRemoveMenuCommand(AppRecord* app, int command);
-// Stands for the joystick driver's position query: false, as with no joystick connected.
-bool StandInJoystickPosition(int id);
 // Stand for the mouse capture of the frame window and the frame's window hooks.
 void StandInCaptureMouse(FrameRunState* frameRunState);
 void StandInReleaseMouseCapture(FrameRunState* frameRunState);
@@ -82,10 +83,6 @@ void StandInSavePosition(FrameRunState* frameRunState);
 
 // ---- Plug-ins: movement plug-ins, transitions.
 
-// Stand for the movement plug-ins: none is found, so a plug-in movement gets no definition.
-void StandInCreatePluginMovement(AppRecord* app, ObjectDefinition* definition, uint32_t movement,
-                                 const char* name, uint32_t identifier, const uint8_t* data, uint32_t size);
-void StandInFreePluginMovements(AppRecord* app, ObjectDefinition* definition);
 // Stand for the transitions: no fade starts or steps; a fade-in ends as it would start.
 int StandInStartFadeIn(AppRecord* app, ZsSurface* previous);
 int StandInStartFadeOut(AppRecord* app);
@@ -93,18 +90,8 @@ int StandInStepFade(AppRecord* app);
 // Stands for killing the main window's modal-loop timer (id 11).
 void StandInKillModalTimer();
 
-// ---- Resource banks and object fonts.
+// ---- Menu images and object fonts.
 
-bool StandInAllocResourceUses(ResourceUseArrays* arrays);
-// The banks' counting routines (an item used once more, one already loaded used again), and
-// the remapping one (numbers are kept: banks number their items as the file does).
-intptr_t StandInCountResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t);
-intptr_t StandInCountKeptResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t);
-intptr_t StandInRemapResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t);
-// UpdateFrameResources and AddResources, the items loaded noted for StandInResourceLoaded.
-void StandInUpdateFrameResources(AppRecord* app, ResourceUseArrays* arrays);
-void StandInAddResources(AppRecord* app, ResourceUseArrays* arrays);
-bool StandInResourceLoaded(int type, uint32_t item);
 void StandInCountMenuImages(AppRecord* app, ResourceUseArrays* arrays, bool remapped);
 void StandInRemapMenuImages(AppRecord* app, ResourceUseArrays* arrays);
 void StandInFreeObjectFonts(AppRecord* app);

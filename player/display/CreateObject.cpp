@@ -6,6 +6,8 @@
 #include "player/display/FrameLayers.h"
 #include "player/runtime/KindRoutineTable.h"
 #include "player/display/ObjectImage.h"
+#include "player/runtime/Alloc.h"
+#include "player/display/ResourceBanks.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectDefinition.h"
@@ -83,8 +85,8 @@ int32_t CreateObjectFromSource(FrameRunState* s, const ObjectSource& source, int
     if (size == 0 || size < PlaceObjectBlocks(objectFlags, 0).kindData) return -1;
     if (slot == -1) slot = FirstFreeObjectNumber(s);
     if (slot < 0 || slot >= s->maxObjects || s->objectTable[slot].object) return -1;
-    auto* object = static_cast<ObjectHeader*>(std::calloc(1, size));
-    if (!object) return -1;
+    ObjectHeader* object = nullptr;
+    if (!AllocZeroedWithRetry(size, &object)) return -1;
     object->size = int32_t(size);
 
     ++s->objectCount;

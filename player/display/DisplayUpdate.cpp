@@ -3,6 +3,7 @@
 #include "extension-interface/ObjectLayout.h"
 #include "player/display/FrameDisplay.h"
 #include "player/display/FrameLayers.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/display/ObjectDisplay.h"
 #include "player/runtime/ObjectList.h"
@@ -166,8 +167,8 @@ ObjectHeader* FindObjectByFrameItem(FrameRunState* s, int32_t frameItem) {
 
 DeferredDraw* QueueDeferredDraw(FrameRunState* s, DeferredDrawRoutine routine, intptr_t a1, intptr_t a2,
                                 intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6) {
-    auto* entry = static_cast<DeferredDraw*>(std::malloc(sizeof(DeferredDraw)));
-    if (!entry) return nullptr;
+    DeferredDraw* entry = nullptr;
+    if (!AllocWithRetry(sizeof(DeferredDraw), &entry)) return nullptr;
     *entry = {nullptr, routine, {a1, a2, a3, a4, a5, a6}};
     DeferredDraw** tail = &s->deferredDraws;
     while (*tail) tail = &(*tail)->next;

@@ -11,6 +11,7 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectDefinition.h"
 #include "player/display/ObjectDisplay.h"
+#include "player/display/ResourceBanks.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerHooks.h"
 #include "platform/Window.h"

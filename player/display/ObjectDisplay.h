@@ -12,16 +12,11 @@
 #include "extension-interface/ObjectCreateInfo.h"
 #include "extension-interface/ObjectHeader.h"
 #include "extension-interface/SpriteBlock.h"
+#include "player/runtime/ObjectList.h"
 
 #include <cstdint>
 
 struct ZsSprite;
-
-// Chain values.
-inline constexpr int16_t kChainLast = -3;
-inline constexpr int16_t kChainSkipped = -2;
-inline constexpr int16_t kChainNone = -1;
-inline constexpr int16_t kChainEmpty = int16_t(0x8000);
 
 // Flags of the library's own sprite record set by the player.
 inline constexpr uint32_t kSpriteRecordReplaced = 0x0004;   // its destruction must not free the object

@@ -2,11 +2,15 @@
 
 #include "base/ByteStream.h"
 #include "platform/Files.h"
+#include "player/runtime/Alloc.h"
+#include "player/display/DisplayStandIns.h"
 #include "player/runtime/AppChunks.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/Chunks.h"
 #include "player/runtime/ErrorCodes.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "zrvs2/ZsBank.h"
@@ -18,18 +22,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <unordered_map>
 
 namespace {
 
 using namespace zs_format;
-
-// The banks' tables belong to their application record; they live here, by application, so that
-// the banks' code keeps them whole and frees them in ReleaseAllResources.
-std::unordered_map<const AppRecord*, std::unique_ptr<ResourceBanks>>& AllBanks() {
-    static auto* banks = new std::unordered_map<const AppRecord*, std::unique_ptr<ResourceBanks>>;
-    return *banks;
-}
 
 uint32_t g_imageLoadFlags = kImageLoadFlags;
 uint32_t g_musicFiles = 0; // temporary music files made by this run of the player
@@ -299,14 +295,14 @@ void LoadUsed(AppRecord* app, ResourceUseCounts* uses) {
 
 } // namespace
 
+void ResourceBanksDeleter::operator()(ResourceBanks* banks) const noexcept {
+    DeleteRecord(banks);
+}
+
 ResourceBanks* ResourceBanksOf(AppRecord* app) {
     if (!app || app->banksReleased) return nullptr;
-    auto& all = AllBanks();
-    auto found = all.find(app);
-    if (found != all.end()) return found->second.get();
-    std::unique_ptr<ResourceBanks> banks(new (std::nothrow) ResourceBanks);
-    if (!banks) return nullptr;
-    return all.emplace(app, std::move(banks)).first->second.get();
+    if (!app->resourceBanks) app->resourceBanks.reset(NewWithRetry<ResourceBanks>());
+    return app->resourceBanks.get();
 }
 
 int ReadResourceBanks(AppRecord* app) {
@@ -485,16 +481,14 @@ void AddResources(AppRecord* app, ResourceUseCounts* uses) {
 
 void ReleaseAllResources(AppRecord* app) {
     if (!app) return;
-    auto& all = AllBanks();
-    auto found = all.find(app);
-    if (found == all.end()) {
+    ResourceBanks* banks = app->resourceBanks.get();
+    if (!banks) {
         app->banksReleased = true;
         return;
     }
-    ResourceBanks* banks = found->second.get();
     if (!app->bank || app->bank != g_player.instance) {
         // The library's instance went first (shut-down): its items went with it.
-        all.erase(found);
+        app->resourceBanks.reset();
         app->banksReleased = true;
         return;
     }
@@ -511,7 +505,7 @@ void ReleaseAllResources(AppRecord* app) {
     }
     ReleaseRunTimeImages(app, banks);
     ZsBanksEndUpdate(app->bank, -1);
-    all.erase(found);
+    app->resourceBanks.reset();
     app->banksReleased = true;
 }
 
@@ -584,4 +578,21 @@ void SetImageLoadFlags(uint32_t flags) {
 
 std::string MusicFileName(uint32_t n) {
     return "Mid" + std::to_string(n) + ".mid";
+}
+
+int LoadObjectResources(AppRecord* app, ObjectDefinition* definition) {
+    const FrameDefinition* frame = app->currentFrame;
+    const bool onDemand = (frame && (frame->header.flags & FrameFlags::kResourcesOnDemand)) ||
+                          (definition->headerWord & DefinitionHeaderWord::kResourcesOnCreate);
+    if (!onDemand || !(definition->flags & DefinitionFlags::kLoaded) ||
+        (definition->flags & DefinitionFlags::kCounted))
+        return 0;
+    ResourceUseArrays arrays;
+    if (!StandInAllocResourceUses(&arrays)) return kErrorNoMemory;
+    const intptr_t word = reinterpret_cast<intptr_t>(&arrays);
+    EnumDefinitionResources(app, definition, StandInCountResource, word, 0);
+    StandInAddResources(app, &arrays);
+    EnumDefinitionResources(app, definition, StandInRemapResource, word, 0);
+    definition->flags |= DefinitionFlags::kCounted;
+    return 0;
 }

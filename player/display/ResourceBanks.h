@@ -14,6 +14,7 @@
 #include <vector>
 
 struct AppRecord;
+struct ObjectDefinition;
 
 enum ResourceType : int {
     kResourceImage = 0,
@@ -106,3 +107,6 @@ void SetImageLoadFlags(uint32_t flags);
 
 // Name of the n-th temporary music file of this run of the player.
 std::string MusicFileName(uint32_t n);
+
+// Resources loaded on demand, when an object of the definition is made: 0 or 8.
+int LoadObjectResources(AppRecord* app, ObjectDefinition* definition);

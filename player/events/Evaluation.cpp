@@ -5,7 +5,9 @@
 #include "player/events/EventStandIns.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/Selection.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/AppList.h"
+#include "player/runtime/ScopeGuard.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -78,20 +80,6 @@ bool QualifierHolds(const FrameRunState* f, uint16_t reference, int16_t number) 
         if (pairs[i].number == uint16_t(number)) return true;
     return false;
 }
-
-// What an evaluation nested inside an action (a fast loop, an event an action raises) would
-// otherwise leave changed for the group that runs the action.
-struct SavedActionState {
-    EventGroup* group;
-    EventAction* action;
-    void (*groupEnd)(FrameRunState*);
-    uint8_t* groupObjects;
-    uint8_t* groupObjectsWrite;
-    int32_t groupObjectCount;
-    uint32_t repeatPass;
-    uint8_t moreObjects;
-    uint8_t inActions;
-};
 
 void MarkPushQueueEmpty(FrameRunState* f) {
     f->pushedEvents = nullptr;
@@ -172,9 +160,11 @@ bool GroupRunsNow(FrameRunState* f, EventGroup* group) {
 template <class Actions> void RunActionsOf(FrameRunState* f, const Actions& actions) {
     EventGroup* group = f->currentGroup;
     if (!group || !actions.first) return;
-    SavedActionState saved{group,           f->currentAction,     f->groupEndRoutine,
-                           f->groupObjects, f->groupObjectsWrite, f->groupObjectCount,
-                           f->repeatPass,   f->moreObjects,       f->inActions};
+    // What an evaluation nested inside an action (a fast loop, an event an action raises) would
+    // otherwise leave changed for the group that runs the action.
+    auto restore =
+        RestoreOnExit(f->currentGroup, f->currentAction, f->groupEndRoutine, f->groupObjects,
+                      f->groupObjectsWrite, f->groupObjectCount, f->repeatPass, f->moreObjects, f->inActions);
     if (!GroupRunsNow(f, group)) return;
     if (group->flags & GroupFlags::kGroupObjectList) {
         // Without room the group runs without its list.
@@ -214,15 +204,6 @@ template <class Actions> void RunActionsOf(FrameRunState* f, const Actions& acti
         f->groupEndRoutine = nullptr;
         end(f);
     }
-    f->currentGroup = saved.group;
-    f->currentAction = saved.action;
-    f->groupEndRoutine = saved.groupEnd;
-    f->groupObjects = saved.groupObjects;
-    f->groupObjectsWrite = saved.groupObjectsWrite;
-    f->groupObjectCount = saved.groupObjectCount;
-    f->repeatPass = saved.repeatPass;
-    f->moreObjects = saved.moreObjects;
-    f->inActions = saved.inActions;
 }
 
 // A plain group in loop evaluation, from its plan: what EvaluatePart and RunActions do.
@@ -348,8 +329,7 @@ void RunStopBounceActions(FrameRunState* frameRunState, EventAction* firstAction
     FrameRunState* f = frameRunState;
     EventGroup* group = f->currentGroup;
     if (!group || !firstAction || !object) return;
-    EventAction* savedAction = f->currentAction;
-    uint8_t savedInActions = f->inActions;
+    auto restore = RestoreOnExit(f->inActions, f->currentAction);
     ++f->selectionStamp;
     SelectObject(f, object);
     ++f->actionRunNumber;
@@ -367,8 +347,6 @@ void RunStopBounceActions(FrameRunState* frameRunState, EventAction* firstAction
         CallAction(f, action);
         f->currentGroup = group;
     }
-    f->inActions = savedInActions;
-    f->currentAction = savedAction;
 }
 
 const uint32_t* TriggeredList(const FrameRunState* frameRunState, const uint32_t* table,
@@ -588,8 +566,8 @@ intptr_t TriggerExtensionEventService(ObjectHeader* object, intptr_t n, intptr_t
     FrameRunState* f = caller->frameRunState;
     // The event runs in the object's application (a sub-application's object may call in while
     // another application is current).
-    AppRecord* previousApp = SetCurrentApp(f->app);
-    intptr_t saved1 = f->eventValue1, saved2 = f->eventValue2;
+    ScopeGuard restoreApp([previousApp = SetCurrentApp(f->app)] { SetCurrentApp(previousApp); });
+    auto restoreValues = RestoreOnExit(f->eventValue1, f->eventValue2);
     if (n & 0x8000) {
         n &= 0x7FFF;
         int32_t values[2] = {0, 0};
@@ -602,9 +580,6 @@ intptr_t TriggerExtensionEventService(ObjectHeader* object, intptr_t n, intptr_t
     }
     EventCode code;
     if (ExtensionEventCode(caller, n, &code)) TriggerObjectEvent(f, caller, code);
-    f->eventValue1 = saved1;
-    f->eventValue2 = saved2;
-    SetCurrentApp(previousApp);
     return 0;
 }
 
@@ -692,8 +667,8 @@ void OnDropFiles(FrameRunState* frameRunState, const std::vector<std::string>& n
     size_t total = 0;
     for (const auto& name : names) total += name.size() + 1;
     if (names.size() > 0xFFFF) return;
-    char* buffer = static_cast<char*>(std::malloc(total + 1));
-    if (!buffer) return;
+    char* buffer = nullptr;
+    if (!AllocWithRetry(total + 1, &buffer)) return;
     char* at = buffer;
     for (const auto& name : names) {
         std::memcpy(at, name.c_str(), name.size() + 1);

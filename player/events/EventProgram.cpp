@@ -69,8 +69,8 @@ int LoadBlock(EventProgram& program, EventStreamRead read, void* context) {
                 if (!AllocZeroedWithRetry(size_t(count) * sizeof(QualifierEntry), &program.qualifiers))
                     return kEventNoMemory;
                 program.qualifierCount = count;
-                uint8_t* pairs = static_cast<uint8_t*>(std::malloc(size_t(count) * 4));
-                if (!pairs) return kEventNoMemory;
+                uint8_t* pairs = nullptr;
+                if (!AllocWithRetry(size_t(count) * 4, &pairs)) return kEventNoMemory;
                 int error = readExact(pairs, size_t(count) * 4);
                 if (!error) {
                     for (uint16_t i = 0; i < count; ++i)

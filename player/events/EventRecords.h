@@ -8,6 +8,7 @@
 #include "extension-interface/EventParameter.h"
 #include "player/events/EventCodes.h"
 #include "player/events/ExpressionTokens.h"
+#include "player/runtime/ObjectKinds.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,6 +3,7 @@
 #include "player/events/EventGlobals.h"
 #include "player/events/EventStandIns.h"
 #include "player/events/RoutineTables.h"
+#include "player/runtime/Alloc.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -40,8 +41,8 @@ void Concatenate(FrameRunState* frameRunState, ValueRecord* left, const ValueRec
 } // namespace
 
 bool AllocExpressionStack(FrameRunState* frameRunState) {
-    auto* records = static_cast<ValueRecord*>(std::calloc(kExpressionStackSize, sizeof(ValueRecord)));
-    if (!records) return false;
+    ValueRecord* records = nullptr;
+    if (!AllocZeroedWithRetry(kExpressionStackSize * sizeof(ValueRecord), &records)) return false;
     for (int i = 0; i < kExpressionStackSize; ++i) frameRunState->valueStack[i] = &records[i];
     frameRunState->stackIndex = 0;
     return true;
@@ -252,8 +253,8 @@ void EndTempStringPass() {
 
 char* AllocTempString(FrameRunState* frameRunState, size_t length) {
     if (length > kMaxTempString) return nullptr;
-    auto* head = static_cast<TempStringHead*>(std::malloc(sizeof(TempStringHead) + length + 2));
-    if (!head) return nullptr;
+    TempStringHead* head = nullptr;
+    if (!AllocWithRetry(sizeof(TempStringHead) + length + 2, &head)) return nullptr;
     head->pass = g_passDepth > 0 ? g_passes[std::min(g_passDepth, kMaxPasses) - 1] : 0;
     head->kept = nullptr;
     int32_t& index = frameRunState->tempStringIndex;

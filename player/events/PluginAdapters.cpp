@@ -6,6 +6,7 @@
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/Selection.h"
+#include "player/runtime/ScopeGuard.h"
 
 namespace {
 
@@ -76,21 +77,6 @@ int Judge(FrameRunState* f, ObjectHeader* object, intptr_t answer, const Routine
 bool OfKind(const ObjectHeader* object, int16_t kind) {
     return object && object->kind == kind;
 }
-
-// The walk of the selection survives whatever the routine and the parameters evaluate.
-struct SavedWalk {
-    FrameRunState* f;
-    ObjectHeader* object;
-    int16_t* link;
-    const QualifierPair* qualifier;
-    explicit SavedWalk(FrameRunState* frameRunState)
-        : f(frameRunState), object(f->walkObject), link(f->walkLink), qualifier(f->qualifierWalk) {}
-    void Restore() const {
-        f->walkObject = object;
-        f->walkLink = link;
-        f->qualifierWalk = qualifier;
-    }
-};
 
 } // namespace
 
@@ -202,20 +188,20 @@ int CallLoopConditionRoutine(FrameRunState* frameRunState, EventCondition* condi
     if (!object) return 0;
     bool negated = condition->options & kElementNot;
     for (int32_t steps = f->maxObjects; object && steps-- > 0; object = NextSelectedObject(f)) {
-        SavedWalk walk(f);
-        object->currentParameter = ParameterCount(condition) > 0 ? FirstParameter(condition) : nullptr;
-        RoutineArguments arguments = ReadArguments(f, condition);
-        const bool callable = arguments.ok && OfKind(object, condition->kind);
-        bool passed = false;
-        if (callable) {
+        const bool kept = [&] {
+            // The walk of the selection survives whatever the routine and the parameters evaluate.
+            auto restoreWalk = RestoreOnExit(f->walkObject, f->walkLink, f->qualifierWalk);
+            object->currentParameter = ParameterCount(condition) > 0 ? FirstParameter(condition) : nullptr;
+            RoutineArguments arguments = ReadArguments(f, condition);
+            if (!arguments.ok || !OfKind(object, condition->kind)) return false;
             object->stateFlags &= uint16_t(~(kResultBits | ObjectStateFlags::kTriggeredCall));
             object->routineCode = -(kCommonRange + 1) - condition->number;
             intptr_t answer = routine(object, arguments.values[0], arguments.values[1]);
-            passed = Judge(f, object, answer, arguments);
+            const bool passed = Judge(f, object, answer, arguments);
             object->stateFlags &= uint16_t(~kResultBits);
-        }
-        walk.Restore();
-        if (!callable || passed == negated) {
+            return passed != negated;
+        }();
+        if (!kept) {
             DeselectObject(f, object);
             --count;
         }

@@ -42,7 +42,6 @@ constexpr BuiltInKindRoutines kSubApplication = {EmptyKind({0, 0, 0}), &kNoAdapt
 
 } // namespace
 
-const KindRoutines kSoundKindRoutines = EmptyKind(kSystemKindCounts[1]);
 const KindRoutines kTimerKindRoutines = EmptyKind(kSystemKindCounts[3]);
 const KindRoutines kCreateKindRoutines = EmptyKind(kSystemKindCounts[4]);
 const KindRoutines kPlayerKindRoutines = EmptyKind(kSystemKindCounts[6]);

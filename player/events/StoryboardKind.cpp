@@ -9,11 +9,11 @@
 #include "player/events/Selection.h"
 #include "player/display/DisplayUpdate.h"
 #include "player/display/FrameLayers.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
-#include "player/app/AppStateMachine.h"
+#include "player/runtime/FrameControl.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/app/FrameLoop.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerHooks.h"
@@ -337,8 +337,8 @@ void SetPendingPosition(FrameRunState* f, const char* name, int32_t identifier) 
     if (name && *name) {
         std::free(f->pendingPositionFile);
         const size_t length = std::strlen(name);
-        f->pendingPositionFile = static_cast<char*>(std::malloc(length + 1));
-        if (f->pendingPositionFile) std::memcpy(f->pendingPositionFile, name, length + 1);
+        if (AllocWithRetry(length + 1, &f->pendingPositionFile))
+            std::memcpy(f->pendingPositionFile, name, length + 1);
     }
     f->positionIdentifier = uint32_t(identifier);
 }

@@ -9,6 +9,8 @@
 #include "player/events/EventStandIns.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
+#include "player/runtime/Alloc.h"
+#include "player/runtime/ScopeGuard.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -513,8 +515,7 @@ void RunFastLoop(FrameRunState* frameRunState, const char* name, int32_t count) 
     if (!name || f->fastLoopNesting >= kMaxFastLoopNesting) return;
     FastLoop* loop = FindFastLoop(f, name);
     if (!loop) {
-        loop = static_cast<FastLoop*>(std::calloc(1, sizeof(FastLoop)));
-        if (!loop) return;
+        if (!AllocZeroedWithRetry(sizeof(FastLoop), &loop)) return;
         loop->next = f->fastLoops;
         f->fastLoops = loop;
         std::strncpy(loop->name, name, sizeof loop->name - 1);
@@ -522,9 +523,7 @@ void RunFastLoop(FrameRunState* frameRunState, const char* name, int32_t count) 
     loop->flags &= ~1;
     bool endless = count < 0;
     int32_t limit = endless ? 10 : count;
-    const char* savedName = f->currentFastLoop;
-    EventAction* savedAction = f->currentAction;
-    uint8_t savedMore = f->moreObjects;
+    auto restore = RestoreOnExit(f->currentFastLoop, f->currentAction, f->moreObjects, f->fastLoopNesting);
     ++f->fastLoopNesting;
     for (loop->index = 0; loop->index < limit;) {
         f->currentFastLoop = loop->name;
@@ -537,10 +536,6 @@ void RunFastLoop(FrameRunState* frameRunState, const char* name, int32_t count) 
         if (endless) limit = loop->index == INT32_MAX - 10 ? INT32_MAX : loop->index + 10;
         ++loop->index;
     }
-    --f->fastLoopNesting;
-    f->currentFastLoop = savedName;
-    f->currentAction = savedAction;
-    f->moreObjects = savedMore;
     f->inActions = 1;
 }
 

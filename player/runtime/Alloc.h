@@ -2,7 +2,14 @@
 // Allocation of the player's long-lived records: on failure the heap is compacted and the
 // request tried once more. Blocks are released with FreeAndClear, which also clears the
 // owner's pointer so a record is never freed twice.
+//
+// The player's one failure idiom for memory: these helpers, answering false (or null), which the
+// caller turns into error 8; sizes a data file gives may reach hundreds of megabytes, so running
+// short is ordinary input, never an exception. Plain malloc stays only for blocks a plug-in or
+// the outside library frees with its own free.
 #include <cstddef>
+#include <new>
+#include <utility>
 
 bool AllocWithRetry(size_t size, void** out);
 bool AllocZeroedWithRetry(size_t size, void** out);
@@ -25,4 +32,18 @@ template <class T> bool ReallocWithRetry(size_t size, T** inOut) {
 }
 template <class T> void FreeAndClear(T** pointer) {
     FreeAndClear(reinterpret_cast<void**>(pointer));
+}
+
+// A record with its constructor run, in a block from AllocWithRetry; null when memory is short.
+// Released with DeleteRecord.
+template <class T, class... Arguments> T* NewWithRetry(Arguments&&... arguments) {
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+    void* block = nullptr;
+    if (!AllocWithRetry(sizeof(T), &block)) return nullptr;
+    return new (block) T(std::forward<Arguments>(arguments)...);
+}
+template <class T> void DeleteRecord(T* record) {
+    if (!record) return;
+    record->~T();
+    FreeBlock(record);
 }

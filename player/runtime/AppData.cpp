@@ -2,7 +2,7 @@
 
 #include "base/ByteStream.h"
 #include "player/runtime/AppRecord.h"
-#include "player/app/StandIns.h"
+#include "player/runtime/RuntimeStandIns.h"
 #include "zrvs2/ZsFormats.h"
 
 #include <cstring>

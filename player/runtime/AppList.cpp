@@ -32,9 +32,7 @@ AppRecord* GetCurrentApp() {
 }
 
 AppRecord* NewAppRecord() {
-    void* block = nullptr;
-    if (!AllocZeroedWithRetry(sizeof(AppRecord), &block)) return nullptr;
-    return new (block) AppRecord();
+    return NewWithRetry<AppRecord>();
 }
 
 bool AddApp(AppRecord* app) {

@@ -4,6 +4,7 @@
 // player data it shares with its parent.
 #include "extension-interface/ValueRecord.h"
 #include "player/runtime/Chunks.h"
+#include "player/runtime/ExtensionHost.h"
 #include "zrvs2/ZsFile.h"
 #include "zrvs2/ZsInstance.h"
 #include "zrvs2/ZsList.h"
@@ -18,6 +19,14 @@
 struct FrameDefinition;
 struct AppIcon;
 struct ObjectDefinition;
+struct ResourceBanks;
+struct FrameRunState;
+
+// Frees the application's bank tables (ResourceBanks.cpp), so that the record can own them
+// without knowing their layout.
+struct ResourceBanksDeleter {
+    void operator()(ResourceBanks* banks) const noexcept;
+};
 
 // Flag word A of the application header.
 enum : uint16_t {
@@ -174,12 +183,16 @@ struct AppRecord {
     // Chunks read by the readers of other parts of the player (plug-in lists, banks); until
     // those read them, only their places are known.
     std::vector<AppChunkPlace> extensionLists;
+    ExtensionSlots extensionSlots; // loaded from those lists; freed by UnloadExtensions
     AppChunkPlace movementPluginList;
     std::array<AppChunkPlace, 4> bankOffsets; // images, fonts, sounds, music
     std::array<AppChunkPlace, 4> banks;
     // Set when the application's end released its banks: from then on nothing is loaded,
     // counted or released for it (a freed item number may already name another's item).
     bool banksReleased = false;
+    // The banks' tables, made on first use (ResourceBanksOf) and freed with the record or when
+    // the application's end releases them.
+    std::unique_ptr<ResourceBanks, ResourceBanksDeleter> resourceBanks;
     std::array<ZsInputFile, 4> bankFiles{kZsNoFile, kZsNoFile, kZsNoFile, kZsNoFile};
 
     ZsList embeddedFiles{}; // of EmbeddedFile, owned
@@ -206,6 +219,7 @@ struct AppRecord {
     bool frameWindowMade = false;
 
     FrameDefinition* currentFrame = nullptr;
+    FrameRunState* frameRunState = nullptr; // of the frame playing (NoteFrameRunState), not owned
     bool modalTimer = false;
     // Set while a step started from a window message runs (timer 11): no second one starts inside.
     bool stepGuard = false;

@@ -23,33 +23,22 @@
 
 namespace {
 
-// The slots of each application that has any.
-std::vector<std::pair<const AppRecord*, ExtensionSlots>> g_slots;
-
-ExtensionSlots* SlotsOf(const AppRecord* app) {
-    for (auto& [owner, slots] : g_slots)
-        if (owner == app) return &slots;
-    return nullptr;
+ExtensionSlots* SlotsOf(AppRecord* app) {
+    return app ? &app->extensionSlots : nullptr;
 }
 
 // Grows the application's arrays to count slots, keeping the slots already loaded (a second
 // list chunk adds to the first). False when memory is short: nothing changes then.
-bool ReserveSlots(const AppRecord* app, uint32_t count) {
+bool ReserveSlots(AppRecord* app, uint32_t count) {
     ExtensionSlots* slots = SlotsOf(app);
-    if (slots && slots->count >= count) return true;
-    const uint32_t old = slots ? slots->count : 0;
+    if (!slots) return false;
+    if (slots->count >= count) return true;
+    const uint32_t old = slots->count;
     ExtensionEntry* entries = nullptr;
     ExtensionRunRecord* runRecords = nullptr;
     if (!AllocZeroedWithRetry(count * sizeof(ExtensionEntry), &entries)) return false;
     if (!AllocZeroedWithRetry(count * sizeof(ExtensionRunRecord), &runRecords)) {
         FreeAndClear(&entries);
-        return false;
-    }
-    try {
-        if (!slots) slots = &g_slots.emplace_back(app, ExtensionSlots{}).second;
-    } catch (const std::bad_alloc&) {
-        FreeAndClear(&entries);
-        FreeAndClear(&runRecords);
         return false;
     }
     if (old) {
@@ -117,8 +106,7 @@ bool ObjectSlot(AppRecord* app, const ObjectHeader* object, ExtensionEntry** ent
 } // namespace
 
 ExtensionSlots ExtensionSlotsOf(const AppRecord* app) {
-    const ExtensionSlots* slots = SlotsOf(app);
-    return slots ? *slots : ExtensionSlots{};
+    return app ? app->extensionSlots : ExtensionSlots{};
 }
 
 std::string PluginFileName(std::string_view listedName) {
@@ -209,12 +197,7 @@ void UnloadExtensions(AppRecord* app) {
     for (uint32_t slot = 0; slot < slots->count; ++slot) UnloadExtension(app, slot);
     FreeAndClear(&slots->entries);
     FreeAndClear(&slots->runRecords);
-    for (auto it = g_slots.begin(); it != g_slots.end(); ++it)
-        if (it->first == app) {
-            g_slots.erase(it);
-            break;
-        }
-    if (g_slots.empty()) std::vector<std::pair<const AppRecord*, ExtensionSlots>>().swap(g_slots);
+    slots->count = 0;
 }
 
 // Entry: i16 size (negative: skip by -size, not loaded; 0: not loaded), u16 slot, 4 or 12 bytes

@@ -3,7 +3,7 @@
 // the blocks the other parts of the player take up (transitions, events). It stays in memory
 // until the application moves to another frame; reopening the same frame reuses it.
 #include "extension-interface/ExtensionBasics.h"
-#include "player/events/EventProgram.h"
+#include "player/runtime/EventProgramRecord.h"
 #include "zrvs2/ZsInstance.h"
 
 #include <array>

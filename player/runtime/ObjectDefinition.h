@@ -4,7 +4,7 @@
 // read when a frame needs them and dropped when a frame no longer does. Frame items place
 // definitions in a frame.
 #include "extension-interface/ExtensionExports.h"
-#include "player/events/EventRecords.h"
+#include "player/runtime/ObjectKinds.h"
 #include "zrvs2/ZsFile.h"
 
 #include <array>
@@ -113,8 +113,6 @@ void CountDefinitionResources(AppRecord* app, FrameDefinition* frame, ResourceEn
                               ResourceEnumRoutine counted, ResourceUseArrays* arrays);
 void RemapDefinitionResources(AppRecord* app, FrameDefinition* frame, ResourceEnumRoutine remap,
                               ResourceUseArrays* arrays);
-// Resources loaded on demand, when an object of the definition is made: 0 or 8.
-int LoadObjectResources(AppRecord* app, ObjectDefinition* definition);
 
 // Drawing-effect names: 1 for a known name (or none), 0 for any other with effect 0.
 int ParseEffectName(const AppRecord* app, const char* name, int32_t* effect, int32_t* parameter);

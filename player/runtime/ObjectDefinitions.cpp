@@ -14,7 +14,7 @@
 #include "player/runtime/ObjectProperties.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/app/StandIns.h"
+#include "player/runtime/RuntimeStandIns.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -119,7 +119,7 @@ int LoadExtensionData(AppRecord* app, ObjectDefinition* definition) {
         return rc;
     if (upgraded) {
         int rc = AdoptUpgradedEditData(definition, static_cast<const uint8_t*>(upgraded), size);
-        std::free(upgraded); // the plug-in's block is the player's now
+        std::free(upgraded); // the plug-in's block (its malloc) is the player's now
         if (rc) return rc;
         if (int v = ValidateProperties(definition->kind, definition->properties, definition->propertiesSize))
             return v;
@@ -482,23 +482,6 @@ void RemapDefinitionResources(AppRecord* app, FrameDefinition* frame, ResourceEn
         EnumDefinitionResources(app, d, remap, reinterpret_cast<intptr_t>(arrays), 0);
         d->flags = (d->flags & ~DefinitionFlags::kCreatedAtStart) | DefinitionFlags::kCounted;
     }
-}
-
-int LoadObjectResources(AppRecord* app, ObjectDefinition* definition) {
-    const FrameDefinition* frame = app->currentFrame;
-    const bool onDemand = (frame && (frame->header.flags & FrameFlags::kResourcesOnDemand)) ||
-                          (definition->headerWord & DefinitionHeaderWord::kResourcesOnCreate);
-    if (!onDemand || !(definition->flags & DefinitionFlags::kLoaded) ||
-        (definition->flags & DefinitionFlags::kCounted))
-        return 0;
-    ResourceUseArrays arrays;
-    if (!StandInAllocResourceUses(&arrays)) return kErrorNoMemory;
-    const intptr_t word = reinterpret_cast<intptr_t>(&arrays);
-    EnumDefinitionResources(app, definition, StandInCountResource, word, 0);
-    StandInAddResources(app, &arrays);
-    EnumDefinitionResources(app, definition, StandInRemapResource, word, 0);
-    definition->flags |= DefinitionFlags::kCounted;
-    return 0;
 }
 
 int ParseEffectName(const AppRecord*, const char* name, int32_t* effect, int32_t* parameter) {

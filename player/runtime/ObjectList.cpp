@@ -3,17 +3,23 @@
 #include "base/ByteStream.h"
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/events/Evaluation.h"
 #include "player/runtime/KindRoutineTable.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/ExtensionHost.h"
-#include "player/display/ObjectDisplay.h"
+#include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectTable.h"
+#include "player/runtime/PlayerHooks.h"
 #include "zrvs2/ZsSprite.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// The display binding and the event engine, above this layer.
+const ObjectListHooks& Hooks() {
+    return g_playerHooks.objectList;
+}
 
 constexpr int16_t kLastObjectDestroyedEvent = -33;
 constexpr uint16_t kChainEnd = 0x8000;
@@ -71,7 +77,7 @@ uint32_t PropertiesSizeOf(const uint8_t* properties) {
 void FreeObjectRecord(FrameRunState* s, ObjectHeader* object) {
     if (!s || !object) return;
     if ((object->flags & ObjectFlags::kDisplayChain) && OnDisplayChain(s, object))
-        RemoveFromDisplayChain(object);
+        Hooks().removeFromDisplayChain(object);
     // A sprite still waiting to be let go by the library goes at once, without a call back to
     // a record about to be freed.
     if (MotionPart* motion = MotionPartOf(object); motion && motion->sprite) {
@@ -96,7 +102,7 @@ void DestroyFrameObject(FrameRunState* s, int32_t number, bool fast) {
     }
     entry.loopRoutine = nullptr;
     FreeAlterableData(object);
-    ReleaseObjectTransitions(object);
+    Hooks().releaseObjectTransitions(object);
     if ((object->flags & ObjectFlags::kControlWindows) &&
         (object->flags & ObjectFlags::kControlWindowsCounted))
         --s->controlWindowObjects;
@@ -114,13 +120,13 @@ void DestroyFrameObject(FrameRunState* s, int32_t number, bool fast) {
         const SpriteBlock* sb = SpriteBlockOf(object);
         const MotionPart* motion = MotionPartOf(object);
         if (fast) {
-            KillObjectBackground(object);
+            Hooks().killObjectBackground(object);
         } else if (object->flags & ObjectFlags::kDisplayChain) {
             // Its place is erased at the next display update, which then frees it.
             freeNow = false;
             if (object->displayChainLink == kChainNone || object->displayChainLink == kChainSkipped) {
                 object->displayChainLink = kChainNone;
-                AddToDisplayChain(object);
+                Hooks().addToDisplayChain(object);
             }
         } else if (sb && (sb->spriteFlags & SpriteFlags::kOwnerDrawn) &&
                    !(sb->spriteState & SpriteState::kCulled) && motion && motion->sprite) {
@@ -151,7 +157,7 @@ void DestroyMarkedObjects(FrameRunState* s) {
             ObjectHeader* object = TableObject(s, number);
             if (object && object->creationId != 0 && object->objectInfo &&
                 object->objectInfo->objectCount == 1)
-                TriggerObjectEvent(s, object, MakeEventCode(object->kind, kLastObjectDestroyedEvent));
+                Hooks().triggerObjectEvent(s, object, MakeEventCode(object->kind, kLastObjectDestroyedEvent));
             DestroyFrameObject(s, number, false);
         }
     }
@@ -228,11 +234,11 @@ intptr_t SelectLoopRoutine(ObjectHeader* object, intptr_t, intptr_t) {
 }
 
 uint32_t RunObjectWithoutHandler(ObjectHeader* object) {
-    return WithChangedFlag(object, uint32_t(CullObject(object)));
+    return WithChangedFlag(object, uint32_t(Hooks().cullObject(object)));
 }
 
 uint32_t RunSpriteObject(ObjectHeader* object) {
-    CullObject(object);
+    Hooks().cullObject(object);
     return WithChangedFlag(object, Handle(object));
 }
 
@@ -290,12 +296,16 @@ void RunFlagRoutines(ObjectHeader* object, const FlagRoutineEntry* table, int mo
         if (table->mask & object->flags) table->routine(object, mode);
 }
 
-const FlagRoutineEntry kDestroyFlagRoutines[] = {{ObjectFlags::kSprite, DeleteObjectSprite},
-                                                 {kFlagRoutinesEnd, nullptr}};
-const FlagRoutineEntry kRemoveSpriteFlagRoutines[] = {{ObjectFlags::kSprite, RemoveObjectSpriteNow},
-                                                      {kFlagRoutinesEnd, nullptr}};
-const FlagRoutineEntry kRecreateSpriteFlagRoutines[] = {{ObjectFlags::kSprite, RecreateObjectSprite},
-                                                        {kFlagRoutinesEnd, nullptr}};
+// The sprite's routines are the display binding's.
+const FlagRoutineEntry kDestroyFlagRoutines[] = {
+    {ObjectFlags::kSprite, [](ObjectHeader* object, int fast) { Hooks().deleteObjectSprite(object, fast); }},
+    {kFlagRoutinesEnd, nullptr}};
+const FlagRoutineEntry kRemoveSpriteFlagRoutines[] = {
+    {ObjectFlags::kSprite, [](ObjectHeader* object, int mode) { Hooks().removeObjectSpriteNow(object, mode); }},
+    {kFlagRoutinesEnd, nullptr}};
+const FlagRoutineEntry kRecreateSpriteFlagRoutines[] = {
+    {ObjectFlags::kSprite, [](ObjectHeader* object, int mode) { Hooks().recreateObjectSprite(object, mode); }},
+    {kFlagRoutinesEnd, nullptr}};
 
 void BroadcastToObjects(FrameRunState* s, KindColumnRoutine (*kindRoutine)(int32_t kind), int extensionEntry,
                         const FlagRoutineEntry* flagRoutines, int mode) {
@@ -353,9 +363,9 @@ intptr_t RedrawFrameDisplay(ObjectHeader* object) {
 int InitAlterableData(ObjectHeader* object, const uint8_t* properties, uint32_t size) {
     AlterableData* data = AlterableDataOf(object);
     if (!data) return 1;
-    data->values = static_cast<ValueRecord*>(std::calloc(kAlterableValueCount, sizeof(ValueRecord)));
+    const bool made = AllocZeroedWithRetry(kAlterableValueCount * sizeof(ValueRecord), &data->values);
     data->alterableFlags = 0;
-    if (!data->values) return 0;
+    if (!made) return 0;
     if (const uint32_t at = PropertyU16(properties, size, ObjectProperty::kAlterableValues); at != 0) {
         const uint32_t count = PropertyU16(properties, size, at);
         for (uint32_t i = 0; i < count && i < uint32_t(kAlterableValueCount); ++i) {

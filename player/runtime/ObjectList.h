@@ -12,6 +12,12 @@
 
 #include <cstdint>
 
+// Values of an object's display-chain link, and of the frame's chain ends when it is empty.
+inline constexpr int16_t kChainLast = -3;
+inline constexpr int16_t kChainSkipped = -2;
+inline constexpr int16_t kChainNone = -1;
+inline constexpr int16_t kChainEmpty = int16_t(0x8000);
+
 // ---- destruction
 
 // fast: 1 at the frame's end and after a failed creation, 0 otherwise. An empty slot, or an

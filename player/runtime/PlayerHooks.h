@@ -1,7 +1,7 @@
 #pragma once
 // What the layers below the shell reach above themselves, in one record: the shell's error boxes
-// and windows, the event engine's host, the frame's pause and the object-list routines behind
-// the plug-ins' object services. The shell fills it once, as the program starts
+// and windows, the event engine's host, the frame's pause, the object-list routines behind
+// the plug-ins' object services, and the display and events the object list reaches. The shell fills it once, as the program starts
 // (player/shell/PlayerHooks.cpp); a lower layer calls through it and never names what is above.
 #include <cstdint>
 #include <string>
@@ -99,11 +99,27 @@ struct ObjectServiceRoutines {
     void (*moveTo)(ObjectHeader* object, int32_t x, int32_t y) = nullptr;
 };
 
+// What the object list asks of the display binding and of the event engine as it runs, takes
+// off and destroys objects (player/display/ObjectDisplay.h and player/events/Evaluation.h say
+// what each does).
+struct ObjectListHooks {
+    void (*removeFromDisplayChain)(ObjectHeader* object) = nullptr;
+    intptr_t (*addToDisplayChain)(ObjectHeader* object) = nullptr;
+    void (*killObjectBackground)(ObjectHeader* object) = nullptr;
+    void (*releaseObjectTransitions)(ObjectHeader* object) = nullptr;
+    intptr_t (*cullObject)(ObjectHeader* object) = nullptr;
+    void (*deleteObjectSprite)(ObjectHeader* object, int fast) = nullptr;
+    void (*removeObjectSpriteNow)(ObjectHeader* object, int mode) = nullptr;
+    void (*recreateObjectSprite)(ObjectHeader* object, int mode) = nullptr;
+    void (*triggerObjectEvent)(FrameRunState* frameRunState, ObjectHeader* object, int32_t code) = nullptr;
+};
+
 struct PlayerHooks {
     ShellHooks shell;
     EventHost events;
     FramePauseRoutines framePause;
     ObjectServiceRoutines objectServices;
+    ObjectListHooks objectList;
 };
 extern PlayerHooks g_playerHooks;
 

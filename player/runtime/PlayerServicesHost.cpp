@@ -13,6 +13,7 @@
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerHooks.h"
 #include "platform/Window.h"
+#include "player/runtime/ScopeGuard.h"
 #include "zrvs2/ZsFile.h"
 
 #include <dlfcn.h>
@@ -28,7 +29,6 @@ namespace {
 PlayerServices g_services{};
 bool g_servicesInstalled = false;
 
-std::vector<std::pair<const AppRecord*, FrameRunState*>> g_frameRunStates;
 std::vector<PlWindow*> g_modelessDialogs;
 bool g_modal = false;
 
@@ -150,21 +150,11 @@ PlayerServices* PlayerServicesFor(AppRecord* app) {
 }
 
 void NoteFrameRunState(AppRecord* app, FrameRunState* frameRunState) {
-    for (auto it = g_frameRunStates.begin(); it != g_frameRunStates.end(); ++it)
-        if (it->first == app) {
-            if (frameRunState)
-                it->second = frameRunState;
-            else
-                g_frameRunStates.erase(it);
-            return;
-        }
-    if (frameRunState) g_frameRunStates.emplace_back(app, frameRunState);
+    if (app) app->frameRunState = frameRunState;
 }
 
 FrameRunState* FrameRunStateOf(const AppRecord* app) {
-    for (auto& [owner, frameRunState] : g_frameRunStates)
-        if (owner == app) return frameRunState;
-    return nullptr;
+    return app ? app->frameRunState : nullptr;
 }
 
 intptr_t GetExtensionUserData(AppRecord* app, const void* module) {
@@ -300,6 +290,8 @@ intptr_t PlayerVersionService() {
 intptr_t GeneralService(PlayerServices*, intptr_t code, intptr_t a, intptr_t b, intptr_t c) {
     switch (code) {
         case GeneralServiceCode::kLayoutDockedWindows: return 1; // no docked windows here
+        // Plain malloc for the memory services: plug-ins free these blocks with the free service
+        // or with their own free, and hand theirs back the same way.
         case GeneralServiceCode::kAllocate:
             return reinterpret_cast<intptr_t>(a >= 0 ? std::malloc(size_t(a)) : nullptr);
         case GeneralServiceCode::kAllocateZeroed:
@@ -335,7 +327,7 @@ void BeginModal() {
     AppRecord* current = g_player.currentApp;
     if (!current) return;
     AppRecord* app = RootApp(current);
-    AppRecord* previous = SetCurrentApp(app);
+    ScopeGuard restoreApp([previous = SetCurrentApp(app)] { SetCurrentApp(previous); });
     if (app->modalNesting++ == 0 && app->state == kAppStateRunning) {
         const FrameRunState* frameRunState = FrameRunStateOf(app);
         if (frameRunState && frameRunState->pauseCount != 0) {
@@ -355,7 +347,6 @@ void BeginModal() {
             }
         }
     }
-    SetCurrentApp(previous);
 }
 
 void EndModal() {
@@ -364,7 +355,7 @@ void EndModal() {
     AppRecord* current = g_player.currentApp;
     if (!current) return;
     AppRecord* app = RootApp(current);
-    AppRecord* previous = SetCurrentApp(app);
+    ScopeGuard restoreApp([previous = SetCurrentApp(app)] { SetCurrentApp(previous); });
     if (app->modalNesting != 0 && --app->modalNesting == 0 && app->state == kAppStateRunning) {
         if (app->stateWord & kAppStatePausedBeforeModal) {
             app->stateWord &= uint16_t(~kAppStatePausedBeforeModal);
@@ -376,5 +367,4 @@ void EndModal() {
             g_playerHooks.framePause.resume(app);
         }
     }
-    SetCurrentApp(previous);
 }

@@ -6,6 +6,8 @@
 #include "platform/Process.h"
 #include "platform/Text.h"
 #include "player/app/FrameLoop.h"
+#include "player/display/ObjectDisplay.h"
+#include "player/events/Evaluation.h"
 #include "player/events/EventStandIns.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
@@ -78,6 +80,17 @@ PlayerHooks ShellPlayerHooks() {
     objects.notifyObjectChanged = [](ObjectHeader* object) { NotifyObjectChanged(object); };
     objects.markObjectForDestroy = MarkObjectForDestroy;
     objects.requestRedraw = [](FrameRunState* frameRunState) { RequestRedraw(frameRunState, true); };
+
+    ObjectListHooks& list = hooks.objectList;
+    list.removeFromDisplayChain = RemoveFromDisplayChain;
+    list.addToDisplayChain = AddToDisplayChain;
+    list.killObjectBackground = KillObjectBackground;
+    list.releaseObjectTransitions = ReleaseObjectTransitions;
+    list.cullObject = CullObject;
+    list.deleteObjectSprite = DeleteObjectSprite;
+    list.removeObjectSpriteNow = RemoveObjectSpriteNow;
+    list.recreateObjectSprite = RecreateObjectSprite;
+    list.triggerObjectEvent = TriggerObjectEvent;
     return hooks;
 }
 

@@ -19,6 +19,7 @@
 #include "player/shell/ErrorBox.h"
 #include "player/shell/MainWindow.h"
 #include "player/shell/WindowClasses.h"
+#include "player/sound/SoundPlayback.h"
 #include "zrvs2/ZsSound.h"
 
 #include <cstring>
@@ -58,6 +59,7 @@ void ShutdownPlayer() {
         ZsSoundStop(g_player.instance, kZsSoundTypeSample, 0);
     }
     StandInFreeFilterManagers();
+    FreeSoundFilterManager();
     CloseMainWindow(); // frees the instance and the palette too
     FreeAppList();
     // The classes go once no window of theirs is left.
@@ -129,6 +131,8 @@ int PlayerMain(std::string_view commandLine) {
         return kExitStartFailed;
     }
     StandInInitFilterManagers();
+    SetSampleDeviceOption(!line.noDeviceSoundOption);
+    InitSoundFilterManager(g_player.pluginFolder);
     if (!StartApplication(app)) {
         FreeApplication(app);
         ShutdownPlayer();

@@ -3,6 +3,7 @@
 #include "player/runtime/ObjectDefinition.h"
 #include "extension-interface/ExtensionEditHeader.h"
 #include "extension-interface/ExtensionEntry.h"
+#include "player/display/ResourceBanks.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ErrorCodes.h"

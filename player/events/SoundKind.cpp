@@ -1,0 +1,279 @@
+// Conditions, actions and expressions of the sound kind, in code order; a routine's place in its
+// array is the code stored programs use. Each one reads its parameters and hands them to the
+// sound playback (player/sound/SoundPlayback.h), which gates them with the sound switches.
+#include "player/events/Expression.h"
+#include "player/events/RoutineTables.h"
+#include "player/sound/SoundPlayback.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+constexpr int kChannels = 32;
+
+const EventParameter kNoParameter = {int16_t(kParameterHeadSize), 0};
+
+EventParameter* Param(EventElement* element, int index) {
+    if (index >= ParameterCount(element)) return const_cast<EventParameter*>(&kNoParameter);
+    EventParameter* parameter = FirstParameter(element);
+    for (int i = 0; i < index; ++i) parameter = NextParameter(parameter);
+    return parameter;
+}
+
+// The sound parameter: the sample's or music's bank number, then an option word whose bit 0
+// becomes play flag 0x02.
+uint16_t SoundOf(EventElement* e) {
+    return ParameterU16(Param(e, 0), 0);
+}
+uint32_t OptionOf(EventElement* e) {
+    return (ParameterU16(Param(e, 0), 2) & 1) ? kPlayOption : 0;
+}
+int32_t IntParam(FrameRunState* f, EventElement* e, int index) {
+    return ReadIntParameter(f, Param(e, index));
+}
+// A loop count; a negative one plays once (0 would play for ever).
+uint32_t LoopsParam(FrameRunState* f, EventElement* e, int index) {
+    const int32_t n = IntParam(f, e, index);
+    return n < 0 ? 1u : uint32_t(n);
+}
+bool ValidChannel(int32_t channel) {
+    return channel >= 1 && channel <= kChannels;
+}
+// A file name: text stored in the event (a text that runs past its parameter reads as empty),
+// else a string expression.
+const char* FileParam(FrameRunState* f, EventElement* e, int index) {
+    EventParameter* p = Param(e, index);
+    if (p->type != ParameterType::kFileName && p->type != ParameterType::kFileNameB) return ReadStringParameter(f, p);
+    const char* text = reinterpret_cast<const char*>(ParameterData(p));
+    return ParameterDataSize(p) && std::memchr(text, 0, ParameterDataSize(p)) ? text : kEmptyText;
+}
+
+int Answer(EventCondition* c, bool holds) {
+    return holds ? ConditionTrue(c) : ConditionFalse(c);
+}
+
+// ---- conditions
+
+int SampleNotPlaying(FrameRunState*, EventCondition* c, intptr_t) {
+    return Answer(c, IsSamplePlaying(SoundOf(c)) <= 0);
+}
+int MusicNotPlaying(FrameRunState*, EventCondition* c, intptr_t) {
+    return Answer(c, IsMusicPlaying(SoundOf(c)) <= 0);
+}
+int NoSamplePlaying(FrameRunState*, EventCondition* c, intptr_t) {
+    const int state = GetSoundPlayState();
+    return Answer(c, (state & 0x10000) || !(state & 1));
+}
+int NoMusicPlaying(FrameRunState*, EventCondition* c, intptr_t) {
+    const int state = GetSoundPlayState();
+    return Answer(c, (state & 0x20000) || !(state & 2));
+}
+// Passes once, in the first evaluation after the sample stopped: the state word in the second
+// parameter's data remembers whether it was seen playing.
+int SampleFinished(FrameRunState*, EventCondition* c, intptr_t) {
+    EventParameter* p = Param(c, 1);
+    if (p == &kNoParameter || ParameterDataSize(p) < 2) return ConditionFalse(c);
+    uint8_t* state = ParameterData(p);
+    const int playing = IsSamplePlaying(SoundOf(c));
+    if (LoadU16(state) == 1) {
+        if (playing != 0) return ConditionFalse(c);
+        StoreU16(state, 0);
+        return ConditionTrue(c);
+    }
+    if (playing != 0) StoreU16(state, 1);
+    return ConditionFalse(c);
+}
+int SamplePaused(FrameRunState*, EventCondition* c, intptr_t) {
+    return Answer(c, IsSamplePaused(SoundOf(c)) != 0);
+}
+int MusicPaused(FrameRunState*, EventCondition* c, intptr_t) {
+    return Answer(c, IsMusicPaused(0) != 0);
+}
+int ChannelNotPlaying(FrameRunState* f, EventCondition* c, intptr_t) {
+    const int32_t channel = IntParam(f, c, 0);
+    return Answer(c, !ValidChannel(channel) || IsChannelPlaying(channel) <= 0);
+}
+int ChannelPaused(FrameRunState* f, EventCondition* c, intptr_t) {
+    const int32_t channel = IntParam(f, c, 0);
+    return Answer(c, ValidChannel(channel) && IsChannelPaused(channel) != 0);
+}
+
+// ---- actions
+
+void PlaySampleAction(FrameRunState*, EventAction* a) {
+    PlaySample(SoundRef::Bank(SoundOf(a)), OptionOf(a), 0, 0);
+}
+void StopAllSamples(FrameRunState*, EventAction*) {
+    StopSample(0);
+}
+void PlayMusicAction(FrameRunState*, EventAction* a) {
+    PlayMusic(SoundRef::Bank(SoundOf(a)), OptionOf(a), 0);
+}
+void StopAllMusic(FrameRunState*, EventAction*) {
+    StopMusic(0);
+}
+void PlaySampleLoops(FrameRunState* f, EventAction* a) {
+    PlaySample(SoundRef::Bank(SoundOf(a)), kPlayLoops | OptionOf(a), LoopsParam(f, a, 1), 0);
+}
+void PlayMusicLoops(FrameRunState* f, EventAction* a) {
+    PlayMusic(SoundRef::Bank(SoundOf(a)), kPlayLoops | OptionOf(a), LoopsParam(f, a, 1));
+}
+void StopSampleAction(FrameRunState*, EventAction* a) {
+    if (SoundOf(a)) StopSample(SoundOf(a)); // a missing sample is not "every sample"
+}
+void PauseSampleAction(FrameRunState*, EventAction* a) {
+    if (SoundOf(a)) PauseSample(SoundOf(a));
+}
+void ResumeSampleAction(FrameRunState*, EventAction* a) {
+    if (SoundOf(a)) ResumeSample(SoundOf(a));
+}
+void PauseMusicAction(FrameRunState*, EventAction*) {
+    PauseMusic(0);
+}
+void ResumeMusicAction(FrameRunState*, EventAction*) {
+    ResumeMusic(0);
+}
+void PlaySampleOnChannel(FrameRunState* f, EventAction* a) {
+    const int32_t channel = IntParam(f, a, 1);
+    if (ValidChannel(channel)) PlaySample(SoundRef::Bank(SoundOf(a)), OptionOf(a), 0, channel);
+}
+void PlaySampleOnChannelLoops(FrameRunState* f, EventAction* a) {
+    const int32_t channel = IntParam(f, a, 1);
+    if (ValidChannel(channel))
+        PlaySample(SoundRef::Bank(SoundOf(a)), kPlayLoops | OptionOf(a), LoopsParam(f, a, 2), channel);
+}
+
+// An action on the channel of its first parameter, with the second parameter's value.
+template <void (*Operation)(int)> void OnChannel(FrameRunState* f, EventAction* a) {
+    const int32_t channel = IntParam(f, a, 0);
+    if (ValidChannel(channel)) Operation(channel);
+}
+template <void (*Operation)(int, int)> void OnChannelValue(FrameRunState* f, EventAction* a) {
+    const int32_t channel = IntParam(f, a, 0);
+    if (ValidChannel(channel)) Operation(channel, IntParam(f, a, 1));
+}
+template <void (*Operation)(int, int)> void OnSampleValue(FrameRunState* f, EventAction* a) {
+    if (SoundOf(a)) Operation(SoundOf(a), IntParam(f, a, 1));
+}
+template <void (*Operation)(int)> void WithValue(FrameRunState* f, EventAction* a) {
+    Operation(IntParam(f, a, 0));
+}
+void LockChannel(int channel) {
+    SetChannelLock(channel, 1);
+}
+void UnlockChannel(int channel) {
+    SetChannelLock(channel, 0);
+}
+void PauseAllSamples(FrameRunState*, EventAction*) {
+    PauseSample(0);
+}
+void ResumeAllSamples(FrameRunState*, EventAction*) {
+    ResumeSample(0);
+}
+void PlayMusicFile(FrameRunState* f, EventAction* a) {
+    PlayMusic(SoundRef::File(FileParam(f, a, 0)), kPlayMusicFile, 0);
+}
+void PlayMusicFileLoops(FrameRunState* f, EventAction* a) {
+    PlayMusic(SoundRef::File(FileParam(f, a, 0)), kPlayMusicFile | kPlayLoops, LoopsParam(f, a, 1));
+}
+void PlaySampleFile(FrameRunState* f, EventAction* a) {
+    const int32_t channel = IntParam(f, a, 1);
+    if (ValidChannel(channel)) PlaySample(SoundRef::File(FileParam(f, a, 0)), kPlaySampleFile, 0, channel);
+}
+void PlaySampleFileLoops(FrameRunState* f, EventAction* a) {
+    const int32_t channel = IntParam(f, a, 1);
+    if (ValidChannel(channel))
+        PlaySample(SoundRef::File(FileParam(f, a, 0)), kPlaySampleFile | kPlayLoops, LoopsParam(f, a, 2), channel);
+}
+
+// ---- expressions
+
+void SetResult(FrameRunState* f, int32_t v) {
+    *CurrentValue(f) = IntegerValue(v);
+}
+// Of a sample named by the text argument; 0 for a name no sample has.
+template <int (*Get)(int)> void OfSampleByName(FrameRunState* f) {
+    StepPastToken(f);
+    const int sound = FindSampleByName(ReadNextString(f));
+    SetResult(f, sound ? Get(sound) : 0);
+}
+// Of the channel of the integer argument; 0 outside 1..32.
+template <int (*Get)(int)> void OfChannel(FrameRunState* f) {
+    StepPastToken(f);
+    const int32_t channel = ReadNextInt(f);
+    SetResult(f, ValidChannel(channel) ? Get(channel) : 0);
+}
+template <int (*Get)()> void Main(FrameRunState* f) {
+    SetResult(f, Get());
+}
+
+const ConditionRow kConditions[] = {
+    {SampleNotPlaying, SampleNotPlaying},   // -1
+    {MusicNotPlaying, MusicNotPlaying},     // -2
+    {NoSamplePlaying, NoSamplePlaying},     // -3
+    {NoMusicPlaying, NoMusicPlaying},       // -4
+    {SampleFinished, SampleFinished},       // -5
+    {SamplePaused, SamplePaused},           // -6
+    {MusicPaused, MusicPaused},             // -7
+    {ChannelNotPlaying, ChannelNotPlaying}, // -8
+    {ChannelPaused, ChannelPaused},         // -9
+};
+const EventActionRoutine kActions[] = {
+    PlaySampleAction,                         // 0
+    StopAllSamples,                           // 1
+    PlayMusicAction,                          // 2
+    StopAllMusic,                             // 3
+    PlaySampleLoops,                          // 4
+    PlayMusicLoops,                           // 5
+    StopSampleAction,                         // 6
+    PauseSampleAction,                        // 7
+    ResumeSampleAction,                       // 8
+    PauseMusicAction,                         // 9
+    ResumeMusicAction,                        // 10
+    PlaySampleOnChannel,                      // 11
+    PlaySampleOnChannelLoops,                 // 12
+    OnChannel<PauseChannel>,                  // 13
+    OnChannel<ResumeChannel>,                 // 14
+    OnChannel<StopChannel>,                   // 15
+    OnChannelValue<SetChannelPosition>,       // 16
+    OnChannelValue<SetChannelVolume>,         // 17
+    OnChannelValue<SetChannelPan>,            // 18
+    OnSampleValue<SetSamplePosition>,         // 19
+    WithValue<SetMainVolume>,                 // 20
+    OnSampleValue<SetSampleVolume>,           // 21
+    WithValue<SetMainPan>,                    // 22
+    OnSampleValue<SetSamplePan>,              // 23
+    PauseAllSamples,                          // 24
+    ResumeAllSamples,                         // 25
+    PlayMusicFile,                            // 26
+    PlayMusicFileLoops,                       // 27
+    PlaySampleFile,                           // 28
+    PlaySampleFileLoops,                      // 29
+    OnChannel<LockChannel>,                   // 30
+    OnChannel<UnlockChannel>,                 // 31
+    OnChannelValue<SetChannelFrequency>,      // 32
+    OnSampleValue<SetSampleFrequency>,        // 33
+};
+const EventExpressionRoutine kExpressions[] = {
+    Main<GetMainVolume>,                   // 0
+    OfSampleByName<GetSampleVolume>,       // 1
+    OfChannel<GetChannelVolume>,           // 2
+    Main<GetMainPan>,                      // 3
+    OfSampleByName<GetSamplePan>,          // 4
+    OfChannel<GetChannelPan>,              // 5
+    OfSampleByName<GetSamplePosition>,     // 6
+    OfChannel<GetChannelPosition>,         // 7
+    OfSampleByName<GetSampleDuration>,     // 8
+    OfChannel<GetChannelDuration>,         // 9
+    OfSampleByName<GetSampleFrequency>,    // 10
+    OfChannel<GetChannelFrequency>,        // 11
+};
+
+static_assert(std::size(kConditions) == kSystemKindCounts[1].conditions);
+static_assert(std::size(kActions) == kSystemKindCounts[1].actions);
+static_assert(std::size(kExpressions) == kSystemKindCounts[1].expressions);
+
+} // namespace
+
+const KindRoutines kSoundKindRoutines = {kConditions, kActions, kExpressions, kSystemKindCounts[1]};

@@ -1,0 +1,368 @@
+// The RTF reader: text, escapes, code pages, groups, tables and formats, and hostile input.
+#include "tests/richtext/RichTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+struct TextCase {
+    const char* what;
+    std::string rtf;
+    Texts paragraphs;
+};
+
+const TextCase kTextCases[] = {
+    {"a word without a paragraph mark", "{\\rtf1 Hello}", {"Hello"}},
+    {"\\par adds the mark", "{\\rtf1 Hello\\par}", {"Hello\n"}},
+    {"the space after a control word is its delimiter", "{\\rtf1 \\b bold\\b0  x}", {"bold x"}},
+    {"the space after an escaped byte is text", "{\\rtf1 a\\'e9 b}", {"a\xe9 b"}},
+    {"line ends after an escaped byte are not text", "{\\rtf1 a\\'e9\r\nb}", {"a\xe9" "b"}},
+    {"escaped braces and backslash keep the space after them", "{\\rtf1 \\{ x\\} \\\\}", {"{ x} \\"}},
+    {"a backslash ending a line ends the paragraph", "{\\rtf1 one\\\ntwo\\\r\nthree}", {"one\n", "two\n", "three"}},
+    {"no-break space, optional hyphen, no-break hyphen", "{\\rtf1 a\\~b\\-c\\_d}", {"a\xa0" "bc-d"}},
+    {"typographic words", "{\\rtf1 \\lquote a\\rquote \\ldblquote b\\rdblquote \\emdash\\endash\\bullet}",
+     {"'a'\"b\"\x97\x96\x95"}},
+    {"tab, cell and line", "{\\rtf1 a\\tab b\\cell c\\line d}", {"a\tb\tc\nd"}},
+    {"\\u in Windows-1252 takes the place of its stand-in", "{\\rtf1 \\u8364?x\\u233 ?}", {"\x80x\xe9"}},
+    {"\\u outside Windows-1252 keeps its stand-in", "{\\rtf1 \\u1046?x}", {"?x"}},
+    {"\\uc2 skips two stand-ins", "{\\rtf1\\uc2 \\u8364??x}", {"\x80x"}},
+    {"a negative \\u is the 16-bit number", "{\\rtf1 \\u-3913 ?}", {"?"}},
+    {"\\ansicpg1250 bytes that Windows-1252 has", "{\\rtf1\\ansi\\ansicpg1250 \\'8a\\'e9}", {"\x8a\xe9"}},
+    {"\\ansicpg1250 bytes that Windows-1252 lacks", "{\\rtf1\\ansi\\ansicpg1250 \\'b9}", {"?"}},
+    {"\\ansicpg1251 raw 8-bit bytes", "{\\rtf1\\ansi\\ansicpg1251 \xc0}", {"?"}},
+    {"\\pc bytes are the OEM code page", "{\\rtf1\\pc \x82\\'82}", {"\xe9\xe9"}},
+    {"\\pca bytes are the multilingual OEM code page", "{\\rtf1\\pca \x9b}", {"\xf8"}},
+    {"\\mac bytes are Mac Roman", "{\\rtf1\\mac \\'8e}", {"\xe9"}},
+    {"byte 255 is a character, not the end", "{\\rtf1 a\xff" "b}", {"a\xff" "b"}},
+    {"an escape without two hex digits is left as text", "{\\rtf1 \\'zz\\'4}", {"zz4"}},
+    {"an escape cut by the end of the text", "{\\rtf1 x\\'4", {"x4"}},
+    {"a text token longer than 256 bytes", "{\\rtf1 " + std::string(600, 'a') + "}", {std::string(600, 'a')}},
+    {"text after the document's closing brace is not read", "{\\rtf1 a}}}b{c}", {"a"}},
+    {"a truncated text keeps what stood before", "{\\rtf1 {\\b abc", {"abc"}},
+    {"destinations are skipped", "{\\rtf1 {\\*\\generator x;}{\\info{\\title t}}a{\\footnote f}b{\\pict 0a}c}",
+     {"abc"}},
+    {"\\bin data is passed over", "{\\rtf1 {\\*\\blip\\bin4 }}{x}a}", {"a"}},
+    {"\\row ends a paragraph", "{\\rtf1\\trowd\\cellx1000\\intbl A\\cell\\row B}", {"A\t\n", "B"}},
+    {"a semicolon in the body is text", "{\\rtf1 a;b}", {"a;b"}},
+    {"NUL, CR and LF bytes are dropped", std::string("{\\rtf1 a\0b\r\nc}", 14), {"abc"}},
+};
+
+TEST(RtfReader, ReadsTextsAndEscapes) {
+    for (const TextCase& c : kTextCases) {
+        int result = 0;
+        DocumentPtr d = LoadRtfText(c.rtf, &result);
+        EXPECT_EQ(result, 1) << c.what;
+        EXPECT_EQ(ParagraphTexts(d.get()), c.paragraphs) << c.what;
+        EXPECT_EQ(BrokenInvariant(d.get()), "") << c.what;
+    }
+}
+
+TEST(RtfReader, RefusesWhatIsNotRtf) {
+    const std::string kNotRtf[] = {"", "hello", "{\\rtfx1 a}", "{ \\foo1 a}", "\\rtf1 a", "{{\\rtf1 a}}"};
+    for (const std::string& text : kNotRtf) {
+        int result = -1;
+        DocumentPtr d = LoadRtfText(text, &result);
+        EXPECT_EQ(result, 0) << text;
+        EXPECT_TRUE(ParagraphTexts(d.get()).empty()) << text;
+    }
+    // \rtf and then anything is RTF.
+    for (const char* text : {"{\\rtf", "{\\rtf1", "{\\rtf1 \\'"}) {
+        int result = 0;
+        LoadRtfText(text, &result);
+        EXPECT_EQ(result, 1) << text;
+    }
+}
+
+TEST(RtfReader, MarkHasItsOwnRun) {
+    DocumentPtr d = LoadRtfText("{\\rtf1 Hello\\par}");
+    const RichParagraph& p = Para(d.get(), 0);
+    ASSERT_EQ(p.runs.size(), 2u);
+    EXPECT_EQ(p.runs[1].start, 5);
+    EXPECT_EQ(p.runs[1].length, 1);
+    EXPECT_TRUE(p.runs[1].format.flags & kRunParagraphMark);
+    EXPECT_FALSE(p.runs[0].format.flags & kRunParagraphMark);
+}
+
+TEST(RtfReader, LongTextJoinsOneRun) {
+    DocumentPtr d = LoadRtfText("{\\rtf1 \\b " + std::string(1000, 'x') + "}");
+    EXPECT_EQ(Para(d.get(), 0).runs.size(), 1u);
+}
+
+TEST(RtfReader, ParagraphTextIsBounded) {
+    DocumentPtr d = LoadRtfText("{\\rtf1 " + std::string(40000, 'a') + "\\b " + std::string(100, 'b') + "\\par}");
+    ASSERT_EQ(ParagraphTexts(d.get()).size(), 1u);
+    EXPECT_EQ(Para(d.get(), 0).text.size(), static_cast<size_t>(kRichMaxTextLength));
+    EXPECT_EQ(BrokenInvariant(d.get()), "");
+}
+
+// Format words: what each does to the run that follows.
+struct FormatCase {
+    const char* what;
+    std::string body;
+    uint32_t setFlags, clearFlags;
+};
+
+const FormatCase kFormatCases[] = {
+    {"\\b turns bold on", "\\b x", kRunBold, 0},
+    {"\\b1 turns bold on", "\\b1 x", kRunBold, 0},
+    {"\\b0 turns bold off", "\\b\\b0 x", 0, kRunBold},
+    {"\\i italic", "\\i x", kRunItalic, 0},
+    {"\\ul underline", "\\ul x", kRunUnderline, 0},
+    {"\\uldb underline", "\\uldb x", kRunUnderline, 0},
+    {"\\ulnone clears underline", "\\ul\\ulnone x", 0, kRunUnderline},
+    {"\\strike", "\\strike x", kRunStrike, 0},
+    {"\\v hidden", "\\v x", kRunHidden, 0},
+    {"\\caps", "\\caps X", kRunCaps, 0},
+    {"\\scaps", "\\scaps X", kRunSmallCaps, 0},
+    {"\\outl", "\\outl x", kRunOutline, 0},
+    {"own hatch word", "\\hatch x", kRunHatch, 0},
+    {"own marker word", "\\marker x", kRunMarker, 0},
+    {"own inverse word", "\\cinverse x", kRunInverse, 0},
+    {"\\plain clears everything", "\\b\\i\\ul\\plain x", 0, kRunBold | kRunItalic | kRunUnderline},
+    {"a group's format ends with it", "{\\b y}x", 0, kRunBold},
+    // Words that share a listed word's key are not that word.
+    {"\\ab is not \\b", "\\ab x", 0, kRunBold},
+    {"\\ai is not \\i", "\\ai x", 0, kRunItalic},
+    {"\\aul is not \\ul", "\\aul x", 0, kRunUnderline},
+    {"\\c is not \\b", "\\c x", 0, kRunBold},
+    {"\\astrike is not \\strike", "\\astrike x", 0, kRunStrike},
+    {"\\av is not \\v", "\\av x", 0, kRunHidden},
+    {"\\acaps is not \\caps", "\\acaps X", 0, kRunCaps},
+    // A picture's group does not keep a state of its own after it.
+    {"the state after a picture is the group's", "{\\b {\\pict 01}x}y", 0, kRunBold},
+};
+
+TEST(RtfReader, AppliesFormatWordsByName) {
+    for (const FormatCase& c : kFormatCases) {
+        DocumentPtr d = LoadRtfText("{\\rtf1 " + c.body + "}");
+        const std::string needle(1, c.body.back());
+        const CharFormat* f = FormatOf(d.get(), needle);
+        ASSERT_NE(f, nullptr) << c.what;
+        EXPECT_EQ(f->flags & c.setFlags, c.setFlags) << c.what;
+        EXPECT_EQ(f->flags & c.clearFlags, 0u) << c.what;
+    }
+}
+
+TEST(RtfReader, KeysOfListedWords) {
+    // The key rule itself, for the words the system's own documents are known to use.
+    const std::pair<const char*, int32_t> kKeys[] = {
+        {"\\b", 1},        {"\\fs", 51},        {"\\qc", 114},          {"\\pc", 113},
+        {"\\*", 134},      {"\\sp", 134},       {"\\plain", 323855},    {"\\colortbl", 11545913},
+        {"\\fonttbl", 26651708}, {"\\stylesheet", 73622042}, {"\\highlight", 32396899},
+        {"\\outlcolor", 58485916}, {"\\hatch", 155642}, {"\\hatchcolor", 30505853}, {"\\marker", 3252657},
+        {"\\cinverse", 9980455}, {"\\ab", 1}, {"\\afs", 51},
+    };
+    for (const auto& [word, key] : kKeys) EXPECT_EQ(HashRtfKeyword(word), key) << word;
+}
+
+TEST(RtfReader, SizesIndentsAndNumbersAreBounded) {
+    struct Case {
+        const char* what;
+        std::string body;
+        int size;
+        int leftIndent;
+    };
+    const Case kCases[] = {
+        {"\\fs sets the size", "\\fs40 x", 40, 0},
+        {"\\fs without a number is the default", "\\fs x", 24, 0},
+        {"a huge \\fs is bounded", "\\fs99999999999 x", 2000, 0},
+        {"a 16-bit wrap does not make a small size", "\\fs65560 x", 2000, 0},
+        {"\\afs is not \\fs", "\\afs40 x", 24, 0},
+        {"\\li sets the left indent", "\\li720 x", 24, 720},
+        {"a huge \\li is bounded", "\\li9999999 x", 24, 32767},
+        {"a negative \\li", "\\li-200 x", 24, -200},
+    };
+    for (const Case& c : kCases) {
+        DocumentPtr d = LoadRtfText("{\\rtf1 " + c.body + "}");
+        ASSERT_EQ(ParagraphTexts(d.get()).size(), 1u) << c.what;
+        EXPECT_EQ(FormatOf(d.get(), "x")->size, c.size) << c.what;
+        EXPECT_EQ(Para(d.get(), 0).format.leftIndent, c.leftIndent) << c.what;
+    }
+}
+
+TEST(RtfReader, AlignmentWords) {
+    const std::pair<const char*, int> kCases[] = {
+        {"\\qc", 2}, {"\\qd", 2}, {"\\qj", 3}, {"\\qr", 1}, {"\\qr\\ql", 0}, {"\\pc", 0}, {"\\qr\\pard", 0}};
+    for (const auto& [word, alignment] : kCases) {
+        DocumentPtr d = LoadRtfText(std::string("{\\rtf1 ") + word + " x}");
+        EXPECT_EQ(Para(d.get(), 0).format.alignment, alignment) << word;
+    }
+}
+
+TEST(RtfReader, FontTables) {
+    struct Case {
+        const char* what;
+        std::string table;
+        std::vector<std::pair<int, std::string>> fonts; // RTF number, face
+    };
+    const Case kCases[] = {
+        {"entries in groups", "{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}",
+         {{0, "Arial"}, {1, "Times New Roman"}}},
+        {"entries without groups", "{\\fonttbl\\f0\\fswiss Arial;\\f1\\froman Courier New;}",
+         {{0, "Arial"}, {1, "Courier New"}}},
+        {"one entry without a group", "{\\fonttbl\\f0\\fnil Arial;}", {{0, "Arial"}}},
+        {"Times Roman is Times New Roman", "{\\fonttbl{\\f2 Times Roman;}}", {{2, "Times New Roman"}}},
+        {"panose and alternative names are not the face",
+         "{\\fonttbl{\\f0\\froman\\fprq2{\\*\\panose 02020603050405020304}Liberation Serif{\\*\\falt Times New "
+         "Roman};}}",
+         {{0, "Liberation Serif"}}},
+        {"a name cut to 31 characters", "{\\fonttbl{\\f0 " + std::string(40, 'n') + ";}}", {{0, std::string(31, 'n')}}},
+    };
+    for (const Case& c : kCases) {
+        DocumentPtr d = LoadRtfText("{\\rtf1" + c.table + "x}");
+        const auto& names = d->tables.fontNames;
+        ASSERT_EQ(names.size(), c.fonts.size()) << c.what;
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(names[i].rtfNumber, c.fonts[i].first) << c.what;
+            EXPECT_EQ(std::string(names[i].faceName), c.fonts[i].second) << c.what;
+        }
+        EXPECT_EQ(ParagraphTexts(d.get()), Texts{"x"}) << c.what;
+    }
+    // Families and the default font.
+    DocumentPtr d = LoadRtfText("{\\rtf1\\deff1{\\fonttbl{\\f0\\froman A;}{\\f1\\fswiss B;}}x\\plain y\\f0 z}");
+    EXPECT_EQ(d->tables.fontNames[0].family, 0x10);
+    EXPECT_EQ(d->tables.fontNames[1].family, 0x20);
+    EXPECT_EQ(FormatOf(d.get(), "x")->font, 1);
+    EXPECT_EQ(FormatOf(d.get(), "y")->font, 1);
+    EXPECT_EQ(FormatOf(d.get(), "z")->font, 0);
+    // \af names the font of other scripts, not this one.
+    d = LoadRtfText("{\\rtf1{\\fonttbl{\\f0 A;}{\\f1 B;}}\\f0\\af1 x}");
+    EXPECT_EQ(FormatOf(d.get(), "x")->font, 0);
+}
+
+TEST(RtfReader, ColourTables) {
+    DocumentPtr d = LoadRtfText(
+        "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;\\red255\\green0\\blue0;}"
+        "\\cf1 a\\cf2 b\\cf3 c\\cf0 d\\cf9 e\\highlight2 f\\cb0 g}");
+    const auto colourOf = [&](const char* t) {
+        const CharFormat* f = FormatOf(d.get(), t);
+        return (f->flags & kRunTextColour) ? ColourAt(d.get(), f->textColour) : -2;
+    };
+    EXPECT_EQ(colourOf("a"), 0x020000FF);
+    EXPECT_EQ(colourOf("b"), 0x02FF0000);
+    EXPECT_EQ(colourOf("c"), 0x020000FF) << "a colour listed twice keeps both its numbers";
+    EXPECT_EQ(colourOf("d"), -2) << "\\cf0 is the default colour";
+    EXPECT_EQ(colourOf("e"), -2) << "a number beyond the table is the default colour";
+    const CharFormat* f = FormatOf(d.get(), "f");
+    EXPECT_TRUE(f->flags & kRunBackColour);
+    EXPECT_EQ(ColourAt(d.get(), f->backColour), 0x02FF0000);
+    EXPECT_FALSE(FormatOf(d.get(), "g")->flags & kRunBackColour);
+    // Colour words before any table, and own colour words.
+    d = LoadRtfText("{\\rtf1\\cf3 a{\\colortbl;\\red0\\green255\\blue0;}\\outl\\outlcolor1\\hatch\\hatchcolor1 b}");
+    EXPECT_FALSE(FormatOf(d.get(), "a")->flags & kRunTextColour);
+    EXPECT_EQ(ColourAt(d.get(), FormatOf(d.get(), "b")->outlineColour), 0x0200FF00);
+    EXPECT_EQ(ColourAt(d.get(), FormatOf(d.get(), "b")->hatchColour), 0x0200FF00);
+}
+
+TEST(RtfReader, TabStops) {
+    std::string twelve;
+    for (int i = 1; i <= 12; ++i) twelve += "\\tx" + std::to_string(i * 100);
+    struct Case {
+        const char* what;
+        std::string words;
+        int count;
+        std::vector<std::pair<int, int>> stops; // first stops: kind, position
+    };
+    const Case kCases[] = {
+        {"defaults", "", 0, {{0, 720}, {0, 1440}}},
+        {"a stop and the default after it", "\\tqr\\tx1000", 1, {{1, 1000}, {0, 1720}}},
+        {"\\deftab", "\\deftab360\\pard", 0, {{0, 360}, {0, 720}}},
+        {"\\deftab0 keeps the width", "\\deftab0\\pard", 0, {{0, 720}, {0, 1440}}},
+        {"twelve stops and a kind after them", twelve + "\\tqc\\tqdec\\tx5000", 12, {{0, 100}, {0, 200}}},
+    };
+    for (const Case& c : kCases) {
+        DocumentPtr d = LoadRtfText("{\\rtf1" + c.words + " x}");
+        const TabBlock& t = Para(d.get(), 0).format.tabs;
+        EXPECT_EQ(t.count, c.count) << c.what;
+        for (size_t i = 0; i < c.stops.size(); ++i) {
+            EXPECT_EQ(t.stops[i].kind, c.stops[i].first) << c.what;
+            EXPECT_EQ(t.stops[i].position, c.stops[i].second) << c.what;
+        }
+    }
+}
+
+TEST(RtfReader, Stylesheets) {
+    const std::string sheet = "{\\stylesheet{\\s0 Normal;}{\\*\\cs10 Default Paragraph Font;}{\\cs1\\i Emphasis;}"
+                              "{\\s1\\qc\\li200\\b\\fs40 Heading;}{\\s2\\qr\\i Quote;}}";
+    DocumentPtr d = LoadRtfText("{\\rtf1" + sheet + "\\s1 a\\par\\pard\\plain\\s2 b\\par\\pard\\plain\\s1\\fs20 c}");
+    const RichParagraph& a = Para(d.get(), 0);
+    EXPECT_EQ(a.format.alignment, 2);
+    EXPECT_EQ(a.format.leftIndent, 200);
+    EXPECT_EQ(FormatOf(d.get(), "a")->size, 40);
+    EXPECT_TRUE(FormatOf(d.get(), "a")->flags & kRunBold);
+    EXPECT_EQ(Para(d.get(), 1).format.alignment, 1);
+    EXPECT_EQ(FormatOf(d.get(), "b")->size, 24) << "a style without a size leaves the size";
+    EXPECT_TRUE(FormatOf(d.get(), "b")->flags & kRunItalic);
+    EXPECT_EQ(FormatOf(d.get(), "c")->size, 20);
+}
+
+TEST(RtfReader, TablesEndWithTheirRow) {
+    DocumentPtr d = LoadRtfText(
+        "{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\qc A\\cell B\\cell\\row\\pard\\qr after\\par}");
+    ASSERT_EQ(ParagraphTexts(d.get()), (Texts{"A\tB\t\n", "after\n"}));
+    EXPECT_EQ(Para(d.get(), 0).format.tabs.count, 2);
+    EXPECT_EQ(Para(d.get(), 0).format.tabs.stops[0].position, 1000);
+    EXPECT_EQ(Para(d.get(), 0).format.alignment, 0) << "cells are not aligned";
+    EXPECT_EQ(Para(d.get(), 1).format.alignment, 1) << "the text after the table is";
+    EXPECT_EQ(Para(d.get(), 1).format.tabs.count, 0);
+}
+
+TEST(RtfReader, DefaultTemplate) {
+    const std::string kTemplate =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}{\\*\\generator "
+        "Msftedit 5.41.15.1507;}\\viewkind4\\uc1\\pard\\f0\\fs20\\par}";
+    ASSERT_EQ(kTemplate.size(), 149u);
+    int result = 0;
+    DocumentPtr d = LoadRtfText(kTemplate, &result);
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(d->groups.size(), 1u);
+    ASSERT_EQ(ParagraphTexts(d.get()), Texts{"\n"});
+    const CharFormat* f = FormatOf(d.get(), "\n");
+    EXPECT_EQ(std::string(FontNameAt(d.get(), f->font).faceName), "Arial");
+    EXPECT_EQ(FontNameAt(d.get(), f->font).family, 0x20);
+    EXPECT_EQ(f->size, 20);
+}
+
+TEST(RtfReader, HostileInputStaysBounded) {
+    struct Case {
+        const char* what;
+        std::string rtf;
+    };
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 7919) & 0xFF));
+    const Case kCases[] = {
+        {"deep nesting", "{\\rtf1 " + std::string(100000, '{') + "x" + std::string(100000, '}') + "y}"},
+        {"deep nesting never closed", "{\\rtf1 " + std::string(100000, '{') + "x"},
+        {"many closing braces", "{\\rtf1 x" + std::string(10000, '}')},
+        {"huge numbers", "{\\rtf1\\fs99999999999999999999\\li-99999999999999\\tx99999999999999\\u99999999999 x}"},
+        {"tables never closed", "{\\rtf1{\\fonttbl{\\f0 A"},
+        {"colour table never closed", "{\\rtf1{\\colortbl\\red1;"},
+        {"stylesheet never closed", "{\\rtf1{\\stylesheet{\\s1 A;"},
+        {"binary after the header", "{\\rtf1 " + binary},
+        {"\\bin longer than the text", "{\\rtf1 \\bin999999999 abc}"},
+        {"very long control word", "{\\rtf1 \\" + std::string(100000, 'a') + "1 x}"},
+        {"very long number", "{\\rtf1 \\b" + std::string(100000, '9') + " x}"},
+        {"many paragraphs", "{\\rtf1 " + [] {
+             std::string s;
+             for (int i = 0; i < 20000; ++i) s += "a\\par ";
+             return s;
+         }() + "}"},
+    };
+    for (const Case& c : kCases) {
+        int result = 0;
+        DocumentPtr d = LoadRtfText(c.rtf, &result);
+        EXPECT_EQ(result, 1) << c.what;
+        EXPECT_EQ(BrokenInvariant(d.get()), "") << c.what;
+        EXPECT_LE(DocumentMemoryUsed(d.get()), int64_t{64} << 20) << c.what;
+    }
+    // What stands around a group nested too deep is still read.
+    DocumentPtr d = LoadRtfText("{\\rtf1 a" + std::string(1000, '{') + "x" + std::string(1000, '}') + "b}");
+    EXPECT_EQ(ParagraphTexts(d.get()), Texts{"ab"});
+}
+
+} // namespace

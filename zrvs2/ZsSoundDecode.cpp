@@ -1,0 +1,210 @@
+#include "zrvs2/ZsSoundDecode.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+uint32_t Le16(const uint8_t* p) {
+    return uint32_t(p[0] | p[1] << 8);
+}
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint32_t Be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+bool Reserve(ZsPcm* out, int rate, int channels, size_t frames) {
+    if (rate < kZsMinSampleRate || rate > kZsMaxSampleRate || channels < 1 || channels > 2 ||
+        frames > kZsMaxSampleFrames)
+        return false;
+    out->rate = rate;
+    out->channels = channels;
+    out->frames = frames;
+    try {
+        out->samples.assign((frames + 1) * size_t(channels), 0.0f);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// One sample of a PCM or float stream, as a float in -1..1.
+float ReadSample(const uint8_t* p, uint32_t bits, bool isFloat) {
+    if (isFloat) {
+        if (bits == 64) {
+            double d;
+            std::memcpy(&d, p, 8);
+            return float(std::clamp(d, -1.0, 1.0));
+        }
+        float f;
+        std::memcpy(&f, p, 4);
+        return f == f ? std::clamp(f, -1.0f, 1.0f) : 0.0f; // NaN becomes silence
+    }
+    switch (bits) {
+        case 8: return (float(p[0]) - 128.0f) / 128.0f;
+        case 16: return float(int16_t(Le16(p))) / 32768.0f;
+        case 24: return float(int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24)) / 2147483648.0f;
+        default: return float(int32_t(Le32(p))) / 2147483648.0f;
+    }
+}
+
+// Ogg Vorbis read from memory.
+struct MemoryStream {
+    const uint8_t* data;
+    size_t size, at;
+};
+size_t StreamRead(void* buffer, size_t size, size_t count, void* source) {
+    auto* s = static_cast<MemoryStream*>(source);
+    if (size == 0) return 0;
+    const size_t n = std::min(count, (s->size - s->at) / size);
+    std::memcpy(buffer, s->data + s->at, n * size);
+    s->at += n * size;
+    return n;
+}
+int StreamSeek(void* source, ogg_int64_t offset, int whence) {
+    auto* s = static_cast<MemoryStream*>(source);
+    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(s->at) : int64_t(s->size);
+    if (offset < -base || offset > int64_t(s->size) - base) return -1;
+    s->at = size_t(base + offset);
+    return 0;
+}
+long StreamTell(void* source) {
+    return long(static_cast<MemoryStream*>(source)->at);
+}
+
+} // namespace
+
+ZsSoundFileKind ZsSoundDetect(const uint8_t* data, size_t size) {
+    if (!data || size < 4) return ZsSoundFileKind::kUnknown;
+    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0)
+        return ZsSoundFileKind::kWav;
+    if (std::memcmp(data, "OggS", 4) == 0) return ZsSoundFileKind::kVorbis;
+    if (std::memcmp(data, "MThd", 4) == 0) return ZsSoundFileKind::kMidi;
+    return ZsSoundFileKind::kUnknown;
+}
+
+bool ZsDecodeWav(const uint8_t* data, size_t size, ZsPcm* out) {
+    if (ZsSoundDetect(data, size) != ZsSoundFileKind::kWav) return false;
+    uint32_t format = 0, channels = 0, rate = 0, blockAlign = 0, bits = 0;
+    bool haveFormat = false;
+    size_t at = 12;
+    while (size - at >= 8) {
+        const uint8_t* chunk = data + at;
+        const size_t chunkSize = Le32(chunk + 4);
+        const size_t body = at + 8;
+        const size_t left = size - body;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (chunkSize < 16 || chunkSize > left) return false;
+            format = Le16(data + body);
+            channels = Le16(data + body + 2);
+            rate = Le32(data + body + 4);
+            blockAlign = Le16(data + body + 12);
+            bits = Le16(data + body + 14);
+            if (format == 0xFFFE) { // extensible: the sub-format's first word is the format
+                if (chunkSize < 40) return false;
+                format = Le16(data + body + 24);
+            }
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat) return false;
+            const bool isFloat = format == 3;
+            if ((format != 1 && !isFloat) || (isFloat && bits != 32 && bits != 64) ||
+                (!isFloat && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+                return false;
+            if (channels < 1 || channels > 2 || blockAlign != channels * bits / 8) return false;
+            // A data chunk that claims more than the file holds is cut to what is there.
+            const size_t bytes = std::min(chunkSize, left);
+            const size_t frames = bytes / blockAlign;
+            if (rate > uint32_t(kZsMaxSampleRate) || !Reserve(out, int(rate), int(channels), frames)) return false;
+            const uint8_t* p = data + body;
+            const size_t step = bits / 8;
+            for (size_t i = 0; i < frames * channels; ++i, p += step) out->samples[i] = ReadSample(p, bits, isFloat);
+            return true;
+        }
+        if (chunkSize > left) return false;
+        at = body + chunkSize + (chunkSize & 1);
+        if (at > size) return false;
+    }
+    return false;
+}
+
+bool ZsDecodeVorbis(const uint8_t* data, size_t size, ZsPcm* out) {
+    if (ZsSoundDetect(data, size) != ZsSoundFileKind::kVorbis) return false;
+    MemoryStream stream{data, size, 0};
+    ov_callbacks callbacks{StreamRead, StreamSeek, nullptr, StreamTell};
+    OggVorbis_File file;
+    if (ov_open_callbacks(&stream, &file, nullptr, 0, callbacks) != 0) return false;
+    bool ok = false;
+    const vorbis_info* info = ov_info(&file, -1);
+    if (info && info->channels >= 1 && info->rate >= kZsMinSampleRate && info->rate <= kZsMaxSampleRate) {
+        // Beyond two channels only the first two are kept.
+        const int channels = std::min(info->channels, 2);
+        std::vector<float> samples;
+        ok = true;
+        int section = 0;
+        for (;;) {
+            float** pcm = nullptr;
+            const long n = ov_read_float(&file, &pcm, 4096, &section);
+            if (n == 0) break;
+            if (n < 0) {
+                if (n == OV_HOLE) continue; // a gap in the stream: the rest still plays
+                ok = false;
+                break;
+            }
+            // Every section must keep the first section's layout.
+            const vorbis_info* now = ov_info(&file, section);
+            if (!now || now->channels != info->channels || now->rate != info->rate ||
+                samples.size() / size_t(channels) + size_t(n) > kZsMaxSampleFrames) {
+                ok = false;
+                break;
+            }
+            try {
+                for (long i = 0; i < n; ++i)
+                    for (int c = 0; c < channels; ++c) samples.push_back(std::clamp(pcm[c][i], -1.0f, 1.0f));
+            } catch (const std::bad_alloc&) {
+                ok = false;
+                break;
+            }
+        }
+        if (ok) {
+            const size_t frames = samples.size() / size_t(channels);
+            ok = Reserve(out, int(info->rate), channels, frames);
+            if (ok) std::copy(samples.begin(), samples.end(), out->samples.begin());
+        }
+    }
+    ov_clear(&file);
+    return ok;
+}
+
+bool ZsDecodeSample(const uint8_t* data, size_t size, ZsPcm* out) {
+    switch (ZsSoundDetect(data, size)) {
+        case ZsSoundFileKind::kWav: return ZsDecodeWav(data, size, out);
+        case ZsSoundFileKind::kVorbis: return ZsDecodeVorbis(data, size, out);
+        default: return false;
+    }
+}
+
+bool ZsCheckMidi(const uint8_t* data, size_t size) {
+    if (ZsSoundDetect(data, size) != ZsSoundFileKind::kMidi || size < 14) return false;
+    const uint32_t headerSize = Be32(data + 4);
+    if (headerSize < 6 || headerSize > size - 8) return false;
+    const uint32_t format = uint32_t(data[8]) << 8 | data[9];
+    const uint32_t tracks = uint32_t(data[10]) << 8 | data[11];
+    const uint32_t division = uint32_t(data[12]) << 8 | data[13];
+    if (format > 2 || tracks == 0 || division == 0) return false;
+    size_t at = 8 + size_t(headerSize);
+    uint32_t found = 0;
+    while (found < tracks) {
+        if (size - at < 8) return false;
+        const uint32_t length = Be32(data + at + 4);
+        if (length > size - at - 8) return false;
+        if (std::memcmp(data + at, "MTrk", 4) == 0) ++found;
+        at += 8 + size_t(length);
+    }
+    return true;
+}
