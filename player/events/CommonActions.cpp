@@ -84,13 +84,19 @@ void SetPosition(F* f, A* a, O* o) {
     SetObjectPosition(o, at.x, at.y);
     if (at.direction != -1) SetDirection(o, at.direction);
 }
+// The collision pass runs after set x or y even when the value is the same.
+void TestCollisionsAgain(O* o) {
+    if (MotionPart* motion = MotionPartOf(o)) motion->collisionTestPending = 1;
+}
 void SetX(F* f, A* a, O* o) {
     const int32_t x = IntAt(f, a, 0);
     if (x != o->x) SetObjectPosition(o, x, o->y);
+    TestCollisionsAgain(o);
 }
 void SetY(F* f, A* a, O* o) {
     const int32_t y = IntAt(f, a, 0);
     if (y != o->y) SetObjectPosition(o, o->x, y);
+    TestCollisionsAgain(o);
 }
 void MarkBorderBit2(F*, A*, O* o) {
     if (MovementBlock* m = MovementBlockOf(o)) m->borderEventMask |= 4;
@@ -116,33 +122,37 @@ void Destroy(F* f, A*, O* o) {
     MarkObjectForDestroy(f, o->number);
 }
 
-// The objects action 25 met in one run of a group's actions; exchanged after the group.
-struct SwapList {
-    uint32_t actionRun = 0;
-    std::vector<int32_t> objects;
-};
-SwapList g_swapList; // one group's actions run at a time
+// The objects action 25 met in one run of a group's actions are listed in the group's object
+// list of the frame run state (object numbers, 4 bytes each, room for every object) and
+// exchanged once the group's actions are done.
+int32_t ListedObject(const F* f, int32_t i) {
+    return int32_t(LoadU32(f->groupObjects + size_t(i) * 4));
+}
 void SwapListedObjects(F* f) {
     f->groupEndRoutine = nullptr;
-    std::vector<int32_t> listed;
-    listed.swap(g_swapList.objects);
-    const int32_t count = int32_t(listed.size());
+    const int32_t count = f->groupObjects ? f->groupObjectCount : 0;
+    f->groupObjectCount = 0;
+    f->groupObjectsWrite = f->groupObjects;
     if (count < 2) return;
     const int32_t i = FrameRandom(f->randomSeed, count);
     int32_t j = i;
     while (j == i) j = FrameRandom(f->randomSeed, count);
-    O* a = ObjectAt(f, listed[size_t(i)]);
-    O* b = ObjectAt(f, listed[size_t(j)]);
+    O* a = ObjectAt(f, ListedObject(f, i));
+    O* b = ObjectAt(f, ListedObject(f, j));
     if (!a || !b) return;
     const int32_t ax = a->x, ay = a->y;
     SetObjectPosition(a, b->x, b->y);
     SetObjectPosition(b, ax, ay);
 }
 void SwapPosition(F* f, A*, O* o) {
-    if (g_swapList.actionRun != f->actionRunNumber) g_swapList.objects.clear();
-    g_swapList.actionRun = f->actionRunNumber;
-    if (std::find(g_swapList.objects.begin(), g_swapList.objects.end(), o->number) == g_swapList.objects.end())
-        g_swapList.objects.push_back(o->number);
+    // Without a list (no room for it this loop) the group swaps nothing.
+    if (!f->groupObjects) return;
+    for (int32_t i = 0; i < f->groupObjectCount; ++i)
+        if (ListedObject(f, i) == o->number) return; // a repeat pass meets an object again
+    if (f->groupObjectCount >= f->maxObjects) return;
+    StoreU32(f->groupObjects + size_t(f->groupObjectCount) * 4, uint32_t(o->number));
+    ++f->groupObjectCount;
+    f->groupObjectsWrite = f->groupObjects + size_t(f->groupObjectCount) * 4;
     f->groupEndRoutine = SwapListedObjects;
 }
 

@@ -81,14 +81,6 @@ MovementBlock* Movement(O* o) {
 MotionPart* Motion(O* o) {
     return MotionPartOf(o);
 }
-int32_t SpeedOf(O* o) {
-    MotionPart* m = Motion(o);
-    return m ? m->speed : 0;
-}
-int32_t DirectionOf(O* o) {
-    MotionPart* m = Motion(o);
-    return m ? m->direction : 0;
-}
 int32_t MovementTypeOf(O* o) {
     MotionPart* m = Motion(o);
     return m ? m->movementType : -1;
@@ -105,8 +97,7 @@ bool Hidden(O* o) {
 // ---- per-object tests ----
 
 bool FrameIndexIs(F*, C* c, O* o, int32_t v) {
-    AnimationBlock* a = AnimationBlockOf(o);
-    return CompareFirst(c, a ? a->frameIndex : 0, v);
+    return CompareFirst(c, ObjectFrameIndex(o), v);
 }
 
 // The animation number of conditions -2 and -3: stored (type 10) or evaluated.
@@ -132,11 +123,11 @@ bool Bounced(F*, C*, O* o, int32_t) {
     return m && m->bounced;
 }
 bool Stopped(F*, C*, O* o, int32_t) {
-    return SpeedOf(o) == 0;
+    return ObjectSpeed(o) == 0;
 }
 bool Facing(F* f, C* c, O* o, int32_t) {
     EventParameter* p = Parameter(c, 0);
-    const int32_t direction = DirectionOf(o) & 31;
+    const int32_t direction = ObjectDirection(o);
     if (p && p->type == ParameterType::kDirectionMask) return ParameterU32(p, 0) >> direction & 1;
     // Euclidean: a negative value names the direction it is congruent to.
     int32_t wanted = ReadFirstInt(f, c) % 32;
@@ -162,7 +153,7 @@ bool OverlapsBackdrop(F* f, C*, O* o, int32_t) {
     return TestObjectBackdrop(f, o, o->x, o->y) != 0;
 }
 bool SpeedIs(F*, C* c, O* o, int32_t v) {
-    return CompareFirst(c, SpeedOf(o), v);
+    return CompareFirst(c, ObjectSpeed(o), v);
 }
 bool YIs(F*, C* c, O* o, int32_t v) {
     return CompareFirst(c, o->y, v);
@@ -171,12 +162,10 @@ bool XIs(F*, C* c, O* o, int32_t v) {
     return CompareFirst(c, o->x, v);
 }
 bool DecelerationIs(F*, C* c, O* o, int32_t v) {
-    MovementBlock* m = Movement(o);
-    return CompareFirst(c, m ? m->deceleration : 0, v);
+    return CompareFirst(c, ObjectDeceleration(o), v);
 }
 bool AccelerationIs(F*, C* c, O* o, int32_t v) {
-    MovementBlock* m = Movement(o);
-    return CompareFirst(c, m ? m->acceleration : 0, v);
+    return CompareFirst(c, ObjectAcceleration(o), v);
 }
 // Path stamps: the loop they were written in, or the one before; 0 never matches.
 bool StampNow(const F* f, int32_t stamp) {
@@ -368,21 +357,6 @@ int OverlapCondition(F* f, C* c, intptr_t) {
     return partners.filterPartners(negated) ? 1 : 0;
 }
 
-// The objects of a reference, or of every member of a qualifier, that may be picked now.
-int32_t ObjectCount(F* f, uint16_t reference) {
-    int64_t total = 0;
-    if (reference == kNoReference) return 0;
-    if (reference & kQualifierReference) {
-        size_t count;
-        const QualifierPair* pairs = QualifierMembersOf(f, reference, &count);
-        for (size_t i = 0; i < count; ++i)
-            if (const ObjectInfoEntry* e = ObjectInfoAt(f, pairs[i].index)) total += e->objectCount;
-    } else if (const ObjectInfoEntry* e = ObjectInfoAt(f, reference)) {
-        total = e->objectCount;
-    }
-    return int32_t(total > INT32_MAX ? INT32_MAX : total);
-}
-
 int32_t ZoneCount(F* f, C* c) {
     EventParameter* zone = Parameter(c, 0);
     if (!zone) return 0;
@@ -401,14 +375,14 @@ int NoObjectInZone(F* f, C* c, intptr_t) {
     return ZoneCount(f, c) == 0;
 }
 int CompareObjectCount(F* f, C* c, intptr_t) {
-    return CompareWithIntParameter(f, c, ObjectCount(f, c->reference));
+    return CompareWithIntParameter(f, c, ReferenceObjectCount(f, c->reference));
 }
 int NoObjectLeft(F* f, C* c, intptr_t) {
     if (c->reference == kNoReference) return 0;
-    return ObjectCount(f, c->reference) == 0;
+    return ReferenceObjectCount(f, c->reference) == 0;
 }
 int LastObjectDestroyed(F* f, C* c, intptr_t trigger) {
-    if (c->reference & kQualifierReference) return c->reference != kNoReference && ObjectCount(f, c->reference) == 1;
+    if (c->reference & kQualifierReference) return c->reference != kNoReference && ReferenceObjectCount(f, c->reference) == 1;
     O* o = TriggeredObject(trigger);
     return o && int16_t(c->storedNumber) == o->definitionNumber;
 }

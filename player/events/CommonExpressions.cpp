@@ -47,26 +47,6 @@ int32_t Y(O* o) {
 int32_t X(O* o) {
     return o->x;
 }
-int32_t FrameIndex(O* o) {
-    AnimationBlock* a = AnimationBlockOf(o);
-    return a ? a->frameIndex : 0;
-}
-int32_t Speed(O* o) {
-    MotionPart* m = MotionPartOf(o);
-    return m ? m->speed : 0;
-}
-int32_t Acceleration(O* o) {
-    MovementBlock* m = MovementBlockOf(o);
-    return m ? m->acceleration : 0;
-}
-int32_t Deceleration(O* o) {
-    MovementBlock* m = MovementBlockOf(o);
-    return m ? m->deceleration : 0;
-}
-int32_t Direction(O* o) {
-    MotionPart* m = MotionPartOf(o);
-    return m ? m->direction & 31 : 0;
-}
 int32_t Left(O* o) {
     return int32_t(uint32_t(o->x) - uint32_t(o->hotSpotX));
 }
@@ -81,10 +61,6 @@ int32_t Bottom(O* o) {
 }
 int32_t Fixed(O* o) {
     return FixedValueOf(o);
-}
-int32_t Animation(O* o) {
-    AnimationBlock* a = AnimationBlockOf(o);
-    return a ? a->currentAnimation : 0;
 }
 int32_t EffectParameter(O* o) {
     SpriteBlock* s = SpriteBlockOf(o);
@@ -121,19 +97,7 @@ void AlterableFlag(F* f) {
 }
 
 void ObjectCount(F* f) {
-    const uint16_t reference = TokenReference(f->tokenPointer);
-    int64_t total = 0;
-    if (reference != kNoReference) {
-        if (reference & kQualifierReference) {
-            size_t count;
-            const QualifierPair* pairs = QualifierMembersOf(f, reference, &count);
-            for (size_t i = 0; i < count; ++i)
-                if (const ObjectInfoEntry* e = ObjectInfoAt(f, pairs[i].index)) total += e->objectCount;
-        } else if (const ObjectInfoEntry* e = ObjectInfoAt(f, reference)) {
-            total = e->objectCount;
-        }
-    }
-    Answer(f, int32_t(total > INT32_MAX ? INT32_MAX : total));
+    Answer(f, ReferenceObjectCount(f, TokenReference(f->tokenPointer)));
 }
 
 void AnswerValue(F* f, O* o, int32_t n) {
@@ -181,11 +145,11 @@ void SkipOwnToken(F* f) {
 constexpr std::array<EventExpressionRoutine, 32> kRows = {{
     ExpressionZero,             // 0
     IntOf<Y>,                   // 1
-    IntOf<FrameIndex>,          // 2
-    IntOf<Speed>,               // 3
-    IntOf<Acceleration>,        // 4
-    IntOf<Deceleration>,        // 5
-    IntOf<Direction>,           // 6
+    IntOf<ObjectFrameIndex>,          // 2
+    IntOf<ObjectSpeed>,               // 3
+    IntOf<ObjectAcceleration>,        // 4
+    IntOf<ObjectDeceleration>,        // 5
+    IntOf<ObjectDirection>,           // 6
     IntOf<Left>,                // 7
     IntOf<Right>,               // 8
     IntOf<Top>,                 // 9
@@ -193,7 +157,7 @@ constexpr std::array<EventExpressionRoutine, 32> kRows = {{
     IntOf<X>,                   // 11
     IntOf<Fixed>,               // 12
     AlterableFlag,              // 13
-    IntOf<Animation>,           // 14
+    IntOf<ObjectAnimation>,           // 14
     ObjectCount,                // 15
     AlterableValue,             // 16
     IntOf<EffectParameter>,     // 17

@@ -1,5 +1,6 @@
 #include "player/events/CommonObjectRoutines.h"
 
+#include "extension-interface/AnimationBlock.h"
 #include "extension-interface/MovementBlock.h"
 #include "extension-interface/ObjectLayout.h"
 #include "player/runtime/AppRecord.h"
@@ -156,4 +157,43 @@ int OutsideBorderCode(const FrameRunState* f, int32_t left, int32_t top, int32_t
 
 PathStamps PathStampsOf(ObjectHeader*) {
     return {};
+}
+
+int32_t ObjectSpeed(ObjectHeader* o) {
+    MotionPart* m = MotionPartOf(o);
+    return m ? m->speed : 0;
+}
+int32_t ObjectDirection(ObjectHeader* o) {
+    MotionPart* m = MotionPartOf(o);
+    return m ? m->direction & 31 : 0;
+}
+int32_t ObjectAcceleration(ObjectHeader* o) {
+    MovementBlock* m = MovementBlockOf(o);
+    return m ? m->acceleration : 0;
+}
+int32_t ObjectDeceleration(ObjectHeader* o) {
+    MovementBlock* m = MovementBlockOf(o);
+    return m ? m->deceleration : 0;
+}
+int32_t ObjectFrameIndex(ObjectHeader* o) {
+    AnimationBlock* a = AnimationBlockOf(o);
+    return a ? a->frameIndex : 0;
+}
+int32_t ObjectAnimation(ObjectHeader* o) {
+    AnimationBlock* a = AnimationBlockOf(o);
+    return a ? a->currentAnimation : 0;
+}
+
+int32_t ReferenceObjectCount(FrameRunState* f, uint16_t reference) {
+    int64_t total = 0; // wide: a qualifier sums many entries
+    if (reference == kNoReference) return 0;
+    if (reference & kQualifierReference) {
+        size_t count;
+        const QualifierPair* pairs = QualifierMembersOf(f, reference, &count);
+        for (size_t i = 0; i < count; ++i)
+            if (const ObjectInfoEntry* e = ObjectInfoAt(f, pairs[i].index)) total += e->objectCount;
+    } else if (const ObjectInfoEntry* e = ObjectInfoAt(f, reference)) {
+        total = e->objectCount;
+    }
+    return int32_t(total > INT32_MAX ? INT32_MAX : total);
 }

@@ -84,6 +84,16 @@ PathStamps PathStampsOf(ObjectHeader* object);
 // A vector of the given length in one of the 32 directions (y grows downwards).
 void PolarToVector(int32_t distance, int32_t direction, int32_t* dx, int32_t* dy);
 
+// What the conditions and expressions read of an object; 0 where it lacks the block.
+int32_t ObjectSpeed(ObjectHeader* object);
+int32_t ObjectDirection(ObjectHeader* object); // 0..31
+int32_t ObjectAcceleration(ObjectHeader* object);
+int32_t ObjectDeceleration(ObjectHeader* object);
+int32_t ObjectFrameIndex(ObjectHeader* object);
+int32_t ObjectAnimation(ObjectHeader* object);
+// The objects of a reference, or of every member of a qualifier, that may be picked now.
+int32_t ReferenceObjectCount(FrameRunState* frameRunState, uint16_t reference);
+
 // Fixed value: creation id in the high 16 bits, object number in the low 16.
 inline int32_t FixedValueOf(const ObjectHeader* object) {
     return int32_t(uint32_t(object->creationId) << 16 | uint16_t(object->number));

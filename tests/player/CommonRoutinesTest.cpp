@@ -15,6 +15,7 @@
 #include "tests/support/PlayedApp.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,35 @@ TEST(CommonRoutines, RandomPickDrawsFromTheFrameSeed) {
     seed = 1234;
     EXPECT_EQ(which, FrameRandom(seed, 3));
     played.finish();
+}
+
+// Swap position exchanges exactly two of the objects the group met, once its actions are done;
+// a group that met one object moves nothing.
+TEST(CommonRoutines, SwapPositionExchangesTwoListedObjects) {
+    {
+        PlayedApp played(Stage({FirstLoop().action(HeroDoes(CA::kSwapPosition))}));
+        ASSERT_TRUE(played.started());
+        ASSERT_TRUE(played.playLoops(2));
+        std::vector<ObjectHeader*> heroes = Heroes(played.state());
+        ASSERT_EQ(heroes.size(), 3u);
+        const int32_t before[] = {10, 50, 90};
+        std::multiset<int32_t> xs;
+        int moved = 0;
+        for (size_t i = 0; i < heroes.size(); ++i) {
+            xs.insert(heroes[i]->x);
+            moved += heroes[i]->x != before[i];
+        }
+        EXPECT_EQ(moved, 2);
+        EXPECT_EQ(xs, (std::multiset<int32_t>{10, 50, 90}));
+        played.finish();
+    }
+    {
+        PlayedApp played(Stage({FirstLoop().action(ObjectDoes(kActiveKind, kRock, CA::kSwapPosition))}));
+        ASSERT_TRUE(played.started());
+        ASSERT_TRUE(played.playLoops(2));
+        for (ObjectHeader* hero : Heroes(played.state())) EXPECT_EQ(hero->y, 10);
+        played.finish();
+    }
 }
 
 // The negated overlap test with no partner passes; overlapping objects fail it.
