@@ -49,6 +49,6 @@ private:
 // Empties the selection of an object-info or of every member of a qualifier.
 void EmptySelectionOf(FrameRunState* frameRunState, uint16_t reference);
 
-// The backdrop collision test of an object standing at (x, y): the event code of its kind's
-// condition -13 on a hit, else 0.
+// The backdrop collision test of an object standing at (x, y), frame coordinates: the event code
+// of its kind's condition -13 on a hit, else 0.
 int32_t TestObjectBackdrop(FrameRunState* frameRunState, ObjectHeader* object, int32_t x, int32_t y);
