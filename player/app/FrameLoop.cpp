@@ -2,9 +2,11 @@
 
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectHeader.h"
+#include "extension-interface/ObjectLayout.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Keys.h"
+#include "player/events/ObjectCollisions.h"
 #include "player/events/Evaluation.h"
 #include "player/display/DisplayUpdate.h"
 #include "player/app/AppDisplay.h"
@@ -166,6 +168,17 @@ void RaiseControlEvents(FrameRunState* s) {
     }
 }
 
+// Stands for the static movement until the movements exist: an object without a movement
+// routine that an action moved runs its collision pass once, then remembers where it stood.
+void RunStandInStaticCollisions(FrameRunState* s, ObjectHeader* object) {
+    MotionPart* motion = MotionPartOf(object);
+    if (!motion || motion->movementRoutine || !motion->collisionTestPending) return;
+    motion->collisionTestPending = 0;
+    HandleObjectCollisions(s, object);
+    const int32_t left = object->x - object->hotSpotX, top = object->y - object->hotSpotY;
+    motion->previousRect = {left, top, int32_t(int64_t(left) + object->width), int32_t(int64_t(top) + object->height)};
+}
+
 // Each object's loop routine; objects made during the walk are visited too.
 void RunObjects(FrameRunState* s) {
     int32_t remaining = s->objectCount;
@@ -176,6 +189,8 @@ void RunObjects(FrameRunState* s) {
         --remaining;
         entry.object->previousLoopList = entry.object->currentLoopList;
         entry.object->currentLoopList = nullptr;
+        RunStandInStaticCollisions(s, entry.object);
+        if (!entry.object) continue; // an event of the pass destroyed it
         if (entry.loopRoutine) {
             s->passPosition = &entry;
             const uint32_t answer = entry.loopRoutine(entry.object);
@@ -268,6 +283,7 @@ void InitFrameRunState(FrameRunState* s) {
     InstallFrameRunServices(s);
     s->services.PauseFrameService = PauseFrameService;
     s->services.ResumeFrameService = ResumeFrameService;
+    s->services.HandleObjectCollisionsService = HandleObjectCollisionsService;
     // A recording already made for this frame goes on (the set-up resets the state twice).
     if (!s->recorder) {
         s->recorderMode = 0;

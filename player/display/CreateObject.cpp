@@ -165,6 +165,11 @@ int32_t CreateObjectFromSource(FrameRunState* s, const ObjectSource& source, int
         created = (routines->create(object, properties, &createInfo) & 0xFFFF) == 0;
     }
     if (!created) return undo();
+    if (MotionPart* motion = MotionPartOf(object)) {
+        // Where the object stood before its first move; the collision pass starts from it.
+        const int32_t left = object->x - object->hotSpotX, top = object->y - object->hotSpotY;
+        motion->previousRect = {left, top, left + object->width, top + object->height};
+    }
     if (objectFlags & ObjectFlags::kControlWindows) ++s->controlWindowObjects;
     if (objectFlags & ObjectFlags::kSprite) CreateObjectDisplay(object);
     return slot;

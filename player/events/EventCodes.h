@@ -190,19 +190,120 @@ inline constexpr int16_t kWheelDelta = 2;
 
 // Conditions and actions common to all objects that preparation and evaluation look for.
 namespace CommonConditions {
+inline constexpr int16_t kCompareFrameIndex = -1;
+inline constexpr int16_t kAnimationEnded = -2;
+inline constexpr int16_t kAnimationPlaying = -3;
 inline constexpr int16_t kOverlapping = -4;
+inline constexpr int16_t kReversing = -5;
+inline constexpr int16_t kBounced = -6;
+inline constexpr int16_t kStopped = -7;
+inline constexpr int16_t kFacing = -8;
+inline constexpr int16_t kInPlayArea = -9;
+inline constexpr int16_t kOutsidePlayArea = -10;
 inline constexpr int16_t kEnteredPlayArea = -11;
 inline constexpr int16_t kLeftPlayArea = -12;
 inline constexpr int16_t kOverlapsBackdrop = -13;
 inline constexpr int16_t kCollision = -14;
+inline constexpr int16_t kCompareSpeed = -15;
+inline constexpr int16_t kCompareY = -16;
+inline constexpr int16_t kCompareX = -17;
+inline constexpr int16_t kCompareDeceleration = -18;
+inline constexpr int16_t kCompareAcceleration = -19;
+inline constexpr int16_t kPathNodeReached = -20;
+inline constexpr int16_t kPathEndReached = -21;
+inline constexpr int16_t kNearWindowBorder = -22;
+inline constexpr int16_t kOnBackdrop = -23;
+inline constexpr int16_t kFlagOff = -24;
+inline constexpr int16_t kFlagOn = -25;
+inline constexpr int16_t kCompareFixedValue = -26;
+inline constexpr int16_t kCompareAlterableValue = -27;
+inline constexpr int16_t kHidden = -28;
+inline constexpr int16_t kShown = -29;
+inline constexpr int16_t kCompareCountInZone = -30;
+inline constexpr int16_t kNoneInZone = -31;
+inline constexpr int16_t kCompareCount = -32;
+inline constexpr int16_t kNoneLeft = -33;
+inline constexpr int16_t kPickAtRandom = -34;
+inline constexpr int16_t kNamedNodeReached = -35;
+inline constexpr int16_t kCompareAlterableString = -36;
+inline constexpr int16_t kBold = -37;
+inline constexpr int16_t kItalic = -38;
+inline constexpr int16_t kUnderlined = -39;
+inline constexpr int16_t kStruckOut = -40;
 } // namespace CommonConditions
 
 namespace CommonActions {
+inline constexpr int16_t kSetPosition = 1;
+inline constexpr int16_t kSetX = 2;
+inline constexpr int16_t kSetY = 3;
 inline constexpr int16_t kStop = 4;
+inline constexpr int16_t kStart = 5;
+inline constexpr int16_t kSetSpeed = 6;
+inline constexpr int16_t kSetMaximumSpeed = 7;
 inline constexpr int16_t kWrap = 8; // marks the object's border flags for wrapping
 inline constexpr int16_t kBounce = 9;
+inline constexpr int16_t kReverse = 10;
+inline constexpr int16_t kLookAt = 14;
+inline constexpr int16_t kStopAnimation = 15;
+inline constexpr int16_t kStartAnimation = 16;
+inline constexpr int16_t kSetDirection = 23;
+inline constexpr int16_t kDestroy = 24;
 inline constexpr int16_t kSwapPosition = 25;
+inline constexpr int16_t kMakeInvisible = 26;
+inline constexpr int16_t kMakeVisible = 27;
+inline constexpr int16_t kFlash = 28;
+inline constexpr int16_t kShoot = 29;
+inline constexpr int16_t kShootToward = 30;
+inline constexpr int16_t kSetAlterableValue = 31;
+inline constexpr int16_t kAddToAlterableValue = 32;
+inline constexpr int16_t kSubtractFromAlterableValue = 33;
+inline constexpr int16_t kSpreadValue = 34;
+inline constexpr int16_t kFlagOn = 35;
+inline constexpr int16_t kFlagOff = 36;
+inline constexpr int16_t kToggleFlag = 37;
+inline constexpr int16_t kSetInkEffect = 38;
+inline constexpr int16_t kSetSemiTransparency = 39;
+inline constexpr int16_t kSetAlterableString = 49;
+inline constexpr int16_t kSetFontName = 50;
+inline constexpr int16_t kSetFontSize = 51;
+inline constexpr int16_t kSetBold = 52;
+inline constexpr int16_t kSetItalic = 53;
+inline constexpr int16_t kSetUnderline = 54;
+inline constexpr int16_t kSetStrikeOut = 55;
+inline constexpr int16_t kSetTextColour = 56;
+inline constexpr int16_t kBringToFront = 57;
+inline constexpr int16_t kSendToBack = 58;
+inline constexpr int16_t kMoveInFront = 59;
+inline constexpr int16_t kMoveBehind = 60;
+inline constexpr int16_t kSetLayer = 61;
+inline constexpr int16_t kSetBlendCoefficient = 65;
 } // namespace CommonActions
+
+namespace CommonExpressions {
+inline constexpr int16_t kY = 1;
+inline constexpr int16_t kFrameIndex = 2;
+inline constexpr int16_t kSpeed = 3;
+inline constexpr int16_t kDirection = 6;
+inline constexpr int16_t kLeft = 7;
+inline constexpr int16_t kRight = 8;
+inline constexpr int16_t kTop = 9;
+inline constexpr int16_t kBottom = 10;
+inline constexpr int16_t kX = 11;
+inline constexpr int16_t kFixedValue = 12;
+inline constexpr int16_t kFlag = 13;
+inline constexpr int16_t kCount = 15;
+inline constexpr int16_t kAlterableValue = 16;
+inline constexpr int16_t kEffectParameter = 17;
+inline constexpr int16_t kAlterableString = 19;
+inline constexpr int16_t kFontName = 20;
+inline constexpr int16_t kFontSize = 21;
+inline constexpr int16_t kTextColour = 22;
+inline constexpr int16_t kLayer = 23;
+inline constexpr int16_t kBlendCoefficient = 27;
+inline constexpr int16_t kWhite = 28;
+inline constexpr int16_t kAlterableValueAt = 30;
+inline constexpr int16_t kAlterableStringAt = 31;
+} // namespace CommonExpressions
 
 // The events the player raises itself.
 namespace RaisedEvents {

@@ -17,21 +17,6 @@ int32_t EventRandom(FrameRunState* frameRunState, int32_t n) {
     return FrameRandom(frameRunState->randomSeed, n);
 }
 
-bool ReadEventPosition(FrameRunState*, const EventParameter*, int32_t* x, int32_t* y) {
-    *x = 0;
-    *y = 0;
-    return false;
-}
-
-int32_t EventDirectionFromMask(FrameRunState* frameRunState, uint32_t mask) {
-    int count = __builtin_popcount(mask);
-    if (count == 0) return 0;
-    int pick = EventRandom(frameRunState, count);
-    for (int direction = 0; direction < 32; ++direction)
-        if (mask >> direction & 1 && pick-- == 0) return direction;
-    return 0;
-}
-
 int32_t FirstFrameItemOf(FrameRunState* frameRunState, uint16_t objectInfoNumber) {
     const FrameDefinition* frame = frameRunState->frame;
     if (!frame) return -1;

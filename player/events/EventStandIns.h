@@ -1,9 +1,8 @@
 #pragma once
 // What the event engine needs from other parts of the player, each in the least form its callers
-// need. Still stand-ins, to be replaced by the real thing: position parameters and direction
-// masks of the object routines, and the menus of the host below. The random generator, frame
-// items, embedded files, the clipboard, external programs, paths, the command line and the
-// frame's pause are the player's own.
+// need. Still stand-ins, to be replaced by the real thing: the menus of the host below. The
+// random generator, frame items, embedded files, the clipboard, external programs, paths, the
+// command line and the frame's pause are the player's own.
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ValueRecord.h"
 #include "player/runtime/PlayerHooks.h"
@@ -15,12 +14,6 @@
 
 // The frame's 16-bit generator: seed = seed x 31415 + 1; answers 0 to n - 1 (0 for n below 1).
 int32_t EventRandom(FrameRunState* frameRunState, int32_t n);
-
-// Position parameters (types 16 and others) as object routines read them; false when the
-// parameter gives no position.
-bool ReadEventPosition(FrameRunState* frameRunState, const EventParameter* parameter, int32_t* x, int32_t* y);
-// One direction (0 to 31) among those a 32-bit mask allows; 0 for an empty mask.
-int32_t EventDirectionFromMask(FrameRunState* frameRunState, uint32_t mask);
 
 // The handle of the first of the frame's items that places an object-info number; -1 for none
 // (or without a loaded frame).

@@ -1,6 +1,7 @@
 // Routines of the plug-in form (extensions, and the own routines of rich text and
 // sub-applications) run through these adapters: they find the object, evaluate its first two
 // parameters, call the routine and type its answer.
+#include "player/events/CommonObjectRoutines.h"
 #include "player/events/EventStandIns.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
@@ -99,9 +100,11 @@ ExtensionParameterValue EvaluateExtensionParameter(FrameRunState* frameRunState,
             result.value = ReadIntParameter(f, parameter);
             break;
         case ParameterType::kPosition: {
-            int32_t x = 0, y = 0;
-            ReadEventPosition(f, parameter, &x, &y);
-            result.value = int32_t(uint32_t(x) << 16 | (uint32_t(y) & 0xFFFF));
+            PositionRecord record;
+            ReadPosition at;
+            if (ReadPositionRecord(ParameterData(parameter), ParameterDataSize(parameter), &record))
+                ReadPositionParameter(f, record, 0, &at);
+            result.value = int32_t(uint32_t(at.x) << 16 | (uint32_t(at.y) & 0xFFFF));
             break;
         }
         case ParameterType::kExpression:
@@ -119,7 +122,7 @@ ExtensionParameterValue EvaluateExtensionParameter(FrameRunState* frameRunState,
             break;
         }
         case ParameterType::kDirectionMask:
-            result.value = EventDirectionFromMask(f, ParameterU32(parameter, 0));
+            result.value = RandomDirectionFromMask(f, ParameterU32(parameter, 0));
             break;
         case ParameterType::kCompareConstant:
             result.value = int32_t(ParameterU32(parameter, 0));

@@ -569,8 +569,7 @@ uint16_t PrepareFromStart(FrameRunState* f, EventProgram& program) {
             object->objectInfo = &entry;
             object->ownEventTable = program.tables + prep.starts[size_t(i)];
             object->infoFlags = entry.eventFlags;
-            if (MovementBlock* movement = MovementBlockOf(object))
-                movement->borderEventMask = int8_t(entry.wrapBorders);
+            // The wrap borders stay in the entry; the collision pass reads them there.
             if (MotionPart* motion = MotionPartOf(object))
                 if ((object->flags & ObjectFlags::kSprite) && motion->sprite &&
                     !(entry.eventFlags & ObjectInfoEventFlags::kOverlapTests))

@@ -1,0 +1,30 @@
+#pragma once
+// Whether a point, a rectangle or an object's shape touches a background obstacle. The first
+// layer is tested through the frame window's collision map, the layers above it through the
+// obstacle backdrop sprites. Every test takes visible-area coordinates (frame position minus the
+// frame's scroll position); the types keep them apart from frame coordinates.
+#include "extension-interface/FrameRunState.h"
+
+#include <cstdint>
+
+struct ZsSprite;
+
+struct ViewPoint {
+    int32_t x, y;
+};
+struct ViewRect {
+    int32_t x, y, width, height;
+};
+struct FramePoint {
+    int32_t x, y;
+};
+ViewPoint ToView(const FrameRunState* frameRunState, FramePoint p);
+
+inline constexpr int kAllLayers = -1;
+
+// Each answers non-zero on a hit; platform 1: platforms count as obstacles.
+int TestBackgroundPoint(FrameRunState* frameRunState, ViewPoint p, int layer, int platform);
+int TestBackgroundRect(FrameRunState* frameRunState, ViewRect r, int layer, int platform);
+// The sprite's shape showing image (0: its own) at p; foot > 0 tests only its bottom foot rows.
+int TestBackgroundMask(FrameRunState* frameRunState, ZsSprite* sprite, int image, ViewPoint p, int angle,
+                       float scaleX, float scaleY, int foot, int platform);

@@ -1,0 +1,428 @@
+// Actions 0 to 67 of every object kind; 68 to 79 are empty cells. Each works on the action's
+// current object, once per call; the engine repeats the call for every selected object.
+#include "extension-interface/AlterableData.h"
+#include "extension-interface/AnimationBlock.h"
+#include "extension-interface/MovementBlock.h"
+#include "extension-interface/ObjectLayout.h"
+#include "extension-interface/ParameterTypes.h"
+#include "extension-interface/SpriteBlock.h"
+#include "player/display/ObjectDisplay.h"
+#include "player/events/CommonObjectRoutines.h"
+#include "player/events/Expression.h"
+#include "player/events/ObjectFonts.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameRandom.h"
+#include "player/runtime/ObjectList.h"
+#include "zrvs2/ZsSprite.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using F = FrameRunState;
+using A = EventAction;
+using O = ObjectHeader;
+
+EventParameter* Parameter(A* a, int index) {
+    if (index >= ParameterCount(a)) return nullptr;
+    EventParameter* p = FirstParameter(a);
+    while (index-- > 0) p = NextParameter(p);
+    return p;
+}
+int32_t IntAt(F* f, A* a, int index) {
+    return ReadIntParameter(f, Parameter(a, index));
+}
+// A parameter that is either an expression of exprType or a stored 16-bit number.
+int32_t StoredOrEvaluated(F* f, A* a, int index, int16_t exprType) {
+    EventParameter* p = Parameter(a, index);
+    if (!p) return -1;
+    if (p->type == exprType) return ReadIntParameter(f, p);
+    return int16_t(ParameterU16(p, 0));
+}
+// A direction: a stored mask picks one of its directions, else the expression modulo 32.
+int32_t DirectionParameter(F* f, A* a) {
+    EventParameter* p = Parameter(a, 0);
+    if (p && p->type == ParameterType::kDirectionMask) return RandomDirectionFromMask(f, ParameterU32(p, 0));
+    return IntAt(f, a, 0) & 31; // Euclidean modulo 32
+}
+bool PositionAt(F* f, A* a, int index, int options, ReadPosition* out) {
+    EventParameter* p = Parameter(a, index);
+    PositionRecord record;
+    if (!p || !ReadPositionRecord(ParameterData(p), ParameterDataSize(p), &record)) return false;
+    return ReadPositionParameter(f, record, options, out);
+}
+
+void MarkChanged(O* o) {
+    if (MotionPart* m = MotionPartOf(o)) m->changed = 1;
+}
+void SetDirection(O* o, int32_t direction) {
+    MotionPart* m = MotionPartOf(o);
+    if (!m || m->direction == (direction & 31)) return;
+    m->direction = direction & 31;
+    m->changed = 1;
+}
+ZsWindow* WindowOf(const F* f) {
+    return f->frameWindowObject;
+}
+ZsSprite* SpriteOf(O* o) {
+    MotionPart* m = MotionPartOf(o);
+    return m && (o->flags & ObjectFlags::kSprite) ? m->sprite : nullptr;
+}
+
+// ---- the routines: each finds its object first ----
+
+template <void (*Body)(F*, A*, O*)> void OnObject(F* f, A* a) {
+    if (O* o = GetActionObject(f, a)) Body(f, a, o);
+}
+
+void SetPosition(F* f, A* a, O* o) {
+    ReadPosition at;
+    if (!PositionAt(f, a, 0, PositionOptions::kWantDirection, &at)) return;
+    SetObjectPosition(o, at.x, at.y);
+    if (at.direction != -1) SetDirection(o, at.direction);
+}
+// The collision pass runs after set x or y even when the value is the same.
+void TestCollisionsAgain(O* o) {
+    if (MotionPart* motion = MotionPartOf(o)) motion->collisionTestPending = 1;
+}
+void SetX(F* f, A* a, O* o) {
+    const int32_t x = IntAt(f, a, 0);
+    if (x != o->x) SetObjectPosition(o, x, o->y);
+    TestCollisionsAgain(o);
+}
+void SetY(F* f, A* a, O* o) {
+    const int32_t y = IntAt(f, a, 0);
+    if (y != o->y) SetObjectPosition(o, o->x, y);
+    TestCollisionsAgain(o);
+}
+void MarkBorderBit2(F*, A*, O* o) {
+    if (MovementBlock* m = MovementBlockOf(o)) m->borderEventMask |= 4;
+}
+void LookAt(F* f, A* a, O* o) {
+    ReadPosition at;
+    if (!PositionAt(f, a, 0, 0, &at)) return;
+    SetDirection(o, DirectionFromVector(int32_t(int64_t(at.x) - o->x), int32_t(int64_t(at.y) - o->y)));
+}
+void StopAnimation(F*, A*, O* o) {
+    if (AnimationBlock* b = AnimationBlockOf(o)) b->hold = 1;
+}
+void StartAnimation(F*, A*, O* o) {
+    if (AnimationBlock* b = AnimationBlockOf(o)) b->hold = 0;
+}
+void SetDirectionAction(F* f, A* a, O* o) {
+    SetDirection(o, DirectionParameter(f, a));
+}
+// Text objects kept for reuse are parked; others are marked once.
+void Destroy(F* f, A*, O* o) {
+    if (o->stateFlags & ObjectStateFlags::kBeingDestroyed) return;
+    o->stateFlags |= ObjectStateFlags::kBeingDestroyed;
+    MarkObjectForDestroy(f, o->number);
+}
+
+// The objects action 25 met in one run of a group's actions are listed in the group's object
+// list of the frame run state (object numbers, 4 bytes each, room for every object) and
+// exchanged once the group's actions are done.
+int32_t ListedObject(const F* f, int32_t i) {
+    return int32_t(LoadU32(f->groupObjects + size_t(i) * 4));
+}
+void SwapListedObjects(F* f) {
+    f->groupEndRoutine = nullptr;
+    const int32_t count = f->groupObjects ? f->groupObjectCount : 0;
+    f->groupObjectCount = 0;
+    f->groupObjectsWrite = f->groupObjects;
+    if (count < 2) return;
+    const int32_t i = FrameRandom(f->randomSeed, count);
+    int32_t j = i;
+    while (j == i) j = FrameRandom(f->randomSeed, count);
+    O* a = ObjectAt(f, ListedObject(f, i));
+    O* b = ObjectAt(f, ListedObject(f, j));
+    if (!a || !b) return;
+    const int32_t ax = a->x, ay = a->y;
+    SetObjectPosition(a, b->x, b->y);
+    SetObjectPosition(b, ax, ay);
+}
+void SwapPosition(F* f, A*, O* o) {
+    // Without a list (no room for it this loop) the group swaps nothing.
+    if (!f->groupObjects) return;
+    for (int32_t i = 0; i < f->groupObjectCount; ++i)
+        if (ListedObject(f, i) == o->number) return; // a repeat pass meets an object again
+    if (f->groupObjectCount >= f->maxObjects) return;
+    StoreU32(f->groupObjects + size_t(f->groupObjectCount) * 4, uint32_t(o->number));
+    ++f->groupObjectCount;
+    f->groupObjectsWrite = f->groupObjects + size_t(f->groupObjectCount) * 4;
+    f->groupEndRoutine = SwapListedObjects;
+}
+
+void MakeInvisible(F*, A*, O* o) {
+    HideObject(o);
+    if (SpriteBlock* s = SpriteBlockOf(o)) {
+        s->spriteState &= uint16_t(~SpriteState::kShown);
+        s->flashInterval = 0;
+    }
+}
+void MakeVisible(F*, A*, O* o) {
+    SpriteBlock* s = SpriteBlockOf(o);
+    if (s) s->spriteState |= SpriteState::kShown;
+    ShowObject(o);
+    if (s) s->flashInterval = 0;
+}
+void Flash(F*, A* a, O* o) {
+    HideObject(o);
+    if (SpriteBlock* s = SpriteBlockOf(o)) {
+        s->spriteState &= uint16_t(~SpriteState::kShown);
+        s->flashInterval = s->flashCountdown = int32_t(ParameterU32(Parameter(a, 0), 0));
+    }
+}
+
+ValueRecord* AlterableValue(F* f, A* a, O* o) {
+    AlterableData* d = AlterableDataOf(o);
+    const int32_t n = StoredOrEvaluated(f, a, 0, ParameterType::kAlterableValueIndex);
+    if (!d || !d->values || n < 0 || n >= kAlterableValueCount) return nullptr;
+    return &d->values[n];
+}
+// Numbers only: a text read from the loop's temporary strings is never stored in a value.
+void StoreValue(ValueRecord* target, const ValueRecord& value) {
+    if (value.type == ValueType::kDouble)
+        *target = DoubleValue(value.number);
+    else if (value.type == ValueType::kInteger)
+        *target = IntegerValue(value.integer);
+}
+void SetAlterableValue(F* f, A* a, O* o) {
+    if (ValueRecord* v = AlterableValue(f, a, o)) StoreValue(v, *ReadValueParameter(f, Parameter(a, 1)));
+}
+template <int Sign> void AddToAlterableValue(F* f, A* a, O* o) {
+    ValueRecord* v = AlterableValue(f, a, o);
+    if (!v || v->type == ValueType::kString) return;
+    const ValueRecord p = *ReadValueParameter(f, Parameter(a, 1));
+    if (p.type == ValueType::kString) return;
+    if (v->type == ValueType::kInteger && p.type == ValueType::kInteger) {
+        const uint32_t r = Sign > 0 ? uint32_t(v->integer) + uint32_t(p.integer)
+                                    : uint32_t(v->integer) - uint32_t(p.integer);
+        v->integer = int32_t(r);
+        return;
+    }
+    const double x = v->type == ValueType::kDouble ? v->number : double(v->integer);
+    const double y = p.type == ValueType::kDouble ? p.number : double(p.integer);
+    *v = DoubleValue(Sign > 0 ? x + y : x - y);
+}
+// The running value lives in the third parameter's data between the calls of one run.
+void SpreadValue(F* f, A* a, O* o) {
+    EventParameter* index = Parameter(a, 0);
+    EventParameter* store = Parameter(a, 2);
+    if (!index || !store || ParameterDataSize(store) < 4) return;
+    int32_t n = index->type == ParameterType::kAlterableValueIndex ? std::min(ReadIntParameter(f, index), 25)
+                                                                     : int16_t(ParameterU16(index, 0));
+    // The first pass of the run starts from the expression; each later pass is one object more.
+    const int32_t value = f->repeatPass == 0 ? IntAt(f, a, 1) : int32_t(LoadU32(ParameterData(store)) + 1u);
+    StoreU32(ParameterData(store), uint32_t(value));
+    AlterableData* d = AlterableDataOf(o);
+    if (d && d->values && n >= 0 && n < kAlterableValueCount) d->values[n] = IntegerValue(value);
+}
+template <int Op> void FlagAction(F* f, A* a, O* o) {
+    AlterableData* d = AlterableDataOf(o);
+    if (!d) return;
+    const uint32_t bit = 1u << (uint32_t(IntAt(f, a, 0)) & 31);
+    if (Op == 0) d->alterableFlags |= bit;
+    if (Op == 1) d->alterableFlags &= ~bit;
+    if (Op == 2) d->alterableFlags ^= bit;
+}
+void SetAlterableStringAction(F* f, A* a, O* o) {
+    const int32_t n = StoredOrEvaluated(f, a, 0, ParameterType::kAlterableStringIndex);
+    if (n < 0 || n >= kAlterableStringCount) return;
+    SetAlterableString(o, n, ReadStringParameter(f, Parameter(a, 1)));
+}
+
+void ApplyInkEffect(O* o) {
+    MarkChanged(o);
+    SpriteBlock* s = SpriteBlockOf(o);
+    ZsSprite* sprite = SpriteOf(o);
+    if (s && sprite && o->frameRunState)
+        ZsSpriteSetEffect(WindowOf(o->frameRunState), sprite, uint32_t(s->inkEffect), s->effectParameter);
+}
+void SetEffectCode(SpriteBlock* s, uint16_t code) {
+    s->inkEffect = int32_t((uint32_t(s->inkEffect) & 0xFFFF0000u) | code);
+}
+void SetInkEffect(F*, A* a, O* o) {
+    SpriteBlock* s = SpriteBlockOf(o);
+    if (!s) return;
+    EventParameter* p = Parameter(a, 0);
+    const uint16_t code = ParameterU16(p, 0);
+    SetEffectCode(s, code);
+    s->effectParameter = code == 1 ? ParameterU16(p, 2) : 0;
+    ApplyInkEffect(o);
+}
+void MakeSemiTransparent(SpriteBlock* s) {
+    if ((s->inkEffect & 0xFFF) != 1) SetEffectCode(s, 1);
+}
+void SetSemiTransparency(F* f, A* a, O* o) {
+    SpriteBlock* s = SpriteBlockOf(o);
+    if (!s) return;
+    s->effectParameter = std::clamp(IntAt(f, a, 0), 0, 128);
+    MakeSemiTransparent(s);
+    ApplyInkEffect(o);
+}
+void SetBlendCoefficient(F* f, A* a, O* o) {
+    SpriteBlock* s = SpriteBlockOf(o);
+    if (!s) return;
+    const int32_t value = std::clamp(IntAt(f, a, 0), 0, 255);
+    MakeSemiTransparent(s);
+    s->effectParameter = value == 255 ? 128 : value / 2;
+    ApplyInkEffect(o);
+}
+
+// ---- fonts and colours ----
+
+template <void (*Change)(F*, A*, ObjectFontRecord&)> void FontAction(F* f, A* a, O* o) {
+    ObjectFontRecord font = GetObjectLogFont(o);
+    Change(f, a, font);
+    SetObjectLogFont(o, font, nullptr);
+}
+void FontName(F* f, A* a, ObjectFontRecord& font) {
+    const char* name = ReadStringParameter(f, Parameter(a, 0));
+    const size_t length = std::min(std::strlen(name), size_t(kFontFaceNameSize - 1));
+    std::memcpy(font.faceName, name, length);
+    font.faceName[length] = 0;
+}
+void FontBold(F* f, A* a, ObjectFontRecord& font) {
+    font.weight = IntAt(f, a, 0) ? 700 : 400;
+}
+void FontItalic(F* f, A* a, ObjectFontRecord& font) {
+    font.italic = uint8_t(IntAt(f, a, 0));
+}
+void FontUnderline(F* f, A* a, ObjectFontRecord& font) {
+    font.underline = uint8_t(IntAt(f, a, 0));
+}
+void FontStrikeOut(F* f, A* a, ObjectFontRecord& font) {
+    font.strikeOut = uint8_t(IntAt(f, a, 0));
+}
+void FontSize(F* f, A* a, O* o) {
+    ObjectFontRecord font = GetObjectLogFont(o);
+    const int64_t size = IntAt(f, a, 0);
+    const bool resize = IntAt(f, a, 1) != 0;
+    const int64_t old = std::llabs(int64_t(font.height));
+    const int64_t height = std::clamp<int64_t>(size * ScreenPixelsPerInch() / 72, 0, INT32_MAX);
+    font.height = int32_t(-height);
+    if (!resize) return SetObjectLogFont(o, font, nullptr);
+    const double ratio = old == 0 ? 1.0 : double(height) / double(old);
+    const ObjectRect size2{0, 0, int32_t(std::clamp(o->width * ratio, -2e9, 2e9)),
+                           int32_t(std::clamp(o->height * ratio, -2e9, 2e9))};
+    SetObjectLogFont(o, font, &size2);
+}
+void TextColour(F* f, A* a, O* o) {
+    EventParameter* p = Parameter(a, 0);
+    const uint32_t colour = p && p->type == ParameterType::kExpression ? uint32_t(ReadIntParameter(f, p))
+                                                                       : ParameterU32(p, 0);
+    SetObjectTextColor(o, colour);
+}
+
+// ---- display order and layer ----
+
+void ToFront(F* f, A*, O* o) {
+    if (ZsSprite* s = SpriteOf(o)) ZsSpriteToFront(WindowOf(f), s);
+}
+void ToBack(F* f, A*, O* o) {
+    if (ZsSprite* s = SpriteOf(o)) ZsSpriteToBack(WindowOf(f), s);
+}
+template <bool Before> void MoveRelative(F* f, A* a, O* o) {
+    O* other = GetActionParamObject(f, Parameter(a, 0), a);
+    ZsSprite* mine = SpriteOf(o);
+    ZsSprite* theirs = other ? SpriteOf(other) : nullptr;
+    if (!mine || !theirs || mine == theirs) return;
+    if (Before)
+        ZsSpriteMoveBefore(WindowOf(f), mine, theirs);
+    else
+        ZsSpriteMoveBehind(WindowOf(f), mine, theirs);
+}
+bool LayerVisible(const LayerRecord& layer) {
+    return (layer.current.flags & 0x20010u) == 0x10u;
+}
+void SetLayer(F* f, A* a, O* o) {
+    if (!f->frame) return;
+    const int64_t n = int64_t(IntAt(f, a, 0)) - 1; // wide: the parameter may be INT32_MIN
+    if (n < 0 || n >= int64_t(f->frame->layers.size()) || n == o->layer) return;
+    LayerRecord& layer = f->frame->layers[size_t(n)];
+    o->layer = int32_t(n);
+    ++layer.zOrder;
+    SpriteBlock* s = SpriteBlockOf(o);
+    if (!s) return;
+    s->layer = int32_t(n);
+    s->zOrder = layer.zOrder;
+    ZsSprite* sprite = SpriteOf(o);
+    if (!sprite) return;
+    ZsSpriteSetLayer(WindowOf(f), sprite, int32_t(n));
+    if (LayerVisible(layer)) {
+        if ((s->spriteState & SpriteState::kHidden) && (s->spriteState & SpriteState::kShown)) ShowObject(o);
+    } else {
+        ZsSpriteRedraw(WindowOf(f), sprite, 1);
+        HideObject(o);
+    }
+}
+
+constexpr EventActionRoutine kNothing = &DoNothing;
+
+// Code n at index n; movement, animation and shooting routines belong to later kinds and stay
+// empty cells until then.
+constexpr std::array<EventActionRoutine, 68> kRows = {{
+    kNothing,                               // 0
+    OnObject<SetPosition>,                  // 1
+    OnObject<SetX>,                         // 2
+    OnObject<SetY>,                         // 3
+    kNothing, kNothing, kNothing, kNothing, // 4-7 movement: stop, start, speed, maximum speed
+    OnObject<MarkBorderBit2>,               // 8
+    kNothing, kNothing, kNothing, kNothing, kNothing, // 9-13 movement: bounce ... select
+    OnObject<LookAt>,                       // 14
+    OnObject<StopAnimation>,                // 15
+    OnObject<StartAnimation>,               // 16
+    kNothing, kNothing, kNothing, kNothing, kNothing, kNothing, // 17-22 animation forcing
+    OnObject<SetDirectionAction>,           // 23
+    OnObject<Destroy>,                      // 24
+    OnObject<SwapPosition>,                 // 25
+    OnObject<MakeInvisible>,                // 26
+    OnObject<MakeVisible>,                  // 27
+    OnObject<Flash>,                        // 28
+    kNothing, kNothing,                     // 29-30 shooting
+    OnObject<SetAlterableValue>,            // 31
+    OnObject<AddToAlterableValue<1>>,       // 32
+    OnObject<AddToAlterableValue<-1>>,      // 33
+    OnObject<SpreadValue>,                  // 34
+    OnObject<FlagAction<0>>,                // 35
+    OnObject<FlagAction<1>>,                // 36
+    OnObject<FlagAction<2>>,                // 37
+    OnObject<SetInkEffect>,                 // 38
+    OnObject<SetSemiTransparency>,          // 39
+    kNothing, kNothing,                     // 40-41 animation frame
+    kNothing, kNothing, kNothing, kNothing, kNothing, kNothing, kNothing, // 42-48 movement and path
+    OnObject<SetAlterableStringAction>,     // 49
+    OnObject<FontAction<FontName>>,         // 50
+    OnObject<FontSize>,                     // 51
+    OnObject<FontAction<FontBold>>,         // 52
+    OnObject<FontAction<FontItalic>>,       // 53
+    OnObject<FontAction<FontUnderline>>,    // 54
+    OnObject<FontAction<FontStrikeOut>>,    // 55
+    OnObject<TextColour>,                   // 56
+    OnObject<ToFront>,                      // 57
+    OnObject<ToBack>,                       // 58
+    OnObject<MoveRelative<true>>,           // 59
+    OnObject<MoveRelative<false>>,          // 60
+    OnObject<SetLayer>,                     // 61
+    kNothing,                               // 62
+    kNothing,                               // 63 effect by name
+    kNothing,                               // 64
+    OnObject<SetBlendCoefficient>,          // 65
+    kNothing, kNothing,                     // 66-67
+}};
+
+constexpr std::array<EventActionRoutine, kCommonRange> MakeActions() {
+    std::array<EventActionRoutine, kCommonRange> cells{};
+    for (auto& cell : cells) cell = kNothing;
+    for (size_t i = 0; i < kRows.size(); ++i) cells[i] = kRows[i];
+    return cells;
+}
+constexpr auto kActions = MakeActions();
+
+} // namespace
+
+extern const EventActionRoutine* const kCommonActions = kActions.data();

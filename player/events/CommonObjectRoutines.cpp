@@ -1,0 +1,199 @@
+#include "player/events/CommonObjectRoutines.h"
+
+#include "extension-interface/AnimationBlock.h"
+#include "extension-interface/MovementBlock.h"
+#include "extension-interface/ObjectLayout.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameRandom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+int32_t DirectionFromVector(int32_t dx, int32_t dy) {
+    if (dx == 0) return dy < 0 ? 8 : 24;
+    if (dy == 0) return dx > 0 ? 0 : 16;
+    // 256 times the cotangents of the angles half-way between neighbouring directions.
+    static constexpr struct {
+        int64_t threshold;
+        int32_t direction;
+    } kSteps[] = {{2599, 0}, {844, 31}, {479, 30}, {312, 29}, {210, 28}, {137, 27}, {78, 26}, {25, 25}, {0, 24}};
+    const int64_t r = std::llabs(int64_t(dx)) * 256 / std::llabs(int64_t(dy)); // wide: |INT32_MIN| * 256
+    int32_t result = 24;
+    for (const auto& step : kSteps)
+        if (r >= step.threshold) {
+            result = step.direction;
+            break;
+        }
+    if (dy < 0) result = (32 - result) & 31;
+    if (dx < 0) result = (16 - result) & 31;
+    return result;
+}
+
+int32_t RandomDirectionFromMask(FrameRunState* f, uint32_t mask) {
+    if (mask == 0 || mask == 0xFFFFFFFFu) return FrameRandom(f->randomSeed, 32);
+    const int count = __builtin_popcount(mask);
+    if (count == 1) return __builtin_ctz(mask);
+    int k = FrameRandom(f->randomSeed, count);
+    for (int direction = 0; direction < 32; ++direction)
+        if (mask >> direction & 1 && k-- == 0) return direction;
+    return 0;
+}
+
+void PolarToVector(int32_t distance, int32_t direction, int32_t* dx, int32_t* dy) {
+    const double angle = double(direction & 31) * (M_PI / 16.0);
+    *dx = int32_t(std::lround(std::cos(angle) * distance));
+    *dy = int32_t(-std::lround(std::sin(angle) * distance));
+}
+
+bool ReadPositionRecord(const uint8_t* data, uint32_t size, PositionRecord* r) {
+    if (!data || size < kPositionRecordMinimum) return false;
+    r->parent = LoadI16(data + 0);
+    r->flags = LoadU16(data + 2);
+    r->x = LoadI16(data + 4);
+    r->y = LoadI16(data + 6);
+    r->distance = LoadI16(data + 8);
+    r->directionOffset = LoadI16(data + 10);
+    r->directionMask = LoadU32(data + 12);
+    r->parentReference = LoadU16(data + 18);
+    r->layer = size >= kPositionRecordSize ? LoadI16(data + 20) : 0; // records of 20 bytes: layer 0
+    return true;
+}
+
+namespace {
+
+int32_t LastLayer(const FrameRunState* f) {
+    return f->frame && !f->frame->layers.empty() ? int32_t(f->frame->layers.size()) - 1 : 0;
+}
+
+int32_t FrameWidth(const FrameRunState* f) {
+    return f->frame ? f->frame->header.width : 0;
+}
+int32_t FrameHeight(const FrameRunState* f) {
+    return f->frame ? f->frame->header.height : 0;
+}
+
+} // namespace
+
+bool ReadPositionParameter(FrameRunState* f, const PositionRecord& r, int options, ReadPosition* out) {
+    *out = ReadPosition{};
+    const bool wantDirection = options & PositionOptions::kWantDirection;
+    int64_t x, y;
+    if (r.parent == -1) {
+        if (wantDirection)
+            out->direction = (r.flags & PositionFlags::kNoDirection) ? -1 : RandomDirectionFromMask(f, r.directionMask);
+        x = r.x;
+        y = r.y;
+        out->layer = r.layer < 0 ? r.layer : std::min<int32_t>(r.layer, LastLayer(f));
+    } else {
+        ObjectHeader* parent = GetConditionObject(f, r.parentReference);
+        if (!parent) return false;
+        out->more = f->moreObjects != 0;
+        x = parent->x;
+        y = parent->y;
+        out->layer = parent->layer;
+        MotionPart* motion = MotionPartOf(parent);
+        const int32_t parentDirection = motion ? motion->direction : 0;
+        if (r.flags & PositionFlags::kPolar) {
+            int32_t dx, dy;
+            PolarToVector(r.distance, (r.directionOffset + parentDirection) & 31, &dx, &dy);
+            x += dx;
+            y += dy;
+        } else {
+            x += r.x;
+            y += r.y;
+        }
+        if (wantDirection) {
+            if (r.flags & PositionFlags::kNoDirection)
+                out->direction = -1;
+            else if (r.flags & PositionFlags::kParentDirection)
+                out->direction = parentDirection;
+            else
+                out->direction = RandomDirectionFromMask(f, r.directionMask);
+        }
+    }
+    out->x = int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
+    out->y = int32_t(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX));
+    if (options & PositionOptions::kTestLimits) {
+        // The limits the frame starts with: 480 and 300 pixels around the play area.
+        if (x < -480 || x > int64_t(FrameWidth(f)) + 480 || y < -300 || y > int64_t(FrameHeight(f)) + 300)
+            return false;
+    }
+    return true;
+}
+
+void SetObjectPosition(ObjectHeader* object, int32_t x, int32_t y) {
+    object->x = x;
+    object->y = y;
+    if (MovementBlock* m = MovementBlockOf(object)) m->interrupted = -1;
+    if (MotionPart* motion = MotionPartOf(object)) {
+        motion->changed = 1;
+        motion->collisionTestPending = 1;
+    }
+}
+
+int32_t FrameWindowWidth(const FrameRunState* f) {
+    return f->app ? f->app->header.windowWidth : 0;
+}
+int32_t FrameWindowHeight(const FrameRunState* f) {
+    return f->app ? f->app->header.windowHeight : 0;
+}
+
+namespace {
+// Both left and right, or both top and bottom: no side at all.
+constexpr int kBorderCodes[16] = {0, 1, 2, 0, 4, 5, 6, 0, 8, 9, 10, 0, 0, 0, 0, 0};
+} // namespace
+
+int OutsideBorderCode(const FrameRunState* f, int32_t left, int32_t top, int32_t width, int32_t height) {
+    const int64_t right = int64_t(left) + width, bottom = int64_t(top) + height;
+    int bits = 0;
+    if (left >= FrameWidth(f)) bits |= 2;
+    if (top >= FrameHeight(f)) bits |= 8;
+    if (right <= 0) bits |= 1;
+    if (bottom <= 0) bits |= 4;
+    return kBorderCodes[bits];
+}
+
+PathStamps PathStampsOf(ObjectHeader*) {
+    return {};
+}
+
+int32_t ObjectSpeed(ObjectHeader* o) {
+    MotionPart* m = MotionPartOf(o);
+    return m ? m->speed : 0;
+}
+int32_t ObjectDirection(ObjectHeader* o) {
+    MotionPart* m = MotionPartOf(o);
+    return m ? m->direction & 31 : 0;
+}
+int32_t ObjectAcceleration(ObjectHeader* o) {
+    MovementBlock* m = MovementBlockOf(o);
+    return m ? m->acceleration : 0;
+}
+int32_t ObjectDeceleration(ObjectHeader* o) {
+    MovementBlock* m = MovementBlockOf(o);
+    return m ? m->deceleration : 0;
+}
+int32_t ObjectFrameIndex(ObjectHeader* o) {
+    AnimationBlock* a = AnimationBlockOf(o);
+    return a ? a->frameIndex : 0;
+}
+int32_t ObjectAnimation(ObjectHeader* o) {
+    AnimationBlock* a = AnimationBlockOf(o);
+    return a ? a->currentAnimation : 0;
+}
+
+int32_t ReferenceObjectCount(FrameRunState* f, uint16_t reference) {
+    int64_t total = 0; // wide: a qualifier sums many entries
+    if (reference == kNoReference) return 0;
+    if (reference & kQualifierReference) {
+        size_t count;
+        const QualifierPair* pairs = QualifierMembersOf(f, reference, &count);
+        for (size_t i = 0; i < count; ++i)
+            if (const ObjectInfoEntry* e = ObjectInfoAt(f, pairs[i].index)) total += e->objectCount;
+    } else if (const ObjectInfoEntry* e = ObjectInfoAt(f, reference)) {
+        total = e->objectCount;
+    }
+    return int32_t(total > INT32_MAX ? INT32_MAX : total);
+}

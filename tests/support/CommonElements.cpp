@@ -1,0 +1,46 @@
+#include "tests/support/CommonElements.h"
+
+#include "base/ByteStream.h"
+
+namespace zrtest {
+
+namespace {
+constexpr uint16_t kNoDirectionFlag = 0x08;
+
+Parameter Position(int16_t type, uint16_t parent, int16_t parentKind, uint16_t flags, int16_t x, int16_t y,
+                   uint32_t mask, int16_t layer) {
+    Parameter p = PositionParam(type, parent, parentKind);
+    std::vector<uint8_t> data = p.data();
+    ByteWriter w(data);
+    w.patchU16(2, flags);
+    w.patchU16(4, uint16_t(x));
+    w.patchU16(6, uint16_t(y));
+    w.patchU32(12, mask);
+    if (layer != 0) {
+        data.resize(22);
+        ByteWriter(data).patchU16(20, uint16_t(layer));
+    }
+    return Parameter(type, data);
+}
+} // namespace
+
+Parameter FramePosition(int16_t x, int16_t y, int16_t layer, uint32_t directionMask, int16_t type) {
+    return Position(type, 0xFFFF, 0, directionMask ? 0 : kNoDirectionFlag, x, y, directionMask, layer);
+}
+Parameter ParentPosition(uint16_t parentObjectInfo, int16_t parentKind, int16_t dx, int16_t dy, int16_t type) {
+    return Position(type, parentObjectInfo, parentKind, kNoDirectionFlag, dx, dy, 0, 0);
+}
+Parameter ValueIndex(uint16_t index) {
+    return Short(int16_t(index));
+}
+Parameter ValueIndexExpr(std::string_view infix) {
+    return Expr(infix, ParameterType::kAlterableValueIndex);
+}
+Parameter StringIndex(uint16_t index) {
+    return Short(int16_t(index));
+}
+Parameter StringIndexExpr(std::string_view infix) {
+    return Expr(infix, ParameterType::kAlterableStringIndex);
+}
+
+} // namespace zrtest
