@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a file includes from a layer above its own. The player's layers, bottom up:
 # base (headers below every layer), platform, zrvs2, extension-interface, then player/runtime,
-# player/display (and player/richtext and player/sound beside it), player/events,
+# player/display (and player/richtext and player/sound beside it), player/events (and
+# player/objects, player/movement and player/transitions beside it),
 # player/app, player/shell and the program's entry. A layer sees its own folder and those below.
 # The plug-ins see the platform, zrvs2, the extension interface and their kit (the physics object also its
 # engine); the engine in kinetra/Source sees only itself. Tests, benchmarks, fuzzers and the
@@ -30,6 +31,9 @@ grep -rnoE --include='*.h' --include='*.cpp' --include='*.inc' \
       if (path ~ /^player\/richtext\//) return 4
       if (path ~ /^player\/sound\//) return 4
       if (path ~ /^player\/events\//) return 5
+      if (path ~ /^player\/objects\//) return 5
+      if (path ~ /^player\/movement\//) return 5
+      if (path ~ /^player\/transitions\//) return 5
       if (path ~ /^player\/app\//) return 6
       if (path ~ /^player\/shell\//) return 7
       if (path ~ /^player\/[^\/]+$/) return 8
