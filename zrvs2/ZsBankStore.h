@@ -97,6 +97,18 @@ template <class T> struct ZsNumberedItems {
     }
 };
 
+// One more user of a bank item: its count, or 0 when the number names no item.
+template <class T> int AddItemReference(T* item) {
+    return item ? ++item->references : 0;
+}
+// One user fewer: the count left; when none is left, `end` ends the item.
+template <class T, class End> int ReleaseItemReference(T* item, End&& end) {
+    if (!item) return 0;
+    if (--item->references > 0) return item->references;
+    end(*item);
+    return 0;
+}
+
 struct ZsBankStore {
     ZsNumberedItems<ZsImageItem> images;
     ZsNumberedItems<ZsFontItem> fonts;

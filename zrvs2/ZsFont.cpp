@@ -83,16 +83,12 @@ int ZsFontAdd(ZsInstance* bank, unsigned flags, const void* record, int, int) {
 }
 
 int ZsFontAddRef(ZsInstance* bank, int font) {
-    ZsFontItem* item = FindFont(bank, font);
-    return item ? ++item->references : 0;
+    return AddItemReference(FindFont(bank, font));
 }
 
 int ZsFontRelease(ZsInstance* bank, int font) {
-    ZsFontItem* item = FindFont(bank, font);
-    if (!item) return 0;
-    if (--item->references > 0) return item->references;
-    ZsBankStoreOf(bank)->fonts.Remove(font);
-    return 0;
+    return ReleaseItemReference(FindFont(bank, font),
+                                [&](ZsFontItem&) { ZsBankStoreOf(bank)->fonts.Remove(font); });
 }
 
 int ZsFontGetInfo(ZsInstance* bank, int font, ZsFontInfo* info) {

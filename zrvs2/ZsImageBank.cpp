@@ -136,19 +136,16 @@ int ZsImageAdd(ZsInstance* bank, int width, int height, int hotX, int hotY, int 
 }
 
 int ZsImageAddRef(ZsInstance* bank, int image) {
-    ZsImageItem* item = ZsImageFind(bank, image);
-    return item ? ++item->references : 0;
+    return AddItemReference(ZsImageFind(bank, image));
 }
 
 int ZsImageRelease(ZsInstance* bank, int image) {
-    ZsImageItem* item = ZsImageFind(bank, image);
-    if (!item) return 0;
-    if (--item->references > 0) return item->references;
-    if (item->locks > 0)
-        item->released = true; // the attached surfaces still show the pixels
-    else
-        FreeItem(ZsBankStoreOf(bank), image);
-    return 0;
+    return ReleaseItemReference(ZsImageFind(bank, image), [&](ZsImageItem& item) {
+        if (item.locks > 0)
+            item.released = true; // the attached surfaces still show the pixels
+        else
+            FreeItem(ZsBankStoreOf(bank), image);
+    });
 }
 
 int ZsImageGetInfo(ZsInstance* bank, int image, ZsImageInfo* info) {

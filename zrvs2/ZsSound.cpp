@@ -78,17 +78,14 @@ int ZsSoundAdd(ZsInstance* bank, uint32_t kind, const char* name, const void* da
 }
 
 int ZsSoundAddRef(ZsInstance* bank, int sound) {
-    ZsSoundItem* item = FindSound(bank, sound);
-    return item ? ++item->references : 0;
+    return AddItemReference(FindSound(bank, sound));
 }
 
 int ZsSoundRelease(ZsInstance* bank, int sound) {
-    ZsSoundItem* item = FindSound(bank, sound);
-    if (!item) return 0;
-    if (--item->references > 0) return item->references;
-    StopSound(bank, sound);
-    ZsBankStoreOf(bank)->sounds.Remove(sound);
-    return 0;
+    return ReleaseItemReference(FindSound(bank, sound), [&](ZsSoundItem&) {
+        StopSound(bank, sound);
+        ZsBankStoreOf(bank)->sounds.Remove(sound);
+    });
 }
 
 int ZsSoundGetInfo(ZsInstance* bank, int sound, ZsSoundInfo* info) {

@@ -86,18 +86,22 @@ struct ItemReader {
 
 // ---- loading one item
 
+// An item that is a fixed header and the data its length field counts: unpacked whole, or the
+// header and then as many bytes as it says (within the limits, and no more than the file holds).
+bool ReadHeaderedItem(AppRecord* app, ItemReader& r, std::vector<uint8_t>* item, uint32_t headerSize,
+                      uint32_t lengthAt, uint32_t minLength, uint32_t maxLength) {
+    if (Compressed(app)) return r.ReadPacked(item, headerSize);
+    item->resize(headerSize);
+    if (!r.Read(item->data(), headerSize)) return false;
+    const uint32_t length = FieldU32(*item, lengthAt);
+    if (length < minLength || length > maxLength || length > r.Left()) return false;
+    item->resize(headerSize + length);
+    return r.Read(item->data() + headerSize, length);
+}
+
 uint16_t LoadBankImage(AppRecord* app, ItemReader& r) {
     std::vector<uint8_t> item;
-    if (Compressed(app)) {
-        if (!r.ReadPacked(&item, kImageHeaderSize)) return 0;
-    } else {
-        item.resize(kImageHeaderSize);
-        if (!r.Read(item.data(), kImageHeaderSize)) return 0;
-        const uint32_t length = FieldU32(item, kImageDataLengthAt);
-        if (length == 0 || length > kMaxItemSize || length > r.Left()) return 0;
-        item.resize(kImageHeaderSize + length);
-        if (!r.Read(item.data() + kImageHeaderSize, length)) return 0;
-    }
+    if (!ReadHeaderedItem(app, r, &item, kImageHeaderSize, kImageDataLengthAt, 1, kMaxItemSize)) return 0;
     ByteReader h(item); // at least the header
     h.seek(kImageDataLengthAt);
     const uint32_t length = h.u32();
@@ -179,16 +183,7 @@ uint16_t LoadBankSound(AppRecord* app, const ResourceBank& bank, ItemReader& r) 
 
 uint16_t LoadBankMusic(AppRecord* app, ItemReader& r) {
     std::vector<uint8_t> item;
-    if (Compressed(app)) {
-        if (!r.ReadPacked(&item, kMusicHeaderSize)) return 0;
-    } else {
-        item.resize(kMusicHeaderSize);
-        if (!r.Read(item.data(), kMusicHeaderSize)) return 0;
-        const uint32_t size = FieldU32(item, kMusicDataSizeAt);
-        if (size > kMaxSoundSize || size > r.Left()) return 0;
-        item.resize(kMusicHeaderSize + size);
-        if (!r.Read(item.data() + kMusicHeaderSize, size)) return 0;
-    }
+    if (!ReadHeaderedItem(app, r, &item, kMusicHeaderSize, kMusicDataSizeAt, 0, kMaxSoundSize)) return 0;
     const uint32_t size = FieldU32(item, kMusicDataSizeAt), nameLength = FieldU32(item, kMusicNameLengthAt);
     if (nameLength > size || size > item.size() - kMusicHeaderSize) return 0;
     const uint8_t* data = item.data() + kMusicHeaderSize;
