@@ -2,6 +2,7 @@
 #include "platform/Platform.h"
 #include "platform/Clock.h"
 #include "platform/DialogScript.h"
+#include "platform/InputScript.h"
 #include "platform/Internal.h"
 
 #include <atomic>
@@ -63,7 +64,18 @@ void ReadEnvironment() {
     }
     if (const char* v = std::getenv("ZR_SCREENSHOT"); v && *v) g_screenshotPath = v;
     if (const char* v = std::getenv("ZR_PRESENTED_REPORT"); v && *v) g_presentedPath = v;
-    if (const char* v = std::getenv("ZR_TEST_INPUT"); v && *v) ReadTestInput(v);
+    PlInputScriptLoadText("", '\n', "");
+    if (const char* v = std::getenv("ZR_INPUT_SCRIPT"); v && *v) {
+        std::ifstream in(v, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "ZR_INPUT_SCRIPT: cannot read \"%s\"; no input is played\n", v);
+        } else {
+            std::ostringstream text;
+            text << in.rdbuf();
+            PlInputScriptAddText(text.str(), '\n', v);
+        }
+    }
+    if (const char* v = std::getenv("ZR_TEST_INPUT"); v && *v) PlInputScriptAddText(v, ';', "ZR_TEST_INPUT");
     if (const char* v = std::getenv("ZR_DIALOG_SCRIPT"); v && *v) {
         std::ifstream in(v, std::ios::binary);
         if (!in) {
