@@ -19,13 +19,24 @@ namespace {
 
 struct Entry {
     uint64_t at = 0;
-    enum Kind { kKey, kPointer, kButton, kClick, kWheel, kJoystick, kUnplug, kFocus, kMove, kRelease } kind = kKey;
-    int code = 0;         // key: the virtual key; button: kPlKeyLButton ...; joystick: 0 to 3
-    int action = 0;       // key and button: what happens (Action)
-    int x = 0, y = 0;     // pointer, click, joystick
-    uint32_t buttons = 0; // joystick
-    int notches = 0;      // wheel
-    bool gained = false;  // focus
+    enum Kind {
+        kKey,
+        kPointer,
+        kButton,
+        kClick,
+        kWheel,
+        kJoystick,
+        kUnplug,
+        kFocus,
+        kMove,
+        kRelease
+    } kind = kKey;
+    int code = 0;          // key: the virtual key; button: kPlKeyLButton ...; joystick: 0 to 3
+    int action = 0;        // key and button: what happens (Action)
+    int x = 0, y = 0;      // pointer, click, joystick
+    uint32_t buttons = 0;  // joystick
+    int notches = 0;       // wheel
+    bool gained = false;   // focus
     uint64_t duration = 0; // key hold, caption move
 };
 enum Action { kDown, kUp, kHold, kPress, kDouble };
@@ -139,12 +150,12 @@ int KeyCode(const std::string& word) {
         int vk;
     };
     static const Named kNames[] = {
-        {"left", kPlKeyLeft},         {"right", kPlKeyRight},      {"up", kPlKeyUp},
-        {"down", kPlKeyDown},         {"space", kPlKeySpace},      {"return", kPlKeyReturn},
-        {"enter", kPlKeyReturn},      {"escape", kPlKeyEscape},    {"tab", kPlKeyTab},
+        {"left", kPlKeyLeft},           {"right", kPlKeyRight},     {"up", kPlKeyUp},
+        {"down", kPlKeyDown},           {"space", kPlKeySpace},     {"return", kPlKeyReturn},
+        {"enter", kPlKeyReturn},        {"escape", kPlKeyEscape},   {"tab", kPlKeyTab},
         {"backspace", kPlKeyBackspace}, {"shift", kPlKeyLeftShift}, {"control", kPlKeyLeftControl},
-        {"alt", kPlKeyLeftAlt},       {"insert", kPlKeyInsert},    {"delete", kPlKeyDelete},
-        {"home", kPlKeyHome},         {"end", kPlKeyEnd},          {"pageup", kPlKeyPageUp},
+        {"alt", kPlKeyLeftAlt},         {"insert", kPlKeyInsert},   {"delete", kPlKeyDelete},
+        {"home", kPlKeyHome},           {"end", kPlKeyEnd},         {"pageup", kPlKeyPageUp},
         {"pagedown", kPlKeyPageDown},
     };
     const std::string w = Lower(word);
@@ -196,7 +207,11 @@ bool ReadEntry(const std::vector<std::string>& words, Entry* e) {
         e->kind = Entry::kButton;
         e->code = ButtonCode(words[2]);
         const std::string what = Lower(words[3]);
-        e->action = what == "down" ? kDown : what == "up" ? kUp : what == "click" ? kPress : what == "double" ? kDouble : -1;
+        e->action = what == "down"     ? kDown
+                    : what == "up"     ? kUp
+                    : what == "click"  ? kPress
+                    : what == "double" ? kDouble
+                                       : -1;
         return e->code != 0 && e->action >= 0;
     }
     if (kind == "wheel" && n == 3) {
@@ -233,7 +248,8 @@ bool ReadEntry(const std::vector<std::string>& words, Entry* e) {
 
 } // namespace
 
-void SetJoystick(int joystick, bool connected, const PlJoystickPosition& position, const PlJoystickRange& range) {
+void SetJoystick(int joystick, bool connected, const PlJoystickPosition& position,
+                 const PlJoystickRange& range) {
     if (joystick < 0 || joystick >= kPlJoystickCount) return;
     JoystickRecord& j = S().joysticks[size_t(joystick)];
     if (connected && !j.connected) j.range = range;
@@ -274,8 +290,8 @@ void PlInputScriptAddText(std::string_view text, char sep, std::string_view sour
         Entry entry;
         if (!ReadEntry(words, &entry)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            std::fprintf(stderr, "%.*s: entry %d, \"%s\", is not an input entry; skipped\n", int(source.size()),
-                         source.data(), number, line.c_str());
+            std::fprintf(stderr, "%.*s: entry %d, \"%s\", is not an input entry; skipped\n",
+                         int(source.size()), source.data(), number, line.c_str());
             continue;
         }
         Insert(entry, g_next);
@@ -288,20 +304,26 @@ void PlInputScriptLoadText(std::string_view text, char sep, std::string_view sou
     PlInputScriptAddText(text, sep, source);
 }
 
-bool PlJoystickGetPosition(int joystick, PlJoystickPosition* position) {
-    if (joystick < 0 || joystick >= kPlJoystickCount || !position) return false;
+namespace {
+// The record of a connected joystick's place; null for any other number.
+const JoystickRecord* Connected(int joystick) {
+    if (joystick < 0 || joystick >= kPlJoystickCount) return nullptr;
     GetBackend();
     const JoystickRecord& j = S().joysticks[size_t(joystick)];
-    if (!j.connected) return false;
-    *position = j.position;
+    return j.connected ? &j : nullptr;
+}
+} // namespace
+
+bool PlJoystickGetPosition(int joystick, PlJoystickPosition* position) {
+    const JoystickRecord* j = Connected(joystick);
+    if (!j || !position) return false;
+    *position = j->position;
     return true;
 }
 
 bool PlJoystickGetRange(int joystick, PlJoystickRange* range) {
-    if (joystick < 0 || joystick >= kPlJoystickCount || !range) return false;
-    GetBackend();
-    const JoystickRecord& j = S().joysticks[size_t(joystick)];
-    if (!j.connected) return false;
-    *range = j.range;
+    const JoystickRecord* j = Connected(joystick);
+    if (!j || !range) return false;
+    *range = j->range;
     return true;
 }

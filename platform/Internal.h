@@ -241,7 +241,8 @@ void HoldMouseButton(int button, bool down);
 void InputMouseButton(int button, bool down);
 void InputMouseWheel(int delta);
 // A joystick place as its device stands now; a device newly connected brings its range.
-void SetJoystick(int joystick, bool connected, const PlJoystickPosition& position, const PlJoystickRange& range);
+void SetJoystick(int joystick, bool connected, const PlJoystickPosition& position,
+                 const PlJoystickRange& range);
 
 // Message queue pieces used by the window code.
 void QueueInput(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam, bool coalesce);

@@ -449,7 +449,9 @@ private:
             case SDL_JOYDEVICEREMOVED: UnplugJoystick(e.jdevice.which); break;
             case SDL_JOYAXISMOTION:
             case SDL_JOYBUTTONDOWN:
-            case SDL_JOYBUTTONUP: ReadJoystick(e.type == SDL_JOYAXISMOTION ? e.jaxis.which : e.jbutton.which); break;
+            case SDL_JOYBUTTONUP:
+                ReadJoystick(e.type == SDL_JOYAXISMOTION ? e.jaxis.which : e.jbutton.which);
+                break;
             case SDL_QUIT: RequestEnd(); break; // a signal from outside: end as after a stop time
             default: break;
         }

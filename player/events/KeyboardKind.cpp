@@ -87,7 +87,8 @@ std::vector<ObjectHeader*> ObjectsUnderPointer(FrameRunState* f) {
     for (int32_t n = 0; n < f->maxObjects; ++n) {
         ObjectHeader* object = ObjectAt(f, n);
         if (!object || (object->stateFlags & kSkipped)) continue;
-        const int64_t left = int64_t(object->x) - object->hotSpotX, top = int64_t(object->y) - object->hotSpotY;
+        const int64_t left = int64_t(object->x) - object->hotSpotX,
+                      top = int64_t(object->y) - object->hotSpotY;
         if (f->mouseX >= left && f->mouseX < left + object->width && f->mouseY >= top &&
             f->mouseY < top + object->height)
             found.push_back(object);
@@ -203,18 +204,18 @@ void WheelDelta(FrameRunState* f) {
 
 // Triggered and loop form of each condition.
 const ConditionRow kConditions[] = {
-    {KeyPressed, KeyPressed},                             // -1
-    {KeyHeld, KeyHeld},                                   // -2
-    {PointerInZoneCondition, PointerInZoneCondition},     // -3
-    {PointerOverObject, PointerOverObject},               // -4
-    {ButtonClicked, ButtonClickedThisLoop},               // -5
-    {ButtonClickedInZone, ButtonClickedInZoneThisLoop},   // -6
-    {ClickedOnObject, ClickedOnObjectThisLoop},           // -7
-    {KeyHeld, KeyHeld},                                   // -8
-    {ReturnOne, ReturnZero},                              // -9 any key pressed: raised only
-    {CursorShown, CursorShown},                           // -10
-    {ReturnOne, WheelUpThisLoop},                         // -11
-    {ReturnOne, WheelDownThisLoop},                       // -12
+    {KeyPressed, KeyPressed},                           // -1
+    {KeyHeld, KeyHeld},                                 // -2
+    {PointerInZoneCondition, PointerInZoneCondition},   // -3
+    {PointerOverObject, PointerOverObject},             // -4
+    {ButtonClicked, ButtonClickedThisLoop},             // -5
+    {ButtonClickedInZone, ButtonClickedInZoneThisLoop}, // -6
+    {ClickedOnObject, ClickedOnObjectThisLoop},         // -7
+    {KeyHeld, KeyHeld},                                 // -8
+    {ReturnOne, ReturnZero},                            // -9 any key pressed: raised only
+    {CursorShown, CursorShown},                         // -10
+    {ReturnOne, WheelUpThisLoop},                       // -11
+    {ReturnOne, WheelDownThisLoop},                     // -12
 };
 const EventActionRoutine kActions[] = {
     HideCursor, // 0

@@ -192,8 +192,8 @@ void KeyNameExpression(F* f) {
 }
 void NameExpression(F* f) {
     const int p = TokenPlayer(f);
-    const char* name = p >= 0 && f->app && f->app->playerNames ? f->app->playerNames + size_t(p) * kNameBytes
-                                                               : kEmptyText;
+    const char* name =
+        p >= 0 && f->app && f->app->playerNames ? f->app->playerNames + size_t(p) * kNameBytes : kEmptyText;
     *CurrentValue(f) = StringValue(TempStringCopy(f, name, strnlen(name, kNameBytes - 1)));
 }
 

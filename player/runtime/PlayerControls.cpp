@@ -54,11 +54,13 @@ void SetPlayerControlType(AppRecord* app, int player, uint16_t type) {
     if (ValidPlayer(app, player)) byte_order::StoreU16(app->controls + TypeOffset(player), type);
 }
 uint16_t PlayerControlKey(const AppRecord* app, int player, int index) {
-    return ValidPlayer(app, player) && ValidKey(index) ? byte_order::LoadU16(app->controls + KeyOffset(player, index))
-                                                       : 0;
+    return ValidPlayer(app, player) && ValidKey(index)
+               ? byte_order::LoadU16(app->controls + KeyOffset(player, index))
+               : 0;
 }
 void SetPlayerControlKey(AppRecord* app, int player, int index, uint16_t key) {
-    if (ValidPlayer(app, player) && ValidKey(index)) byte_order::StoreU16(app->controls + KeyOffset(player, index), key);
+    if (ValidPlayer(app, player) && ValidKey(index))
+        byte_order::StoreU16(app->controls + KeyOffset(player, index), key);
 }
 
 int16_t GetPlayerKeyState(const FrameRunState* s, int virtualKey) {
@@ -99,9 +101,10 @@ bool CalibrateJoystick(int joystick) {
 }
 
 const char* GetKeyName(int vk) {
-    static const char* const kLetters[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "", "", "", "", "",
-                                           "", "", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L",
-                                           "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
+    static const char* const kLetters[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "",
+                                           "",  "",  "",  "",  "",  "",  "A", "B", "C", "D", "E",
+                                           "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P",
+                                           "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
     static const char* const kFunctions[] = {"F1",  "F2",  "F3",  "F4",  "F5",  "F6",  "F7",  "F8",
                                              "F9",  "F10", "F11", "F12", "F13", "F14", "F15", "F16",
                                              "F17", "F18", "F19", "F20", "F21", "F22", "F23", "F24"};
@@ -114,11 +117,14 @@ const char* GetKeyName(int vk) {
         case kPlKeyBackspace: return "Backspace";
         case kPlKeyTab: return "Tab";
         case kPlKeyReturn: return "Enter";
-        case kPlKeyShift: case kPlKeyLeftShift: return "Shift";
+        case kPlKeyShift:
+        case kPlKeyLeftShift: return "Shift";
         case kPlKeyRightShift: return "Right Shift";
-        case kPlKeyControl: case kPlKeyLeftControl: return "Ctrl";
+        case kPlKeyControl:
+        case kPlKeyLeftControl: return "Ctrl";
         case kPlKeyRightControl: return "Right Ctrl";
-        case kPlKeyAlt: case kPlKeyLeftAlt: return "Alt";
+        case kPlKeyAlt:
+        case kPlKeyLeftAlt: return "Alt";
         case kPlKeyRightAlt: return "Right Alt";
         case kPlKeyPause: return "Pause";
         case kPlKeyCapsLock: return "Caps Lock";

@@ -16,7 +16,7 @@ inline constexpr uint8_t kButton1 = 0x10; // buttons 2 to 4 follow: 0x20, 0x40, 
 
 // Control types of the controls table.
 inline constexpr uint16_t kControlNone = 0, kControlKeyboard = 5; // 1 to 4: joystick 1 to 4
-inline constexpr int kControlKeysPerPlayer = 8; // up, down, left, right, buttons 1 to 4
+inline constexpr int kControlKeysPerPlayer = 8;                   // up, down, left, right, buttons 1 to 4
 
 // The controls table of an application: the type of players 0 to 3, then their keys.
 uint16_t PlayerControlType(const AppRecord* app, int player);

@@ -53,7 +53,8 @@ TEST(InputKinds, ScriptedKeysDriveTheKeyConditionsAndTheKeyboardControls) {
     auto& w = app.events;
     w.group(EveryLoop(KeyPressed('A')).action(AddToGlobal(0, "1")));
     w.group(EveryLoop(KeyHeld('A')).action(AddToGlobal(1, "1")));
-    w.group(Group().condition(KeyboardCondition(KeyboardConditions::kAnyKeyPressed)).action(AddToGlobal(2, "1")));
+    w.group(
+        Group().condition(KeyboardCondition(KeyboardConditions::kAnyKeyPressed)).action(AddToGlobal(2, "1")));
     w.group(EveryLoop(PlayerCondition(0, -6).param(Bits(0x08))).action(AddToGlobal(3, "1")));
     w.group(Group().condition(PlayerCondition(0, -4).param(Bits(0x10))).action(AddToGlobal(4, "1")));
     w.group(EveryLoop(PlayerCondition(1, -6).param(Bits(0x08))).action(AddToGlobal(5, "1")));
@@ -80,10 +81,10 @@ TEST(InputKinds, ScriptedKeysDriveTheKeyConditionsAndTheKeyboardControls) {
     EXPECT_EQ(errors, std::string("") + scratch.nativeFile("input.txt") +
                           ": entry 5, \"800 key nothing down\", is not an input entry; skipped\n");
     const std::vector<Journalled> expected{
-        {2, 5 + 3},  // A pressed twice, held 5 and 3 loops
-        {4, 10},     // four keys went down; right held 10 loops
-        {1, 0},      // button 1 pressed once; player 2 has no controls
-        {1, 0},      // the loop form sees the press once; player 8 is none
+        {2, 5 + 3}, // A pressed twice, held 5 and 3 loops
+        {4, 10},    // four keys went down; right held 10 loops
+        {1, 0},     // button 1 pressed once; player 2 has no controls
+        {1, 0},     // the loop form sees the press once; player 8 is none
         {10, 0},
     };
     EXPECT_EQ(got, expected) << Describe(got);
@@ -155,7 +156,9 @@ TEST(InputKinds, TheTimerKindFollowsTheFrameTime) {
     w.group(EveryLoop(EveryTime(100)).action(AddToGlobal(3, "1")));
     w.group(EveryLoop(TimerCondition(TimerConditions::kUserIdle, 300)).action(AddToGlobal(4, "1")));
     // The player evaluates the timer comparisons in every loop itself.
-    w.group(Group().condition(TimerConditionExpr(TimerConditions::kTimerAtOrBelow, "200")).action(AddToGlobal(5, "1")));
+    w.group(Group()
+                .condition(TimerConditionExpr(TimerConditions::kTimerAtOrBelow, "200"))
+                .action(AddToGlobal(5, "1")));
     w.group(EveryLoop(Always())
                 .action(SetGlobal(6, "$-4.2[65535] * 1000 + $-4.1[65535]"))
                 .action(SetGlobal(7, "$-4.3[65535] * 100 + $-4.4[65535]")));
@@ -197,7 +200,8 @@ TEST(InputKinds, ObjectsAreCreatedCountedAndPicked) {
     // Each group below runs in every loop from the second; G1 to G8 count the loops they pass.
     const auto later = [] { return EveryLoop(CompareGlobal(0, kEqual, "5")); };
     w.group(later().condition(compare(-15, kEqual, "5")).action(AddToGlobal(1, "1")));
-    w.group(later().condition(zone(-2, 0, 0, 50, 50).param(Compare(kEqual, "2"))).action(AddToGlobal(2, "1")));
+    w.group(
+        later().condition(zone(-2, 0, 0, 50, 50).param(Compare(kEqual, "2"))).action(AddToGlobal(2, "1")));
     w.group(later().condition(zone(-1, 300, 0, 320, 20)).action(AddToGlobal(3, "1")));
     w.group(later().condition(zone(-1, 0, 0, 50, 50)).action(AddToGlobal(3, "100")));
     w.group(later()
@@ -212,11 +216,16 @@ TEST(InputKinds, ObjectsAreCreatedCountedAndPicked) {
                 .condition(zone(-6, 0, 0, 50, 50))
                 .condition(compare(-3, kEqual, "2"))
                 .action(AddToGlobal(6, "1")));
+    w.group(
+        later()
+            .condition(
+                CreateCondition(-23).param(Expr("0")).param(Expr("0")).param(Expr("320")).param(Expr("240")))
+            .condition(compare(-3, kEqual, "3"))
+            .action(AddToGlobal(7, "1")));
     w.group(later()
-                .condition(CreateCondition(-23).param(Expr("0")).param(Expr("0")).param(Expr("320")).param(Expr("240")))
-                .condition(compare(-3, kEqual, "3"))
-                .action(AddToGlobal(7, "1")));
-    w.group(later().condition(zone(-13, 300, 200, 320, 240)).condition(zone(-14, 300, 200, 320, 240).param(Compare(kEqual, "0"))).action(AddToGlobal(8, "1")));
+                .condition(zone(-13, 300, 200, 320, 240))
+                .condition(zone(-14, 300, 200, 320, 240).param(Compare(kEqual, "0")))
+                .action(AddToGlobal(8, "1")));
     app.journalAtEnd("G#0", "G#1");
     app.journalAtEnd("G#2", "G#3");
     app.journalAtEnd("G#4", "G#5");
@@ -243,17 +252,17 @@ TEST(InputKinds, PlayersKeepTheirScoresLivesControlsAndNames) {
     w.group(FirstLoop()
                 .action(act(0, 0, "100"))
                 .action(act(1, 4, "7"))
-                .action(act(1, 6, "10"))        // 7 - 10 stops at 0
+                .action(act(1, 6, "10")) // 7 - 10 stops at 0
                 .action(act(2, 4, "2147483647"))
-                .action(act(2, 4, "1"))         // wraps
-                .action(act(0, 7, "5"))         // 3 - 5: no lives left
-                .action(act(0, 1, "0"))         // already none: no second event
+                .action(act(2, 4, "1")) // wraps
+                .action(act(0, 7, "5")) // 3 - 5: no lives left
+                .action(act(0, 1, "0")) // already none: no second event
                 .action(act(1, 5, "2"))
                 .action(act(3, 1, "-4"))
-                .action(act(0, 8, "0"))         // the keyboard: reads as 0
-                .action(act(2, 8, "3"))         // joystick 3 is not there: the keyboard
-                .action(act(3, 8, "-1"))        // ignored
-                .action(act(3, 8, "7"))         // ignored
+                .action(act(0, 8, "0"))  // the keyboard: reads as 0
+                .action(act(2, 8, "3"))  // joystick 3 is not there: the keyboard
+                .action(act(3, 8, "-1")) // ignored
+                .action(act(3, 8, "7"))  // ignored
                 .action(PlayerAction(0, 9).param(Expr("1")).param(Short('K', ParameterType::kShortE)))
                 .action(PlayerAction(0, 9).param(Expr("-1")).param(Short('Q', ParameterType::kShortE)))
                 .action(PlayerAction(0, 9).param(Expr("8")).param(Short('Q', ParameterType::kShortE)))
@@ -290,14 +299,11 @@ TEST(InputKinds, PlayersKeepTheirScoresLivesControlsAndNames) {
                               800, &errors);
     EXPECT_EQ(errors, "");
     const std::vector<Journalled> expected{
-        {100, 0},
-        {0, 5},
-        {INT32_MIN, -4},
-        {1, 0},  // joystick 1 for player 1; player 3's joystick did not answer
-        {3099, 0},
-        {1, 40}, // the no-lives event once; score 100 in every loop, player 10 never
-        {5, 5},  // left and button 1 from 300 to 400; right and down to 500
-        {5, 10}, // left and up to 600, none at a hair past the quarter; left alone in both
+        {100, 0},        {0, 5},
+        {INT32_MIN, -4}, {1, 0},  // joystick 1 for player 1; player 3's joystick did not answer
+        {3099, 0},       {1, 40}, // the no-lives event once; score 100 in every loop, player 10 never
+        {5, 5},                   // left and button 1 from 300 to 400; right and down to 500
+        {5, 10},                  // left and up to 600, none at a hair past the quarter; left alone in both
     };
     EXPECT_EQ(got, expected) << Describe(got);
 }

@@ -56,11 +56,13 @@ inline InputApp::InputApp() {
     for (int row = 0; row < 20; ++row) square += std::string(20, 'a') + "\n";
     AddBankChunks(spec, kBankImages, {std::nullopt, ImageItem(Picture(square))});
     DefinitionSpec plugin, active;
-    plugin.number = input_app_detail::kProbe, plugin.kind = input_app_detail::kProbeKind, plugin.name = "Probe";
+    plugin.number = input_app_detail::kProbe, plugin.kind = input_app_detail::kProbeKind,
+    plugin.name = "Probe";
     PropertiesSpec p;
     p.editData = Bytes().u32(24).u32(0).u32(2).u32(0).u32(0).u32(0);
     plugin.properties = PropertiesBody(p);
-    active.number = input_app_detail::kTarget, active.kind = ObjectKind::kActive, active.properties = ActiveBody(1);
+    active.number = input_app_detail::kTarget, active.kind = ObjectKind::kActive,
+    active.properties = ActiveBody(1);
     spec.definitions = {plugin, active};
     FrameSpec frame;
     frame.items = {{1, input_app_detail::kProbe, 0, 0, 0, 0}, {2, input_app_detail::kTarget, 100, 60, 0, 0}};
@@ -68,14 +70,18 @@ inline InputApp::InputApp() {
 }
 
 inline void InputApp::journalAtEnd(const std::string& a, const std::string& b) {
-    atEnd_.push_back(
-        Action(input_app_detail::kProbeKind, ExtensionActionNumber(probe::Action::kJournalValues), input_app_detail::kProbe).param(Expr(a)).param(Expr(b)));
+    atEnd_.push_back(Action(input_app_detail::kProbeKind,
+                            ExtensionActionNumber(probe::Action::kJournalValues), input_app_detail::kProbe)
+                         .param(Expr(a))
+                         .param(Expr(b)));
 }
 
 inline std::vector<Journalled> InputApp::play(const std::string& player, ScratchFolder& scratch,
-                                       const std::string& script, int milliseconds, std::string* errors) {
+                                              const std::string& script, int milliseconds,
+                                              std::string* errors) {
     EventProgramWriter program = events;
-    Group end = Group().condition(Condition(ObjectKind::kStoryboard, StoryboardConditions::kEndOfApplication));
+    Group end =
+        Group().condition(Condition(ObjectKind::kStoryboard, StoryboardConditions::kEndOfApplication));
     for (const Element& e : atEnd_) end.action(e);
     program.group(end);
     AppSpec app = spec;
@@ -87,10 +93,11 @@ inline std::vector<Journalled> InputApp::play(const std::string& player, Scratch
     const std::string journalFile = scratch.nativeFile("journal.txt");
     std::remove(journalFile.c_str());
     ProbeJournal journal(journalFile);
-    ProgramRun run = RunProgram(player, {"/F", file}, scratch.native(),
-                                {"ZR_STOP_AFTER_MS=" + std::to_string(milliseconds), "ZR_INPUT_SCRIPT=" + scriptFile},
-                                60);
-    if (errors) *errors = run.errors + (run.exitCode == 0 ? "" : "(exit " + std::to_string(run.exitCode) + ")");
+    ProgramRun run =
+        RunProgram(player, {"/F", file}, scratch.native(),
+                   {"ZR_STOP_AFTER_MS=" + std::to_string(milliseconds), "ZR_INPUT_SCRIPT=" + scriptFile}, 60);
+    if (errors)
+        *errors = run.errors + (run.exitCode == 0 ? "" : "(exit " + std::to_string(run.exitCode) + ")");
     std::vector<Journalled> got;
     for (const std::string& line : journal.calls({"Action"})) {
         Journalled j{};

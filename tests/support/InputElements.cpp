@@ -1,6 +1,5 @@
 #include "tests/support/InputElements.h"
 
-
 namespace zrtest {
 namespace {
 
