@@ -1,5 +1,6 @@
 #pragma once
 // Inside the platform layer only: the backend interface and the window system's records.
+#include "platform/Joystick.h"
 #include "platform/Window.h"
 
 #include <array>
@@ -86,10 +87,10 @@ void NoteWait();
 // ZR_STOP_AFTER_MS: checked whenever the queue is looked at; the next moment it needs a look.
 void CheckStopTime();
 uint64_t NextStopWake();
-// ZR_TEST_INPUT: read at start-up, played whenever the queue is looked at; its next moment.
-void ReadTestInput(const char* text);
-void CheckTestInput();
-uint64_t NextTestInputWake();
+// The input script (platform/InputScript.h): played whenever the queue is looked at; its next
+// moment.
+void CheckInputScript();
+uint64_t NextInputScriptWake();
 // Every call of a window procedure shows its message to the call hooks first.
 void CallHooks(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam);
 void RequestEnd(); // close every top-level window, then quit (a stop time, or a signal)
@@ -170,6 +171,13 @@ struct Queue {
     uintptr_t nextThreadTimerId = 1;
 };
 
+struct JoystickRecord {
+    bool connected = false;
+    PlJoystickPosition position;
+    PlJoystickRange range;
+    int32_t device = -1; // the backend's own number of the device in this place
+};
+
 struct State {
     std::mutex mutex; // the slot table and the queues' message lists
     std::vector<std::unique_ptr<WindowRecord>> slots;
@@ -202,6 +210,7 @@ struct State {
         uint64_t time = 0;
         PlPoint at;
     } lastClick;
+    std::array<JoystickRecord, kPlJoystickCount> joysticks;
 };
 
 State& S();
@@ -231,6 +240,9 @@ void InputMouseMove(int screenX, int screenY);
 void HoldMouseButton(int button, bool down);
 void InputMouseButton(int button, bool down);
 void InputMouseWheel(int delta);
+// A joystick place as its device stands now; a device newly connected brings its range.
+void SetJoystick(int joystick, bool connected, const PlJoystickPosition& position,
+                 const PlJoystickRange& range);
 
 // Message queue pieces used by the window code.
 void QueueInput(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam, bool coalesce);

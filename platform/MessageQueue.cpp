@@ -49,7 +49,7 @@ bool Retrieve(Queue& q, PlMsg* out, PlWindow* filter, unsigned first, unsigned l
         FlushPresents();
         GetBackend().PollEvents();
         CheckStopTime();
-        CheckTestInput();
+        CheckInputScript();
     }
     {
         std::lock_guard lock(s.mutex);
@@ -109,7 +109,7 @@ bool Retrieve(Queue& q, PlMsg* out, PlWindow* filter, unsigned first, unsigned l
 uint64_t NextWake(const Queue& q) {
     uint64_t wake = kNever;
     for (const Timer& t : q.timers) wake = std::min(wake, t.due);
-    if (OnUiThread()) wake = std::min({wake, NextStopWake(), NextTestInputWake()});
+    if (OnUiThread()) wake = std::min({wake, NextStopWake(), NextInputScriptWake()});
     return wake;
 }
 

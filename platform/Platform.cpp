@@ -2,6 +2,7 @@
 #include "platform/Platform.h"
 #include "platform/Clock.h"
 #include "platform/DialogScript.h"
+#include "platform/InputScript.h"
 #include "platform/Internal.h"
 
 #include <atomic>
@@ -49,6 +50,21 @@ bool WantHeadless() {
     return !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY");
 }
 
+// The file a variable names, whole; a file that cannot be read is reported with what follows.
+bool ReadScript(const char* variable, const char* otherwise, std::string* text) {
+    const char* v = std::getenv(variable);
+    if (!v || !*v) return false;
+    std::ifstream in(v, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot read \"%s\"; %s\n", variable, v, otherwise);
+        return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    *text = all.str();
+    return true;
+}
+
 void ReadEnvironment() {
     if (const char* v = std::getenv("ZR_STOP_AFTER_MS"); v && *v) {
         char* end = nullptr;
@@ -63,17 +79,12 @@ void ReadEnvironment() {
     }
     if (const char* v = std::getenv("ZR_SCREENSHOT"); v && *v) g_screenshotPath = v;
     if (const char* v = std::getenv("ZR_PRESENTED_REPORT"); v && *v) g_presentedPath = v;
-    if (const char* v = std::getenv("ZR_TEST_INPUT"); v && *v) ReadTestInput(v);
-    if (const char* v = std::getenv("ZR_DIALOG_SCRIPT"); v && *v) {
-        std::ifstream in(v, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "ZR_DIALOG_SCRIPT: cannot read \"%s\"; default buttons answer\n", v);
-        } else {
-            std::ostringstream text;
-            text << in.rdbuf();
-            PlScriptLoadText(text.str());
-        }
-    }
+    PlInputScriptLoadText("", '\n', "");
+    std::string text;
+    if (ReadScript("ZR_INPUT_SCRIPT", "no input is played", &text))
+        PlInputScriptAddText(text, '\n', std::getenv("ZR_INPUT_SCRIPT"));
+    if (const char* v = std::getenv("ZR_TEST_INPUT"); v && *v) PlInputScriptAddText(v, ';', "ZR_TEST_INPUT");
+    if (ReadScript("ZR_DIALOG_SCRIPT", "default buttons answer", &text)) PlScriptLoadText(text);
 }
 
 void AtExit() {
@@ -181,7 +192,8 @@ void NotePresented(int width, int height) {
     const std::string temp = g_presentedPath + ".part";
     FILE* f = std::fopen(temp.c_str(), "w");
     if (!f) return;
-    std::fprintf(f, "presented %llu %d %d\n", static_cast<unsigned long long>(g_presentedCount), width, height);
+    std::fprintf(f, "presented %llu %d %d\n", static_cast<unsigned long long>(g_presentedCount), width,
+                 height);
     if (std::fclose(f) == 0) std::rename(temp.c_str(), g_presentedPath.c_str());
 }
 

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 namespace pl {
@@ -167,6 +168,9 @@ public:
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
         wakeEvent_ = SDL_RegisterEvents(1);
+        // Without joysticks the rest still works; devices then come through hot plug.
+        joysticksOpen_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+        if (joysticksOpen_) SDL_JoystickEventState(SDL_ENABLE);
         open_ = true;
         return true;
     }
@@ -364,6 +368,8 @@ public:
     void Close() override {
         if (!open_) return;
         while (!natives_.empty()) DestroyTopLevel(natives_.back().get());
+        for (SDL_Joystick*& j : joysticks_)
+            if (j) SDL_JoystickClose(j), j = nullptr;
         SDL_Quit();
         open_ = false;
     }
@@ -439,12 +445,66 @@ private:
                 if (notches) InputMouseWheel(notches * 120);
                 break;
             }
+            case SDL_JOYDEVICEADDED: PlugJoystick(e.jdevice.which); break;
+            case SDL_JOYDEVICEREMOVED: UnplugJoystick(e.jdevice.which); break;
+            case SDL_JOYAXISMOTION:
+            case SDL_JOYBUTTONDOWN:
+            case SDL_JOYBUTTONUP:
+                ReadJoystick(e.type == SDL_JOYAXISMOTION ? e.jaxis.which : e.jbutton.which);
+                break;
             case SDL_QUIT: RequestEnd(); break; // a signal from outside: end as after a stop time
             default: break;
         }
     }
 
+    // Joysticks: a device newly added takes the first free place, and keeps it until removed.
+    void PlugJoystick(int deviceIndex) {
+        if (!joysticksOpen_) return;
+        for (int i = 0; i < kPlJoystickCount; ++i) {
+            if (joysticks_[size_t(i)]) continue;
+            SDL_Joystick* j = SDL_JoystickOpen(deviceIndex);
+            if (!j) return;
+            if (JoystickPlace(SDL_JoystickInstanceID(j)) >= 0) { // already in a place
+                SDL_JoystickClose(j);
+                return;
+            }
+            joysticks_[size_t(i)] = j;
+            S().joysticks[size_t(i)].device = SDL_JoystickInstanceID(j);
+            SetJoystick(i, true, PositionOf(j), PlJoystickRange{});
+            return;
+        }
+    }
+    void UnplugJoystick(SDL_JoystickID id) {
+        const int place = JoystickPlace(id);
+        if (place < 0) return;
+        SDL_JoystickClose(joysticks_[size_t(place)]);
+        joysticks_[size_t(place)] = nullptr;
+        S().joysticks[size_t(place)].device = -1;
+        SetJoystick(place, false, {}, {});
+    }
+    void ReadJoystick(SDL_JoystickID id) {
+        const int place = JoystickPlace(id);
+        if (place >= 0) S().joysticks[size_t(place)].position = PositionOf(joysticks_[size_t(place)]);
+    }
+    int JoystickPlace(SDL_JoystickID id) const {
+        for (int i = 0; i < kPlJoystickCount; ++i)
+            if (joysticks_[size_t(i)] && SDL_JoystickInstanceID(joysticks_[size_t(i)]) == id) return i;
+        return -1;
+    }
+    // Axes from -32768 to 32767 become 0 to 65535; the first 32 buttons are bits.
+    static PlJoystickPosition PositionOf(SDL_Joystick* j) {
+        PlJoystickPosition p;
+        p.x = uint32_t(int32_t(SDL_JoystickGetAxis(j, 0)) + 32768);
+        p.y = uint32_t(int32_t(SDL_JoystickGetAxis(j, 1)) + 32768);
+        const int buttons = std::min(SDL_JoystickNumButtons(j), 32);
+        for (int b = 0; b < buttons; ++b)
+            if (SDL_JoystickGetButton(j, b)) p.buttons |= 1u << b;
+        return p;
+    }
+
     bool open_ = false;
+    bool joysticksOpen_ = false;
+    std::array<SDL_Joystick*, kPlJoystickCount> joysticks_{};
     Uint32 wakeEvent_ = 0;
     std::vector<std::unique_ptr<Native>> natives_;
 };

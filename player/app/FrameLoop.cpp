@@ -16,6 +16,7 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/app/FrameRun.h"
 #include "player/runtime/ObjectList.h"
+#include "player/runtime/PlayerControls.h"
 #include "player/runtime/PlayerServicesHost.h"
 #include "player/app/StandIns.h"
 
@@ -111,6 +112,7 @@ void AdvanceTimers(FrameRunState* s) {
     s->frameMilliseconds = elapsed;
     s->lastLoopDuration = duration;
     s->loopDurationSum = Add(s->loopDurationSum, duration);
+    s->idleCounter = Add(s->idleCounter, duration); // input sets it back to 0
     s->loopCount = Add(s->loopCount, 1);
     const uint32_t rate = s->app ? RootApp(s->app)->header.frameRate : kMaxFrameRate;
     s->movementFactor = MovementFactor(s->frame ? s->frame->movementRateBase : 0, duration, rate);
@@ -123,7 +125,7 @@ void ReadInput(FrameRunState* s) {
     switch (s->recorderMode) {
         case 1: StandInRecordLoop(s); break; // reads the controls as it records them
         case 2: StandInPlayLoop(s); break;
-        default: StandInReadPlayerControls(s); break;
+        default: ReadPlayerControls(s); break;
     }
     if (s->mousePlayers) {
         PlPoint cursor;

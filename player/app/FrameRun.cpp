@@ -65,6 +65,9 @@ void FreeTables(FrameRunState* s) {
     s->destroyBitmap = nullptr;
     s->scratchCurrent = s->scratchSpare = s->scratchPosition = s->scratchEnd = nullptr;
     s->systemKindBuffer = s->eventExtraBuffer = nullptr;
+    // Texts made by the events raised as the frame ends (end of frame, end of application) are
+    // not freed by a loop any more.
+    FreeTempStrings(s);
     FreeExpressionStack(s);
 }
 

@@ -59,8 +59,6 @@ void StandInResetAllLayers(FrameRunState* frameRunState);
 void StandInResetAllLayersAndSounds(FrameRunState* frameRunState, bool keep);
 void StandInStopAllSamples();
 void StandInStopAllMusic();
-// Stands for ReadPlayerControls: no key or joystick moves a player.
-void StandInReadPlayerControls(FrameRunState* frameRunState);
 // Stands for CompleteDirectionTable of the animations.
 void StandInCompleteDirectionTable(uint8_t* properties, uint32_t size, uint32_t animationBlock);
 // Stand for the global object store: nothing is stored between frames yet.

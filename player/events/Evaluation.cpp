@@ -693,6 +693,7 @@ void OnMouseButton(FrameRunState* frameRunState, uint16_t button,
     if (f->mousePlayers) return;
     f->eventValue1 = button;
     f->mouseButton = button;
+    f->buttonWord = button; // for the per-loop click tests of the next loop
     TriggerSystemEvent(f, RaisedEvents::kButtonClicked);
     TriggerSystemEvent(f, RaisedEvents::kButtonClickedInZone);
     // Every object under the pointer is named before any event runs: an event may destroy

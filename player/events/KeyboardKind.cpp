@@ -1,16 +1,20 @@
 // Conditions, actions and expressions of the keyboard and mouse kind, in code order; a routine's
-// place in its array is the code stored programs use. Built so far: the clicks (on their own and
-// on an object) and the pointer and wheel expressions; the key, zone, pointer-over and cursor
-// routines answer as empty codes until the keyboard input is written.
+// place in its array is the code stored programs use.
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectHeader.h"
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/QualifierEntry.h"
+#include "platform/Input.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/Selection.h"
+#include "player/runtime/PlayerControls.h"
+#include "zrvs2/ZsSprite.h"
+#include "zrvs2/ZsWindow.h"
 
+#include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -21,11 +25,103 @@ EventParameter* ParamAt(EventElement* element, int index) {
     return parameter;
 }
 
-// The button code a click condition asks for: the first 16-bit word of its parameter, whatever
-// type stores it.
-int32_t ButtonOf(EventCondition* condition) {
-    const EventParameter* parameter = ParamAt(condition, 0);
+// The first 16-bit word of a parameter, whatever type stores it (a key, a button code, an
+// object reference); -1 without the parameter.
+int32_t WordOf(EventCondition* condition, int index) {
+    const EventParameter* parameter = ParamAt(condition, index);
     return parameter ? ParameterU16(parameter, 0) : -1;
+}
+int32_t ButtonOf(EventCondition* condition) {
+    return WordOf(condition, 0);
+}
+
+// A key is down as of the input taken before this loop. Playing back a recording would read
+// the recording's keyboard map instead; until recordings play, live keys answer.
+bool KeyDown(FrameRunState* f, EventCondition* c) {
+    const int32_t key = WordOf(c, 0);
+    return key > 0 && GetPlayerKeyState(f, key) < 0;
+}
+
+// Held once: the group's run word keeps the loop that found the key down, so holding it passes
+// in the first loop only.
+int KeyPressed(FrameRunState* f, EventCondition* c, intptr_t) {
+    if (!KeyDown(f, c)) return ConditionFalse(c);
+    return OnceWhileTrueTest(f) ? ConditionTrue(c) : ConditionFalse(c);
+}
+int KeyHeld(FrameRunState* f, EventCondition* c, intptr_t) {
+    return KeyDown(f, c) ? ConditionTrue(c) : ConditionFalse(c);
+}
+
+// The pointer is compared as 16-bit values, as the zone stores them.
+bool PointerInZone(const FrameRunState* f, const EventParameter* zone) {
+    if (!zone) return false;
+    const EventZone z = ZoneFromParameter(zone);
+    const auto x = int16_t(f->mouseX), y = int16_t(f->mouseY);
+    return z.left <= x && x < z.right && z.top <= y && y < z.bottom;
+}
+int PointerInZoneCondition(FrameRunState* f, EventCondition* c, intptr_t) {
+    return PointerInZone(f, ParamAt(c, 0)) ? ConditionTrue(c) : ConditionFalse(c);
+}
+
+// Objects under the pointer: those whose sprites hold it (front first), then objects without a
+// sprite that are shown and whose box holds it. The list grows as it must, so no count of
+// sprites can write past it.
+std::vector<ObjectHeader*> ObjectsUnderPointer(FrameRunState* f) {
+    std::vector<ObjectHeader*> found;
+    if (ZsWindow* window = f->frameWindowObject) {
+        const int x = f->mouseX - f->displayLeft, y = f->mouseY - f->displayTop;
+        // The sprite count bounds the walk, whatever the library answers.
+        const int count = ZsWindowSpriteCount(window);
+        ZsSprite* sprite = nullptr;
+        for (int walked = 0; walked < count; ++walked) {
+            sprite = ZsWindowSpriteAtPoint(window, sprite, -1, x, y, kZsFindAny);
+            if (!sprite) break;
+            auto* data = static_cast<ObjectHeader*>(ZsSpriteGetUserData(sprite));
+            // Backdrop sprites carry their frame item: only objects of the table count.
+            if (!data || data->number < 0 || ObjectAt(f, data->number) != data) continue;
+            if (!(data->stateFlags & ObjectStateFlags::kBeingDestroyed)) found.push_back(data);
+        }
+    }
+    constexpr uint16_t kSkipped = ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite |
+                                  ObjectStateFlags::kBeingDestroyed | ObjectStateFlags::kTextHidden;
+    for (int32_t n = 0; n < f->maxObjects; ++n) {
+        ObjectHeader* object = ObjectAt(f, n);
+        if (!object || (object->stateFlags & kSkipped)) continue;
+        const int64_t left = int64_t(object->x) - object->hotSpotX,
+                      top = int64_t(object->y) - object->hotSpotY;
+        if (f->mouseX >= left && f->mouseX < left + object->width && f->mouseY >= top &&
+            f->mouseY < top + object->height)
+            found.push_back(object);
+    }
+    return found;
+}
+
+// The selected objects of the parameter's object-info or qualifier against those under the
+// pointer. Not negated, the selection keeps those under it; negated, nothing is deselected and
+// the answer is whether none of them is under it.
+int PickObjectsAtMouse(FrameRunState* f, EventCondition* c, int parameterIndex, bool negated) {
+    const int32_t reference = WordOf(c, parameterIndex);
+    if (reference < 0) return 0;
+    int32_t count = 0;
+    ObjectHeader* object = FirstSelectedOf(f, uint16_t(reference), &count);
+    if (!object || count == 0) return negated;
+    const std::vector<ObjectHeader*> under = ObjectsUnderPointer(f);
+    if (under.empty()) return negated;
+    auto isUnder = [&](ObjectHeader* o) { return std::find(under.begin(), under.end(), o) != under.end(); };
+    bool any = false;
+    for (; object; object = NextSelectedObject(f)) {
+        if (isUnder(object)) {
+            if (negated) return 0;
+            any = true;
+        } else if (!negated) {
+            DeselectCurrentObject(f);
+        }
+    }
+    return negated ? 1 : any;
+}
+
+int PointerOverObject(FrameRunState* f, EventCondition* c, intptr_t) {
+    return PickObjectsAtMouse(f, c, 0, (c->options & kElementNot) != 0);
 }
 
 int ButtonClicked(FrameRunState* f, EventCondition* c, intptr_t) {
@@ -33,6 +129,12 @@ int ButtonClicked(FrameRunState* f, EventCondition* c, intptr_t) {
 }
 int ButtonClickedThisLoop(FrameRunState* f, EventCondition* c, intptr_t) {
     return ButtonOf(c) == int32_t(f->buttonWord);
+}
+int ButtonClickedInZone(FrameRunState* f, EventCondition* c, intptr_t trigger) {
+    return ButtonClicked(f, c, trigger) && PointerInZone(f, ParamAt(c, 1));
+}
+int ButtonClickedInZoneThisLoop(FrameRunState* f, EventCondition* c, intptr_t trigger) {
+    return ButtonClickedThisLoop(f, c, trigger) && PointerInZone(f, ParamAt(c, 1));
 }
 
 // The clicked object's object-info (event value 2) must be the parameter's, or one of its
@@ -57,6 +159,38 @@ int ClickedOnObject(FrameRunState* f, EventCondition* c, intptr_t) {
     SelectOnlyObject(f, reference, object);
     return 1;
 }
+int ClickedOnObjectThisLoop(FrameRunState* f, EventCondition* c, intptr_t trigger) {
+    return ButtonClickedThisLoop(f, c, trigger) && PickObjectsAtMouse(f, c, 1, false);
+}
+
+int CursorShown(FrameRunState* f, EventCondition* c, intptr_t) {
+    return f->cursorShowCount >= 0 ? ConditionTrue(c) : ConditionFalse(c);
+}
+
+// The loop after a wheel message sees it.
+bool WheelTurnedLastLoop(const FrameRunState* f) {
+    return f->lastWheelLoop != -1 && uint32_t(f->loopCount) == uint32_t(f->lastWheelLoop) + 1;
+}
+int WheelUpThisLoop(FrameRunState* f, EventCondition*, intptr_t) {
+    return WheelTurnedLastLoop(f) && int16_t(f->wheelDelta) > 0;
+}
+int WheelDownThisLoop(FrameRunState* f, EventCondition*, intptr_t) {
+    return WheelTurnedLastLoop(f) && int16_t(f->wheelDelta) < 0;
+}
+
+// While a mouse movement owns the pointer the cursor actions do nothing.
+void HideCursor(FrameRunState* f, EventAction*) {
+    if (f->mousePlayers || f->cursorShowCount < 0) return;
+    int count = PlShowCursor(false);
+    while (count >= 0) count = PlShowCursor(false);
+    f->cursorShowCount = int16_t(count);
+}
+void ShowCursor(FrameRunState* f, EventAction*) {
+    if (f->mousePlayers || f->cursorShowCount >= 0) return;
+    int count = PlShowCursor(true);
+    while (count < 0) count = PlShowCursor(true);
+    f->cursorShowCount = int16_t(count);
+}
 
 void PointerX(FrameRunState* f) {
     *CurrentValue(f) = IntegerValue(f->mousePlayers ? 0 : f->mouseX);
@@ -70,22 +204,22 @@ void WheelDelta(FrameRunState* f) {
 
 // Triggered and loop form of each condition.
 const ConditionRow kConditions[] = {
-    {ReturnZero, ReturnZero},               // -1 key pressed
-    {ReturnZero, ReturnZero},               // -2 key held down
-    {ReturnZero, ReturnZero},               // -3 pointer in zone
-    {ReturnZero, ReturnZero},               // -4 pointer over an object
-    {ButtonClicked, ButtonClickedThisLoop}, // -5
-    {ReturnZero, ReturnZero},               // -6 button clicked in zone
-    {ClickedOnObject, ReturnZero},          // -7 picks the objects under the pointer
-    {ReturnZero, ReturnZero},               // -8 key held down
-    {ReturnOne, ReturnZero},                // -9 any key pressed (raised); loop: raised only
-    {ReturnZero, ReturnZero},               // -10 cursor shown
-    {ReturnZero, ReturnZero},               // -11 wheel up
-    {ReturnZero, ReturnZero},               // -12 wheel down
+    {KeyPressed, KeyPressed},                           // -1
+    {KeyHeld, KeyHeld},                                 // -2
+    {PointerInZoneCondition, PointerInZoneCondition},   // -3
+    {PointerOverObject, PointerOverObject},             // -4
+    {ButtonClicked, ButtonClickedThisLoop},             // -5
+    {ButtonClickedInZone, ButtonClickedInZoneThisLoop}, // -6
+    {ClickedOnObject, ClickedOnObjectThisLoop},         // -7
+    {KeyHeld, KeyHeld},                                 // -8
+    {ReturnOne, ReturnZero},                            // -9 any key pressed: raised only
+    {CursorShown, CursorShown},                         // -10
+    {ReturnOne, WheelUpThisLoop},                       // -11
+    {ReturnOne, WheelDownThisLoop},                     // -12
 };
 const EventActionRoutine kActions[] = {
-    DoNothing, // 0 hide the cursor
-    DoNothing, // 1 show the cursor
+    HideCursor, // 0
+    ShowCursor, // 1
 };
 const EventExpressionRoutine kExpressions[] = {
     PointerX,   // 0

@@ -42,9 +42,6 @@ constexpr BuiltInKindRoutines kSubApplication = {EmptyKind({0, 0, 0}), &kNoAdapt
 
 } // namespace
 
-const KindRoutines kTimerKindRoutines = EmptyKind(kSystemKindCounts[3]);
-const KindRoutines kCreateKindRoutines = EmptyKind(kSystemKindCounts[4]);
-const KindRoutines kPlayerKindRoutines = EmptyKind(kSystemKindCounts[6]);
 
 const BuiltInKindRoutines* const kBuiltInKindRoutines[8] = {
     &kActive, &kText, &kQuestion, &kScore, &kLives, &kCounter, &kRichText, &kSubApplication};

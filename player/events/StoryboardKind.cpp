@@ -7,6 +7,7 @@
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/Selection.h"
+#include "player/display/BackgroundTests.h"
 #include "player/display/DisplayUpdate.h"
 #include "player/display/FrameLayers.h"
 #include "player/runtime/Alloc.h"
@@ -123,6 +124,12 @@ int PositionSaved(FrameRunState* f, EventCondition* c, intptr_t) {
     return IsLoopAfter(f, f->minusThree) ? ConditionTrue(c) : ConditionFalse(c);
 }
 
+// An obstacle of any layer at a frame position (x, y).
+int ObstacleAt(FrameRunState* f, EventCondition* c, intptr_t) {
+    const int32_t x = ReadIntParameter(f, Param(c, 0)), y = ReadIntParameter(f, Param(c, 1));
+    return TestBackgroundPoint(f, ToView(f, {x, y}), kAllLayers, 0) ? ConditionTrue(c) : ConditionFalse(c);
+}
+
 // The events the player raises itself (end of frame, end of application, resumed) answer true
 // when raised; otherwise, like the empty code, never, whatever the negation says.
 // Triggered and loop form of each condition.
@@ -131,8 +138,8 @@ const ConditionRow kConditions[] = {
     {ReturnOne, ReturnOne},       // -2 end of frame (raised)
     {ReturnZero, ReturnZero},     // -3 empty code
     {ReturnOne, ReturnZero},      // -4 end of application (raised)
-    {ReturnZero, ReturnZero},     // -5 obstacle at a position: would reach the background collision tests
-    {ReturnZero, ReturnZero},     // -6 ladder at a position: would reach the ladder zones
+    {ObstacleAt, ObstacleAt},     // -5
+    {ReturnZero, ReturnZero},     // -6 ladder at a position: waits for the ladder zones
     {VerticalSyncIsOn, VerticalSyncIsOn}, // -7
     {ReturnOne, ResumedLoop},             // -8 resumed (raised)
     {PositionLoaded, PositionLoaded},     // -9
@@ -373,8 +380,8 @@ const EventActionRoutine kActions[] = {
     DoNothing,              // 11 empty code
     FillView,               // 12
     FillZone,               // 13
-    DoNothing,              // 14 full screen: would reach the full-screen switch
-    DoNothing,              // 15 windowed: would reach the full-screen switch
+    DoNothing,              // 14 full screen: waits for the full-screen switch
+    DoNothing,              // 15 windowed: waits for the full-screen switch
     SetFrameRate,           // 16
     PauseUntilKey,          // 17
     PauseUntilAnyKey,       // 18
@@ -383,14 +390,14 @@ const EventActionRoutine kActions[] = {
     SetVirtualWidthAction,  // 21
     SetVirtualHeightAction, // 22
     SetBackgroundColour,    // 23
-    DoNothing,              // 24 remove backdrops at a point: would reach the run-time backdrops
-    DoNothing,              // 25 clear a layer: would reach the run-time backdrops
+    DoNothing,              // 24 remove backdrops at a point: waits for the run-time backdrop edits
+    DoNothing,              // 25 clear a layer: waits for the run-time backdrop edits
     SetFrameWidth,          // 26
     SetFrameHeight,         // 27
     SavePosition,           // 28
     LoadPosition,           // 29
     LoadOtherFramePosition, // 30
-    DoNothing,              // 31 play an input recording: would reach the input recorder
+    DoNothing,              // 31 play an input recording: waits for the input recorder
     DoNothing,              // 32 empty code
     DoNothing,              // 33 empty code
     DoNothing,              // 34 empty code
@@ -434,14 +441,13 @@ void FrameHeightExpression(FrameRunState* f) {
 void CurrentFrameNumber(FrameRunState* f) {
     SetInt(f, FrameIndex(f) + 1);
 }
-// Would reach the ladder zones and the background collision tests; its two arguments are still
-// read, so that the expression goes on after them.
+// 1 over an obstacle of any layer, else 0; a ladder zone (2) waits for the ladder zones.
 void BackgroundAtPosition(FrameRunState* f) {
     StepPastToken(f);
-    ReadNextInt(f);
+    const int32_t x = ReadNextInt(f);
     StepPastToken(f);
-    ReadNextInt(f);
-    SetInt(f, 0);
+    const int32_t y = ReadNextInt(f);
+    SetInt(f, TestBackgroundPoint(f, ToView(f, {x, y}), kAllLayers, 0) ? 1 : 0);
 }
 void MeasuredFrameRate(FrameRunState* f) {
     SetInt(f, GetFrameRate(f));

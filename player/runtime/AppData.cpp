@@ -3,14 +3,12 @@
 #include "base/ByteStream.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppRecord.h"
-#include "player/runtime/RuntimeStandIns.h"
+#include "player/runtime/PlayerControls.h"
 #include "zrvs2/ZsFormats.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr uint16_t kControlKeyboard = 5;
 
 void LoadValuesFromBlock(AppRecord* app) {
     // The block was checked when it was loaded: a count, the slots, then one type byte each.
@@ -62,10 +60,7 @@ bool IsValidGlobalStringsBlock(const uint8_t* block, size_t size) {
 
 void InitJoystick(AppRecord* app, int player, int joystickId) {
     if (!app->controls || player < 0 || player >= kPlayerCount) return;
-    if (!StandInJoystickPosition(joystickId)) {
-        app->controls[2 * player] = uint8_t(kControlKeyboard);
-        app->controls[2 * player + 1] = 0;
-    }
+    if (!CalibrateJoystick(joystickId)) SetPlayerControlType(app, player, kControlKeyboard);
 }
 
 AppRecord* GlobalValuesOwner(AppRecord* app) {

@@ -54,6 +54,10 @@ struct PlayerGlobals {
     void* mainWindow = nullptr;
     bool quitPosted = false; // the quit message or the main window's close came: the application ends
     bool pauseHookInstalled = false;
+    // The range each joystick 1 to 4 answers in, read when a player is given the joystick.
+    struct JoystickCalibration {
+        uint32_t xMin = 0, xMax = 0xFFFF, yMin = 0, yMax = 0xFFFF;
+    } joystickCalibration[4];
 };
 
 extern PlayerGlobals g_player;

@@ -114,12 +114,20 @@ struct ObjectListHooks {
     void (*triggerObjectEvent)(FrameRunState* frameRunState, ObjectHeader* object, int32_t code) = nullptr;
 };
 
+// The sound player of the sound playback (player/sound/SoundPlayback.h), for the plug-ins'
+// general services; without them there is none.
+struct SoundPlayerRoutines {
+    void* (*get)() = nullptr;
+    void (*release)() = nullptr;
+};
+
 struct PlayerHooks {
     ShellHooks shell;
     EventHost events;
     FramePauseRoutines framePause;
     ObjectServiceRoutines objectServices;
     ObjectListHooks objectList;
+    SoundPlayerRoutines soundPlayer;
 };
 extern PlayerHooks g_playerHooks;
 

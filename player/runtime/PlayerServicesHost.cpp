@@ -300,7 +300,13 @@ intptr_t GeneralService(PlayerServices*, intptr_t code, intptr_t a, intptr_t b, 
             return reinterpret_cast<intptr_t>(b >= 0 ? std::realloc(reinterpret_cast<void*>(a), size_t(b))
                                                      : nullptr);
         case GeneralServiceCode::kFree: std::free(reinterpret_cast<void*>(a)); return 1;
-        case GeneralServiceCode::kReleaseSoundPlayer: return 1;
+        case GeneralServiceCode::kGetSoundPlayer: {
+            auto get = g_playerHooks.soundPlayer.get;
+            return get ? reinterpret_cast<intptr_t>(get()) : 0;
+        }
+        case GeneralServiceCode::kReleaseSoundPlayer:
+            if (auto release = g_playerHooks.soundPlayer.release) release();
+            return 1;
         case GeneralServiceCode::kBeginModal: BeginModal(); return 1;
         case GeneralServiceCode::kEndModal: EndModal(); return 1;
         case GeneralServiceCode::kParseEffectName: {

@@ -1,9 +1,5 @@
 #include "player/runtime/RuntimeStandIns.h"
 
-bool StandInJoystickPosition(int) {
-    return false;
-}
-
 void StandInCreatePluginMovement(AppRecord*, ObjectDefinition*, uint32_t, const char*, uint32_t,
                                  const uint8_t*, uint32_t) {}
 void StandInFreePluginMovements(AppRecord*, ObjectDefinition*) {}

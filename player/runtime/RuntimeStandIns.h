@@ -6,9 +6,6 @@
 struct AppRecord;
 struct ObjectDefinition;
 
-// Stands for the joystick driver's position query: false, as with no joystick connected.
-bool StandInJoystickPosition(int id);
-
 // Stand for the movement plug-ins: none is found, so a plug-in movement gets no definition.
 void StandInCreatePluginMovement(AppRecord* app, ObjectDefinition* definition, uint32_t movement,
                                  const char* name, uint32_t identifier, const uint8_t* data, uint32_t size);

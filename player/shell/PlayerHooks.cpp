@@ -12,6 +12,7 @@
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/CommandLine.h"
+#include "player/sound/SoundPlayback.h"
 #include "player/shell/ErrorBox.h"
 #include "player/shell/ExternalProgram.h"
 #include "player/shell/FrameWindow.h"
@@ -91,6 +92,9 @@ PlayerHooks ShellPlayerHooks() {
     list.removeObjectSpriteNow = RemoveObjectSpriteNow;
     list.recreateObjectSprite = RecreateObjectSprite;
     list.triggerObjectEvent = TriggerObjectEvent;
+
+    hooks.soundPlayer.get = [] { return static_cast<void*>(GetSoundPlayer()); };
+    hooks.soundPlayer.release = ReleaseSoundPlayer;
     return hooks;
 }
 

@@ -19,6 +19,9 @@
 
 #include <vector>
 
+#include "platform/Input.h"
+#include "player/runtime/PlayerControls.h"
+
 #include <gtest/gtest.h>
 
 using namespace zrtest;
@@ -164,10 +167,17 @@ TEST(FrameLoop, ControlsOfPlayersBeyondTheCountReadZero) {
     s->playerCount = 2;
     InitFrameRunState(s);
     EXPECT_EQ(s->playerCountMask, 0xFFFFu);
-    const uint8_t controls[4] = {0x11, 0x22, 0x33, 0x44};
-    std::copy(controls, controls + 4, s->playerControls);
+    // Every player on the keyboard, right on R, held while the frame's window is active.
+    for (int p = 0; p < 4; ++p) {
+        SetPlayerControlType(s->app, p, kControlKeyboard);
+        SetPlayerControlKey(s->app, p, 3, 'R');
+    }
+    ASSERT_NE(s->mainWindow, nullptr);
+    PlSetFocus(s->mainWindow);
+    PlSimulateKey('R', true);
     RunLoopStep(s);
-    EXPECT_EQ(s->playerControls[1], 0x22);
+    PlSimulateKey('R', false);
+    EXPECT_EQ(s->playerControls[1], 0x08);
     EXPECT_EQ(s->playerControls[2], 0);
     EXPECT_EQ(s->playerControls[3], 0);
 }

@@ -17,7 +17,8 @@ Bytes AppHeaderBody(const AppHeaderSpec& s) {
         .i16(s.windowHeight);
     b.i32(~s.initialScore).i32(~s.initialLives);
     for (uint16_t type : s.controlTypes) b.u16(type);
-    b.zeros(72 - 8);
+    for (const auto& keys : s.controlKeys)
+        for (uint16_t key : keys) b.u16(key);
     b.u32(s.borderColour).u32(s.frameCount).u32(s.frameRate).u8(s.menuBar).zeros(3);
     return b;
 }

@@ -65,6 +65,8 @@ struct AppHeaderSpec {
     int16_t windowWidth = 320, windowHeight = 240;
     int32_t initialScore = 0, initialLives = 3;
     std::array<uint16_t, 4> controlTypes{5, 5, 5, 5}; // keyboard
+    // Virtual keys per player: up, down, left, right, buttons 1 to 4.
+    std::array<std::array<uint16_t, 8>, 4> controlKeys{};
     uint32_t borderColour = 0;
     uint32_t frameCount = 1;
     uint32_t frameRate = 50;

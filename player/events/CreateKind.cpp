@@ -1,0 +1,285 @@
+// Conditions, action and expression of the object-creation kind, in code order; a routine's
+// place in its array is the code stored programs use. Its conditions filter, count and pick the
+// objects of one kind (active objects) or of every kind, and answer a bare truth value.
+#include "extension-interface/AlterableData.h"
+#include "extension-interface/FrameRunState.h"
+#include "extension-interface/ObjectHeader.h"
+#include "extension-interface/ObjectLayout.h"
+#include "player/display/CreateObject.h"
+#include "player/display/ObjectDisplay.h"
+#include "player/events/CommonObjectRoutines.h"
+#include "player/events/Expression.h"
+#include "player/events/RoutineTables.h"
+#include "player/events/Selection.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameRandom.h"
+
+#include <iterator>
+#include <vector>
+
+namespace {
+
+using F = FrameRunState;
+using C = EventCondition;
+constexpr int kActive = ObjectKind::kActive;
+constexpr int kAnyKind = -1;
+
+EventParameter* ParamAt(EventElement* element, int index) {
+    if (index >= ParameterCount(element)) return nullptr;
+    EventParameter* parameter = FirstParameter(element);
+    for (int i = 0; i < index; ++i) parameter = NextParameter(parameter);
+    return parameter;
+}
+
+EventZone ZoneOf(C* c) {
+    const EventParameter* parameter = ParamAt(c, 0);
+    return parameter ? ZoneFromParameter(parameter) : EventZone{0, 0, 0, 0};
+}
+
+// The comparison parameter at an index against a count.
+int CompareCount(F* f, C* c, int index, int32_t count) {
+    EventParameter* parameter = ParamAt(c, index);
+    if (!parameter) return 0;
+    return CompareInts(count, ReadIntParameter(f, parameter), ParameterU16(parameter, 0));
+}
+
+// Counting and picking in a zone take only objects with a size; filtering takes every one.
+int32_t CountInZone(F* f, C* c, int kind) {
+    int32_t count = 0;
+    PickNthOfKindInZone(f, ZoneOf(c), INT32_MAX, kind, &count);
+    return count;
+}
+int32_t CountOfKind(F* f, int kind) {
+    int32_t count = 0;
+    PickNthOfKind(f, kind, INT32_MAX, &count);
+    return count;
+}
+
+int NoActiveInZone(F* f, C* c, intptr_t) {
+    return CountInZone(f, c, kActive) == 0;
+}
+int CompareActiveInZone(F* f, C* c, intptr_t) {
+    return CompareCount(f, c, 1, CountInZone(f, c, kActive));
+}
+int CompareActiveCount(F* f, C* c, intptr_t) {
+    return CompareCount(f, c, 0, CountOfKind(f, kActive));
+}
+int NoObjectInZone(F* f, C* c, intptr_t) {
+    return CountInZone(f, c, kAnyKind) == 0;
+}
+int CompareObjectsInZone(F* f, C* c, intptr_t) {
+    return CompareCount(f, c, 1, CountInZone(f, c, kAnyKind));
+}
+int CompareFrameObjects(F* f, C* c, intptr_t) {
+    return CompareCount(f, c, 0, f->objectCount);
+}
+
+// One candidate at random becomes the only selected object; picking among active objects
+// empties the selections of active objects only, the others every selection.
+int PickRandom(F* f, int kind, const EventZone* zone) {
+    int32_t count = 0;
+    auto pick = [&](int32_t n, int32_t* counted) {
+        return zone ? PickNthOfKindInZone(f, *zone, n, kind, counted) : PickNthOfKind(f, kind, n, counted);
+    };
+    pick(INT32_MAX, &count);
+    if (count <= 0) return 0;
+    ObjectHeader* picked = pick(FrameRandom(f->randomSeed, count), nullptr);
+    if (!picked) return 0;
+    if (kind == kActive && !zone)
+        EmptyKindSelection(f, kActive);
+    else
+        EmptyAllSelections(f);
+    SelectObject(f, picked);
+    return 1;
+}
+int PickActiveInZone(F* f, C* c, intptr_t) {
+    const EventZone zone = ZoneOf(c);
+    return PickRandom(f, kActive, &zone);
+}
+int PickActive(F* f, C*, intptr_t) {
+    return PickRandom(f, kActive, nullptr);
+}
+int PickAnyInZone(F* f, C* c, intptr_t) {
+    const EventZone zone = ZoneOf(c);
+    return PickRandom(f, kAnyKind, &zone);
+}
+int PickAny(F* f, C*, intptr_t) {
+    return PickRandom(f, kAnyKind, nullptr);
+}
+
+int ActiveInZone(F* f, C* c, intptr_t) {
+    return SelectObjectsInZone(f, ZoneOf(c), kActive) > 0;
+}
+int AnyInZone(F* f, C* c, intptr_t) {
+    return SelectObjectsInZone(f, ZoneOf(c), 0) > 0;
+}
+
+// The fixed value names a slot and the creation id of its object. The object becomes the only
+// selected one of its object-info, unless that selection was already emptied in this evaluation.
+// Open choice: an object outside a non-empty selection of its object-info is picked all the same.
+int PickByFixedValue(F* f, C* c, int kind) {
+    const auto v = uint32_t(ReadIntParameter(f, ParamAt(c, 0)));
+    ObjectHeader* object = ObjectAt(f, int32_t(v & 0xFFFF));
+    if (!object || object->creationId != uint16_t(v >> 16)) return 0;
+    if (kind != kAnyKind && object->kind != kind) return 0;
+    ObjectInfoEntry* entry = EntryOf(f, object);
+    if (!entry) return 0;
+    if (entry->stamp == f->selectionStamp && entry->firstSelected < 0) return 0;
+    EmptySelection(f, uint32_t(entry - f->objectInfos));
+    SelectObject(f, object);
+    return 1;
+}
+int PickActiveByFixedValue(F* f, C* c, intptr_t) {
+    return PickByFixedValue(f, c, kActive);
+}
+int PickAnyByFixedValue(F* f, C* c, intptr_t) {
+    return PickByFixedValue(f, c, kAnyKind);
+}
+
+// Keeps the selected objects of the kind that pass; true when one is left. The failing ones are
+// gathered first and deselected after the walk.
+template <class Keep> int KeepOfKind(F* f, int kind, Keep&& keep) {
+    std::vector<ObjectHeader*> failed;
+    int32_t left = 0;
+    for (ObjectHeader* o = FirstObjectOfKind(f, kind); o; o = NextObjectOfKind(f)) {
+        if (keep(o))
+            ++left;
+        else
+            failed.push_back(o);
+    }
+    for (ObjectHeader* o : failed) DeselectObject(f, o);
+    return left > 0;
+}
+
+// An alterable value's index: an expression for its expression type, else the stored one;
+// both count from 0.
+int32_t ValueIndexOf(F* f, EventParameter* parameter) {
+    if (!parameter) return -1;
+    if (parameter->type == ParameterType::kAlterableValueIndex) return ReadIntParameter(f, parameter);
+    return int16_t(ParameterU16(parameter, 0));
+}
+
+// Objects without alterable values stay selected; others compare their value (an integer, or a
+// double truncated, other types as 0).
+int CompareValue(F* f, C* c, int kind) {
+    const int32_t index = ValueIndexOf(f, ParamAt(c, 0));
+    EventParameter* comparison = ParamAt(c, 1);
+    if (!comparison) return 0;
+    const int32_t against = ReadIntParameter(f, comparison);
+    const int code = ParameterU16(comparison, 0);
+    return KeepOfKind(f, kind, [&](ObjectHeader* o) {
+        const AlterableData* data = AlterableDataOf(o);
+        if (!data || !data->values) return true;
+        if (index < 0 || index >= int32_t(kAlterableValueCount)) return CompareInts(0, against, code) != 0;
+        return CompareInts(ValueToInt(data->values[index]), against, code) != 0;
+    });
+}
+int CompareActiveValue(F* f, C* c, intptr_t) {
+    return CompareValue(f, c, kActive);
+}
+int CompareAnyValue(F* f, C* c, intptr_t) {
+    return CompareValue(f, c, kAnyKind);
+}
+
+// Flag n is bit n & 31 of the alterable flags; without alterable data an object is off.
+int FlagTest(F* f, C* c, int kind, bool on) {
+    const uint32_t bit = 1u << (uint32_t(ReadIntParameter(f, ParamAt(c, 0))) & 31);
+    return KeepOfKind(f, kind, [&](ObjectHeader* o) {
+        const AlterableData* data = AlterableDataOf(o);
+        const bool set = data && (data->alterableFlags & bit);
+        return set == on;
+    });
+}
+int ActiveFlagOn(F* f, C* c, intptr_t) {
+    return FlagTest(f, c, kActive, true);
+}
+int ActiveFlagOff(F* f, C* c, intptr_t) {
+    return FlagTest(f, c, kActive, false);
+}
+int AnyFlagOn(F* f, C* c, intptr_t) {
+    return FlagTest(f, c, kAnyKind, true);
+}
+int AnyFlagOff(F* f, C* c, intptr_t) {
+    return FlagTest(f, c, kAnyKind, false);
+}
+
+int CrossedByLine(F* f, C* c, intptr_t) {
+    int32_t v[4];
+    for (int i = 0; i < 4; ++i) v[i] = ReadIntParameter(f, ParamAt(c, i));
+    return SelectObjectsCrossingLine(f, v[0], v[1], v[2], v[3]) > 0;
+}
+
+// Creates the object of the action's definition at the position parameter; a position relative
+// to objects of another parameter repeats the action once per such object.
+void CreateObjectAction(F* f, EventAction* a) {
+    EventParameter* parameter = ParamAt(a, 0);
+    if (!parameter) return;
+    PositionRecord record;
+    if (!ReadPositionRecord(ParameterData(parameter), ParameterDataSize(parameter), &record)) return;
+    ReadPosition position;
+    const bool found = ReadPositionParameter(f, record, PositionOptions::kWantDirection, &position);
+    if (record.parent != -1) {
+        a->flags |= ActionFlags::kMoreObjects;
+        if (position.more) f->moreObjects = 1;
+    } else {
+        a->flags &= ~ActionFlags::kMoreObjects;
+    }
+    if (!found) return;
+    uint16_t item = kNoFrameItemIndex;
+    if (parameter->type == ParameterType::kCreateFromItem && ParameterDataSize(parameter) >= 24)
+        item = ParameterU16(parameter, 22);
+    const int32_t number = CreateFrameObject(f, item, int16_t(a->storedNumber), position.x, position.y,
+                                             position.direction, 0, position.layer, -1);
+    ObjectHeader* object = ObjectAt(f, number);
+    if (!object) return;
+    SelectObject(f, object);
+    if (position.layer < 0 || !(object->flags & ObjectFlags::kSprite) || !f->frame) return;
+    const auto& layers = f->frame->layers;
+    if (size_t(position.layer) >= layers.size()) return;
+    const uint32_t flags = layers[size_t(position.layer)].current.flags;
+    if (!(flags & LayerFlags::kVisible) || (flags & LayerFlags::kHiding)) HideObject(object);
+}
+
+void FrameObjectCount(F* f) {
+    *CurrentValue(f) = IntegerValue(f->objectCount);
+}
+
+const ConditionRow kConditions[] = {
+    {NoActiveInZone, NoActiveInZone},                 // -1
+    {CompareActiveInZone, CompareActiveInZone},       // -2
+    {CompareActiveCount, CompareActiveCount},         // -3
+    {PickActiveInZone, PickActiveInZone},             // -4
+    {PickActive, PickActive},                         // -5
+    {ActiveInZone, ActiveInZone},                     // -6
+    {PickActiveByFixedValue, PickActiveByFixedValue}, // -7
+    {CompareActiveValue, CompareActiveValue},         // -8
+    {ReturnZero, ReturnZero},                         // -9 never true
+    {ReturnZero, ReturnZero},                         // -10 never true
+    {ActiveFlagOn, ActiveFlagOn},                     // -11
+    {ActiveFlagOff, ActiveFlagOff},                   // -12
+    {NoObjectInZone, NoObjectInZone},                 // -13
+    {CompareObjectsInZone, CompareObjectsInZone},     // -14
+    {CompareFrameObjects, CompareFrameObjects},       // -15
+    {PickAnyInZone, PickAnyInZone},                   // -16
+    {PickAny, PickAny},                               // -17
+    {AnyInZone, AnyInZone},                           // -18
+    {PickAnyByFixedValue, PickAnyByFixedValue},       // -19
+    {CompareAnyValue, CompareAnyValue},               // -20
+    {AnyFlagOn, AnyFlagOn},                           // -21
+    {AnyFlagOff, AnyFlagOff},                         // -22
+    {CrossedByLine, CrossedByLine},                   // -23
+};
+const EventActionRoutine kActions[] = {
+    CreateObjectAction, // 0
+};
+const EventExpressionRoutine kExpressions[] = {
+    FrameObjectCount, // 0
+};
+
+static_assert(std::size(kConditions) == kSystemKindCounts[4].conditions);
+static_assert(std::size(kActions) == kSystemKindCounts[4].actions);
+static_assert(std::size(kExpressions) == kSystemKindCounts[4].expressions);
+
+} // namespace
+
+const KindRoutines kCreateKindRoutines = {kConditions, kActions, kExpressions, kSystemKindCounts[4]};
