@@ -45,6 +45,13 @@ void StopIfNotMovingAtStart(ObjectHeader* o, const MovementDefinition& r) {
     if (r.movingAtStart == 0) MovementStop(o);
 }
 
+void LoadRecordAccelerations(MovementBlock* b, const MovementDefinition& r) {
+    b->acceleration = std::min<int32_t>(RecordU16(r, 14), 250);
+    b->deceleration = std::min<int32_t>(RecordU16(r, 16), 250);
+    b->accelerationStep = SpeedToStep(b->acceleration);
+    b->decelerationStep = SpeedToStep(b->deceleration);
+}
+
 uint32_t MinimumRecordSize(int32_t type) {
     switch (type) {
         case MovementType::kMouse: return 20;

@@ -62,6 +62,8 @@ void RunCollisions(ObjectHeader* object);
 // The animation routine the movement leaves its moving state for (the previous position is
 // stored when the object has none of its own).
 void Animate(ObjectHeader* object, int32_t movingState);
+// Acceleration (+14) and deceleration (+16) of a record, with their steps.
+void LoadRecordAccelerations(MovementBlock* block, const MovementDefinition& record);
 void StopIfNotMovingAtStart(ObjectHeader* object, const MovementDefinition& record);
 // Record type data reads: 0 beyond the record.
 inline uint16_t RecordU16(const MovementDefinition& r, uint32_t at) {

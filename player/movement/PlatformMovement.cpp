@@ -245,10 +245,7 @@ void InitPlatformMovement(ObjectHeader* o, const MovementDefinition* r) {
     m->movementRoutine = PlatformMoveRoutine;
     o->xFraction = o->yFraction = 0;
     d.h = d.v = 0, m->speed = 0, d.state = kGround, d.horizontalLock = 0, d.sideBorder = 0;
-    b->acceleration = std::min<int32_t>(RecordU16(*r, 14), 250);
-    b->deceleration = std::min<int32_t>(RecordU16(*r, 16), 250);
-    b->accelerationStep = SpeedToStep(b->acceleration);
-    b->decelerationStep = SpeedToStep(b->deceleration);
+    LoadRecordAccelerations(b, *r);
     m->maximumSpeed = std::min<int32_t>(RecordU16(*r, 12), 250);
     m->minimumSpeed = 0;
     d.jumpControl = RecordU16(*r, 18);

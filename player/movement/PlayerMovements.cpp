@@ -135,10 +135,7 @@ void InitEightDirectionMovement(ObjectHeader* o, const MovementDefinition* r) {
     m->movementRoutine = EightDirectionMoveRoutine;
     o->xFraction = o->yFraction = 0;
     d.speed256 = 0, m->speed = 0, d.bounceCount = 0, d.lastBounceLoop = -1;
-    b->acceleration = std::min<int32_t>(RecordU16(*r, 14), 250);
-    b->deceleration = std::min<int32_t>(RecordU16(*r, 16), 250);
-    b->accelerationStep = SpeedToStep(b->acceleration);
-    b->decelerationStep = SpeedToStep(b->deceleration);
+    LoadRecordAccelerations(b, *r);
     m->minimumSpeed = 0;
     m->maximumSpeed = std::min<int32_t>(RecordU16(*r, 12), 250);
     d.kept = RecordU16(*r, 18);
