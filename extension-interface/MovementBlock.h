@@ -21,5 +21,7 @@ struct MovementBlock {
     int32_t reversing;
     int32_t bounced;
     int32_t movementIndex; // current movement in the definition's list
+    int32_t generation;    // changes at every switch or release of the movement
+    int32_t pluginCalls;   // calls into the object's plug-in instance now running
     alignas(8) uint8_t typeData[kMovementTypeDataSize];
 };

@@ -8,6 +8,7 @@
 #include "platform/Keys.h"
 #include "player/events/ObjectCollisions.h"
 #include "player/events/Evaluation.h"
+#include "player/movement/Movement.h"
 #include "player/display/DisplayUpdate.h"
 #include "player/app/AppDisplay.h"
 #include "player/runtime/AppList.h"
@@ -170,11 +171,11 @@ void RaiseControlEvents(FrameRunState* s) {
     }
 }
 
-// Stands for the static movement until the movements exist: an object without a movement
-// routine that an action moved runs its collision pass once, then remembers where it stood.
-void RunStandInStaticCollisions(FrameRunState* s, ObjectHeader* object) {
+// An object with a motion part but no movement block (a sprite that actions move) has no static
+// movement to run its collision pass: it runs here once, then remembers where it stood.
+void RunPendingCollisionsWithoutMovement(FrameRunState* s, ObjectHeader* object) {
     MotionPart* motion = MotionPartOf(object);
-    if (!motion || motion->movementRoutine || !motion->collisionTestPending) return;
+    if (!motion || (object->flags & ObjectFlags::kMovement) || !motion->collisionTestPending) return;
     motion->collisionTestPending = 0;
     HandleObjectCollisions(s, object);
     const int32_t left = object->x - object->hotSpotX, top = object->y - object->hotSpotY;
@@ -191,7 +192,7 @@ void RunObjects(FrameRunState* s) {
         --remaining;
         entry.object->previousLoopList = entry.object->currentLoopList;
         entry.object->currentLoopList = nullptr;
-        RunStandInStaticCollisions(s, entry.object);
+        RunPendingCollisionsWithoutMovement(s, entry.object);
         if (!entry.object) continue; // an event of the pass destroyed it
         if (entry.loopRoutine) {
             s->passPosition = &entry;
@@ -286,6 +287,7 @@ void InitFrameRunState(FrameRunState* s) {
     s->services.PauseFrameService = PauseFrameService;
     s->services.ResumeFrameService = ResumeFrameService;
     s->services.HandleObjectCollisionsService = HandleObjectCollisionsService;
+    InstallMovementServices(s);
     // A recording already made for this frame goes on (the set-up resets the state twice).
     if (!s->recorder) {
         s->recorderMode = 0;

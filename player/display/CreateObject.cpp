@@ -14,6 +14,7 @@
 #include "player/display/ObjectDisplay.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/ObjectTable.h"
+#include "player/runtime/PlayerHooks.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -154,6 +155,8 @@ int32_t CreateObjectFromSource(FrameRunState* s, const ObjectSource& source, int
         motion->movementType = -1;
     }
     object->alterableDataOffset = int32_t(layout.alterableData);
+    if ((objectFlags & ObjectFlags::kMovement) && g_playerHooks.objectList.initMovement)
+        g_playerHooks.objectList.initMovement(object, &createInfo);
     if (objectFlags & ObjectFlags::kAnimation) SetInitialImage(object, s->bank);
     if (objectFlags & ObjectFlags::kSprite) InitSpriteBlock(object, &createInfo);
     InitAlterableData(object, properties, propertiesSize);

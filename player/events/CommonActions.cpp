@@ -3,6 +3,7 @@
 #include "extension-interface/AlterableData.h"
 #include "extension-interface/AnimationBlock.h"
 #include "extension-interface/MovementBlock.h"
+#include "player/movement/Movement.h"
 #include "extension-interface/ObjectLayout.h"
 #include "extension-interface/ParameterTypes.h"
 #include "extension-interface/SpriteBlock.h"
@@ -63,6 +64,7 @@ void SetDirection(O* o, int32_t direction) {
     if (!m || m->direction == (direction & 31)) return;
     m->direction = direction & 31;
     m->changed = 1;
+    MovementSetDirection(o, m->direction);
 }
 ZsWindow* WindowOf(const F* f) {
     return f->frameWindowObject;
@@ -115,6 +117,46 @@ void StartAnimation(F*, A*, O* o) {
 void SetDirectionAction(F* f, A* a, O* o) {
     SetDirection(o, DirectionParameter(f, a));
 }
+// ---- movement control, through the object's movement type
+void StopMovement(F*, A*, O* o) {
+    MovementStop(o);
+}
+void StartMovement(F*, A*, O* o) {
+    MovementStart(o);
+}
+void SetSpeedAction(F* f, A* a, O* o) {
+    MovementSetSpeed(o, IntAt(f, a, 0));
+}
+void SetMaxSpeedAction(F* f, A* a, O* o) {
+    MovementSetMaxSpeed(o, IntAt(f, a, 0));
+}
+void BounceMovement(F*, A*, O* o) {
+    MovementBounce(o);
+}
+void ReverseMovement(F*, A*, O* o) {
+    MovementReverse(o);
+}
+void NextMovementAction(F*, A*, O* o) {
+    NextMovement(o);
+}
+void PreviousMovementAction(F*, A*, O* o) {
+    PreviousMovement(o);
+}
+void SelectMovementAction(F* f, A* a, O* o) {
+    SelectMovement(o, StoredOrEvaluated(f, a, 0, ParameterType::kExpression));
+}
+template <int32_t (*Set)(O*, int32_t)> void MovementValueAction(F* f, A* a, O* o) {
+    Set(o, IntAt(f, a, 0));
+}
+void SetDirectionsAction(F*, A* a, O* o) {
+    if (EventParameter* p = Parameter(a, 0)) SetMovementDirections(o, ParameterU32(p, 0));
+}
+template <void (*Path)(O*, const char*)> void PathNodeAction(F* f, A* a, O* o) {
+    MotionPart* m = MotionPartOf(o);
+    if (!m || m->movementType != kPathMovementType) return;
+    if (const char* name = ReadStringParameter(f, Parameter(a, 0))) Path(o, name);
+}
+
 // Text objects kept for reuse are parked; others are marked once.
 void Destroy(F* f, A*, O* o) {
     if (o->stateFlags & ObjectStateFlags::kBeingDestroyed) return;
@@ -370,9 +412,16 @@ constexpr std::array<EventActionRoutine, 68> kRows = {{
     OnObject<SetPosition>,                  // 1
     OnObject<SetX>,                         // 2
     OnObject<SetY>,                         // 3
-    kNothing, kNothing, kNothing, kNothing, // 4-7 movement: stop, start, speed, maximum speed
+    OnObject<StopMovement>,                 // 4
+    OnObject<StartMovement>,                // 5
+    OnObject<SetSpeedAction>,               // 6
+    OnObject<SetMaxSpeedAction>,            // 7
     OnObject<MarkBorderBit2>,               // 8
-    kNothing, kNothing, kNothing, kNothing, kNothing, // 9-13 movement: bounce ... select
+    OnObject<BounceMovement>,               // 9
+    OnObject<ReverseMovement>,              // 10
+    OnObject<NextMovementAction>,           // 11
+    OnObject<PreviousMovementAction>,       // 12
+    OnObject<SelectMovementAction>,         // 13
     OnObject<LookAt>,                       // 14
     OnObject<StopAnimation>,                // 15
     OnObject<StartAnimation>,               // 16
@@ -394,7 +443,13 @@ constexpr std::array<EventActionRoutine, 68> kRows = {{
     OnObject<SetInkEffect>,                 // 38
     OnObject<SetSemiTransparency>,          // 39
     kNothing, kNothing,                     // 40-41 animation frame
-    kNothing, kNothing, kNothing, kNothing, kNothing, kNothing, kNothing, // 42-48 movement and path
+    OnObject<MovementValueAction<SetMovementAcceleration>>,  // 42
+    OnObject<MovementValueAction<SetMovementDeceleration>>,  // 43
+    OnObject<MovementValueAction<SetMovementRotationSpeed>>, // 44
+    OnObject<SetDirectionsAction>,                           // 45
+    OnObject<PathNodeAction<PathGoToNode>>,                  // 46
+    OnObject<MovementValueAction<SetMovementGravity>>,       // 47
+    OnObject<PathNodeAction<PathStopAtNode>>,                // 48
     OnObject<SetAlterableStringAction>,     // 49
     OnObject<FontAction<FontName>>,         // 50
     OnObject<FontSize>,                     // 51

@@ -2,6 +2,7 @@
 
 #include "extension-interface/AnimationBlock.h"
 #include "extension-interface/MovementBlock.h"
+#include "player/movement/Movement.h"
 #include "extension-interface/ObjectLayout.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
@@ -124,9 +125,12 @@ bool ReadPositionParameter(FrameRunState* f, const PositionRecord& r, int option
 }
 
 void SetObjectPosition(ObjectHeader* object, int32_t x, int32_t y) {
+    if (MovementBlockOf(object)) {
+        SetMovingObjectPosition(object, x, y, true, true);
+        return;
+    }
     object->x = x;
     object->y = y;
-    if (MovementBlock* m = MovementBlockOf(object)) m->interrupted = -1;
     if (MotionPart* motion = MotionPartOf(object)) {
         motion->changed = 1;
         motion->collisionTestPending = 1;
@@ -155,8 +159,9 @@ int OutsideBorderCode(const FrameRunState* f, int32_t left, int32_t top, int32_t
     return kBorderCodes[bits];
 }
 
-PathStamps PathStampsOf(ObjectHeader*) {
-    return {};
+PathStamps PathStampsOf(ObjectHeader* object) {
+    const PathProgress p = PathProgressOf(object);
+    return {p.nodeStamp, p.endStamp, p.nodeName};
 }
 
 int32_t ObjectSpeed(ObjectHeader* o) {

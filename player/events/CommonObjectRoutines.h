@@ -72,8 +72,7 @@ int32_t FrameWindowHeight(const FrameRunState* frameRunState);
 int OutsideBorderCode(const FrameRunState* frameRunState, int32_t left, int32_t top, int32_t width,
                       int32_t height);
 
-// What the path movement writes for the path conditions. Stand-in until the path movement is
-// built: no object has reached a node.
+// What the path movement writes for the path conditions (the path movement answers them).
 inline constexpr int32_t kPathMovementType = 5;
 struct PathStamps {
     int32_t node = 0, end = 0; // loop numbers, 0 = never

@@ -8,6 +8,7 @@
 #include "player/events/EventCodes.h"
 #include "player/events/ObjectOverlaps.h"
 #include "player/events/Selection.h"
+#include "player/movement/Movement.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectList.h"
 #include "zrvs2/ZsSprite.h"
@@ -16,6 +17,8 @@
 #include <array>
 
 namespace {
+
+constexpr int32_t kPlatformMovementType = 9;
 
 // Both left and right, or both top and bottom: no side at all.
 constexpr int kBorderCodes[16] = {0, 1, 2, 0, 4, 5, 6, 0, 8, 9, 10, 0, 0, 0, 0, 0};
@@ -152,8 +155,10 @@ void HandleObjectCollisions(FrameRunState* f, ObjectHeader* o) {
         }
     }
     if ((o->infoFlags & ObjectInfoEventFlags::kBackdropCollisions) && !ObjectBeingDestroyed(o)) {
-        // The platform movement raises its own backdrop events once it exists.
-        if (const int32_t code = TestObjectBackdrop(f, o, o->x, o->y))
+        // Platform objects raise their own: ladders and the feet rows count there.
+        if (motion && movement && motion->movementType == kPlatformMovementType)
+            RaiseBackdropCollisionEvent(o);
+        else if (const int32_t code = TestObjectBackdrop(f, o, o->x, o->y))
             TriggerObjectEvent(f, o, EventCode(code));
     }
     if (!(o->infoFlags & ObjectInfoEventFlags::kOverlapTests) || ObjectBeingDestroyed(o)) return;

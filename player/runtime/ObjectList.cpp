@@ -103,6 +103,7 @@ void DestroyFrameObject(FrameRunState* s, int32_t number, bool fast) {
     entry.loopRoutine = nullptr;
     FreeAlterableData(object);
     Hooks().releaseObjectTransitions(object);
+    if (Hooks().freeMovement) Hooks().freeMovement(object);
     if ((object->flags & ObjectFlags::kControlWindows) &&
         (object->flags & ObjectFlags::kControlWindowsCounted))
         --s->controlWindowObjects;

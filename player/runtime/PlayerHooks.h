@@ -10,6 +10,7 @@
 
 struct AppRecord;
 struct FrameRunState;
+struct ObjectCreateInfo;
 struct ObjectHeader;
 struct PlWindow;
 struct ZsWindow;
@@ -112,6 +113,9 @@ struct ObjectListHooks {
     void (*removeObjectSpriteNow)(ObjectHeader* object, int mode) = nullptr;
     void (*recreateObjectSprite)(ObjectHeader* object, int mode) = nullptr;
     void (*triggerObjectEvent)(FrameRunState* frameRunState, ObjectHeader* object, int32_t code) = nullptr;
+    // The movement an object starts with (its create info may ask for none), and its release.
+    void (*initMovement)(ObjectHeader* object, const ObjectCreateInfo* createInfo) = nullptr;
+    void (*freeMovement)(ObjectHeader* object) = nullptr;
 };
 
 // The sound player of the sound playback (player/sound/SoundPlayback.h), for the plug-ins'

@@ -8,7 +8,9 @@
 #include "player/app/FrameLoop.h"
 #include "player/display/ObjectDisplay.h"
 #include "player/events/Evaluation.h"
+#include "player/events/CommonObjectRoutines.h"
 #include "player/events/EventStandIns.h"
+#include "player/movement/Movement.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/CommandLine.h"
@@ -80,6 +82,7 @@ PlayerHooks ShellPlayerHooks() {
     objects.selectLoopRoutine = [](ObjectHeader* object) { SelectLoopRoutine(object, 0, 0); };
     objects.notifyObjectChanged = [](ObjectHeader* object) { NotifyObjectChanged(object); };
     objects.markObjectForDestroy = MarkObjectForDestroy;
+    objects.moveTo = SetObjectPosition;
     objects.requestRedraw = [](FrameRunState* frameRunState) { RequestRedraw(frameRunState, true); };
 
     ObjectListHooks& list = hooks.objectList;
@@ -92,6 +95,8 @@ PlayerHooks ShellPlayerHooks() {
     list.removeObjectSpriteNow = RemoveObjectSpriteNow;
     list.recreateObjectSprite = RecreateObjectSprite;
     list.triggerObjectEvent = TriggerObjectEvent;
+    list.initMovement = InitObjectMovement;
+    list.freeMovement = FreeObjectMovement;
 
     hooks.soundPlayer.get = [] { return static_cast<void*>(GetSoundPlayer()); };
     hooks.soundPlayer.release = ReleaseSoundPlayer;

@@ -1,0 +1,31 @@
+#pragma once
+// Moving an object in collision-tested sub-steps, the free-position test and search that
+// movements and plug-ins use, and the two ways a stopped object is moved back out of what it hit.
+#include "extension-interface/FrameRunState.h"
+#include "extension-interface/ObjectHeader.h"
+
+#include <cstdint>
+
+// Moves by speed (eighths of a pixel per loop) in sub-steps of 8 pixels, running the object's
+// collision handling after each; non-zero when an event changed the movement on the way.
+int32_t MoveObjectStep(ObjectHeader* object, int32_t speed, int32_t direction);
+
+// Frame coordinates. 1 free, 0 blocked (play-area borders, backdrops, obstacle objects).
+int32_t TestPositionFree(ObjectHeader* object, int32_t x, int32_t y, int32_t footHeight, int32_t platform,
+                         int32_t ignoreSameDefinition);
+intptr_t TestPositionFreeService(ObjectHeader* object, int32_t x, int32_t y, int32_t footHeight,
+                                 int32_t platform, int32_t ignoreSameDefinition);
+
+// Binary search from a (to approach) toward b (free): 1 with the nearest free point found,
+// 0 with the last point tried. Visible-area coordinates.
+int32_t FindFreePosition(ObjectHeader* object, int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t footHeight,
+                         int32_t platform, int32_t* outX, int32_t* outY);
+// The same in frame coordinates, each test a plain one.
+int32_t FindFreePositionSimple(ObjectHeader* object, int32_t ax, int32_t ay, int32_t bx, int32_t by,
+                               int32_t ignoreSameDefinition, int32_t* outX, int32_t* outY);
+intptr_t FindFreePositionService(ObjectHeader* object, int32_t ax, int32_t ay, int32_t bx, int32_t by,
+                                 int32_t footHeight, int32_t platform, int32_t* outX, int32_t* outY);
+
+// By the event being handled (-12 play area, -13 backdrop, -14 object).
+void PushOutOfObstacle(ObjectHeader* object, int32_t searchMode);
+void PushBackToFreePosition(ObjectHeader* object, int32_t ignoreSameDefinition);

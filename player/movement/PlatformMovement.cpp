@@ -1,0 +1,381 @@
+// A side-view character: walks with acceleration and deceleration, falls with gravity, jumps,
+// climbs ladders, crouches, and rides moving platform objects. Landing and walls are the
+// application's stop actions, which this movement's stop routine resolves.
+#include "player/events/Evaluation.h"
+#include "player/events/EventCodes.h"
+#include "player/events/ObjectCollisions.h"
+#include "player/movement/MoveStep.h"
+#include "player/movement/MovementInternal.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/ObjectKinds.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+using namespace movement;
+
+namespace {
+
+constexpr uint8_t kUp = 1, kDown = 2, kLeft = 4, kRight = 8, kButton1 = 16, kButton2 = 32;
+enum State : int32_t { kGround = 0, kClimbing = 1, kJumping = 2, kFalling = 3, kCrouching = 4, kStandingUp = 5 };
+constexpr int32_t kMovingStates[6] = {MovingState::kMoving,   MovingState::kClimbing,  MovingState::kJumping,
+                                      MovingState::kFalling,  MovingState::kCrouching, MovingState::kStandingUp};
+constexpr int32_t kMaxVertical = 0xFA00;
+constexpr int32_t kLeftPlayArea = -12, kBackdropCollision = -13, kObjectCollision = -14;
+
+// Ladder zones are not built yet: no point is on a ladder.
+bool LadderAt(ObjectHeader*, int32_t, int32_t) {
+    return false;
+}
+
+void ComputeFeetOffsets(ObjectHeader* o, PlatformData& d) {
+    const FrameRunState* f = o->frameRunState;
+    d.feetX = -f->scrollX;
+    d.feetY = o->height - o->hotSpotY - f->scrollY;
+    d.stepHeight = o->height * 3 / 8;
+}
+bool LadderAtFeet(ObjectHeader* o, const PlatformData& d, int32_t dy) {
+    return LadderAt(o, o->x + d.feetX, o->y + d.feetY + dy);
+}
+
+// Horizontal (or, climbing, vertical) speed: accelerate toward the pressed side, decelerate
+// otherwise; pressing the other side flips the sign after one deceleration step.
+int32_t Steer(int32_t h, bool negative, bool positive, const MovementBlock* b, const FrameRunState* f,
+              int32_t maximum) {
+    const int64_t acc = ScaleByFactor(f, b->accelerationStep), dec = ScaleByFactor(f, b->decelerationStep);
+    const int64_t cap = int64_t(maximum) * 256;
+    int64_t v = h;
+    if (v <= 0) {
+        if (negative) {
+            v -= acc;
+            if (v / 256 < -maximum) v = -cap;
+        } else {
+            if (v < 0) v = std::min<int64_t>(v + dec, 0);
+            if (positive) v = -v;
+        }
+    }
+    if (v >= 0) {
+        if (positive) {
+            v = std::min(v + acc, cap);
+        } else {
+            v = std::max<int64_t>(v - dec, 0);
+            if (negative) v = -v;
+        }
+    }
+    return int32_t(v);
+}
+
+int32_t SpeedOf(int32_t h, int32_t v, int32_t t) {
+    const int64_t c = std::abs(kCos32[t]), s = std::abs(kSin32[t]);
+    const int64_t speed = c >= s ? std::abs(int64_t(h)) / c : std::abs(int64_t(v)) / s;
+    return int32_t(std::min<int64_t>(speed, 250));
+}
+
+bool JumpAsked(int32_t control, uint8_t c) {
+    switch (control) {
+        case 0: return false;
+        case 2: return c & kButton1;
+        case 3: return c & kButton2;
+        default: return (c & kUp) && (c & (kLeft | kRight));
+    }
+}
+
+void Ride(ObjectHeader* o, PlatformData& d) {
+    FrameRunState* f = o->frameRunState;
+    MotionPart* m = MotionPartOf(o);
+    thread_local std::vector<OverlapEntry> list;
+    list.resize(size_t(std::max(f->objectCount, 0)) + 2);
+    auto collect = [&](int32_t y) {
+        return CollectOverlappingObjects(f, o, m->image, m->angle, m->scaleX, m->scaleY, o->x, y, list.data(),
+                                         int32_t(list.size()));
+    };
+    if (collect(o->y) != 0 || collect(o->y + 3) != 1) {
+        d.riddenNumber = -1;
+        return;
+    }
+    ObjectHeader* below = ObjectByNumber(f, list[0].object);
+    if (!below || below == o || !below->creationId) {
+        d.riddenNumber = -1;
+        return;
+    }
+    // Only the platform recorded last loop carries the object: another one (even of the rider's
+    // own definition) is recorded first, so that its stored position is its own.
+    if (d.riddenNumber == below->number && d.riddenCreationId == below->creationId) {
+        const int64_t dx = int64_t(below->x) - d.riddenX, dy = int64_t(below->y) - d.riddenY;
+        o->x = int32_t(o->x + dx), o->y = int32_t(o->y + dy);
+        d.riddenX = below->x, d.riddenY = below->y;
+        RunCollisions(o);
+        m->changed = 1;
+    } else {
+        d.riddenNumber = below->number, d.riddenCreationId = below->creationId;
+        d.riddenX = below->x, d.riddenY = below->y;
+    }
+}
+
+void ClearSpeeds(MotionPart* m, PlatformData& d) {
+    m->speed = 0, d.h = 0, d.v = 0;
+}
+
+intptr_t PlatformMoveRoutine(ObjectHeader* o) {
+    auto [m, b] = PartsOf(o);
+    if (!m || !b) return 0;
+    FrameRunState* f = o->frameRunState;
+    PlatformData& d = Data<PlatformData>(b);
+    const Guard guard(b);
+    g_moveInterrupted = 1;
+    ComputeFeetOffsets(o, d);
+    const uint8_t c = PlayerControls(f, m->controllingPlayer);
+    if (!d.horizontalLock) d.h = Steer(d.h, c & kLeft, c & kRight, b, f, m->maximumSpeed);
+    switch (d.state) {
+        case kGround:
+            if (((c & kUp) && LadderAtFeet(o, d, -4)) || ((c & kDown) && !(c & kUp) && LadderAtFeet(o, d, 4))) {
+                d.state = kClimbing;
+                d.v = Steer(d.v, c & kUp, c & kDown, b, f, m->maximumSpeed);
+            }
+            break;
+        case kClimbing:
+            d.horizontalLock = 0;
+            if (LadderAtFeet(o, d, 0) || LadderAtFeet(o, d, -4))
+                d.v = Steer(d.v, c & kUp, c & kDown, b, f, m->maximumSpeed);
+            break;
+        case kJumping:
+        case kFalling:
+            d.v = int32_t(std::min<int64_t>(d.v + ScaleByFactor(f, int64_t(d.gravity) * 32), kMaxVertical));
+            break;
+        default: break;
+    }
+    int32_t t = d.h < 0 ? 16 : 0;
+    if (d.v != 0) t = MovementDirectionFromVector(d.h, d.v);
+    m->speed = SpeedOf(d.h, d.v, t);
+    if (d.state == kClimbing) {
+        if (d.v < 0) m->direction = 8;
+        if (d.v > 0) m->direction = 24;
+    } else if (d.state == kFalling) {
+        if (d.h != 0 || d.v != 0) m->direction = t;
+    } else {
+        if (d.h < 0) m->direction = 16;
+        if (d.h > 0) m->direction = 0;
+    }
+    Animate(o, kMovingStates[std::clamp(d.state, 0, 5)]);
+    if (guard.switched()) return 0;
+    ComputeFeetOffsets(o, d);
+    MoveObjectStep(o, m->speed, t);
+    if (guard.switched()) return 0;
+
+    if ((d.state == kGround || d.state == kClimbing) && !d.sideBorder && JumpAsked(d.jumpControl, c)) {
+        d.state = kJumping;
+        d.v = -d.jumpStrength * 256;
+    }
+    bool groundCheck = false;
+    switch (d.state) {
+        case kJumping:
+            if (d.v >= 0) d.state = kFalling;
+            break;
+        case kFalling:
+            if (LadderAtFeet(o, d, 0)) d.v = 0, d.state = kClimbing, m->direction = 8;
+            break;
+        case kCrouching:
+            // Without a standing-up animation the object is on the ground at once.
+            if (!(c & kDown)) d.state = kGround;
+            groundCheck = true;
+            break;
+        case kGround:
+            if ((c & (kUp | kDown)) && !(c & (kLeft | kRight)) && LadderAtFeet(o, d, 0)) {
+                d.state = kClimbing, d.h = 0;
+                break;
+            }
+            groundCheck = !LadderAtFeet(o, d, 0);
+            break;
+        case kClimbing:
+            if (!LadderAtFeet(o, d, 0)) {
+                if (d.v < 0)
+                    for (int32_t dy = 0; dy < 32; ++dy)
+                        if (LadderAtFeet(o, d, dy)) {
+                            o->y += dy;
+                            break;
+                        }
+                d.v = 0;
+            }
+            if (c & (kLeft | kRight)) d.v = 0, d.state = kGround;
+            break;
+        case kStandingUp: d.state = kGround; break;
+        default: break;
+    }
+    if (groundCheck) {
+        if (TestPositionFree(o, o->x, o->y + 10, d.stepHeight, 1, 1)) {
+            d.state = kFalling;
+        } else {
+            const int32_t px = o->x - f->scrollX, py = o->y - f->scrollY;
+            int32_t x, y;
+            FindFreePosition(o, px, py + d.stepHeight - 1, px, py, d.stepHeight, 1, &x, &y);
+            o->x = x + f->scrollX, o->y = y + f->scrollY;
+            d.sideBorder = 0;
+        }
+    }
+    if (d.state == kGround || d.state == kCrouching || d.state == kStandingUp)
+        Ride(o, d);
+    else
+        d.riddenNumber = -1;
+    return 0;
+}
+
+void Place(ObjectHeader* o, int32_t x, int32_t y) {
+    const FrameRunState* f = o->frameRunState;
+    o->x = x + f->scrollX, o->y = y + f->scrollY;
+    MotionPartOf(o)->changed = 1;
+}
+
+void Fallback(ObjectHeader* o) {
+    MotionPart* m = MotionPartOf(o);
+    m->image = m->previousImage, m->angle = m->previousAngle;
+    if (!TestPositionFree(o, o->x, o->y, 0, 1, 1)) {
+        o->x = m->previousX, o->y = m->previousY;
+        m->changed = 1;
+    }
+}
+
+} // namespace
+
+namespace movement {
+
+void InitPlatformMovement(ObjectHeader* o, const MovementDefinition* r) {
+    auto [m, b] = PartsOf(o);
+    PlatformData& d = Data<PlatformData>(b);
+    m->movementRoutine = PlatformMoveRoutine;
+    o->xFraction = o->yFraction = 0;
+    d.h = d.v = 0, m->speed = 0, d.state = kGround, d.horizontalLock = 0, d.sideBorder = 0;
+    LoadRecordAccelerations(b, *r);
+    m->maximumSpeed = std::min<int32_t>(RecordU16(*r, 12), 250);
+    m->minimumSpeed = 0;
+    d.jumpControl = RecordU16(*r, 18);
+    d.gravity = std::min<int32_t>(RecordU16(*r, 20), 250);
+    d.jumpStrength = std::min<int32_t>(RecordU16(*r, 22), 250);
+    d.riddenNumber = -1;
+    StopIfNotMovingAtStart(o, *r);
+    d.startDirection = m->direction;
+    m->changed = 1;
+}
+
+void PlatformStop(ObjectHeader* o) {
+    auto [m, b] = PartsOf(o);
+    if (!m) return;
+    FrameRunState* f = o->frameRunState;
+    PlatformData& d = Data<PlatformData>(b);
+    if (!InsideOwnMove(o, b)) {
+        ClearSpeeds(m, d);
+        return;
+    }
+    b->interrupted = -1;
+    const int32_t px = o->x - f->scrollX, py = o->y - f->scrollY;
+    const int32_t prevX = m->previousX - f->scrollX, prevY = m->previousY - f->scrollY;
+    int32_t x, y;
+    switch (EventCodeNumber(f->currentEventCode)) {
+        case kLeftPlayArea: {
+            const int32_t left = o->x - o->hotSpotX, top = o->y - o->hotSpotY;
+            const int code = BorderDirectionCode(f, left, top, left + o->width, top + o->height);
+            const int32_t width = f->frame ? f->frame->header.width : 0;
+            const int32_t height = f->frame ? f->frame->header.height : 0;
+            if (code & 1) o->x = o->hotSpotX, d.h = 0, d.sideBorder = 1;
+            if (code & 2) o->x = width - o->width + o->hotSpotX, d.h = 0, d.sideBorder = 1;
+            if (code & 4) o->y = o->hotSpotY, d.v = 0, d.sideBorder = 0;
+            if (code & 8) o->y = height - o->height + o->hotSpotY, d.v = 0, d.sideBorder = 0;
+            d.horizontalLock = 0;
+            d.state = d.state == kJumping ? kFalling : kGround;
+            break;
+        }
+        case kBackdropCollision:
+        case kObjectCollision:
+            d.sideBorder = 0;
+            switch (d.state) {
+                case kFalling:
+                    // Placed whether found or not: the search's last point is the nearest.
+                    FindFreePosition(o, px, py, prevX, prevY, d.stepHeight, 1, &x, &y);
+                    Place(o, x, y);
+                    d.state = kGround;
+                    // Choice: the test below ignores objects of the same definition, as the ground
+                    // check does.
+                    if (TestPositionFree(o, o->x, o->y + 1, 0, 1, 1)) {
+                        m->speed = 0, d.h = 0;
+                    } else {
+                        d.horizontalLock = 0, d.v = 0;
+                        m->speed = std::abs(d.h) / 256;
+                    }
+                    break;
+                case kGround:
+                case kCrouching:
+                case kStandingUp:
+                    if (FindFreePosition(o, px, py, px, py - d.stepHeight, 0, 1, &x, &y)) {
+                        Place(o, x, y);
+                    } else if (FindFreePosition(o, px, py, prevX, prevY, 0, 1, &x, &y)) {
+                        Place(o, x, y);
+                        ClearSpeeds(m, d);
+                    } else {
+                        Fallback(o);
+                    }
+                    break;
+                case kJumping:
+                    if (FindFreePosition(o, px, py, px, py - d.stepHeight, 0, 1, &x, &y)) {
+                        Place(o, x, y);
+                    } else {
+                        d.horizontalLock = 1, d.h = 0;
+                        Fallback(o);
+                    }
+                    break;
+                case kClimbing:
+                    if (FindFreePosition(o, px, py, prevX, prevY, 0, 1, &x, &y)) {
+                        Place(o, x, y);
+                        ClearSpeeds(m, d);
+                    } else {
+                        Fallback(o);
+                    }
+                    break;
+                default: break;
+            }
+            break;
+        default: break;
+    }
+}
+
+void PlatformSetSpeed(ObjectHeader* o, int32_t v) {
+    auto [m, b] = PartsOf(o);
+    if (!m) return;
+    PlatformData& d = Data<PlatformData>(b);
+    m->speed = std::clamp(v, 0, std::max(m->maximumSpeed, 0));
+    d.h = kCos32[Wrap32(m->direction)] * m->speed;
+    d.v = kSin32[Wrap32(m->direction)] * m->speed;
+    b->interrupted = -1;
+}
+
+void PlatformSetDirection(ObjectHeader* o, int32_t v) {
+    auto [m, b] = PartsOf(o);
+    if (!m) return;
+    PlatformData& d = Data<PlatformData>(b);
+    m->direction = Wrap32(v);
+    d.h = kCos32[m->direction] * m->speed;
+    d.v = kSin32[m->direction] * m->speed;
+}
+
+void PlatformSetMaxSpeed(ObjectHeader* o, int32_t v) {
+    auto [m, b] = PartsOf(o);
+    if (!m) return;
+    m->maximumSpeed = v = std::clamp(v, 0, 250);
+    b->interrupted = -1;
+    PlatformData& d = Data<PlatformData>(b);
+    if (d.h > v * 256) d.h = v * 256;
+}
+
+} // namespace movement
+
+void RaiseBackdropCollisionEvent(ObjectHeader* o) {
+    auto [m, b] = PartsOf(o);
+    if (!m || !b) return;
+    PlatformData& d = Data<PlatformData>(b);
+    ComputeFeetOffsets(o, d);
+    if (LadderAtFeet(o, d, 0)) return;
+    FrameRunState* f = o->frameRunState;
+    const bool jumpingUp = d.state == kJumping && d.v < 0;
+    if (TestBackdropCollision(o, o->x, o->y, 0, 0) ||
+        (!jumpingUp && TestBackdropCollision(o, o->x, o->y, d.stepHeight, 1)))
+        TriggerObjectEvent(f, o, MakeEventCode(o->kind, CommonConditions::kOverlapsBackdrop));
+}

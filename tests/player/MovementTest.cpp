@@ -1,0 +1,320 @@
+// Movements played end to end: objects of a written application move through the frame loop in
+// virtual time, stopped and bounced by the application's own collision events, driven by the
+// player's control bits. Trajectories are compared with committed traces; physics is checked
+// against its own closed forms.
+#include "extension-interface/MovementBlock.h"
+#include "extension-interface/ObjectLayout.h"
+#include "player/events/EventCodes.h"
+#include "player/movement/Movement.h"
+#include "player/movement/MoveStep.h"
+#include "tests/support/AppParts.h"
+#include "tests/support/CommonElements.h"
+#include "tests/support/EventAssembler.h"
+#include "tests/support/MovementElements.h"
+#include "tests/support/ObjectParts.h"
+#include "tests/support/PlayedApp.h"
+#include "tests/support/RenderApp.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace zrtest;
+namespace CC = CommonConditions;
+namespace CA = CommonActions;
+
+namespace {
+
+const std::string kExpected = std::string(ZR_SOURCE_DIR) + "/tests/player/expected";
+constexpr uint16_t kWall = 1, kHero = 2, kRider = 3;
+constexpr uint8_t kUp = 1, kDown = 2, kLeft = 4, kRight = 8, kFire = 16;
+constexpr int16_t kNextMovementAction = 11, kPreviousMovementAction = 12;
+
+struct Tile {
+    int32_t x, y;
+};
+// The walls of a room: tiles of 32 x 32 pixels along the four sides of a 320 x 240 frame.
+std::vector<Tile> Room() {
+    std::vector<Tile> tiles;
+    for (int32_t x = 0; x < 320; x += 32) tiles.push_back({x, 0}), tiles.push_back({x, 208});
+    for (int32_t y = 32; y < 208; y += 32) tiles.push_back({0, y}), tiles.push_back({288, y});
+    return tiles;
+}
+std::vector<Tile> Floor(int32_t y) {
+    std::vector<Tile> tiles;
+    for (int32_t x = 0; x < 320; x += 32) tiles.push_back({x, y});
+    return tiles;
+}
+
+Group When(Element condition) {
+    return Group().condition(std::move(condition));
+}
+Group HeroOnWall(int16_t action) {
+    return When(ObjectIs(kActiveKind, kHero, CC::kOverlapsBackdrop)).action(ObjectDoes(kActiveKind, kHero, action));
+}
+
+struct Stage {
+    std::vector<MovementSpec> movements;
+    std::vector<Tile> walls;
+    int32_t heroX = 160, heroY = 120;
+    std::vector<Group> groups;
+    uint32_t frameFlags = 0;
+};
+
+AppSpec Write(const Stage& stage) {
+    AppSpec spec;
+    spec.header.windowWidth = 320, spec.header.windowHeight = 240;
+    // A 16 x 16 square, its hot spot in the middle.
+    std::string rows;
+    for (int i = 0; i < 16; ++i) rows += std::string(16, 'a') + "\n";
+    AddBankChunks(spec, kBankImages, {ImageItem(Picture(rows, 8, 8))});
+    DefinitionSpec wall, hero;
+    wall.number = kWall, wall.kind = 0, wall.properties = ShapeBackdropBody(2, 1, 0x00404040, 32, 32, 0, 0, 1);
+    hero.number = kHero, hero.kind = kActiveKind, hero.name = "Hero";
+    hero.properties = MovingActiveBody(0, stage.movements);
+    spec.definitions = {wall, hero};
+    FrameSpec frame;
+    frame.flags = stage.frameFlags;
+    uint16_t handle = 1;
+    for (const Tile& t : stage.walls) frame.items.push_back({handle++, kWall, t.x, t.y, 0, 0});
+    frame.items.push_back({handle++, kHero, stage.heroX, stage.heroY, 0, 0});
+    frame.randomSeed = 1234;
+    EventProgramWriter writer;
+    for (const Group& g : stage.groups) writer.group(g);
+    frame.events.raw(writer.bytes());
+    spec.frames = {frame};
+    return spec;
+}
+
+ObjectHeader* Hero(FrameRunState* s) {
+    for (int32_t n = 0; s && n < s->maxObjects; ++n)
+        if (ObjectHeader* o = s->objectTable[n].object; o && o->creationId && o->definitionNumber == kHero) return o;
+    return nullptr;
+}
+
+using Controls = std::function<uint8_t(int32_t loop)>;
+
+// The hero after each loop. The controls are written into the frame's control bytes before the
+// loop: player controls are not read from keys yet, and the loop leaves what it finds there.
+std::vector<TracedObject> Play(const Stage& stage, int32_t loops, const Controls& controls = {}) {
+    PlayedApp played(Write(stage));
+    EXPECT_TRUE(played.started()) << "load error " << played.loadError();
+    std::vector<TracedObject> trace;
+    if (!played.started()) return trace;
+    for (int32_t loop = 1; loop <= loops; ++loop) {
+        if (FrameRunState* s = played.state(); s && controls) s->playerControls[0] = controls(loop);
+        if (!played.playLoops(loop)) break;
+        ObjectHeader* o = Hero(played.state());
+        if (!o) break;
+        MotionPart* m = MotionPartOf(o);
+        trace.push_back({o->x, o->y, m->direction, m->speed, o->y + double(uint32_t(o->yFraction)) / 4294967296.0});
+    }
+    played.finish();
+    return trace;
+}
+
+std::string TraceText(const std::vector<TracedObject>& trace) {
+    std::string text;
+    for (const TracedObject& t : trace) text += TraceLine(t);
+    return text;
+}
+
+struct TraceCase {
+    const char* name;
+    Stage stage;
+    int32_t loops;
+    Controls controls;
+};
+
+Controls Hold(uint8_t bits, int32_t from = 1, int32_t to = 1 << 30) {
+    return [=](int32_t loop) { return loop >= from && loop <= to ? bits : uint8_t(0); };
+}
+
+std::vector<TraceCase> TraceCases() {
+    constexpr uint32_t kEight = 0x11111111; // 0, 4, 8, ... 28
+    MovementCommon right{.directionMask = 1u << 0};
+    MovementCommon upRight{.directionMask = 1u << 4};
+    return {
+        {"eight-right-wall-stop",
+         {{EightDirectionMovement(40, 20, 10, kEight)}, Room(), 160, 120, {HeroOnWall(CA::kStop)}},
+         200, Hold(kRight, 1, 120)},
+        {"eight-diagonal-then-release",
+         {{EightDirectionMovement(60, 50, 5, kEight)}, Room(), 100, 150, {HeroOnWall(CA::kStop)}},
+         200, Hold(kUp | kRight, 1, 30)},
+        {"eight-bounce-backs-off",
+         {{EightDirectionMovement(80, 100, 30, kEight)}, Room(), 160, 120, {HeroOnWall(CA::kBounce)}},
+         200, Hold(kLeft, 1, 60)},
+        {"ball-8-directions-in-room",
+         {{BallMovement(60, 0, 0, 0, 0, upRight)}, Room(), 100, 100, {HeroOnWall(CA::kBounce)}},
+         400, {}},
+        {"ball-32-directions-random-secure",
+         {{BallMovement(90, 40, 2, 100, 0, MovementCommon{.directionMask = 1u << 3})}, Room(), 150, 90,
+          {HeroOnWall(CA::kBounce)}},
+         400, {}},
+        {"ball-slowing-down",
+         {{BallMovement(100, 0, 1, 50, 5, right)}, Room(), 60, 60, {HeroOnWall(CA::kBounce)}},
+         300, {}},
+        {"race-car-8-directions",
+         {{RaceCarMovement(50, 20, 20, 50, 1, true)}, Room(), 160, 160, {HeroOnWall(CA::kBounce)}},
+         300, [](int32_t loop) { return uint8_t(loop < 150 ? kUp | (loop % 40 < 20 ? kLeft : 0) : kDown); }},
+        {"race-car-32-directions-reversing",
+         {{RaceCarMovement(40, 30, 60, 80, 3, true)}, Room(), 160, 120, {HeroOnWall(CA::kStop)}},
+         300, [](int32_t loop) { return uint8_t(loop < 60 ? kUp | kRight : loop < 80 ? 0 : loop < 200 ? kDown | kLeft : 0); }},
+        {"path-loop",
+         {{PathMovement({{20, 40, 0, 0, "a"}, {40, 0, 30, 10, "b"}, {10, -40, -30, 0, "c"}}, true, false, false)},
+          {}, 100, 100, {}},
+         300, {}},
+        {"path-run-back",
+         {{PathMovement({{30, 50, 0, 0, "a"}, {60, 0, 50, 0, "b"}}, false, false, true)}, {}, 100, 100, {}},
+         300, {}},
+        {"path-return-to-start",
+         {{PathMovement({{100, 60, 20, 0, "a"}, {100, 0, 40, 0, ""}}, true, true, false)}, {}, 100, 100, {}},
+         200, {}},
+        {"platform-walk-jump-land",
+         {{PlatformMovement(40, 30, 30, 2, 20, 40)}, Room(), 100, 180, {HeroOnWall(CA::kStop)}},
+         300, [](int32_t loop) { return uint8_t((loop < 150 ? kRight : 0) | (loop == 40 || loop == 100 ? kFire : 0)); }},
+        {"platform-jump-control-up-and-side",
+         {{PlatformMovement(30, 60, 60, 1, 30, 50)}, Room(), 100, 180, {HeroOnWall(CA::kStop)}},
+         200, [](int32_t loop) { return uint8_t(loop < 60 ? kLeft | (loop == 20 ? kUp : 0) : 0); }},
+        {"platform-falls-from-the-start",
+         {{PlatformMovement(30, 60, 60, 2, 60, 50)}, Room(), 100, 60, {HeroOnWall(CA::kStop)}},
+         150, {}},
+    };
+}
+
+// Each movement over a few hundred loops against its committed trace; played twice, the same.
+TEST(Movement, TrajectoriesFollowTheirCommittedTraces) {
+    for (const TraceCase& c : TraceCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string first = TraceText(Play(c.stage, c.loops, c.controls));
+        ASSERT_EQ(std::count(first.begin(), first.end(), '\n'), c.loops) << "the hero lived every loop";
+        EXPECT_EQ(CompareTrace(first, kExpected, std::string("movement-") + c.name), "");
+        EXPECT_EQ(TraceText(Play(c.stage, c.loops, c.controls)), first) << "a second run gives the same trace";
+    }
+}
+
+// A jump: the vertical speed x256 starts at -strength x 256 and gains gravity x 32 a loop; each
+// loop moves (|v| / 256) / 8 pixels up, so the peak and its time follow from the two settings.
+TEST(Movement, PlatformJumpPeaksWhereGravityAndStrengthPutIt) {
+    struct Jump {
+        uint16_t gravity, strength;
+    };
+    for (const Jump j : {Jump{20, 40}, Jump{10, 40}, Jump{40, 100}, Jump{7, 25}, Jump{25, 60}}) {
+        SCOPED_TRACE(std::to_string(j.gravity) + "/" + std::to_string(j.strength));
+        Stage stage{{PlatformMovement(30, 30, 30, 2, j.gravity, j.strength)}, Floor(200), 100, 192,
+                    {HeroOnWall(CA::kStop)}};
+        constexpr int32_t kJumpLoop = 10;
+        const auto trace = Play(stage, 200, Hold(kFire, kJumpLoop, kJumpLoop));
+        ASSERT_EQ(trace.size(), 200u);
+        const double ground = trace[kJumpLoop - 2].exactY;
+        // The closed form of the integration: fixed-point eighths of a pixel per loop.
+        int64_t rise8 = 0;
+        int32_t loopsUp = 0;
+        for (int64_t v = int64_t(j.strength) * 256 - int64_t(j.gravity) * 32; v >= 256; v -= int64_t(j.gravity) * 32)
+            rise8 += v / 256, ++loopsUp;
+        double peak = ground;
+        int32_t peakLoop = 0;
+        for (size_t i = size_t(kJumpLoop); i < trace.size(); ++i)
+            if (trace[i].exactY < peak) peak = trace[i].exactY, peakLoop = int32_t(i) + 1 - kJumpLoop;
+        EXPECT_EQ(ground - peak, double(rise8) / 8); // eighths of a pixel are exact in fixed point
+        EXPECT_EQ(peakLoop, loopsUp);
+        // And close to the parabola of a body thrown at strength/8 pixels a loop under gravity/64.
+        const double continuous = double(j.strength) * j.strength / (2.0 * j.gravity);
+        EXPECT_NEAR(ground - peak, continuous, continuous * 0.1 + 8);
+        EXPECT_EQ(trace.back().y, trace[kJumpLoop - 2].y) << "it lands where it started";
+    }
+}
+
+// A ball that meets a wall on its right leaves at the mirrored angle: corners 2 and 4 blocked.
+TEST(Movement, BallLeavesAWallAtTheMirroredAngle) {
+    struct Case {
+        int32_t direction, mirrored, startY;
+    };
+    for (const Case c : {Case{0, 16, 120}, Case{4, 12, 170}, Case{28, 20, 80}}) {
+        SCOPED_TRACE(c.direction);
+        Stage stage{{BallMovement(80, 0, 2, 0, 0, MovementCommon{.directionMask = 1u << c.direction})},
+                    {{288, 64}, {288, 96}, {288, 128}, {288, 160}}, 200, c.startY, {HeroOnWall(CA::kBounce)}};
+        const auto trace = Play(stage, 40);
+        ASSERT_FALSE(trace.empty());
+        int32_t after = -1;
+        for (const TracedObject& t : trace)
+            if (t.direction != c.direction) {
+                after = t.direction;
+                break;
+            }
+        EXPECT_EQ(after, c.mirrored);
+    }
+}
+
+// A path whose every segment has length 0, looping: a loop's budget is never used up, yet the
+// loop ends.
+TEST(Movement, ZeroLengthLoopingPathCannotHang) {
+    Stage stage{{PathMovement({{50, 0, 0, 0, "here"}, {50, 0, 0, 0, ""}}, true, false, false)}, {}, 100, 100, {}};
+    const auto trace = Play(stage, 5);
+    ASSERT_EQ(trace.size(), 5u);
+    EXPECT_EQ(trace.back().x, 100);
+}
+
+// Records that cannot be played are the static movement; the object stays where it was made.
+TEST(Movement, BadStoredMovementsPlayAsStatic) {
+    MovementSpec shortBall = BallMovement(50, 0, 0, 0, 0, MovementCommon{.directionMask = 1});
+    shortBall.data.vector().resize(6);
+    MovementSpec badPath = PathMovement({{50, 40, 0, 0, "a"}}, true, false, false);
+    badPath.data.vector()[8 + 10 + 1] = 0; // the node's size: an endless walk
+    MovementSpec noNodes = PathMovement({}, true, false, false);
+    const std::vector<std::pair<const char*, MovementSpec>> cases = {
+        {"type 7 has no movement", StaticMovement(7, MovementCommon{.directionMask = 1})},
+        {"type 13 is never stored", StaticMovement(13, MovementCommon{.directionMask = 1})},
+        {"type 200", StaticMovement(200, MovementCommon{.directionMask = 1})},
+        {"a ball record cut short", shortBall},
+        {"a path node of size 0", badPath},
+        {"a path without nodes", noNodes},
+    };
+    for (const auto& [what, movement] : cases) {
+        SCOPED_TRACE(what);
+        const auto trace = Play(Stage{{movement}, {}, 100, 100, {}}, 20);
+        ASSERT_EQ(trace.size(), 20u);
+        EXPECT_EQ(trace.back().x, 100);
+        EXPECT_EQ(trace.back().y, 100);
+        EXPECT_EQ(trace.back().speed, 0);
+    }
+}
+
+// Events run inside a step may switch the movement: the routine that was running must not touch
+// the new movement's data (the sanitizers watch), and the new movement plays from the next loop.
+TEST(Movement, SwitchingTheMovementInsideAStepIsSafe) {
+    Stage stage{{BallMovement(80, 0, 0, 0, 0, MovementCommon{.directionMask = 1}),
+                 PathMovement({{20, 0, -60, 0, "up"}}, true, false, false)},
+                Room(), 200, 120,
+                {When(ObjectIs(kActiveKind, kHero, CC::kOverlapsBackdrop))
+                     .action(ObjectDoes(kActiveKind, kHero, kNextMovementAction)),
+                 When(ObjectIs(kActiveKind, kHero, CC::kPathNodeReached))
+                     .action(ObjectDoes(kActiveKind, kHero, kPreviousMovementAction))}};
+    const auto trace = Play(stage, 60);
+    ASSERT_GE(trace.size(), 30u);
+    bool wentUp = false;
+    for (size_t i = 1; i < trace.size(); ++i) wentUp |= trace[i].y < trace[i - 1].y;
+    EXPECT_TRUE(wentUp) << "the path took over after the wall";
+}
+
+TEST(Movement, TablesHoldTheirStoredValues) {
+    // Value 81 steps further than 82.
+    const std::vector<std::pair<int32_t, int32_t>> steps = {{0, 2}, {9, 24}, {80, 4096}, {81, 6544}, {82, 4914},
+                                                            {100, 25600}, {101, 101 * 256}, {250, 64000}};
+    for (auto [value, step] : steps) EXPECT_EQ(SpeedToStep(value), step) << value;
+    for (int d = 0; d < 32; ++d) {
+        EXPECT_EQ(kCos32[d], int32_t(256 * std::cos(d * M_PI / 16))) << d;
+        EXPECT_EQ(kSin32[d], int32_t(-256 * std::sin(d * M_PI / 16))) << d;
+    }
+    struct V {
+        int32_t dx, dy, direction;
+    };
+    for (const V v : {V{10, 0, 0}, V{1, 0, 0}, V{-3, 0, 16}, V{0, -5, 8}, V{0, 5, 24}, V{5, 5, 28}, V{5, -5, 4},
+                      V{-5, -5, 12}, V{-5, 5, 20}})
+        EXPECT_EQ(MovementDirectionFromVector(v.dx, v.dy), v.direction) << v.dx << "," << v.dy;
+}
+
+} // namespace
