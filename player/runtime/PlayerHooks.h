@@ -9,6 +9,7 @@
 #include <vector>
 
 struct AppRecord;
+struct ObjectKindRoutines;
 struct FrameRunState;
 struct ObjectHeader;
 struct PlWindow;
@@ -114,12 +115,19 @@ struct ObjectListHooks {
     void (*triggerObjectEvent)(FrameRunState* frameRunState, ObjectHeader* object, int32_t code) = nullptr;
 };
 
+// The routines of the built-in object kinds written above the runtime (player/objects), by kind
+// 0 to 9; an empty cell keeps the runtime's own row.
+struct ObjectKindHooks {
+    const ObjectKindRoutines* rows[10] = {};
+};
+
 struct PlayerHooks {
     ShellHooks shell;
     EventHost events;
     FramePauseRoutines framePause;
     ObjectServiceRoutines objectServices;
     ObjectListHooks objectList;
+    ObjectKindHooks objectKinds;
 };
 extern PlayerHooks g_playerHooks;
 
