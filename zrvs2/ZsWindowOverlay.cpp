@@ -4,7 +4,7 @@
 
 ZsSurface* ZsWindowGetDc(ZsWindow* w) {
     if (!w || w->target || w->walking) return nullptr;
-    ZsWindowDrawSprites(w); // what is pending is made first: the box goes over the current picture
+    ZsWindowRefresh(w); // what is pending is made and shown first: the box goes over the current picture
     if (!w->display.pixels) return nullptr;
     ZsSurfaceSetClip(&w->display, nullptr);
     w->target = &w->display;

@@ -164,6 +164,7 @@ void PixelColour(F* f) {
     O* o = TokenObject(f);
     StepPastToken(f);
     const int32_t x = ReadNextInt(f);
+    StepPastToken(f); // the separator
     const int32_t y = ReadNextInt(f);
     MotionPart* m = o ? MotionPartOf(o) : nullptr;
     const ZsImageHeader* header = m ? ZsImageGetHeader(f->bank, m->image) : nullptr;

@@ -383,12 +383,25 @@ bool ReadQuestionEntries(const uint8_t* properties, uint32_t size, std::vector<Q
     return true;
 }
 
-int32_t RunQuestion(ObjectHeader* o) {
+namespace {
+bool EntriesOf(ObjectHeader* o, std::vector<QuestionEntry>* entries) {
     FrameRunState* f = o->frameRunState;
     const ObjectDefinition* definition = f ? GetDefinition(f->app, uint16_t(o->definitionNumber)) : nullptr;
+    return definition && ReadQuestionEntries(definition->properties, definition->propertiesSize, entries);
+}
+} // namespace
+
+QuestionLayout QuestionBoxLayout(ObjectHeader* o) {
     std::vector<QuestionEntry> entries;
-    if (!definition || !ReadQuestionEntries(definition->properties, definition->propertiesSize, &entries))
-        return 0;
+    if (!EntriesOf(o, &entries)) return {};
+    FrameRunState* f = o->frameRunState;
+    return LayOut(f, o, entries, EntryFont(f, entries[1]), EntryFont(f, entries[0]));
+}
+
+int32_t RunQuestion(ObjectHeader* o) {
+    FrameRunState* f = o->frameRunState;
+    std::vector<QuestionEntry> entries;
+    if (!EntriesOf(o, &entries)) return 0;
     ZsWindow* w = f->frameWindowObject;
     if (!w || !ZsWindowGetDc(w)) return 0;
     PlWindow* frame = ZsWindowGetHwnd(w);

@@ -48,6 +48,10 @@ struct QuestionLayout {
     std::vector<ZsRect> answers; // answer i at i - 1
 };
 
+// Where the box of the object's question goes, as RunQuestion lays it out now; no answers when the
+// question cannot be asked.
+QuestionLayout QuestionBoxLayout(ObjectHeader* object);
+
 // The per-loop routine: asks, queues -83 with the answer number and -81 or -82, destroys the
 // object. Answers 0.
 intptr_t HandleQuestionObject(ObjectHeader* object);
