@@ -113,6 +113,37 @@ TEST(QuestionObject, TheScriptsAnswerRaisesItsEvents) {
     }
 }
 
+// Input that comes while the box waits, from a timer of the test's own: the box as shown is
+// captured first.
+struct WhileAsked {
+    std::function<void(FrameRunState*, ObjectHeader*, int tick)> act;
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0, ticks = 0;
+};
+WhileAsked* g_asked = nullptr;
+
+void OnTimer(PlWindow*, unsigned, uintptr_t, uint32_t) {
+    FrameRunState* s = g_player.currentRunState;
+    ObjectHeader* question = QuestionOf(s);
+    if (!g_asked || !s || s->pauseCount == 0 || !question) return;
+    if (g_asked->ticks == 0)
+        PlReadPresented(ZsWindowGetHwnd(s->frameWindowObject), &g_asked->pixels, &g_asked->width,
+                        &g_asked->height);
+    // A box that takes no answer does not keep the test waiting: the player is closed.
+    if (g_asked->ticks > 20) PlPostMessage(static_cast<PlWindow*>(g_player.mainWindow), kPlMsgCommand, 1008, 0);
+    g_asked->act(s, question, g_asked->ticks++);
+}
+
+Globals PlayWhileAsked(WhileAsked& asked, int32_t* objectsLeft = nullptr,
+                       const Bytes& block = QuestionKindBlock(kColours)) {
+    g_asked = &asked;
+    const uintptr_t timer = PlSetTimer(nullptr, 0, 40, OnTimer);
+    Globals g = Play(Stage(block), "question wait\n", objectsLeft);
+    PlKillTimer(nullptr, timer);
+    g_asked = nullptr;
+    return g;
+}
+
 // Blocks that cannot make an answerable box: no box, answer 0, the object still goes. Blocks
 // whose count or first offsets run out of the properties are refused when their frame loads.
 TEST(QuestionObject, BlocksWithoutAnAnswerAskNothing) {
@@ -138,8 +169,12 @@ TEST(QuestionObject, BlocksWithoutAnAnswerAskNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // A box shown would wait for input: the test's timer would see the frame paused by it.
+        WhileAsked never;
+        never.act = [](FrameRunState*, ObjectHeader*, int) {};
         int32_t left = -1;
-        EXPECT_EQ(Play(Stage(c.block), "question 1\n", &left), (Globals{0, 0, 0, 0}));
+        EXPECT_EQ(PlayWhileAsked(never, &left, c.block), (Globals{0, 0, 0, 0}));
+        EXPECT_EQ(never.ticks, 0) << "no box waited";
         EXPECT_EQ(left, 1);
     }
     for (const Bytes& refused : {QuestionKindBlock({{"Which?"}, {"One"}}, -3),
@@ -147,36 +182,6 @@ TEST(QuestionObject, BlocksWithoutAnAnswerAskNothing) {
         PlayedApp played(Stage(refused));
         EXPECT_FALSE(played.playLoops(1)) << "the frame that holds it does not open";
     }
-}
-
-// Input that comes while the box waits, from a timer of the test's own: the box as shown is
-// captured first.
-struct WhileAsked {
-    std::function<void(FrameRunState*, ObjectHeader*, int tick)> act;
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0, ticks = 0;
-};
-WhileAsked* g_asked = nullptr;
-
-void OnTimer(PlWindow*, unsigned, uintptr_t, uint32_t) {
-    FrameRunState* s = g_player.currentRunState;
-    ObjectHeader* question = QuestionOf(s);
-    if (!g_asked || !s || s->pauseCount == 0 || !question) return;
-    if (g_asked->ticks == 0)
-        PlReadPresented(ZsWindowGetHwnd(s->frameWindowObject), &g_asked->pixels, &g_asked->width,
-                        &g_asked->height);
-    // A box that takes no answer does not keep the test waiting: the player is closed.
-    if (g_asked->ticks > 20) PlPostMessage(static_cast<PlWindow*>(g_player.mainWindow), kPlMsgCommand, 1008, 0);
-    g_asked->act(s, question, g_asked->ticks++);
-}
-
-Globals PlayWhileAsked(WhileAsked& asked, int32_t* objectsLeft = nullptr) {
-    g_asked = &asked;
-    const uintptr_t timer = PlSetTimer(nullptr, 0, 40, OnTimer);
-    Globals g = Play(Stage(QuestionKindBlock(kColours)), "question wait\n", objectsLeft);
-    PlKillTimer(nullptr, timer);
-    g_asked = nullptr;
-    return g;
 }
 
 PlLParam Centre(const ZsRect& r) {
