@@ -183,13 +183,17 @@ void CallDisplayRoutine(ObjectHeader* object) {
     }
     ExtensionRunRecord* run = RunRecordOf(object);
     if (!run) return;
-    if (run->GetRunObjectSurface) {
-        // The plug-in's own picture of the object, at its place.
-        ZsSurface* surface = run->GetRunObjectSurface(object);
+    // The plug-in's own picture of the object, whole, at its place and with its ink; a plug-in
+    // that answers no picture draws itself.
+    if (ZsSurface* surface = run->GetRunObjectSurface ? run->GetRunObjectSurface(object) : nullptr) {
         ZsSurface* target = ZsWindowGetSurface(WindowOf(object));
-        if (surface && target)
-            ZsSurfaceBlit(surface, target, object->rectangle.left, object->rectangle.top, 1, kZsInkCopy, 0,
-                          0);
+        const SpriteBlock* sb = SpriteBlockOf(object);
+        const uint32_t ink = sb ? uint32_t(sb->inkEffect) : 0;
+        if (target)
+            ZsSurfaceBlitEx(surface, target, object->rectangle.left, object->rectangle.top, 0, 0,
+                            ZsSurfaceGetWidth(surface), ZsSurfaceGetHeight(surface),
+                            (ink & kZsInkTransparentBit) ? 1 : 0, int(ink & 0xFFFF), sb ? sb->effectParameter : 0,
+                            (ink & kZsInkSmoothBit) ? 1 : 0);
     } else if (run->DisplayRunObject) {
         run->DisplayRunObject(object);
     }

@@ -2,6 +2,8 @@
 // kind's full length, and every cell is the shared safe routine (false, no action, integer 0).
 // Each kind's arrays move to the file of its routines when they are written.
 #include "player/events/RoutineTables.h"
+#include "player/objects/ActiveObject.h"
+#include "player/objects/QuestionObject.h"
 
 #include <array>
 
@@ -31,9 +33,7 @@ constexpr BuiltInKindRoutines EmptyBuiltIn(int kind) {
 // Rich text and sub-applications run plug-in-form routines; none is written yet.
 constexpr ExtensionRunInfo kNoAdaptedRoutines{};
 
-constexpr BuiltInKindRoutines kActive = EmptyBuiltIn(2);
 constexpr BuiltInKindRoutines kText = EmptyBuiltIn(3);
-constexpr BuiltInKindRoutines kQuestion = EmptyBuiltIn(4);
 constexpr BuiltInKindRoutines kScore = EmptyBuiltIn(5);
 constexpr BuiltInKindRoutines kLives = EmptyBuiltIn(6);
 constexpr BuiltInKindRoutines kCounter = EmptyBuiltIn(7);
@@ -44,4 +44,4 @@ constexpr BuiltInKindRoutines kSubApplication = {EmptyKind({0, 0, 0}), &kNoAdapt
 
 
 const BuiltInKindRoutines* const kBuiltInKindRoutines[8] = {
-    &kActive, &kText, &kQuestion, &kScore, &kLives, &kCounter, &kRichText, &kSubApplication};
+    &kActiveOwnRoutines, &kText, &kQuestionOwnRoutines, &kScore, &kLives, &kCounter, &kRichText, &kSubApplication};

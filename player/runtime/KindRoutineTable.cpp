@@ -1,6 +1,7 @@
 #include "player/runtime/KindRoutineTable.h"
 
 #include "extension-interface/ObjectLayout.h"
+#include "player/runtime/PlayerHooks.h"
 
 #include <iterator>
 
@@ -30,5 +31,7 @@ uint32_t ActiveObjectDataSize(const uint8_t*, uint32_t) {
 
 const ObjectKindRoutines* ObjectKindRoutinesOf(int32_t kind) {
     if (kind < 0 || kind >= kBuiltInKindCount) return nullptr;
+    static_assert(std::size(ObjectKindHooks{}.rows) == kBuiltInKindCount);
+    if (const ObjectKindRoutines* row = g_playerHooks.objectKinds.rows[kind]) return row;
     return &kObjectKindRoutineTable[kind];
 }

@@ -19,7 +19,8 @@ void NoteQuitMessage() {
 bool Matches(unsigned message, unsigned stopMask) {
     return ((stopMask & kPumpStopOnCommand) && message == kPlMsgCommand) ||
            ((stopMask & kPumpStopOnLeftDown) && message == kPlMsgLButtonDown) ||
-           ((stopMask & kPumpStopOnLeftUp) && message == kPlMsgLButtonUp);
+           ((stopMask & kPumpStopOnLeftUp) && message == kPlMsgLButtonUp) ||
+           ((stopMask & kPumpStopOnKeyDown) && message == kPlMsgKeyDown);
 }
 } // namespace
 

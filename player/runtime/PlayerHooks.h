@@ -9,6 +9,7 @@
 #include <vector>
 
 struct AppRecord;
+struct ObjectKindRoutines;
 struct FrameRunState;
 struct ObjectCreateInfo;
 struct ObjectHeader;
@@ -125,6 +126,12 @@ struct SoundPlayerRoutines {
     void (*release)() = nullptr;
 };
 
+// The routines of the built-in object kinds written above the runtime (player/objects), by kind
+// 0 to 9; an empty cell keeps the runtime's own row.
+struct ObjectKindHooks {
+    const ObjectKindRoutines* rows[10] = {};
+};
+
 struct PlayerHooks {
     ShellHooks shell;
     EventHost events;
@@ -132,6 +139,7 @@ struct PlayerHooks {
     ObjectServiceRoutines objectServices;
     ObjectListHooks objectList;
     SoundPlayerRoutines soundPlayer;
+    ObjectKindHooks objectKinds;
 };
 extern PlayerHooks g_playerHooks;
 

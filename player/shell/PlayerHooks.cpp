@@ -11,6 +11,7 @@
 #include "player/events/CommonObjectRoutines.h"
 #include "player/events/EventStandIns.h"
 #include "player/movement/Movement.h"
+#include "player/objects/QuestionObject.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/CommandLine.h"
@@ -100,6 +101,8 @@ PlayerHooks ShellPlayerHooks() {
 
     hooks.soundPlayer.get = [] { return static_cast<void*>(GetSoundPlayer()); };
     hooks.soundPlayer.release = ReleaseSoundPlayer;
+
+    hooks.objectKinds.rows[ObjectKind::kQuestion] = &kQuestionKindRoutines;
     return hooks;
 }
 

@@ -1,0 +1,244 @@
+#include "player/objects/ActiveObject.h"
+
+#include "extension-interface/ObjectLayout.h"
+#include "extension-interface/ParameterTypes.h"
+#include "extension-interface/SpriteBlock.h"
+#include "player/events/CommonObjectRoutines.h"
+#include "player/events/Expression.h"
+#include "player/events/Selection.h"
+#include "player/objects/ActiveEditStandIns.h"
+#include "zrvs2/ZsImageBank.h"
+#include "zrvs2/ZsSprite.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+using F = FrameRunState;
+using A = EventAction;
+using O = ObjectHeader;
+
+EventParameter* Parameter(A* a, int index) {
+    if (index >= ParameterCount(a)) return nullptr;
+    EventParameter* p = FirstParameter(a);
+    while (index-- > 0) p = NextParameter(p);
+    return p;
+}
+int32_t IntAt(F* f, A* a, int index) {
+    return ReadIntParameter(f, Parameter(a, index));
+}
+// A stored value of the type, else the parameter's expression.
+int32_t StoredShortOr(F* f, A* a, int index, int16_t storedType) {
+    EventParameter* p = Parameter(a, index);
+    if (p && p->type == storedType) return int16_t(ParameterU16(p, 0));
+    return ReadIntParameter(f, p);
+}
+uint32_t ColourAt(F* f, A* a, int index) {
+    EventParameter* p = Parameter(a, index);
+    if (p && p->type == ParameterType::kColour) return ParameterU32(p, 0);
+    return uint32_t(ReadIntParameter(f, p));
+}
+
+SpriteBlock* Sprite(O* o) {
+    return SpriteBlockOf(o);
+}
+bool StateBit(O* o, uint16_t bit) {
+    SpriteBlock* s = Sprite(o);
+    return s && (s->spriteState & bit);
+}
+void SetStateBit(O* o, uint16_t bit, bool on) {
+    if (SpriteBlock* s = Sprite(o)) s->spriteState = uint16_t(on ? s->spriteState | bit : s->spriteState & ~bit);
+}
+
+// The size and hot spot of the image as drawn now, unless the object is going.
+void RefreshTransformedSize(O* o, MotionPart* m) {
+    if (o->stateFlags & ObjectStateFlags::kBeingDestroyed) return;
+    ZsTransformInfo info;
+    F* f = o->frameRunState;
+    if (!f || !ZsImageGetTransformedInfo(f->bank, m->image, m->angle, m->scaleX, m->scaleY, &info)) return;
+    o->width = info.width;
+    o->height = info.height;
+    o->hotSpotX = info.hotX;
+    o->hotSpotY = info.hotY;
+}
+
+ZsWindow* WindowOf(const F* f) {
+    return f->frameWindowObject;
+}
+ZsSprite* SpriteOf(O* o) {
+    MotionPart* m = MotionPartOf(o);
+    return m && (o->flags & ObjectFlags::kSprite) ? m->sprite : nullptr;
+}
+
+template <void (*Body)(F*, A*, O*)> void OnObject(F* f, A* a) {
+    if (O* o = GetActionObject(f, a)) Body(f, a, o);
+}
+
+// ---- actions ----
+
+void PasteIntoBackground(F* f, A* a, O* o) {
+    UpdateAnimationNow(o);
+    if (o->layer == 0)
+        if (ZsSprite* s = SpriteOf(o)) ZsSpriteRedraw(WindowOf(f), s, 1);
+    PasteObjectIntoBackground(o, int16_t(ParameterU16(Parameter(a, 0), 0)), 0);
+}
+void AddBackdrop(F*, A* a, O* o) {
+    UpdateAnimationNow(o);
+    PasteObjectIntoBackground(o, int16_t(ParameterU16(Parameter(a, 0), 0)), 1);
+}
+void ReplaceColour(F* f, A* a, O* o) {
+    UpdateAnimationNow(o);
+    const uint32_t from = ColourAt(f, a, 0);
+    const uint32_t to = ColourAt(f, a, 1);
+    ReplaceColorInObjectImages(o, from, to);
+    if (MotionPart* m = MotionPartOf(o)) m->changed = 1;
+}
+// A scale kept as the 32-bit float the object holds.
+float ScaleAt(F* f, A* a, int index) {
+    return float(ReadDoubleParameter(f, Parameter(a, index)));
+}
+void SetScale(F* f, A* a, O* o) {
+    const float s = ScaleAt(f, a, 0);
+    SetObjectScale(o, s, s, IntAt(f, a, 1));
+}
+void SetXScale(F* f, A* a, O* o) {
+    const float s = ScaleAt(f, a, 0);
+    const int q = IntAt(f, a, 1);
+    if (MotionPart* m = MotionPartOf(o)) SetObjectScale(o, s, m->scaleY, q);
+}
+void SetYScale(F* f, A* a, O* o) {
+    const float s = ScaleAt(f, a, 0);
+    const int q = IntAt(f, a, 1);
+    if (MotionPart* m = MotionPartOf(o)) SetObjectScale(o, m->scaleX, s, q);
+}
+void SetAngle(F* f, A* a, O* o) {
+    const int32_t angle = IntAt(f, a, 0);
+    SetObjectAngle(o, angle, IntAt(f, a, 1));
+}
+void LoadImage(F* f, A* a, O* o) {
+    EventParameter* name = Parameter(a, 0);
+    AnimationImageLoad load{};
+    load.fileName = name && name->type == ParameterType::kFileName
+                        ? reinterpret_cast<const char*>(ParameterData(name))
+                        : ReadStringParameter(f, name);
+    // A stored name that runs to the parameter's end has no text.
+    if (name && name->type == ParameterType::kFileName &&
+        !memchr(ParameterData(name), 0, ParameterDataSize(name)))
+        load.fileName = "";
+    load.animation = StoredShortOr(f, a, 1, ParameterType::kAnimation);
+    EventParameter* direction = Parameter(a, 2);
+    load.direction = direction && direction->type == ParameterType::kDirectionMask
+                         ? RandomDirectionFromMask(f, ParameterU32(direction, 0))
+                         : ReadIntParameter(f, direction) & 31; // Euclidean modulo 32
+    load.frame = IntAt(f, a, 3);
+    load.hotX = IntAt(f, a, 4);
+    load.hotY = IntAt(f, a, 5);
+    load.actionX = IntAt(f, a, 6);
+    load.actionY = IntAt(f, a, 7);
+    load.transparent = ColourAt(f, a, 8);
+    LoadImageIntoAnimation(o, load);
+    if (MotionPart* m = MotionPartOf(o)) m->changed = 1;
+}
+
+// Actions 81 and 82 are the common display-order actions.
+void ToFront(F* f, A* a) {
+    kCommonObjectRoutines.actions[57](f, a);
+}
+void ToBack(F* f, A* a) {
+    kCommonObjectRoutines.actions[58](f, a);
+}
+
+// ---- expressions ----
+
+O* TokenObject(F* f) {
+    return GetConditionObject(f, TokenReference(f->tokenPointer));
+}
+void Answer(F* f, int32_t value) {
+    *CurrentValue(f) = IntegerValue(value);
+}
+
+// The colour of a pixel of the current image; 0 outside it, without an image or an object. The
+// arguments are read in every case, so what follows them in the expression stays in step.
+void PixelColour(F* f) {
+    O* o = TokenObject(f);
+    StepPastToken(f);
+    const int32_t x = ReadNextInt(f);
+    StepPastToken(f); // the separator
+    const int32_t y = ReadNextInt(f);
+    MotionPart* m = o ? MotionPartOf(o) : nullptr;
+    const ZsImageHeader* header = m ? ZsImageGetHeader(f->bank, m->image) : nullptr;
+    if (!header || x < 0 || y < 0 || x >= header->width || y >= header->height) return Answer(f, 0);
+    ZsSurface surface;
+    ZsSurfaceInit(&surface);
+    if (!ZsImageLock(f->bank, m->image, &surface, 0)) return Answer(f, 0);
+    const uint32_t colour = ZsSurfaceGetPixel(&surface, x, y);
+    ZsImageUnlock(f->bank, m->image, &surface);
+    Answer(f, int32_t(colour));
+}
+template <float MotionPart::*Scale> void ScaleOf(F* f) {
+    O* o = TokenObject(f);
+    MotionPart* m = o ? MotionPartOf(o) : nullptr;
+    if (!m) return Answer(f, 0);
+    *CurrentValue(f) = DoubleValue(double(m->*Scale));
+}
+void AngleOf(F* f) {
+    O* o = TokenObject(f);
+    MotionPart* m = o ? MotionPartOf(o) : nullptr;
+    Answer(f, m ? m->angle : 0);
+}
+
+constexpr std::array<ConditionRow, 1> kConditions = {{{ReturnZero, ReturnZero}}}; // -81
+constexpr std::array<EventActionRoutine, 10> kActions = {
+    OnObject<PasteIntoBackground>, // 80
+    ToFront,                       // 81
+    ToBack,                        // 82
+    OnObject<AddBackdrop>,         // 83
+    OnObject<ReplaceColour>,       // 84
+    OnObject<SetScale>,            // 85
+    OnObject<SetXScale>,           // 86
+    OnObject<SetYScale>,           // 87
+    OnObject<SetAngle>,            // 88
+    OnObject<LoadImage>,           // 89
+};
+constexpr std::array<EventExpressionRoutine, 4> kExpressions = {
+    PixelColour,                    // 80
+    ScaleOf<&MotionPart::scaleX>,   // 81
+    ScaleOf<&MotionPart::scaleY>,   // 82
+    AngleOf,                        // 83
+};
+constexpr KindRoutineCounts kCounts = kBuiltInOwnCounts[ObjectKind::kActive - 2];
+static_assert(kConditions.size() == kCounts.conditions && kActions.size() == kCounts.actions &&
+              kExpressions.size() == kCounts.expressions);
+
+} // namespace
+
+void SetObjectScale(O* o, float scaleX, float scaleY, int quality) {
+    MotionPart* m = MotionPartOf(o);
+    if (!m) return;
+    const bool smooth = quality != 0;
+    if (scaleX == m->scaleX && scaleY == m->scaleY && smooth == StateBit(o, SpriteState::kSmoothScaling)) return;
+    SetStateBit(o, SpriteState::kSmoothScaling, smooth);
+    m->scaleX = scaleX;
+    m->scaleY = scaleY;
+    RefreshTransformedSize(o, m);
+    m->changed = 1;
+}
+
+void SetObjectAngle(O* o, int32_t angle, int quality) {
+    MotionPart* m = MotionPartOf(o);
+    if (!m) return;
+    int32_t a = angle % 360;
+    if (a < 0) a += 360;
+    const bool smooth = quality != 0;
+    if (a == m->angle && smooth == StateBit(o, SpriteState::kSmoothRotation)) return;
+    SetStateBit(o, SpriteState::kSmoothRotation, smooth);
+    m->angle = a;
+    RefreshTransformedSize(o, m);
+    m->changed = 1;
+}
+
+const BuiltInKindRoutines kActiveOwnRoutines = {
+    {kConditions.data(), kActions.data(), kExpressions.data(), kCounts},
+    nullptr,
+};
