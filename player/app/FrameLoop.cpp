@@ -168,11 +168,14 @@ void RaiseControlEvents(FrameRunState* s) {
     }
 }
 
-// Stands for the static movement until the movements exist: an object without a movement
-// routine that an action moved runs its collision pass once, then remembers where it stood.
+// Stands for the static movement until the movements exist: an object with a movement but no
+// movement routine runs its animation routine; one that an action moved or whose image changed
+// runs its collision pass once, then remembers where it stood.
 void RunStandInStaticCollisions(FrameRunState* s, ObjectHeader* object) {
     MotionPart* motion = MotionPartOf(object);
-    if (!motion || motion->movementRoutine || !motion->collisionTestPending) return;
+    if (!motion || motion->movementRoutine) return;
+    if ((object->flags & ObjectFlags::kMovement) && motion->animationRoutine) motion->animationRoutine(object);
+    if (!motion->collisionTestPending) return;
     motion->collisionTestPending = 0;
     HandleObjectCollisions(s, object);
     const int32_t left = object->x - object->hotSpotX, top = object->y - object->hotSpotY;

@@ -8,7 +8,9 @@
 #include "player/events/RoutineTables.h"
 #include "player/events/Selection.h"
 #include "player/display/DisplayUpdate.h"
+#include "player/display/BackgroundTests.h"
 #include "player/display/FrameLayers.h"
+#include "player/movement/LadderZones.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
@@ -122,6 +124,15 @@ int PositionLoaded(FrameRunState* f, EventCondition* c, intptr_t) {
 int PositionSaved(FrameRunState* f, EventCondition* c, intptr_t) {
     return IsLoopAfter(f, f->minusThree) ? ConditionTrue(c) : ConditionFalse(c);
 }
+// Tests at a point of the frame, given in frame coordinates by two integer parameters.
+int ObstacleAt(FrameRunState* f, EventCondition* c, intptr_t) {
+    const FramePoint p{IntParam(f, c, 0), IntParam(f, c, 1)};
+    return TestBackgroundPoint(f, ToView(f, p), kAllLayers, 0) ? ConditionTrue(c) : ConditionFalse(c);
+}
+int LadderAt(FrameRunState* f, EventCondition* c, intptr_t) {
+    const int32_t x = IntParam(f, c, 0), y = IntParam(f, c, 1);
+    return FindLadderZoneAtFramePoint(f, kAllLadderLayers, x, y) ? ConditionTrue(c) : ConditionFalse(c);
+}
 
 // The events the player raises itself (end of frame, end of application, resumed) answer true
 // when raised; otherwise, like the empty code, never, whatever the negation says.
@@ -131,8 +142,8 @@ const ConditionRow kConditions[] = {
     {ReturnOne, ReturnOne},       // -2 end of frame (raised)
     {ReturnZero, ReturnZero},     // -3 empty code
     {ReturnOne, ReturnZero},      // -4 end of application (raised)
-    {ReturnZero, ReturnZero},     // -5 obstacle at a position: would reach the background collision tests
-    {ReturnZero, ReturnZero},     // -6 ladder at a position: would reach the ladder zones
+    {ObstacleAt, ObstacleAt},     // -5
+    {LadderAt, LadderAt},         // -6
     {VerticalSyncIsOn, VerticalSyncIsOn}, // -7
     {ReturnOne, ResumedLoop},             // -8 resumed (raised)
     {PositionLoaded, PositionLoaded},     // -9
@@ -434,14 +445,16 @@ void FrameHeightExpression(FrameRunState* f) {
 void CurrentFrameNumber(FrameRunState* f) {
     SetInt(f, FrameIndex(f) + 1);
 }
-// Would reach the ladder zones and the background collision tests; its two arguments are still
-// read, so that the expression goes on after them.
+// 2 on a ladder, 1 on an obstacle, else 0, at a point in frame coordinates.
 void BackgroundAtPosition(FrameRunState* f) {
     StepPastToken(f);
-    ReadNextInt(f);
+    const int32_t x = ReadNextInt(f);
     StepPastToken(f);
-    ReadNextInt(f);
-    SetInt(f, 0);
+    const int32_t y = ReadNextInt(f);
+    if (FindLadderZoneAtFramePoint(f, kAllLadderLayers, x, y))
+        SetInt(f, 2);
+    else
+        SetInt(f, TestBackgroundPoint(f, ToView(f, {x, y}), kAllLayers, 0) ? 1 : 0);
 }
 void MeasuredFrameRate(FrameRunState* f) {
     SetInt(f, GetFrameRate(f));

@@ -114,12 +114,19 @@ struct ObjectListHooks {
     void (*triggerObjectEvent)(FrameRunState* frameRunState, ObjectHeader* object, int32_t code) = nullptr;
 };
 
+// What object creation asks of the animations, above the display: the animation routine of an
+// object with motion, and the appearing animation of an animated one.
+struct ObjectCreationHooks {
+    void (*startAnimation)(ObjectHeader* object) = nullptr;
+};
+
 struct PlayerHooks {
     ShellHooks shell;
     EventHost events;
     FramePauseRoutines framePause;
     ObjectServiceRoutines objectServices;
     ObjectListHooks objectList;
+    ObjectCreationHooks objectCreation;
 };
 extern PlayerHooks g_playerHooks;
 

@@ -9,6 +9,7 @@
 #include "player/display/ObjectDisplay.h"
 #include "player/events/Evaluation.h"
 #include "player/events/EventStandIns.h"
+#include "player/movement/Animation.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/CommandLine.h"
@@ -91,6 +92,8 @@ PlayerHooks ShellPlayerHooks() {
     list.removeObjectSpriteNow = RemoveObjectSpriteNow;
     list.recreateObjectSprite = RecreateObjectSprite;
     list.triggerObjectEvent = TriggerObjectEvent;
+
+    hooks.objectCreation.startAnimation = StartAppearAnimation;
     return hooks;
 }
 
