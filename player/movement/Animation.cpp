@@ -154,7 +154,8 @@ FrameRunState* FrameOf(ObjectHeader* object) {
 void MeasureImage(ObjectHeader* object, MotionPart* m) {
     FrameRunState* s = FrameOf(object);
     ZsTransformInfo info;
-    if (!s || !s->bank || !ZsImageGetTransformedInfo(s->bank, m->image, m->angle, m->scaleX, m->scaleY, &info))
+    if (!s || !s->bank ||
+        !ZsImageGetTransformedInfo(s->bank, m->image, m->angle, m->scaleX, m->scaleY, &info))
         return;
     object->width = info.width, object->height = info.height;
     object->hotSpotX = info.hotX, object->hotSpotY = info.hotY;
@@ -178,11 +179,12 @@ int32_t RateForSpeed(const AnimationBlock* b, const MotionPart* m, int32_t s) {
     if (b->rateRange == 0)
         rate = b->forcedRate ? b->forcedRate - 1 : b->minimumRate;
     else if (m->maximumSpeed == m->minimumSpeed)
-        rate = b->forcedRate ? std::min<int64_t>(b->minimumRate + int64_t(b->rateRange) * s / 100, b->maximumRate)
-                             : b->minimumRate + b->rateRange / 2;
+        rate = b->forcedRate
+                   ? std::min<int64_t>(b->minimumRate + int64_t(b->rateRange) * s / 100, b->maximumRate)
+                   : b->minimumRate + b->rateRange / 2;
     else
-        rate = std::min<int64_t>(b->minimumRate + int64_t(b->rateRange) * s /
-                                                      (int64_t(m->maximumSpeed) - m->minimumSpeed),
+        rate = std::min<int64_t>(b->minimumRate +
+                                     int64_t(b->rateRange) * s / (int64_t(m->maximumSpeed) - m->minimumSpeed),
                                  b->maximumRate);
     // A movement whose maximum lies below its minimum would give a negative rate.
     return int32_t(std::clamp<int64_t>(rate, 0, kMaxRate));
@@ -202,7 +204,8 @@ void AnimationOver(ObjectHeader* object, AnimationBlock* b, MotionPart* m, bool 
 } // namespace
 
 void CompleteDirectionTable(uint8_t* properties, uint32_t size, uint32_t animationHeader) {
-    if (!properties || animationHeader == 0 || PropertiesView(properties, size).u16(kHeaderAt) != animationHeader)
+    if (!properties || animationHeader == 0 ||
+        PropertiesView(properties, size).u16(kHeaderAt) != animationHeader)
         return;
     const AnimationData data(properties, size);
     const uint32_t count = data.count();
@@ -293,7 +296,8 @@ void UpdateAnimation(ObjectHeader* object, int step) {
     const uint8_t* direction0 = data.directionRecord(animation, 0);
     const bool rotation =
         direction0 && (PropertiesView(object->properties, PropertiesSizeOf(object->properties))
-                           .u8(PropertiesField::kDisplayFlags) & kAutomaticRotation);
+                           .u8(PropertiesField::kDisplayFlags) &
+                       kAutomaticRotation);
     if (rotation) {
         direction = direction0;
         if (turned) {
@@ -371,7 +375,8 @@ intptr_t StorePreviousPosition(ObjectHeader* object) {
     m->previousY = object->y;
     m->previousImage = m->image;
     const int32_t left = object->x - object->hotSpotX, top = object->y - object->hotSpotY;
-    m->previousRect = {left, top, int32_t(int64_t(left) + object->width), int32_t(int64_t(top) + object->height)};
+    m->previousRect = {left, top, int32_t(int64_t(left) + object->width),
+                       int32_t(int64_t(top) + object->height)};
     return 0;
 }
 
@@ -394,41 +399,41 @@ void InitAnimationBlock(ObjectHeader* object, int32_t movingState) {
     AnimationRoutine(object);
 }
 
-void ForceAnimation(ObjectHeader* object, int32_t n) {
+namespace {
+// A forced state is stored, then shown at once.
+template <class Change> void ChangeForced(ObjectHeader* object, Change change) {
     AnimationBlock* b = object ? AnimationBlockOf(object) : nullptr;
-    if (!b || n < 0) return;
-    b->forcedAnimation = n + 1;
+    if (!b) return;
+    change(*b);
     UpdateAnimationNow(object);
+}
+} // namespace
+
+void ForceAnimation(ObjectHeader* object, int32_t n) {
+    if (n >= 0) ChangeForced(object, [n](AnimationBlock& b) { b.forcedAnimation = n + 1; });
 }
 void RestoreAnimation(ObjectHeader* object) {
-    if (AnimationBlock* b = object ? AnimationBlockOf(object) : nullptr) b->forcedAnimation = 0;
-    UpdateAnimationNow(object);
+    ChangeForced(object, [](AnimationBlock& b) { b.forcedAnimation = 0; });
 }
 void ForceDirection(ObjectHeader* object, int32_t direction) {
-    if (AnimationBlock* b = object ? AnimationBlockOf(object) : nullptr) b->forcedDirection = (direction & 31) + 1;
-    UpdateAnimationNow(object);
+    ChangeForced(object, [direction](AnimationBlock& b) { b.forcedDirection = (direction & 31) + 1; });
 }
 void RestoreDirection(ObjectHeader* object) {
-    if (AnimationBlock* b = object ? AnimationBlockOf(object) : nullptr) b->forcedDirection = 0;
-    UpdateAnimationNow(object);
+    ChangeForced(object, [](AnimationBlock& b) { b.forcedDirection = 0; });
 }
 void ForceAnimationSpeed(ObjectHeader* object, int32_t speed) {
-    if (AnimationBlock* b = object ? AnimationBlockOf(object) : nullptr)
-        b->forcedRate = std::clamp(speed, 0, kMaxRate) + 1;
-    UpdateAnimationNow(object);
+    ChangeForced(object, [speed](AnimationBlock& b) { b.forcedRate = std::clamp(speed, 0, kMaxRate) + 1; });
 }
 void RestoreAnimationSpeed(ObjectHeader* object) {
-    if (AnimationBlock* b = object ? AnimationBlockOf(object) : nullptr) b->forcedRate = 0;
-    UpdateAnimationNow(object);
+    ChangeForced(object, [](AnimationBlock& b) { b.forcedRate = 0; });
 }
 void ForceAnimationFrame(ObjectHeader* object, int32_t frame) {
-    if (AnimationBlock* b = object ? AnimationBlockOf(object) : nullptr)
-        b->forcedFrame = b->frameCount > 0 ? std::clamp(frame, 0, b->frameCount - 1) + 1 : 0;
-    UpdateAnimationNow(object);
+    ChangeForced(object, [frame](AnimationBlock& b) {
+        b.forcedFrame = b.frameCount > 0 ? std::clamp(frame, 0, b.frameCount - 1) + 1 : 0;
+    });
 }
 void RestoreAnimationFrame(ObjectHeader* object) {
-    if (AnimationBlock* b = object ? AnimationBlockOf(object) : nullptr) b->forcedFrame = 0;
-    UpdateAnimationNow(object);
+    ChangeForced(object, [](AnimationBlock& b) { b.forcedFrame = 0; });
 }
 void RestartStoppedAnimation(ObjectHeader* object) {
     AnimationBlock* b = object ? AnimationBlockOf(object) : nullptr;
@@ -459,7 +464,8 @@ void StartAppearAnimation(ObjectHeader* object) {
     }
     // Callers ask for animations up to 15 whatever the definition's count.
     for (int32_t n = 0; n <= 15; ++n)
-        if (n != AnimationNumber::kAppearing && n != AnimationNumber::kDisappearing && HasAnimation(object, n))
+        if (n != AnimationNumber::kAppearing && n != AnimationNumber::kDisappearing &&
+            HasAnimation(object, n))
             return;
     if (!HasAnimation(object, AnimationNumber::kDisappearing)) return;
     m->animationRoutine = WaitDisappearEnd;
@@ -494,8 +500,9 @@ void DestroyObjectAnimated(ObjectHeader* object) {
         MarkObjectForDestroy(s, object->number);
     };
     if (object->stateFlags & ObjectStateFlags::kAppearing) return goNow();
-    const bool transition = StartObjectTransition(object, 1) != nullptr ||
-                            (object->stateFlags & ObjectStateFlags::kDisappearing);
+    // A disappearing transition already running counts (starting one would drop it).
+    const bool transition =
+        (object->stateFlags & ObjectStateFlags::kDisappearing) || StartObjectTransition(object, 1) != nullptr;
     const bool animation = !transition && HasAnimation(object, AnimationNumber::kDisappearing);
     if (!transition && !animation) return goNow();
     if (m->sprite) ZsSpriteSetOption(s->frameWindowObject, m->sprite, 0);

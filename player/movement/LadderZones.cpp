@@ -39,7 +39,8 @@ void AddLadderZone(FrameDefinition* frame, int32_t layer, int32_t x1, int32_t y1
     zones->push_back(Normalised(x1, y1, x2, y2)); // room was made: no allocation here
 }
 
-void RemoveLadderZones(FrameDefinition* frame, int32_t layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+void RemoveLadderZones(FrameDefinition* frame, int32_t layer, int32_t x1, int32_t y1, int32_t x2,
+                       int32_t y2) {
     std::vector<ObjectRect>* zones = ZonesOf(frame, layer);
     if (!zones) return;
     const ObjectRect area = Normalised(x1, y1, x2, y2);
