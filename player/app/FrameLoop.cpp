@@ -8,6 +8,7 @@
 #include "platform/Keys.h"
 #include "player/events/ObjectCollisions.h"
 #include "player/events/Evaluation.h"
+#include "player/movement/Animation.h"
 #include "player/display/DisplayUpdate.h"
 #include "player/app/AppDisplay.h"
 #include "player/runtime/AppList.h"
@@ -287,6 +288,7 @@ void InitFrameRunState(FrameRunState* s) {
     s->services.PauseFrameService = PauseFrameService;
     s->services.ResumeFrameService = ResumeFrameService;
     s->services.HandleObjectCollisionsService = HandleObjectCollisionsService;
+    s->services.AnimateObjectService = AnimateObjectService;
     // A recording already made for this frame goes on (the set-up resets the state twice).
     if (!s->recorder) {
         s->recorderMode = 0;

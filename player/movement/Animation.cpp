@@ -440,10 +440,10 @@ void RestartStoppedAnimation(ObjectHeader* object) {
     if (b && b->loopsLeft == 0) b->loopsLeft = 1;
 }
 
-intptr_t AnimateObjectService(ObjectHeader* object, intptr_t movingState) {
+intptr_t AnimateObjectService(ObjectHeader* object, int32_t movingState) {
     MotionPart* m = object ? MotionPartOf(object) : nullptr;
     if (!m) return 0;
-    m->movingState = int32_t(movingState);
+    m->movingState = movingState;
     if (m->animationRoutine) m->animationRoutine(object);
     return 0;
 }

@@ -70,7 +70,7 @@ void RestoreAnimationFrame(ObjectHeader* object);
 void RestartStoppedAnimation(ObjectHeader* object);
 
 // The frame run state's animation service: the moving state, then the animation routine.
-intptr_t AnimateObjectService(ObjectHeader* object, intptr_t movingState);
+intptr_t AnimateObjectService(ObjectHeader* object, int32_t movingState);
 
 // At creation: the animation routine, and for animated objects their appearing animation (or,
 // for one that only has a disappearing animation, that one, after which it goes).

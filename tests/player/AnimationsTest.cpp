@@ -223,6 +223,11 @@ TEST(Animations, KnownResults) {
         ForceAnimationSpeed(o, 90);
         EXPECT_EQ(AnimationBlockOf(o)->currentAnimation, 2);
         EXPECT_TRUE(ShowsImage(o, 3) || ShowsImage(o, 4)) << "2 borrows 1";
+        // Plug-ins reach the same routine through the frame's service slot.
+        ASSERT_NE(played.state()->services.AnimateObjectService, nullptr);
+        played.state()->services.AnimateObjectService(o, 0);
+        EXPECT_EQ(MotionPartOf(o)->movingState, 0);
+        EXPECT_EQ(AnimationBlockOf(o)->currentAnimation, 0) << "stopped, whatever the speed";
         played.finish();
     }
     {
