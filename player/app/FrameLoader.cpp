@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "player/display/BackdropEntry.h"
+#include "player/display/ResourceBanks.h"
 #include "player/events/EventProgram.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppChunks.h"
@@ -405,6 +406,16 @@ void FreeLayerSprites(FrameDefinition* frame, int32_t layer, bool freeNames) {
         std::vector<void*>().swap(l.backdrops);
         std::vector<ObjectRect>().swap(l.ladderZones);
     }
+}
+
+void ResetAllLayers(FrameRunState* s) {
+    if (s && s->frame) FreeLayerSprites(s->frame, -1, false);
+}
+
+void ResetAllLayersAndSounds(FrameRunState* s, bool keepSounds) {
+    ResetAllLayers(s);
+    if (!s || !s->app || keepSounds || (s->app->header.flagsB & kAppFlagBKeepSounds)) return;
+    StopApplicationSounds(s->app);
 }
 
 void FreeFrame(AppRecord* app, FrameDefinition* frame) {

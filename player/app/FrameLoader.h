@@ -7,6 +7,7 @@
 
 struct AppRecord;
 struct FrameDefinition;
+struct FrameRunState;
 
 // Reads frame number (of the current application) with its definitions and resources. None on
 // failure; a positive code has been shown (when error messages are on) and is kept in *error.
@@ -40,3 +41,8 @@ void ComputeDisplaySize(const AppRecord* app, FrameDefinition* frame);
 // Layer (or -1 for all): the sprites of its frame items go at once (never those of layer 0),
 // then every layer in the range gets its initial values back, and with freeNames its name goes.
 void FreeLayerSprites(FrameDefinition* frame, int32_t layer, bool freeNames);
+// When a frame begins, restarts or ends, and when a saved position is restored: every layer back
+// to its initial values; with sounds, also the application's sounds stop unless keepSounds is set
+// or the application keeps them between frames.
+void ResetAllLayers(FrameRunState* frameRunState);
+void ResetAllLayersAndSounds(FrameRunState* frameRunState, bool keepSounds);

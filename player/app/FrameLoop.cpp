@@ -9,6 +9,7 @@
 #include "player/events/ObjectCollisions.h"
 #include "player/events/Evaluation.h"
 #include "player/movement/Movement.h"
+#include "player/movement/Animation.h"
 #include "player/display/DisplayUpdate.h"
 #include "player/app/AppDisplay.h"
 #include "player/runtime/AppList.h"
@@ -288,6 +289,7 @@ void InitFrameRunState(FrameRunState* s) {
     s->services.ResumeFrameService = ResumeFrameService;
     s->services.HandleObjectCollisionsService = HandleObjectCollisionsService;
     InstallMovementServices(s);
+    s->services.AnimateObjectService = AnimateObjectService;
     // A recording already made for this frame goes on (the set-up resets the state twice).
     if (!s->recorder) {
         s->recorderMode = 0;

@@ -10,6 +10,7 @@
 #include "player/events/Evaluation.h"
 #include "player/events/EventStandIns.h"
 #include "player/events/Expression.h"
+#include "player/movement/Animation.h"
 #include "player/events/Prepare.h"
 #include "player/events/SystemKind.h"
 #include "player/display/DisplayUpdate.h"
@@ -121,7 +122,7 @@ void TearDownRunState(AppRecord* app, FrameDefinition* frame, bool keep) {
     FrameRunState* s = frame->runState;
     if (s) {
         DestroyAllObjects(s);
-        StandInResetAllLayersAndSounds(s, keep);
+        ResetAllLayersAndSounds(s, keep);
         ReleaseFrameEvents(s);
         StandInReleaseMouseCapture(s);
     }
@@ -138,7 +139,7 @@ int RestartFrame(AppRecord* app, FrameDefinition* frame) {
     if (AllocFrameRunState(app, frame)) return -1;
     FrameRunState* s = frame->runState;
     ResetFrameSprites(s);
-    StandInResetAllLayers(s);
+    ResetAllLayers(s);
     BuildObjectInfoList(s);
     InitFrameRunState(s);
     CreateInitialObjects(s, false);
@@ -319,7 +320,7 @@ int BuildObjectInfoList(FrameRunState* s) {
                 s->mousePlayers |= uint8_t(1u << (movement.player - 1));
         }
         if (p.animationBlock())
-            StandInCompleteDirectionTable(d->properties, d->propertiesSize, p.animationBlock());
+            CompleteDirectionTable(d->properties, d->propertiesSize, p.animationBlock());
     }
     for (LayerRecord& layer : frame->layers) layer.current.flags |= LayerFlags::kNeedsRedraw;
     return 0;
@@ -390,7 +391,7 @@ int BeginFrame(AppRecord* app, FrameDefinition* frame, bool hasFadeIn) {
     FrameRunState* s = frame->runState;
     if (hasFadeIn) s->loopFlags |= FrameLoopFlags::kWaitingForFadeIn;
     ResetFrameSprites(s);
-    StandInResetAllLayers(s);
+    ResetAllLayers(s);
     BuildObjectInfoList(s);
     InitFrameRunState(s);
     CreateInitialObjects(s, hasFadeIn);
@@ -455,7 +456,7 @@ int16_t RunFrameLoop(AppRecord* app) {
         RemoveAllSprites(s);
         frame->millisecondsBeforeFadeIn = int32_t(PlTimeMs() - uint32_t(s->frameStartTime));
         frame->ticksBeforeFadeIn = FrameClock();
-        StandInResetAllLayersAndSounds(s, true);
+        ResetAllLayersAndSounds(s, true);
         ReleaseFrameEvents(s);
     }
     if (s->saveRequest == kRequestSavePosition) {

@@ -73,11 +73,8 @@ void StandInUpdateDisplay(FrameRunState* frameRunState) {
 int StandInDisplayCount() {
     return g_displayCount;
 }
-void StandInResetAllLayers(FrameRunState*) {}
-void StandInResetAllLayersAndSounds(FrameRunState*, bool) {}
 void StandInStopAllSamples() {}
 void StandInStopAllMusic() {}
-void StandInCompleteDirectionTable(uint8_t*, uint32_t, uint32_t) {}
 void StandInStoreGlobalObjects(FrameRunState*) {}
 void StandInRestoreGlobalObjects(FrameRunState*) {}
 

@@ -54,13 +54,9 @@ int StandInPauseBroadcasts(bool pause);
 // UpdateDisplay, the draws counted.
 void StandInUpdateDisplay(FrameRunState* frameRunState);
 int StandInDisplayCount();
-// Stand for the layer resets and the sound code: nothing is reset or stopped yet.
-void StandInResetAllLayers(FrameRunState* frameRunState);
-void StandInResetAllLayersAndSounds(FrameRunState* frameRunState, bool keep);
+// Stand for the sound code: nothing is stopped yet.
 void StandInStopAllSamples();
 void StandInStopAllMusic();
-// Stands for CompleteDirectionTable of the animations.
-void StandInCompleteDirectionTable(uint8_t* properties, uint32_t size, uint32_t animationBlock);
 // Stand for the global object store: nothing is stored between frames yet.
 void StandInStoreGlobalObjects(FrameRunState* frameRunState);
 void StandInRestoreGlobalObjects(FrameRunState* frameRunState);

@@ -150,14 +150,17 @@ int32_t CreateObjectFromSource(FrameRunState* s, const ObjectSource& source, int
         motion->animationBlockOffset = int32_t(layout.animationBlock);
         motion->spriteBlockOffset = int32_t(layout.spriteBlock);
         motion->movementRoutine = nullptr;  // a movement sets its own
-        motion->animationRoutine = nullptr; // an animation sets its own
+        motion->animationRoutine = nullptr; // the animations set it below
         motion->scaleX = motion->scaleY = 1.0f;
         motion->movementType = -1;
     }
     object->alterableDataOffset = int32_t(layout.alterableData);
     if ((objectFlags & ObjectFlags::kMovement) && g_playerHooks.objectList.initMovement)
         g_playerHooks.objectList.initMovement(object, &createInfo);
-    if (objectFlags & ObjectFlags::kAnimation) SetInitialImage(object, s->bank);
+    if (MotionPartOf(object) && g_playerHooks.objectCreation.startAnimation)
+        g_playerHooks.objectCreation.startAnimation(object);
+    else if (objectFlags & ObjectFlags::kAnimation)
+        SetInitialImage(object, s->bank);
     if (objectFlags & ObjectFlags::kSprite) InitSpriteBlock(object, &createInfo);
     InitAlterableData(object, properties, propertiesSize);
 

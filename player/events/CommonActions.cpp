@@ -11,9 +11,12 @@
 #include "player/events/CommonObjectRoutines.h"
 #include "player/events/Expression.h"
 #include "player/events/ObjectFonts.h"
+#include "player/movement/Animation.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameRandom.h"
+#include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectList.h"
+#include "player/runtime/ObjectTable.h"
 #include "zrvs2/ZsSprite.h"
 
 #include <algorithm>
@@ -80,11 +83,24 @@ template <void (*Body)(F*, A*, O*)> void OnObject(F* f, A* a) {
     if (O* o = GetActionObject(f, a)) Body(f, a, o);
 }
 
+// After a direction change of set position and set direction: actives bring their animation up
+// to date, other objects run their animation routine.
+void RefreshAnimation(O* o) {
+    MotionPart* m = MotionPartOf(o);
+    if (!m) return;
+    if (o->kind == ObjectKind::kActive)
+        UpdateAnimationNow(o);
+    else if (m->animationRoutine)
+        m->animationRoutine(o);
+}
 void SetPosition(F* f, A* a, O* o) {
     ReadPosition at;
     if (!PositionAt(f, a, 0, PositionOptions::kWantDirection, &at)) return;
     SetObjectPosition(o, at.x, at.y);
-    if (at.direction != -1) SetDirection(o, at.direction);
+    MotionPart* m = MotionPartOf(o);
+    if (at.direction == -1 || !m || m->direction == (at.direction & 31)) return;
+    SetDirection(o, at.direction);
+    RefreshAnimation(o);
 }
 // The collision pass runs after set x or y even when the value is the same.
 void TestCollisionsAgain(O* o) {
@@ -115,7 +131,11 @@ void StartAnimation(F*, A*, O* o) {
     if (AnimationBlock* b = AnimationBlockOf(o)) b->hold = 0;
 }
 void SetDirectionAction(F* f, A* a, O* o) {
-    SetDirection(o, DirectionParameter(f, a));
+    const int32_t direction = DirectionParameter(f, a);
+    MotionPart* m = MotionPartOf(o);
+    if (!m || m->direction == direction) return;
+    SetDirection(o, direction);
+    RefreshAnimation(o);
 }
 // ---- movement control, through the object's movement type
 void StopMovement(F*, A*, O* o) {
@@ -157,10 +177,38 @@ template <void (*Path)(O*, const char*)> void PathNodeAction(F* f, A* a, O* o) {
     if (const char* name = ReadStringParameter(f, Parameter(a, 0))) Path(o, name);
 }
 
-// Text objects kept for reuse are parked; others are marked once.
+// The animation number of action 17: stored (type 10) or evaluated.
+void ForceAnimationAction(F* f, A* a, O* o) {
+    EventParameter* p = Parameter(a, 0);
+    if (!p) return;
+    ForceAnimation(o, p->type == ParameterType::kAnimation ? int16_t(ParameterU16(p, 0)) : ReadIntParameter(f, p));
+    MarkChanged(o);
+}
+void ForceDirectionAction(F* f, A* a, O* o) {
+    ForceDirection(o, DirectionParameter(f, a));
+    MarkChanged(o);
+}
+void ForceSpeedAction(F* f, A* a, O* o) {
+    ForceAnimationSpeed(o, IntAt(f, a, 0));
+}
+template <void (*Restore)(O*)> void RestoreAction(F*, A*, O* o) {
+    Restore(o);
+    MarkChanged(o);
+}
+void RestoreSpeedAction(F*, A*, O* o) {
+    RestoreAnimationSpeed(o);
+}
+void ForceFrameAction(F* f, A* a, O* o) {
+    ForceAnimationFrame(o, IntAt(f, a, 0));
+    MarkChanged(o);
+}
+// Text objects kept for reuse are parked; animated and sprite objects play their disappearing
+// transition or animation first; others are marked once.
 void Destroy(F* f, A*, O* o) {
     if (o->stateFlags & ObjectStateFlags::kBeingDestroyed) return;
     o->stateFlags |= ObjectStateFlags::kBeingDestroyed;
+    if (o->flags & (ObjectFlags::kAnimation | ObjectFlags::kSprite)) return DestroyObjectAnimated(o);
+    if (ObjectTableEntry* entry = ObjectEntryOf(f, o)) entry->loopRoutine = nullptr;
     MarkObjectForDestroy(f, o->number);
 }
 
@@ -425,7 +473,12 @@ constexpr std::array<EventActionRoutine, 68> kRows = {{
     OnObject<LookAt>,                       // 14
     OnObject<StopAnimation>,                // 15
     OnObject<StartAnimation>,               // 16
-    kNothing, kNothing, kNothing, kNothing, kNothing, kNothing, // 17-22 animation forcing
+    OnObject<ForceAnimationAction>,         // 17
+    OnObject<ForceDirectionAction>,         // 18
+    OnObject<ForceSpeedAction>,             // 19
+    OnObject<RestoreAction<RestoreAnimation>>, // 20
+    OnObject<RestoreAction<RestoreDirection>>, // 21
+    OnObject<RestoreSpeedAction>,           // 22
     OnObject<SetDirectionAction>,           // 23
     OnObject<Destroy>,                      // 24
     OnObject<SwapPosition>,                 // 25
@@ -442,7 +495,8 @@ constexpr std::array<EventActionRoutine, 68> kRows = {{
     OnObject<FlagAction<2>>,                // 37
     OnObject<SetInkEffect>,                 // 38
     OnObject<SetSemiTransparency>,          // 39
-    kNothing, kNothing,                     // 40-41 animation frame
+    OnObject<ForceFrameAction>,             // 40
+    OnObject<RestoreAction<RestoreAnimationFrame>>, // 41
     OnObject<MovementValueAction<SetMovementAcceleration>>,  // 42
     OnObject<MovementValueAction<SetMovementDeceleration>>,  // 43
     OnObject<MovementValueAction<SetMovementRotationSpeed>>, // 44

@@ -10,6 +10,7 @@
 #include "player/display/BackgroundTests.h"
 #include "player/display/DisplayUpdate.h"
 #include "player/display/FrameLayers.h"
+#include "player/movement/LadderZones.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
@@ -123,11 +124,14 @@ int PositionLoaded(FrameRunState* f, EventCondition* c, intptr_t) {
 int PositionSaved(FrameRunState* f, EventCondition* c, intptr_t) {
     return IsLoopAfter(f, f->minusThree) ? ConditionTrue(c) : ConditionFalse(c);
 }
-
-// An obstacle of any layer at a frame position (x, y).
+// Tests at a point of the frame, given in frame coordinates by two integer parameters.
 int ObstacleAt(FrameRunState* f, EventCondition* c, intptr_t) {
-    const int32_t x = ReadIntParameter(f, Param(c, 0)), y = ReadIntParameter(f, Param(c, 1));
-    return TestBackgroundPoint(f, ToView(f, {x, y}), kAllLayers, 0) ? ConditionTrue(c) : ConditionFalse(c);
+    const FramePoint p{IntParam(f, c, 0), IntParam(f, c, 1)};
+    return TestBackgroundPoint(f, ToView(f, p), kAllLayers, 0) ? ConditionTrue(c) : ConditionFalse(c);
+}
+int LadderAt(FrameRunState* f, EventCondition* c, intptr_t) {
+    const int32_t x = IntParam(f, c, 0), y = IntParam(f, c, 1);
+    return FindLadderZoneAtFramePoint(f, kAllLadderLayers, x, y) ? ConditionTrue(c) : ConditionFalse(c);
 }
 
 // The events the player raises itself (end of frame, end of application, resumed) answer true
@@ -139,7 +143,7 @@ const ConditionRow kConditions[] = {
     {ReturnZero, ReturnZero},     // -3 empty code
     {ReturnOne, ReturnZero},      // -4 end of application (raised)
     {ObstacleAt, ObstacleAt},     // -5
-    {ReturnZero, ReturnZero},     // -6 ladder at a position: waits for the ladder zones
+    {LadderAt, LadderAt},         // -6
     {VerticalSyncIsOn, VerticalSyncIsOn}, // -7
     {ReturnOne, ResumedLoop},             // -8 resumed (raised)
     {PositionLoaded, PositionLoaded},     // -9
@@ -441,13 +445,16 @@ void FrameHeightExpression(FrameRunState* f) {
 void CurrentFrameNumber(FrameRunState* f) {
     SetInt(f, FrameIndex(f) + 1);
 }
-// 1 over an obstacle of any layer, else 0; a ladder zone (2) waits for the ladder zones.
+// 2 on a ladder, 1 on an obstacle, else 0, at a point in frame coordinates.
 void BackgroundAtPosition(FrameRunState* f) {
     StepPastToken(f);
     const int32_t x = ReadNextInt(f);
     StepPastToken(f);
     const int32_t y = ReadNextInt(f);
-    SetInt(f, TestBackgroundPoint(f, ToView(f, {x, y}), kAllLayers, 0) ? 1 : 0);
+    if (FindLadderZoneAtFramePoint(f, kAllLadderLayers, x, y))
+        SetInt(f, 2);
+    else
+        SetInt(f, TestBackgroundPoint(f, ToView(f, {x, y}), kAllLayers, 0) ? 1 : 0);
 }
 void MeasuredFrameRate(FrameRunState* f) {
     SetInt(f, GetFrameRate(f));

@@ -4,6 +4,7 @@
 #include "player/events/Evaluation.h"
 #include "player/events/EventCodes.h"
 #include "player/events/ObjectCollisions.h"
+#include "player/movement/LadderZones.h"
 #include "player/movement/MoveStep.h"
 #include "player/movement/MovementInternal.h"
 #include "player/runtime/FrameDefinition.h"
@@ -24,9 +25,11 @@ constexpr int32_t kMovingStates[6] = {MovingState::kMoving,   MovingState::kClim
 constexpr int32_t kMaxVertical = 0xFA00;
 constexpr int32_t kLeftPlayArea = -12, kBackdropCollision = -13, kObjectCollision = -14;
 
-// Ladder zones are not built yet: no point is on a ladder.
-bool LadderAt(ObjectHeader*, int32_t, int32_t) {
-    return false;
+// A ladder zone of any layer at a point in visible-area coordinates (the feet offsets take the
+// scroll off).
+bool LadderAt(ObjectHeader* o, int32_t x, int32_t y) {
+    const FrameRunState* f = o->frameRunState;
+    return f && FindLadderZoneAt(f->frame, kAllLadderLayers, x, y);
 }
 
 void ComputeFeetOffsets(ObjectHeader* o, PlatformData& d) {

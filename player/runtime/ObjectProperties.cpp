@@ -52,14 +52,12 @@ bool ValidAnimations(const PropertiesView& p) {
     if (!p.has(block + kAnimationHeader, uint64_t(count) * 2)) return false;
     for (uint32_t a = 0; a < count; ++a) {
         const int16_t offset = p.i16(block + kAnimationHeader + 2 * a);
-        if (offset == 0) continue;
-        if (offset < 0) return false;
+        if (offset <= 0) continue; // 0 or less: the definition has no such animation
         const uint64_t animation = uint64_t(block) + uint64_t(offset);
         if (!p.has(animation, kAnimationSize)) return false;
         for (int d = 0; d < kAnimationDirections; ++d) {
             const int16_t dirOffset = p.i16(animation + 2 * uint64_t(d));
-            if (dirOffset == 0) continue;
-            if (dirOffset < 0) return false;
+            if (dirOffset <= 0) continue; // no such direction
             const uint64_t direction = animation + uint64_t(dirOffset);
             if (!p.has(direction, kDirectionHeader)) return false;
             const int16_t frames = p.i16(direction + 6);

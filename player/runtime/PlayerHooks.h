@@ -132,6 +132,12 @@ struct ObjectKindHooks {
     const ObjectKindRoutines* rows[10] = {};
 };
 
+// What object creation asks of the animations, above the display: the animation routine of an
+// object with motion, and the appearing animation of an animated one.
+struct ObjectCreationHooks {
+    void (*startAnimation)(ObjectHeader* object) = nullptr;
+};
+
 struct PlayerHooks {
     ShellHooks shell;
     EventHost events;
@@ -140,6 +146,7 @@ struct PlayerHooks {
     ObjectListHooks objectList;
     SoundPlayerRoutines soundPlayer;
     ObjectKindHooks objectKinds;
+    ObjectCreationHooks objectCreation;
 };
 extern PlayerHooks g_playerHooks;
 

@@ -12,6 +12,7 @@
 #include "player/events/EventStandIns.h"
 #include "player/movement/Movement.h"
 #include "player/objects/QuestionObject.h"
+#include "player/movement/Animation.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/CommandLine.h"
@@ -103,6 +104,8 @@ PlayerHooks ShellPlayerHooks() {
     hooks.soundPlayer.release = ReleaseSoundPlayer;
 
     hooks.objectKinds.rows[ObjectKind::kQuestion] = &kQuestionKindRoutines;
+
+    hooks.objectCreation.startAnimation = StartAppearAnimation;
     return hooks;
 }
 

@@ -234,7 +234,7 @@ TEST(ObjectDefinitions, PropertiesThatLieStopTheFrame) {
         {"movement record shorter than its type", 2, patched(moving, movementBlock + 16, 2)},
         {"plug-in movement without its data", 2, patched(plugin, movementBlock + 16, 20)},
         {"animation count past the block", 2, patched(animated, animationBlock + 2, 900)},
-        {"animation offset before the block", 2, patched(animated, animationBlock + 4, 0xFFF0)},
+        {"animation offset past the block", 2, patched(animated, animationBlock + 4, 0x7FF0)},
         {"direction offset past the block", 2, patched(animated, animationBlock + 6, 0x4000)},
         {"text entries past the block", 3,
          [] {
