@@ -14,6 +14,7 @@
 struct ZsSurface;
 struct ZsSprite;
 struct ZsPalette;
+struct TransitionObject;
 
 // Flags of the frame header.
 namespace FrameFlags {
@@ -126,8 +127,10 @@ struct FrameDefinition {
     std::vector<uint8_t> paletteTable;
 
     std::vector<uint8_t> fadeIn, fadeOut; // transition records, empty when none
+    // While a fade runs: its transition, its start and end pictures, and when its last step was due.
     ZsSurface* transitionSurfaces[2] = {};
-    void* transition = nullptr;
+    TransitionObject* transition = nullptr;
+    uint32_t transitionTime = 0;
 
     // The request that ended the frame (0 while it runs) and its argument.
     int16_t endRequest = 0;

@@ -17,6 +17,7 @@
 #include "player/shell/FrameWindow.h"
 #include "player/shell/MainWindow.h"
 #include "player/shell/WindowClasses.h"
+#include "player/transitions/ObjectTransitions.h"
 
 #include <unistd.h>
 
@@ -91,6 +92,8 @@ PlayerHooks ShellPlayerHooks() {
     list.removeObjectSpriteNow = RemoveObjectSpriteNow;
     list.recreateObjectSprite = RecreateObjectSprite;
     list.triggerObjectEvent = TriggerObjectEvent;
+    // Object transitions are drawn by the display binding through the transition plug-ins.
+    SetObjectTransitionRoutines(PluginObjectTransitions());
     return hooks;
 }
 
