@@ -1,10 +1,14 @@
 #include "extension-interface/FrameRunState.h"
+#include "extension-interface/ObjectHeader.h"
 #include "player/app/AppStateMachine.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/shell/FrameWindow.h"
 #include "player/transitions/TransitionPlugins.h"
 #include "tests/support/AppParts.h"
+#include "tests/support/BankWriter.h"
+#include "tests/support/PlayedApp.h"
+#include "tests/support/RenderApp.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/ImageCompare.h"
 #include "tests/support/PlayerSession.h"
@@ -202,6 +206,51 @@ TEST(Transitions, NamesInOtherLetterCaseShareOnePlugin) {
     EXPECT_EQ(LoadTransitionPlugin("ZRFADES.DLL"), LoadTransitionPlugin("zrfades"));
     EXPECT_EQ(LoadTransitionPlugin("ZrFades.zrx"), LoadTransitionPlugin("zrfades"));
     EXPECT_EQ(TransitionPluginCount(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// An active object whose properties name an appearing transition from white: it shows through
+// the transition's steps, one a loop, then as its own image sprite.
+TEST(Transitions, AnObjectAppearsThroughItsTransition) {
+    AppSpec spec;
+    AddBankChunks(spec, kBankImages, {std::nullopt, ImageItem(Picture("aaaa\naaaa\naaaa\naaaa\n"))});
+    TransitionSpec appear;
+    appear.plainColour = true;
+    appear.colour = 0x00FFFFFF;
+    appear.duration = 100;
+    spec.definitions = {DefinitionSpec{
+        .number = 1, .kind = 2, .name = "Hero", .properties = WithObjectTransitions(ActiveBody(1), appear)}};
+    FrameSpec frame;
+    frame.width = 32, frame.height = 24, frame.background = 0;
+    frame.items = {{1, 1, 8, 8, 0, 0}};
+    spec.frames = {frame};
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.started()) << "load error " << played.loadError();
+    std::vector<uint32_t> shown;
+    std::vector<bool> appearing;
+    for (int loop = 1; loop <= 8; ++loop) {
+        ASSERT_TRUE(played.playLoops(loop));
+        const ZsSurface* display = ZsWindowGetDisplay(FrameWindowObject(played.app()));
+        ASSERT_NE(display, nullptr);
+        shown.push_back(ZsPixelToColour(display->Row(9)[9]));
+        ObjectHeader* hero = nullptr;
+        for (int32_t n = 0; n < played.state()->maxObjects && !hero; ++n) hero = played.state()->objectTable[n].object;
+        ASSERT_NE(hero, nullptr);
+        appearing.push_back((hero->stateFlags & ObjectStateFlags::kAppearing) != 0);
+    }
+    const uint32_t red = PictureColour('a');
+    EXPECT_TRUE(appearing.front()) << "the transition runs from the object's creation";
+    EXPECT_FALSE(appearing.back()) << "and ends";
+    EXPECT_NE(shown.front(), red);
+    EXPECT_EQ(ZsPixelR(ZsColourToPixel(shown.front())), 0xFFu) << "the red channel stays full on the way";
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_LE(ZsPixelG(ZsColourToPixel(shown[i])), ZsPixelG(ZsColourToPixel(shown[i - 1])))
+            << "white gives way, step by step: " << i;
+    EXPECT_EQ(shown.back(), red);
+    played.finish();
 }
 
 } // namespace
