@@ -29,9 +29,13 @@ const std::string kExpected = std::string(ZR_SOURCE_DIR) + "/tests/player/expect
 constexpr int16_t kStoryboard = -3;
 constexpr uint32_t kBorder = 0x00808080, kGreen = 0x0000C000, kBlue = 0x00C00000, kRed = 0x000000FF;
 
+// Every loop: global value 0 counts the loop, then the storyboard action runs.
 Bytes EveryLoopDoes(int16_t storyboardAction) {
     EventProgramWriter writer;
-    writer.group(Group().condition(std::move(Always().everyLoop())).action(Action(kStoryboard, storyboardAction)));
+    writer.group(Group()
+                     .condition(std::move(Always().everyLoop()))
+                     .action(AddToGlobal(0, "1"))
+                     .action(Action(kStoryboard, storyboardAction)));
     return Bytes().raw(writer.bytes());
 }
 constexpr int16_t kNextFrame = 0, kEndApplication = 4;
@@ -51,6 +55,7 @@ AppSpec FadingApp(const TransitionSpec& fadeIn, const TransitionSpec& fadeOut) {
     second.fadeOut = TransitionRecordBody(fadeOut);
     second.events = EveryLoopDoes(kEndApplication);
     spec.frames = {first, second};
+    spec.globalValues = {0};
     return spec;
 }
 
@@ -59,7 +64,8 @@ AppSpec FadingApp(const TransitionSpec& fadeIn, const TransitionSpec& fadeOut) {
 struct PlayedFades {
     std::vector<Picture32> fadeIn, fadeOut;
     std::vector<int32_t> loopsBeforeFadeIn; // loops the frame had run when each fade-in step showed
-    bool ranAfterFadeIn = false;
+    int32_t loopsBeforeFadeOut = -1;        // at the first fade-out step
+    int32_t loopsCounted = -1;              // by the frames' events (global value 0)
     std::string shown;
 };
 
@@ -75,10 +81,13 @@ PlayedFades PlayFades(const AppSpec& spec) {
                 played.fadeIn.push_back(PictureOf(shown));
                 played.loopsBeforeFadeIn.push_back(app->currentFrame->runState->loopCount);
             }
-            if (app->state == kAppStateFadeOut && shown) played.fadeOut.push_back(PictureOf(shown));
-            if (app->state == kAppStateRunning && app->currentFrameNumber == 1) played.ranAfterFadeIn = true;
+            if (app->state == kAppStateFadeOut && shown) {
+                if (played.fadeOut.empty()) played.loopsBeforeFadeOut = app->currentFrame->runState->loopCount;
+                played.fadeOut.push_back(PictureOf(shown));
+            }
         }
         StopApplication(app);
+        if (!app->values.empty() && app->values[0].type == ValueType::kInteger) played.loopsCounted = app->values[0].integer;
     }
     played.shown = testing::internal::GetCapturedStderr();
     return played;
@@ -100,8 +109,9 @@ TEST(Transitions, FadeInAndOutShowTheirStepsFrameByFrame) {
     EXPECT_EQ(played.shown, "");
     ASSERT_EQ(played.fadeIn.size(), 10u);
     ASSERT_EQ(played.fadeOut.size(), 10u);
-    EXPECT_TRUE(played.ranAfterFadeIn);
     for (int32_t loops : played.loopsBeforeFadeIn) EXPECT_EQ(loops, 1) << "one loop runs before the fade-in";
+    EXPECT_EQ(played.loopsBeforeFadeOut, 2) << "the frame ran after its fade-in, and its end fades out";
+    EXPECT_EQ(played.loopsCounted, 2) << "frame 0's loop and frame 1's loop after the fade-in";
 
     const struct {
         const char* name;
@@ -142,7 +152,7 @@ TEST(Transitions, AFrameWhosePluginIsMissingOpensWithoutIt) {
     const PlayedFades played = PlayFades(FadingApp(missing, missing));
     EXPECT_TRUE(played.fadeIn.empty());
     EXPECT_TRUE(played.fadeOut.empty());
-    EXPECT_TRUE(played.ranAfterFadeIn);
+    EXPECT_EQ(played.loopsCounted, 2) << "the frame ran its loop";
     EXPECT_NE(played.shown.find("Cannot find NoSuchFade.dll!"), std::string::npos) << played.shown;
 }
 
