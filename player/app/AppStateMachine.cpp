@@ -211,6 +211,7 @@ void StopApplication(AppRecord* app) {
     SetCurrentApp(app);
     StopApplicationSounds(app);
     BroadcastEndApp(app);
+    FreeGlobalObjectStore(app);
     if (!app->parent) {
         PlEndTimerPeriod(TimerPeriodForRate(app->header.frameRate));
         PlRemoveCallHook(PauseHookProc);

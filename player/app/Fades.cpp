@@ -18,13 +18,25 @@
 #include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace {
 
 constexpr unsigned kQuitCommand = 1008, kQuitCommandOther = 1009, kRestartCommand = 1010;
 
-enum class Fade { kIn, kOut };
+// The running fade, kept in the frame's transition slot: the transition object and when its
+// last step was due.
+struct FrameFade {
+    TransitionObject* transition = nullptr;
+    uint32_t stepTime = 0;
+};
+FrameFade* FadeOf(const FrameDefinition* frame) {
+    return static_cast<FrameFade*>(frame->transition);
+}
+TransitionObject* TransitionOf(const FrameDefinition* frame) {
+    return frame->transition ? FadeOf(frame)->transition : nullptr;
+}
 
 ZsWindow* FrameWindowOf(AppRecord* app) {
     return Shell().frameWindowObject ? Shell().frameWindowObject(app) : nullptr;
@@ -59,20 +71,23 @@ bool PrepareFrameTransition(FrameDefinition* frame, const std::vector<uint8_t>& 
     if (!transition) return false;
     frame->transitionSurfaces[0] = CopyOf(frame->surface);
     frame->transitionSurfaces[1] = CopyOf(frame->surface);
-    if (!frame->transitionSurfaces[0] || !frame->transitionSurfaces[1]) {
+    auto* fade = new (std::nothrow) FrameFade;
+    if (!fade || !frame->transitionSurfaces[0] || !frame->transitionSurfaces[1]) {
+        delete fade;
         FreePictures(frame);
         DestroyTransition(transition);
         return false;
     }
-    frame->transition = transition;
+    fade->transition = transition;
+    frame->transition = fade;
     return true;
 }
 
 void BeginSteps(FrameDefinition* frame, const TransitionRecord& record) {
     ZsSurfaceBlitAll(frame->transitionSurfaces[0], frame->surface);
-    StartTransition(frame->transition, record.duration);
+    StartTransition(TransitionOf(frame), record.duration);
     ZsSurfaceBlitAll(frame->transitionSurfaces[0], frame->surface);
-    frame->transitionTime = PlTimeMs();
+    FadeOf(frame)->stepTime = PlTimeMs();
 }
 
 // Waits until the next step is due, one frame period after the last one, pumping messages.
@@ -82,7 +97,8 @@ void BeginSteps(FrameDefinition* frame, const TransitionRecord& record) {
 unsigned WaitForStep(AppRecord* app, FrameDefinition* frame) {
     const bool waits = (!app->parent || (app->subAppOptions & kSubAppWaitsForFrames)) && !RootApp(app)->stepGuard;
     const uint32_t period = std::max(1u, 1000u / std::max(1u, RootApp(app)->header.frameRate));
-    const uint32_t target = frame->transitionTime + period;
+    FrameFade* fade = FadeOf(frame);
+    const uint32_t target = fade->stepTime + period;
     for (;;) {
         PlMsg message;
         PumpMessages(&message, kPumpStopOnCommand);
@@ -94,7 +110,7 @@ unsigned WaitForStep(AppRecord* app, FrameDefinition* frame) {
     }
     // A late step does not make the next ones hurry.
     const uint32_t now = PlTimeMs();
-    frame->transitionTime = (waits && int32_t(now - target) < int32_t(period)) ? target : now;
+    fade->stepTime = (waits && int32_t(now - target) < int32_t(period)) ? target : now;
     return 0;
 }
 
@@ -116,9 +132,9 @@ int StepFade(AppRecord* app, int32_t mode) {
         default: break;
     }
     if (app->currentFrame != frame || !frame->transition) return 0; // a window message's step ended it
-    if (TransitionFinished(frame->transition)) return 0;
+    if (TransitionFinished(TransitionOf(frame))) return 0;
     const TransitionRect* changed = nullptr;
-    StepTransition(frame->transition, frame->surface, frame->transitionSurfaces[0], frame->transitionSurfaces[1],
+    StepTransition(TransitionOf(frame), frame->surface, frame->transitionSurfaces[0], frame->transitionSurfaces[1],
                    mode, &changed);
     ZsWindow* window = FrameWindowOf(app);
     const bool some = ForEachChangedRect(changed, frame->surface->width, frame->surface->height,
@@ -135,8 +151,10 @@ int StepFade(AppRecord* app, int32_t mode) {
 bool EndFrameTransition(FrameDefinition* frame) {
     const bool had = frame->transition != nullptr;
     if (had) {
-        EndTransition(frame->transition);
-        DestroyTransition(frame->transition);
+        FrameFade* fade = FadeOf(frame);
+        EndTransition(fade->transition);
+        DestroyTransition(fade->transition);
+        delete fade;
         frame->transition = nullptr;
     }
     FreePictures(frame);

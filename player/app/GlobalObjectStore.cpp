@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -44,11 +45,17 @@ struct GlobalObjectStore {
     std::vector<GlobalObjectItem> items;
 };
 
-void GlobalObjectStoreDeleter::operator()(GlobalObjectStore* store) const noexcept {
-    delete store;
-}
-
 namespace {
+
+// The stores of the applications that have one, made on first use. An application's goes when
+// it restarts and when its run stops (StopApplication, before the record is freed).
+std::map<const AppRecord*, GlobalObjectStore> g_stores;
+
+GlobalObjectStore* StoreOf(const AppRecord* app, bool make) {
+    auto found = g_stores.find(app);
+    if (found != g_stores.end()) return &found->second;
+    return make ? &g_stores[app] : nullptr;
+}
 
 bool StoresAlterables(const ObjectInfoEntry& e) {
     return e.kind != ObjectKind::kText && e.kind != ObjectKind::kCounter &&
@@ -137,11 +144,11 @@ void StoreGlobalObjects(FrameRunState* s) {
     });
     EachGlobalEntry(s, [&](ObjectInfoEntry& e, const std::vector<ObjectHeader*>& chain) {
         if (!StoresAlterables(e)) return;
-        if (!app->globalObjects) app->globalObjects.reset(new GlobalObjectStore);
+        GlobalObjectStore* store = StoreOf(app, true);
         const std::string key = MakeGlobalObjectKey(e);
-        GlobalObjectItem* item = FindItem(app->globalObjects.get(), key);
+        GlobalObjectItem* item = FindItem(store, key);
         if (!item) {
-            item = &app->globalObjects->items.emplace_back();
+            item = &store->items.emplace_back();
             item->key = key;
             item->kind = e.kind;
         }
@@ -153,9 +160,10 @@ void StoreGlobalObjects(FrameRunState* s) {
 
 void RestoreGlobalObjects(FrameRunState* s) {
     AppRecord* app = s ? s->app : nullptr;
-    if (!app || !app->globalObjects || !s->objectInfos) return;
+    GlobalObjectStore* store = StoreOf(app, false);
+    if (!store || !s->objectInfos) return;
     EachGlobalEntry(s, [&](ObjectInfoEntry& e, const std::vector<ObjectHeader*>& chain) {
-        const GlobalObjectItem* item = FindItem(app->globalObjects.get(), MakeGlobalObjectKey(e));
+        const GlobalObjectItem* item = FindItem(store, MakeGlobalObjectKey(e));
         if (!item || item->kind != e.kind || !StoresAlterables(e)) return;
         const size_t count = std::min(item->records.size(), chain.size());
         for (size_t i = 0; i < count; ++i) RestoreAlterables(item->records[i], chain[i]);
@@ -163,9 +171,10 @@ void RestoreGlobalObjects(FrameRunState* s) {
 }
 
 void FreeGlobalObjectStore(AppRecord* app) {
-    if (app) app->globalObjects.reset();
+    g_stores.erase(app);
 }
 
 size_t GlobalObjectItemCount(const AppRecord* app) {
-    return app && app->globalObjects ? app->globalObjects->items.size() : 0;
+    const GlobalObjectStore* store = StoreOf(app, false);
+    return store ? store->items.size() : 0;
 }

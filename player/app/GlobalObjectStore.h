@@ -3,8 +3,8 @@
 // frame to the next. At a frame's end the state of each such definition's objects is kept under
 // a key of its name and kind ("%s::%i", letters compared without regard to case); at the start
 // of a frame (and when a frame restarts in place) it goes into the new objects of a definition
-// with the same key, newest object first, as far as both go. The store lives in the application
-// record from its first use until the application is freed or restarts.
+// with the same key, newest object first, as far as both go. An application's store lives from
+// its first use until the application restarts or its run stops.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +19,7 @@ inline constexpr uint32_t kGlobalObjectFlag = 0x00040000;
 
 void StoreGlobalObjects(FrameRunState* frameRunState);
 void RestoreGlobalObjects(FrameRunState* frameRunState);
+// At a restart and when the application's run stops.
 void FreeGlobalObjectStore(AppRecord* app);
 
 // The key of an object-info entry, at most 191 characters.

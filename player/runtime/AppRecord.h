@@ -21,13 +21,6 @@ struct AppIcon;
 struct ObjectDefinition;
 struct ResourceBanks;
 struct FrameRunState;
-struct GlobalObjectStore;
-
-// Frees the store of global objects (player/app/GlobalObjectStore.cpp), which the record owns
-// without knowing its layout.
-struct GlobalObjectStoreDeleter {
-    void operator()(GlobalObjectStore* store) const noexcept;
-};
 
 // Frees the application's bank tables (ResourceBanks.cpp), so that the record can own them
 // without knowing their layout.
@@ -258,8 +251,6 @@ struct AppRecord {
     std::vector<ValueRecord> values;   // integers and doubles only
     std::vector<uint8_t> stringsBlock; // chunk 0x2233, checked at load
     std::vector<std::string> strings;
-    // The state of global objects between frames; made on first use, cleared at a restart.
-    std::unique_ptr<GlobalObjectStore, GlobalObjectStoreDeleter> globalObjects;
 
     uint32_t modalNesting = 0;
     uint32_t headerSum = 0;               // running sum over the application header

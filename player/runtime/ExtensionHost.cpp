@@ -109,12 +109,12 @@ ExtensionSlots ExtensionSlotsOf(const AppRecord* app) {
     return app ? app->extensionSlots : ExtensionSlots{};
 }
 
-std::string PluginFileName(std::string_view listedName, std::string_view extension) {
+std::string PluginFileName(std::string_view listedName) {
     if (listedName.empty() || listedName.find_first_of("\\/:") != std::string_view::npos) return {};
     if (listedName.find("..") != std::string_view::npos) return {};
     std::string name(listedName);
-    SetFileExtension(name, extension);
-    if (name.size() <= extension.size() || name.size() >= kPathBufferSize) return {};
+    SetFileExtension(name, ".zrx");
+    if (name.size() <= 4 || name.size() >= kPathBufferSize) return {};
     return name;
 }
 

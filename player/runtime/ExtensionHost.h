@@ -46,10 +46,9 @@ void UnloadExtension(AppRecord* app, uint32_t slot);
 // Unloads every slot and frees both arrays (FreeApplication and a failed load).
 void UnloadExtensions(AppRecord* app);
 
-// The file name a listed name loads: its extension replaced by (or set to) the plug-in kind's
-// (".zrx" for extensions, ".dll" for transitions). Empty when the name is refused: a folder
-// part, a drive, "..", no name left, or too long for a path.
-std::string PluginFileName(std::string_view listedName, std::string_view extension = ".zrx");
+// The file name a listed name loads: its extension replaced by (or set to) ".zrx". Empty when
+// the name is refused: a folder part, a drive, "..", no name left, or too long for a path.
+std::string PluginFileName(std::string_view listedName);
 // The absolute player path of a plug-in file in the folders plug-ins may come from (extracted
 // plug-ins first, then the player's own folder); empty when it is in neither.
 std::string FindPluginFile(std::string_view fileName);

@@ -14,7 +14,6 @@
 struct ZsSurface;
 struct ZsSprite;
 struct ZsPalette;
-struct TransitionObject;
 
 // Flags of the frame header.
 namespace FrameFlags {
@@ -127,10 +126,8 @@ struct FrameDefinition {
     std::vector<uint8_t> paletteTable;
 
     std::vector<uint8_t> fadeIn, fadeOut; // transition records, empty when none
-    // While a fade runs: its transition, its start and end pictures, and when its last step was due.
     ZsSurface* transitionSurfaces[2] = {};
-    TransitionObject* transition = nullptr;
-    uint32_t transitionTime = 0;
+    void* transition = nullptr;
 
     // The request that ended the frame (0 while it runs) and its argument.
     int16_t endRequest = 0;

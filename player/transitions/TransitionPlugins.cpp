@@ -5,6 +5,7 @@
 #include "platform/Module.h"
 #include "platform/Text.h"
 #include "player/runtime/ExtensionHost.h"
+#include "player/runtime/Paths.h"
 #include "player/runtime/PlayerHooks.h"
 
 #include <cstring>
@@ -55,8 +56,10 @@ bool ReadTransitionRecord(const uint8_t* bytes, size_t size, TransitionRecord* r
 }
 
 CreateTransitionRoutine LoadTransitionPlugin(std::string_view storedName) {
-    // The stored name is never changed: ".dll" goes on a copy of it.
-    const std::string name = PluginFileName(storedName, kTransitionExtension);
+    // The stored name is never changed: ".dll" goes on a copy of it, checked as the extension
+    // host checks the names it loads (no folder part, no drive, no "..").
+    std::string name = PluginFileName(storedName);
+    if (!name.empty()) SetFileExtension(name, kTransitionExtension);
     if (name.empty()) {
         Shell().showCannotFindMessage(storedName);
         return nullptr;
