@@ -88,7 +88,7 @@ TEST(GlobalObjects, KeepValuesAndStringsAcrossThreeFrames) {
     EXPECT_EQ(played.globalString(0), "xxx");
     EXPECT_EQ(played.globalInt(1), 1) << "a plain object starts each frame afresh";
     EXPECT_EQ(played.globalString(1), "x");
-    EXPECT_EQ(GlobalObjectItemCount(played.app()), 1u);
+    EXPECT_EQ(GlobalObjectItemCount(played.app()), 0u) << "the store goes when the run stops";
 }
 
 TEST(GlobalObjects, KeysAreNameAndKindWithoutRegardToCase) {

@@ -1,5 +1,7 @@
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectHeader.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
 #include "player/app/AppStateMachine.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
@@ -261,6 +263,52 @@ TEST(Transitions, AnObjectAppearsThroughItsTransition) {
             << "white gives way, step by step: " << i;
     EXPECT_EQ(shown.back(), red);
     played.finish();
+}
+
+} // namespace
+
+namespace {
+
+// Player commands that come during a fade: quit ends the application even when the frame's
+// own request would go on to another frame; restart starts the application again.
+TEST(Transitions, QuitAndRestartCommandsEndAFade) {
+    struct Case {
+        const char* what;
+        unsigned command;
+        bool fadeOut; // the command comes during the fade-out of frame 1 (else its fade-in)
+        std::vector<int32_t> framesOpened;
+    };
+    const Case kCases[] = {
+        {"quit during the fade-in", 1008, false, {0, 1}},
+        {"quit during the fade-out, frame 1 asking for the next frame", 1009, true, {0, 1}},
+        {"restart during the fade-out", 1010, true, {0, 1, 0}},
+    };
+    for (const Case& c : kCases) {
+        TransitionSpec fade;
+        AppSpec spec = FadingApp(fade, fade);
+        spec.frames[1].events = EveryLoopDoes(kNextFrame);
+        spec.frames.push_back(NamedFrame("Third"));
+        PlayerSession session;
+        AppRecord* app = session.loadMain(WriteApp(spec).file());
+        ASSERT_NE(app, nullptr);
+        ASSERT_EQ(StartApplication(app), 1);
+        std::vector<int32_t> opened;
+        bool posted = false;
+        for (int i = 0; i < 1000 && StepApplication(app, false); ++i) {
+            if (opened.empty() || opened.back() != app->currentFrameNumber) {
+                if (app->currentFrameNumber >= 0) opened.push_back(app->currentFrameNumber);
+            }
+            const int32_t fading = c.fadeOut ? kAppStateFadeOut : kAppStateFadeIn;
+            if (!posted && app->state == fading) {
+                PlPostMessage(nullptr, kPlMsgCommand, c.command, 0);
+                posted = true;
+            }
+            if (opened.size() >= 3) break; // a restart goes on: enough seen
+        }
+        StopApplication(app);
+        EXPECT_TRUE(posted) << c.what;
+        EXPECT_EQ(opened, c.framesOpened) << c.what;
+    }
 }
 
 } // namespace
