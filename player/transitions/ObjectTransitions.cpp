@@ -27,6 +27,7 @@ struct ObjectTransition {
     int32_t inkParameter = 0;
     bool ended = false; // its end routine has run
     bool done = false;  // nothing left to draw into
+    ObjectHeader* object = nullptr;
 };
 
 namespace {
@@ -108,6 +109,7 @@ ObjectTransition* CreateObjectTransition(ObjectHeader* object, int which, uint32
         t->inkParameter = sb ? sb->effectParameter : 0;
         t->transparent = (t->inkEffect & kZsInkTransparentBit) != 0;
         t->disappearing = which == 1;
+        t->object = object;
         t->transition = CreateTransitionObject(record);
         t->destination = SurfaceLike(picture);
         t->savedBackground = SurfaceLike(picture);
@@ -137,7 +139,14 @@ ObjectTransition* CreateObjectTransition(ObjectHeader* object, int which, uint32
 
 bool IsObjectTransitionFinished(ObjectTransition* t) {
     if (!t) return true;
-    if (!t->done && !TransitionFinished(t->transition)) return false;
+    if (!t->done && !TransitionFinished(t->transition)) {
+        // Asked once a loop: the sprite is drawn again for the next step, though the object
+        // itself has not changed.
+        MotionPart* motion = MotionPartOf(t->object);
+        FrameRunState* s = t->object->frameRunState;
+        if (motion && motion->sprite && s && s->frameWindowObject) ZsSpriteRedraw(s->frameWindowObject, motion->sprite, 1);
+        return false;
+    }
     if (!t->ended) {
         t->ended = true;
         EndTransition(t->transition);

@@ -9,6 +9,7 @@
 #include "tests/support/EventAssembler.h"
 #include "tests/support/ObjectParts.h"
 #include "tests/support/PlayedApp.h"
+#include "player/runtime/AppRecord.h"
 
 #include <cstring>
 #include <string>
@@ -84,6 +85,8 @@ TEST(GlobalObjects, KeepValuesAndStringsAcrossThreeFrames) {
     PlayedApp played(ThreeFrames("Keeper"));
     ASSERT_TRUE(played.started()) << "load error " << played.loadError();
     ASSERT_TRUE(played.playToEnd(20));
+    EXPECT_EQ(played.app()->endError, 0);
+    EXPECT_EQ(played.allLoops(), 3);
     EXPECT_EQ(played.globalInt(0), 3) << "a global object's value went on from frame to frame";
     EXPECT_EQ(played.globalString(0), "xxx");
     EXPECT_EQ(played.globalInt(1), 1) << "a plain object starts each frame afresh";

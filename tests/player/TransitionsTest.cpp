@@ -183,9 +183,9 @@ TEST(Transitions, DamagedRecordsAndNamesAreRefused) {
         {"parameter size that wraps",
          with([](TransitionSpec& s) { s.parameters = Bytes{1}; s.parameterSize = 0xFFFFFFFFu; }), 0, false, ""},
         {"a folder in the name", with([](TransitionSpec& s) { s.plugin = "..\\zrfades"; }), 0, true,
-         "Cannot find ..\\zrfades!"},
+         "Cannot find zrfades!"},
         {"an absolute name", with([](TransitionSpec& s) { s.plugin = "/tmp/zrfades"; }), 0, true,
-         "Cannot find /tmp/zrfades!"},
+         "Cannot find zrfades!"},
         {"an identifier the plug-in does not make", with([](TransitionSpec& s) { s.identifier = 99; }), 0, true,
          ""},
     };
@@ -287,6 +287,7 @@ TEST(Transitions, QuitAndRestartCommandsEndAFade) {
         TransitionSpec fade;
         AppSpec spec = FadingApp(fade, fade);
         spec.frames[1].events = EveryLoopDoes(kNextFrame);
+        spec.frames[0].fadeIn = spec.frames[1].fadeIn; // so that each frame shows at a step's end
         spec.frames.push_back(NamedFrame("Third"));
         PlayerSession session;
         AppRecord* app = session.loadMain(WriteApp(spec).file());
@@ -299,7 +300,7 @@ TEST(Transitions, QuitAndRestartCommandsEndAFade) {
                 if (app->currentFrameNumber >= 0) opened.push_back(app->currentFrameNumber);
             }
             const int32_t fading = c.fadeOut ? kAppStateFadeOut : kAppStateFadeIn;
-            if (!posted && app->state == fading) {
+            if (!posted && app->state == fading && app->currentFrameNumber == 1) {
                 PlPostMessage(nullptr, kPlMsgCommand, c.command, 0);
                 posted = true;
             }
