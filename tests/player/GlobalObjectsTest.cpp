@@ -74,7 +74,7 @@ AppSpec ThreeFrames(const std::string& keeperName) {
                      .action(SetGlobalString(0, StringOf(kKeeper, 0)))
                      .action(SetGlobalString(1, StringOf(kPlain, 0)))
                      .action(Action(kStoryboard, 4))); // end the application
-    last.events.raw(report.bytes());
+    last.events = Bytes().raw(report.bytes());
     spec.frames = {frame, frame, last};
     spec.globalValues = {0, 0};
     spec.globalStrings = {"", ""};
