@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
     char aggregates[] = "--benchmark_report_aggregates_only=true";
     if (!zrbench::Smoke()) args.insert(args.begin() + 1, {repetitions, minTime, aggregates});
     zrbench::RatioReporter reporter("min");
-    if (!zrbench::RunBenchmarks(args, &reporter)) return 1;
+    const bool ran = zrbench::RunBenchmarks(args, &reporter);
+    FreeTransitionPlugins();
+    if (!ran) return 1;
     auto base = reporter.times.find("memcpy"), step = reporter.times.find("crossfade");
     if (base == reporter.times.end() || step == reporter.times.end() || base->second <= 0) return 1;
     const double ratio = step->second / base->second;
