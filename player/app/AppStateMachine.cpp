@@ -9,6 +9,8 @@
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
+#include "player/app/Fades.h"
+#include "player/app/GlobalObjectStore.h"
 #include "player/app/FrameLoader.h"
 #include "player/app/FrameRun.h"
 #include "player/runtime/Paths.h"
@@ -164,6 +166,7 @@ int StepApplication(AppRecord* app, bool startOnly) {
                 app->endError = 0;
                 InitAppGlobalData(app);
                 BroadcastStartApp(app);
+                FreeGlobalObjectStore(app);
                 app->nextFrame = app->startFrame;
                 app->state = kAppStateOpenFrame;
                 if (startOnly) return 1;
@@ -177,12 +180,15 @@ int StepApplication(AppRecord* app, bool startOnly) {
                 return 0;
             }
             case kAppStateFadeIn:
+                if (StepFadeIn(app)) return 1;
+                EndFadeIn(app);
+                // A quit or restart command during the fade ends the frame at once.
+                if (app->state == kAppStateQuit || app->state == kAppStateStart) EndFrameAndChooseNext();
+                break;
             case kAppStateFadeOut:
-                if (StandInStepFade(app)) return 1;
-                if (app->state == kAppStateFadeIn)
-                    app->state = kAppStateRunning;
-                else
-                    app->state = kAppStateFrameEnded;
+                if (StepFadeOut(app)) return 1;
+                EndFadeOut(app);
+                if (app->state == kAppStateQuit || app->state == kAppStateStart) EndFrameAndChooseNext();
                 break;
             case kAppStateRunning:
                 if (!app->currentFrame) return 1;
@@ -191,10 +197,7 @@ int StepApplication(AppRecord* app, bool startOnly) {
                 // A step nested in another (a modal loop's timer inside the loop's wait) leaves
                 // the frame to the outer step, whose loop still holds it.
                 if (app->stepDepth > 1) return 1;
-                if (StandInStartFadeOut(app)) {
-                    app->state = kAppStateFadeOut;
-                    break;
-                }
+                if (StartFadeOut(app)) break; // its first step runs at once
                 EndFrameAndChooseNext();
                 break;
             case kAppStateFrameEnded: EndFrameAndChooseNext(); break;
@@ -208,6 +211,7 @@ void StopApplication(AppRecord* app) {
     SetCurrentApp(app);
     StopApplicationSounds(app);
     BroadcastEndApp(app);
+    FreeGlobalObjectStore(app);
     if (!app->parent) {
         PlEndTimerPeriod(TimerPeriodForRate(app->header.frameRate));
         PlRemoveCallHook(PauseHookProc);

@@ -10,6 +10,7 @@
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppChunks.h"
 #include "player/app/AppDisplay.h"
+#include "player/app/Fades.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/Chunks.h"
@@ -422,6 +423,7 @@ void FreeFrame(AppRecord* app, FrameDefinition* frame) {
     if (!frame) return;
     FrameDefinition* previous = SetCurrentFrame(app, frame);
     FreeFrameRunStateAndEvents(app, frame);
+    ReleaseFrameTransition(frame);
     std::vector<uint8_t>().swap(frame->fadeIn);
     std::vector<uint8_t>().swap(frame->fadeOut);
     ZsWindowDeleteAllSprites(Shell().frameWindowObject(app));

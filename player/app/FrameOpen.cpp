@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 #include "player/app/AppDisplay.h"
+#include "player/app/Fades.h"
 #include "player/events/EventProgram.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
@@ -209,7 +210,7 @@ int OpenFrame(AppRecord* app) {
         StepFrame();
         if (frame->endRequest != 0)
             app->state = kAppStateFrameEnded;
-        else if (!StandInStartFadeIn(app, previous))
+        else if (!StartFadeIn(app, previous))
             app->state = kAppStateRunning;
     }
 

@@ -24,6 +24,7 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/app/FrameLoader.h"
 #include "player/app/FrameLoop.h"
+#include "player/app/GlobalObjectStore.h"
 #include "player/runtime/MessagePump.h"
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/ObjectList.h"
@@ -144,7 +145,7 @@ int RestartFrame(AppRecord* app, FrameDefinition* frame) {
     InitFrameRunState(s);
     CreateInitialObjects(s, false);
     RedrawFrame(s, kRedrawAtRestart);
-    StandInRestoreGlobalObjects(s);
+    RestoreGlobalObjects(s);
     if (PrepareFrameEvents(s)) return -1;
     BroadcastStartFrame(app, app->currentFrameNumber);
     InitFrameRunState(s);
@@ -396,7 +397,7 @@ int BeginFrame(AppRecord* app, FrameDefinition* frame, bool hasFadeIn) {
     InitFrameRunState(s);
     CreateInitialObjects(s, hasFadeIn);
     RedrawFrame(s, kRedrawAtStart);
-    StandInRestoreGlobalObjects(s);
+    RestoreGlobalObjects(s);
     if (int rc = PrepareFrameEvents(s)) return rc;
     StandInCaptureMouse(s);
     s->requestArgument = 0;
@@ -501,7 +502,7 @@ int32_t FinishFrame(AppRecord* app, int16_t endCode, bool keep) {
     FrameDefinition* frame = app->currentFrame;
     if (!frame) return PackFrameEndCode(endCode, 0);
     const int32_t argument = frame->runState ? frame->runState->requestArgument : frame->endArgument;
-    if (frame->runState) StandInStoreGlobalObjects(frame->runState);
+    if (frame->runState) StoreGlobalObjects(frame->runState);
     TearDownRunState(app, frame, keep);
     return PackFrameEndCode(endCode, argument);
 }

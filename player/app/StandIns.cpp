@@ -75,8 +75,6 @@ int StandInDisplayCount() {
 }
 void StandInStopAllSamples() {}
 void StandInStopAllMusic() {}
-void StandInStoreGlobalObjects(FrameRunState*) {}
-void StandInRestoreGlobalObjects(FrameRunState*) {}
 
 // ---- Input recording, saved positions.
 
@@ -99,17 +97,6 @@ void StandInSavePosition(FrameRunState*) {}
 
 // ---- Plug-ins.
 
-// No transition runs: the fade-in ends at once, and what waited for it is made now.
-int StandInStartFadeIn(AppRecord* app, ZsSurface*) {
-    if (app->currentFrame && app->currentFrame->runState) CreateDeferredObjects(app->currentFrame->runState);
-    return 0;
-}
-int StandInStartFadeOut(AppRecord*) {
-    return 0;
-}
-int StandInStepFade(AppRecord*) {
-    return 0;
-}
 void StandInKillModalTimer() {}
 
 // ---- Menu images and object fonts.

@@ -57,9 +57,6 @@ int StandInDisplayCount();
 // Stand for the sound code: nothing is stopped yet.
 void StandInStopAllSamples();
 void StandInStopAllMusic();
-// Stand for the global object store: nothing is stored between frames yet.
-void StandInStoreGlobalObjects(FrameRunState* frameRunState);
-void StandInRestoreGlobalObjects(FrameRunState* frameRunState);
 
 // ---- Input recording, saved positions.
 
@@ -75,12 +72,8 @@ int32_t StandInAskPositionFile(FrameRunState* frameRunState);
 int StandInLoadPositionFile(FrameRunState* frameRunState);
 void StandInSavePosition(FrameRunState* frameRunState);
 
-// ---- Plug-ins: movement plug-ins, transitions.
+// ---- Plug-ins.
 
-// Stand for the transitions: no fade starts or steps; a fade-in ends as it would start.
-int StandInStartFadeIn(AppRecord* app, ZsSurface* previous);
-int StandInStartFadeOut(AppRecord* app);
-int StandInStepFade(AppRecord* app);
 // Stands for killing the main window's modal-loop timer (id 11).
 void StandInKillModalTimer();
 

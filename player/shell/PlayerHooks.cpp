@@ -22,6 +22,7 @@
 #include "player/shell/FrameWindow.h"
 #include "player/shell/MainWindow.h"
 #include "player/shell/WindowClasses.h"
+#include "player/transitions/ObjectTransitions.h"
 
 #include <unistd.h>
 
@@ -106,6 +107,8 @@ PlayerHooks ShellPlayerHooks() {
     hooks.objectKinds.rows[ObjectKind::kQuestion] = &kQuestionKindRoutines;
 
     hooks.objectCreation.startAnimation = StartAppearAnimation;
+    // Object transitions are drawn by the display binding through the transition plug-ins.
+    SetObjectTransitionRoutines(PluginObjectTransitions());
     return hooks;
 }
 

@@ -20,6 +20,7 @@
 #include "player/shell/MainWindow.h"
 #include "player/shell/WindowClasses.h"
 #include "player/sound/SoundPlayback.h"
+#include "player/transitions/TransitionPlugins.h"
 #include "zrvs2/ZsSound.h"
 
 #include <cstring>
@@ -62,6 +63,7 @@ void ShutdownPlayer() {
     FreeSoundFilterManager();
     CloseMainWindow(); // frees the instance and the palette too
     FreeAppList();
+    FreeTransitionPlugins();
     // The classes go once no window of theirs is left.
     UnregisterWindowClasses();
     if (g_player.pluginFolderOwned && !g_player.pluginFolder.empty()) PlRemoveFolder(g_player.pluginFolder);

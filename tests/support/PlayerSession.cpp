@@ -4,6 +4,7 @@
 #include "player/runtime/AppList.h"
 #include "player/app/AppLoader.h"
 #include "player/shell/MainWindow.h"
+#include "player/transitions/TransitionPlugins.h"
 #include "tests/support/AppWriter.h"
 
 namespace zrtest {
@@ -16,6 +17,7 @@ PlayerSession::PlayerSession(bool errorMessages) {
 
 PlayerSession::~PlayerSession() {
     FreeAppList();
+    FreeTransitionPlugins();
     DestroyMainWindow();
     ZsInstanceFree(g_player.instance);
     g_player = PlayerGlobals{};

@@ -1,0 +1,180 @@
+#include "player/app/GlobalObjectStore.h"
+
+#include "extension-interface/AlterableData.h"
+#include "extension-interface/FrameRunState.h"
+#include "extension-interface/ObjectLayout.h"
+#include "platform/Text.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/ObjectKinds.h"
+#include "player/runtime/ObjectList.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr int16_t kReservedInfoNumber = 0x7FFF;
+constexpr size_t kKeyBufferSize = 192;
+// Values, flags and the strings' terminators: the record size the stored form starts from.
+constexpr uint32_t kAlterableRecordBase = 420;
+
+// The alterable values, flags and strings of one object.
+struct AlterableRecord {
+    std::array<ValueRecord, kAlterableValueCount> values{};
+    uint32_t flags = 0;
+    std::array<std::string, kAlterableStringCount> strings;
+};
+
+} // namespace
+
+// One item per key. The kind is kept with it, so no record is ever taken for another kind's.
+// Text (3) and counter (7) objects keep their kind's own state (the run-time string and shown
+// paragraph; the value and its limits): their records join here once those kinds hand it over.
+struct GlobalObjectItem {
+    std::string key;
+    int16_t kind = 0;
+    uint32_t recordSize = 0; // of the stored form: the largest this item was written with
+    std::vector<AlterableRecord> records; // never shrinks: objects that went keep their records
+};
+
+struct GlobalObjectStore {
+    std::vector<GlobalObjectItem> items;
+};
+
+namespace {
+
+// The stores of the applications that have one, made on first use. An application's goes when
+// it restarts and when its run stops (StopApplication, before the record is freed).
+std::map<const AppRecord*, GlobalObjectStore> g_stores;
+
+GlobalObjectStore* StoreOf(const AppRecord* app, bool make) {
+    auto found = g_stores.find(app);
+    if (found != g_stores.end()) return &found->second;
+    return make ? &g_stores[app] : nullptr;
+}
+
+bool StoresAlterables(const ObjectInfoEntry& e) {
+    return e.kind != ObjectKind::kText && e.kind != ObjectKind::kCounter &&
+           (e.definitionFlags & ObjectFlags::kAlterableData);
+}
+
+// The definition's live objects, newest first, bounded by the table.
+std::vector<ObjectHeader*> ChainOf(FrameRunState* s, const ObjectInfoEntry& e) {
+    std::vector<ObjectHeader*> chain;
+    int16_t n = e.firstObject;
+    for (int32_t guard = s->maxObjects; n >= 0 && guard > 0; --guard) {
+        ObjectHeader* object = ObjectByNumber(s, n);
+        if (!object) break;
+        chain.push_back(object);
+        n = object->nextOfDefinition;
+    }
+    return chain;
+}
+
+// Walks the entries of global definitions that have objects, in list order.
+template <class Visit> void EachGlobalEntry(FrameRunState* s, Visit visit) {
+    for (int32_t i = 0; i < s->objectInfoCount; ++i) {
+        ObjectInfoEntry& e = s->objectInfos[i];
+        if (e.number == -1) break;
+        if (e.number == kReservedInfoNumber || !(e.definitionFlags & kGlobalObjectFlag)) continue;
+        std::vector<ObjectHeader*> chain = ChainOf(s, e);
+        if (!chain.empty()) visit(e, chain);
+    }
+}
+
+GlobalObjectItem* FindItem(GlobalObjectStore* store, const std::string& key) {
+    for (GlobalObjectItem& item : store->items)
+        if (PlEqualsNoCase(item.key, key)) return &item;
+    return nullptr;
+}
+
+uint32_t StoredSize(ObjectHeader* object) {
+    uint32_t size = kAlterableRecordBase;
+    if (AlterableData* data = AlterableDataOf(object))
+        for (const char* text : data->strings) size += text ? uint32_t(std::strlen(text)) : 0;
+    return size;
+}
+
+void StoreAlterables(ObjectHeader* object, AlterableRecord& record) {
+    AlterableData* data = AlterableDataOf(object);
+    if (!data) return;
+    for (int v = 0; v < kAlterableValueCount; ++v) {
+        // A value holding a string points at text the object owns; it is not kept past the
+        // object, so it comes back as 0.
+        const ValueRecord value = data->values ? data->values[v] : ValueRecord{};
+        record.values[size_t(v)] = value.type == ValueType::kString ? ValueRecord{} : value;
+    }
+    record.flags = data->alterableFlags;
+    for (int n = 0; n < kAlterableStringCount; ++n)
+        record.strings[size_t(n)] = data->strings[n] ? data->strings[n] : "";
+}
+
+void RestoreAlterables(const AlterableRecord& record, ObjectHeader* object) {
+    AlterableData* data = AlterableDataOf(object);
+    if (!data || !data->values) return;
+    std::copy(record.values.begin(), record.values.end(), data->values);
+    data->alterableFlags = record.flags;
+    // An empty string leaves the one the new object has.
+    for (int n = 0; n < kAlterableStringCount; ++n)
+        if (!record.strings[size_t(n)].empty()) SetAlterableString(object, n, record.strings[size_t(n)].c_str());
+}
+
+} // namespace
+
+std::string MakeGlobalObjectKey(const ObjectInfoEntry& entry) {
+    char name[kObjectInfoNameSize + 1] = {};
+    std::memcpy(name, entry.name, kObjectInfoNameSize);
+    char key[kKeyBufferSize];
+    std::snprintf(key, sizeof key, "%s::%i", name, int(entry.kind));
+    return key;
+}
+
+void StoreGlobalObjects(FrameRunState* s) {
+    AppRecord* app = s ? s->app : nullptr;
+    if (!app || !s->objectInfos) return;
+    // One record size serves every definition of this store.
+    uint32_t recordSize = kAlterableRecordBase;
+    EachGlobalEntry(s, [&](ObjectInfoEntry& e, const std::vector<ObjectHeader*>& chain) {
+        if (StoresAlterables(e))
+            for (ObjectHeader* object : chain) recordSize = std::max(recordSize, StoredSize(object));
+    });
+    EachGlobalEntry(s, [&](ObjectInfoEntry& e, const std::vector<ObjectHeader*>& chain) {
+        if (!StoresAlterables(e)) return;
+        GlobalObjectStore* store = StoreOf(app, true);
+        const std::string key = MakeGlobalObjectKey(e);
+        GlobalObjectItem* item = FindItem(store, key);
+        if (!item) {
+            item = &store->items.emplace_back();
+            item->key = key;
+            item->kind = e.kind;
+        }
+        item->recordSize = std::max(item->recordSize, recordSize);
+        if (item->records.size() < chain.size()) item->records.resize(chain.size());
+        for (size_t i = 0; i < chain.size(); ++i) StoreAlterables(chain[i], item->records[i]);
+    });
+}
+
+void RestoreGlobalObjects(FrameRunState* s) {
+    AppRecord* app = s ? s->app : nullptr;
+    GlobalObjectStore* store = StoreOf(app, false);
+    if (!store || !s->objectInfos) return;
+    EachGlobalEntry(s, [&](ObjectInfoEntry& e, const std::vector<ObjectHeader*>& chain) {
+        const GlobalObjectItem* item = FindItem(store, MakeGlobalObjectKey(e));
+        if (!item || item->kind != e.kind || !StoresAlterables(e)) return;
+        const size_t count = std::min(item->records.size(), chain.size());
+        for (size_t i = 0; i < count; ++i) RestoreAlterables(item->records[i], chain[i]);
+    });
+}
+
+void FreeGlobalObjectStore(AppRecord* app) {
+    g_stores.erase(app);
+}
+
+size_t GlobalObjectItemCount(const AppRecord* app) {
+    const GlobalObjectStore* store = StoreOf(app, false);
+    return store ? store->items.size() : 0;
+}
