@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+struct PlMenu;
+
 namespace pl {
 
 constexpr uint64_t kNever = UINT64_MAX;
@@ -137,6 +139,7 @@ struct WindowRecord {
     std::vector<uint32_t> pixels;
     int pixelsWidth = 0, pixelsHeight = 0;
     bool pixelsDirty = false;
+    PlMenu* menu = nullptr; // the menu bar of a top-level window
 
     bool TopLevel() const { return parent == nullptr; }
     bool Visible() const { return (style & kPlStyleVisible) != 0; }
@@ -216,6 +219,12 @@ PlResult CallProcedure(WindowRecord* record, unsigned message, PlWParam wparam, 
 PlRect ClientRectInParent(const WindowRecord& record);
 PlPoint ClientOriginOnScreen(const WindowRecord& record);
 PlRect ComputeInsets(uint32_t style, uint32_t exStyle);
+// The frame's insets of a window, its menu bar included.
+PlRect InsetsOf(const WindowRecord& record);
+
+// Menus (Menu.cpp): a menu bar belongs to the one window that shows it.
+bool SetMenuShownBy(PlMenu* menu, PlWindow* window); // null: no window shows it
+void DestroyShownMenu(PlMenu* menu);
 
 // From the backend, on the user-interface thread.
 void BackendCloseRequested(PlWindow* window);

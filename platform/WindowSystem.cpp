@@ -1,6 +1,7 @@
 // Window classes, windows, placement, painting, presenting, properties and the focus.
 #include "platform/Atoms.h"
 #include "platform/Internal.h"
+#include "platform/Menu.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -161,7 +162,7 @@ void ApplyRect(PlWindow* handle, PlRect next, unsigned flags, bool fromBackend) 
     r->rect = next;
     if (next.Width() != oldOuter.Width() || next.Height() != oldOuter.Height() ||
         (flags & kPlPosFrameChanged))
-        r->insets = ComputeInsets(r->style, r->exStyle);
+        r->insets = InsetsOf(*r);
     PlRect newClient = ClientRectInParent(*r);
     bool sized = newClient.Width() != oldClient.Width() || newClient.Height() != oldClient.Height();
     bool moved = newClient.left != oldClient.left || newClient.top != oldClient.top;
@@ -351,6 +352,12 @@ PlRect ComputeInsets(uint32_t style, uint32_t exStyle) {
     }
     PlRect insets{x, y, x, y};
     if ((style & kPlStyleCaption) == kPlStyleCaption) insets.top += b.Metric(kPlMetricCaptionHeight);
+    return insets;
+}
+
+PlRect InsetsOf(const WindowRecord& r) {
+    PlRect insets = ComputeInsets(r.style, r.exStyle);
+    if (r.menu && r.TopLevel()) insets.top += GetBackend().Metric(kPlMetricMenuHeight);
     return insets;
 }
 
@@ -677,6 +684,11 @@ bool PlDestroyWindow(PlWindow* window) {
     for (PlWindow* w : s.topLevels)
         if (WindowRecord* t = Find(w); t && InSubtree(t->lastFocus, window)) t->lastFocus = nullptr;
     KeepMainPixels(*r);
+    if (r->menu) {
+        SetMenuShownBy(r->menu, nullptr);
+        DestroyShownMenu(r->menu);
+        r->menu = nullptr;
+    }
     if (r->native) GetBackend().DestroyTopLevel(r->native);
     r->native = nullptr;
     SetUpdate(*r, false);
@@ -954,6 +966,23 @@ bool PlMapWindowPoints(PlWindow* from, PlWindow* to, PlPoint* points, int count)
         points[i].y += a.y - b.y;
     }
     return true;
+}
+
+bool PlSetMenu(PlWindow* window, PlMenu* menu) {
+    WindowRecord* r = Find(window);
+    if (!r || !r->TopLevel()) return false;
+    if (menu == r->menu) return true;
+    if (menu && !SetMenuShownBy(menu, window)) return false;
+    if (r->menu) SetMenuShownBy(r->menu, nullptr);
+    r->menu = menu;
+    // The outer rectangle stays: the bar takes its height from the client area.
+    ApplyRect(window, r->rect, kPlPosFrameChanged | kPlPosNoZOrder | kPlPosNoActivate, false);
+    return true;
+}
+
+PlMenu* PlGetMenu(PlWindow* window) {
+    WindowRecord* r = Find(window);
+    return r ? r->menu : nullptr;
 }
 
 bool PlAdjustWindowRect(PlRect* rect, uint32_t style, uint32_t exStyle, bool hasMenu) {
