@@ -1,5 +1,6 @@
 #pragma once
 // Inside the platform layer only: the backend interface and the window system's records.
+#include "platform/Display.h"
 #include "platform/Window.h"
 
 #include <array>
@@ -54,6 +55,8 @@ public:
     virtual int ShowMessageBox(PlWindow* owner, const std::string& textUtf8, const std::string& captionUtf8,
                                unsigned style, const int* answers, int count, int defaultIndex) = 0;
 
+    // Desktop full screen for the window (its client shows the whole screen), or back.
+    virtual void SetFullScreen(void*, bool) {}
     virtual void SetCursorVisible(bool) {}
     virtual void WarpCursor(int, int) {}
     virtual void SetMouseCapture(bool) {}
@@ -193,6 +196,10 @@ struct State {
     bool mainChosen = false;
     std::vector<uint32_t> mainPixels; // kept when the main window goes
     int mainWidth = 0, mainHeight = 0;
+
+    // The display mode full screen asked for (width 0: the desktop's), and its window.
+    PlDisplayMode displayMode;
+    PlWindow* displayModeWindow = nullptr;
 
     // Input
     std::array<uint8_t, 256> keysNow{};   // as the devices are

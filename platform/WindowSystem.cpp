@@ -185,7 +185,7 @@ void ApplyRect(PlWindow* handle, PlRect next, unsigned flags, bool fromBackend) 
 }
 
 PlRect DefaultTopLevelRect(const PlCreateWindowInfo& info) {
-    int sw = GetBackend().Metric(kPlMetricScreenWidth), sh = GetBackend().Metric(kPlMetricScreenHeight);
+    int sw = PlGetSystemMetric(kPlMetricScreenWidth), sh = PlGetSystemMetric(kPlMetricScreenHeight);
     int x = info.x == kPlUseDefault ? sw / 8 : info.x;
     int y = info.y == kPlUseDefault ? sh / 8 : info.y;
     int w = info.width == kPlUseDefault ? sw * 3 / 4 : info.width;
@@ -241,7 +241,7 @@ void Maximize(WindowRecord* r) {
     int fw = 0, fh = 0;
     PlRect area;
     if (r->TopLevel()) {
-        area = {0, 0, GetBackend().Metric(kPlMetricScreenWidth), GetBackend().Metric(kPlMetricScreenHeight)};
+        area = {0, 0, PlGetSystemMetric(kPlMetricScreenWidth), PlGetSystemMetric(kPlMetricScreenHeight)};
         fw = r->insets.left;
         fh = r->insets.bottom;
     } else if (WindowRecord* p = Find(r->parent)) {
@@ -997,6 +997,11 @@ bool PlAdjustWindowRect(PlRect* rect, uint32_t style, uint32_t exStyle, bool has
 }
 
 int PlGetSystemMetric(int index) {
+    // A display mode set for full screen is the screen while it lasts.
+    if (const PlDisplayMode& mode = S().displayMode; mode.width > 0) {
+        if (index == kPlMetricScreenWidth) return mode.width;
+        if (index == kPlMetricScreenHeight) return mode.height;
+    }
     return GetBackend().Metric(index);
 }
 

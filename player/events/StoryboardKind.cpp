@@ -4,6 +4,7 @@
 
 #include "extension-interface/ObjectHeader.h"
 #include "platform/Clock.h"
+#include "player/events/EventStandIns.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/Selection.h"
@@ -358,6 +359,14 @@ void LoadOtherFramePosition(FrameRunState* f, EventAction* a) {
     Request(f, kRequestLoadOtherPosition);
 }
 
+// Full screen and back, for a top-level application outside DirectDraw mode (the shell decides).
+void FullScreenAction(FrameRunState* f, EventAction*) {
+    g_eventHost.requestFullScreen(f);
+}
+void WindowedAction(FrameRunState* f, EventAction*) {
+    g_eventHost.requestWindowed(f);
+}
+
 const EventActionRoutine kActions[] = {
     NextFrame,              // 0
     PreviousFrame,          // 1
@@ -373,8 +382,8 @@ const EventActionRoutine kActions[] = {
     DoNothing,              // 11 empty code
     FillView,               // 12
     FillZone,               // 13
-    DoNothing,              // 14 full screen: would reach the full-screen switch
-    DoNothing,              // 15 windowed: would reach the full-screen switch
+    FullScreenAction,       // 14
+    WindowedAction,         // 15
     SetFrameRate,           // 16
     PauseUntilKey,          // 17
     PauseUntilAnyKey,       // 18
