@@ -97,7 +97,8 @@ static_assert(sizeof(FrameRunServices) == kFrameRunServiceSlots * sizeof(void*))
 // WindowHookResult.
 using WindowHookRoutine = intptr_t (*)(FrameRunState* frameRunState, PlWindow* window, uint32_t message,
                                        intptr_t wParam, intptr_t lParam);
-inline constexpr int kWindowHookCapacity = 96;
+// Every extension slot and the rich-text hook fit.
+inline constexpr int kWindowHookCapacity = 97;
 
 struct WindowHookList {
     int16_t count;
@@ -325,6 +326,8 @@ struct FrameRunState {
     int32_t atomKnum;
     int32_t atomKrdp;
     int32_t atomKprc;
+    // What the window procedure answers when a window hook asks for it (result 0x40).
+    int32_t hookResult;
 
     // Expressions.
     ValueRecord* valueStack[kExpressionStackSize];

@@ -1,6 +1,7 @@
 #pragma once
 // Inside the platform layer only: the backend interface and the window system's records.
 #include "platform/Joystick.h"
+#include "platform/Display.h"
 #include "platform/Window.h"
 
 #include <array>
@@ -12,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+struct PlMenu;
 
 namespace pl {
 
@@ -53,6 +56,8 @@ public:
     virtual int ShowMessageBox(PlWindow* owner, const std::string& textUtf8, const std::string& captionUtf8,
                                unsigned style, const int* answers, int count, int defaultIndex) = 0;
 
+    // Desktop full screen for the window (its client shows the whole screen), or back.
+    virtual void SetFullScreen(void*, bool) {}
     virtual void SetCursorVisible(bool) {}
     virtual void WarpCursor(int, int) {}
     virtual void SetMouseCapture(bool) {}
@@ -138,6 +143,7 @@ struct WindowRecord {
     std::vector<uint32_t> pixels;
     int pixelsWidth = 0, pixelsHeight = 0;
     bool pixelsDirty = false;
+    PlMenu* menu = nullptr; // the menu bar of a top-level window
 
     bool TopLevel() const { return parent == nullptr; }
     bool Visible() const { return (style & kPlStyleVisible) != 0; }
@@ -199,6 +205,10 @@ struct State {
     std::vector<uint32_t> mainPixels; // kept when the main window goes
     int mainWidth = 0, mainHeight = 0;
 
+    // The display mode full screen asked for (width 0: the desktop's), and its window.
+    PlDisplayMode displayMode;
+    PlWindow* displayModeWindow = nullptr;
+
     // Input
     std::array<uint8_t, 256> keysNow{};   // as the devices are
     std::array<uint8_t, 256> keysTaken{}; // as of the last input message taken
@@ -225,6 +235,12 @@ PlResult CallProcedure(WindowRecord* record, unsigned message, PlWParam wparam, 
 PlRect ClientRectInParent(const WindowRecord& record);
 PlPoint ClientOriginOnScreen(const WindowRecord& record);
 PlRect ComputeInsets(uint32_t style, uint32_t exStyle);
+// The frame's insets of a window, its menu bar included.
+PlRect InsetsOf(const WindowRecord& record);
+
+// Menus (Menu.cpp): a menu bar belongs to the one window that shows it.
+bool SetMenuShownBy(PlMenu* menu, PlWindow* window); // null: no window shows it
+void DestroyShownMenu(PlMenu* menu);
 
 // From the backend, on the user-interface thread.
 void BackendCloseRequested(PlWindow* window);

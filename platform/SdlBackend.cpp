@@ -1,5 +1,6 @@
 // The SDL2 backend: real top-level windows with a renderer and a streaming texture; SDL events
 // become input and window messages.
+#include "platform/Display.h"
 #include "platform/Internal.h"
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
@@ -158,6 +159,8 @@ struct Native {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureWidth = 0, textureHeight = 0;
+    bool fullScreen = false;
+    PlRect shown; // where the last picture landed in the output (full screen scales it)
 };
 
 class SdlBackend final : public Backend {
@@ -290,7 +293,8 @@ public:
 
     void SetClientRect(void* native, const PlRect& client) override {
         Native* n = Get(native);
-        if (!n) return;
+        // In full screen the window covers the real screen whatever size the mode gives it.
+        if (!n || n->fullScreen) return;
         SDL_SetWindowPosition(n->sdl, client.left, client.top);
         SDL_SetWindowSize(n->sdl, std::max(1, client.Width()), std::max(1, client.Height()));
     }
@@ -309,6 +313,12 @@ public:
         SDL_UpdateTexture(n->texture, nullptr, pixels, width * 4);
         SDL_RenderClear(n->renderer);
         SDL_Rect dst{0, 0, width, height};
+        int outputWidth = 0, outputHeight = 0;
+        if (n->fullScreen && SDL_GetRendererOutputSize(n->renderer, &outputWidth, &outputHeight) == 0) {
+            const PlRect fit = PlFitScaled(width, height, outputWidth, outputHeight);
+            dst = {fit.left, fit.top, fit.Width(), fit.Height()};
+        }
+        n->shown = {dst.x, dst.y, dst.x + dst.w, dst.y + dst.h};
         SDL_RenderCopy(n->renderer, n->texture, nullptr, &dst);
         SDL_RenderPresent(n->renderer);
         NotePresented(width, height);
@@ -341,6 +351,13 @@ public:
         int chosen = 0;
         if (SDL_ShowMessageBox(&data, &chosen) != 0) return 0;
         return chosen > 0 ? chosen : answers[defaultIndex]; // closed without a button
+    }
+
+    void SetFullScreen(void* native, bool on) override {
+        Native* n = Get(native);
+        if (!n) return;
+        n->fullScreen = on;
+        SDL_SetWindowFullscreen(n->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
 
     void SetCursorVisible(bool visible) override {
@@ -385,7 +402,13 @@ private:
             if (SDL_GetWindowID(n->sdl) == id) return n.get();
         return nullptr;
     }
-    PlPoint ToScreen(PlWindow* window, int x, int y) {
+    PlPoint ToScreen(Native* n, int x, int y) {
+        PlWindow* window = n->window;
+        // A scaled picture: the pointer counts in the picture's own pixels.
+        if (n->fullScreen && n->shown.Width() > 0 && n->shown.Height() > 0 && n->textureWidth > 0) {
+            x = int(int64_t(x - n->shown.left) * n->textureWidth / n->shown.Width());
+            y = int(int64_t(y - n->shown.top) * n->textureHeight / n->shown.Height());
+        }
         PlPoint p{x, y};
         PlClientToScreen(window, &p);
         return p;
@@ -400,7 +423,8 @@ private:
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_CLOSE: BackendCloseRequested(w); break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        BackendResized(w, e.window.data1, e.window.data2);
+                        // The mode's size stands for the screen's in full screen.
+                        if (!n->fullScreen) BackendResized(w, e.window.data1, e.window.data2);
                         break;
                     case SDL_WINDOWEVENT_MOVED: BackendMoved(w, e.window.data1, e.window.data2); break;
                     case SDL_WINDOWEVENT_MINIMIZED: BackendStateChanged(w, kPlSizeMinimized); break;
@@ -423,7 +447,7 @@ private:
             }
             case SDL_MOUSEMOTION:
                 if (Native* n = BySdlId(e.motion.windowID)) {
-                    PlPoint p = ToScreen(n->window, e.motion.x, e.motion.y);
+                    PlPoint p = ToScreen(n, e.motion.x, e.motion.y);
                     InputMouseMove(p.x, p.y);
                 }
                 break;
@@ -431,7 +455,7 @@ private:
             case SDL_MOUSEBUTTONUP: {
                 Native* n = BySdlId(e.button.windowID);
                 if (!n) break;
-                PlPoint p = ToScreen(n->window, e.button.x, e.button.y);
+                PlPoint p = ToScreen(n, e.button.x, e.button.y);
                 InputMouseMove(p.x, p.y);
                 int button = e.button.button == SDL_BUTTON_LEFT     ? kPlKeyLButton
                              : e.button.button == SDL_BUTTON_RIGHT  ? kPlKeyRButton

@@ -1,6 +1,7 @@
 // Window classes, windows, placement, painting, presenting, properties and the focus.
 #include "platform/Atoms.h"
 #include "platform/Internal.h"
+#include "platform/Menu.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -161,7 +162,7 @@ void ApplyRect(PlWindow* handle, PlRect next, unsigned flags, bool fromBackend) 
     r->rect = next;
     if (next.Width() != oldOuter.Width() || next.Height() != oldOuter.Height() ||
         (flags & kPlPosFrameChanged))
-        r->insets = ComputeInsets(r->style, r->exStyle);
+        r->insets = InsetsOf(*r);
     PlRect newClient = ClientRectInParent(*r);
     bool sized = newClient.Width() != oldClient.Width() || newClient.Height() != oldClient.Height();
     bool moved = newClient.left != oldClient.left || newClient.top != oldClient.top;
@@ -184,7 +185,7 @@ void ApplyRect(PlWindow* handle, PlRect next, unsigned flags, bool fromBackend) 
 }
 
 PlRect DefaultTopLevelRect(const PlCreateWindowInfo& info) {
-    int sw = GetBackend().Metric(kPlMetricScreenWidth), sh = GetBackend().Metric(kPlMetricScreenHeight);
+    int sw = PlGetSystemMetric(kPlMetricScreenWidth), sh = PlGetSystemMetric(kPlMetricScreenHeight);
     int x = info.x == kPlUseDefault ? sw / 8 : info.x;
     int y = info.y == kPlUseDefault ? sh / 8 : info.y;
     int w = info.width == kPlUseDefault ? sw * 3 / 4 : info.width;
@@ -240,7 +241,7 @@ void Maximize(WindowRecord* r) {
     int fw = 0, fh = 0;
     PlRect area;
     if (r->TopLevel()) {
-        area = {0, 0, GetBackend().Metric(kPlMetricScreenWidth), GetBackend().Metric(kPlMetricScreenHeight)};
+        area = {0, 0, PlGetSystemMetric(kPlMetricScreenWidth), PlGetSystemMetric(kPlMetricScreenHeight)};
         fw = r->insets.left;
         fh = r->insets.bottom;
     } else if (WindowRecord* p = Find(r->parent)) {
@@ -351,6 +352,12 @@ PlRect ComputeInsets(uint32_t style, uint32_t exStyle) {
     }
     PlRect insets{x, y, x, y};
     if ((style & kPlStyleCaption) == kPlStyleCaption) insets.top += b.Metric(kPlMetricCaptionHeight);
+    return insets;
+}
+
+PlRect InsetsOf(const WindowRecord& r) {
+    PlRect insets = ComputeInsets(r.style, r.exStyle);
+    if (r.menu && r.TopLevel()) insets.top += GetBackend().Metric(kPlMetricMenuHeight);
     return insets;
 }
 
@@ -677,6 +684,11 @@ bool PlDestroyWindow(PlWindow* window) {
     for (PlWindow* w : s.topLevels)
         if (WindowRecord* t = Find(w); t && InSubtree(t->lastFocus, window)) t->lastFocus = nullptr;
     KeepMainPixels(*r);
+    if (r->menu) {
+        SetMenuShownBy(r->menu, nullptr);
+        DestroyShownMenu(r->menu);
+        r->menu = nullptr;
+    }
     if (r->native) GetBackend().DestroyTopLevel(r->native);
     r->native = nullptr;
     SetUpdate(*r, false);
@@ -956,6 +968,23 @@ bool PlMapWindowPoints(PlWindow* from, PlWindow* to, PlPoint* points, int count)
     return true;
 }
 
+bool PlSetMenu(PlWindow* window, PlMenu* menu) {
+    WindowRecord* r = Find(window);
+    if (!r || !r->TopLevel()) return false;
+    if (menu == r->menu) return true;
+    if (menu && !SetMenuShownBy(menu, window)) return false;
+    if (r->menu) SetMenuShownBy(r->menu, nullptr);
+    r->menu = menu;
+    // The outer rectangle stays: the bar takes its height from the client area.
+    ApplyRect(window, r->rect, kPlPosFrameChanged | kPlPosNoZOrder | kPlPosNoActivate, false);
+    return true;
+}
+
+PlMenu* PlGetMenu(PlWindow* window) {
+    WindowRecord* r = Find(window);
+    return r ? r->menu : nullptr;
+}
+
 bool PlAdjustWindowRect(PlRect* rect, uint32_t style, uint32_t exStyle, bool hasMenu) {
     if (!rect) return false;
     PlRect in = ComputeInsets(style, exStyle);
@@ -968,6 +997,11 @@ bool PlAdjustWindowRect(PlRect* rect, uint32_t style, uint32_t exStyle, bool has
 }
 
 int PlGetSystemMetric(int index) {
+    // A display mode set for full screen is the screen while it lasts.
+    if (const PlDisplayMode& mode = S().displayMode; mode.width > 0) {
+        if (index == kPlMetricScreenWidth) return mode.width;
+        if (index == kPlMetricScreenHeight) return mode.height;
+    }
     return GetBackend().Metric(index);
 }
 

@@ -1,5 +1,6 @@
 #include "zrvs2/ZsScreen.h"
 
+#include "platform/Display.h"
 #include "platform/Window.h"
 
 #include <algorithm>
@@ -29,4 +30,14 @@ int ZsScreenEnumModes(ZsSurface*, ZsModeChoiceRoutine choose, void* context) {
             if (!choose(&mode, context)) return offered;
         }
     return offered;
+}
+
+bool ZsScreenSetMode(ZsSurface*, PlWindow* window, int width, int height, int depth) {
+    // Only the depths the surfaces can show.
+    if (depth != 16 && depth != 24 && depth != 32) return false;
+    return PlSetDisplayMode(window, width, height, depth);
+}
+
+bool ZsScreenRestore(ZsSurface*, PlWindow* window) {
+    return PlRestoreDisplayMode(window);
 }

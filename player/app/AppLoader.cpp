@@ -411,7 +411,7 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
         app->framePasswordsKept = false;
     }
     app->startFrame = startFrame;
-    if (L.isMain) StandInLoadAppMenu(app);
+    if (L.isMain) Shell().loadAppMenu(app);
 
     if (L.isMain) {
         if (!app->palette.empty()) {
@@ -428,10 +428,13 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
     app->bank = g_player.instance;
     if (!app->bank || !BuildSurfacePrototype(app)) return kErrorSilent;
 
-    if (app->menu && !app->anyFramePassword) StandInRemoveMenuCommand(app, kCommandPassword);
+    if (app->menu && !app->anyFramePassword) Shell().removeMenuCommand(app, kCommandPassword);
     if (app->menu && (!(app->header.flagsA & kAppFlagAKeepFullScreenCommand) ||
                       (g_player.displayModeWord & kZsModeDirect)))
-        StandInRemoveMenuCommand(app, kCommandFullScreen);
+    {
+        Shell().removeMenuCommand(app, kCommandFullScreen);
+        Shell().trimAppMenu(app);
+    }
     if (L.isMain && (app->header.flagsB & kAppFlagBWindowOptionA))
         ZsWindowOption(Shell().mainWindowObject(), kZsOptionWriteA,
                        ZsWindowOption(Shell().mainWindowObject(), kZsOptionReadA) | kWindowOptionAFromFlagB);
@@ -443,7 +446,7 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
         return rc;
 
     if (L.isMain && (app->header.flagsA & kAppFlagAFullScreen) && !g_player.display.noFullScreen) {
-        StandInEnterFullScreen(1);
+        Shell().enterFullScreen(true);
         BuildSurfacePrototype(app);
     }
     return 0;

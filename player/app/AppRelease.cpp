@@ -46,7 +46,9 @@ void FreeApplication(AppRecord* app) {
     // At shut-down the library's instance goes before the records still listed: their items
     // went with it, and nothing may reach it through them.
     if (app->bank != g_player.instance) app->bank = nullptr;
-    StandInFreeAppMenu(app);
+    // The screen goes back to the desktop's with the application that switched it.
+    if (!app->parent) Shell().leaveFullScreen();
+    Shell().freeAppMenu(app);
     StopApplicationSounds(app); // nothing plays on from a bank that goes
     ForgetRememberedSounds(app);
     // A frame still open goes first: its sprites show bank images.

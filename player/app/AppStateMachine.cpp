@@ -160,10 +160,11 @@ int StepApplication(AppRecord* app, bool startOnly) {
         switch (app->state) {
             case kAppStateStart:
                 if (g_player.mainWindow && app->modalTimer) {
-                    StandInKillModalTimer();
+                    Shell().killModalTimer();
                     app->modalTimer = false;
                 }
                 app->endError = 0;
+                Shell().reloadAppMenu(app);
                 InitAppGlobalData(app);
                 BroadcastStartApp(app);
                 FreeGlobalObjectStore(app);

@@ -21,6 +21,7 @@
 #include "player/runtime/PlayerControls.h"
 #include "player/runtime/PlayerServicesHost.h"
 #include "player/app/StandIns.h"
+#include "player/runtime/PlayerHooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -372,7 +373,7 @@ void PauseFrame(FrameRunState* s) {
     const int16_t kept = s->cursorShowCount;
     if (s->mousePlayers) {
         ForceCursorVisible(s);
-        StandInReleaseMouseCapture(s);
+        Shell().releaseMouseCapture(s);
         PlSetCursorPos(s->savedCursorX, s->savedCursorY);
     } else if (s->cursorShowCount < 0) {
         PlShowCursor(true);
@@ -389,7 +390,7 @@ void ResumeFrame(FrameRunState* s) {
         PlGetCursorPos(&cursor);
         s->savedCursorX = cursor.x;
         s->savedCursorY = cursor.y;
-        StandInCaptureMouse(s);
+        Shell().captureMouse(s);
         ForceCursorHidden(s);
         PlSetCursorPos(s->mouseCentreX, s->mouseCentreY);
     } else if (s->cursorShowCount < 0) {

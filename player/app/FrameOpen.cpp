@@ -157,7 +157,7 @@ int OpenFrame(AppRecord* app) {
             app->state = kAppStateQuit;
             return kErrorNoMemory;
         }
-        if (ZsSurface* screen = StandInFullScreenSurface()) ZsSurfaceSetScreen(surface, screen);
+        if (ZsSurface* screen = Shell().fullScreenSurface()) ZsSurfaceSetScreen(surface, screen);
         ZsWindowSetSurface(window, surface); // the window keeps it until the next, or its end
         if ((frame->header.flags & FrameFlags::kStartFromPrevious) && previous)
             ZsSurfaceBlitAll(previous, surface);

@@ -125,7 +125,7 @@ void TearDownRunState(AppRecord* app, FrameDefinition* frame, bool keep) {
         DestroyAllObjects(s);
         ResetAllLayersAndSounds(s, keep);
         ReleaseFrameEvents(s);
-        StandInReleaseMouseCapture(s);
+        Shell().releaseMouseCapture(s);
     }
     FreeFrameRunState(app, frame);
 }
@@ -149,7 +149,7 @@ int RestartFrame(AppRecord* app, FrameDefinition* frame) {
     if (PrepareFrameEvents(s)) return -1;
     BroadcastStartFrame(app, app->currentFrameNumber);
     InitFrameRunState(s);
-    StandInCaptureMouse(s);
+    Shell().captureMouse(s);
     s->requestArgument = 0;
     return 0;
 }
@@ -230,7 +230,7 @@ int AllocFrameRunState(AppRecord* app, FrameDefinition* frame) {
     s->mouseCentreX = s->mouseCentreY = 100;
     s->grantedDisplayMode = int32_t(g_player.displayModeWord >> 16 & 0xFFFF);
     s->playerPalette = g_player.palette.empty() ? nullptr : g_player.palette.data();
-    StandInBuildWindowHookList(s);
+    Shell().buildWindowHookList(s);
     s->recorderMode = 0;
     s->saveRequest = 0;
     s->minusThree = -3;
@@ -399,7 +399,7 @@ int BeginFrame(AppRecord* app, FrameDefinition* frame, bool hasFadeIn) {
     RedrawFrame(s, kRedrawAtStart);
     RestoreGlobalObjects(s);
     if (int rc = PrepareFrameEvents(s)) return rc;
-    StandInCaptureMouse(s);
+    Shell().captureMouse(s);
     s->requestArgument = 0;
     // The clocks and counters start after the set-up.
     InitFrameRunState(s);

@@ -18,26 +18,6 @@ int g_pauseBroadcasts = 0, g_continueBroadcasts = 0;
 int g_displayCount = 0;
 } // namespace
 
-// ---- The shell.
-
-int StandInEnterFullScreen(int) {
-    return 0;
-}
-ZsSurface* StandInFullScreenSurface() {
-    return nullptr;
-}
-
-void StandInLoadAppMenu(AppRecord* app) {
-    app->menu = nullptr;
-}
-void StandInFreeAppMenu(AppRecord* app) {
-    app->menu = nullptr;
-}
-void StandInRemoveMenuCommand(AppRecord*, int) {}
-
-void StandInCaptureMouse(FrameRunState*) {}
-void StandInReleaseMouseCapture(FrameRunState*) {}
-void StandInBuildWindowHookList(FrameRunState*) {}
 
 // ---- Objects and display.
 
@@ -97,7 +77,6 @@ void StandInSavePosition(FrameRunState*) {}
 
 // ---- Plug-ins.
 
-void StandInKillModalTimer() {}
 
 // ---- Menu images and object fonts.
 

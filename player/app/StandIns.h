@@ -16,20 +16,6 @@ struct AppRecord;
 struct FrameRunState;
 struct ZsSurface;
 
-// ---- The shell: menus, full screen, joystick, mouse capture and window hooks.
-
-// Stands for EnterFullScreen of the full-screen code; answers 0.
-int StandInEnterFullScreen(int mode);
-// The full-screen display surface; none while windowed.
-ZsSurface* StandInFullScreenSurface();
-// Stand for the menu code: the menu made from the template, its release, one command removed.
-void StandInLoadAppMenu(AppRecord* app);
-void StandInFreeAppMenu(AppRecord* app);
-void StandInRemoveMenuCommand(AppRecord* app, int command);
-// Stand for the mouse capture of the frame window and the frame's window hooks.
-void StandInCaptureMouse(FrameRunState* frameRunState);
-void StandInReleaseMouseCapture(FrameRunState* frameRunState);
-void StandInBuildWindowHookList(FrameRunState* frameRunState);
 
 // ---- Objects and display (run-time object list, display update, layers, sounds).
 
@@ -74,8 +60,6 @@ void StandInSavePosition(FrameRunState* frameRunState);
 
 // ---- Plug-ins.
 
-// Stands for killing the main window's modal-loop timer (id 11).
-void StandInKillModalTimer();
 
 // ---- Menu images and object fonts.
 

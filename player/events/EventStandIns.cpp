@@ -72,6 +72,8 @@ EventHost DefaultEventHost() {
     host.menuBarShown = [](FrameRunState*) { return false; };
     host.showMenuBar = [](FrameRunState*, bool) {};
     host.postMenuCommand = [](FrameRunState*, uint32_t) {};
+    host.requestFullScreen = [](FrameRunState*) {};
+    host.requestWindowed = [](FrameRunState*) {};
     host.clipboardHasText = PlClipboardHasText;
     host.clipboardText = PlGetClipboardText;
     host.setClipboardText = [](const std::string& text) { return PlSetClipboardText(text); };

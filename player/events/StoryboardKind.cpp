@@ -4,6 +4,7 @@
 
 #include "extension-interface/ObjectHeader.h"
 #include "platform/Clock.h"
+#include "player/events/EventStandIns.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/Selection.h"
@@ -369,6 +370,14 @@ void LoadOtherFramePosition(FrameRunState* f, EventAction* a) {
     Request(f, kRequestLoadOtherPosition);
 }
 
+// Full screen and back, for a top-level application outside DirectDraw mode (the shell decides).
+void FullScreenAction(FrameRunState* f, EventAction*) {
+    g_eventHost.requestFullScreen(f);
+}
+void WindowedAction(FrameRunState* f, EventAction*) {
+    g_eventHost.requestWindowed(f);
+}
+
 const EventActionRoutine kActions[] = {
     NextFrame,              // 0
     PreviousFrame,          // 1
@@ -384,8 +393,8 @@ const EventActionRoutine kActions[] = {
     DoNothing,              // 11 empty code
     FillView,               // 12
     FillZone,               // 13
-    DoNothing,              // 14 full screen: waits for the full-screen switch
-    DoNothing,              // 15 windowed: waits for the full-screen switch
+    FullScreenAction,       // 14
+    WindowedAction,         // 15
     SetFrameRate,           // 16
     PauseUntilKey,          // 17
     PauseUntilAnyKey,       // 18

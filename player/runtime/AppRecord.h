@@ -168,8 +168,9 @@ struct AppRecord {
 
     std::vector<uint8_t> menuTemplate; // main application only
     std::vector<uint8_t> menuImages;   // u32 count, then 4-byte entries
-    void* menu = nullptr;              // the menu made from the template (the menu Part)
+    void* menu = nullptr;              // the menu made from the template (PlMenu)
     uint16_t menuState = 0;
+    std::vector<uint8_t> accelerators; // 8-byte entries copied from the menu chunk
 
     uint32_t framesLoaded = 0;               // frame directory entries met while loading
     std::vector<uint16_t> frameHandles;      // frame handle -> frame number, 0xFFFF none

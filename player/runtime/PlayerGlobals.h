@@ -15,6 +15,7 @@ struct DisplaySwitches {
     bool overrideMode = false; // a display switch was given
     uint32_t requestedMode = 0;
     bool noFullScreen = false;
+    bool noAspectTest = false; // full screen takes any mode's shape
     bool verticalSync = false; // option bit 0 of the data-location header
 };
 

@@ -14,6 +14,7 @@ struct FrameRunState;
 struct ObjectCreateInfo;
 struct ObjectHeader;
 struct PlWindow;
+struct ZsSurface;
 struct ZsWindow;
 
 // The shell's message boxes for error codes and its windows (player/shell/ErrorBox.h,
@@ -40,21 +41,42 @@ struct ShellHooks {
     bool (*frameWindowVisible)(const AppRecord* app) = nullptr;
     void (*placeFrameWindow)(AppRecord* app) = nullptr;
     void (*showFrameWindow)(AppRecord* app) = nullptr;
+    // The application's menu: made from its chunk, rebuilt at each start after the first, one
+    // command taken out, the second popup's trailing separators trimmed, freed.
+    void (*loadAppMenu)(AppRecord* app) = nullptr;
+    void (*reloadAppMenu)(AppRecord* app) = nullptr;
+    void (*removeMenuCommand)(AppRecord* app, unsigned command) = nullptr;
+    void (*trimAppMenu)(AppRecord* app) = nullptr;
+    void (*freeAppMenu)(AppRecord* app) = nullptr;
+    // Full screen: entered at load (fromLoad) or on request, left when the application goes; the
+    // display surface frames are bound to while it holds (null while windowed).
+    void (*enterFullScreen)(bool fromLoad) = nullptr;
+    void (*leaveFullScreen)() = nullptr;
+    ZsSurface* (*fullScreenSurface)() = nullptr;
+    // The timer that steps the application during modal loops (id 11) killed.
+    void (*killModalTimer)() = nullptr;
+    // The frame's window hooks, built as its run state is set up; the mouse captured for the
+    // frame's mouse-moved players, and released.
+    void (*buildWindowHookList)(FrameRunState* frameRunState) = nullptr;
+    void (*captureMouse)(FrameRunState* frameRunState) = nullptr;
+    void (*releaseMouseCapture)(FrameRunState* frameRunState) = nullptr;
 };
 
 // The facilities that system routines reach outside the event engine: the clipboard and programs
 // of the platform layer, the main window, the frame's pause, the running application's path and
-// the player's command line. Only the menu routines are still stand-ins (no menu) until the
-// application menu of the shell exists.
+// the player's command line, the application's menu and the full-screen switch.
 struct EventHost {
     // Menus of the application's main window; state answers -1 when there is no menu, else
-    // bit 0x08 checked and bit 0x01 greyed. Stand-ins without a menu until the shell's menu.
+    // bit 0x08 checked and bit 0x01 greyed.
     int (*menuState)(FrameRunState* frameRunState, uint32_t command);
     void (*enableMenuItem)(FrameRunState* frameRunState, uint32_t command, bool enabled);
     void (*checkMenuItem)(FrameRunState* frameRunState, uint32_t command, bool checked);
     bool (*menuBarShown)(FrameRunState* frameRunState);
     void (*showMenuBar)(FrameRunState* frameRunState, bool shown);
     void (*postMenuCommand)(FrameRunState* frameRunState, uint32_t command);
+    // The storyboard's full-screen and windowed actions.
+    void (*requestFullScreen)(FrameRunState* frameRunState);
+    void (*requestWindowed)(FrameRunState* frameRunState);
     // The clipboard's text (Windows-1252 inside the player).
     bool (*clipboardHasText)();
     std::string (*clipboardText)();

@@ -5,6 +5,8 @@
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "platform/Menu.h"
+#include "player/shell/AppMenu.h"
 #include "player/shell/FrameWindow.h"
 #include "player/shell/WindowClasses.h"
 #include "zrvs2/ZsWindow.h"
@@ -125,7 +127,7 @@ void SizeMainWindow(AppRecord* app) {
     PlWindow* hwnd = MainWindowHandle();
     if (!app || !hwnd) return;
     PlRect rect{0, 0, app->header.windowWidth, app->header.windowHeight};
-    PlAdjustWindowRect(&rect, PlGetWindowStyle(hwnd), PlGetWindowExStyle(hwnd), GetAppMenu() != nullptr);
+    PlAdjustWindowRect(&rect, PlGetWindowStyle(hwnd), PlGetWindowExStyle(hwnd), PlGetMenu(hwnd) != nullptr);
     const int screenWidth = PlGetSystemMetric(kPlMetricScreenWidth);
     const int screenHeight = PlGetSystemMetric(kPlMetricScreenHeight);
     const int width = std::min(rect.Width(), screenWidth), height = std::min(rect.Height(), screenHeight);
@@ -139,7 +141,18 @@ bool MainWindowVisible() {
 }
 
 void ShowMainWindow(bool maximised) {
-    if (PlWindow* hwnd = MainWindowHandle()) PlShowWindow(hwnd, maximised ? kPlShowMaximized : kPlShowNormal);
+    PlWindow* hwnd = MainWindowHandle();
+    if (!hwnd) return;
+    // The menu bar comes with the first showing when the header asks for it; the window was sized
+    // with room for it.
+    AppRecord* app = RootApp(GetCurrentApp());
+    if (!PlIsWindowVisible(hwnd) && app && (app->header.flagsA & kAppFlagAMenuShown) &&
+        !(app->header.flagsA & kAppFlagAMenuHidden) && AppMenuOf(app) && !PlGetMenu(hwnd)) {
+        UpdateSoundChecks(app);
+        PlSetMenu(hwnd, AppMenuOf(app));
+        SizeMainWindow(app);
+    }
+    PlShowWindow(hwnd, maximised ? kPlShowMaximized : kPlShowNormal);
 }
 
 const PlayAreaMargins& GetPlayAreaMargins() {

@@ -15,8 +15,14 @@
 #include "player/movement/Animation.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "platform/Menu.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/PlayerServicesHost.h"
+#include "player/shell/AppMenu.h"
 #include "player/shell/CommandLine.h"
 #include "player/sound/SoundPlayback.h"
+#include "player/shell/ControlWindows.h"
+#include "player/shell/FullScreen.h"
 #include "player/shell/ErrorBox.h"
 #include "player/shell/ExternalProgram.h"
 #include "player/shell/FrameWindow.h"
@@ -65,12 +71,47 @@ PlayerHooks ShellPlayerHooks() {
     shell.frameWindowVisible = FrameWindowVisible;
     shell.placeFrameWindow = PlaceFrameWindow;
     shell.showFrameWindow = ShowFrameWindow;
+    shell.loadAppMenu = LoadAppMenu;
+    shell.reloadAppMenu = ReloadAppMenu;
+    shell.removeMenuCommand = RemoveMenuCommand;
+    shell.trimAppMenu = [](AppRecord* app) { TrimMenuSeparators(PlGetSubMenu(AppMenuOf(app), 1)); };
+    shell.freeAppMenu = FreeAppMenu;
+    shell.enterFullScreen = EnterFullScreen;
+    shell.leaveFullScreen = LeaveFullScreen;
+    shell.fullScreenSurface = FullScreenSurface;
+    shell.buildWindowHookList = BuildWindowHookList;
+    shell.captureMouse = CaptureMouse;
+    shell.releaseMouseCapture = ReleaseMouseCapture;
+    shell.killModalTimer = [] { PlKillTimer(MainWindowHandle(), kModalTimerId); };
 
     EventHost& events = hooks.events;
     events = DefaultEventHost();
     events.startProgram = [](const std::vector<std::string>& arguments) {
         return PlStartProcess(NativeArguments(arguments));
     };
+    // The menu routines of the system kind work on the menu of the application on top.
+    events.menuState = [](FrameRunState*, uint32_t command) {
+        return PlGetMenuState(AppMenuOf(RootApp(g_player.currentApp)), command, 0);
+    };
+    events.enableMenuItem = [](FrameRunState*, uint32_t command, bool enabled) {
+        PlEnableMenuItem(AppMenuOf(RootApp(g_player.currentApp)), command, 0, enabled ? 0u : unsigned(kPlMenuGrayed));
+    };
+    events.checkMenuItem = [](FrameRunState*, uint32_t command, bool checked) {
+        PlCheckMenuItem(AppMenuOf(RootApp(g_player.currentApp)), command, 0, checked);
+    };
+    events.menuBarShown = [](FrameRunState*) { return MenuBarShown(RootApp(g_player.currentApp)); };
+    events.showMenuBar = [](FrameRunState*, bool shown) {
+        AppRecord* app = RootApp(g_player.currentApp);
+        if (shown)
+            ShowMenuBar(app);
+        else
+            HideMenuBar(app);
+    };
+    events.postMenuCommand = [](FrameRunState*, uint32_t command) {
+        PlPostMessage(MainWindowHandle(), kPlMsgCommand, PlWParam(command & 0xFFFF), 0);
+    };
+    events.requestFullScreen = [](FrameRunState*) { RequestFullScreen(g_player.currentApp); };
+    events.requestWindowed = [](FrameRunState*) { RequestWindowed(g_player.currentApp); };
     events.pauseFrame = PauseFrame;
     events.resumeFrame = ResumeFrame;
     events.commandLine = [] {

@@ -1,3 +1,4 @@
+#include "player/shell/ControlWindows.h"
 #include "player/shell/PlayerMain.h"
 
 #include "platform/Files.h"
@@ -62,6 +63,7 @@ void ShutdownPlayer() {
     StandInFreeFilterManagers();
     FreeSoundFilterManager();
     CloseMainWindow(); // frees the instance and the palette too
+    DeleteWindowAtoms();
     FreeAppList();
     FreeTransitionPlugins();
     // The classes go once no window of theirs is left.
@@ -89,6 +91,7 @@ int PlayerMain(std::string_view commandLine) {
     g_player.display.overrideMode = line.displayOverride;
     g_player.display.requestedMode = line.requestedMode;
     g_player.display.noFullScreen = line.noFullScreen;
+    g_player.display.noAspectTest = line.noAspectTest;
     g_player.display.verticalSync = line.verticalSync || (location.options & kDataOptionVerticalSync);
     g_player.programPath = programPath;
     g_player.dataOffset = location.dataOffset;
@@ -107,6 +110,7 @@ int PlayerMain(std::string_view commandLine) {
     }
 
     if (MarkPlayerRunning()) CleanStaleTempFolders();
+    CreateWindowAtoms();
     if (int rc = RegisterWindowClasses()) {
         ShowStartError(rc);
         ShutdownPlayer();

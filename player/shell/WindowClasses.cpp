@@ -11,7 +11,14 @@
 #include "player/runtime/MessagePump.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
+#include "player/runtime/ObjectList.h"
+#include "player/shell/AppMenu.h"
+#include "player/shell/ControlWindows.h"
 #include "player/shell/FrameWindow.h"
+#include "player/shell/FullScreen.h"
+#include "player/shell/MainWindow.h"
+#include "player/shell/PlayerCommands.h"
+#include "zrvs2/ZsSound.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
 
@@ -20,9 +27,12 @@
 
 namespace {
 
-constexpr unsigned kQuitCommand = 1008, kQuitCommandOther = 1009;
 constexpr uint32_t kSubAppCloseDoesNothing = 0x800;
 constexpr uint32_t kSubAppCloseHides = 0x8000;
+constexpr unsigned kPrivateMessage = 0x807B, kPrivateMessageMain = 10101;
+constexpr unsigned kMciNotifyAborted = 4;
+constexpr int kStopMusic = 2;
+constexpr uint16_t kFlagBMinimiseKeepsRunning = 0x2000;
 
 // Makes an application current for one message and restores the previous one on every path.
 class CurrentAppScope {
@@ -41,22 +51,86 @@ FrameRunState* RunningFrame() {
     return g_player.currentRunState;
 }
 
+// What the hooks' result makes the procedure answer at once; null when it goes on.
+constexpr int kHookEaten = 0x04, kHookDefaultOnly = 0x10, kHookStoredResult = 0x40;
+const PlResult* HookAnswer(FrameRunState* s, unsigned message, int hooks) {
+    static PlResult answer;
+    if (hooks & kHookEaten) return &(answer = 0);
+    if ((hooks & kHookDefaultOnly) && message == kPlMsgCreate) return &(answer = 0);
+    if (hooks & kHookStoredResult) return &(answer = s->hookResult);
+    return nullptr;
+}
+
+void StopModalTimer() {
+    if (AppRecord* app = g_player.currentApp; app && app->modalTimer) {
+        PlKillTimer(MainWindowHandle(), kModalTimerId);
+        app->modalTimer = false;
+    }
+}
+
 void RequestQuit(FrameRunState* s) {
     s->loopRequest = -2;
     s->requestArgument = 1;
 }
 
-// The player's own commands after the menu event. Only quitting is built; the other player
-// commands (restart, pause, sound switches, menu bar, help, full screen, MDI) wait for the menu
-// code and go to the default procedure.
-bool HandlePlayerCommand(FrameRunState* s, PlWParam wparam) {
-    if (OnMenuCommand(s, uint32_t(wparam))) return true;
-    const unsigned command = PlLowWord(wparam);
-    if (command == kQuitCommand || command == kQuitCommandOther) {
-        if (!OnCloseRequest(s)) RequestQuit(s);
-        return true;
+// A key that may be an accelerator of the application's menu. Alt counts when the key came as a
+// system key or with the Alt bit of its data.
+bool RouteAccelerator(unsigned message, PlWParam wparam, PlLParam lparam) {
+    AppRecord* app = RootApp(g_player.currentApp);
+    if (!app || app->accelerators.empty()) return false;
+    const bool alt = message == kPlMsgSysKeyDown || (uint32_t(lparam) & kPlKeyDataAltDown);
+    return HandleAccelerator(MainWindowHandle(), alt, unsigned(wparam), app->accelerators, AppMenuOf(app)) != 0;
+}
+
+// The maximised main window covers the screen; its frame and caption lie outside it unless the
+// header keeps them on it.
+void FillMinMaxInfo(const AppRecord* app, PlMinMaxInfo* info) {
+    const int sw = PlGetSystemMetric(kPlMetricScreenWidth), sh = PlGetSystemMetric(kPlMetricScreenHeight);
+    info->maxSize = info->maxTrackSize = {sw, sh};
+    info->maxPosition = {0, 0};
+    if (app && (app->header.flagsA & kAppFlagAWindowStyle)) return;
+    const int fx = PlGetSystemMetric(kPlMetricFrameWidth), fy = PlGetSystemMetric(kPlMetricFrameHeight);
+    info->maxSize.x += 2 * fx, info->maxSize.y += 2 * fy;
+    info->maxTrackSize = info->maxSize;
+    info->maxPosition = {-fx, -fy};
+    if (app && (app->header.flagsA & kAppFlagAMainWindowProc)) return;
+    const int caption = PlGetSystemMetric(kPlMetricCaptionHeight);
+    info->maxSize.y += caption, info->maxTrackSize.y += caption;
+    info->maxPosition.y -= caption;
+}
+
+// SendMessage to every child, each followed at once by its own descendants.
+void BroadcastToDescendants(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
+    for (PlWindow* child = PlGetTopWindow(window); child; child = PlGetNextWindow(child)) {
+        PlSendMessage(child, message, wparam, lparam);
+        BroadcastToDescendants(child, message, wparam, lparam);
     }
-    return false;
+}
+
+bool PausesWhenMinimised(const AppRecord* app) {
+    return app && !(app->header.flagsB & kFlagBMinimiseKeepsRunning);
+}
+
+// The main window's system commands other than closing: minimising pauses the frame, restoring
+// from the icon resumes it, and a maximised play area is centred on the screen.
+void MainSystemCommand(PlWindow* window, unsigned command, FrameRunState* s) {
+    AppRecord* app = RootApp(g_player.currentApp);
+    if (command == kPlSysCommandMinimize) {
+        if (PausesWhenMinimised(app)) PauseForModal(s);
+        return;
+    }
+    if (command != kPlSysCommandMaximize && command != kPlSysCommandRestore) return;
+    if (PlIsIconic(window) && PausesWhenMinimised(app)) ResumeAfterModal(s);
+    if (command != kPlSysCommandMaximize || !app) return;
+    if ((app->header.flagsB & kAppFlagBPlacement) || (app->header.flagsA & kAppFlagAStretch)) return;
+    PlWindow* target = FrameWindowHandle(app) ? FrameWindowHandle(app) : window;
+    PlRect client;
+    if (PlIsZoomed(target) || !PlGetClientRect(target, &client)) return;
+    const int sw = PlGetSystemMetric(kPlMetricScreenWidth), sh = PlGetSystemMetric(kPlMetricScreenHeight);
+    const int caption =
+        (app->header.flagsA & kAppFlagAMainWindowProc) ? PlGetSystemMetric(kPlMetricCaptionHeight) : 0;
+    PlSetWindowPos(target, nullptr, (sw - client.Width()) / 2, (sh - client.Height() - caption) / 2, client.Width(),
+                   client.Height(), kPlPosNoZOrder);
 }
 
 // Button messages give the button code the events see: 0 left, 1 middle, 2 right, plus 0x100
@@ -118,7 +192,51 @@ void StepFromWindowMessage(AppRecord* app) {
 
 PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
     FrameRunState* s = RunningFrame();
+    if (message == kPrivateMessage && wparam == kPrivateMessageMain) return 0;
+    if (MainWindowClosing()) {
+        if (message == kPlMsgDestroy) StopModalTimer();
+        return ZsWindowDefProc(window, message, wparam, lparam);
+    }
+    if (s) {
+        const int hooks = DispatchWindowHooks(window, message, wparam, lparam);
+        if (const PlResult* answer = HookAnswer(s, message, hooks)) return *answer;
+        if (hooks & kHookDefaultOnly) return ZsWindowDefProc(window, message, wparam, lparam);
+    }
     switch (message) {
+        case kPlMsgDestroy:
+            StopModalTimer();
+            if (s) {
+                RequestQuit(s);
+                s->frameWindowObject = nullptr;
+            }
+            break;
+        case kPlMsgGetMinMaxInfo:
+            FillMinMaxInfo(RootApp(g_player.currentApp), reinterpret_cast<PlMinMaxInfo*>(lparam));
+            break;
+        case kPlMsgActivateApp:
+            if (wparam && InFullScreen())
+                if (AppRecord* app = RootApp(g_player.currentApp); app && FrameWindowHandle(app)) {
+                    PlInvalidateRect(FrameWindowHandle(app), nullptr, false);
+                    PlSendMessage(window, kPlMsgQueryNewPalette, 0, 0);
+                    if (s) RequestRedraw(s, true);
+                    PlRedrawWindow(window, nullptr, kPlRedrawFrame | kPlRedrawErase | kPlRedrawInvalidate);
+                }
+            break;
+        case kPlMsgDisplayChange:
+            PlRedrawWindow(window, nullptr, kPlRedrawFrame | kPlRedrawErase | kPlRedrawInvalidate);
+            break;
+        case kPlMsgInitMenu: PrepareMenu(RootApp(g_player.currentApp)); break;
+        case kPlMsgSysKeyDown:
+            if (RouteAccelerator(message, wparam, lparam)) return 0;
+            break;
+        case kPlMsgQueryNewPalette:
+            BroadcastToDescendants(window, message, wparam, lparam);
+            PlInvalidateRect(window, nullptr, false);
+            return 1;
+        case kPlMsgPaletteChanged: BroadcastToDescendants(window, message, wparam, lparam); break;
+        case kPlMsgMciNotify:
+            if (s && wparam != kMciNotifyAborted) ZsSoundStop(g_player.instance, kStopMusic, -1);
+            return 0;
         case kPlMsgClose:
             // A stop time or a signal: the application ends; the window goes at shut-down.
             RequestRootFrameQuit();
@@ -126,16 +244,18 @@ PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlL
         case kPlMsgEraseBackground: return 1;
         case kPlMsgSysCommand:
             if ((wparam & 0xFFF0) == kPlSysCommandClose) {
-                if (!g_player.noCloseBox) PlPostMessage(window, kPlMsgCommand, kQuitCommand, 0);
+                if (!g_player.noCloseBox) PlPostMessage(window, kPlMsgCommand, kCommandQuit, 0);
                 return 0;
             }
+            MainSystemCommand(window, unsigned(wparam & 0xFFF0), s);
             break;
         case kPlMsgCommand:
-            if (s && lparam == 0 && HandlePlayerCommand(s, wparam)) return 0;
+            if (s && lparam == 0 && RunPlayerCommand(RootApp(g_player.currentApp), s, window, wparam)) return 0;
             break;
         case kPlMsgKeyDown:
             if (s) OnKeyDown(s, int32_t(wparam));
-            break; // then as a system key: accelerators wait for the menu code
+            if (RouteAccelerator(message, wparam, lparam)) return 0;
+            break;
         case kPlMsgMouseMove:
             if (s) OnMouseMove(s);
             break;
@@ -171,6 +291,12 @@ PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlL
 PlResult FrameWindowProc(AppRecord* app, PlWindow* window, unsigned message, PlWParam wparam,
                          PlLParam lparam) {
     FrameRunState* s = RunningFrame();
+    if (message == kPrivateMessage) return 0;
+    if (s) {
+        const int hooks = DispatchWindowHooks(window, message, wparam, lparam);
+        if (const PlResult* answer = HookAnswer(s, message, hooks)) return *answer;
+        if (hooks & kHookDefaultOnly) return ZsWindowDefProc(window, message, wparam, lparam);
+    }
     switch (message) {
         case kPlMsgEraseBackground: return 1;
         case kPlMsgDestroy:
@@ -178,10 +304,16 @@ PlResult FrameWindowProc(AppRecord* app, PlWindow* window, unsigned message, PlW
             break;
         case kPlMsgKeyDown:
             if (s) OnKeyDown(s, int32_t(wparam));
+            RouteAccelerator(message, wparam, lparam);
             return 0;
+        case kPlMsgSysKeyDown: RouteAccelerator(message, wparam, lparam); return 0;
         case kPlMsgCommand:
-            if (s && app->parent && lparam == 0 && OnMenuCommand(s, uint32_t(wparam))) return 0;
+            if (s && app->parent && lparam == 0 && !FadingWithTransition(app) && OnMenuCommand(s, uint32_t(wparam)))
+                return 0;
             break;
+        case kPlMsgMciNotify:
+            if (s && wparam != kMciNotifyAborted) ZsSoundStop(g_player.instance, kStopMusic, -1);
+            return 0;
         case kPlMsgSysCommand:
             if ((wparam & 0xFFF0) != kPlSysCommandClose) break;
             if (app->parent && s) {

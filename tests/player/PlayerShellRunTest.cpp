@@ -179,8 +179,8 @@ TEST(PlayerShellRun, AClickOnAnObjectRaisesItsClickEvent) {
 }
 
 // A display stretched over a bigger window: the pointer is scaled from the window's client area
-// to the frame. Headless, the maximised window's client area is the screen (1024 x 768) less the
-// caption (19): a click at its middle is the frame's middle.
+// to the frame. Headless, the maximised window's frame and caption lie outside the screen, so its
+// client area is the screen (1024 x 768).
 TEST(PlayerShellRun, OnAStretchedDisplayThePointerAnswersFrameCoordinates) {
     ScratchFolder scratch;
     ProbeJournal journal(scratch.nativeFile("journal.txt"));
@@ -197,7 +197,7 @@ TEST(PlayerShellRun, OnAStretchedDisplayThePointerAnswersFrameCoordinates) {
                    {"ZR_STOP_AFTER_MS=600", "ZR_TEST_INPUT=200 click 512 374; 300 click 1000 700"});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(JournalledActions(journal),
-              (std::vector<std::string>{"Action 0 object=0 a=160 b=119", "Action 0 object=0 a=312 b=224"}))
+              (std::vector<std::string>{"Action 0 object=0 a=160 b=116", "Action 0 object=0 a=312 b=218"}))
         << run.errors;
 }
 

@@ -1,0 +1,158 @@
+#include "player/shell/AppMenu.h"
+
+#include "base/ByteStream.h"
+#include "platform/Input.h"
+#include "platform/Keys.h"
+#include "platform/Menu.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/PlayerGlobals.h"
+#include "player/shell/FullScreen.h"
+#include "player/shell/MainWindow.h"
+#include "player/sound/SoundPlayback.h"
+
+namespace {
+
+constexpr uint32_t kMenuLoadedBit = 0x0001;
+constexpr unsigned kFirstCheckedRange = 2000; // commands from here up must be live menu items
+
+// A part of the chunk named by offset and size, when it lies wholly inside.
+std::span<const uint8_t> PartOf(const std::vector<uint8_t>& chunk, size_t field) {
+    ByteReader in(chunk.data(), chunk.size());
+    uint32_t offset = 0, size = 0;
+    if (!in.skip(field) || !in.u32(offset) || !in.u32(size)) return {};
+    if (size == 0 || offset > chunk.size() || size > chunk.size() - offset) return {};
+    return {chunk.data() + offset, size};
+}
+
+bool KeyDown(int key) {
+    return PlGetKeyState(key) < 0;
+}
+
+// Menu-bar geometry changes only a window that is neither maximised nor full screen.
+bool MayMoveWindow(PlWindow* main) {
+    return !InFullScreen() && !PlIsZoomed(main);
+}
+
+// The window's top and bottom moved apart (grow > 0) or together by half a menu height each;
+// the bottom takes the odd pixel, so that the client area keeps its size exactly.
+void MoveEdges(PlWindow* main, int grow) {
+    PlRect r;
+    if (!PlGetWindowRect(main, &r)) return;
+    const int menu = PlGetSystemMetric(kPlMetricMenuHeight), half = menu / 2;
+    PlSetWindowPos(main, nullptr, r.left, r.top - grow * half, r.Width(), r.Height() + grow * menu,
+                   kPlPosNoZOrder | kPlPosNoActivate);
+}
+
+} // namespace
+
+PlMenu* AppMenuOf(const AppRecord* app) {
+    return app ? static_cast<PlMenu*>(app->menu) : nullptr;
+}
+
+void LoadAppMenu(AppRecord* app) {
+    if (!app) return;
+    app->menu = nullptr;
+    app->accelerators.clear();
+    const std::vector<uint8_t>& chunk = app->menuTemplate;
+    if (std::span<const uint8_t> t = PartOf(chunk, 4); !t.empty())
+        app->menu = PlLoadMenuTemplate(t.data(), t.size());
+    if (std::span<const uint8_t> a = PartOf(chunk, 12); !a.empty())
+        app->accelerators.assign(a.begin(), a.begin() + (a.size() / kAcceleratorEntrySize) * kAcceleratorEntrySize);
+}
+
+void FreeAppMenu(AppRecord* app) {
+    if (!app) return;
+    if (PlMenu* menu = AppMenuOf(app)) {
+        // A menu the window shows goes with the application rather than stay on the window.
+        PlWindow* main = MainWindowHandle();
+        if (main && PlGetMenu(main) == menu) PlSetMenu(main, nullptr);
+        PlDestroyMenu(menu);
+    }
+    app->menu = nullptr;
+    std::vector<uint8_t>().swap(app->accelerators);
+}
+
+void RemoveMenuCommand(AppRecord* app, unsigned command) {
+    if (PlMenu* menu = AppMenuOf(app)) PlDeleteMenu(menu, command, 0);
+}
+
+void TrimMenuSeparators(PlMenu* menu) {
+    for (int n = PlGetMenuItemCount(menu); n > 0; --n) {
+        const int state = PlGetMenuState(menu, unsigned(n - 1), kPlMenuByPosition);
+        if (state == -1 || !(state & kPlMenuSeparator)) break;
+        PlDeleteMenu(menu, unsigned(n - 1), kPlMenuByPosition);
+    }
+}
+
+int HandleAccelerator(PlWindow* mainWindow, bool altDown, unsigned key, std::span<const uint8_t> table,
+                      PlMenu* menu) {
+    const bool control = KeyDown(kPlKeyControl), shift = KeyDown(kPlKeyShift);
+    // The walk ends at the entry flagged last, or at the table's end when none is.
+    for (size_t at = 0; at + kAcceleratorEntrySize <= table.size(); at += kAcceleratorEntrySize) {
+        ByteReader in(table.data() + at, kAcceleratorEntrySize);
+        uint16_t flags = 0, vkey = 0, command = 0;
+        in.u16(flags), in.u16(vkey), in.u16(command);
+        const bool matches = vkey == key && bool(flags & kAccelAlt) == altDown &&
+                             bool(flags & kAccelControl) == control && bool(flags & kAccelShift) == shift;
+        if (matches && command != 0) {
+            const bool checked = (command >= kFirstCheckedRange) != bool(flags & kAccelInvertedRange);
+            if (checked) {
+                const int state = PlGetMenuState(menu, command, 0);
+                if (state == -1 || (state & kPlMenuGrayed)) return 0;
+            }
+            PlPostMessage(mainWindow, kPlMsgCommand, PlWParam(command) | 0x10000, 0);
+            return 1;
+        }
+        if (flags & kAccelLast) break;
+    }
+    return 0;
+}
+
+bool MenuBarShown(const AppRecord* app) {
+    PlWindow* main = MainWindowHandle();
+    return main && AppMenuOf(app) && PlGetMenu(main) == AppMenuOf(app);
+}
+
+void UpdateSoundChecks(AppRecord* app) {
+    PlMenu* menu = AppMenuOf(app);
+    PlCheckMenuItem(menu, kCommandSamples, 0, g_player.soundFlags & kSoundFlagSamples);
+    PlCheckMenuItem(menu, kCommandMusic, 0, g_player.soundFlags & kSoundFlagMusic);
+}
+
+void PrepareMenu(AppRecord* app) {
+    PlMenu* menu = AppMenuOf(app);
+    if (!menu) return;
+    UpdateSoundChecks(app);
+    if (!app->anyFramePassword) PlEnableMenuItem(menu, kCommandPassword, 0, kPlMenuGrayed);
+    if (app->helpPath.empty()) PlEnableMenuItem(menu, kCommandHelp, 0, kPlMenuGrayed);
+}
+
+void ShowMenuBar(AppRecord* app) {
+    PlWindow* main = MainWindowHandle();
+    PlMenu* menu = AppMenuOf(app);
+    if (!main || !menu) return;
+    const bool hadMenu = PlGetMenu(main) != nullptr;
+    if (!hadMenu && MayMoveWindow(main)) MoveEdges(main, 1);
+    UpdateSoundChecks(app);
+    PlSetMenu(main, menu);
+}
+
+void HideMenuBar(AppRecord*) {
+    PlWindow* main = MainWindowHandle();
+    if (!main || !PlGetMenu(main)) return;
+    PlSetMenu(main, nullptr);
+    if (MayMoveWindow(main)) MoveEdges(main, -1);
+}
+
+void ReloadAppMenu(AppRecord* app) {
+    if (!app || app->parent) return;
+    if (!(app->menuState & kMenuLoadedBit)) {
+        app->menuState |= kMenuLoadedBit;
+        return;
+    }
+    const bool shown = MenuBarShown(app);
+    HideMenuBar(app);
+    FreeAppMenu(app);
+    LoadAppMenu(app);
+    if (shown) ShowMenuBar(app);
+}
