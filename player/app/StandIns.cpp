@@ -120,7 +120,6 @@ void StandInKillModalTimer() {}
 
 void StandInCountMenuImages(AppRecord*, ResourceUseArrays*, bool) {}
 void StandInRemapMenuImages(AppRecord*, ResourceUseArrays*) {}
-void StandInFreeObjectFonts(AppRecord*) {}
 
 // ---- Start-up and shut-down.
 

@@ -90,11 +90,10 @@ int StandInStepFade(AppRecord* app);
 // Stands for killing the main window's modal-loop timer (id 11).
 void StandInKillModalTimer();
 
-// ---- Menu images and object fonts.
+// ---- Menu images.
 
 void StandInCountMenuImages(AppRecord* app, ResourceUseArrays* arrays, bool remapped);
 void StandInRemapMenuImages(AppRecord* app, ResourceUseArrays* arrays);
-void StandInFreeObjectFonts(AppRecord* app);
 
 // ---- Start-up and shut-down steps of other parts of the player.
 

@@ -2,6 +2,8 @@
 // kind's full length, and every cell is the shared safe routine (false, no action, integer 0).
 // Each kind's arrays move to the file of its routines when they are written.
 #include "player/events/RoutineTables.h"
+#include "player/objects/CounterObject.h"
+#include "player/objects/TextObject.h"
 
 #include <array>
 
@@ -32,11 +34,7 @@ constexpr BuiltInKindRoutines EmptyBuiltIn(int kind) {
 constexpr ExtensionRunInfo kNoAdaptedRoutines{};
 
 constexpr BuiltInKindRoutines kActive = EmptyBuiltIn(2);
-constexpr BuiltInKindRoutines kText = EmptyBuiltIn(3);
 constexpr BuiltInKindRoutines kQuestion = EmptyBuiltIn(4);
-constexpr BuiltInKindRoutines kScore = EmptyBuiltIn(5);
-constexpr BuiltInKindRoutines kLives = EmptyBuiltIn(6);
-constexpr BuiltInKindRoutines kCounter = EmptyBuiltIn(7);
 constexpr BuiltInKindRoutines kRichText = {EmptyKind({0, 0, 0}), &kNoAdaptedRoutines};
 constexpr BuiltInKindRoutines kSubApplication = {EmptyKind({0, 0, 0}), &kNoAdaptedRoutines};
 
@@ -47,4 +45,4 @@ const KindRoutines kCreateKindRoutines = EmptyKind(kSystemKindCounts[4]);
 const KindRoutines kPlayerKindRoutines = EmptyKind(kSystemKindCounts[6]);
 
 const BuiltInKindRoutines* const kBuiltInKindRoutines[8] = {
-    &kActive, &kText, &kQuestion, &kScore, &kLives, &kCounter, &kRichText, &kSubApplication};
+    &kActive, &kTextObjectRoutines, &kQuestion, &kScoreObjectRoutines, &kLivesObjectRoutines, &kCounterObjectRoutines, &kRichText, &kSubApplication};

@@ -1,12 +1,14 @@
 #include "player/runtime/KindRoutineTable.h"
 
 #include "extension-interface/ObjectLayout.h"
+#include "player/runtime/PlayerHooks.h"
 
 #include <iterator>
 
 namespace {
 
-// Rows by kind. Kinds whose own code is not in the player yet keep empty rows: their objects
+// Rows by kind; the object kinds' own rows come through the player's hooks. Kinds whose own code
+// is not in the player yet keep empty rows: their objects
 // cannot be made (no data size), so no routine of theirs is ever called.
 const ObjectKindRoutines kObjectKindRoutineTable[kBuiltInKindCount] = {
     {},                                                                  // 0 shape backdrop
@@ -30,5 +32,7 @@ uint32_t ActiveObjectDataSize(const uint8_t*, uint32_t) {
 
 const ObjectKindRoutines* ObjectKindRoutinesOf(int32_t kind) {
     if (kind < 0 || kind >= kBuiltInKindCount) return nullptr;
+    if (g_playerHooks.objectKinds.rowOf)
+        if (const ObjectKindRoutines* row = g_playerHooks.objectKinds.rowOf(kind)) return row;
     return &kObjectKindRoutineTable[kind];
 }

@@ -11,6 +11,7 @@
 struct AppRecord;
 struct FrameRunState;
 struct ObjectHeader;
+struct ObjectKindRoutines;
 struct PlWindow;
 struct ZsWindow;
 
@@ -114,12 +115,19 @@ struct ObjectListHooks {
     void (*triggerObjectEvent)(FrameRunState* frameRunState, ObjectHeader* object, int32_t code) = nullptr;
 };
 
+// The rows of the kind-routine table (KindRoutineTable.h) whose kinds are written above the
+// runtime (player/objects/): a kind's row, or null where the runtime's own row stands.
+struct ObjectKindHooks {
+    const ObjectKindRoutines* (*rowOf)(int32_t kind) = nullptr;
+};
+
 struct PlayerHooks {
     ShellHooks shell;
     EventHost events;
     FramePauseRoutines framePause;
     ObjectServiceRoutines objectServices;
     ObjectListHooks objectList;
+    ObjectKindHooks objectKinds;
 };
 extern PlayerHooks g_playerHooks;
 

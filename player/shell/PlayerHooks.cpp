@@ -9,6 +9,8 @@
 #include "player/display/ObjectDisplay.h"
 #include "player/events/Evaluation.h"
 #include "player/events/EventStandIns.h"
+#include "player/objects/CounterObject.h"
+#include "player/objects/TextObject.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/CommandLine.h"
@@ -91,6 +93,11 @@ PlayerHooks ShellPlayerHooks() {
     list.removeObjectSpriteNow = RemoveObjectSpriteNow;
     list.recreateObjectSprite = RecreateObjectSprite;
     list.triggerObjectEvent = TriggerObjectEvent;
+
+    hooks.objectKinds.rowOf = [](int32_t kind) -> const ObjectKindRoutines* {
+        if (kind == ObjectKind::kText) return &kTextKindRow;
+        return CounterKindRow(kind);
+    };
     return hooks;
 }
 
