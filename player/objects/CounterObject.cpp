@@ -147,7 +147,8 @@ int DigitImageIndex(char c) {
 }
 
 // Walks the digit images of the shown number: visit(image, header) for each one drawn.
-template <class Visit> void ForEachDigitImage(O* o, const CounterObject& c, const Definition& d, Visit&& visit) {
+template <class Visit>
+void ForEachDigitImage(O* o, const CounterObject& c, const Definition& d, Visit&& visit) {
     char text[kNumberTextSize];
     NumberText(c, d.u16(kFormat), text);
     for (const char* t = text; *t; ++t) {
@@ -197,7 +198,8 @@ void SetSize(O* o, int32_t width, int32_t height, int32_t hotX, int32_t hotY) {
 // ---- kind routines
 
 uint32_t CounterDataSize(const uint8_t* properties, uint32_t size) {
-    return PlaceObjectBlocks(PropertyU32(properties, size, ObjectProperty::kObjectFlags), sizeof(CounterObject))
+    return PlaceObjectBlocks(PropertyU32(properties, size, ObjectProperty::kObjectFlags),
+                             sizeof(CounterObject))
         .totalSize;
 }
 
@@ -309,8 +311,8 @@ intptr_t UpdateCounterSize(O* o) {
             NumberText(*c, d.u16(kFormat), text);
             ZsRect r{o->rectangle.left, o->rectangle.top, o->rectangle.left + c->fullWidth,
                      o->rectangle.top + c->fullHeight};
-            ZsSurfaceDrawText(nullptr, text, -1, &r, kCounterTextFlags | kZsTextMeasure, 0, TextFontOf(o, *c, d),
-                              0, 0);
+            ZsSurfaceDrawText(nullptr, text, -1, &r, kCounterTextFlags | kZsTextMeasure, 0,
+                              TextFontOf(o, *c, d), 0, 0);
             const int32_t width = r.right - r.left, height = std::max(c->fullHeight, r.bottom - r.top);
             SetSize(o, width, height, width, height);
             break;
@@ -357,8 +359,9 @@ void DrawBar(O* o, const CounterObject& c, const Definition& d, ZsSurface* surfa
     StoreU32(shape + 14, second);
     StoreU32(shape + 18, d.u32(kFillDirection));
     const uint32_t ink = InkEffectOf(o);
-    DrawShapeBackdrop(surface, BankOf(o), shape, sizeof shape, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                      (ink >> 28) & 1, int(ink & 0xFFFF), InkParameterOf(o), (ink >> 29) & 1);
+    DrawShapeBackdrop(surface, BankOf(o), shape, sizeof shape, r.left, r.top, r.right - r.left,
+                      r.bottom - r.top, (ink >> 28) & 1, int(ink & 0xFFFF), InkParameterOf(o),
+                      (ink >> 29) & 1);
 }
 
 intptr_t DisplayCounterObject(O* o) {
@@ -382,8 +385,9 @@ intptr_t DisplayCounterObject(O* o) {
         case CounterDisplay::kImages: {
             if (d.imageCount() == 0) break;
             if (o->kind != ObjectKind::kLives) {
-                if (c->shown >= 0) ZsWindowPasteImage(window, d.image(uint32_t(c->shown)), r.left, r.top, 0, effect,
-                                                      parameter);
+                if (c->shown >= 0)
+                    ZsWindowPasteImage(window, d.image(uint32_t(c->shown)), r.left, r.top, 0, effect,
+                                       parameter);
                 break;
             }
             ZsImageHeader h;
@@ -407,7 +411,8 @@ intptr_t DisplayCounterObject(O* o) {
         }
         case CounterDisplay::kHorizontalBar:
         case CounterDisplay::kVerticalBar:
-            if (ZsSurface* surface = ZsWindowGetSurface(window); surface && r.right > r.left && r.bottom > r.top)
+            if (ZsSurface* surface = ZsWindowGetSurface(window);
+                surface && r.right > r.left && r.bottom > r.top)
                 DrawBar(o, *c, d, surface, o->rectangle, d.type() == CounterDisplay::kHorizontalBar);
             break;
         default: break;
@@ -427,15 +432,17 @@ intptr_t HandlePlayerCounter(O* o) {
     return 2;
 }
 
-constexpr ObjectKindRoutines kCounterRow = {CounterDataSize,   CreateCounterObject, DestroyCounterObject,
-                                            nullptr,           UpdateCounterSize,   DisplayCounterObject};
-constexpr ObjectKindRoutines kPlayerCounterRow = {CounterDataSize,    CreateCounterObject, DestroyCounterObject,
-                                                  HandlePlayerCounter, UpdateCounterSize,   DisplayCounterObject};
+constexpr ObjectKindRoutines kCounterRow = {CounterDataSize, CreateCounterObject, DestroyCounterObject,
+                                            nullptr,         UpdateCounterSize,   DisplayCounterObject};
+constexpr ObjectKindRoutines kPlayerCounterRow = {CounterDataSize,      CreateCounterObject,
+                                                  DestroyCounterObject, HandlePlayerCounter,
+                                                  UpdateCounterSize,    DisplayCounterObject};
 
 // ---- event routines
 
 ValueRecord PromotedParameter(O* o, CounterObject* c, ValueRecord value) {
-    if (c->valueType == ValueType::kDouble && value.type == ValueType::kInteger) return DoubleValue(value.integer);
+    if (c->valueType == ValueType::kDouble && value.type == ValueType::kInteger)
+        return DoubleValue(value.integer);
     if (c->valueType == ValueType::kInteger && value.type == ValueType::kDouble) {
         // The counter holds doubles from now on.
         c->doubleValue = double(StoredInt::Decode(c->storedValue));
@@ -522,11 +529,11 @@ ValueRecord Colour2Of(const CounterObject& c) {
 // Condition -81, actions and expressions 80 on, at their code's place.
 constexpr std::array<ConditionRow, 1> kConditions = {{{CompareCounter, CompareCounter}}};
 constexpr std::array<EventActionRoutine, 7> kActions = {{
-    OnCounter<SetValueAction>,        // 80 set value
-    OnCounter<AddAction<false>>,      // 81 add
-    OnCounter<AddAction<true>>,       // 82 subtract
-    OnCounter<SetLimitAction<false>>, // 83 set minimum
-    OnCounter<SetLimitAction<true>>,  // 84 set maximum
+    OnCounter<SetValueAction>,         // 80 set value
+    OnCounter<AddAction<false>>,       // 81 add
+    OnCounter<AddAction<true>>,        // 82 subtract
+    OnCounter<SetLimitAction<false>>,  // 83 set minimum
+    OnCounter<SetLimitAction<true>>,   // 84 set maximum
     OnCounter<SetColourAction<false>>, // 85 colour 1
     OnCounter<SetColourAction<true>>,  // 86 colour 2
 }};
@@ -549,7 +556,8 @@ CounterObject* CounterOf(ObjectHeader* object) {
 }
 
 int32_t CounterIntValue(const CounterObject& c) {
-    return c.valueType == ValueType::kDouble ? DoubleToInt32(c.doubleValue) : StoredInt::Decode(c.storedValue);
+    return c.valueType == ValueType::kDouble ? DoubleToInt32(c.doubleValue)
+                                             : StoredInt::Decode(c.storedValue);
 }
 
 ValueRecord CounterValue(const CounterObject& c) {

@@ -52,8 +52,8 @@ inline constexpr int32_t kScoreLimit = 999999999;
 inline constexpr int kPlayers = 4;
 
 struct CounterObject {
-    uint16_t player;    // 1 to 4 for scores and lives; 0: follows none
-    int32_t shown;      // bar length or shown image index; -1 after creation
+    uint16_t player; // 1 to 4 for scores and lives; 0: follows none
+    int32_t shown;   // bar length or shown image index; -1 after creation
     int32_t minimum, maximum;
     double minimumDouble, maximumDouble;
     int32_t valueType;   // ValueType::kInteger (value kept complemented) or kDouble

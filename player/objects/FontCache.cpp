@@ -33,6 +33,11 @@ ObjectFontCacheEntry& EntryForNewFont(ObjectFontCacheEntry* table) {
     return *least;
 }
 
+template <class Visit> void ForEachEntry(Visit&& visit) {
+    for (auto& table : g_player.objectFonts)
+        for (ObjectFontCacheEntry& entry : table) visit(entry);
+}
+
 } // namespace
 
 ZsTextFont* GetObjectFont(int32_t number, bool nonAntialiased) {
@@ -57,18 +62,13 @@ ZsTextFont* GetObjectFont(int32_t number, bool nonAntialiased) {
 
 void ReleaseObjectFont(int32_t number) {
     if (number == 0) return;
-    for (bool nonAntialiased : {false, true}) {
-        ObjectFontCacheEntry* table = TableOf(nonAntialiased);
-        for (int i = 0; i < kObjectFontCacheSize; ++i)
-            if (table[i].number == number) Free(table[i]);
-    }
+    ForEachEntry([number](ObjectFontCacheEntry& entry) {
+        if (entry.number == number) Free(entry);
+    });
 }
 
 void FreeObjectFonts() {
-    for (bool nonAntialiased : {false, true}) {
-        ObjectFontCacheEntry* table = TableOf(nonAntialiased);
-        for (int i = 0; i < kObjectFontCacheSize; ++i) Free(table[i]);
-    }
+    ForEachEntry(Free);
 }
 
 void FaceFromRecord(const ObjectFontRecord& r, ZsLogFont* f) {

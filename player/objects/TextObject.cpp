@@ -45,7 +45,8 @@ struct TextDefinition {
     uint32_t data = 0;
     int32_t count = 0;
 
-    explicit TextDefinition(const O* o) : p(o->properties), size(o->properties ? PropertiesSizeOf(o->properties) : 0) {
+    explicit TextDefinition(const O* o)
+        : p(o->properties), size(o->properties ? PropertiesSizeOf(o->properties) : 0) {
         const uint32_t d = PropertyU16(p, size, kData);
         if (d == 0 || uint64_t(d) + kOffsets > size) return;
         data = d;
@@ -224,7 +225,8 @@ int32_t ShowTextAtPosition(F* f, EventAction* a, int16_t objectInfo, int32_t par
         return -1;
     for (int32_t i = 0; f->objectTable && i < f->maxObjects; ++i) {
         O* o = f->objectTable[i].object;
-        TextObject* t = o && o->creationId != 0 && o->definitionNumber == objectInfo ? TextObjectOf(o) : nullptr;
+        TextObject* t =
+            o && o->creationId != 0 && o->definitionNumber == objectInfo ? TextObjectOf(o) : nullptr;
         if (!t || o->x != at.x || o->y != at.y) continue;
         ShowObject(o);
         o->stateFlags &= ~ObjectStateFlags::kTextHidden;
@@ -237,7 +239,8 @@ int32_t ShowTextAtPosition(F* f, EventAction* a, int16_t objectInfo, int32_t par
         }
         return i;
     }
-    const int32_t made = CreateFrameObject(f, kNoFrameItemIndex, objectInfo, at.x, at.y, 0, 0, LastLayer(f), -1);
+    const int32_t made =
+        CreateFrameObject(f, kNoFrameItemIndex, objectInfo, at.x, at.y, 0, 0, LastLayer(f), -1);
     if (made >= 0) ShowParagraph(f->objectTable[made].object, paragraph);
     return made;
 }
@@ -289,8 +292,9 @@ void ShowAndRedisplay(O* o, int32_t n) {
 
 void ShowParagraphAction(F* f, EventAction* a, O* o, TextObject*) {
     EventParameter* p = ActionParameter(a, 0);
-    const int32_t n = p && p->type == ParameterType::kParagraph ? int16_t(ParameterU16(p, 0))
-                                                                 : int32_t(uint32_t(ReadIntParameter(f, p)) - 1u);
+    const int32_t n = p && p->type == ParameterType::kParagraph
+                          ? int16_t(ParameterU16(p, 0))
+                          : int32_t(uint32_t(ReadIntParameter(f, p)) - 1u);
     ShowAndRedisplay(o, n);
 }
 void PreviousParagraph(F*, EventAction*, O* o, TextObject* t) {
@@ -310,46 +314,40 @@ void SetStringAction(F* f, EventAction* a, O* o, TextObject* t) {
     if (!Hidden(o)) Redisplay(o);
 }
 
-O* TokenObject(F* f) {
-    return GetConditionObject(f, TokenReference(f->tokenPointer));
+// The text object of the expression token, and the object itself when asked.
+TextObject* TokenText(F* f, O** object = nullptr) {
+    O* o = GetConditionObject(f, TokenReference(f->tokenPointer));
+    if (object) *object = o;
+    return o ? TextObjectOf(o) : nullptr;
+}
+std::string_view StringOf(const TextObject* t) {
+    return t && t->string ? std::string_view(t->string) : std::string_view();
 }
 void AnswerText(F* f, std::string_view text) {
     *CurrentValue(f) = StringValue(TempStringCopy(f, text.data(), text.size()));
 }
 
 void ParagraphNumber(F* f) {
-    O* o = TokenObject(f);
-    TextObject* t = o ? TextObjectOf(o) : nullptr;
+    const TextObject* t = TokenText(f);
     *CurrentValue(f) = IntegerValue(t && t->current >= 0 ? t->current + 1 : 0);
 }
 void StringExpression(F* f) {
-    O* o = TokenObject(f);
-    TextObject* t = o ? TextObjectOf(o) : nullptr;
-    AnswerText(f, t && t->string ? std::string_view(t->string) : std::string_view());
+    AnswerText(f, StringOf(TokenText(f)));
 }
 void ParagraphText(F* f) {
-    O* o = TokenObject(f);
+    O* o;
+    const TextObject* t = TokenText(f, &o);
     StepPastToken(f);
     const int32_t n = ReadNextInt(f);
-    TextObject* t = o ? TextObjectOf(o) : nullptr;
-    if (!t) {
-        AnswerText(f, {});
-        return;
-    }
-    const int32_t index = std::min(n, t->count - 1);
-    if (index < 0)
-        AnswerText(f, t->string ? std::string_view(t->string) : std::string_view());
-    else
-        AnswerText(f, TextDefinition(o).paragraph(index).text);
+    const int32_t index = t ? std::min(n, t->count - 1) : -1;
+    AnswerText(f, index < 0 ? StringOf(t) : TextDefinition(o).paragraph(index).text);
 }
 void StringAsNumber(F* f) {
-    O* o = TokenObject(f);
-    TextObject* t = o ? TextObjectOf(o) : nullptr;
+    const TextObject* t = TokenText(f);
     *CurrentValue(f) = t && t->string ? StringToNumber(t->string) : IntegerValue(0);
 }
 void ParagraphCount(F* f) {
-    O* o = TokenObject(f);
-    TextObject* t = o ? TextObjectOf(o) : nullptr;
+    const TextObject* t = TokenText(f);
     *CurrentValue(f) = IntegerValue(t ? t->count : 0);
 }
 
@@ -384,8 +382,7 @@ TextObject* TextObjectOf(ObjectHeader* object) {
 std::string_view ShownText(ObjectHeader* o) {
     TextObject* t = TextObjectOf(o);
     if (!t) return {};
-    if (t->current >= 0) return TextDefinition(o).paragraph(t->current).text;
-    return t->string ? std::string_view(t->string) : std::string_view();
+    return t->current >= 0 ? TextDefinition(o).paragraph(t->current).text : StringOf(t);
 }
 
 int ShowParagraph(ObjectHeader* o, int32_t n) {
@@ -450,7 +447,7 @@ void SetTextColor(ObjectHeader* o, uint32_t colour) {
     }
 }
 
-extern const ObjectKindRoutines kTextKindRow = {TextDataSize,   CreateTextObject, DestroyTextObject,
-                                                nullptr,        UpdateTextSize,   DisplayTextObject};
+extern const ObjectKindRoutines kTextKindRow = {TextDataSize, CreateTextObject, DestroyTextObject,
+                                                nullptr,      UpdateTextSize,   DisplayTextObject};
 extern const BuiltInKindRoutines kTextObjectRoutines = {
     {nullptr, kActions.data(), kExpressions.data(), kCounts}, nullptr};

@@ -15,8 +15,8 @@
 #include <string_view>
 
 struct TextObject {
-    int32_t current;    // paragraph shown; -1: the run-time string
-    int32_t count;      // paragraphs of the definition (those that lie inside it)
+    int32_t current; // paragraph shown; -1: the run-time string
+    int32_t count;   // paragraphs of the definition (those that lie inside it)
     int32_t fullWidth, fullHeight;
     uint8_t creationFlags; // low byte of the create info's flags
     char* string;          // run-time string, owned; null for none
