@@ -121,7 +121,7 @@ struct World {
         for (size_t i = 0; i < texts.size(); ++i) {
             SetTextString(texts[i], TextOf(loop, int(i)));
             ShowParagraph(texts[i], -1);
-            NotifyObjectChanged(texts[i]);
+            RedrawObject(texts[i]);
         }
     }
     void Display() {

@@ -55,7 +55,7 @@ void SetObjectTextColor(ObjectHeader* object, uint32_t colour) {
     if (TextObjectOf(object)) return SetTextColor(object, colour);
     if (CounterObject* counter = CounterOf(object)) {
         counter->colour1 = colour;
-        NotifyObjectChanged(object);
+        RedrawObject(object);
         return;
     }
     if (const ExtensionRunRecord* e = ExtensionOf(object); e && e->SetRunObjectTextColor)

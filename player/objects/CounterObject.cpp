@@ -4,6 +4,7 @@
 #include "extension-interface/ParameterTypes.h"
 #include "extension-interface/SpriteBlock.h"
 #include "player/display/FrameDisplay.h"
+#include "player/display/ObjectDisplay.h"
 #include "player/events/CommonObjectRoutines.h"
 #include "player/events/Expression.h"
 #include "player/events/NumberText.h"
@@ -55,6 +56,13 @@ int32_t InkParameterOf(ObjectHeader* object) {
 
 void MarkObjectChanged(ObjectHeader* object) {
     if (MotionPart* m = MotionPartOf(object)) m->changed = 1;
+}
+
+void RedrawObject(ObjectHeader* object) {
+    MarkObjectChanged(object);
+    NotifyObjectChanged(object);
+    // A sprite that keeps its place is drawn again only when asked.
+    if (object->stateFlags & ObjectStateFlags::kOwnerDrawnSprite) RedrawOwnerDrawnSprite(object);
 }
 
 namespace {
@@ -118,11 +126,6 @@ int32_t* PlayerValue(const O* o, uint16_t player) {
     int32_t* values = PlayerValues(o);
     if (!values || player < 1 || player > kPlayers) return nullptr;
     return &values[player - 1];
-}
-
-void Redisplay(O* o) {
-    MarkObjectChanged(o);
-    NotifyObjectChanged(o);
 }
 
 // The number as text with the display's format word.
@@ -429,6 +432,7 @@ intptr_t HandlePlayerCounter(O* o) {
     if (!value || (c->valueType == ValueType::kInteger && c->storedValue == *value)) return 0;
     c->valueType = ValueType::kInteger;
     c->storedValue = *value;
+    RedrawObject(o);
     return 2;
 }
 
@@ -447,7 +451,7 @@ ValueRecord PromotedParameter(O* o, CounterObject* c, ValueRecord value) {
         // The counter holds doubles from now on.
         c->doubleValue = double(StoredInt::Decode(c->storedValue));
         c->valueType = ValueType::kDouble;
-        Redisplay(o);
+        RedrawObject(o);
     }
     return value;
 }
@@ -489,7 +493,7 @@ template <bool Maximum> void SetLimitAction(F* f, EventAction* a, O* o, CounterO
 
 template <bool Second> void SetColourAction(F* f, EventAction* a, O* o, CounterObject* c) {
     (Second ? c->colour2 : c->colour1) = ColourParameter(f, ActionParameter(a, 0));
-    Redisplay(o);
+    RedrawObject(o);
 }
 
 int CompareCounter(F* f, EventCondition* condition, intptr_t) {
@@ -576,7 +580,7 @@ void SetCounterValue(ObjectHeader* o, const ValueRecord& value) {
         if (StoredInt::Encode(v) == c->storedValue) return;
         c->storedValue = StoredInt::Encode(v);
     }
-    Redisplay(o);
+    RedrawObject(o);
 }
 
 void GetCounterFont(ObjectHeader* o, ObjectFontRecord* font) {
@@ -596,7 +600,7 @@ void SetCounterFont(ObjectHeader* o, const ObjectFontRecord& font, const ObjectR
         c->fullWidth = o->width = newSize->right - newSize->left;
         c->fullHeight = o->height = newSize->bottom - newSize->top;
     }
-    NotifyObjectChanged(o);
+    RedrawObject(o);
 }
 
 const ObjectKindRoutines* CounterKindRow(int32_t kind) {

@@ -98,3 +98,5 @@ uint32_t InkEffectOf(ObjectHeader* object);
 int32_t InkParameterOf(ObjectHeader* object);
 // The changed flag of objects with a motion part.
 void MarkObjectChanged(ObjectHeader* object);
+// The object is sized again and drawn again at the next display update.
+void RedrawObject(ObjectHeader* object);

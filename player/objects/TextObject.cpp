@@ -82,11 +82,6 @@ bool Hidden(O* o) {
     return sb && (sb->spriteState & SpriteState::kHidden);
 }
 
-void Redisplay(O* o) {
-    MarkObjectChanged(o);
-    NotifyObjectChanged(o);
-}
-
 ZsTextFont* FontOf(O* o, const TextObject& t, const Paragraph& first) {
     return GetObjectFont(t.ownFont ? t.ownFont : first.font, InkEffectOf(o) & kInkNonAntialiasedText);
 }
@@ -232,7 +227,7 @@ int32_t ShowTextAtPosition(F* f, EventAction* a, int16_t objectInfo, int32_t par
         o->stateFlags &= ~ObjectStateFlags::kTextHidden;
         t->current = -2; // whatever it showed, the paragraph is shown anew
         ShowParagraph(o, paragraph);
-        Redisplay(o);
+        RedrawObject(o);
         if (SpriteBlock* sb = SpriteBlockOf(o)) {
             sb->spriteState |= SpriteState::kShown;
             sb->flashInterval = 0;
@@ -287,7 +282,7 @@ void SetColourAction(F* f, EventAction* a, O* o, TextObject*) {
 }
 
 void ShowAndRedisplay(O* o, int32_t n) {
-    if (ShowParagraph(o, n)) Redisplay(o);
+    if (ShowParagraph(o, n)) RedrawObject(o);
 }
 
 void ShowParagraphAction(F* f, EventAction* a, O* o, TextObject*) {
@@ -311,7 +306,7 @@ void SetStringAction(F* f, EventAction* a, O* o, TextObject* t) {
     if (t->string && std::strcmp(text, t->string) == 0) return;
     if (!SetTextString(o, text)) return;
     ShowParagraph(o, -1);
-    if (!Hidden(o)) Redisplay(o);
+    if (!Hidden(o)) RedrawObject(o);
 }
 
 // The text object of the expression token, and the object itself when asked.
@@ -432,7 +427,7 @@ void SetTextObjectFont(ObjectHeader* o, const ObjectFontRecord& font, const Obje
         t->fullWidth = o->width = newSize->right - newSize->left;
         t->fullHeight = o->height = newSize->bottom - newSize->top;
     }
-    NotifyObjectChanged(o);
+    RedrawObject(o);
 }
 
 uint32_t GetTextColor(ObjectHeader* o) {
@@ -443,7 +438,7 @@ uint32_t GetTextColor(ObjectHeader* o) {
 void SetTextColor(ObjectHeader* o, uint32_t colour) {
     if (TextObject* t = TextObjectOf(o)) {
         t->colour = colour;
-        NotifyObjectChanged(o);
+        RedrawObject(o);
     }
 }
 

@@ -1,6 +1,7 @@
 // Counters, scores, lives and text objects drawn through the display update of a loaded frame
 // and compared pixel for pixel with committed images: every counter display at its limits,
 // scores and lives per player, text in several faces, sizes, alignments and wraps.
+#include "player/events/Expression.h"
 #include "player/objects/CounterObject.h"
 #include "player/objects/TextObject.h"
 #include "player/runtime/ObjectTable.h"
@@ -125,6 +126,11 @@ TEST(RenderCountersTextTest, CountersInEveryDisplay) {
     EXPECT_EQ(ColourAt(shown, 40 - 9, 6), PictureColour('k')) << "the minus of -12 first";
     EXPECT_EQ(ColourAt(shown, 40 - 1, 6), PictureColour('c')) << "the 2 last";
     EXPECT_EQ(CompareWithExpected(r.display(), kExpected, "counters-displays"), "");
+
+    // A new value of the same size is drawn again in the same place.
+    SetCounterValue(ObjectOfItem(f, 1), IntegerValue(-13));
+    r.Loops(1);
+    EXPECT_EQ(ColourAt(PictureOf(r.display()), 40 - 1, 6), PictureColour('d')) << "the 3 shown";
 }
 
 TEST(RenderCountersTextTest, TextInFacesSizesAlignmentsAndWraps) {
