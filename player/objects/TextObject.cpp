@@ -319,7 +319,7 @@ std::string_view StringOf(const TextObject* t) {
     return t && t->string ? std::string_view(t->string) : std::string_view();
 }
 void AnswerText(F* f, std::string_view text) {
-    *CurrentValue(f) = StringValue(TempStringCopy(f, text.data(), text.size()));
+    *CurrentValue(f) = StringValue(TempStringCopy(f, text.empty() ? "" : text.data(), text.size()));
 }
 
 void ParagraphNumber(F* f) {
@@ -400,7 +400,7 @@ bool SetTextString(ObjectHeader* o, std::string_view text) {
         if (!(grown ? ReallocWithRetry(needed, &grown) : AllocWithRetry(needed, &grown))) return false;
         t->string = grown;
     }
-    std::memmove(t->string, text.data(), text.size()); // the text may be the string itself
+    if (!text.empty()) std::memmove(t->string, text.data(), text.size()); // it may be the string itself
     t->string[text.size()] = 0;
     t->stringSize = uint32_t(needed);
     return true;

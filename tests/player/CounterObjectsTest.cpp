@@ -132,40 +132,41 @@ TEST(CounterObjectsTest, EventsSetAddCompareAndClampCounters) {
 
 // The stored form and the size a value gives, read from the object itself.
 TEST(CounterObjectsTest, ValuesAreStoredComplementedAndBarsSizedByValue) {
-    CounterSpec bar{.display = 3, .width = 200, .height = 10, .initial = 25, .minimum = 0, .maximum = 100};
-    PlayedApp played(CounterStage({}, bar));
-    ASSERT_TRUE(played.playLoops(1));
-    ObjectHeader* o = FirstOfDefinition(played.state(), kCounter);
-    ASSERT_NE(o, nullptr);
-    CounterObject* c = CounterOf(o);
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->storedValue, ~25);
-    EXPECT_EQ(o->width, 50);
-    EXPECT_EQ(o->hotSpotX, 0);
-    played.finish();
-
-    bar.format = 0x0100; // reversed: grows from the right edge
-    PlayedApp reversed(CounterStage({}, bar));
-    ASSERT_TRUE(reversed.playLoops(1));
-    o = FirstOfDefinition(reversed.state(), kCounter);
-    ASSERT_NE(o, nullptr);
-    EXPECT_EQ(o->width, 50);
-    EXPECT_EQ(o->hotSpotX, -150);
-    reversed.finish();
-
-    // The widest range: (v - minimum) times the length needs more than 32 bits.
-    bar = {.display = 3,
-           .width = 1000,
-           .height = 10,
-           .initial = 999999999,
-           .minimum = -999999999,
-           .maximum = 999999999};
-    PlayedApp wide(CounterStage({}, bar));
-    ASSERT_TRUE(wide.playLoops(1));
-    o = FirstOfDefinition(wide.state(), kCounter);
-    ASSERT_NE(o, nullptr);
-    EXPECT_EQ(o->width, 1000);
-    wide.finish();
+    // One application at a time: each is played to its end before the next opens.
+    struct Bar {
+        const char* what;
+        CounterSpec spec;
+        int32_t width, hotSpotX;
+    };
+    const Bar kBars[] = {
+        {"25 of 0 to 100 on 200 pixels", {.display = 3, .width = 200, .height = 10, .initial = 25}, 50, 0},
+        {"reversed: grows from the right edge",
+         {.display = 3, .width = 200, .height = 10, .format = 0x0100, .initial = 25},
+         50,
+         -150},
+        {"the widest range: (v - minimum) times the length needs more than 32 bits",
+         {.display = 3,
+          .width = 1000,
+          .height = 10,
+          .initial = 999999999,
+          .minimum = -999999999,
+          .maximum = 999999999},
+         1000,
+         0},
+    };
+    for (const Bar& bar : kBars) {
+        SCOPED_TRACE(bar.what);
+        PlayedApp played(CounterStage({}, bar.spec));
+        ASSERT_TRUE(played.playLoops(1));
+        ObjectHeader* o = FirstOfDefinition(played.state(), kCounter);
+        ASSERT_NE(o, nullptr);
+        CounterObject* c = CounterOf(o);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->storedValue, ~bar.spec.initial);
+        EXPECT_EQ(o->width, bar.width);
+        EXPECT_EQ(o->hotSpotX, bar.hotSpotX);
+        played.finish();
+    }
 }
 
 // Scores and lives of each player. The player kind's actions that change them are not built

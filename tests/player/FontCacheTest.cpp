@@ -3,6 +3,8 @@
 // made, which are never cached.
 #include "player/objects/FontCache.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "tests/support/ObjectKindElements.h"
+#include "tests/support/ObjectParts.h"
 #include "tests/support/RenderApp.h"
 #include "zrvs2/ZsFont.h"
 #include "zrvs2/ZsText.h"
@@ -13,7 +15,8 @@ using namespace zrtest;
 
 namespace {
 
-// An application whose bank holds fonts 1 to 10, each a size of its own.
+// An application whose bank holds fonts 1 to 10, each a size of its own, each shown by a text
+// object (a frame loads the fonts its objects use).
 class FontCacheTest : public ::testing::Test {
 protected:
     FontCacheTest() : app_(Spec()) {}
@@ -22,7 +25,13 @@ protected:
         std::vector<std::optional<Bytes>> fonts = {std::nullopt};
         for (int i = 1; i <= 10; ++i) fonts.push_back(FontItem("Arial", -(8 + i)));
         AddBankChunks(spec, kBankFonts, fonts);
-        spec.frames = {FrameSpec{}};
+        FrameSpec frame;
+        for (uint16_t i = 1; i <= 10; ++i) {
+            TextSpec text{.paragraphs = {{.font = i, .text = "x"}}};
+            spec.definitions.push_back({.number = i, .kind = kTextKind, .properties = TextBody(text)});
+            frame.items.push_back({i, i, 0, 20 * i, 0, 0});
+        }
+        spec.frames = {frame};
         return spec;
     }
     static const ObjectFontCacheEntry* Table(bool nonAntialiased) {

@@ -154,23 +154,27 @@ TEST(RenderCountersTextTest, TextInFacesSizesAlignmentsAndWraps) {
     FrameSpec frame;
     frame.width = 220, frame.height = 160, frame.background = 0x00FFFFFF;
     frame.items = {{1, 1, 4, 4, 0, 0},  {2, 2, 110, 4, 0, 0},  {3, 3, 110, 30, 0, 0},
-                   {4, 4, 4, 50, 0, 0}, {5, 5, 110, 50, 0, 0}, {6, 6, 4, 96, 0, 0}};
+                   {4, 4, 4, 40, 0, 0}, {5, 5, 110, 50, 0, 0}, {6, 6, 4, 100, 0, 0}};
     spec.frames = {frame};
     RenderedApp r(spec);
     ASSERT_NE(r.state(), nullptr);
     r.Loops(2);
 
-    // The vertically centred block of two lines has equal margins above and below.
+    // The vertically centred block of two lines has equal margins above and below (within what
+    // the glyphs' ascent and descent leave).
     const Picture32 shown = PictureOf(r.display());
+    ObjectHeader* box = ObjectOfItem(r.state(), 6);
+    ASSERT_NE(box, nullptr);
+    const ObjectRect& rect = box->rectangle;
     int first = -1, last = -1;
-    for (int y = 96; y < 96 + 56; ++y)
-        for (int x = 4; x < 104; ++x)
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
             if (ColourAt(shown, x, y) != 0x00FFFFFFu) {
                 if (first < 0) first = y;
                 last = y;
             }
     ASSERT_GE(first, 0);
-    EXPECT_NEAR(first - 96, 96 + 56 - 1 - last, 3);
+    EXPECT_NEAR(first - rect.top, rect.bottom - 1 - last, 4);
     EXPECT_EQ(CompareWithExpected(r.display(), kExpected, "text-faces"), "");
 }
 

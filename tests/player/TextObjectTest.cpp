@@ -145,13 +145,15 @@ TEST(TextObjectTest, ParkedObjectsAreReusedAtTheirPlace) {
     auto showAt = [](int16_t x, int16_t y, int16_t paragraph) {
         return std::move(TextDoes(kText, TA::kShowAt).param(FramePosition(x, y)).param(Short(paragraph, 31)));
     };
-    PlayedApp played(TextStage({FirstLoop().action(TextDoes(kText, TA::kDestroy))}));
-    ASSERT_TRUE(played.playLoops(2));
-    std::vector<ObjectHeader*> texts = TextObjects(played.state());
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_TRUE(texts[0]->stateFlags & ObjectStateFlags::kTextHidden) << "parked, not destroyed";
-    EXPECT_TRUE(SpriteBlockOf(texts[0])->spriteState & SpriteState::kHidden);
-    played.finish();
+    {
+        PlayedApp played(TextStage({FirstLoop().action(TextDoes(kText, TA::kDestroy))}));
+        ASSERT_TRUE(played.playLoops(2));
+        std::vector<ObjectHeader*> texts = TextObjects(played.state());
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_TRUE(texts[0]->stateFlags & ObjectStateFlags::kTextHidden) << "parked, not destroyed";
+        EXPECT_TRUE(SpriteBlockOf(texts[0])->spriteState & SpriteState::kHidden);
+        played.finish();
+    }
 
     PlayedApp reused(TextStage(
         {FirstLoop()
@@ -160,7 +162,7 @@ TEST(TextObjectTest, ParkedObjectsAreReusedAtTheirPlace) {
              .action(SetGlobal(0, TextExpr(kText, TE::kParagraph))),
          EveryLoop().condition(SystemCondition(SystemConditions::kRunOnce)).action(showAt(50, 10, 1))}));
     ASSERT_TRUE(reused.playLoops(2));
-    texts = TextObjects(reused.state());
+    std::vector<ObjectHeader*> texts = TextObjects(reused.state());
     ASSERT_EQ(texts.size(), 2u) << "the parked one reused, one made elsewhere";
     EXPECT_FALSE(texts[0]->stateFlags & ObjectStateFlags::kTextHidden);
     EXPECT_FALSE(SpriteBlockOf(texts[0])->spriteState & SpriteState::kHidden);
