@@ -6,6 +6,8 @@
 #include "tests/support/AppParts.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/EventAssembler.h"
+#include "tests/support/ObjectKindElements.h"
+#include "tests/support/ObjectParts.h"
 #include "tests/support/RenderApp.h"
 
 #include <cmath>
@@ -75,13 +77,16 @@ std::vector<DefinitionSpec> Definitions() {
     heroProperties.objectFlags = 0x0220; // animated, shown by a sprite
     heroProperties.animations = {Animation{{0, {2, 3}}, {16, {4, 5}}}};
     hero.properties = PropertiesBody(heroProperties);
-    DefinitionSpec score;
-    score.number = 4;
-    score.kind = 5;
-    score.name = "Score";
-    PropertiesSpec scoreProperties;
-    scoreProperties.kindBlock = CounterKindBlock(5, {}, 1);
-    score.properties = PropertiesBody(scoreProperties);
+    // The player's score as text, right-aligned on its position.
+    DefinitionSpec score{.number = 4,
+                         .kind = kScoreKind,
+                         .name = "Score",
+                         .properties = CounterBody({.display = 5,
+                                                    .width = 160,
+                                                    .height = 28,
+                                                    .font = 1,
+                                                    .colour1 = Rgb(255, 230, 120),
+                                                    .values = false})};
     DefinitionSpec cloud;
     cloud.number = 5;
     cloud.kind = 1;
@@ -98,7 +103,16 @@ std::vector<DefinitionSpec> Definitions() {
     ghost.inkEffect = 1; // half see-through
     ghost.effectParameter = 64;
     ground.properties = ImageBackdropBody(1, 64, 40, 1);
-    return {ground, sky, hero, score, cloud, star, ghost};
+    DefinitionSpec line{
+        .number = 8,
+        .kind = kTextKind,
+        .name = "Line",
+        .properties = TextBody(
+            {.width = 400,
+             .height = 28,
+             .paragraphs = {
+                 {.font = 1, .flags = 0x25, .colour = Rgb(255, 255, 255), .text = "Welcome to the demo"}}})};
+    return {ground, sky, hero, score, cloud, star, ghost, line};
 }
 
 // Global 0 is the view's left edge, global 1 its step (turned round at either end of the frame),
@@ -151,7 +165,8 @@ FrameSpec DemoFrame(const char* name, uint32_t background) {
     frame.items.push_back({handle++, 5, 900, 80, 0, 2});
     for (int i = 0; i < 6; ++i) frame.items.push_back({handle++, 3, 80 + i * 90, 424, 0, 3});
     frame.items.push_back({handle++, 7, 300, 380, 0, 3});
-    frame.items.push_back({handle++, 4, 16, 16, 0, 3});
+    frame.items.push_back({handle++, 4, 624, 44, 0, 3});
+    frame.items.push_back({handle++, 8, 120, 400, 0, 3});
     frame.virtualRect = std::array<int32_t, 4>{0, 0, 1280, 480};
     frame.movementRateBase = 60;
     frame.events = SweepEvents();
@@ -171,7 +186,9 @@ int main(int argc, char** argv) {
     spec.header.windowWidth = 640;
     spec.header.windowHeight = 480;
     spec.definitions = Definitions();
+    spec.header.initialScore = 1250;
     AddBankChunks(spec, kBankImages, Images(), true);
+    AddBankChunks(spec, kBankFonts, {std::nullopt, FontItem("Arial", -22, 700)});
     spec.frames = {DemoFrame("Title", 0x00402010), DemoFrame("Play", 0x00804020),
                    DemoFrame("The end", 0x00204080)};
     if (!WriteApp(spec).save(argv[1])) {

@@ -36,7 +36,7 @@ constexpr FaceAlias kAliases[] = {
     {"Helvetica", "Liberation Sans"},
     {"MS Sans Serif", "Liberation Sans"},
     {"Microsoft Sans Serif", "Liberation Sans"},
-    {"Arial Narrow", "Liberation Sans Narrow"},
+    {"Arial Narrow", "DejaVu Sans Condensed"}, // fonts-liberation2 has no narrow face
     {"Times New Roman", "Liberation Serif"},
     {"Times", "Liberation Serif"},
     {"MS Serif", "Liberation Serif"},

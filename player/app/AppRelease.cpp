@@ -4,6 +4,7 @@
 #include "player/app/FrameLoader.h"
 #include "player/app/StandIns.h"
 #include "player/display/ResourceBanks.h"
+#include "player/objects/FontCache.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppList.h"
@@ -37,6 +38,7 @@ void FreeAppList() {
     std::vector<AppRecord*>().swap(g_player.apps);
     for (ZsInputFile file : g_keptDataFiles) ZsFileClose(file);
     g_keptDataFiles.clear();
+    FreeObjectFonts(); // the cache lives as long as the applications
 }
 
 void FreeApplication(AppRecord* app) {

@@ -21,6 +21,7 @@
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/app/StandIns.h"
+#include "player/objects/FontCache.h"
 #include "player/runtime/PlayerHooks.h"
 #include "platform/Window.h"
 #include "zrvs2/ZsPalette.h"
@@ -354,7 +355,7 @@ FrameDefinition* LoadFrame(AppRecord* app, int32_t number, int* error) {
 }
 
 int PrepareFrameResources(AppRecord* app, FrameDefinition* frame) {
-    StandInFreeObjectFonts(app);
+    FreeObjectFonts();
     ResourceUseArrays arrays;
     if (!StandInAllocResourceUses(&arrays)) return kErrorNoMemory;
     const bool menuRemapped = app->stateWord & kAppStateMenuImagesRemapped;

@@ -82,7 +82,6 @@ void StandInSavePosition(FrameRunState*) {}
 
 void StandInCountMenuImages(AppRecord*, ResourceUseArrays*, bool) {}
 void StandInRemapMenuImages(AppRecord*, ResourceUseArrays*) {}
-void StandInFreeObjectFonts(AppRecord*) {}
 
 // ---- Start-up and shut-down.
 

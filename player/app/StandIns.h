@@ -61,11 +61,10 @@ void StandInSavePosition(FrameRunState* frameRunState);
 // ---- Plug-ins.
 
 
-// ---- Menu images and object fonts.
+// ---- Menu images.
 
 void StandInCountMenuImages(AppRecord* app, ResourceUseArrays* arrays, bool remapped);
 void StandInRemapMenuImages(AppRecord* app, ResourceUseArrays* arrays);
-void StandInFreeObjectFonts(AppRecord* app);
 
 // ---- Start-up and shut-down steps of other parts of the player.
 

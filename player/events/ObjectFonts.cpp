@@ -4,6 +4,9 @@
 #include "extension-interface/FrameRunState.h"
 #include "player/events/EventCodes.h"
 #include "player/events/KindCounts.h"
+#include "player/objects/CounterObject.h"
+#include "player/objects/TextObject.h"
+#include "player/runtime/ObjectList.h"
 
 namespace {
 
@@ -19,6 +22,14 @@ const ExtensionRunRecord* ExtensionOf(const ObjectHeader* object) {
 
 ObjectFontRecord GetObjectLogFont(ObjectHeader* object) {
     ObjectFontRecord font{};
+    if (TextObjectOf(object)) {
+        GetTextObjectFont(object, &font);
+        return font;
+    }
+    if (CounterOf(object)) {
+        GetCounterFont(object, &font);
+        return font;
+    }
     if (const ExtensionRunRecord* e = ExtensionOf(object); e && e->GetRunObjectFont) {
         e->GetRunObjectFont(object, &font);
         font.faceName[kFontFaceNameSize - 1] = 0; // whatever the plug-in wrote, the name ends
@@ -27,16 +38,26 @@ ObjectFontRecord GetObjectLogFont(ObjectHeader* object) {
 }
 
 void SetObjectLogFont(ObjectHeader* object, const ObjectFontRecord& font, const ObjectRect* newSize) {
+    if (TextObjectOf(object)) return SetTextObjectFont(object, font, newSize);
+    if (CounterOf(object)) return SetCounterFont(object, font, newSize);
     if (const ExtensionRunRecord* e = ExtensionOf(object); e && e->SetRunObjectFont)
         e->SetRunObjectFont(object, &font, newSize);
 }
 
 uint32_t GetObjectTextColor(ObjectHeader* object) {
+    if (TextObjectOf(object)) return GetTextColor(object);
+    if (CounterObject* counter = CounterOf(object)) return counter->colour1;
     const ExtensionRunRecord* e = ExtensionOf(object);
     return e && e->GetRunObjectTextColor ? uint32_t(e->GetRunObjectTextColor(object)) : 0;
 }
 
 void SetObjectTextColor(ObjectHeader* object, uint32_t colour) {
+    if (TextObjectOf(object)) return SetTextColor(object, colour);
+    if (CounterObject* counter = CounterOf(object)) {
+        counter->colour1 = colour;
+        RedrawObject(object);
+        return;
+    }
     if (const ExtensionRunRecord* e = ExtensionOf(object); e && e->SetRunObjectTextColor)
         e->SetRunObjectTextColor(object, intptr_t(colour));
 }

@@ -1,8 +1,7 @@
 #pragma once
 // An object's font and text colour whatever its kind: extension kinds answer through their
-// optional entry points; text, question, score, lives and counter objects keep theirs in their
-// kind's data (their routines are a later kind's; until then they answer as kinds without a
-// font); other kinds have none, which reads as a zeroed record and colour 0.
+// optional entry points; text, score, lives and counter objects keep theirs in their kind's data
+// (player/objects/); other kinds have none, which reads as a zeroed record and colour 0.
 #include "extension-interface/ObjectFontRecord.h"
 #include "extension-interface/ObjectHeader.h"
 

@@ -4,6 +4,8 @@
 #include "player/events/RoutineTables.h"
 #include "player/objects/ActiveObject.h"
 #include "player/objects/QuestionObject.h"
+#include "player/objects/CounterObject.h"
+#include "player/objects/TextObject.h"
 
 #include <array>
 
@@ -33,10 +35,6 @@ constexpr BuiltInKindRoutines EmptyBuiltIn(int kind) {
 // Rich text and sub-applications run plug-in-form routines; none is written yet.
 constexpr ExtensionRunInfo kNoAdaptedRoutines{};
 
-constexpr BuiltInKindRoutines kText = EmptyBuiltIn(3);
-constexpr BuiltInKindRoutines kScore = EmptyBuiltIn(5);
-constexpr BuiltInKindRoutines kLives = EmptyBuiltIn(6);
-constexpr BuiltInKindRoutines kCounter = EmptyBuiltIn(7);
 constexpr BuiltInKindRoutines kRichText = {EmptyKind({0, 0, 0}), &kNoAdaptedRoutines};
 constexpr BuiltInKindRoutines kSubApplication = {EmptyKind({0, 0, 0}), &kNoAdaptedRoutines};
 
@@ -44,4 +42,5 @@ constexpr BuiltInKindRoutines kSubApplication = {EmptyKind({0, 0, 0}), &kNoAdapt
 
 
 const BuiltInKindRoutines* const kBuiltInKindRoutines[8] = {
-    &kActiveOwnRoutines, &kText, &kQuestionOwnRoutines, &kScore, &kLives, &kCounter, &kRichText, &kSubApplication};
+    &kActiveOwnRoutines, &kTextObjectRoutines, &kQuestionOwnRoutines, &kScoreObjectRoutines,
+    &kLivesObjectRoutines, &kCounterObjectRoutines, &kRichText, &kSubApplication};

@@ -7,7 +7,8 @@
 
 namespace {
 
-// Rows by kind. Kinds whose own code is not in the player yet keep empty rows: their objects
+// Rows by kind; the object kinds' own rows come through the player's hooks. Kinds whose own code
+// is not in the player yet keep empty rows: their objects
 // cannot be made (no data size), so no routine of theirs is ever called.
 const ObjectKindRoutines kObjectKindRoutineTable[kBuiltInKindCount] = {
     {},                                                                  // 0 shape backdrop

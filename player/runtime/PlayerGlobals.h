@@ -9,6 +9,16 @@
 struct AppRecord;
 struct FrameDefinition;
 struct FrameRunState;
+struct ZsTextFont;
+
+// One entry of the object font cache (player/objects/FontCache.h): a bank font number (0: free),
+// the lookups it answered and the drawable font made for it.
+struct ObjectFontCacheEntry {
+    int32_t number = 0;
+    uint32_t useCount = 0;
+    ZsTextFont* handle = nullptr;
+};
+inline constexpr int kObjectFontCacheSize = 8;
 
 // Bits of the display-mode request the command line may give.
 struct DisplaySwitches {
@@ -59,6 +69,9 @@ struct PlayerGlobals {
     struct JoystickCalibration {
         uint32_t xMin = 0, xMax = 0xFFFF, yMin = 0, yMax = 0xFFFF;
     } joystickCalibration[4];
+
+    // The object font cache: [1] fonts drawn without smoothing, [0] the others.
+    ObjectFontCacheEntry objectFonts[2][kObjectFontCacheSize] = {};
 };
 
 extern PlayerGlobals g_player;

@@ -13,6 +13,8 @@
 #include "player/movement/Movement.h"
 #include "player/objects/QuestionObject.h"
 #include "player/movement/Animation.h"
+#include "player/objects/CounterObject.h"
+#include "player/objects/TextObject.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "platform/Menu.h"
@@ -150,6 +152,9 @@ PlayerHooks ShellPlayerHooks() {
     hooks.objectCreation.startAnimation = StartAppearAnimation;
     // Object transitions are drawn by the display binding through the transition plug-ins.
     SetObjectTransitionRoutines(PluginObjectTransitions());
+    hooks.objectKinds.rows[ObjectKind::kText] = &kTextKindRow;
+    for (int16_t kind : {ObjectKind::kScore, ObjectKind::kLives, ObjectKind::kCounter})
+        hooks.objectKinds.rows[kind] = CounterKindRow(kind);
     return hooks;
 }
 

@@ -156,8 +156,9 @@ TEST(FrameRun, TheObjectInfoListDescribesTheFramesDefinitions) {
     EXPECT_EQ(first.inkParameter, 0x80u);
     EXPECT_EQ(first.qualifiers[1], 7);
     EXPECT_EQ(std::string(first.name), std::string(23, 'h'));
-    // The hero's frame item made its object, which lends the entry its frame item.
-    EXPECT_EQ(first.firstObject, 0);
+    // The hero's frame item made its object (after the text object of the item before it),
+    // which lends the entry its frame item.
+    EXPECT_EQ(first.firstObject, 1);
     EXPECT_EQ(first.objectCount, 1);
     EXPECT_EQ(first.frameItem, 8);
     EXPECT_EQ(s->objectInfos[1].number, 2);

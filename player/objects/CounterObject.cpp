@@ -1,0 +1,620 @@
+#include "player/objects/CounterObject.h"
+
+#include "extension-interface/ObjectLayout.h"
+#include "extension-interface/ParameterTypes.h"
+#include "extension-interface/SpriteBlock.h"
+#include "player/display/FrameDisplay.h"
+#include "player/display/ObjectDisplay.h"
+#include "player/events/CommonObjectRoutines.h"
+#include "player/events/Expression.h"
+#include "player/events/NumberText.h"
+#include "player/events/Selection.h"
+#include "player/objects/FontCache.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/ObjectKinds.h"
+#include "player/runtime/ObjectList.h"
+#include "zrvs2/ZsImageBank.h"
+#include "zrvs2/ZsText.h"
+#include "zrvs2/ZsWindow.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+using namespace CounterProperty;
+
+// ---- shared with the text kind
+
+void* KindDataOf(ObjectHeader* object, uint32_t size) {
+    const uint32_t at = PlaceObjectBlocks(object->flags, 0).kindData;
+    if (object->size < 0 || uint64_t(at) + size > uint64_t(object->size)) return nullptr;
+    return reinterpret_cast<uint8_t*>(object) + at;
+}
+
+EventParameter* ActionParameter(EventAction* action, int index) {
+    if (index >= ParameterCount(action)) return nullptr;
+    EventParameter* p = FirstParameter(action);
+    while (index-- > 0) p = NextParameter(p);
+    return p;
+}
+
+uint32_t ColourParameter(FrameRunState* f, EventParameter* p) {
+    if (!p) return 0;
+    if (IsExpressionType(p->type)) return uint32_t(ReadIntParameter(f, p));
+    return ParameterU32(p, 0);
+}
+
+uint32_t InkEffectOf(ObjectHeader* object) {
+    const SpriteBlock* sb = SpriteBlockOf(object);
+    return sb ? uint32_t(sb->inkEffect) : 0;
+}
+
+int32_t InkParameterOf(ObjectHeader* object) {
+    const SpriteBlock* sb = SpriteBlockOf(object);
+    return sb ? sb->effectParameter : 0;
+}
+
+void MarkObjectChanged(ObjectHeader* object) {
+    if (MotionPart* m = MotionPartOf(object)) m->changed = 1;
+}
+
+void RedrawObject(ObjectHeader* object) {
+    MarkObjectChanged(object);
+    NotifyObjectChanged(object);
+    // A sprite that keeps its place is drawn again only when asked.
+    if (object->stateFlags & ObjectStateFlags::kOwnerDrawnSprite) RedrawOwnerDrawnSprite(object);
+}
+
+namespace {
+
+using F = FrameRunState;
+using O = ObjectHeader;
+
+bool IsCounterKind(int kind) {
+    return kind == ObjectKind::kScore || kind == ObjectKind::kLives || kind == ObjectKind::kCounter;
+}
+
+// The definition's bytes as the object sees them.
+struct Definition {
+    const uint8_t* p;
+    uint32_t size;
+    uint32_t display; // offset of the display data; 0: none (absent, or not inside the block)
+    uint32_t values;  // offset of the counter values; 0: none
+
+    explicit Definition(const O* o)
+        : p(o->properties), size(o->properties ? PropertiesSizeOf(o->properties) : 0), display(0), values(0) {
+        const uint32_t d = PropertyU16(p, size, kDisplay);
+        if (d != 0 && uint64_t(d) + kHeaderSize <= size) display = d;
+        const uint32_t v = PropertyU16(p, size, kValues);
+        if (v != 0 && uint64_t(v) + kValuesSize <= size) values = v;
+    }
+    uint16_t u16(uint32_t field) const { return display ? PropertyU16(p, size, display + field) : 0; }
+    uint32_t u32(uint32_t field) const { return display ? PropertyU32(p, size, display + field) : 0; }
+    int32_t valueAt(uint32_t field) const { return int32_t(PropertyU32(p, size, values + field)); }
+    uint16_t type() const { return u16(kType); }
+    // Images listed, never more than the block holds.
+    uint32_t imageCount() const {
+        if (!display || uint64_t(display) + kImages > size) return 0;
+        return std::min<uint32_t>(u16(kImageCount), (size - display - kImages) / 2);
+    }
+    int image(uint32_t i) const { return i < imageCount() ? u16(kImages + 2 * i) : 0; }
+};
+
+ZsWindow* WindowOf(const O* o) {
+    return o->frameRunState ? o->frameRunState->frameWindowObject : nullptr;
+}
+ZsInstance* BankOf(const O* o) {
+    return o->frameRunState ? o->frameRunState->bank : nullptr;
+}
+
+// The size and hot spot of a bank image; false for no such image.
+bool ImageHeader(const O* o, int image, ZsImageHeader* header) {
+    const ZsImageHeader* h = image > 0 && BankOf(o) ? ZsImageGetHeader(BankOf(o), image) : nullptr;
+    if (!h) return false;
+    *header = *h;
+    return true;
+}
+
+int32_t* PlayerValues(const O* o) {
+    const AppRecord* app = o->frameRunState ? o->frameRunState->app : nullptr;
+    if (!app) return nullptr;
+    return o->kind == ObjectKind::kScore ? app->scores : app->lives;
+}
+
+// The player's stored value, or null for a player number outside 1 to 4.
+int32_t* PlayerValue(const O* o, uint16_t player) {
+    int32_t* values = PlayerValues(o);
+    if (!values || player < 1 || player > kPlayers) return nullptr;
+    return &values[player - 1];
+}
+
+// The number as text with the display's format word.
+void NumberText(const CounterObject& c, uint32_t format, char (&text)[kNumberTextSize]) {
+    if (c.valueType == ValueType::kDouble)
+        FormatDouble(text, c.doubleValue, format);
+    else
+        FormatInteger(text, CounterIntValue(c), format);
+}
+
+// The digit image of a character: 0 to 9, minus, plus, decimal point, exponent; -1 for none.
+int DigitImageIndex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    switch (c) {
+        case '-': return 10;
+        case '+': return 11;
+        case '.': return 12;
+        case 'e':
+        case 'E': return 13;
+        default: return -1;
+    }
+}
+
+// Walks the digit images of the shown number: visit(image, header) for each one drawn.
+template <class Visit>
+void ForEachDigitImage(O* o, const CounterObject& c, const Definition& d, Visit&& visit) {
+    char text[kNumberTextSize];
+    NumberText(c, d.u16(kFormat), text);
+    for (const char* t = text; *t; ++t) {
+        const int index = DigitImageIndex(*t);
+        ZsImageHeader header;
+        if (index < 0 || !ImageHeader(o, d.image(uint32_t(index)), &header)) continue;
+        visit(d.image(uint32_t(index)), header);
+    }
+}
+
+int64_t Range(const CounterObject& c) {
+    return int64_t(c.maximum) - c.minimum;
+}
+
+// (v - minimum) * length / (maximum - minimum), wide enough for any range; 0 for an empty range.
+// Doubles are placed with their own limits.
+int64_t Proportion(const CounterObject& c, int64_t length) {
+    if (c.valueType == ValueType::kDouble) {
+        const double range = c.maximumDouble - c.minimumDouble;
+        if (!(range > 0)) return 0;
+        const double at = (c.doubleValue - c.minimumDouble) * double(length) / range;
+        return at > 0 ? int64_t(std::min(at, double(length))) : 0;
+    }
+    if (Range(c) <= 0) return 0;
+    return (int64_t(CounterIntValue(c)) - c.minimum) * length / Range(c);
+}
+
+int32_t BarLength(const CounterObject& c, int32_t full) {
+    // An initial value outside the limits (it is not clamped) draws an empty or a full bar.
+    return int32_t(std::clamp<int64_t>(Proportion(c, full), 0, std::max(full, 0)));
+}
+
+bool Reversed(const Definition& d) {
+    return d.u16(kFormat) & 0x0100;
+}
+
+ZsTextFont* TextFontOf(O* o, const CounterObject& c, const Definition& d) {
+    return GetObjectFont(c.ownFont ? c.ownFont : d.u16(kFont), InkEffectOf(o) & kInkNonAntialiasedText);
+}
+
+constexpr uint32_t kCounterTextFlags = kZsTextSingleLine | kZsTextRight | kZsTextVCentre;
+
+void SetSize(O* o, int32_t width, int32_t height, int32_t hotX, int32_t hotY) {
+    o->width = width, o->height = height, o->hotSpotX = hotX, o->hotSpotY = hotY;
+}
+
+// ---- kind routines
+
+uint32_t CounterDataSize(const uint8_t* properties, uint32_t size) {
+    return PlaceObjectBlocks(PropertyU32(properties, size, ObjectProperty::kObjectFlags),
+                             sizeof(CounterObject))
+        .totalSize;
+}
+
+intptr_t UpdateCounterSize(O* o);
+
+intptr_t CreateCounterObject(O* o, const uint8_t*, ObjectCreateInfo*) {
+    auto* c = static_cast<CounterObject*>(KindDataOf(o, sizeof(CounterObject)));
+    if (!c) return 1;
+    *c = CounterObject{};
+    const Definition d(o);
+    c->fullWidth = c->fullHeight = 1;
+    if (d.display) {
+        c->fullWidth = int32_t(d.u32(kWidth));
+        c->fullHeight = int32_t(d.u32(kHeight));
+        const uint16_t type = d.type();
+        if (type == CounterDisplay::kVerticalBar || type == CounterDisplay::kHorizontalBar) {
+            c->colour1 = d.u32(kColour1);
+            c->colour2 = d.u32(kColour2);
+        } else if (type == CounterDisplay::kText) {
+            c->colour1 = d.u32(kColour1);
+        }
+    }
+    if (o->kind == ObjectKind::kCounter) {
+        if (d.values) {
+            c->minimum = d.valueAt(6);
+            c->maximum = d.valueAt(10);
+            c->storedValue = StoredInt::Encode(d.valueAt(2)); // the initial value is not clamped
+        } else {
+            c->storedValue = StoredInt::Encode(0);
+        }
+        c->minimumDouble = c->minimum, c->maximumDouble = c->maximum;
+    } else {
+        // A player number outside 1 to 4 follows no player and shows 0.
+        const uint16_t player = d.u16(kPlayer);
+        const int32_t* value = PlayerValue(o, player);
+        c->player = value ? player : 0;
+        c->minimum = o->kind == ObjectKind::kScore ? -kScoreLimit : 0;
+        c->maximum = kScoreLimit;
+        c->storedValue = value ? *value : StoredInt::Encode(0);
+    }
+    c->valueType = ValueType::kInteger;
+    c->shown = -1;
+    SetSize(o, c->fullWidth, c->fullHeight, 0, 0);
+    UpdateCounterSize(o);
+    return 0;
+}
+
+void DestroyCounterObject(O* o, int) {
+    CounterObject* c = CounterOf(o);
+    if (!c || !c->ownFont) return;
+    if (BankOf(o)) ZsFontRelease(BankOf(o), c->ownFont);
+    c->ownFont = 0;
+}
+
+intptr_t UpdateCounterSize(O* o) {
+    CounterObject* c = CounterOf(o);
+    if (!c) return 1;
+    const Definition d(o);
+    switch (d.type()) {
+        case CounterDisplay::kDigits: {
+            int32_t width = 0, height = 0;
+            ForEachDigitImage(o, *c, d, [&](int, const ZsImageHeader& h) {
+                width += h.width;
+                height = std::max(height, h.height);
+            });
+            SetSize(o, width, height, width, height);
+            break;
+        }
+        case CounterDisplay::kHorizontalBar: {
+            const int32_t length = c->shown = BarLength(*c, c->fullWidth);
+            SetSize(o, length, c->fullHeight, Reversed(d) ? length - c->fullWidth : 0, 0);
+            break;
+        }
+        case CounterDisplay::kVerticalBar: {
+            const int32_t length = c->shown = BarLength(*c, c->fullHeight);
+            SetSize(o, c->fullWidth, length, 0, Reversed(d) ? length - c->fullHeight : 0);
+            break;
+        }
+        case CounterDisplay::kImages: {
+            const uint32_t count = d.imageCount();
+            SetSize(o, c->fullWidth, c->fullHeight, 0, 0);
+            ZsImageHeader h;
+            if (o->kind == ObjectKind::kLives) {
+                const uint32_t n = uint32_t(CounterIntValue(*c)) & 0xFFFF;
+                if (n == 0 || !ImageHeader(o, d.image(0), &h)) break;
+                const int64_t w = h.width, rowWidth = int64_t(n) * w;
+                if (rowWidth <= c->fullWidth) {
+                    SetSize(o, int32_t(rowWidth), h.height, 0, 0);
+                } else {
+                    const int64_t perRow = std::max<int64_t>(1, c->fullWidth / std::max<int64_t>(w, 1));
+                    const int64_t rows = (n + perRow - 1) / perRow;
+                    SetSize(o, c->fullWidth, int32_t(std::min<int64_t>(rows * h.height, INT32_MAX)), 0, 0);
+                }
+                break;
+            }
+            // No images: nothing to show. Else the index stays within the images listed.
+            if (count == 0) break;
+            const int64_t index = std::clamp<int64_t>(Proportion(*c, int64_t(count) - 1), 0, count - 1);
+            c->shown = int32_t(index);
+            if (!ImageHeader(o, d.image(uint32_t(index)), &h)) break;
+            c->fullWidth = h.width, c->fullHeight = h.height;
+            SetSize(o, h.width, h.height, h.hotX, h.hotY);
+            break;
+        }
+        case CounterDisplay::kText: {
+            SetSize(o, c->fullWidth, c->fullHeight, 0, 0);
+            if (!ZsWindowGetSurface(WindowOf(o))) break;
+            char text[kNumberTextSize];
+            NumberText(*c, d.u16(kFormat), text);
+            ZsRect r{o->rectangle.left, o->rectangle.top, o->rectangle.left + c->fullWidth,
+                     o->rectangle.top + c->fullHeight};
+            ZsSurfaceDrawText(nullptr, text, -1, &r, kCounterTextFlags | kZsTextMeasure, 0,
+                              TextFontOf(o, *c, d), 0, 0);
+            const int32_t width = r.right - r.left, height = std::max(c->fullHeight, r.bottom - r.top);
+            SetSize(o, width, height, width, height);
+            break;
+        }
+        default: SetSize(o, 1, 1, 0, 0); break;
+    }
+    return 1;
+}
+
+// A byte of the gradient's end colour: c1 + (c2 - c1) * length / full, per byte.
+uint32_t GradientEnd(uint32_t c1, uint32_t c2, int32_t length, int32_t full) {
+    if (full == 0) return c1;
+    uint32_t end = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int64_t a = c1 >> shift & 0xFF, b = c2 >> shift & 0xFF;
+        end |= uint32_t(std::clamp<int64_t>(a + (b - a) * length / full, 0, 255)) << shift;
+    }
+    return end;
+}
+
+void StoreU16(uint8_t* at, uint16_t v) {
+    at[0] = uint8_t(v), at[1] = uint8_t(v >> 8);
+}
+void StoreU32(uint8_t* at, uint32_t v) {
+    StoreU16(at, uint16_t(v)), StoreU16(at + 2, uint16_t(v >> 16));
+}
+
+void DrawBar(O* o, const CounterObject& c, const Definition& d, ZsSurface* surface, const ObjectRect& r,
+             bool horizontal) {
+    // The bar's fill record keeps the fill type at its start; the shape drawn is a rectangle of
+    // that fill in the counter's colours.
+    const uint16_t fill = d.u16(kFillType);
+    uint32_t first = c.colour1, second = c.colour2;
+    if (fill == 2) {
+        const int32_t full = horizontal ? c.fullWidth : c.fullHeight;
+        const uint32_t end = GradientEnd(c.colour1, c.colour2, c.shown, full);
+        first = Reversed(d) ? end : c.colour1;
+        second = Reversed(d) ? c.colour1 : end;
+    }
+    uint8_t shape[22] = {};
+    StoreU16(shape + 6, 2);
+    StoreU16(shape + 8, fill);
+    StoreU32(shape + 10, first);
+    StoreU32(shape + 14, second);
+    StoreU32(shape + 18, d.u32(kFillDirection));
+    const uint32_t ink = InkEffectOf(o);
+    DrawShapeBackdrop(surface, BankOf(o), shape, sizeof shape, r.left, r.top, r.right - r.left,
+                      r.bottom - r.top, (ink >> 28) & 1, int(ink & 0xFFFF), InkParameterOf(o),
+                      (ink >> 29) & 1);
+}
+
+intptr_t DisplayCounterObject(O* o) {
+    CounterObject* c = CounterOf(o);
+    ZsWindow* window = WindowOf(o);
+    if (!c || !window) return 0;
+    const Definition d(o);
+    ZsRect r{o->rectangle.left, o->rectangle.top, o->rectangle.right, o->rectangle.bottom};
+    const uint32_t ink = InkEffectOf(o);
+    const uint32_t effect = ink & 0xFFFF;
+    const int parameter = InkParameterOf(o);
+    switch (d.type()) {
+        case CounterDisplay::kDigits: {
+            int32_t x = r.left;
+            ForEachDigitImage(o, *c, d, [&](int image, const ZsImageHeader& h) {
+                ZsWindowPasteImage(window, image, x, r.top, 0, effect, parameter);
+                x += h.width;
+            });
+            break;
+        }
+        case CounterDisplay::kImages: {
+            if (d.imageCount() == 0) break;
+            if (o->kind != ObjectKind::kLives) {
+                if (c->shown >= 0)
+                    ZsWindowPasteImage(window, d.image(uint32_t(c->shown)), r.left, r.top, 0, effect,
+                                       parameter);
+                break;
+            }
+            ZsImageHeader h;
+            const int image = d.image(0);
+            if (!ImageHeader(o, image, &h) || h.width <= 0 || h.height <= 0) break;
+            uint32_t left = uint32_t(CounterIntValue(*c)) & 0xFFFF;
+            for (int64_t y = r.top; left > 0 && y + h.height <= r.bottom; y += h.height)
+                for (int64_t x = r.left; left > 0 && x + h.width <= r.right; x += h.width, --left)
+                    ZsWindowPasteImage(window, image, int(x), int(y), 0, effect, parameter);
+            break;
+        }
+        case CounterDisplay::kText: {
+            ZsSurface* surface = ZsWindowGetSurface(window);
+            if (!surface || r.bottom <= r.top) break;
+            char text[kNumberTextSize];
+            NumberText(*c, d.u16(kFormat), text);
+            const int drawn = ZsSurfaceDrawText(surface, text, -1, &r, kCounterTextFlags, c->colour1,
+                                                TextFontOf(o, *c, d), int(effect), parameter);
+            if (drawn) r.bottom = r.top + drawn;
+            break;
+        }
+        case CounterDisplay::kHorizontalBar:
+        case CounterDisplay::kVerticalBar:
+            if (ZsSurface* surface = ZsWindowGetSurface(window);
+                surface && r.right > r.left && r.bottom > r.top)
+                DrawBar(o, *c, d, surface, o->rectangle, d.type() == CounterDisplay::kHorizontalBar);
+            break;
+        default: break;
+    }
+    ZsWindowInvalidate(window, &r);
+    return 0;
+}
+
+// Scores and lives follow their player's value: a change is shown at once.
+intptr_t HandlePlayerCounter(O* o) {
+    CounterObject* c = CounterOf(o);
+    if (!c || c->player == 0) return 0;
+    const int32_t* value = PlayerValue(o, c->player);
+    if (!value || (c->valueType == ValueType::kInteger && c->storedValue == *value)) return 0;
+    c->valueType = ValueType::kInteger;
+    c->storedValue = *value;
+    RedrawObject(o);
+    return 2;
+}
+
+constexpr ObjectKindRoutines kCounterRow = {CounterDataSize, CreateCounterObject, DestroyCounterObject,
+                                            nullptr,         UpdateCounterSize,   DisplayCounterObject};
+constexpr ObjectKindRoutines kPlayerCounterRow = {CounterDataSize,      CreateCounterObject,
+                                                  DestroyCounterObject, HandlePlayerCounter,
+                                                  UpdateCounterSize,    DisplayCounterObject};
+
+// ---- event routines
+
+ValueRecord PromotedParameter(O* o, CounterObject* c, ValueRecord value) {
+    if (c->valueType == ValueType::kDouble && value.type == ValueType::kInteger)
+        return DoubleValue(value.integer);
+    if (c->valueType == ValueType::kInteger && value.type == ValueType::kDouble) {
+        // The counter holds doubles from now on.
+        c->doubleValue = double(StoredInt::Decode(c->storedValue));
+        c->valueType = ValueType::kDouble;
+        RedrawObject(o);
+    }
+    return value;
+}
+
+ValueRecord ValueParameter(F* f, EventAction* a) {
+    return LoadValue(ReadValueParameter(f, ActionParameter(a, 0)));
+}
+
+template <void (*Body)(F*, EventAction*, O*, CounterObject*)> void OnCounter(F* f, EventAction* a) {
+    O* o = GetActionObject(f, a);
+    if (CounterObject* c = o ? CounterOf(o) : nullptr) Body(f, a, o, c);
+}
+
+void SetValueAction(F* f, EventAction* a, O* o, CounterObject* c) {
+    SetCounterValue(o, PromotedParameter(o, c, ValueParameter(f, a)));
+}
+
+// Sum or difference; a double on either side makes both doubles, integers wrap.
+ValueRecord Combined(const ValueRecord& a, const ValueRecord& b, bool subtract) {
+    if (a.type == ValueType::kInteger && b.type == ValueType::kInteger) {
+        const uint32_t x = uint32_t(a.integer), y = uint32_t(b.integer);
+        return IntegerValue(int32_t(subtract ? x - y : x + y));
+    }
+    const double x = ValueToDouble(a), y = ValueToDouble(b);
+    return DoubleValue(subtract ? x - y : x + y);
+}
+
+template <bool Subtract> void AddAction(F* f, EventAction* a, O* o, CounterObject* c) {
+    const ValueRecord change = PromotedParameter(o, c, ValueParameter(f, a));
+    SetCounterValue(o, Combined(CounterValue(*c), change, Subtract));
+}
+
+template <bool Maximum> void SetLimitAction(F* f, EventAction* a, O* o, CounterObject* c) {
+    const ValueRecord limit = ValueParameter(f, a);
+    (Maximum ? c->maximum : c->minimum) = ValueToInt(limit);
+    (Maximum ? c->maximumDouble : c->minimumDouble) = ValueToDouble(limit);
+    SetCounterValue(o, CounterValue(*c));
+}
+
+template <bool Second> void SetColourAction(F* f, EventAction* a, O* o, CounterObject* c) {
+    (Second ? c->colour2 : c->colour1) = ColourParameter(f, ActionParameter(a, 0));
+    RedrawObject(o);
+}
+
+int CompareCounter(F* f, EventCondition* condition, intptr_t) {
+    if (ParameterCount(condition) < 1) return 0;
+    EventParameter* p = FirstParameter(condition);
+    const int code = ParameterU16(p, 0);
+    return FilterSelection(f, condition, Negation::kIgnored, [&](O* o) {
+        CounterObject* c = CounterOf(o);
+        if (!c) return false;
+        const ValueRecord value = CounterValue(*c);
+        return CompareValueRecords(value, LoadValue(ReadValueParameter(f, p)), code) != 0;
+    });
+}
+
+O* TokenObject(F* f) {
+    return GetConditionObject(f, TokenReference(f->tokenPointer));
+}
+
+template <ValueRecord (*Read)(const CounterObject&)> void CounterExpression(F* f) {
+    O* o = TokenObject(f);
+    CounterObject* c = o ? CounterOf(o) : nullptr;
+    *CurrentValue(f) = c ? Read(*c) : IntegerValue(0);
+}
+ValueRecord MinimumOf(const CounterObject& c) {
+    return c.valueType == ValueType::kDouble ? DoubleValue(c.minimumDouble) : IntegerValue(c.minimum);
+}
+ValueRecord MaximumOf(const CounterObject& c) {
+    return c.valueType == ValueType::kDouble ? DoubleValue(c.maximumDouble) : IntegerValue(c.maximum);
+}
+ValueRecord Colour1Of(const CounterObject& c) {
+    return IntegerValue(int32_t(c.colour1));
+}
+ValueRecord Colour2Of(const CounterObject& c) {
+    return IntegerValue(int32_t(c.colour2));
+}
+
+// Condition -81, actions and expressions 80 on, at their code's place.
+constexpr std::array<ConditionRow, 1> kConditions = {{{CompareCounter, CompareCounter}}};
+constexpr std::array<EventActionRoutine, 7> kActions = {{
+    OnCounter<SetValueAction>,         // 80 set value
+    OnCounter<AddAction<false>>,       // 81 add
+    OnCounter<AddAction<true>>,        // 82 subtract
+    OnCounter<SetLimitAction<false>>,  // 83 set minimum
+    OnCounter<SetLimitAction<true>>,   // 84 set maximum
+    OnCounter<SetColourAction<false>>, // 85 colour 1
+    OnCounter<SetColourAction<true>>,  // 86 colour 2
+}};
+constexpr std::array<EventExpressionRoutine, 5> kExpressions = {{
+    CounterExpression<CounterValue>, // 80 value
+    CounterExpression<MinimumOf>,    // 81 minimum
+    CounterExpression<MaximumOf>,    // 82 maximum
+    CounterExpression<Colour1Of>,    // 83 colour 1
+    CounterExpression<Colour2Of>,    // 84 colour 2
+}};
+static_assert(kConditions.size() == kBuiltInOwnCounts[ObjectKind::kCounter - 2].conditions);
+static_assert(kActions.size() == kBuiltInOwnCounts[ObjectKind::kCounter - 2].actions);
+static_assert(kExpressions.size() == kBuiltInOwnCounts[ObjectKind::kCounter - 2].expressions);
+
+} // namespace
+
+CounterObject* CounterOf(ObjectHeader* object) {
+    if (!object || !IsCounterKind(object->kind)) return nullptr;
+    return static_cast<CounterObject*>(KindDataOf(object, sizeof(CounterObject)));
+}
+
+int32_t CounterIntValue(const CounterObject& c) {
+    return c.valueType == ValueType::kDouble ? DoubleToInt32(c.doubleValue)
+                                             : StoredInt::Decode(c.storedValue);
+}
+
+ValueRecord CounterValue(const CounterObject& c) {
+    return c.valueType == ValueType::kDouble ? DoubleValue(c.doubleValue) : IntegerValue(CounterIntValue(c));
+}
+
+void SetCounterValue(ObjectHeader* o, const ValueRecord& value) {
+    CounterObject* c = CounterOf(o);
+    if (!c) return;
+    if (c->valueType == ValueType::kDouble) {
+        const double v = std::min(std::max(ValueToDouble(value), c->minimumDouble), c->maximumDouble);
+        if (v == c->doubleValue) return;
+        c->doubleValue = v;
+    } else {
+        const int32_t v = std::min(std::max(ValueToInt(value), c->minimum), c->maximum);
+        if (StoredInt::Encode(v) == c->storedValue) return;
+        c->storedValue = StoredInt::Encode(v);
+    }
+    RedrawObject(o);
+}
+
+void GetCounterFont(ObjectHeader* o, ObjectFontRecord* font) {
+    CounterObject* c = CounterOf(o);
+    const int32_t number = c ? (c->ownFont ? c->ownFont : Definition(o).u16(kFont)) : 0;
+    BankFontRecord(number, font);
+}
+
+void SetCounterFont(ObjectHeader* o, const ObjectFontRecord& font, const ObjectRect* newSize) {
+    CounterObject* c = CounterOf(o);
+    if (!c || Definition(o).type() != CounterDisplay::kText) return;
+    if (const int32_t added = AddBankFont(font)) {
+        if (c->ownFont && BankOf(o)) ZsFontRelease(BankOf(o), c->ownFont);
+        c->ownFont = added;
+    }
+    if (newSize) {
+        c->fullWidth = o->width = newSize->right - newSize->left;
+        c->fullHeight = o->height = newSize->bottom - newSize->top;
+    }
+    RedrawObject(o);
+}
+
+const ObjectKindRoutines* CounterKindRow(int32_t kind) {
+    if (kind == ObjectKind::kCounter) return &kCounterRow;
+    if (kind == ObjectKind::kScore || kind == ObjectKind::kLives) return &kPlayerCounterRow;
+    return nullptr;
+}
+
+extern const BuiltInKindRoutines kScoreObjectRoutines = {
+    {kConditions.data(), kActions.data(), kExpressions.data(), kBuiltInOwnCounts[ObjectKind::kScore - 2]},
+    nullptr};
+extern const BuiltInKindRoutines kLivesObjectRoutines = {
+    {kConditions.data(), kActions.data(), kExpressions.data(), kBuiltInOwnCounts[ObjectKind::kLives - 2]},
+    nullptr};
+extern const BuiltInKindRoutines kCounterObjectRoutines = {
+    {kConditions.data(), kActions.data(), kExpressions.data(), kBuiltInOwnCounts[ObjectKind::kCounter - 2]},
+    nullptr};

@@ -1,0 +1,34 @@
+#pragma once
+// The object font cache: bank font numbers turned into drawable fonts for the text, score,
+// lives and counter objects, in two tables of eight (fonts drawn without smoothing, as bit 29 of
+// an object's ink asks, and the others). A font is made once per number and table; every lookup
+// counts, and a full table gives up the entry with the fewest lookups.
+//
+// A handle is borrowed: it stays valid until the next lookup that may replace an entry, so a
+// caller uses it within one measure or draw and never keeps it.
+#include <cstdint>
+
+struct ZsTextFont;
+
+// Bit 29 of an object's ink: its text is drawn without smoothing.
+inline constexpr uint32_t kInkNonAntialiasedText = 0x20000000;
+
+// Number 0, a number the bank does not hold, or a font that cannot be made: the system font,
+// which is never entered in a table.
+ZsTextFont* GetObjectFont(int32_t number, bool nonAntialiased);
+// The number's fonts leave both tables: the bank may give the number to another face later.
+// 0 and numbers not cached are ignored.
+void ReleaseObjectFont(int32_t number);
+// Every entry of both tables freed; when the next frame's resources are prepared.
+void FreeObjectFonts();
+
+struct ObjectFontRecord;
+struct ZsLogFont;
+// The same face in the record the font actions use and in the bank's form.
+void FaceFromRecord(const ObjectFontRecord& record, ZsLogFont* face);
+void RecordFromFace(const ZsLogFont& face, ObjectFontRecord* record);
+// The face of a bank font into the record; false (and a zeroed record) for number 0 or a number
+// the bank does not hold.
+bool BankFontRecord(int32_t number, ObjectFontRecord* record);
+// A new bank font of the record's face; 0 when the bank refuses it.
+int32_t AddBankFont(const ObjectFontRecord& record);
