@@ -1,6 +1,7 @@
 #include "tests/support/CommonElements.h"
 
 #include "base/ByteStream.h"
+#include "extension-interface/ObjectHeader.h"
 
 namespace zrtest {
 
@@ -41,6 +42,31 @@ Parameter StringIndex(uint16_t index) {
 }
 Parameter StringIndexExpr(std::string_view infix) {
     return Expr(infix, ParameterType::kAlterableStringIndex);
+}
+
+void AddImages(AppSpec& spec, const std::vector<ImageSpec>& images) {
+    std::vector<std::optional<Bytes>> items = {std::nullopt}; // image 0 is none
+    for (const ImageSpec& image : images) items.push_back(ImageItem(image));
+    const BankChunks bank = BankBodies(kBankImages, items, false);
+    spec.extraChunks.push_back({uint16_t(0x6666 + kBankImages), bank.bank});
+    spec.extraChunks.push_back({uint16_t(0x5555 + kBankImages), bank.offsets});
+}
+
+ImageSpec Block(int16_t width, int16_t height, char letter, int16_t hotX, int16_t hotY) {
+    std::string rows;
+    for (int y = 0; y < height; ++y) rows += std::string(size_t(width), letter) + "\n";
+    return Picture(rows, hotX, hotY);
+}
+
+PropertiesSpec ShowingImage(uint16_t image) {
+    PropertiesSpec properties;
+    properties.objectFlags = ObjectFlags::kAnimation | ObjectFlags::kSprite;
+    properties.animations = {Animation{{0, {image}}}};
+    return properties;
+}
+
+MovementSpec StaticMovement() {
+    return {"Static", 1, 0, 0, Bytes().zeros(8)};
 }
 
 } // namespace zrtest

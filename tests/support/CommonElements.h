@@ -5,7 +5,10 @@
 //   ObjectDoes(kActive, 1, CommonActions::kSetPosition).param(FramePosition(10, 20))
 //   "$2.11[1]" in an expression is the x of object-info 1 (CommonExpressions::kX)
 #include "player/events/EventCodes.h"
+#include "tests/support/AppParts.h"
+#include "tests/support/BankWriter.h"
 #include "tests/support/EventAssembler.h"
+#include "tests/support/ObjectParts.h"
 
 #include <cstdint>
 #include <string>
@@ -36,5 +39,12 @@ Parameter ValueIndex(uint16_t index);
 Parameter ValueIndexExpr(std::string_view infix);
 Parameter StringIndex(uint16_t index);
 Parameter StringIndexExpr(std::string_view infix);
+
+// Objects with a size: an image bank (images numbered from 1), an image of one colour, the
+// properties of an active showing an image, the static movement.
+void AddImages(AppSpec& spec, const std::vector<ImageSpec>& images);
+ImageSpec Block(int16_t width, int16_t height, char letter = 'a', int16_t hotX = 0, int16_t hotY = 0);
+PropertiesSpec ShowingImage(uint16_t image);
+MovementSpec StaticMovement();
 
 } // namespace zrtest
