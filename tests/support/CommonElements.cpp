@@ -65,6 +65,10 @@ PropertiesSpec ShowingImage(uint16_t image) {
     return properties;
 }
 
+Bytes BackdropProperties(uint16_t image, uint32_t width, uint32_t height, uint16_t obstacle, bool byBox) {
+    return Bytes().u32(18).u16(obstacle).u16(byBox ? 1 : 0).u32(width).u32(height).u16(image);
+}
+
 MovementSpec StaticMovement() {
     return {"Static", 1, 0, 0, Bytes().zeros(8)};
 }
