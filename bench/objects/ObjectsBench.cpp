@@ -88,6 +88,7 @@ AppSpec Stage() {
     for (const Place& p : Places()) frame.items.push_back({handle++, kHero, p.x, p.y, 0, 0});
     const std::string x = ObjectExpr(kActiveKind, CommonExpressions::kX, kHero);
     EventProgramWriter writer;
+    writer.maxObjects(int16_t(Objects() + 100));
     // G1 flips between 1 and -1: every hero moves right one loop and back the next.
     writer.group(Group()
                      .condition(std::move(Always().everyLoop()))
@@ -125,12 +126,19 @@ void BM_Player(benchmark::State& state) {
     for (const Place& p : Places()) rects.push_back({p.x, p.y, p.x + kSide, p.y + kSide});
     std::vector<uint8_t> met(rects.size());
     const int expected = PlainLoop(rects.data(), rects.size(), 0, met.data());
-    int marked = 0;
+    int marked = 0, live = 0;
     FrameRunState* f = played.state();
     for (int32_t n = 0; n < f->maxObjects; ++n)
-        if (ObjectHeader* o = ObjectByNumber(f, n); o && o->creationId)
+        if (ObjectHeader* o = ObjectByNumber(f, n); o && o->creationId) {
+            ++live;
             if (AlterableData* d = AlterableDataOf(o); d && d->values && d->values[0].integer == 1) ++marked;
-    if (marked != expected) state.SkipWithError("the player and the plain pairs disagree");
+        }
+    if (marked != expected || live != Objects()) {
+        static std::string why;
+        why = "the player and the plain pairs disagree: " + std::to_string(live) + " objects, " +
+              std::to_string(marked) + " overlapping, expected " + std::to_string(expected);
+        state.SkipWithError(why.c_str());
+    }
     played.finish();
 }
 
@@ -139,18 +147,11 @@ void BM_Player(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("plain_pairs", BM_Plain);
     benchmark::RegisterBenchmark("player", BM_Player);
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    if (!Smoke()) args.push_back(repetitions), args.push_back(aggregates);
-    zrbench::RatioReporter reporter("median");
-    if (!zrbench::RunBenchmarks(args, &reporter)) return 1;
-    auto plain = reporter.times.find("plain_pairs"), player = reporter.times.find("player");
-    if (plain == reporter.times.end() || player == reporter.times.end() || plain->second <= 0) return 1;
+    double plain, player;
+    if (!zrbench::MedianRatioOfFive(argc, argv, "plain_pairs", "player", &plain, &player)) return 1;
     std::printf("\n%d moving actives testing overlap every loop: %.3f ms per loop; ratio to every pair in plain "
                 "C++ %.3f (target: at most 1.0)%s\n",
-                Objects(), player->second * 1e-6, player->second / plain->second, Smoke() ? " [smoke sizes]" : "");
-    zrbench::PrintMeasure("objects/overlap_loop_per_pairs", player->second / plain->second, zrbench::Goal::AtMost,
-                          1.0);
+                Objects(), player * 1e-6, player / plain, Smoke() ? " [smoke sizes]" : "");
+    zrbench::PrintMeasure("objects/overlap_loop_per_pairs", player / plain, zrbench::Goal::AtMost, 1.0);
     return 0;
 }

@@ -31,6 +31,16 @@ Parameter FramePosition(int16_t x, int16_t y, int16_t layer, uint32_t directionM
 Parameter ParentPosition(uint16_t parentObjectInfo, int16_t parentKind, int16_t dx, int16_t dy, int16_t type) {
     return Position(type, parentObjectInfo, parentKind, kNoDirectionFlag, dx, dy, 0, 0);
 }
+Parameter ShootFrom(uint16_t parentObjectInfo, int16_t parentKind, int16_t dx, int16_t dy, uint16_t frameItem,
+                    uint16_t shotObjectInfo, int16_t speed) {
+    std::vector<uint8_t> data = ParentPosition(parentObjectInfo, parentKind, dx, dy, ParameterType::kShoot).data();
+    data.resize(32, 0);
+    ByteWriter w(data);
+    w.patchU16(22, frameItem);
+    w.patchU16(24, shotObjectInfo);
+    w.patchU16(30, uint16_t(speed));
+    return Parameter(ParameterType::kShoot, data);
+}
 Parameter ValueIndex(uint16_t index) {
     return Short(int16_t(index));
 }

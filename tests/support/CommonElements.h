@@ -34,6 +34,10 @@ Parameter FramePosition(int16_t x, int16_t y, int16_t layer = 0, uint32_t direct
                         int16_t type = ParameterType::kPosition);
 Parameter ParentPosition(uint16_t parentObjectInfo, int16_t parentKind, int16_t dx, int16_t dy,
                          int16_t type = ParameterType::kPosition);
+// A shoot parameter: the shot (frame item and object-info) starts at an offset from a parent
+// object, with that speed.
+Parameter ShootFrom(uint16_t parentObjectInfo, int16_t parentKind, int16_t dx, int16_t dy, uint16_t frameItem,
+                    uint16_t shotObjectInfo, int16_t speed);
 // Alterable value and string indexes: stored, or as an expression.
 Parameter ValueIndex(uint16_t index);
 Parameter ValueIndexExpr(std::string_view infix);
