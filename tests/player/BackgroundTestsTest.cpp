@@ -156,24 +156,26 @@ TEST(BackgroundTests, MapAndWalkAgreeEverywhere) {
         {.image = 1, .x = 71, .y = 38, .layer = 1, .byBox = false},
         {.image = 2, .x = 140, .y = 90, .layer = 1, .width = 40},
     };
-    PlayedApp byMap(Stage(backdrops, 0)), byWalk(Stage(backdrops, kWholeFrame));
-    ASSERT_TRUE(byMap.started() && byWalk.started());
-    ASSERT_TRUE(byMap.playLoops(1) && byWalk.playLoops(1));
+    // One application at a time: the answers of the map's road, then the walk's.
+    auto answers = [&](uint32_t flags) {
+        std::vector<int> out;
+        PlayedApp played(Stage(backdrops, flags));
+        if (!played.started() || !played.playLoops(1)) return out;
+        for (int y = 15; y < 110; y += 3)
+            for (int x = 5; x < 190; x += 3)
+                for (int platform : {0, 1}) {
+                    out.push_back(TestBackgroundPoint(played.state(), {x, y}, -1, platform) != 0);
+                    out.push_back(TestBackgroundRect(played.state(), {x, y, 4, 3}, -1, platform) != 0);
+                }
+        played.finish();
+        return out;
+    };
+    const std::vector<int> byMap = answers(0), byWalk = answers(kWholeFrame);
+    ASSERT_FALSE(byMap.empty());
+    EXPECT_EQ(byMap, byWalk);
     int hits = 0;
-    for (int y = 15; y < 110; y += 3)
-        for (int x = 5; x < 190; x += 3)
-            for (int platform : {0, 1}) {
-                const int a = TestBackgroundPoint(byMap.state(), {x, y}, -1, platform) != 0;
-                const int b = TestBackgroundPoint(byWalk.state(), {x, y}, -1, platform) != 0;
-                ASSERT_EQ(a, b) << "point " << x << "," << y << " platform " << platform;
-                const int c = TestBackgroundRect(byMap.state(), {x, y, 4, 3}, -1, platform) != 0;
-                const int d = TestBackgroundRect(byWalk.state(), {x, y, 4, 3}, -1, platform) != 0;
-                ASSERT_EQ(c, d) << "rectangle " << x << "," << y << " platform " << platform;
-                hits += a + c;
-            }
+    for (int v : byMap) hits += v;
     EXPECT_GT(hits, 100); // the grid does meet the items
-    byMap.finish();
-    byWalk.finish();
 }
 
 } // namespace

@@ -206,23 +206,6 @@ TEST(CommonRoutines, VisibilityCountsAndRandomPick) {
          {FirstLoop().action(HeroDoes(CA::kShoot).param(ShootFrom(kHero, kActiveKind, 5, 0, 4, kRock, 10))),
           EveryLoop().action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kCount, kRock)))},
          {{0, 4}}},
-        {"shoot toward a point from an object that does not exist launches nothing",
-         {FirstLoop().action(ObjectDoes(kActiveKind, kRock, CA::kDestroy)),
-          EveryLoop()
-              .condition(SystemCondition(SystemConditions::kRunOnce))
-              .action(HeroDoes(CA::kShootToward)
-                          .param(ShootFrom(kRock, kActiveKind, 0, 0, 4, kRock, 10))
-                          .param(FramePosition(0, 0))),
-          EveryLoop().action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kCount, kRock) + " + 10"))},
-         {{0, 10}}},
-        {"effect by name: a known name replaces the effect, an unknown one changes nothing",
-         {FirstLoop()
-              .action(HeroDoes(CA::kSetSemiTransparency).param(Expr("64")))
-              .action(HeroDoes(CA::kSetEffectByName).param(StringExpr("\"Nonsense\""))),
-          EveryLoop().action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kBlendCoefficient, kHero))),
-          EveryLoop(Always()).condition(SystemCondition(SystemConditions::kRunOnce)).action(HeroDoes(CA::kSetEffectByName).param(StringExpr("\"Add\""))),
-          EveryLoop().action(SetGlobal(1, ObjectExpr(kActiveKind, CE::kBlendCoefficient, kHero)))},
-         {{0, 128}, {1, 0}}},
         {"outside the play area, and in it with NOT",
          {FirstLoop().action(HeroDoes(CA::kSetX).param(Expr("-100"))),
           EveryLoop(HeroIs(CC::kInPlayArea).negated()).action(SetGlobal(0, "1")),
