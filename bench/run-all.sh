@@ -13,7 +13,7 @@ jobs=${ZR_BENCH_JOBS:-3}
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-programs=${ZR_BENCH_ONLY:-"bench_blit bench_sprites bench_display bench_events bench_loader bench_kinetra"}
+programs=${ZR_BENCH_ONLY:-"bench_blit bench_sprites bench_display bench_events bench_objects bench_loader bench_kinetra"}
 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZR_SANITIZE=OFF "${launcher[@]}" >/dev/null
 # The programs only (and what they link), not the tests.
 # shellcheck disable=SC2086

@@ -62,6 +62,23 @@ inline bool RunBenchmarks(std::vector<char*> args, RatioReporter* reporter) {
     return true;
 }
 
+// Runs the registered benchmarks with five repetitions (one run at smoke sizes) and answers the
+// medians of the two named ones; false when either is missing or the first took no time.
+inline bool MedianRatioOfFive(int argc, char** argv, const char* baseline, const char* measured,
+                              double* baselineTime, double* measuredTime) {
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    if (!Smoke()) args.push_back(repetitions), args.push_back(aggregates);
+    RatioReporter reporter("median");
+    if (!RunBenchmarks(args, &reporter)) return false;
+    auto base = reporter.times.find(baseline), other = reporter.times.find(measured);
+    if (base == reporter.times.end() || other == reporter.times.end() || base->second <= 0) return false;
+    *baselineTime = base->second;
+    *measuredTime = other->second;
+    return true;
+}
+
 // One line per figure in the form bench/run-all.sh gathers into its table:
 //   measure <name> <value> <at-most|at-least> <target>
 // The name has no spaces. Printed after the program's own, more talkative lines.

@@ -103,20 +103,12 @@ void BM_Engine(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("plain", BM_Plain);
     benchmark::RegisterBenchmark("engine", BM_Engine);
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    if (!Smoke()) args.push_back(repetitions), args.push_back(aggregates);
-    zrbench::RatioReporter reporter("median");
-    if (!zrbench::RunBenchmarks(args, &reporter)) return 1;
-    auto plain = reporter.times.find("plain"), engine = reporter.times.find("engine");
-    if (plain == reporter.times.end() || engine == reporter.times.end() || plain->second <= 0) return 1;
+    double plain, engine;
+    if (!zrbench::MedianRatioOfFive(argc, argv, "plain", "engine", &plain, &engine)) return 1;
     std::printf("\nevent loop of %d groups: %.1f ns per group; ratio to the plain function %.1f (target: at "
                 "most 10)%s\n",
-                Groups(), engine->second / Groups(), engine->second / plain->second,
-                Smoke() ? " [smoke sizes]" : "");
-    zrbench::PrintMeasure("events/engine_per_plain", engine->second / plain->second, zrbench::Goal::AtMost,
-                          10);
+                Groups(), engine / Groups(), engine / plain, Smoke() ? " [smoke sizes]" : "");
+    zrbench::PrintMeasure("events/engine_per_plain", engine / plain, zrbench::Goal::AtMost, 10);
     return 0;
 }
 namespace {

@@ -1,8 +1,10 @@
 #pragma once
 // Whether a point, a rectangle or an object's shape touches a background obstacle. The first
 // layer is tested through the frame window's collision map, the layers above it through the
-// obstacle backdrop sprites. Every test takes visible-area coordinates (frame position minus the
-// frame's scroll position); the types keep them apart from frame coordinates.
+// obstacle backdrop sprites; a frame that keeps a whole-frame collision map (frame flag 0x0020)
+// tests those layers, and a first layer that wraps, by walking their items and run-time
+// backdrops. Every test takes visible-area coordinates (frame position minus the frame's scroll
+// position); the types keep them apart from frame coordinates.
 #include "extension-interface/FrameRunState.h"
 
 #include <cstdint>
@@ -28,3 +30,10 @@ int TestBackgroundRect(FrameRunState* frameRunState, ViewRect r, int layer, int 
 // The sprite's shape showing image (0: its own) at p; foot > 0 tests only its bottom foot rows.
 int TestBackgroundMask(FrameRunState* frameRunState, ZsSprite* sprite, int image, ViewPoint p, int angle,
                        float scaleX, float scaleY, int foot, int platform);
+
+// The walk over the layers' obstacles (frame items, then run-time backdrops, with the copies a
+// wrapping layer shows): layer -1 is every layer from 1 on; the mask walk tests the sprite's layer.
+int TestLayersPoint(FrameRunState* frameRunState, ViewPoint p, int layer, int platform);
+int TestLayersRect(FrameRunState* frameRunState, ViewRect r, int layer, int platform);
+int TestLayersMask(FrameRunState* frameRunState, ZsSprite* sprite, int image, ViewPoint p, int angle,
+                   float scaleX, float scaleY, int foot, int platform);

@@ -4,6 +4,7 @@
 #include "extension-interface/ObjectLayout.h"
 #include "player/display/BackdropEntry.h"
 #include "player/display/DisplayUpdate.h"
+#include "player/display/FrameItemView.h"
 #include "player/display/FrameLayers.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
@@ -35,19 +36,6 @@ constexpr int32_t kWhole = 0x7FFF;
 constexpr int32_t kSkipRight = 96, kSkipDown = 16; // items this far past the view are left out
 constexpr uint32_t kOrderKeyRunTime = 0x10000000;
 
-// Backdrop properties (kinds 0 and 1).
-constexpr uint32_t kBackdropObstacleAt = 4; // u16
-constexpr uint32_t kBackdropByRectAt = 6;   // u16: non-zero by rectangle, 0 by the image's mask
-constexpr uint32_t kBackdropWidthAt = 8;    // u32
-constexpr uint32_t kBackdropHeightAt = 12;  // u32
-constexpr uint32_t kBackdropShapeAt = 16;   // the shape record (kind 0)
-constexpr uint32_t kBackdropImageAt = 16;   // u16 (kind 1)
-constexpr uint32_t kShapeRecordSize = 22;
-constexpr uint16_t kObjectByRectBit = 0x04; // in an object's display-flags word
-
-enum : uint16_t { kNoObstacle = 0, kObstacle = 1, kPlatform = 2, kLadder = 3, kNoCollision = 4 };
-enum ItemKind { kShapeItem, kImageItem, kObjectItem };
-
 constexpr uint32_t kBackdropSpriteFlags = 0x480008, kBackdropSpriteFlagsAlternative = 0x480208;
 constexpr uint32_t kObstacleSpriteFlags = 0x10001, kPlatformSpriteFlags = 0x20001;
 
@@ -55,96 +43,11 @@ FrameDefinition* FrameOf(const FrameRunState* s) {
     return s ? s->frame : nullptr;
 }
 
-int32_t FrameWidth(const FrameDefinition* f) {
-    return std::max(f->header.width, 1);
-}
-int32_t FrameHeight(const FrameDefinition* f) {
-    return std::max(f->header.height, 1);
-}
-
-int32_t Modulo(int64_t value, int32_t size) {
-    const int64_t m = value % size;
-    return int32_t(m < 0 ? m + size : m);
-}
-
-int32_t Saturated(int64_t value) {
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 // Copies of items placed farther than this from the view (or, for a whole-frame map, from the
 // frame's origin) show nowhere and reach no collision map; nearer ones keep 32-bit arithmetic.
 constexpr int64_t kFar = int64_t(1) << 29;
 bool Far(int64_t value) {
     return value < -kFar || value > kFar;
-}
-
-// Where the layer's view starts in the frame: the scroll (times the coefficient in use) plus the
-// layer's offset, taken round the frame on a wrapping axis.
-void LayerViewPosition(const FrameDefinition* f, const LayerRecord& layer, int32_t* x, int32_t* y) {
-    const uint32_t flags = layer.current.flags;
-    int64_t vx = (flags & LayerFlags::kCoefficientX) ? ScaledScroll(f->scrollX, layer.current.coefficientX)
-                                                     : f->scrollX;
-    int64_t vy = (flags & LayerFlags::kCoefficientY) ? ScaledScroll(f->scrollY, layer.current.coefficientY)
-                                                     : f->scrollY;
-    vx += layer.offsetX;
-    vy += layer.offsetY;
-    *x = (flags & LayerFlags::kWrapX) ? Modulo(vx, FrameWidth(f)) : Saturated(vx);
-    *y = (flags & LayerFlags::kWrapY) ? Modulo(vy, FrameHeight(f)) : Saturated(vy);
-}
-
-// What drawing an item needs, read once from its definition (or its object).
-struct ItemView {
-    ItemKind kind = kShapeItem;
-    int32_t x = 0, y = 0, width = 0, height = 0; // frame coordinates
-    uint16_t obstacle = kNoObstacle;
-    bool byRect = true;
-    uint16_t image = 0;
-    const uint8_t* shape = nullptr;
-    uint32_t shapeSize = 0;
-    ObjectHeader* object = nullptr;
-    ObjectDefinition* definition = nullptr;
-    uint32_t ink = 0;
-    int32_t parameter = 0;
-};
-
-// False for an item the display leaves alone: an object item whose definition is not drawn with
-// the frame or whose object does not exist, or an item without a loaded definition.
-bool ViewOfItem(FrameRunState* s, const FrameItem& item, ItemView* v) {
-    ObjectDefinition* d = GetDefinition(s->app, item.definition);
-    if (!d || !d->properties) return false;
-    const uint8_t* p = d->properties;
-    const uint32_t size = d->propertiesSize;
-    v->definition = d;
-    v->ink = d->inkEffect;
-    v->parameter = int32_t(d->effectParameter);
-    if (d->kind == 0 || d->kind == 1) {
-        v->kind = d->kind == 0 ? kShapeItem : kImageItem;
-        v->x = item.x, v->y = item.y;
-        v->width = int32_t(std::min<uint32_t>(PropertyU32(p, size, kBackdropWidthAt), 0x100000));
-        v->height = int32_t(std::min<uint32_t>(PropertyU32(p, size, kBackdropHeightAt), 0x100000));
-        v->obstacle = PropertyU16(p, size, kBackdropObstacleAt);
-        v->byRect = PropertyU16(p, size, kBackdropByRectAt) != 0;
-        if (d->kind == 1) {
-            v->image = PropertyU16(p, size, kBackdropImageAt);
-        } else if (size >= kBackdropShapeAt + kShapeRecordSize) {
-            v->shape = p + kBackdropShapeAt;
-            v->shapeSize = kShapeRecordSize;
-            // A shape has no image to take a mask from: its collisions go by its rectangle.
-            v->byRect = true;
-        }
-        return true;
-    }
-    if (!(PropertyU32(p, size, ObjectProperty::kObjectFlags) & ObjectFlags::kDrawnWithFrame)) return false;
-    v->object = FindObjectByFrameItem(s, item.handle);
-    if (!v->object) return false;
-    v->kind = kObjectItem;
-    v->x = v->object->x - v->object->hotSpotX;
-    v->y = v->object->y - v->object->hotSpotY;
-    v->width = v->object->width, v->height = v->object->height;
-    const uint16_t display = PropertyU16(p, size, ObjectProperty::kDisplayFlags);
-    v->obstacle = (display & DisplayFlags::kObstacleBits) >> 4;
-    v->byRect = display & kObjectByRectBit;
-    return true;
 }
 
 struct DrawPass {
@@ -165,13 +68,7 @@ void DeleteSprite(ZsWindow* window, ZsSprite*& sprite) {
 
 // The item's mask for the map, from its image or its object; null: its rectangle.
 const ZsMask* MaskOf(DrawPass& pass, const ItemView& v) {
-    if (v.byRect) return nullptr;
-    if (v.kind == kImageItem) return ZsImageGetMask(pass.s->bank, v.image, 0);
-    if (v.kind == kObjectItem && v.object->kind >= kFirstExtensionKind)
-        if (ExtensionRunRecord* run = GetExtensionRunRecord(pass.s->app, v.object->kind);
-            run && run->GetRunObjectCollisionMask)
-            return reinterpret_cast<const ZsMask*>(run->GetRunObjectCollisionMask(v.object, 0));
-    return nullptr;
+    return ItemMask(pass.s, v, 0);
 }
 
 // Layer 0's collisions of one item copy at (x, y) (map coordinates).
@@ -328,19 +225,7 @@ void DisplayLayer(DrawPass& pass, int32_t index, LayerRecord& layer, bool draw) 
             for (ZsSprite*& sprite : entry->sprites) DeleteSprite(pass.window, sprite);
             continue;
         }
-        ItemView v;
-        v.kind = kImageItem;
-        v.x = entry->x, v.y = entry->y;
-        v.image = entry->image;
-        if (const ZsImageHeader* h = ZsImageGetHeader(pass.s->bank, entry->image)) {
-            v.width = h->width, v.height = h->height;
-        } else {
-            v.width = v.height = 1;
-        }
-        v.byRect = entry->byMask == 0;
-        v.obstacle = entry->obstacle;
-        v.ink = entry->inkEffect;
-        v.parameter = entry->effectParameter;
+        const ItemView v = ViewOfBackdrop(pass.s, *entry);
         ProcessItem(pass, index, layer, v, entry->sprites, int32_t(kOrderKeyRunTime + 4 * i), entry, true,
                     draw);
     }

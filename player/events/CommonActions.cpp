@@ -7,6 +7,8 @@
 #include "extension-interface/ObjectLayout.h"
 #include "extension-interface/ParameterTypes.h"
 #include "extension-interface/SpriteBlock.h"
+#include "player/display/CreateObject.h"
+#include "player/display/DisplayUpdate.h"
 #include "player/display/ObjectDisplay.h"
 #include "player/events/CommonObjectRoutines.h"
 #include "player/events/Expression.h"
@@ -17,7 +19,12 @@
 #include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/ObjectTable.h"
+#include "player/runtime/ObjectDefinition.h"
+#include "player/runtime/ObjectList.h"
+#include "zrvs2/ZsCollisionMap.h"
+#include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsSprite.h"
+#include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
 #include <array>
@@ -363,6 +370,62 @@ void SetBlendCoefficient(F* f, A* a, O* o) {
     ApplyInkEffect(o);
 }
 
+void SetEffectByName(F* f, A* a, O* o) {
+    SpriteBlock* s = SpriteBlockOf(o);
+    if (!s) return;
+    int32_t effect, parameter;
+    if (!ParseEffectName(f->app, ReadStringParameter(f, Parameter(a, 0)), &effect, &parameter)) return;
+    SetEffectCode(s, uint16_t(effect));
+    ApplyInkEffect(o);
+}
+
+// ---- shooting ----
+
+// The shoot parameter: a position record, then the frame item and object-info of the shot, and
+// its speed at bytes 30-31.
+constexpr uint32_t kShootFrameItemAt = 22, kShootObjectInfoAt = 24, kShootSpeedAt = 30;
+constexpr uint32_t kShootParameterSize = 32;
+constexpr int32_t kShotMovementType = 13;
+constexpr uint16_t kCreateNoMovementHidden = 3;
+
+bool LayerVisible(const LayerRecord& layer);
+
+void LaunchObject(F* f, A* a, O* shooter, int32_t x, int32_t y, int32_t direction) {
+    EventParameter* p = Parameter(a, 0);
+    if (!p || ParameterDataSize(p) < kShootParameterSize) return;
+    const uint8_t* data = ParameterData(p);
+    const int32_t layer = shooter ? shooter->layer : -1;
+    const int32_t n = CreateFrameObject(f, LoadU16(data + kShootFrameItemAt), LoadI16(data + kShootObjectInfoAt), x,
+                                        y, direction, kCreateNoMovementHidden, layer, -1);
+    O* shot = n >= 0 ? ObjectAt(f, n) : nullptr;
+    if (!shot) return; // the object list is full: no shot
+    if (MotionPart* m = MotionPartOf(shot)) {
+        m->direction = direction & 31;
+        m->speed = LoadI16(data + kShootSpeedAt);
+        m->movementType = kShotMovementType;
+    }
+    if (shooter && SpriteOf(shot) && f->frame && shooter->layer >= 0 &&
+        size_t(shooter->layer) < f->frame->layers.size() && !LayerVisible(f->frame->layers[size_t(shooter->layer)]))
+        HideObject(shot);
+    // The shot movement (with the shooter link) and the shooter's shooting animation come with the
+    // movements and animations.
+    SelectObject(f, shot);
+}
+void Shoot(F* f, A* a, O* o) {
+    ReadPosition at;
+    if (!PositionAt(f, a, 0, PositionOptions::kWantDirection, &at)) return;
+    LaunchObject(f, a, o, at.x, at.y, at.direction < 0 ? ObjectDirection(o) : at.direction);
+}
+constexpr int32_t kShootingAnimation = 6;
+void ShootToward(F* f, A* a, O* o) {
+    if (ObjectAnimation(o) == kShootingAnimation && AnimationBlockOf(o)) return;
+    ReadPosition start, target;
+    if (!PositionAt(f, a, 0, 0, &start) || !PositionAt(f, a, 1, 0, &target)) return;
+    const int32_t d = DirectionFromVector(int32_t(std::clamp<int64_t>(int64_t(target.x) - start.x, INT32_MIN, INT32_MAX)),
+                                          int32_t(std::clamp<int64_t>(int64_t(target.y) - start.y, INT32_MIN, INT32_MAX)));
+    LaunchObject(f, a, o, start.x, start.y, d);
+}
+
 // ---- fonts and colours ----
 
 template <void (*Change)(F*, A*, ObjectFontRecord&)> void FontAction(F* f, A* a, O* o) {
@@ -485,7 +548,8 @@ constexpr std::array<EventActionRoutine, 68> kRows = {{
     OnObject<MakeInvisible>,                // 26
     OnObject<MakeVisible>,                  // 27
     OnObject<Flash>,                        // 28
-    kNothing, kNothing,                     // 29-30 shooting
+    OnObject<Shoot>,                        // 29
+    OnObject<ShootToward>,                  // 30
     OnObject<SetAlterableValue>,            // 31
     OnObject<AddToAlterableValue<1>>,       // 32
     OnObject<AddToAlterableValue<-1>>,      // 33
@@ -518,7 +582,7 @@ constexpr std::array<EventActionRoutine, 68> kRows = {{
     OnObject<MoveRelative<false>>,          // 60
     OnObject<SetLayer>,                     // 61
     kNothing,                               // 62
-    kNothing,                               // 63 effect by name
+    OnObject<SetEffectByName>,              // 63
     kNothing,                               // 64
     OnObject<SetBlendCoefficient>,          // 65
     kNothing, kNothing,                     // 66-67
@@ -535,3 +599,48 @@ constexpr auto kActions = MakeActions();
 } // namespace
 
 extern const EventActionRoutine* const kCommonActions = kActions.data();
+
+namespace {
+
+// Ladder zones of the first layer, in visible-area coordinates.
+void AddLadderZone(F* f, const ObjectRect& r) {
+    if (f->frame && !f->frame->layers.empty()) f->frame->layers[0].ladderZones.push_back(r);
+}
+void RemoveLadderZones(F* f, const ObjectRect& r) {
+    if (!f->frame || f->frame->layers.empty()) return;
+    auto& zones = f->frame->layers[0].ladderZones;
+    std::erase_if(zones, [&](const ObjectRect& z) {
+        return z.left < r.right && r.left < z.right && z.top < r.bottom && r.top < z.bottom;
+    });
+}
+
+} // namespace
+
+void RunDeferredPaste(FrameRunState* f, DeferredDraw* entry) {
+    ZsWindow* window = f ? f->frameWindowObject : nullptr;
+    if (!window || !entry) return;
+    const int image = int(entry->arguments[0]);
+    ZsImageInfo info;
+    if (!ZsImageGetInfo(f->bank, image, &info)) return;
+    const int64_t left = int64_t(entry->arguments[1]) - f->scrollX - info.header.hotX;
+    const int64_t top = int64_t(entry->arguments[2]) - f->scrollY - info.header.hotY;
+    if (left < INT32_MIN / 2 || left > INT32_MAX / 2 || top < INT32_MIN / 2 || top > INT32_MAX / 2) return;
+    const int32_t x = int32_t(left), y = int32_t(top);
+    const ObjectRect r{x, y, x + info.header.width, y + info.header.height};
+    switch (entry->arguments[3]) {
+        case 1: ZsCollisionMapSetImage(window, image, x, y, 3); break;
+        case 2:
+            ZsCollisionMapSetImage(window, image, x, y, 0);
+            ZsCollisionMapSetPlatformImage(window, image, x, y);
+            break;
+        case 3:
+            AddLadderZone(f, r);
+            ZsCollisionMapSetRect(window, r.left, r.top, r.right - 1, r.bottom - 1, 0); // corners inclusive
+            break;
+        default: // 0, and an unknown type: no obstacle
+            ZsCollisionMapSetImage(window, image, x, y, 0);
+            RemoveLadderZones(f, r);
+            break;
+    }
+    ZsWindowPasteImage(window, image, x, y, 0, uint32_t(entry->arguments[4]), int(entry->arguments[5]));
+}

@@ -1,5 +1,6 @@
 #include "player/shell/PlayerDialogs.h"
 
+#include "platform/Joystick.h"
 #include "platform/Input.h"
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
@@ -177,7 +178,7 @@ PlRect GridRect(PlWindow* dialog) {
 }
 
 void ChooseControl(PlWindow* dialog, ControlsEdit* edit, int player, int row) {
-    if (row < 4 && !StandInJoystickPosition(row)) {
+    if (PlJoystickPosition position; row < 4 && !PlJoystickGetPosition(row, &position)) {
         const std::string caption = edit->app ? edit->app->name : std::string();
         PlMessageBox(dialog, "Joystick not connected or driver not installed.", caption, kPlBoxIconWarning);
         return;

@@ -4,6 +4,7 @@
 #include "extension-interface/ObjectHeader.h"
 #include "player/events/EventCodes.h"
 #include "tests/support/AppParts.h"
+#include "tests/support/BankWriter.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/ObjectParts.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr uint16_t kHero = 1; // three of them, at x 10, 50 and 90, y 10
 constexpr uint16_t kRock = 2; // one, at (50, 10)
+// Both show an 8 x 8 image with its hot spot at the top-left corner.
 
 Group EveryLoop() {
     return Group().condition(std::move(Always().everyLoop()));
@@ -44,10 +46,13 @@ Element RockDoes(int16_t code) {
     return ObjectDoes(kActiveKind, kRock, code);
 }
 
-AppSpec Stage(const std::vector<Group>& groups) {
+// moving: the objects have a movement (the static one), which wrapping needs.
+AppSpec Stage(const std::vector<Group>& groups, bool moving = false) {
     AppSpec spec;
-    PropertiesSpec properties;
-    properties.objectFlags = ObjectFlags::kAlterableData | ObjectFlags::kSprite;
+    AddImages(spec, {Block(8, 8)});
+    PropertiesSpec properties = ShowingImage(1);
+    properties.objectFlags |= ObjectFlags::kAlterableData;
+    if (moving) properties.movements = {StaticMovement()};
     DefinitionSpec hero{
         .number = kHero, .kind = kActiveKind, .name = "Hero", .properties = PropertiesBody(properties)};
     DefinitionSpec rock{
@@ -72,9 +77,9 @@ struct Case {
     std::map<int, int32_t> globals; // after six loops
 };
 
-void Play(const Case& c) {
+void Play(const Case& c, bool moving = false) {
     SCOPED_TRACE(c.name);
-    PlayedApp played(Stage(c.groups));
+    PlayedApp played(Stage(c.groups, moving));
     ASSERT_TRUE(played.started()) << "load error " << played.loadError();
     ASSERT_TRUE(played.playLoops(6));
     for (const auto& [index, expected] : c.globals)
@@ -82,10 +87,8 @@ void Play(const Case& c) {
     played.finish();
 }
 
-// The play area is 320 x 240; the objects have no image, so their box is their hot spot.
-// Disabled: the passes run and the conditions hold, but the counted actions do not show in the
-// globals yet; being traced.
-TEST(CollisionEvents, DISABLED_PlayAreaBorders) {
+// The play area is 320 x 240.
+TEST(CollisionEvents, PlayAreaBorders) {
     const std::vector<Case> cases = {
         {"pushed past the left border every loop: one -12 per object, with value 1 (left)",
          {EveryLoop().action(HeroDoes(CA::kSetX).param(Expr("-5"))),
@@ -97,10 +100,11 @@ TEST(CollisionEvents, DISABLED_PlayAreaBorders) {
           When(HeroIs(CC::kLeftPlayArea).param(Short(8))).action(AddToGlobal(0, "1")),
           When(HeroIs(CC::kLeftPlayArea).param(Short(7))).action(AddToGlobal(1, "1"))},
          {{0, 3}, {1, 0}}},
+        // The phases are listed last first, so that each loop moves one phase on.
         {"from wholly left to inside: -11 with value 1, and no -12 on the way back",
-         {InPhase(0).action(HeroDoes(CA::kSetX).param(Expr("-100"))).action(SetGlobal(3, "1")),
+         {InPhase(2).action(HeroDoes(CA::kSetX).param(Expr("5"))).action(SetGlobal(3, "3")),
           InPhase(1).action(SetGlobal(3, "2")),
-          InPhase(2).action(HeroDoes(CA::kSetX).param(Expr("5"))).action(SetGlobal(3, "3")),
+          InPhase(0).action(HeroDoes(CA::kSetX).param(Expr("-100"))).action(SetGlobal(3, "1")),
           When(HeroIs(CC::kEnteredPlayArea).param(Short(1))).action(AddToGlobal(0, "1")),
           When(HeroIs(CC::kEnteredPlayArea).param(Short(14))).action(AddToGlobal(1, "1")),
           When(HeroIs(CC::kLeftPlayArea).param(Short(15))).action(AddToGlobal(2, "1"))},
@@ -115,7 +119,7 @@ TEST(CollisionEvents, DISABLED_PlayAreaBorders) {
 }
 
 // A collision counts once while it lasts, whichever of the two objects runs its pass.
-TEST(CollisionEvents, DISABLED_ObjectCollisionsAreNewOnceForBothObjects) {
+TEST(CollisionEvents, ObjectCollisionsAreNewOnceForBothObjects) {
     auto collides = [] { return When(HeroIs(CC::kCollision).param(ObjectParam(kRock, kActiveKind))); };
     const std::vector<Case> cases = {
         {"heroes moved onto the rock every loop: one event per hero",
@@ -135,6 +139,27 @@ TEST(CollisionEvents, DISABLED_ObjectCollisionsAreNewOnceForBothObjects) {
          {{0, 0}}},
     };
     for (const Case& c : cases) Play(c);
+}
+
+// An object with a movement whose leaving event wraps on a border comes back by the other side
+// in the same pass; the other borders leave it where it went.
+TEST(CollisionEvents, WrapsRoundThePlayArea) {
+    auto wrapOn = [](int16_t sides) { return When(HeroIs(CC::kLeftPlayArea).param(Short(sides))).action(HeroDoes(CA::kWrap)); };
+    auto readX = [] { return EveryLoop().action(SetGlobal(0, ObjectExpr(kActiveKind, CommonExpressions::kX, kHero))).action(SetGlobal(1, ObjectExpr(kActiveKind, CommonExpressions::kY, kHero))); };
+    auto moveOnce = [](int16_t code, const char* value) { return InPhase(0).action(HeroDoes(code).param(Expr(value))).action(SetGlobal(3, "1")); };
+    const std::vector<Case> cases = {
+        {"wholly past the right edge, wrapping right: back by the play-area width",
+         {moveOnce(CA::kSetX, "330"), wrapOn(2), readX()}, {{0, 10}, {1, 10}}},
+        {"wholly past the left edge, wrapping left and right",
+         {moveOnce(CA::kSetX, "-20"), wrapOn(3), readX()}, {{0, 300}}},
+        {"wholly below, wrapping down",
+         {moveOnce(CA::kSetY, "250"), wrapOn(8), readX()}, {{1, 10}}},
+        {"past the right edge, wrapping left only: stays out",
+         {moveOnce(CA::kSetX, "330"), wrapOn(1), readX()}, {{0, 330}}},
+        {"partly past the right edge: no wrap yet",
+         {moveOnce(CA::kSetX, "316"), wrapOn(2), readX()}, {{0, 316}}},
+    };
+    for (const Case& c : cases) Play(c, true);
 }
 
 } // namespace
