@@ -85,7 +85,7 @@ AppSpec ObjectsApp(const Scene& scene) {
 }
 
 std::string TextOf(int loop, int i) {
-    char text[kTextLength + 1];
+    char text[32]; // room for any int, though the score stays below a million
     std::snprintf(text, sizeof text, "Score %06d", (loop * 7 + i * 13) % 1000000);
     return text;
 }

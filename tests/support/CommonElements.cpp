@@ -79,7 +79,7 @@ Bytes BackdropProperties(uint16_t image, uint32_t width, uint32_t height, uint16
     return Bytes().u32(18).u16(obstacle).u16(byBox ? 1 : 0).u32(width).u32(height).u16(image);
 }
 
-MovementSpec StaticMovement() {
+MovementSpec NamedStaticMovement() {
     return {"Static", 1, 0, 0, Bytes().zeros(8)};
 }
 

@@ -49,7 +49,7 @@ Parameter StringIndexExpr(std::string_view infix);
 void AddImages(AppSpec& spec, const std::vector<ImageSpec>& images);
 ImageSpec Block(int16_t width, int16_t height, char letter = 'a', int16_t hotX = 0, int16_t hotY = 0);
 PropertiesSpec ShowingImage(uint16_t image);
-MovementSpec StaticMovement();
+MovementSpec NamedStaticMovement();
 // The properties of an image backdrop (kind 1) of that size and obstacle type (0 none,
 // 1 obstacle, 2 platform, 3 ladder), colliding by its box or by its image's shape.
 Bytes BackdropProperties(uint16_t image, uint32_t width, uint32_t height, uint16_t obstacle, bool byBox);
