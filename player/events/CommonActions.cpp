@@ -38,10 +38,7 @@ using A = EventAction;
 using O = ObjectHeader;
 
 EventParameter* Parameter(A* a, int index) {
-    if (index >= ParameterCount(a)) return nullptr;
-    EventParameter* p = FirstParameter(a);
-    while (index-- > 0) p = NextParameter(p);
-    return p;
+    return ParameterAt(a, index);
 }
 int32_t IntAt(F* f, A* a, int index) {
     return ReadIntParameter(f, Parameter(a, index));

@@ -55,10 +55,7 @@ struct WalkSaver {
 };
 
 EventParameter* Parameter(C* c, int index) {
-    if (index >= ParameterCount(c)) return nullptr;
-    EventParameter* p = FirstParameter(c);
-    while (index-- > 0) p = NextParameter(p);
-    return p;
+    return ParameterAt(c, index);
 }
 
 int32_t ReadFirstInt(F* f, C* c) {

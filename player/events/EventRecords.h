@@ -146,6 +146,13 @@ inline EventParameter* FirstParameter(EventElement* element) {
 inline EventParameter* NextParameter(EventParameter* parameter) {
     return reinterpret_cast<EventParameter*>(reinterpret_cast<uint8_t*>(parameter) + parameter->size);
 }
+// The element's parameter at index, or null past its count.
+inline EventParameter* ParameterAt(EventElement* element, int index) {
+    if (index < 0 || index >= ParameterCount(element)) return nullptr;
+    EventParameter* p = FirstParameter(element);
+    while (index-- > 0) p = NextParameter(p);
+    return p;
+}
 inline uint8_t* ParameterData(EventParameter* parameter) {
     return reinterpret_cast<uint8_t*>(parameter) + kParameterHeadSize;
 }

@@ -15,10 +15,8 @@ constexpr int kChannels = 32;
 const EventParameter kNoParameter = {int16_t(kParameterHeadSize), 0};
 
 EventParameter* Param(EventElement* element, int index) {
-    if (index >= ParameterCount(element)) return const_cast<EventParameter*>(&kNoParameter);
-    EventParameter* parameter = FirstParameter(element);
-    for (int i = 0; i < index; ++i) parameter = NextParameter(parameter);
-    return parameter;
+    EventParameter* parameter = ParameterAt(element, index);
+    return parameter ? parameter : const_cast<EventParameter*>(&kNoParameter);
 }
 
 // The sound parameter: the sample's or music's bank number, then an option word whose bit 0

@@ -40,10 +40,8 @@ constexpr int16_t kFrameHandleParameter = 26;
 const EventParameter kNoParameter = {int16_t(kParameterHeadSize), 0};
 
 EventParameter* Param(EventElement* element, int index) {
-    if (index >= ParameterCount(element)) return const_cast<EventParameter*>(&kNoParameter);
-    EventParameter* parameter = FirstParameter(element);
-    for (int i = 0; i < index; ++i) parameter = NextParameter(parameter);
-    return parameter;
+    EventParameter* parameter = ParameterAt(element, index);
+    return parameter ? parameter : const_cast<EventParameter*>(&kNoParameter);
 }
 
 int32_t IntParam(FrameRunState* f, EventElement* element, int index) {

@@ -22,10 +22,8 @@ namespace {
 const EventParameter kNoParameter = {int16_t(kParameterHeadSize), 0};
 
 EventParameter* Param(EventElement* element, int index) {
-    if (index >= ParameterCount(element)) return const_cast<EventParameter*>(&kNoParameter);
-    EventParameter* parameter = FirstParameter(element);
-    for (int i = 0; i < index; ++i) parameter = NextParameter(parameter);
-    return parameter;
+    EventParameter* parameter = ParameterAt(element, index);
+    return parameter ? parameter : const_cast<EventParameter*>(&kNoParameter);
 }
 
 // A comparison parameter: a constant with its code (type 42), or a code and an expression.

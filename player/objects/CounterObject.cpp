@@ -32,10 +32,7 @@ void* KindDataOf(ObjectHeader* object, uint32_t size) {
 }
 
 EventParameter* ActionParameter(EventAction* action, int index) {
-    if (index >= ParameterCount(action)) return nullptr;
-    EventParameter* p = FirstParameter(action);
-    while (index-- > 0) p = NextParameter(p);
-    return p;
+    return ParameterAt(action, index);
 }
 
 uint32_t ColourParameter(FrameRunState* f, EventParameter* p) {
