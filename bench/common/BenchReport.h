@@ -79,6 +79,25 @@ inline bool MedianRatioOfFive(int argc, char** argv, const char* baseline, const
     return true;
 }
 
+// Runs the registered benchmarks with ten repetitions of at least 0.1 s (one run at smoke sizes),
+// keeping the fastest of each. The baseline is registered twice, as "bare" first and "bare_again"
+// last, so that *bare (the faster of the two) holds whatever the machine did meanwhile; 0 when
+// neither ran. False for arguments the library does not know.
+inline bool FastestOfTen(int argc, char** argv, RatioReporter* reporter, double* bare) {
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=10";
+    char minTime[] = "--benchmark_min_time=0.1";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    if (!Smoke()) args.insert(args.begin() + 1, {repetitions, minTime, aggregates});
+    if (!RunBenchmarks(args, reporter)) return false;
+    *bare = 0;
+    for (const char* name : {"bare", "bare_again"}) {
+        auto t = reporter->times.find(name);
+        if (t != reporter->times.end() && t->second > 0 && (*bare <= 0 || t->second < *bare)) *bare = t->second;
+    }
+    return true;
+}
+
 // One line per figure in the form bench/run-all.sh gathers into its table:
 //   measure <name> <value> <at-most|at-least> <target>
 // The name has no spaces. Printed after the program's own, more talkative lines.

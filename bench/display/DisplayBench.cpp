@@ -259,16 +259,9 @@ int main(int argc, char** argv) {
     zrbench::WithMinimum(benchmark::RegisterBenchmark("scroll", BM_Scroll));
     // The bare loop again at the end: the fastest of both runs, whatever the machine did meanwhile.
     zrbench::WithMinimum(benchmark::RegisterBenchmark("bare_again", BM_Bare));
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=10";
-    char minTime[] = "--benchmark_min_time=0.1";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    if (!Smoke()) args.insert(args.begin() + 1, {repetitions, minTime, aggregates});
     zrbench::RatioReporter reporter("min");
-    if (!zrbench::RunBenchmarks(args, &reporter)) return 1;
-    double bare = reporter.times.count("bare") ? reporter.times["bare"] : 0;
-    if (reporter.times.count("bare_again") && (bare <= 0 || reporter.times["bare_again"] < bare))
-        bare = reporter.times["bare_again"];
+    double bare = 0;
+    if (!zrbench::FastestOfTen(argc, argv, &reporter, &bare)) return 1;
     std::printf("\nframe display time / bare blit loop (lower is faster; targets: at most 1.5, 2.0 while "
                 "scrolling)%s\n",
                 Smoke() ? " [smoke sizes]" : "");

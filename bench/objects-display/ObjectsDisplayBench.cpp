@@ -15,6 +15,7 @@
 #include "player/objects/TextObject.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/ObjectTable.h"
+#include "tests/support/EventAssembler.h"
 #include "tests/support/ObjectKindElements.h"
 #include "tests/support/ObjectParts.h"
 #include "tests/support/RenderApp.h"
@@ -80,6 +81,10 @@ AppSpec ObjectsApp(const Scene& scene) {
         f.items.push_back({handle++, kCounterDefinition, 30 + (i % 20) * 30, 14 + (i / 20) * 14, 0, 0});
     for (int i = 0; i < scene.texts; ++i)
         f.items.push_back({handle++, kTextDefinition, (i % 6) * 106, 370 + (i / 6) * 6, 0, 0});
+    // The frame's event block holds its maximum object count: room for the whole scene.
+    EventProgramWriter events;
+    events.maxObjects(int16_t(scene.counters + scene.texts + 16));
+    f.events.raw(events.bytes());
     spec.frames = {f};
     return spec;
 }
@@ -208,16 +213,9 @@ int main(int argc, char** argv) {
     zrbench::WithMinimum(benchmark::RegisterBenchmark("bare", BM_Bare));
     zrbench::WithMinimum(benchmark::RegisterBenchmark("objects", BM_Objects));
     zrbench::WithMinimum(benchmark::RegisterBenchmark("bare_again", BM_Bare));
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=10";
-    char minTime[] = "--benchmark_min_time=0.1";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    if (!Smoke()) args.insert(args.begin() + 1, {repetitions, minTime, aggregates});
     zrbench::RatioReporter reporter("min");
-    if (!zrbench::RunBenchmarks(args, &reporter)) return 1;
-    double bare = reporter.times.count("bare") ? reporter.times["bare"] : 0;
-    if (reporter.times.count("bare_again") && (bare <= 0 || reporter.times["bare_again"] < bare))
-        bare = reporter.times["bare_again"];
+    double bare = 0;
+    if (!zrbench::FastestOfTen(argc, argv, &reporter, &bare)) return 1;
     std::printf("\ncounters and text display time / pre-drawn glyph blits (lower is faster; target: at most "
                 "2.0)%s\n",
                 Smoke() ? " [smoke sizes]" : "");
