@@ -118,10 +118,10 @@ TEST(CollisionEvents, PlayAreaBorders) {
     for (const Case& c : cases) Play(c);
 }
 
-// A collision counts once while it lasts, whichever of the two objects runs its pass.
-// Disabled: with animations, the rock's first image makes it test where a hero starts on it, so
-// "apart" sees one collision; which of the two the first loop should give is still open.
-TEST(CollisionEvents, DISABLED_ObjectCollisionsAreNewOnceForBothObjects) {
+// A collision counts once while it lasts, whichever of the two objects runs its pass: each pass
+// records it on both objects. Hero 2 starts on the rock, and the first loop's passes (the first
+// animation image) run before any event moves it, so that pair collides once in the first loop.
+TEST(CollisionEvents, ObjectCollisionsAreNewOnceForBothObjects) {
     auto collides = [] { return When(HeroIs(CC::kCollision).param(ObjectParam(kRock, kActiveKind))); };
     const std::vector<Case> cases = {
         {"heroes moved onto the rock every loop: one event per hero",
@@ -136,9 +136,9 @@ TEST(CollisionEvents, DISABLED_ObjectCollisionsAreNewOnceForBothObjects) {
         {"only the rock moves: the pass of the rock raises it for the hero on it",
          {EveryLoop().action(RockDoes(CA::kSetX).param(Expr("50"))), collides().action(AddToGlobal(0, "1"))},
          {{0, 1}}},
-        {"apart, nothing",
+        {"moved away from the rock at once: only hero 2's first-loop collision",
          {EveryLoop().action(HeroDoes(CA::kSetY).param(Expr("100"))), collides().action(AddToGlobal(0, "1"))},
-         {{0, 0}}},
+         {{0, 1}}},
     };
     for (const Case& c : cases) Play(c);
 }
