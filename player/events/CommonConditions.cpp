@@ -330,6 +330,8 @@ int CollisionEvent(F* f, C* c, intptr_t trigger) {
 // Conditions -4 and -14 in a loop list.
 int OverlapCondition(F* f, C* c, intptr_t) {
     const PartnerParameter partner = PartnerOf(c);
+    // Choice: the no-selection flag is the failed flag of an OR part, the one flag under which
+    // selections are built empty.
     if (f->failedFlag) {
         EmptySelectionOf(f, c->reference);
         EmptySelectionOf(f, partner.reference);

@@ -206,6 +206,34 @@ TEST(CommonRoutines, VisibilityCountsAndRandomPick) {
          {FirstLoop().action(HeroDoes(CA::kShoot).param(ShootFrom(kHero, kActiveKind, 5, 0, 4, kRock, 10))),
           EveryLoop().action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kCount, kRock)))},
          {{0, 4}}},
+        // The rock is destroyed in the first loop and gone in the second, when the heroes shoot.
+        {"shoot toward a position from an object-info with no objects launches nothing",
+         {FirstLoop().action(ObjectDoes(kActiveKind, kRock, CA::kDestroy)),
+          EveryLoop(CompareGlobal(3, kEqual, "1"))
+              .action(HeroDoes(CA::kShootToward).param(ShootFrom(kRock, kActiveKind, 0, 0, 4, kRock, 10)).param(FramePosition(0, 0))),
+          EveryLoop().action(AddToGlobal(3, "1")).action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kCount, kRock) + " + 10"))},
+         {{0, 10}, {3, 2}}},
+        {"shoot toward an object-info with no objects launches nothing",
+         {FirstLoop().action(ObjectDoes(kActiveKind, kRock, CA::kDestroy)),
+          EveryLoop(CompareGlobal(3, kEqual, "1"))
+              .action(HeroDoes(CA::kShootToward).param(ShootFrom(kHero, kActiveKind, 0, 0, 4, kRock, 10)).param(ParentPosition(kRock, kActiveKind, 0, 0))),
+          EveryLoop().action(AddToGlobal(3, "1")).action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kCount, kRock) + " + 10"))},
+         {{0, 10}}},
+        {"shoot toward the rock: each hero launches one, heading for it",
+         {FirstLoop().action(HeroDoes(CA::kShootToward).param(ShootFrom(kHero, kActiveKind, 0, 0, 4, kRock, 10)).param(ParentPosition(kRock, kActiveKind, 0, 100))),
+          EveryLoop().action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kCount, kRock)))},
+         {{0, 4}}},
+        // Each reading is taken in the first loop, after the actions before it.
+        {"effect by name: an unknown name changes nothing, a known one replaces the effect, in any case",
+         {FirstLoop()
+              .action(HeroDoes(CA::kSetSemiTransparency).param(Expr("64")))
+              .action(HeroDoes(CA::kSetEffectByName).param(StringExpr("\"Nonsense\"")))
+              .action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kBlendCoefficient, kHero)))
+              .action(HeroDoes(CA::kSetEffectByName).param(StringExpr("\"Add\"")))
+              .action(SetGlobal(1, ObjectExpr(kActiveKind, CE::kBlendCoefficient, kHero)))
+              .action(HeroDoes(CA::kSetEffectByName).param(StringExpr("\"bLeNd\"")))
+              .action(SetGlobal(2, ObjectExpr(kActiveKind, CE::kBlendCoefficient, kHero)))},
+         {{0, 128}, {1, 0}, {2, 128}}},
         {"outside the play area, and in it with NOT",
          {FirstLoop().action(HeroDoes(CA::kSetX).param(Expr("-100"))),
           EveryLoop(HeroIs(CC::kInPlayArea).negated()).action(SetGlobal(0, "1")),
@@ -284,6 +312,17 @@ TEST(CommonRoutines, OverlapAndItsNegation) {
          {FirstLoop().action(HeroDoes(CA::kDestroy)),
           EveryLoop(overlap(kRock).negated()).action(SetGlobal(0, "1"))},
          {{0, 1}}},
+        // The second part fails before its overlap test: under the failed flag the test leaves no
+        // hero selected, so the part marks none for the actions the first part lets run.
+        {"in a failed part of an OR the overlap selects nothing",
+         {EveryLoop(CompareGlobal(1, kEqual, "0"))
+              .condition(OrFiltered())
+              .condition(std::move(HeroIs(CC::kCompareX).param(Compare(kGreater, "0")).everyLoop()))
+              .condition(CompareGlobal(0, kEqual, "99"))
+              .condition(overlap(kRock))
+              .action(MarkSelected())},
+         {},
+         {0, 0, 0}},
     };
     for (const Case& c : cases) Play(c);
 }
