@@ -149,7 +149,10 @@ void ZsMixer::Render(float* out, int frames) {
             }
             done += n;
         }
-        if (fluid_player_get_status(player_) == FLUID_PLAYER_DONE) music.playing = false;
+        if (fluid_player_get_status(player_) == FLUID_PLAYER_DONE) {
+            music.playing = false;
+            ++musicEnds_;
+        }
     }
     for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
@@ -195,6 +198,12 @@ bool ZsMixer::PlayMusic(const uint8_t* data, size_t size, uint32_t flags, uint32
     music.playing = true;
     music.paused = false;
     return true;
+}
+
+uint32_t ZsMixer::TakeMusicEnds() {
+    const uint32_t taken = musicEnds_;
+    musicEnds_ = 0;
+    return taken;
 }
 
 void ZsMixer::StopMusic() {

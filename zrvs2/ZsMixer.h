@@ -40,6 +40,8 @@ struct ZsMusicState {
     bool playing = false, paused = false;
 };
 
+
+
 class ZsMixer {
 public:
     static ZsMixer& Get();
@@ -72,6 +74,9 @@ public:
     // Starts a Standard MIDI File (already checked); false when the synthesiser cannot start.
     bool PlayMusic(const uint8_t* data, size_t size, uint32_t flags, uint32_t loops);
     void StopMusic();
+    // Musics that ran to their end since the last call, counted by the render (the audio
+    // thread) and taken by the user-interface thread, which tells the window.
+    uint32_t TakeMusicEnds();
     static uint32_t DurationMs(const ZsMixChannel& channel);
     static uint32_t PositionMs(const ZsMixChannel& channel);
     static void SetPositionMs(ZsMixChannel& channel, int64_t ms);
@@ -88,5 +93,6 @@ private:
     _fluid_synth_t* synth_ = nullptr;
     _fluid_player_t* player_ = nullptr;
     bool synthFailed_ = false;
+    uint32_t musicEnds_ = 0;
     std::unique_ptr<float[]> musicLeft_, musicRight_;
 };

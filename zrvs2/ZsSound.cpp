@@ -366,10 +366,17 @@ int ZsSoundIsPlaying(ZsInstance* bank, int type, int sound) {
 void ZsSoundStop(ZsInstance* bank, int type, int sound) {
     MixerLock m;
     if (type == kZsSoundTypeMusic) {
-        if (MusicIs(m.mixer, bank, sound) || (sound == 0 && m.mixer.music.paused)) m.mixer.StopMusic();
+        // -1, after the end was told: what the finished music holds goes, unless another plays.
+        const bool finished = sound == kZsMusicThatEnded && !m.mixer.music.playing && !m.mixer.music.paused;
+        if (finished || MusicIs(m.mixer, bank, sound) || (sound == 0 && m.mixer.music.paused)) m.mixer.StopMusic();
     } else if (type == kZsSoundTypeSample) {
         ForChannelsOf(m.mixer, bank, sound, [](ZsMixChannel& c) { ZsMixer::Stop(c); });
     }
+}
+
+int ZsSoundTakeMusicEnds() {
+    MixerLock m;
+    return int(std::min<uint32_t>(m.mixer.TakeMusicEnds(), 0x7FFFFFFF));
 }
 
 int ZsSoundGetChannel(ZsInstance* bank, int sound) {

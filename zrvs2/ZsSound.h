@@ -122,6 +122,12 @@ ZsSoundPlayer* ZsSoundCurrentPlayer();
 int ZsSoundPlay(ZsSoundPlayer* player, ZsInstance* bank, ZsSoundRef sound, PlWindow* window, uint32_t flags,
                 uint32_t loops, int channel);
 
+// The musics that ran to their end since the last call (0 for none); the virtual device catches
+// up first. The audio thread only counts them; the caller tells the window.
+int ZsSoundTakeMusicEnds();
+// The sound number that stops (type 2) what a music that ended holds, once its end was told.
+inline constexpr int kZsMusicThatEnded = -1;
+
 // Type 1 samples, 2 music; sound 0 means every sound of the type.
 void ZsSoundPause(ZsInstance* bank, int type, int sound);
 void ZsSoundResume(ZsInstance* bank, int type, int sound);

@@ -22,6 +22,7 @@
 #include "player/runtime/PlayerServicesHost.h"
 #include "player/app/StandIns.h"
 #include "player/runtime/PlayerHooks.h"
+#include "player/sound/SoundPlayback.h"
 
 #include <algorithm>
 #include <cstring>
@@ -306,6 +307,7 @@ int16_t RunLoopStep(FrameRunState* s) {
     SwapScratchBuffers(s);
     AdvanceTimers(s);
     ReadInput(s);
+    PostMusicEnds();
     RaiseControlEvents(s);
     RunObjects(s);
     ++s->moveCounter;

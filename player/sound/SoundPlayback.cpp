@@ -1,5 +1,8 @@
 #include "player/sound/SoundPlayback.h"
 
+#include "platform/Messages.h"
+#include "platform/Window.h"
+
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerGlobals.h"
@@ -100,6 +103,13 @@ void PlayMusic(SoundRef sound, uint32_t flags, uint32_t loops) {
     if (!MusicOn() || sound.IsNull()) return;
     ZsSoundPlay(nullptr, Bank(), RefOf(sound), static_cast<PlWindow*>(g_player.mainWindow), flags, loops, 0);
     if (sound.file) Remember(0, sound.file);
+}
+
+void PostMusicEnds() {
+    // Taken even without a window, so that an ending is never told late to the next one.
+    const int ends = ZsSoundTakeMusicEnds();
+    auto* window = static_cast<PlWindow*>(g_player.mainWindow);
+    for (int i = 0; i < ends && window; ++i) PlPostMessage(window, kPlMsgMciNotify, kMusicNotifySuccessful, 0);
 }
 
 void StopSample(int sound) {

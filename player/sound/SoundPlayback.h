@@ -44,6 +44,11 @@ void SetSampleDeviceOption(bool on);
 void PlaySample(SoundRef sound, uint32_t flags, uint32_t loops, int channel);
 void PlayMusic(SoundRef sound, uint32_t flags, uint32_t loops);
 
+// Tells the main window of each music that ran to its end (the music notification, success),
+// on the user-interface thread; the audio thread only counted the endings.
+void PostMusicEnds();
+inline constexpr uintptr_t kMusicNotifySuccessful = 1;
+
 void StopSample(int sound);
 void StopChannel(int channel);
 void PauseSample(int sound);

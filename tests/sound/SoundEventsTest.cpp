@@ -1,6 +1,9 @@
 // Sound events played by the player: through the real program (its captured stream written to a
 // file), and in process where the test reads the run's global values.
 #include "platform/AudioDevice.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/sound/SoundPlayback.h"
 #include "tests/sound/SoundFixtures.h"
@@ -101,9 +104,16 @@ TEST(SoundEvents, TheRealDeviceStreamHoldsTheSample) {
         if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
     ScratchFolder scratch;
     const std::string app = scratch.nativeFile("beep.pkd");
-    ASSERT_TRUE(SaveBytes(app, WriteApp(OneSample(SineWav(22050, 440, 300))).file()));
+    // The application ends itself once the sample has finished; the stop time is only a deadline.
+    AppSpec spec = OneSample(SineWav(22050, 440, 300));
+    EventProgramWriter w;
+    w.group(EveryLoop(Always()).condition(SystemCondition(-23)).action(PlaySampleAction(0)));
+    w.group(EveryLoop(Condition(kSoundKind, -5).param(SoundParam(6, 0)).param(Short(0)))
+                .action(Action(ObjectKind::kStoryboard, StoryboardActions::kEndApplication)));
+    spec.frames[0].events = Bytes().raw(w.bytes());
+    ASSERT_TRUE(SaveBytes(app, WriteApp(spec).file()));
     const std::string stream = scratch.nativeFile("stream.raw");
-    const std::string command = "unset ZR_HEADLESS; ASAN_OPTIONS=detect_leaks=0 ZR_STOP_AFTER_MS=4000 "
+    const std::string command = "unset ZR_HEADLESS; ASAN_OPTIONS=detect_leaks=0 ZR_STOP_AFTER_MS=60000 "
                                 "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + stream + "' xvfb-run -a -s "
                                 "'-screen 0 640x480x24' '" + kPlayer + "' '" + app + "' </dev/null 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -178,6 +188,41 @@ TEST_F(SoundSwitches, PlayActionsCheckTheirChannel) {
     }
 }
 
+// A sound parameter whose sample is not in the bank names no sample: stopping, pausing or
+// resuming it leaves every other sample as it was (number 0 would mean all of them).
+TEST_F(SoundSwitches, ActionsOnASampleNotInTheBankTouchNoOther) {
+    struct Case {
+        const char* what;
+        int16_t before; // an action on every sample first (-1 none)
+        int16_t action; // then on the missing sample
+        int playing, paused; // of channel 1 afterwards
+    };
+    const Case kCases[] = {
+        {"stop", -1, 6, 1, 0},
+        {"pause", -1, 7, 1, 0},
+        {"resume after pausing all", 24, 8, 1, 1},
+        {"stop, on a sample that is there", -1, -6, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        AppSpec spec = OneSample(SineWav(22050, 440, 2000));
+        EventProgramWriter w;
+        w.group(EveryLoop(Always()).condition(SystemCondition(-23)).action(PlaySampleAction(0, 11).param(Expr("1"))));
+        Group then = EveryLoop(CompareGlobal(0, kEqual, "2"));
+        if (c.before >= 0) then.action(Action(kSoundKind, c.before));
+        then.action(PlaySampleAction(c.action < 0 ? 0 : 9, int16_t(c.action < 0 ? -c.action : c.action)));
+        w.group(std::move(then));
+        w.group(EveryLoop(Always()).action(AddToGlobal(0, "1")));
+        spec.frames[0].events = Bytes().raw(w.bytes());
+        PlayedApp app(spec);
+        Start(kSoundFlagSamples | kSoundFlagMusic);
+        ASSERT_TRUE(app.playLoops(4));
+        EXPECT_EQ(IsChannelPlaying(1), c.playing);
+        EXPECT_EQ(IsChannelPaused(1), c.paused);
+        FreeSoundFilterManager();
+    }
+}
+
 // The playback layer's gates, on the sounds of a started application.
 TEST_F(SoundSwitches, GatesAndQueriesOfThePlaybackLayer) {
     PlayedApp app(OneSample(SineWav(22050, 440, 2000)));
@@ -223,6 +268,56 @@ TEST_F(SoundSwitches, GatesAndQueriesOfThePlaybackLayer) {
     PlaySample(SoundRef::File(missing.c_str()), kPlaySampleFile, 0, 9);
     EXPECT_EQ(IsChannelPlaying(9), 0);
     EXPECT_EQ(RememberedSoundName(app.app(), 9), missing) << "remembered even when it does not play";
+}
+
+// A frame whose start plays a music of one half-second note (0: once, else looped for ever).
+AppSpec OneTune(int16_t action) {
+    AppSpec spec;
+    AddBankChunks(spec, kBankMusics, {MusicItem("Tune", MidiNotes({72}))}, false);
+    EventProgramWriter w;
+    Element play = Action(kSoundKind, action).param(SoundParam(7, 0));
+    if (action == 5) play.param(Expr("0"));
+    w.group(EveryLoop(Always()).condition(SystemCondition(-23)).action(std::move(play)));
+    spec.frames[0].events.raw(w.bytes());
+    return spec;
+}
+
+// The music notifications the main window receives, and the clock when the first came.
+struct MusicNotes {
+    static inline int count = 0, successful = 0;
+    static inline uint32_t firstAt = 0;
+    static void Watch(PlWindow* window, unsigned message, PlWParam wparam, PlLParam) {
+        if (message != kPlMsgMciNotify || window != g_player.mainWindow) return;
+        if (count++ == 0) firstAt = PlTimeMs();
+        successful += wparam == kMusicNotifySuccessful;
+    }
+};
+
+// The end of a music reaches the main window as the music notification, once, after the tune;
+// a music that loops for ever never ends.
+TEST_F(SoundSwitches, TheEndOfAMusicIsToldToTheMainWindow) {
+    struct Case {
+        const char* what;
+        int16_t action;
+        int notifications;
+    };
+    const Case kCases[] = {{"played once", 2, 1}, {"looped for ever", 5, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        PlayedApp app(OneTune(c.action));
+        ASSERT_TRUE(app.started());
+        ASSERT_NE(g_player.mainWindow, nullptr) << "the loader makes the main window";
+        Start(kSoundFlagSamples | kSoundFlagMusic);
+        MusicNotes::count = MusicNotes::successful = 0;
+        ASSERT_TRUE(PlAddCallHook(MusicNotes::Watch));
+        const uint32_t start = PlTimeMs();
+        EXPECT_TRUE(app.playFor(6000));
+        PlRemoveCallHook(MusicNotes::Watch);
+        EXPECT_EQ(MusicNotes::count, c.notifications);
+        EXPECT_EQ(MusicNotes::successful, c.notifications);
+        if (c.notifications) EXPECT_GE(MusicNotes::firstAt - start, 500u) << "not before the note has played";
+        FreeSoundFilterManager();
+    }
 }
 
 } // namespace
