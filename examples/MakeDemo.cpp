@@ -2,9 +2,13 @@
 // colour and its layers (ground pasted into the background, clouds at half speed, stars on a
 // layer that wraps), placing backdrops and active objects that show the pictures of its bank.
 // After a still moment, each frame's events sweep the view across its 1280-pixel area and back,
-// 8 pixels a loop, so that every layer moves at its own speed.
+// 8 pixels a loop, so that every layer moves at its own speed. In the first frame a tune plays
+// over and over, and once the sweep has begun the heroes jump with a sound every second.
+#include "player/events/EventCodes.h"
+#include "tests/sound/SoundFixtures.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/BankWriter.h"
+#include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/ObjectKindElements.h"
 #include "tests/support/ObjectParts.h"
@@ -118,7 +122,22 @@ std::vector<DefinitionSpec> Definitions() {
 // Global 0 is the view's left edge, global 1 its step (turned round at either end of the frame),
 // global 2 the frame's loops: the view stands still for the first 240 (4 seconds), so that the
 // frame is first seen as it opens.
-Bytes SweepEvents() {
+// The tune (music 0) starts with the frame, for ever. Once the still moment is over, global 3
+// counts the loops of a jump: at 60 the heroes leap 24 pixels up with the jump sound (sample 0),
+// at 75 they land. The still picture stays as it was.
+void AddJumps(EventProgramWriter& program) {
+    constexpr int16_t kSound = -2, kStoryboard = -3, kHeroes = 3;
+    auto everyLoop = [](Element condition) { return Group().condition(std::move(condition.everyLoop())); };
+    auto heroesTo = [](const char* y) { return ObjectDoes(kActiveKind, kHeroes, CommonActions::kSetY).param(Expr(y)); };
+    program.group(everyLoop(Condition(kStoryboard, -1)).action(Action(kSound, 5).param(SoundParam(7, 0)).param(Expr("0"))));
+    program.group(everyLoop(CompareGlobal(2, kGreaterOrEqual, "240")).action(AddToGlobal(3, "1")));
+    program.group(everyLoop(CompareGlobal(3, kEqual, "60"))
+                      .action(heroesTo("400"))
+                      .action(Action(kSound, 0).param(SoundParam(6, 0))));
+    program.group(everyLoop(CompareGlobal(3, kGreaterOrEqual, "75")).action(heroesTo("424")).action(SetGlobal(3, "0")));
+}
+
+Bytes SweepEvents(bool jumps) {
     constexpr int16_t kStoryboard = -3;
     const char* kStill = "240";
     auto everyLoop = [](Element condition) { return Group().condition(std::move(condition.everyLoop())); };
@@ -136,12 +155,13 @@ Bytes SweepEvents() {
     program.group(everyLoop(CompareGlobal(2, kGreaterOrEqual, kStill))
                       .action(AddToGlobal(0, "G#1"))
                       .action(Action(kStoryboard, 8).param(Expr("G#0 + 320")))); // centred: left edge G#0
+    if (jumps) AddJumps(program);
     Bytes events;
     events.raw(program.bytes());
     return events;
 }
 
-FrameSpec DemoFrame(const char* name, uint32_t background) {
+FrameSpec DemoFrame(const char* name, uint32_t background, bool jumps = false) {
     FrameSpec frame = NamedFrame(name);
     frame.width = 640;
     frame.height = 480;
@@ -169,7 +189,7 @@ FrameSpec DemoFrame(const char* name, uint32_t background) {
     frame.items.push_back({handle++, 8, 120, 400, 0, 3});
     frame.virtualRect = std::array<int32_t, 4>{0, 0, 1280, 480};
     frame.movementRateBase = 60;
-    frame.events = SweepEvents();
+    frame.events = SweepEvents(jumps);
     return frame;
 }
 
@@ -189,7 +209,10 @@ int main(int argc, char** argv) {
     spec.header.initialScore = 1250;
     AddBankChunks(spec, kBankImages, Images(), true);
     AddBankChunks(spec, kBankFonts, {std::nullopt, FontItem("Arial", -22, 700)});
-    spec.frames = {DemoFrame("Title", 0x00402010), DemoFrame("Play", 0x00804020),
+    // A jump sound and a short tune, made here: a short high tone and six notes of a major chord.
+    AddBankChunks(spec, kBankSounds, {SoundItem("Jump", SineWav(22050, 660, 150, 0.4))});
+    AddBankChunks(spec, kBankMusics, {MusicItem("Tune", MidiNotes({60, 64, 67, 72, 67, 64}))});
+    spec.frames = {DemoFrame("Title", 0x00402010, true), DemoFrame("Play", 0x00804020),
                    DemoFrame("The end", 0x00204080)};
     if (!WriteApp(spec).save(argv[1])) {
         std::fprintf(stderr, "make_demo: cannot write %s\n", argv[1]);
