@@ -88,7 +88,8 @@ void FormatNumber(char (&buffer)[kNumberTextSize], double x, int digits, int dec
 void FormatInteger(char (&buffer)[kNumberTextSize], int32_t value, uint32_t flags) {
     int n = int(flags & 0x0F);
     if (n == 0) {
-        std::snprintf(buffer, sizeof buffer, "%d", value);
+        // The counters' hot path: what "%d" writes, without the formatting machinery.
+        *std::to_chars(buffer, buffer + sizeof buffer - 1, value).ptr = 0;
         return;
     }
     // The magnitude in 64 bits, so that the most negative value has one.
