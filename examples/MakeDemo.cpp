@@ -128,13 +128,17 @@ std::vector<DefinitionSpec> Definitions() {
 void AddJumps(EventProgramWriter& program) {
     constexpr int16_t kSound = -2, kStoryboard = -3, kHeroes = 3;
     auto everyLoop = [](Element condition) { return Group().condition(std::move(condition.everyLoop())); };
-    auto heroesTo = [](const char* y) { return ObjectDoes(kActiveKind, kHeroes, CommonActions::kSetY).param(Expr(y)); };
-    program.group(everyLoop(Condition(kStoryboard, -1)).action(Action(kSound, 5).param(SoundParam(7, 0)).param(Expr("0"))));
+    auto heroesTo = [](const char* y) {
+        return ObjectDoes(kActiveKind, kHeroes, CommonActions::kSetY).param(Expr(y));
+    };
+    program.group(everyLoop(Condition(kStoryboard, -1))
+                      .action(Action(kSound, 5).param(SoundParam(7, 0)).param(Expr("0"))));
     program.group(everyLoop(CompareGlobal(2, kGreaterOrEqual, "240")).action(AddToGlobal(3, "1")));
     program.group(everyLoop(CompareGlobal(3, kEqual, "60"))
                       .action(heroesTo("400"))
                       .action(Action(kSound, 0).param(SoundParam(6, 0))));
-    program.group(everyLoop(CompareGlobal(3, kGreaterOrEqual, "75")).action(heroesTo("424")).action(SetGlobal(3, "0")));
+    program.group(
+        everyLoop(CompareGlobal(3, kGreaterOrEqual, "75")).action(heroesTo("424")).action(SetGlobal(3, "0")));
 }
 
 Bytes SweepEvents(bool jumps) {

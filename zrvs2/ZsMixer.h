@@ -40,8 +40,6 @@ struct ZsMusicState {
     bool playing = false, paused = false;
 };
 
-
-
 class ZsMixer {
 public:
     static ZsMixer& Get();

@@ -368,7 +368,8 @@ void ZsSoundStop(ZsInstance* bank, int type, int sound) {
     if (type == kZsSoundTypeMusic) {
         // -1, after the end was told: what the finished music holds goes, unless another plays.
         const bool finished = sound == kZsMusicThatEnded && !m.mixer.music.playing && !m.mixer.music.paused;
-        if (finished || MusicIs(m.mixer, bank, sound) || (sound == 0 && m.mixer.music.paused)) m.mixer.StopMusic();
+        if (finished || MusicIs(m.mixer, bank, sound) || (sound == 0 && m.mixer.music.paused))
+            m.mixer.StopMusic();
     } else if (type == kZsSoundTypeSample) {
         ForChannelsOf(m.mixer, bank, sound, [](ZsMixChannel& c) { ZsMixer::Stop(c); });
     }

@@ -93,7 +93,8 @@ inline bool FastestOfTen(int argc, char** argv, RatioReporter* reporter, double*
     *bare = 0;
     for (const char* name : {"bare", "bare_again"}) {
         auto t = reporter->times.find(name);
-        if (t != reporter->times.end() && t->second > 0 && (*bare <= 0 || t->second < *bare)) *bare = t->second;
+        if (t != reporter->times.end() && t->second > 0 && (*bare <= 0 || t->second < *bare))
+            *bare = t->second;
     }
     return true;
 }

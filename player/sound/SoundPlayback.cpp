@@ -109,7 +109,8 @@ void PostMusicEnds() {
     // Taken even without a window, so that an ending is never told late to the next one.
     const int ends = ZsSoundTakeMusicEnds();
     auto* window = static_cast<PlWindow*>(g_player.mainWindow);
-    for (int i = 0; i < ends && window; ++i) PlPostMessage(window, kPlMsgMciNotify, kMusicNotifySuccessful, 0);
+    for (int i = 0; i < ends && window; ++i)
+        PlPostMessage(window, kPlMsgMciNotify, kMusicNotifySuccessful, 0);
 }
 
 void StopSample(int sound) {

@@ -183,11 +183,13 @@ TEST(CommonRoutines, VisibilityCountsAndRandomPick) {
          {},
          {1, 1, 1}},
         {"count of objects and none left",
-         {EveryLoop(HeroIs(CC::kCompareCount).param(Compare(kEqual, "3"))).action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kCount, kHero))),
+         {EveryLoop(HeroIs(CC::kCompareCount).param(Compare(kEqual, "3")))
+              .action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kCount, kHero))),
           EveryLoop(HeroIs(CC::kNoneLeft)).action(SetGlobal(1, "1"))},
          {{0, 3}, {1, 0}}},
         {"objects in a zone: hot spots left <= x < right",
-         {EveryLoop(HeroIs(CC::kCompareCountInZone).param(ZoneParam(10, 0, 90, 20)).param(Compare(kEqual, "2")))
+         {EveryLoop(
+              HeroIs(CC::kCompareCountInZone).param(ZoneParam(10, 0, 90, 20)).param(Compare(kEqual, "2")))
               .action(SetGlobal(0, "1"))},
          {{0, 1}}},
         {"destroy: the count drops after the loop",
@@ -196,7 +198,8 @@ TEST(CommonRoutines, VisibilityCountsAndRandomPick) {
          {{0, 1}}},
         {"facing a direction set modulo 32",
          {FirstLoop().action(HeroDoes(CA::kSetDirection).param(Expr("-8"))),
-          EveryLoop(HeroIs(CC::kFacing).param(Expr("24"))).action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kDirection, kHero)))},
+          EveryLoop(HeroIs(CC::kFacing).param(Expr("24")))
+              .action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kDirection, kHero)))},
          {{0, 24}}},
         {"look at a point straight below the hero read (the newest, at x 90) gives 24",
          {FirstLoop().action(HeroDoes(CA::kLookAt).param(FramePosition(90, 500))),
@@ -210,17 +213,27 @@ TEST(CommonRoutines, VisibilityCountsAndRandomPick) {
         {"shoot toward a position from an object-info with no objects launches nothing",
          {FirstLoop().action(ObjectDoes(kActiveKind, kRock, CA::kDestroy)),
           EveryLoop(CompareGlobal(3, kEqual, "1"))
-              .action(HeroDoes(CA::kShootToward).param(ShootFrom(kRock, kActiveKind, 0, 0, 4, kRock, 10)).param(FramePosition(0, 0))),
-          EveryLoop().action(AddToGlobal(3, "1")).action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kCount, kRock) + " + 10"))},
+              .action(HeroDoes(CA::kShootToward)
+                          .param(ShootFrom(kRock, kActiveKind, 0, 0, 4, kRock, 10))
+                          .param(FramePosition(0, 0))),
+          EveryLoop()
+              .action(AddToGlobal(3, "1"))
+              .action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kCount, kRock) + " + 10"))},
          {{0, 10}, {3, 2}}},
         {"shoot toward an object-info with no objects launches nothing",
          {FirstLoop().action(ObjectDoes(kActiveKind, kRock, CA::kDestroy)),
           EveryLoop(CompareGlobal(3, kEqual, "1"))
-              .action(HeroDoes(CA::kShootToward).param(ShootFrom(kHero, kActiveKind, 0, 0, 4, kRock, 10)).param(ParentPosition(kRock, kActiveKind, 0, 0))),
-          EveryLoop().action(AddToGlobal(3, "1")).action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kCount, kRock) + " + 10"))},
+              .action(HeroDoes(CA::kShootToward)
+                          .param(ShootFrom(kHero, kActiveKind, 0, 0, 4, kRock, 10))
+                          .param(ParentPosition(kRock, kActiveKind, 0, 0))),
+          EveryLoop()
+              .action(AddToGlobal(3, "1"))
+              .action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kCount, kRock) + " + 10"))},
          {{0, 10}}},
         {"shoot toward the rock: each hero launches one, heading for it",
-         {FirstLoop().action(HeroDoes(CA::kShootToward).param(ShootFrom(kHero, kActiveKind, 0, 0, 4, kRock, 10)).param(ParentPosition(kRock, kActiveKind, 0, 100))),
+         {FirstLoop().action(HeroDoes(CA::kShootToward)
+                                 .param(ShootFrom(kHero, kActiveKind, 0, 0, 4, kRock, 10))
+                                 .param(ParentPosition(kRock, kActiveKind, 0, 100))),
           EveryLoop().action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kCount, kRock)))},
          {{0, 4}}},
         // Each reading is taken in the first loop, after the actions before it.

@@ -114,8 +114,11 @@ TEST(SoundEvents, TheRealDeviceStreamHoldsTheSample) {
     ASSERT_TRUE(SaveBytes(app, WriteApp(spec).file()));
     const std::string stream = scratch.nativeFile("stream.raw");
     const std::string command = "unset ZR_HEADLESS; ASAN_OPTIONS=detect_leaks=0 ZR_STOP_AFTER_MS=60000 "
-                                "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + stream + "' xvfb-run -a -s "
-                                "'-screen 0 640x480x24' '" + kPlayer + "' '" + app + "' </dev/null 2>/dev/null";
+                                "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                                stream +
+                                "' xvfb-run -a -s "
+                                "'-screen 0 640x480x24' '" +
+                                kPlayer + "' '" + app + "' </dev/null 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string stat = SoxStat("-t raw -r 44100 -e floating-point -b 32 -c 2 '" + stream + "'");
     EXPECT_NEAR(StatValue(stat, "Length (seconds)"), 0.3, 0.003) << stat;
@@ -193,8 +196,8 @@ TEST_F(SoundSwitches, PlayActionsCheckTheirChannel) {
 TEST_F(SoundSwitches, ActionsOnASampleNotInTheBankTouchNoOther) {
     struct Case {
         const char* what;
-        int16_t before; // an action on every sample first (-1 none)
-        int16_t action; // then on the missing sample
+        int16_t before;      // an action on every sample first (-1 none)
+        int16_t action;      // then on the missing sample
         int playing, paused; // of channel 1 afterwards
     };
     const Case kCases[] = {
@@ -207,7 +210,9 @@ TEST_F(SoundSwitches, ActionsOnASampleNotInTheBankTouchNoOther) {
         SCOPED_TRACE(c.what);
         AppSpec spec = OneSample(SineWav(22050, 440, 2000));
         EventProgramWriter w;
-        w.group(EveryLoop(Always()).condition(SystemCondition(-23)).action(PlaySampleAction(0, 11).param(Expr("1"))));
+        w.group(EveryLoop(Always())
+                    .condition(SystemCondition(-23))
+                    .action(PlaySampleAction(0, 11).param(Expr("1"))));
         Group then = EveryLoop(CompareGlobal(0, kEqual, "2"));
         if (c.before >= 0) then.action(Action(kSoundKind, c.before));
         then.action(PlaySampleAction(c.action < 0 ? 0 : 9, int16_t(c.action < 0 ? -c.action : c.action)));
