@@ -320,7 +320,9 @@ TEST_F(SoundSwitches, TheEndOfAMusicIsToldToTheMainWindow) {
         PlRemoveCallHook(MusicNotes::Watch);
         EXPECT_EQ(MusicNotes::count, c.notifications);
         EXPECT_EQ(MusicNotes::successful, c.notifications);
-        if (c.notifications) EXPECT_GE(MusicNotes::firstAt - start, 500u) << "not before the note has played";
+        if (c.notifications) {
+            EXPECT_GE(MusicNotes::firstAt - start, 500u) << "not before the note has played";
+        }
         FreeSoundFilterManager();
     }
 }
