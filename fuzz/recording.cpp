@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = RecordingPath();
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
-    const bool written = std::fwrite(data, 1, size, f) == size;
+    const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
     if (std::fclose(f) != 0 || !written) return 0;
 
     static FrameRunState state; // no windows: played button messages go nowhere
