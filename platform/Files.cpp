@@ -188,6 +188,32 @@ std::string PlMakeTempFolder(std::string_view folder, std::string_view prefix) {
     });
 }
 
+bool PlWriteWholeFile(std::string_view path, const void* data, size_t size) {
+    const std::string target = PlNativePath(path);
+    struct stat st;
+    const bool exists = stat(target.c_str(), &st) == 0;
+    if (path.empty() || (exists && !S_ISREG(st.st_mode)) || (!data && size)) return false;
+    const size_t cut = path.find_last_of("\\/");
+    const std::string temp =
+        PlMakeTempFile(cut == std::string_view::npos ? "" : path.substr(0, cut + 1), "~zr");
+    if (temp.empty()) return false;
+    const std::string native = PlNativePath(temp);
+    const int fd = open(native.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    bool ok = fd >= 0;
+    if (ok && exists) fchmod(fd, st.st_mode & 07777);
+    for (size_t done = 0; ok && done < size;) {
+        const ssize_t n = write(fd, static_cast<const char*>(data) + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += size_t(n);
+    }
+    ok = ok && fsync(fd) == 0;
+    if (fd >= 0) ok = close(fd) == 0 && ok;
+    ok = ok && std::rename(native.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(native.c_str());
+    return ok;
+}
+
 bool PlDeleteFile(std::string_view path) { return unlink(PlNativePath(path).c_str()) == 0; }
 bool PlCreateFolder(std::string_view path) { return mkdir(PlNativePath(path).c_str(), 0700) == 0; }
 bool PlRemoveFolder(std::string_view path) { return rmdir(PlNativePath(path).c_str()) == 0; }

@@ -6,6 +6,7 @@
 // They become native paths only here, at the edge: separators turn into '/', a drive letter
 // is dropped, the text becomes UTF-8, and a component that does not exist under its own case
 // is looked up case-insensitively.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ std::string PlMakeTempFile(std::string_view folder, std::string_view prefix);
 // Same name shape, made as a folder private to this user (mode 0700) in one atomic step;
 // answers the player path without a trailing '\'; empty on failure.
 std::string PlMakeTempFolder(std::string_view folder, std::string_view prefix);
+
+// Makes the bytes the file's whole content: written into a new file in its folder, then renamed
+// over it, so that a failed write leaves the file that was there. A path that names something
+// other than a regular file is refused.
+bool PlWriteWholeFile(std::string_view path, const void* data, size_t size);
 
 bool PlDeleteFile(std::string_view path);
 bool PlCreateFolder(std::string_view path);

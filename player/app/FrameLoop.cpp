@@ -17,6 +17,7 @@
 #include "player/app/AppStateMachine.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/app/FrameRun.h"
+#include "player/app/InputRecorder.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerControls.h"
 #include "player/runtime/PlayerServicesHost.h"
@@ -127,20 +128,32 @@ void AdvanceTimers(FrameRunState* s) {
 void ReadInput(FrameRunState* s) {
     std::memcpy(s->previousControls, s->playerControls, kMaxPlayers);
     switch (s->recorderMode) {
-        case 1: StandInRecordLoop(s); break; // reads the controls as it records them
-        case 2: StandInPlayLoop(s); break;
+        case kInputRecording: RecordInputLoop(s->recorder); break; // reads the controls as it records them
+        case kInputPlaying:
+            PlayInputLoop(s->recorder);
+            // A playback that ends here leaves this loop to the devices already.
+            if (s->recorderMode == kInputPlaying)
+                Unpack(GetRecordedControls(s->recorder), s->playerControls);
+            else
+                ReadPlayerControls(s);
+            break;
         default: ReadPlayerControls(s); break;
     }
+    const bool playing = s->recorderMode == kInputPlaying;
     if (s->mousePlayers) {
+        if (playing) PlaceRecordedCursor(s->recorder);
         PlPoint cursor;
         PlGetCursorPos(&cursor);
         // The mouse movement reads the loop's motion relative to the centre.
         s->mouseX = cursor.x - s->mouseCentreX;
         s->mouseY = cursor.y - s->mouseCentreY;
         if (s->mouseX != 0 || s->mouseY != 0) PlSetCursorPos(s->mouseCentreX, s->mouseCentreY);
+        auto down = [&](int key) {
+            return playing ? IsRecordedKeyDown(s->recorder, key) < 0 : PlGetKeyState(key) < 0;
+        };
         uint8_t buttons = 0;
-        if (PlGetKeyState(kPlKeyLButton) < 0) buttons |= kMouseLeft;
-        if (PlGetKeyState(kPlKeyRButton) < 0) buttons |= kMouseRight;
+        if (down(kPlKeyLButton)) buttons |= kMouseLeft;
+        if (down(kPlKeyRButton)) buttons |= kMouseRight;
         s->mouseButtons = buttons;
         for (int p = 1; p <= s->playerCount && p <= kMaxPlayers; ++p)
             if (s->mousePlayers & (1u << (p - 1)))
@@ -292,12 +305,7 @@ void InitFrameRunState(FrameRunState* s) {
     s->services.HandleObjectCollisionsService = HandleObjectCollisionsService;
     InstallMovementServices(s);
     s->services.AnimateObjectService = AnimateObjectService;
-    // A recording already made for this frame goes on (the set-up resets the state twice).
-    if (!s->recorder) {
-        s->recorderMode = 0;
-        if (frame && (frame->header.flags & FrameFlags::kRecordInput))
-            s->recorderMode = StandInStartRecording(s);
-    }
+    StartFrameRecording(s);
     ClearDeferredDrawQueue(s);
 }
 
@@ -329,10 +337,14 @@ int16_t RunLoopStep(FrameRunState* s) {
 
 void UpdateMousePosition(FrameRunState* s) {
     PlPoint client;
-    PlGetCursorPos(&client);
-    // The frame window's client area: the main window's place on the screen, its client origin
-    // and the frame window's place inside it.
-    PlScreenToClient(s->frameWindow, &client);
+    if (s->recorderMode == kInputPlaying) {
+        GetRecordedMousePosition(s->recorder, &client);
+    } else {
+        PlGetCursorPos(&client);
+        // The frame window's client area: the main window's place on the screen, its client
+        // origin and the frame window's place inside it.
+        PlScreenToClient(s->frameWindow, &client);
+    }
     s->mouseClientX = client.x;
     s->mouseClientY = client.y;
     const bool stretch = s->app && (s->app->header.flagsA & kAppFlagAStretch);

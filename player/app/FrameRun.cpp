@@ -1,4 +1,5 @@
 #include "player/app/FrameRun.h"
+#include "player/app/InputRecorder.h"
 
 #include "extension-interface/ExtensionEntry.h"
 #include "extension-interface/FrameRunState.h"
@@ -246,8 +247,7 @@ int AllocFrameRunState(AppRecord* app, FrameDefinition* frame) {
 void FreeFrameRunState(AppRecord* app, FrameDefinition* frame) {
     FrameRunState* s = frame->runState;
     if (!s) return;
-    StandInFinishRecording(s);
-    s->recorder = nullptr;
+    FinishFrameRecorder(s);
     FreeFastLoops(s);
     std::free(s->pendingPositionFile);
     // A frame released while it plays (its application freed) still lets its objects go.

@@ -56,14 +56,8 @@ int StandInDisplayCount() {
 void StandInStopAllSamples() {}
 void StandInStopAllMusic() {}
 
-// ---- Input recording, saved positions.
+// ---- Saved positions.
 
-uint16_t StandInStartRecording(FrameRunState*) {
-    return 0;
-}
-void StandInFinishRecording(FrameRunState*) {}
-void StandInRecordLoop(FrameRunState*) {}
-void StandInPlayLoop(FrameRunState*) {}
 bool StandInPositionWaiting(const AppRecord*) {
     return false;
 }

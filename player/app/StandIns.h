@@ -44,13 +44,8 @@ int StandInDisplayCount();
 void StandInStopAllSamples();
 void StandInStopAllMusic();
 
-// ---- Input recording, saved positions.
+// ---- Saved positions.
 
-// Stands for the input recorder: no recording is made; answers the recorder mode (0).
-uint16_t StandInStartRecording(FrameRunState* frameRunState);
-void StandInFinishRecording(FrameRunState* frameRunState);
-void StandInRecordLoop(FrameRunState* frameRunState);
-void StandInPlayLoop(FrameRunState* frameRunState);
 // Stand for the saved positions. Asking for a file answers -1 (none chosen); loading answers
 // 0 (nothing was changed); 1 would mean restored, -1 failed after the frame was touched.
 bool StandInPositionWaiting(const AppRecord* app);

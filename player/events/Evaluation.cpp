@@ -689,6 +689,7 @@ void OnMouseButton(FrameRunState* frameRunState, uint16_t button,
                    const std::vector<ObjectHeader*>& spriteObjects) {
     FrameRunState* f = frameRunState;
     if (!AcceptsInput(f)) return;
+    g_eventHost.mouseButtonReached(f, button); // recorded even when a movement owns the mouse
     f->idleCounter = 0;
     if (f->mousePlayers) return;
     f->eventValue1 = button;

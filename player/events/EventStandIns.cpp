@@ -7,6 +7,7 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameRandom.h"
 #include "player/runtime/MessagePump.h"
+#include "player/runtime/PlayerControls.h"
 #include "player/runtime/PlayerGlobals.h"
 
 
@@ -93,5 +94,8 @@ EventHost DefaultEventHost() {
     host.embeddedFilePath = [](FrameRunState*, const char*) { return std::string(); };
     host.acquireEmbeddedFile = [](FrameRunState*, const char*) {};
     host.releaseEmbeddedFile = [](FrameRunState*, const char*) {};
+    host.keyDown = [](FrameRunState* f, int key) { return GetPlayerKeyState(f, key) < 0; };
+    host.mouseButtonReached = [](FrameRunState*, uint16_t) {};
+    host.playInputRecording = [](FrameRunState*, const char*) {};
     return host;
 }

@@ -5,10 +5,10 @@
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/QualifierEntry.h"
 #include "platform/Input.h"
+#include "player/events/EventStandIns.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/Selection.h"
-#include "player/runtime/PlayerControls.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
 
@@ -35,11 +35,10 @@ int32_t ButtonOf(EventCondition* condition) {
     return WordOf(condition, 0);
 }
 
-// A key is down as of the input taken before this loop. Playing back a recording would read
-// the recording's keyboard map instead; until recordings play, live keys answer.
+// A key is down as of the input taken before this loop, or as the recording a frame plays says.
 bool KeyDown(FrameRunState* f, EventCondition* c) {
     const int32_t key = WordOf(c, 0);
-    return key > 0 && GetPlayerKeyState(f, key) < 0;
+    return key > 0 && g_eventHost.keyDown(f, key);
 }
 
 // Held once: the group's run word keeps the loop that found the key down, so holding it passes

@@ -368,6 +368,11 @@ void LoadOtherFramePosition(FrameRunState* f, EventAction* a) {
     Request(f, kRequestLoadOtherPosition);
 }
 
+// The recording plays only while the frame has no recorder (none recording, none played before).
+void PlayInputRecording(FrameRunState* f, EventAction* a) {
+    g_eventHost.playInputRecording(f, FileNameParam(f, Param(a, 0)));
+}
+
 // Full screen and back, for a top-level application outside DirectDraw mode (the shell decides).
 void FullScreenAction(FrameRunState* f, EventAction*) {
     g_eventHost.requestFullScreen(f);
@@ -408,7 +413,7 @@ const EventActionRoutine kActions[] = {
     SavePosition,           // 28
     LoadPosition,           // 29
     LoadOtherFramePosition, // 30
-    DoNothing,              // 31 play an input recording: waits for the input recorder
+    PlayInputRecording,     // 31
     DoNothing,              // 32 empty code
     DoNothing,              // 33 empty code
     DoNothing,              // 34 empty code

@@ -103,6 +103,12 @@ struct EventHost {
     std::string (*embeddedFilePath)(FrameRunState* frameRunState, const char* name);
     void (*acquireEmbeddedFile)(FrameRunState* frameRunState, const char* name);
     void (*releaseEmbeddedFile)(FrameRunState* frameRunState, const char* name);
+    // The input recorder: whether a key is down as the keyboard routines see it (a recording's
+    // while one plays), each mouse button that reached the frame (the code the events see), and
+    // the start of a recording's playback.
+    bool (*keyDown)(FrameRunState* frameRunState, int virtualKey);
+    void (*mouseButtonReached)(FrameRunState* frameRunState, uint16_t button);
+    void (*playInputRecording)(FrameRunState* frameRunState, const char* fileName);
 };
 
 // The frame's pause and resume, supplied by the frame code; without them a modal phase that would

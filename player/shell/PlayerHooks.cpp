@@ -6,6 +6,7 @@
 #include "platform/Process.h"
 #include "platform/Text.h"
 #include "player/app/FrameLoop.h"
+#include "player/app/InputRecorder.h"
 #include "player/display/ObjectDisplay.h"
 #include "player/events/Evaluation.h"
 #include "player/events/CommonObjectRoutines.h"
@@ -120,6 +121,10 @@ PlayerHooks ShellPlayerHooks() {
         const std::string& line = g_player.commandLine;
         return line.substr(0, FindLastScreenSaverSwitch(line));
     };
+
+    events.keyDown = FrameKeyDown;
+    events.mouseButtonReached = RecordMouseButton;
+    events.playInputRecording = StartRecordingPlayback;
 
     hooks.framePause = {PauseAppFrame, ResumeAppFrame};
 
