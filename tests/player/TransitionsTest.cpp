@@ -317,11 +317,12 @@ TEST(Transitions, ADestroyedObjectDisappearsThroughItsTransition) {
             ASSERT_TRUE(played.playLoops(loop));
             const ZsSurface* display = ZsWindowGetDisplay(FrameWindowObject(played.app()));
             ASSERT_NE(display, nullptr);
-            // Upright the top rows are 'a'; turned a quarter counter-clockwise, the right columns.
-            shown.push_back(ZsPixelToColour(angle ? display->Row(12)[17] : display->Row(10)[14]));
+            // Upright the top rows are 'a'; turned a quarter counter-clockwise, the left columns.
+            shown.push_back(ZsPixelToColour(angle ? display->Row(12)[14] : display->Row(10)[14]));
             present.push_back(hero() != nullptr);
-            if (loop == 4)
+            if (loop == 4) {
                 EXPECT_EQ(CompareWithExpected(display, kExpected, angle ? "disappear-turned-middle" : "disappear-middle"), "");
+            }
         }
         const uint32_t red = PictureColour('a');
         EXPECT_EQ(shown[0], red);
