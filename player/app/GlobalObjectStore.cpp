@@ -4,6 +4,8 @@
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectLayout.h"
 #include "platform/Text.h"
+#include "player/objects/CounterObject.h"
+#include "player/objects/TextObject.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectList.h"
@@ -21,6 +23,9 @@ constexpr int16_t kReservedInfoNumber = 0x7FFF;
 constexpr size_t kKeyBufferSize = 192;
 // Values, flags and the strings' terminators: the record size the stored form starts from.
 constexpr uint32_t kAlterableRecordBase = 420;
+// The stored form's record sizes of text objects (string pointer, buffer size, paragraph) and of
+// counters (value record and limits).
+constexpr uint32_t kTextRecordSize = 12, kCounterRecordSize = 40;
 
 // The alterable values, flags and strings of one object.
 struct AlterableRecord {
@@ -29,16 +34,40 @@ struct AlterableRecord {
     std::array<std::string, kAlterableStringCount> strings;
 };
 
+// A text object's run-time string (when it had one) and the paragraph it showed.
+struct TextRecord {
+    bool hasString = false;
+    std::string text;
+    uint32_t bufferSize = 0; // kept for the stored form
+    int32_t paragraph = -1;
+};
+
+// A counter's value in the form it held it, and its limits.
+struct CounterRecord {
+    int32_t valueType = ValueType::kInteger;
+    int32_t storedValue = 0;
+    double doubleValue = 0;
+    int32_t minimum = 0, maximum = 0;
+    double minimumDouble = 0, maximumDouble = 0;
+};
+
+// One object's state; the item's kind says which part holds it.
+struct GlobalObjectRecord {
+    AlterableRecord alterables;
+    TextRecord text;
+    CounterRecord counter;
+};
+
 } // namespace
 
 // One item per key. The kind is kept with it, so no record is ever taken for another kind's.
 // Text (3) and counter (7) objects keep their kind's own state (the run-time string and shown
-// paragraph; the value and its limits): their records join here once those kinds hand it over.
+// paragraph; the value and its limits), other objects their alterable values, flags and strings.
 struct GlobalObjectItem {
     std::string key;
     int16_t kind = 0;
     uint32_t recordSize = 0; // of the stored form: the largest this item was written with
-    std::vector<AlterableRecord> records; // never shrinks: objects that went keep their records
+    std::vector<GlobalObjectRecord> records; // never shrinks: objects that went keep their records
 };
 
 struct GlobalObjectStore {
@@ -60,6 +89,12 @@ GlobalObjectStore* StoreOf(const AppRecord* app, bool make) {
 bool StoresAlterables(const ObjectInfoEntry& e) {
     return e.kind != ObjectKind::kText && e.kind != ObjectKind::kCounter &&
            (e.definitionFlags & ObjectFlags::kAlterableData);
+}
+// The stored form's record size of the entry's kind; 0: its objects are not stored.
+uint32_t RecordSizeOf(const ObjectInfoEntry& e, uint32_t alterableSize) {
+    if (e.kind == ObjectKind::kText) return kTextRecordSize;
+    if (e.kind == ObjectKind::kCounter) return kCounterRecordSize;
+    return StoresAlterables(e) ? alterableSize : 0;
 }
 
 // The definition's live objects, newest first, bounded by the table.
@@ -113,6 +148,65 @@ void StoreAlterables(ObjectHeader* object, AlterableRecord& record) {
         record.strings[size_t(n)] = data->strings[n] ? data->strings[n] : "";
 }
 
+void StoreText(ObjectHeader* object, TextRecord& record) {
+    const TextObject* t = TextObjectOf(object);
+    if (!t) return;
+    // Without a run-time string the record keeps the one an earlier frame left.
+    if (t->string) {
+        record.hasString = true;
+        record.text.assign(t->string, strnlen(t->string, t->stringSize));
+        record.bufferSize = t->stringSize;
+    }
+    record.paragraph = t->current;
+}
+
+void RestoreText(const TextRecord& record, ObjectHeader* object) {
+    TextObject* t = TextObjectOf(object);
+    if (!t || !record.hasString) return;
+    // A failed allocation leaves the object as it was made. Choice: the buffer is sized to the
+    // string, never claimed larger than it was made.
+    if (!SetTextString(object, record.text)) return;
+    t->current = std::clamp(record.paragraph, -1, t->count - 1);
+    RedrawObject(object);
+}
+
+void StoreCounter(ObjectHeader* object, CounterRecord& record) {
+    const CounterObject* c = CounterOf(object);
+    if (!c) return;
+    record = {c->valueType, c->storedValue, c->doubleValue, c->minimum, c->maximum, c->minimumDouble,
+              c->maximumDouble};
+}
+
+void RestoreCounter(const CounterRecord& record, ObjectHeader* object) {
+    CounterObject* c = CounterOf(object);
+    if (!c) return;
+    c->minimum = record.minimum, c->maximum = record.maximum;
+    c->minimumDouble = record.minimumDouble, c->maximumDouble = record.maximumDouble;
+    c->valueType = record.valueType;
+    c->storedValue = record.storedValue, c->doubleValue = record.doubleValue;
+    RedrawObject(object);
+}
+
+void StoreRecord(const ObjectInfoEntry& e, ObjectHeader* object, GlobalObjectRecord& record) {
+    if (e.kind == ObjectKind::kText)
+        StoreText(object, record.text);
+    else if (e.kind == ObjectKind::kCounter)
+        StoreCounter(object, record.counter);
+    else
+        StoreAlterables(object, record.alterables);
+}
+
+void RestoreAlterables(const AlterableRecord& record, ObjectHeader* object);
+
+void RestoreRecord(const ObjectInfoEntry& e, const GlobalObjectRecord& record, ObjectHeader* object) {
+    if (e.kind == ObjectKind::kText)
+        RestoreText(record.text, object);
+    else if (e.kind == ObjectKind::kCounter)
+        RestoreCounter(record.counter, object);
+    else
+        RestoreAlterables(record.alterables, object);
+}
+
 void RestoreAlterables(const AlterableRecord& record, ObjectHeader* object) {
     AlterableData* data = AlterableDataOf(object);
     if (!data || !data->values) return;
@@ -143,7 +237,8 @@ void StoreGlobalObjects(FrameRunState* s) {
             for (ObjectHeader* object : chain) recordSize = std::max(recordSize, StoredSize(object));
     });
     EachGlobalEntry(s, [&](ObjectInfoEntry& e, const std::vector<ObjectHeader*>& chain) {
-        if (!StoresAlterables(e)) return;
+        const uint32_t size = RecordSizeOf(e, recordSize);
+        if (size == 0) return;
         GlobalObjectStore* store = StoreOf(app, true);
         const std::string key = MakeGlobalObjectKey(e);
         GlobalObjectItem* item = FindItem(store, key);
@@ -152,9 +247,9 @@ void StoreGlobalObjects(FrameRunState* s) {
             item->key = key;
             item->kind = e.kind;
         }
-        item->recordSize = std::max(item->recordSize, recordSize);
+        item->recordSize = std::max(item->recordSize, size);
         if (item->records.size() < chain.size()) item->records.resize(chain.size());
-        for (size_t i = 0; i < chain.size(); ++i) StoreAlterables(chain[i], item->records[i]);
+        for (size_t i = 0; i < chain.size(); ++i) StoreRecord(e, chain[i], item->records[i]);
     });
 }
 
@@ -164,9 +259,9 @@ void RestoreGlobalObjects(FrameRunState* s) {
     if (!store || !s->objectInfos) return;
     EachGlobalEntry(s, [&](ObjectInfoEntry& e, const std::vector<ObjectHeader*>& chain) {
         const GlobalObjectItem* item = FindItem(store, MakeGlobalObjectKey(e));
-        if (!item || item->kind != e.kind || !StoresAlterables(e)) return;
+        if (!item || item->kind != e.kind || RecordSizeOf(e, kAlterableRecordBase) == 0) return;
         const size_t count = std::min(item->records.size(), chain.size());
-        for (size_t i = 0; i < count; ++i) RestoreAlterables(item->records[i], chain[i]);
+        for (size_t i = 0; i < count; ++i) RestoreRecord(e, item->records[i], chain[i]);
     });
 }
 

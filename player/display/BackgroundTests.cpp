@@ -101,25 +101,17 @@ private:
     Box box_;
 };
 
-// Whether an item meets the probe, its wrapped copies included; lx, ly: the layer's view.
-bool ItemMeets(FrameRunState* f, const LayerRecord& layer, int32_t lx, int32_t ly, const ItemView& v,
+// Whether an item meets the probe, its wrapped copies included.
+bool ItemMeets(FrameRunState* f, const LayerRecord& layer, const ItemView& v,
                int platform, const Probe& probe) {
     if (v.obstacle != kObstacle && v.obstacle != kPlatform) return false; // none, ladders, no collisions
     if (v.obstacle == kPlatform && platform != 1) return false;
-    const uint32_t flags = layer.current.flags;
-    const int64_t fw = FrameWidth(f->frame), fh = FrameHeight(f->frame);
-    const int64_t px = int64_t(v.x) - lx, py = int64_t(v.y) - ly;
-    // The same copies the display draws: shifted toward the inside on an axis that wraps.
-    const bool needX = (flags & LayerFlags::kWrapX) && (px < 0 || px + v.width > fw);
-    const bool needY = (flags & LayerFlags::kWrapY) && (py < 0 || py + v.height > fh);
-    const int64_t wx = px < 0 ? px + fw : px - fw, wy = py < 0 ? py + fh : py - fh;
-    const bool needed[4] = {true, needX, needY, needX && needY};
-    const int64_t copyX[4] = {px, wx, px, wx}, copyY[4] = {py, py, wy, wy};
+    const ItemCopies copies = CopiesOf(f->frame, layer, v);
     bool fetched = false;
     const ZsMask* mask = nullptr;
     for (int c = 0; c < 4; ++c) {
-        if (!needed[c]) continue;
-        const Box at{copyX[c], copyY[c], copyX[c] + v.width, copyY[c] + v.height};
+        if (!copies.needed[c]) continue;
+        const Box at{copies.x[c], copies.y[c], copies.x[c] + v.width, copies.y[c] + v.height};
         if (!probe.Near(at)) continue;
         if (!fetched) {
             if (!v.byRect && v.definition) LoadObjectResources(f->app, v.definition);
@@ -139,18 +131,16 @@ int WalkLayers(FrameRunState* f, int32_t first, int32_t last, int platform, cons
     last = std::min<int32_t>(last, int32_t(frame->layers.size()) - 1);
     for (int32_t l = std::max(first, 0); l <= last; ++l) {
         const LayerRecord& layer = frame->layers[size_t(l)];
-        int32_t lx, ly;
-        LayerViewPosition(frame, layer, &lx, &ly);
         const uint64_t begin = layer.current.firstItem;
         const uint64_t end = std::min<uint64_t>(begin + layer.current.itemCount, frame->items.size());
         for (uint64_t i = begin; i < end; ++i) {
             ItemView v;
-            if (ViewOfItem(f, frame->items[size_t(i)], &v) && ItemMeets(f, layer, lx, ly, v, platform, probe))
+            if (ViewOfItem(f, frame->items[size_t(i)], &v) && ItemMeets(f, layer, v, platform, probe))
                 return 1;
         }
         for (void* entry : layer.backdrops)
             if (entry &&
-                ItemMeets(f, layer, lx, ly, ViewOfBackdrop(f, *static_cast<BackdropEntry*>(entry)), platform, probe))
+                ItemMeets(f, layer, ViewOfBackdrop(f, *static_cast<BackdropEntry*>(entry)), platform, probe))
                 return 1;
     }
     return 0;

@@ -150,24 +150,18 @@ void ProcessItem(DrawPass& pass, int32_t layerIndex, LayerRecord& layer, const I
     const bool wrapX = flags & LayerFlags::kWrapX, wrapY = flags & LayerFlags::kWrapY;
     int32_t lx, ly;
     LayerViewPosition(f, layer, &lx, &ly);
-    // Item positions are any 32-bit values of the file: copies are placed in 64 bits.
-    const int64_t px = int64_t(v.x) - lx, py = int64_t(v.y) - ly;
-    const int32_t fw = FrameWidth(f), fh = FrameHeight(f);
-    const bool needX = wrapX && (px < 0 || px + v.width > fw);
-    const bool needY = wrapY && (py < 0 || py + v.height > fh);
-    const int64_t wx = px < 0 ? px + fw : px - fw, wy = py < 0 ? py + fh : py - fh;
-    const bool needed[4] = {true, needX, needY, needX && needY};
-    const int64_t copyX[4] = {px, wx, px, wx}, copyY[4] = {py, py, wy, wy};
+    const ItemCopies copies = CopiesOf(f, layer, v);
     const bool wholeMap = f->header.flags & kFrameWholeMap;
 
     for (int c = 0; c < 4; ++c) {
         ZsSprite*& sprite = sprites[size_t(c)];
-        const int64_t mapX = wholeMap ? copyX[c] + lx : copyX[c], mapY = wholeMap ? copyY[c] + ly : copyY[c];
-        if (!needed[c] || Far(copyX[c]) || Far(copyY[c]) || Far(mapX) || Far(mapY)) {
+        const int64_t copyX = copies.x[c], copyY = copies.y[c];
+        const int64_t mapX = wholeMap ? copyX + lx : copyX, mapY = wholeMap ? copyY + ly : copyY;
+        if (!copies.needed[c] || Far(copyX) || Far(copyY) || Far(mapX) || Far(mapY)) {
             DeleteSprite(pass.window, sprite);
             continue;
         }
-        const int32_t x = int32_t(copyX[c]), y = int32_t(copyY[c]), right = x + v.width,
+        const int32_t x = int32_t(copyX), y = int32_t(copyY), right = x + v.width,
                       bottom = y + v.height;
         if (!wholeMap && !wrapX && !wrapY &&
             (x >= pass.viewWidth - 1 + kSkipRight || y >= pass.viewHeight - 1 + kSkipDown)) {
@@ -318,6 +312,24 @@ void RedrawFrame(FrameRunState* s, uint32_t options) {
         ZsCollisionMapSetOrigin(window, x, y);
     }
     if (!(options & kNoRefresh)) ZsWindowRefresh(window);
+}
+
+void PlaceRunTimeBackdrop(FrameRunState* s, int32_t index, size_t entryIndex) {
+    FrameDefinition* f = FrameOf(s);
+    ZsWindow* window = s ? s->frameWindowObject : nullptr;
+    ZsSurface* surface = ZsWindowGetSurface(window);
+    if (!f || index <= 0 || size_t(index) >= f->layers.size()) return;
+    LayerRecord& layer = f->layers[size_t(index)];
+    if (entryIndex >= layer.backdrops.size() || !layer.backdrops[entryIndex]) return;
+    const uint32_t flags = layer.current.flags;
+    if (!(flags & LayerFlags::kVisible) || (flags & LayerFlags::kHiding)) return;
+    // Without a surface the view is the application's window.
+    int32_t viewWidth = s->app ? s->app->header.windowWidth : 0, viewHeight = s->app ? s->app->header.windowHeight : 0;
+    if (surface) viewWidth = surface->width, viewHeight = surface->height;
+    DrawPass pass{s, f, window, surface, viewWidth, viewHeight, 0, false, false};
+    auto* entry = static_cast<BackdropEntry*>(layer.backdrops[entryIndex]);
+    ProcessItem(pass, index, layer, ViewOfBackdrop(s, *entry), entry->sprites,
+                int32_t(kOrderKeyRunTime + 4 * entryIndex), entry, true, true);
 }
 
 void RememberScrollPosition(FrameRunState* s) {

@@ -27,6 +27,9 @@ void RedrawFrame(FrameRunState* frameRunState, uint32_t options);
 // The view follows the pending scroll position: the window's contents move and only the strips
 // uncovered are drawn again, unless too little of the view stays.
 void ScrollFrame(FrameRunState* frameRunState);
+// A run-time backdrop of a layer above the first placed at once: its sprites (and its wrapped
+// copies') made or moved, a ladder's zones added. Nothing for a layer not shown.
+void PlaceRunTimeBackdrop(FrameRunState* frameRunState, int32_t layer, size_t entryIndex);
 // The frame's drawn and first-layer positions become the pending scroll position.
 void RememberScrollPosition(FrameRunState* frameRunState);
 

@@ -41,6 +41,19 @@ void LayerViewPosition(const FrameDefinition* f, const LayerRecord& layer, int32
     *y = (flags & LayerFlags::kWrapY) ? Modulo(vy, FrameHeight(f)) : Saturated(vy);
 }
 
+ItemCopies CopiesOf(const FrameDefinition* f, const LayerRecord& layer, const ItemView& v) {
+    int32_t lx, ly;
+    LayerViewPosition(f, layer, &lx, &ly);
+    const uint32_t flags = layer.current.flags;
+    const int64_t fw = FrameWidth(f), fh = FrameHeight(f);
+    // Item positions are any 32-bit values of the file: copies are placed in 64 bits.
+    const int64_t px = int64_t(v.x) - lx, py = int64_t(v.y) - ly;
+    const bool needX = (flags & LayerFlags::kWrapX) && (px < 0 || px + v.width > fw);
+    const bool needY = (flags & LayerFlags::kWrapY) && (py < 0 || py + v.height > fh);
+    const int64_t wx = px < 0 ? px + fw : px - fw, wy = py < 0 ? py + fh : py - fh;
+    return {{true, needX, needY, needX && needY}, {px, wx, px, wx}, {py, py, wy, wy}};
+}
+
 bool ViewOfItem(FrameRunState* s, const FrameItem& item, ItemView* v) {
     ObjectDefinition* d = GetDefinition(s->app, item.definition);
     if (!d || !d->properties) return false;

@@ -58,3 +58,11 @@ int32_t Saturated(int64_t value);
 // Where the layer's view starts in the frame: the scroll (times the coefficient in use) plus the
 // layer's offset, taken round the frame on a wrapping axis.
 void LayerViewPosition(const FrameDefinition* frame, const LayerRecord& layer, int32_t* x, int32_t* y);
+
+// Where an item shows on its layer's view (64-bit, relative to the view) and the copies that the
+// layer's wrapping adds, shifted toward the inside: plain, x-wrapped, y-wrapped, both.
+struct ItemCopies {
+    bool needed[4];
+    int64_t x[4], y[4];
+};
+ItemCopies CopiesOf(const FrameDefinition* frame, const LayerRecord& layer, const ItemView& view);

@@ -64,12 +64,6 @@ bool ReadPositionParameter(FrameRunState* frameRunState, const PositionRecord& r
 // Where an object stands: x, y; for moving objects the movement is told it was interrupted.
 void SetObjectPosition(ObjectHeader* object, int32_t x, int32_t y);
 
-// Pastes an image into the background at the display update: arguments image, x, y (frame
-// coordinates), obstacle type (0 none, 1 obstacle, 2 platform, 3 ladder), effect, effect
-// parameter. The routine of the deferred paste entries the paste actions queue.
-struct DeferredDraw;
-void RunDeferredPaste(FrameRunState* frameRunState, DeferredDraw* entry);
-
 // The frame's window size, for the window-edge tests.
 int32_t FrameWindowWidth(const FrameRunState* frameRunState);
 int32_t FrameWindowHeight(const FrameRunState* frameRunState);

@@ -8,6 +8,7 @@
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/Selection.h"
+#include "player/display/BackdropEdits.h"
 #include "player/display/BackgroundTests.h"
 #include "player/display/DisplayUpdate.h"
 #include "player/display/FrameLayers.h"
@@ -294,6 +295,20 @@ void SetVirtualHeightAction(FrameRunState* f, EventAction* a) {
     if (f->frame && v != FrameVirtualHeight(f->frame)) SetVirtualHeight(f, v);
 }
 
+// Layers are numbered from 1; the point is taken relative to the view.
+void RemoveBackdropsAt(FrameRunState* f, EventAction* a) {
+    const int32_t layer = ReadIntParameter(f, Param(a, 0));
+    const int64_t x = int64_t(ReadIntParameter(f, Param(a, 1))) - f->scrollX;
+    const int64_t y = int64_t(ReadIntParameter(f, Param(a, 2))) - f->scrollY;
+    const int32_t byMask = ReadIntParameter(f, Param(a, 3));
+    if (layer < 1 || x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return;
+    RemoveBackdropsAtPoint(f, layer - 1, int32_t(x), int32_t(y), byMask != 0);
+}
+void ClearLayer(FrameRunState* f, EventAction* a) {
+    const int32_t layer = ReadIntParameter(f, Param(a, 0));
+    if (layer >= 1) DeleteLayerBackdrops(f, layer - 1);
+}
+
 void SetBackgroundColour(FrameRunState* f, EventAction* a) {
     const uint32_t colour = ColourParam(f, Param(a, 0));
     if (!f->frame) return;
@@ -406,8 +421,8 @@ const EventActionRoutine kActions[] = {
     SetVirtualWidthAction,  // 21
     SetVirtualHeightAction, // 22
     SetBackgroundColour,    // 23
-    DoNothing,              // 24 remove backdrops at a point: waits for the run-time backdrop edits
-    DoNothing,              // 25 clear a layer: waits for the run-time backdrop edits
+    RemoveBackdropsAt,      // 24
+    ClearLayer,             // 25
     SetFrameWidth,          // 26
     SetFrameHeight,         // 27
     SavePosition,           // 28

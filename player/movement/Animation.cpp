@@ -251,6 +251,17 @@ void CompleteDirectionTable(uint8_t* properties, uint32_t size, uint32_t animati
     }
 }
 
+uint8_t* OwnAnimationFrameImage(uint8_t* properties, uint32_t size, int32_t animation, int32_t direction,
+                                int32_t frame) {
+    const AnimationData data(properties, size);
+    if (!properties || animation < 0 || uint32_t(animation) >= data.count() || frame < 0) return nullptr;
+    const int16_t entry = data.entry(uint32_t(animation));
+    if (entry <= 0) return nullptr; // missing or borrowed
+    const uint8_t* direction_ = data.directionRecord(data.animationRecord(entry), direction);
+    if (!direction_ || frame >= FrameCountOf(direction_)) return nullptr;
+    return properties + (direction_ - properties) + kImagesAt + 2 * frame;
+}
+
 int HasAnimation(ObjectHeader* object, int32_t n) {
     if (!object || !object->properties) return 0;
     const AnimationData data(object);

@@ -36,6 +36,11 @@ inline constexpr uint8_t kAutomaticRotation = 0x40;
 // Running it again on completed data changes nothing.
 void CompleteDirectionTable(uint8_t* properties, uint32_t size, uint32_t animationHeader);
 
+// The image word of a frame in a direction of the definition's own animation (not a borrowed
+// one) that has its own record; null when any of them is missing.
+uint8_t* OwnAnimationFrameImage(uint8_t* properties, uint32_t size, int32_t animation, int32_t direction,
+                                int32_t frame);
+
 // 1 when the definition has animation n of its own (not a borrowed one), else 0.
 int HasAnimation(ObjectHeader* object, int32_t n);
 

@@ -6,7 +6,8 @@
 #include "player/events/CommonObjectRoutines.h"
 #include "player/events/Expression.h"
 #include "player/events/Selection.h"
-#include "player/objects/ActiveEditStandIns.h"
+#include "player/movement/Animation.h"
+#include "player/objects/ActiveEdits.h"
 #include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsSprite.h"
 

@@ -166,6 +166,15 @@ struct ObjectCreationHooks {
     void (*startAnimation)(ObjectHeader* object) = nullptr;
 };
 
+// The display's image edits behind the plug-ins' services: a surface pasted into a layer, and a
+// picture file loaded in place of an image (options: a word not read, hot x, hot y, action x,
+// action y, transparent colour).
+struct ImageEditHooks {
+    intptr_t (*pasteImageIntoBackground)(ZsSurface* surface, int32_t x, int32_t y, int32_t effect,
+                                         int32_t effectParameter, int32_t obstacleType, int32_t layer) = nullptr;
+    int (*loadImageFile)(AppRecord* app, uint16_t* image, const char* name, const int32_t options[6]) = nullptr;
+};
+
 struct PlayerHooks {
     ShellHooks shell;
     EventHost events;
@@ -175,6 +184,7 @@ struct PlayerHooks {
     SoundPlayerRoutines soundPlayer;
     ObjectKindHooks objectKinds;
     ObjectCreationHooks objectCreation;
+    ImageEditHooks imageEdits;
 };
 extern PlayerHooks g_playerHooks;
 

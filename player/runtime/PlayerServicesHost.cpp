@@ -29,6 +29,12 @@ namespace {
 PlayerServices g_services{};
 bool g_servicesInstalled = false;
 
+intptr_t PasteImageIntoBackgroundService(ZsSurface* surface, int32_t x, int32_t y, int32_t effect, int32_t parameter,
+                                         int32_t obstacleType, int32_t layer) {
+    const auto paste = g_playerHooks.imageEdits.pasteImageIntoBackground;
+    return paste ? paste(surface, x, y, effect, parameter, obstacleType, layer) : 0;
+}
+
 std::vector<PlWindow*> g_modelessDialogs;
 bool g_modal = false;
 
@@ -39,7 +45,7 @@ void InstallServices() {
     g_services.SetExtensionUserData = SetExtensionUserData;
     g_services.RegisterModelessDialog = RegisterModelessDialog;
     g_services.UnregisterModelessDialog = UnregisterModelessDialog;
-    g_services.PasteImageIntoBackground = nullptr; // served by the background code when it comes
+    g_services.PasteImageIntoBackground = PasteImageIntoBackgroundService;
     g_services.AcquireEmbeddedFile = AcquireEmbeddedFile;
     g_services.ReleaseEmbeddedFile = ReleaseEmbeddedFile;
     g_services.OpenDataFileService = OpenDataFileService;
@@ -318,7 +324,12 @@ intptr_t GeneralService(PlayerServices*, intptr_t code, intptr_t a, intptr_t b, 
             return known;
         }
         case GeneralServiceCode::kNothing: return 1;
-        // The sound player and picture files answer 0 until their parts serve them.
+        // a: the image word to replace, b: the file name, c: the options.
+        case GeneralServiceCode::kLoadImageFile:
+            if (!g_playerHooks.imageEdits.loadImageFile) return 0;
+            return g_playerHooks.imageEdits.loadImageFile(g_player.currentApp, reinterpret_cast<uint16_t*>(a),
+                                                          reinterpret_cast<const char*>(b),
+                                                          reinterpret_cast<const int32_t*>(c));
         default: return 0;
     }
 }

@@ -7,6 +7,8 @@
 #include "platform/Text.h"
 #include "player/app/FrameLoop.h"
 #include "player/app/InputRecorder.h"
+#include "player/display/BackdropEdits.h"
+#include "player/display/ImageEdits.h"
 #include "player/display/ObjectDisplay.h"
 #include "player/events/Evaluation.h"
 #include "player/events/CommonObjectRoutines.h"
@@ -155,6 +157,12 @@ PlayerHooks ShellPlayerHooks() {
     hooks.objectKinds.rows[ObjectKind::kQuestion] = &kQuestionKindRoutines;
 
     hooks.objectCreation.startAnimation = StartAppearAnimation;
+    hooks.imageEdits.pasteImageIntoBackground = PasteImageIntoBackground;
+    hooks.imageEdits.loadImageFile = [](AppRecord* app, uint16_t* image, const char* name, const int32_t o[6]) {
+        ImageFileOptions options;
+        if (o) options = {o[0], o[1], o[2], o[3], o[4], uint32_t(o[5])};
+        return LoadImageFile(app, image, name, options);
+    };
     // Object transitions are drawn by the display binding through the transition plug-ins.
     SetObjectTransitionRoutines(PluginObjectTransitions());
     hooks.objectKinds.rows[ObjectKind::kText] = &kTextKindRow;

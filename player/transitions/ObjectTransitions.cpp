@@ -1,11 +1,13 @@
 #include "player/transitions/ObjectTransitions.h"
 
 #include "extension-interface/ObjectLayout.h"
+#include "extension-interface/SpriteBlock.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/ObjectList.h"
 #include "player/transitions/TransitionPlugins.h"
 #include "zrvs2/ZsBlit.h"
+#include "zrvs2/ZsBlitTransform.h"
 #include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
@@ -67,9 +69,10 @@ void PlainPicture(ObjectTransition* t, ZsSurface* picture, const ZsSurface* shap
         ZsSurfaceFill(picture, record.colour);
 }
 
-// The picture of the object: its current image for an animated object, else its extension's
-// surface. picture is in the caller's storage; *locked tells that an image was attached to it.
-const ZsSurface* ObjectPicture(ObjectHeader* object, ZsSurface* picture, int* lockedImage) {
+// The picture of the object: its current image for an animated object (as drawn when the object
+// is turned or scaled, into transformed), else its extension's surface. picture and transformed
+// are in the caller's storage; *lockedImage tells that an image is still attached to picture.
+const ZsSurface* ObjectPicture(ObjectHeader* object, ZsSurface* picture, ZsSurface* transformed, int* lockedImage) {
     AppRecord* app = object->frameRunState ? object->frameRunState->app : nullptr;
     *lockedImage = -1;
     if (!app) return nullptr;
@@ -77,7 +80,18 @@ const ZsSurface* ObjectPicture(ObjectHeader* object, ZsSurface* picture, int* lo
         MotionPart* motion = MotionPartOf(object);
         if (!motion || !ZsImageLock(app->bank, motion->image, picture, 0)) return nullptr;
         *lockedImage = motion->image;
-        return picture;
+        if (motion->angle == 0 && motion->scaleX == 1.0f && motion->scaleY == 1.0f) return picture;
+        // Turned or scaled, the transition goes between the pictures as the sprite draws them.
+        const ZsImageHeader* h = ZsImageGetHeader(app->bank, motion->image);
+        const SpriteBlock* sb = SpriteBlockOf(object);
+        const int smooth = sb && (sb->spriteState & (SpriteState::kSmoothScaling | SpriteState::kSmoothRotation));
+        ZsSurface* drawn = transformed;
+        ZsTransformInfo info;
+        const bool made = h && ZsSurfaceCreateTransformed(drawn, picture, h->hotX, h->hotY, motion->angle,
+                                                          motion->scaleX, motion->scaleY, smooth, &info) == 0;
+        ZsImageUnlock(app->bank, motion->image, picture);
+        *lockedImage = -1;
+        return made ? drawn : nullptr;
     }
     return ExtensionObjectSurface(app, object);
 }
@@ -96,10 +110,11 @@ ObjectTransition* CreateObjectTransition(ObjectHeader* object, int which, uint32
     if (recordOffset >= size ||
         !ReadTransitionRecord(object->properties + recordOffset, size - recordOffset, &record))
         return nullptr;
-    ZsSurface image;
+    ZsSurface image, transformed;
     ZsSurfaceInit(&image);
+    ZsSurfaceInit(&transformed);
     int lockedImage = -1;
-    const ZsSurface* picture = ObjectPicture(object, &image, &lockedImage);
+    const ZsSurface* picture = ObjectPicture(object, &image, &transformed, &lockedImage);
     AppRecord* app = object->frameRunState->app;
     auto* t = picture && picture->pixels ? new (std::nothrow) ObjectTransition : nullptr;
     bool made = false;
@@ -130,6 +145,7 @@ ObjectTransition* CreateObjectTransition(ObjectHeader* object, int which, uint32
     }
     if (lockedImage >= 0) ZsImageUnlock(app->bank, lockedImage, &image);
     ZsSurfaceFree(&image);
+    ZsSurfaceFree(&transformed);
     if (!made && t) {
         FreeObjectTransition(t);
         t = nullptr;

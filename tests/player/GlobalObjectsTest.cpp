@@ -7,6 +7,7 @@
 #include "tests/support/AppParts.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
+#include "tests/support/ObjectKindElements.h"
 #include "tests/support/ObjectParts.h"
 #include "tests/support/PlayedApp.h"
 #include "player/runtime/AppRecord.h"
@@ -92,6 +93,65 @@ TEST(GlobalObjects, KeepValuesAndStringsAcrossThreeFrames) {
     EXPECT_EQ(played.globalInt(1), 1) << "a plain object starts each frame afresh";
     EXPECT_EQ(played.globalString(1), "x");
     EXPECT_EQ(GlobalObjectItemCount(played.app()), 0u) << "the store goes when the run stops";
+}
+
+// Two counters of one definition (one adds 1 each frame, the other 10), a text object that adds
+// "b" to its run-time string each frame, and a counter named as the text object whose maximum is
+// raised in the first frame only: each keeps its own state across three frames.
+AppSpec CountersAndText() {
+    constexpr uint16_t kCounters = 1, kBanner = 2, kBannerCounter = 3;
+    AppSpec spec;
+    CounterSpec counter{.initial = 0, .maximum = 100, .objectFlags = 0x0200 | kGlobalObjectFlag};
+    TextSpec text{.paragraphs = {{.text = "a"}, {.text = "second"}}, .objectFlags = 0x0200 | kGlobalObjectFlag};
+    spec.definitions = {
+        DefinitionSpec{.number = kCounters, .kind = kCounterKind, .name = "Counters", .properties = CounterBody(counter)},
+        DefinitionSpec{.number = kBanner, .kind = kTextKind, .name = "Banner", .properties = TextBody(text)},
+        DefinitionSpec{.number = kBannerCounter, .kind = kCounterKind, .name = "BANNER", .properties = CounterBody(counter)},
+    };
+    FrameSpec frame;
+    frame.items = {{1, kCounters, 10, 10, 0, 0}, {2, kCounters, 40, 10, 0, 0}, {3, kBanner, 10, 40, 0, 0},
+                   {4, kBannerCounter, 10, 80, 0, 0}};
+    auto at = [](int32_t x) {
+        return FirstLoop().condition(ObjectIs(kCounterKind, kCounters, CommonConditions::kCompareX).param(Compare(kEqual, std::to_string(x))));
+    };
+    auto work = [&](EventProgramWriter& w) {
+        w.group(at(10).action(CounterDoes(kCounters, CounterActions::kAdd, "1")));
+        w.group(at(40).action(CounterDoes(kCounters, CounterActions::kAdd, "10")));
+        w.group(FirstLoop().action(TextDoes(kBanner, TextActions::kSetString).param(StringExpr(TextExpr(kBanner, TextExpressions::kString) + " + \"b\""))));
+        w.group(FirstLoop().action(CounterDoes(kBannerCounter, CounterActions::kAdd, "100")));
+    };
+    EventProgramWriter first, middle, last;
+    first.group(FirstLoop().action(CounterDoes(kBannerCounter, CounterActions::kSetMaximum, "1000")));
+    for (EventProgramWriter* w : {&first, &middle, &last}) work(*w);
+    first.group(FirstLoop().action(Action(kStoryboard, 0)));
+    middle.group(FirstLoop().action(Action(kStoryboard, 0)));
+    last.group(at(10).action(SetGlobal(0, CounterExpr(kCounters))));
+    last.group(at(40).action(SetGlobal(1, CounterExpr(kCounters))));
+    last.group(FirstLoop()
+                   .action(SetGlobal(2, CounterExpr(kBannerCounter)))
+                   .action(SetGlobal(3, TextExpr(kBanner, TextExpressions::kParagraph)))
+                   .action(SetGlobalString(0, TextExpr(kBanner, TextExpressions::kString)))
+                   .action(Action(kStoryboard, 4)));
+    FrameSpec f1 = frame, f2 = frame, f3 = frame;
+    f1.events.raw(first.bytes());
+    f2.events.raw(middle.bytes());
+    f3.events.raw(last.bytes());
+    spec.frames = {f1, f2, f3};
+    spec.globalValues = {0, 0, 0, 0};
+    spec.globalStrings = {""};
+    return spec;
+}
+
+TEST(GlobalObjects, CountersAndTextKeepTheirStateAcrossThreeFrames) {
+    PlayedApp played(CountersAndText());
+    ASSERT_TRUE(played.started()) << "load error " << played.loadError();
+    ASSERT_TRUE(played.playToEnd(20));
+    EXPECT_EQ(played.allLoops(), 3);
+    EXPECT_EQ(played.globalInt(0), 3) << "the older counter took the older one's value";
+    EXPECT_EQ(played.globalInt(1), 30) << "the newest counter took the newest one's value";
+    EXPECT_EQ(played.globalInt(2), 300) << "the counter kept its raised maximum, apart from the text of its name";
+    EXPECT_EQ(played.globalString(0), "abbb");
+    EXPECT_EQ(played.globalInt(3), 0) << "the run-time string is shown (no paragraph)";
 }
 
 TEST(GlobalObjects, KeysAreNameAndKindWithoutRegardToCase) {

@@ -9,6 +9,7 @@
 #include "player/transitions/TransitionPlugins.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/BankWriter.h"
+#include "tests/support/CommonElements.h"
 #include "tests/support/PlayedApp.h"
 #include "tests/support/RenderApp.h"
 #include "tests/support/EventAssembler.h"
@@ -263,6 +264,76 @@ TEST(Transitions, AnObjectAppearsThroughItsTransition) {
             << "white gives way, step by step: " << i;
     EXPECT_EQ(shown.back(), red);
     played.finish();
+}
+
+} // namespace
+
+namespace {
+
+// An 8 x 4 object destroyed in its second loop with a disappearing cross-fade to white: it stays
+// while the transition runs, fading step by step, and goes once it has finished. Turned a
+// quarter, it fades as the 4 x 8 picture its sprite shows.
+TEST(Transitions, ADestroyedObjectDisappearsThroughItsTransition) {
+    for (const int angle : {0, 90}) {
+        SCOPED_TRACE(angle ? "turned" : "upright");
+        AppSpec spec;
+        AddBankChunks(spec, kBankImages, {std::nullopt, ImageItem(Picture("aaaaaaaa\naaaaaaaa\nbbbbbbbb\nbbbbbbbb\n", 4, 2))});
+        TransitionSpec disappear;
+        disappear.plainColour = true;
+        disappear.colour = 0x00FFFFFF;
+        disappear.duration = 100;
+        spec.definitions = {DefinitionSpec{.number = 1,
+                                           .kind = 2,
+                                           .name = "Hero",
+                                           .properties = WithObjectTransitions(ActiveBody(1), std::nullopt, disappear)}};
+        FrameSpec frame;
+        frame.width = 32, frame.height = 24, frame.background = 0;
+        frame.items = {{1, 1, 16, 12, 0, 0}};
+        EventProgramWriter writer;
+        writer.group(Group().condition(std::move(Always().everyLoop())).action(AddToGlobal(0, "1")));
+        writer.group(Group()
+                         .condition(std::move(Always().everyLoop()))
+                         .condition(SystemCondition(SystemConditions::kRunOnce))
+                         .action(Action(2, 88, 1).param(Expr(std::to_string(angle))).param(Expr("0"))));
+        writer.group(Group()
+                         .condition(std::move(SystemCondition(SystemConditions::kCompareGlobalValue)
+                                                  .param(GlobalIndex(0))
+                                                  .param(Compare(kEqual, "2"))
+                                                  .everyLoop()))
+                         .action(Action(2, 24, 1)));
+        frame.events = Bytes().raw(writer.bytes());
+        spec.frames = {frame};
+        spec.globalValues = {0};
+        PlayedApp played(spec);
+        ASSERT_TRUE(played.started()) << "load error " << played.loadError();
+        auto hero = [&]() -> ObjectHeader* {
+            for (int32_t n = 0; n < played.state()->maxObjects; ++n)
+                if (ObjectHeader* o = played.state()->objectTable[n].object; o && o->creationId) return o;
+            return nullptr;
+        };
+        std::vector<uint32_t> shown;
+        std::vector<bool> present;
+        for (int loop = 1; loop <= 10; ++loop) {
+            ASSERT_TRUE(played.playLoops(loop));
+            const ZsSurface* display = ZsWindowGetDisplay(FrameWindowObject(played.app()));
+            ASSERT_NE(display, nullptr);
+            // Upright the top rows are 'a'; turned a quarter counter-clockwise, the left columns.
+            shown.push_back(ZsPixelToColour(angle ? display->Row(12)[14] : display->Row(10)[14]));
+            present.push_back(hero() != nullptr);
+            if (loop == 4) {
+                EXPECT_EQ(CompareWithExpected(display, kExpected, angle ? "disappear-turned-middle" : "disappear-middle"), "");
+            }
+        }
+        const uint32_t red = PictureColour('a');
+        EXPECT_EQ(shown[0], red);
+        EXPECT_TRUE(present[2]) << "the object stays while it disappears";
+        for (size_t i = 3; i < 6; ++i)
+            EXPECT_GE(ZsPixelG(ZsColourToPixel(shown[i])), ZsPixelG(ZsColourToPixel(shown[i - 1]))) << "toward white: " << i;
+        EXPECT_NE(shown[3], red);
+        EXPECT_FALSE(present.back()) << "and goes once the transition has finished";
+        EXPECT_EQ(shown.back(), 0u) << "the background shows where it was";
+        played.finish();
+    }
 }
 
 } // namespace
