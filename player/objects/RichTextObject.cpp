@@ -12,6 +12,7 @@
 #include "player/richtext/RichPositions.h"
 #include "player/richtext/RichSurfaceDevice.h"
 #include "player/richtext/RtfReader.h"
+#include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerServicesHost.h"
@@ -882,10 +883,10 @@ intptr_t RichTextScrollHook(FrameRunState* f, PlWindow*, uint32_t message, intpt
 }
 
 bool FrameUsesRichText(const FrameRunState* f) {
-    for (int32_t i = 0; f && i < f->objectInfoCount; ++i) {
-        const ObjectInfoEntry* e = ObjectInfoAt(f, uint32_t(i));
-        if (e && e->number >= 0 && e->kind == ObjectKind::kRichText) return true;
-    }
+    if (!f || !f->frame) return false;
+    // The frame's items are known before its object-info list is filled.
+    for (const FrameItem& item : f->frame->items)
+        if (item.kind == ObjectKind::kRichText) return true;
     return false;
 }
 
@@ -906,7 +907,10 @@ int LoadRichTextState(ObjectHeader* o, const uint8_t* data, size_t size, size_t*
         v[k] = int32_t(uint32_t(data[4 * k]) | uint32_t(data[4 * k + 1]) << 8 | uint32_t(data[4 * k + 2]) << 16 |
                        uint32_t(data[4 * k + 3]) << 24);
     if (used) *used = kRichTextStateSize;
-    for (int k = 0; k < 3; ++k) kActions[k](o, v[k], 0);
+    // Zoom first: a zoom rescales the scroll values, which would then not be those saved.
+    kActions[2](o, v[2], 0);
+    kActions[0](o, v[0], 0);
+    kActions[1](o, v[1], 0);
     return 1;
 }
 
