@@ -500,8 +500,14 @@ bool RangeInDocument(const RichDocument* d, const TextRange& r) {
     return r.start.group == r.end.group;
 }
 
-void FormatRanges(O* o, R* t, RichDocument* d, FormatChange change) {
-    change.effects = change.mask;
+// A change that turns on what its mask names.
+FormatChange TurningOn(uint32_t mask) {
+    FormatChange change;
+    change.mask = change.effects = mask;
+    return change;
+}
+
+void FormatRanges(O* o, R* t, RichDocument* d, const FormatChange& change) {
     RichSurfaceDevice device = FrameDevice(o);
     const std::vector<TextRange> ranges = d->ranges;
     for (const TextRange& range : ranges) {
@@ -514,51 +520,37 @@ void FormatRanges(O* o, R* t, RichDocument* d, FormatChange change) {
 }
 
 template <uint32_t Mask> intptr_t Format(O* o, R* t, RichDocument* d, intptr_t, intptr_t) {
-    FormatChange change;
-    change.mask = Mask;
-    FormatRanges(o, t, d, change);
+    FormatRanges(o, t, d, TurningOn(Mask));
     return 0;
 }
 intptr_t ResetFormat(O* o, R* t, RichDocument* d, intptr_t, intptr_t) {
     FormatChange change;
-    change.mask = 0x0FC6; // all but bold, strike-out and the face and size
+    change.mask = 0x0FC6; // all but bold, strike-out and the face and size; effects 0 turn them off
     change.alignment = 0;
-    RichSurfaceDevice device = FrameDevice(o);
-    const std::vector<TextRange> ranges = d->ranges;
-    for (const TextRange& range : ranges) {
-        if (!RangeInDocument(d, range)) continue;
-        BeginDocumentDc(d, &device);
-        ApplyFormatToRange(d, range, change); // effects 0: every masked property off
-        EndDocumentDc(d);
-    }
-    Redraw(o, t);
+    FormatRanges(o, t, d, change);
     return 0;
 }
 intptr_t TextColour(O* o, R* t, RichDocument* d, intptr_t colour, intptr_t) {
-    FormatChange change;
-    change.mask = kRunTextColour;
+    FormatChange change = TurningOn(kRunTextColour);
     change.textColour = uint32_t(colour);
     FormatRanges(o, t, d, change);
     return 0;
 }
 intptr_t Outline(O* o, R* t, RichDocument* d, intptr_t colour, intptr_t width) {
-    FormatChange change;
-    change.mask = kRunOutline;
+    FormatChange change = TurningOn(kRunOutline);
     change.outlineColour = uint32_t(colour);
     change.outlineWidth = int32_t(std::clamp<intptr_t>(width, 1, INT32_MAX));
     FormatRanges(o, t, d, change);
     return 0;
 }
 intptr_t BackColour(O* o, R* t, RichDocument* d, intptr_t colour, intptr_t) {
-    FormatChange change;
-    change.mask = kRunBackColour;
+    FormatChange change = TurningOn(kRunBackColour);
     change.backColour = uint32_t(colour);
     FormatRanges(o, t, d, change);
     return 0;
 }
 intptr_t Hatch(O* o, R* t, RichDocument* d, intptr_t colour, intptr_t) {
-    FormatChange change;
-    change.mask = kRunHatch;
+    FormatChange change = TurningOn(kRunHatch);
     change.hatchColour = uint32_t(colour);
     FormatRanges(o, t, d, change);
     return 0;

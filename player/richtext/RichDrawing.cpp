@@ -9,6 +9,7 @@ namespace {
 
 constexpr uint32_t kPassBoxes = 0x100, kPassMarkers = 0x200, kPassText = 0x400;
 constexpr char kMarkGlyph = static_cast<char>(0xB6);
+constexpr int kMaxOutlineWidth = 16;
 
 // Points 1 to 9 hang off the box's left edge, 10 to 17 off its right; units of 1/99 of its height.
 constexpr int kMarker[kMarkerPoints][2] = {{0, 0},    {-50, 0},  {-15, 15}, {-60, 20}, {-20, 40}, {-80, 50},
@@ -43,7 +44,9 @@ void DrawSegmentText(RichDocument* d, const CharFormat& f, int32_t x, int32_t y,
         dc->TextOut(x, y, text, count, colour);
         return;
     }
-    const int n = f.outlineWidth == 0 ? 1 : std::min<int>(f.outlineWidth, 255);
+    // Each pixel of width costs about 4n draws of the text, every loop: wider outlines (the width
+    // comes from the file) are drawn at the cap.
+    const int n = f.outlineWidth == 0 ? 1 : std::min<int>(f.outlineWidth, kMaxOutlineWidth);
     for (int i = 1; i <= n; ++i) {
         dc->TextOut(x - i, y, text, count, colour);
         dc->TextOut(x + i, y, text, count, colour);
