@@ -7,7 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   libfluidsynth-dev timgm6mb-soundfont libvorbis-dev libstb-dev libimgui-dev libchipmunk-dev
-  xvfb xauth x11-apps imagemagick sox
+  xvfb xauth x11-apps imagemagick sox unrtf
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "player/objects/QuestionObject.h"
 #include "player/objects/CounterObject.h"
 #include "player/objects/TextObject.h"
+#include "player/objects/RichTextObject.h"
 
 #include <array>
 
@@ -32,10 +33,10 @@ constexpr BuiltInKindRoutines EmptyBuiltIn(int kind) {
     return {EmptyKind(kBuiltInOwnCounts[kind - 2]), nullptr};
 }
 
-// Rich text and sub-applications run plug-in-form routines; none is written yet.
+// Sub-applications run plug-in-form routines; none is written yet.
 constexpr ExtensionRunInfo kNoAdaptedRoutines{};
 
-constexpr BuiltInKindRoutines kRichText = {EmptyKind({0, 0, 0}), &kNoAdaptedRoutines};
+constexpr BuiltInKindRoutines kRichText = {EmptyKind({0, 0, 0}), &kRichTextRunInfo};
 constexpr BuiltInKindRoutines kSubApplication = {EmptyKind({0, 0, 0}), &kNoAdaptedRoutines};
 
 } // namespace

@@ -39,6 +39,17 @@ struct RichDcState {
     RichFont* font = nullptr; // null: the device's system font
 };
 
+struct RichRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const RichRect&) const = default;
+};
+
+struct RichDevicePoint {
+    int32_t x = 0, y = 0;
+};
+
+// Device coordinates throughout; colours are colour values (0x00BBGGRR, flag byte ignored).
+// A device that only measures keeps the drawing calls' empty bodies.
 class RichDevice {
 public:
     virtual ~RichDevice() = default;
@@ -49,4 +60,21 @@ public:
     virtual void SelectFont(RichFont* font) = 0; // null: the system font
     virtual RichDcState GetState() = 0;
     virtual void SetState(const RichDcState& state) = 0;
+
+    virtual void SetClip(const RichRect* clip) { (void)clip; } // null: no clip of the document's own
+    virtual void FillRect(const RichRect& r, uint32_t colour) { (void)r, (void)colour; }
+    // Back-diagonal hatch lines over the rectangle; what lies between them stays.
+    virtual void HatchRect(const RichRect& r, uint32_t colour) { (void)r, (void)colour; }
+    // Filled by the winding rule.
+    virtual void FillPolygon(const RichDevicePoint* points, int count, uint32_t colour) {
+        (void)points, (void)count, (void)colour;
+    }
+    // Text in the selected font, its baseline at y.
+    virtual void TextOut(int32_t x, int32_t y, const char* text, int count, uint32_t colour) {
+        (void)x, (void)y, (void)text, (void)count, (void)colour;
+    }
+    // Every other pixel from x0 to x1 (exclusive) on row y.
+    virtual void DottedLine(int32_t x0, int32_t x1, int32_t y, uint32_t colour) { (void)x0, (void)x1, (void)y, (void)colour; }
+    // A dotted frame that inverts what it covers.
+    virtual void FocusRect(const RichRect& r) { (void)r; }
 };

@@ -100,11 +100,6 @@ struct TabBlock {
     TabStop stops[kTabStopCount] = {};
 };
 
-struct RichRect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool operator==(const RichRect&) const = default;
-};
-
 // The paragraph part of a format, shared by paragraphs and by the RTF reader's state.
 struct ParagraphFormat {
     int16_t alignment = 0; // 0 left, 1 right, 2 centre, 3 justified

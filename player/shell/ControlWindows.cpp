@@ -6,6 +6,7 @@
 #include "platform/Atoms.h"
 #include "platform/Input.h"
 #include "platform/Keys.h"
+#include "player/objects/RichTextObject.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/ObjectList.h"
@@ -235,6 +236,7 @@ void BuildWindowHookList(FrameRunState* s) {
         uint8_t priority;
     };
     std::vector<Hook> hooks;
+    if (FrameUsesRichText(s)) hooks.push_back({RichTextScrollHook, kRichTextHookPriority});
     const ExtensionSlots slots = ExtensionSlotsOf(s->app);
     for (uint32_t i = 0; i < slots.count; ++i) {
         const ExtensionEntry& entry = slots.entries[i];

@@ -18,6 +18,7 @@
 #include "player/movement/Animation.h"
 #include "player/objects/CounterObject.h"
 #include "player/objects/TextObject.h"
+#include "player/objects/RichTextObject.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "platform/Menu.h"
@@ -166,6 +167,7 @@ PlayerHooks ShellPlayerHooks() {
     // Object transitions are drawn by the display binding through the transition plug-ins.
     SetObjectTransitionRoutines(PluginObjectTransitions());
     hooks.objectKinds.rows[ObjectKind::kText] = &kTextKindRow;
+    hooks.objectKinds.rows[ObjectKind::kRichText] = &kRichTextKindRow;
     for (int16_t kind : {ObjectKind::kScore, ObjectKind::kLives, ObjectKind::kCounter})
         hooks.objectKinds.rows[kind] = CounterKindRow(kind);
     return hooks;
