@@ -135,7 +135,8 @@ Bytes SweepEvents() {
                       .action(SetGlobal(1, "8"))
                       .action(SetGlobal(2, "0")));
     program.group(everyLoop(Always()).action(AddToGlobal(2, "1")));
-    program.group(Group().condition(KeyPressed('P')).action(Action(kStoryboard, 2).param(Expr("4"))));
+    program.group(
+        Group().condition(KeyPressed('P').everyLoop()).action(Action(kStoryboard, 2).param(Expr("4"))));
     program.group(sweeping(CompareGlobal(0, kGreaterOrEqual, "640")).action(SetGlobal(1, "-8")));
     program.group(sweeping(CompareGlobal(0, kLessOrEqual, "0")).action(SetGlobal(1, "8")));
     program.group(everyLoop(CompareGlobal(2, kGreaterOrEqual, kStill))
@@ -187,8 +188,9 @@ FrameSpec PhysicsFrame(AppSpec& spec, std::vector<std::optional<Bytes>>& images)
     game.firstImage = uint16_t(images.size());
     game.frameRate = 60;
     game.loops = 1 << 30; // it plays on
-    game.moreGroups = {Group().condition(KeyPressed(0x0D)).action(Action(kStoryboard, 2).param(Expr("1"))),
-                       Group().condition(KeyPressed('R')).action(Action(kStoryboard, 6))};
+    game.moreGroups = {
+        Group().condition(KeyPressed(0x0D).everyLoop()).action(Action(kStoryboard, 2).param(Expr("1"))),
+        Group().condition(KeyPressed('R').everyLoop()).action(Action(kStoryboard, 6))};
     for (const ImageSpec& image : game.images()) images.push_back(ImageItem(image));
     for (const DefinitionSpec& d : game.definitions()) spec.definitions.push_back(d);
     spec.extensionLists.push_back(ExtensionListBody({{0, "kinetra"}}, 1));
