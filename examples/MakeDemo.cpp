@@ -1,18 +1,23 @@
-// Writes the demo application: three frames at 60 loops per second, each with a background
+// Writes the demo application: three scenery frames at 60 loops per second, each with a background
 // colour and its layers (ground pasted into the background, clouds at half speed, stars on a
 // layer that wraps), placing backdrops and active objects that show the pictures of its bank.
 // After a still moment, each frame's events sweep the view across its 1280-pixel area and back,
 // 8 pixels a loop, so that every layer moves at its own speed. In the first frame a tune plays
-// over and over, and once the sweep has begun the heroes jump with a sound every second.
+// over and over, and once the sweep has begun the heroes jump with a sound every second. P in any
+// of them opens the physics frame: the arrows drive a pusher into boxes, a ball rolls down a ramp
+// into a stack.
 #include "player/events/EventCodes.h"
 #include "tests/sound/SoundFixtures.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
+#include "tests/support/InputElements.h"
 #include "tests/support/ObjectKindElements.h"
 #include "tests/support/ObjectParts.h"
+#include "tests/support/PhysicsGameElements.h"
 #include "tests/support/RenderApp.h"
+#include "tests/support/probe/ProbeApps.h"
 
 #include <cmath>
 #include <cstdio>
@@ -154,6 +159,8 @@ Bytes SweepEvents(bool jumps) {
                       .action(SetGlobal(1, "8"))
                       .action(SetGlobal(2, "0")));
     program.group(everyLoop(Always()).action(AddToGlobal(2, "1")));
+    program.group(
+        Group().condition(KeyPressed('P').everyLoop()).action(Action(kStoryboard, 2).param(Expr("4"))));
     program.group(sweeping(CompareGlobal(0, kGreaterOrEqual, "640")).action(SetGlobal(1, "-8")));
     program.group(sweeping(CompareGlobal(0, kLessOrEqual, "0")).action(SetGlobal(1, "8")));
     program.group(everyLoop(CompareGlobal(2, kGreaterOrEqual, kStill))
@@ -197,6 +204,24 @@ FrameSpec DemoFrame(const char* name, uint32_t background, bool jumps = false) {
     return frame;
 }
 
+// The physics frame, the fourth: its definitions and images after the others'. Return goes back
+// to the first frame, R plays it again.
+FrameSpec PhysicsFrame(AppSpec& spec, std::vector<std::optional<Bytes>>& images) {
+    constexpr int16_t kStoryboard = -3;
+    PhysicsGame game;
+    game.firstDefinition = uint16_t(spec.definitions.size() + 1);
+    game.firstImage = uint16_t(images.size());
+    game.frameRate = 60;
+    game.loops = 1 << 30; // it plays on
+    game.moreGroups = {
+        Group().condition(KeyPressed(0x0D).everyLoop()).action(Action(kStoryboard, 2).param(Expr("1"))),
+        Group().condition(KeyPressed('R').everyLoop()).action(Action(kStoryboard, 6))};
+    for (const ImageSpec& image : game.images()) images.push_back(ImageItem(image));
+    for (const DefinitionSpec& d : game.definitions()) spec.definitions.push_back(d);
+    spec.extensionLists.push_back(ExtensionListBody({{0, "kinetra"}}, 1));
+    return game.frame();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -211,13 +236,15 @@ int main(int argc, char** argv) {
     spec.header.windowHeight = 480;
     spec.definitions = Definitions();
     spec.header.initialScore = 1250;
-    AddBankChunks(spec, kBankImages, Images(), true);
+    std::vector<std::optional<Bytes>> images = Images();
+    const FrameSpec physics = PhysicsFrame(spec, images);
+    AddBankChunks(spec, kBankImages, images, true);
     AddBankChunks(spec, kBankFonts, {std::nullopt, FontItem("Arial", -22, 700)});
     // A jump sound and a short tune, made here: a short high tone and six notes of a major chord.
     AddBankChunks(spec, kBankSounds, {SoundItem("Jump", SineWav(22050, 660, 150, 0.4))});
     AddBankChunks(spec, kBankMusics, {MusicItem("Tune", MidiNotes({60, 64, 67, 72, 67, 64}))});
     spec.frames = {DemoFrame("Title", 0x00402010, true), DemoFrame("Play", 0x00804020),
-                   DemoFrame("The end", 0x00204080)};
+                   DemoFrame("The end", 0x00204080), physics};
     if (!WriteApp(spec).save(argv[1])) {
         std::fprintf(stderr, "make_demo: cannot write %s\n", argv[1]);
         return 1;

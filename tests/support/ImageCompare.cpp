@@ -54,7 +54,10 @@ uint32_t ColourAt(const Picture32& p, int x, int y) {
 }
 
 std::string CompareWithExpected(const ZsSurface* render, const std::string& folder, const std::string& name) {
-    const Picture32 actual = PictureOf(render);
+    return CompareWithExpected(PictureOf(render), folder, name);
+}
+
+std::string CompareWithExpected(const Picture32& actual, const std::string& folder, const std::string& name) {
     if (actual.pixels.empty()) return "nothing was rendered";
     const std::string expectedPath = folder + "/" + name + ".png";
     if (const char* update = std::getenv("ZR_UPDATE_EXPECTED"); update && *update == '1') {

@@ -22,6 +22,8 @@ bool WritePng(const std::string& nativePath, const Picture32& picture);
 
 // "" when the render matches the expected file (folder/name.png), else what differs.
 std::string CompareWithExpected(const ZsSurface* render, const std::string& folder, const std::string& name);
+// The same for a picture (a screenshot read back).
+std::string CompareWithExpected(const Picture32& actual, const std::string& folder, const std::string& name);
 
 // The colour value (0x00BBGGRR) of a pixel of a picture.
 uint32_t ColourAt(const Picture32& picture, int x, int y);

@@ -5,6 +5,7 @@
 #include "Common/knSettings.h"
 #include "extension-interface/ExtensionInterface.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/PhysicsGameElements.h"
 #include "tests/support/probe/PluginHarness.h"
 
 #include <cstdlib>
@@ -19,43 +20,7 @@
 namespace kntest {
 
 // Stored data of the physics object, with engine settings for a world in metres.
-struct EditData {
-    uint32_t totalSize = 180;
-    uint32_t version = 1;
-    int32_t maxBodies = 16, maxJoints = 16, maxBodyDefs = 4, maxShapeDefs = 4, maxJointDefs = 4;
-    float gravityX = 0.0f, gravityY = 10.0f;
-    float boundaryMaxX = 2000.0f, boundaryMaxY = 2000.0f, boundaryMinX = -2000.0f, boundaryMinY = -2000.0f;
-    float unitScale = 20.0f;
-    uint8_t allowSleep = 1;
-    int32_t positionIterations = 10, velocityIterations = 10;
-    float timeStep = 1.0f / 60.0f;
-    uint8_t warmStarting = 1, positionCorrection = 1, ccd = 1, anglesAreReal = 0, automaticUpdate = 1;
-    uint8_t padding = 0; // bytes 69..71 and 89..91
-    int32_t maxControllers = 4;
-
-    zrtest::Bytes bytes() const {
-        zrtest::Bytes b;
-        b.u32(totalSize).u32(0).u32(version).u32(0).u32(0);
-        b.i32(maxBodies).i32(maxJoints).i32(maxBodyDefs).i32(maxShapeDefs).i32(maxJointDefs);
-        b.f32(gravityX).f32(gravityY).f32(boundaryMaxX).f32(boundaryMaxY).f32(boundaryMinX).f32(boundaryMinY);
-        b.f32(unitScale).u8(allowSleep).u8(padding).u8(padding).u8(padding);
-        b.i32(positionIterations).i32(velocityIterations).f32(timeStep);
-        b.u8(warmStarting).u8(positionCorrection).u8(ccd).u8(anglesAreReal).u8(automaticUpdate);
-        b.u8(padding).u8(padding).u8(padding);
-        const int32_t ints[] = {8, 512, 2048};
-        for (int32_t v : ints) b.i32(v);
-        const float slops[] = {0.005f, 2.0f / 180.0f * 3.14159265f, 8.0f * 0.005f};
-        for (float v : slops) b.f32(v);
-        b.i32(32).i32(32);
-        const float rest[] = {
-            1.0f, 0.2f,  8.0f / 180.0f * 3.14159265f, 200.0f, 200.0f * 200.0f, 250.0f, 250.0f * 250.0f, 0.2f,
-            0.5f, 0.01f, 2.0f / 180.0f * 3.14159265f};
-        for (float v : rest) b.f32(v);
-        b.i32(2048).i32(2047);
-        b.i32(maxControllers);
-        return b;
-    }
-};
+using EditData = zrtest::PhysicsSettings;
 
 // A player object: header, motion part and sprite block where the flags ask for them.
 class HostObject {

@@ -7,6 +7,7 @@
 #include "tests/kinetra/extension/KinetraObjectHost.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/EventAssembler.h"
+#include "tests/support/PhysicsGameElements.h"
 #include "tests/support/PlayedApp.h"
 #include "tests/support/probe/ProbeApps.h"
 
@@ -34,10 +35,6 @@ DefinitionSpec PluginDefinition(uint16_t number, int16_t kind, const Bytes& edit
 
 Element Act(int code) {
     return Action(kPhysicsKind, ExtensionActionNumber(code), kPhysics);
-}
-template <class... Values> Element With(Element e, Values... values) {
-    (e.param(Expr(values)), ...);
-    return e;
 }
 // An expression of the physics object, by its code.
 std::string Physics(int code) {

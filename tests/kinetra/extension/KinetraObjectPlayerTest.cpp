@@ -5,6 +5,7 @@
 #include "tests/kinetra/extension/KinetraObjectHost.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/EventTestFrame.h"
+#include "tests/support/PhysicsGameElements.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +30,6 @@ Element Act(int code) {
 }
 Element Cond(int code) {
     return Condition(kKind, ExtensionConditionNumber(code), 1);
-}
-template <class... Values> Element With(Element e, Values... values) {
-    (e.param(Expr(values)), ...);
-    return e;
 }
 
 TEST(KinetraInThePlayer, CollisionsRaisedInsideAndAfterTheStepRunTheFramesEvents) {

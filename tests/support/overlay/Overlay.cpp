@@ -69,8 +69,9 @@ intptr_t CreateRunObject(ObjectHeader* object, const uint8_t* editData, ObjectCr
     ZsSurfaceSetTransparent(&data->storage, 0);
     ZsSurfaceFill(&data->storage, 0);
     data->surface = &data->storage;
-    // The object is the size of its surface, so that the display shows all of it.
-    object->width = int32_t(width), object->height = int32_t(height);
+    // The object covers its surface, so that the frame's display shows all of it.
+    object->width = int32_t(width);
+    object->height = int32_t(height);
     return 0;
 }
 
