@@ -20,6 +20,14 @@ namespace pl {
 
 constexpr uint64_t kNever = UINT64_MAX;
 
+// What a person did in a drawn dialog, carried out by the dialog loop as a script line would be.
+struct DialogAction {
+    enum Kind { kCommand, kDefault, kSetText, kClick } kind = kCommand; // kDefault: the default button
+    int id = 0;       // the item (kCommand, kSetText)
+    std::string text; // kSetText, Windows-1252
+    PlPoint at;       // kClick: the dialog's client pixels
+};
+
 // Inner flags of PlWindowPos: what kPlMsgWindowPosChanged leaves unchanged.
 constexpr unsigned kPosNoClientSize = 0x0800;
 constexpr unsigned kPosNoClientMove = 0x1000;
@@ -70,6 +78,17 @@ public:
     }
     // Ends the backend: windows, renderer, video.
     virtual void Close() {}
+
+    // The backend's own drawing over a window (its menu bar, an open dialog) sees the input first;
+    // true when it takes it. Coordinates are the screen's.
+    virtual bool OverlayKey(int, bool) { return false; }
+    virtual bool OverlayPointer(int, int) { return false; }
+    virtual bool OverlayButton(int, bool) { return false; }
+    virtual bool OverlayWheel(int) { return false; }
+    // Dialogs the backend draws and a person answers; without it the dialog script answers.
+    virtual bool DrawsDialogs() const { return false; }
+    virtual void DialogShown(PlWindow*, bool) {}
+    virtual std::vector<DialogAction> TakeDialogActions(PlWindow*) { return {}; }
 
 private:
     std::string ownClipboard_;
