@@ -69,19 +69,33 @@ void MakeContext() {
     io.BackendPlatformName = io.BackendRendererName = "zrplatform";
     // Keys are counted by their virtual-key codes.
     const std::pair<int, int> kMap[] = {
-        {ImGuiKey_Tab, kPlKeyTab},         {ImGuiKey_LeftArrow, kPlKeyLeft}, {ImGuiKey_RightArrow, kPlKeyRight},
-        {ImGuiKey_UpArrow, kPlKeyUp},      {ImGuiKey_DownArrow, kPlKeyDown}, {ImGuiKey_PageUp, kPlKeyPageUp},
-        {ImGuiKey_PageDown, kPlKeyPageDown}, {ImGuiKey_Home, kPlKeyHome},    {ImGuiKey_End, kPlKeyEnd},
-        {ImGuiKey_Insert, kPlKeyInsert},   {ImGuiKey_Delete, kPlKeyDelete},  {ImGuiKey_Backspace, kPlKeyBackspace},
-        {ImGuiKey_Space, kPlKeySpace},     {ImGuiKey_Enter, kPlKeyReturn},   {ImGuiKey_Escape, kPlKeyEscape},
-        {ImGuiKey_A, 'A'},                 {ImGuiKey_C, 'C'},                {ImGuiKey_V, 'V'},
-        {ImGuiKey_X, 'X'},                 {ImGuiKey_Y, 'Y'},                {ImGuiKey_Z, 'Z'},
+        {ImGuiKey_Tab, kPlKeyTab},
+        {ImGuiKey_LeftArrow, kPlKeyLeft},
+        {ImGuiKey_RightArrow, kPlKeyRight},
+        {ImGuiKey_UpArrow, kPlKeyUp},
+        {ImGuiKey_DownArrow, kPlKeyDown},
+        {ImGuiKey_PageUp, kPlKeyPageUp},
+        {ImGuiKey_PageDown, kPlKeyPageDown},
+        {ImGuiKey_Home, kPlKeyHome},
+        {ImGuiKey_End, kPlKeyEnd},
+        {ImGuiKey_Insert, kPlKeyInsert},
+        {ImGuiKey_Delete, kPlKeyDelete},
+        {ImGuiKey_Backspace, kPlKeyBackspace},
+        {ImGuiKey_Space, kPlKeySpace},
+        {ImGuiKey_Enter, kPlKeyReturn},
+        {ImGuiKey_Escape, kPlKeyEscape},
+        {ImGuiKey_A, 'A'},
+        {ImGuiKey_C, 'C'},
+        {ImGuiKey_V, 'V'},
+        {ImGuiKey_X, 'X'},
+        {ImGuiKey_Y, 'Y'},
+        {ImGuiKey_Z, 'Z'},
     };
     for (const auto& [key, vk] : kMap) io.KeyMap[key] = vk;
     ImGui::StyleColorsLight();
     ImGuiStyle& style = ImGui::GetStyle();
     style.WindowRounding = style.FrameRounding = style.PopupRounding = 0;
-    style.FramePadding = {4, 3}; // a 13-pixel font makes bars and captions 19 pixels high
+    style.FramePadding = {4, 3};  // a 13-pixel font makes bars and captions 19 pixels high
     style.WindowMinSize = {1, 1}; // the bar is one strip of that height
 }
 
@@ -134,7 +148,7 @@ void PlayInput() {
     io.KeyAlt = o.keys[kPlKeyAlt];
 }
 
-void DrawMenuLevel(PlMenu* menu, bool bar, const std::vector<PlMenu*>& wasOpen, std::vector<PlMenu*>* open,
+void DrawMenuLevel(PlMenu* menu, bool bar, const bool* enabledBar, std::vector<PlMenu*>* open,
                    std::vector<unsigned>* commands) {
     const int count = PlGetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
@@ -145,10 +159,12 @@ void DrawMenuLevel(PlMenu* menu, bool bar, const std::vector<PlMenu*>& wasOpen, 
         const bool enabled = state >= 0 && !(state & (kPlMenuGrayed | kPlMenuDisabled));
         ImGui::PushID(i);
         if (PlMenu* sub = PlGetSubMenu(menu, i)) {
-            if (ImGui::BeginMenu(label.c_str(), enabled)) {
+            if (!*enabledBar) {
+                // Under a modal dialog the bar only shows its titles: no menu opens.
+                ImGui::MenuItem(label.c_str(), nullptr, false, false);
+            } else if (ImGui::BeginMenu(label.c_str(), enabled)) {
                 open->push_back(sub);
-                (void)wasOpen;
-                DrawMenuLevel(sub, false, wasOpen, open, commands);
+                DrawMenuLevel(sub, false, enabledBar, open, commands);
                 ImGui::EndMenu();
             }
         } else if (state >= 0 && (state & kPlMenuSeparator)) {
@@ -177,7 +193,7 @@ void DrawMenuBar(const Target& t, bool enabled) {
     if (ImGui::Begin("##menubar", nullptr, kBar)) {
         if (!enabled) ImGui::BeginDisabled();
         if (ImGui::BeginMenuBar()) {
-            DrawMenuLevel(t.menu, true, o.openPopups, &open, &commands);
+            DrawMenuLevel(t.menu, true, &enabled, &open, &commands);
             ImGui::EndMenuBar();
         }
         if (!enabled) ImGui::EndDisabled();
@@ -188,11 +204,13 @@ void DrawMenuBar(const Target& t, bool enabled) {
     const bool opening = o.openPopups.empty() && !open.empty();
     std::vector<PlMenu*> newlyOpen;
     for (PlMenu* m : open)
-        if (std::find(o.openPopups.begin(), o.openPopups.end(), m) == o.openPopups.end()) newlyOpen.push_back(m);
+        if (std::find(o.openPopups.begin(), o.openPopups.end(), m) == o.openPopups.end())
+            newlyOpen.push_back(m);
     o.openPopups = open;
     o.menuOpen = !open.empty();
     if (opening) PlSendMessage(t.window, kPlMsgInitMenu, reinterpret_cast<PlWParam>(t.menu), 0);
-    for (PlMenu* m : newlyOpen) PlSendMessage(t.window, kPlMsgInitMenuPopup, reinterpret_cast<PlWParam>(m), 0);
+    for (PlMenu* m : newlyOpen)
+        PlSendMessage(t.window, kPlMsgInitMenuPopup, reinterpret_cast<PlWParam>(m), 0);
     for (unsigned id : commands) PlPostMessage(t.window, kPlMsgCommand, PlWParam(id), 0);
 }
 
@@ -253,7 +271,8 @@ void DrawDialog(const Target& t, PlWindow* dialog) {
                     const ImGuiInputTextFlags flags =
                         item.kind == PlDialogItemKind::kPassword ? ImGuiInputTextFlags_Password : 0;
                     if (ImGui::InputText("##edit", buffer.data(), buffer.size(), flags))
-                        o.actions.push_back({DialogAction::kSetText, item.id, PlUtf8ToCp1252(buffer.data()), {}});
+                        o.actions.push_back(
+                            {DialogAction::kSetText, item.id, PlUtf8ToCp1252(buffer.data()), {}});
                     std::fill(buffer.begin(), buffer.end(), '\0'); // a password leaves nothing behind
                     break;
                 }
@@ -261,7 +280,8 @@ void DrawDialog(const Target& t, PlWindow* dialog) {
                     const float middle = lo.y + ImGui::GetFontSize() / 2;
                     draw->AddRect(ImVec2(lo.x, middle), hi, line);
                     const ImVec2 textSize = ImGui::CalcTextSize(text.c_str());
-                    draw->AddRectFilled(ImVec2(lo.x + 6, lo.y), ImVec2(lo.x + 10 + textSize.x, lo.y + textSize.y),
+                    draw->AddRectFilled(ImVec2(lo.x + 6, lo.y),
+                                        ImVec2(lo.x + 10 + textSize.x, lo.y + textSize.y),
                                         ImGui::GetColorU32(ImGuiCol_WindowBg));
                     draw->AddText(ImVec2(lo.x + 8, lo.y), ink, text.c_str());
                     break;
@@ -277,7 +297,8 @@ void DrawDialog(const Target& t, PlWindow* dialog) {
         if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(0) && !ImGui::IsAnyItemHovered()) {
             const ImVec2 m = ImGui::GetMousePos();
             if (m.y >= origin.y)
-                o.actions.push_back({DialogAction::kClick, 0, {}, PlPoint{int(m.x - origin.x), int(m.y - origin.y)}});
+                o.actions.push_back(
+                    {DialogAction::kClick, 0, {}, PlPoint{int(m.x - origin.x), int(m.y - origin.y)}});
         }
     }
     ImGui::End();
@@ -296,15 +317,16 @@ void Render(SDL_Renderer* renderer) {
         const ImDrawIdx* indices = list->IdxBuffer.Data;
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
             if (cmd.UserCallback) continue; // none are used
-            const SDL_Rect clip{int(cmd.ClipRect.x), int(cmd.ClipRect.y), int(cmd.ClipRect.z - cmd.ClipRect.x),
-                                int(cmd.ClipRect.w - cmd.ClipRect.y)};
+            const SDL_Rect clip{int(cmd.ClipRect.x), int(cmd.ClipRect.y),
+                                int(cmd.ClipRect.z - cmd.ClipRect.x), int(cmd.ClipRect.w - cmd.ClipRect.y)};
             if (clip.w <= 0 || clip.h <= 0) continue;
             SDL_RenderSetClipRect(renderer, &clip);
             const ImDrawVert* v = vertices + cmd.VtxOffset;
-            SDL_RenderGeometryRaw(renderer, static_cast<SDL_Texture*>(cmd.GetTexID()), &v->pos.x, sizeof(ImDrawVert),
-                                  reinterpret_cast<const SDL_Color*>(&v->col), sizeof(ImDrawVert), &v->uv.x,
-                                  sizeof(ImDrawVert), int(list->VtxBuffer.Size - int(cmd.VtxOffset)),
-                                  indices + cmd.IdxOffset, int(cmd.ElemCount), int(sizeof(ImDrawIdx)));
+            SDL_RenderGeometryRaw(renderer, static_cast<SDL_Texture*>(cmd.GetTexID()), &v->pos.x,
+                                  sizeof(ImDrawVert), reinterpret_cast<const SDL_Color*>(&v->col),
+                                  sizeof(ImDrawVert), &v->uv.x, sizeof(ImDrawVert),
+                                  int(list->VtxBuffer.Size - int(cmd.VtxOffset)), indices + cmd.IdxOffset,
+                                  int(cmd.ElemCount), int(sizeof(ImDrawIdx)));
         }
     }
     SDL_RenderSetClipRect(renderer, hadClip ? &oldClip : nullptr);

@@ -115,6 +115,8 @@ uint64_t NextStopWake();
 // moment.
 void CheckInputScript();
 uint64_t NextInputScriptWake();
+// The clock's moment the script's moments count from (entries added later are shifted by it).
+void SetInputScriptOrigin(uint64_t origin);
 // Every call of a window procedure shows its message to the call hooks first.
 void CallHooks(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam);
 void RequestEnd(); // close every top-level window, then quit (a stop time, or a signal)

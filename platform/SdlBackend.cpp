@@ -169,6 +169,9 @@ struct Native {
 };
 
 constexpr uint64_t kOverlayFrameMs = 16;
+// After a window changes size, place or visibility the X server may apply it after our next
+// picture, clipping it: the pictures are drawn again for a while.
+constexpr uint64_t kSettleMs = 400;
 
 class SdlBackend final : public Backend {
 public:
@@ -192,15 +195,22 @@ public:
         if (!open_) return;
         SDL_Event e;
         while (SDL_PollEvent(&e)) Handle(e);
-        if (gui::WantsFrame() && NowMs() >= lastOverlayMs_ + kOverlayFrameMs)
+        const uint64_t now = NowMs();
+        if (now < lastOverlayMs_ + kOverlayFrameMs) return;
+        if (now < settleUntil_) {
+            for (auto& n : natives_) Redraw(*n);
+            lastOverlayMs_ = now;
+        } else if (gui::WantsFrame()) {
             if (Native* n = OverlayNative()) Redraw(*n);
+        }
     }
 
     void WaitEvents(uint64_t until) override {
         if (!open_) return;
         uint64_t now = NowMs();
         if (until != kNever && until <= now) return;
-        if (gui::WantsFrame()) until = std::min(until, std::max(now, lastOverlayMs_ + kOverlayFrameMs));
+        if (gui::WantsFrame() || now < settleUntil_)
+            until = std::min(until, std::max(now, lastOverlayMs_ + kOverlayFrameMs));
         int timeout = until == kNever ? -1 : int(std::min<uint64_t>(until - now, INT_MAX));
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, timeout)) Handle(e);
@@ -282,6 +292,7 @@ public:
     void SetVisible(void* native, bool visible) override {
         Native* n = Get(native);
         if (!n) return;
+        Settle();
         if (visible)
             SDL_ShowWindow(n->sdl);
         else
@@ -305,6 +316,7 @@ public:
         // In full screen the window covers the real screen whatever size the mode gives it.
         if (!n || n->fullScreen) return;
         const int bar = BarHeight(*n);
+        Settle();
         SDL_SetWindowPosition(n->sdl, client.left, client.top - bar);
         SDL_SetWindowSize(n->sdl, std::max(1, client.Width()), std::max(1, client.Height() + bar));
     }
@@ -316,6 +328,8 @@ public:
             if (n->texture) SDL_DestroyTexture(n->texture);
             n->texture = SDL_CreateTexture(n->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                            width, height);
+            // The picture is opaque whatever its top byte holds.
+            if (n->texture) SDL_SetTextureBlendMode(n->texture, SDL_BLENDMODE_NONE);
             n->textureWidth = n->texture ? width : 0;
             n->textureHeight = n->texture ? height : 0;
             if (!n->texture) return;
@@ -383,6 +397,7 @@ public:
         Native* n = Get(native);
         if (!n) return;
         n->fullScreen = on;
+        Settle();
         SDL_SetWindowFullscreen(n->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
 
@@ -448,6 +463,7 @@ private:
             if (SDL_GetWindowID(n->sdl) == id) return n.get();
         return nullptr;
     }
+    void Settle() { settleUntil_ = NowMs() + kSettleMs; }
     int BarHeight(const Native& n) {
         const WindowRecord* r = Find(n.window);
         return r && r->menu ? Metric(kPlMetricMenuHeight) : 0;
@@ -493,6 +509,8 @@ private:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                         // The mode's size stands for the screen's in full screen.
                         if (!n->fullScreen) BackendResized(w, e.window.data1, e.window.data2 - BarHeight(*n));
+                        // The renderer's output was made anew: the picture goes on it again.
+                        Settle();
                         break;
                     case SDL_WINDOWEVENT_MOVED: BackendMoved(w, e.window.data1, e.window.data2 + BarHeight(*n)); break;
                     case SDL_WINDOWEVENT_MINIMIZED: BackendStateChanged(w, kPlSizeMinimized); break;
@@ -500,7 +518,7 @@ private:
                     case SDL_WINDOWEVENT_RESTORED: BackendStateChanged(w, kPlSizeRestored); break;
                     case SDL_WINDOWEVENT_EXPOSED:
                         BackendExposed(w);
-                        Redraw(*n);
+                        Settle();
                         break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED: BackendFocus(w, true); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST: BackendFocus(w, false); break;
@@ -602,7 +620,7 @@ private:
     bool joysticksOpen_ = false;
     std::array<SDL_Joystick*, kPlJoystickCount> joysticks_{};
     Uint32 wakeEvent_ = 0;
-    uint64_t lastOverlayMs_ = 0;
+    uint64_t lastOverlayMs_ = 0, settleUntil_ = 0;
     std::vector<std::unique_ptr<Native>> natives_;
 };
 
