@@ -163,6 +163,12 @@ struct Native {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureWidth = 0, textureHeight = 0;
+    // Full screen at a whole factor: the picture scaled by rows into a texture of the output's
+    // size, drawn without the renderer's stretching (much the cheaper on a software renderer).
+    SDL_Texture* scaled = nullptr;
+    int scaledWidth = 0, scaledHeight = 0;
+    bool scaledCurrent = false;
+    int pictureWidth = 0, pictureHeight = 0; // of the last picture presented
     bool fullScreen = false;
     PlRect shown; // where the last picture landed in the output (full screen scales it)
     bool hasPicture = false;
@@ -273,6 +279,7 @@ public:
         Native& n = **it;
         gui::ForgetRenderer(n.renderer);
         if (n.texture) SDL_DestroyTexture(n.texture);
+        if (n.scaled) SDL_DestroyTexture(n.scaled);
         if (n.renderer) SDL_DestroyRenderer(n.renderer);
         if (n.sdl) SDL_DestroyWindow(n.sdl);
         natives_.erase(it);
@@ -324,6 +331,14 @@ public:
     void Present(void* native, const uint32_t* pixels, int width, int height) override {
         Native* n = Get(native);
         if (!n || width <= 0 || height <= 0) return;
+        n->pictureWidth = width;
+        n->pictureHeight = height;
+        if (PresentScaled(*n, pixels, width, height)) {
+            n->hasPicture = true;
+            Redraw(*n);
+            NotePresented(width, height);
+            return;
+        }
         if (!n->texture || n->textureWidth != width || n->textureHeight != height) {
             if (n->texture) SDL_DestroyTexture(n->texture);
             n->texture = SDL_CreateTexture(n->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -340,20 +355,51 @@ public:
         NotePresented(width, height);
     }
 
+    // In full screen at a whole factor of 2 or more the picture is scaled into its own texture;
+    // false when it is not (the renderer then stretches the picture's texture).
+    bool PresentScaled(Native& n, const uint32_t* pixels, int width, int height) {
+        n.scaledCurrent = false;
+        int outputWidth = 0, outputHeight = 0;
+        if (!n.fullScreen || SDL_GetRendererOutputSize(n.renderer, &outputWidth, &outputHeight) != 0) return false;
+        const PlRect fit = PlFitScaled(width, height, outputWidth, outputHeight);
+        const int factor = fit.Width() / width;
+        if (factor < 2 || fit.Width() != width * factor || fit.Height() != height * factor) return false;
+        if (!n.scaled || n.scaledWidth != fit.Width() || n.scaledHeight != fit.Height()) {
+            if (n.scaled) SDL_DestroyTexture(n.scaled);
+            n.scaled = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         fit.Width(), fit.Height());
+            n.scaledWidth = n.scaled ? fit.Width() : 0;
+            n.scaledHeight = n.scaled ? fit.Height() : 0;
+            if (!n.scaled) return false;
+            SDL_SetTextureBlendMode(n.scaled, SDL_BLENDMODE_NONE);
+        }
+        void* target = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(n.scaled, nullptr, &target, &pitch) != 0) return false;
+        const bool done =
+            PlScaleWhole(pixels, width, height, width, factor, static_cast<uint32_t*>(target), pitch / 4);
+        SDL_UnlockTexture(n.scaled);
+        n.scaledCurrent = done;
+        return done;
+    }
+
     // The last picture again, with the overlay over it.
     void Redraw(Native& n) {
-        if (!n.hasPicture || !n.texture) return;
+        if (!n.hasPicture) return;
+        SDL_Texture* picture = n.scaledCurrent ? n.scaled : n.texture;
+        if (!picture || (!n.scaledCurrent && (n.textureWidth != n.pictureWidth || n.textureHeight != n.pictureHeight)))
+            return;
         SDL_RenderClear(n.renderer);
         const int bar = n.fullScreen ? 0 : BarHeight(n);
-        SDL_Rect dst{0, bar, n.textureWidth, n.textureHeight};
+        SDL_Rect dst{0, bar, n.pictureWidth, n.pictureHeight};
         int outputWidth = 0, outputHeight = 0;
         SDL_GetRendererOutputSize(n.renderer, &outputWidth, &outputHeight);
         if (n.fullScreen && outputWidth > 0 && outputHeight > 0) {
-            const PlRect fit = PlFitScaled(n.textureWidth, n.textureHeight, outputWidth, outputHeight);
+            const PlRect fit = PlFitScaled(n.pictureWidth, n.pictureHeight, outputWidth, outputHeight);
             dst = {fit.left, fit.top, fit.Width(), fit.Height()};
         }
         n.shown = {dst.x, dst.y, dst.x + dst.w, dst.y + dst.h};
-        SDL_RenderCopy(n.renderer, n.texture, nullptr, &dst);
+        SDL_RenderCopy(n.renderer, picture, nullptr, &dst);
         WindowRecord* r = Find(n.window);
         PlMenu* menu = r ? r->menu : nullptr;
         if (&n == OverlayNative() && gui::Shows(n.window, menu)) {
@@ -479,17 +525,17 @@ private:
     PlPoint ToOutput(const Native& n, int screenX, int screenY) {
         PlPoint c{screenX, screenY};
         PlScreenToClient(n.window, &c);
-        if (n.fullScreen && n.textureWidth > 0 && n.textureHeight > 0)
-            return {n.shown.left + int(int64_t(c.x) * n.shown.Width() / n.textureWidth),
-                    n.shown.top + int(int64_t(c.y) * n.shown.Height() / n.textureHeight)};
+        if (n.fullScreen && n.pictureWidth > 0 && n.pictureHeight > 0)
+            return {n.shown.left + int(int64_t(c.x) * n.shown.Width() / n.pictureWidth),
+                    n.shown.top + int(int64_t(c.y) * n.shown.Height() / n.pictureHeight)};
         return {c.x, c.y + BarHeight(n)};
     }
     PlPoint ToScreen(Native* n, int x, int y) {
         PlWindow* window = n->window;
         // A scaled picture: the pointer counts in the picture's own pixels.
-        if (n->fullScreen && n->shown.Width() > 0 && n->shown.Height() > 0 && n->textureWidth > 0) {
-            x = int(int64_t(x - n->shown.left) * n->textureWidth / n->shown.Width());
-            y = int(int64_t(y - n->shown.top) * n->textureHeight / n->shown.Height());
+        if (n->fullScreen && n->shown.Width() > 0 && n->shown.Height() > 0 && n->pictureWidth > 0) {
+            x = int(int64_t(x - n->shown.left) * n->pictureWidth / n->shown.Width());
+            y = int(int64_t(y - n->shown.top) * n->pictureHeight / n->shown.Height());
         } else {
             y -= BarHeight(*n);
         }
