@@ -136,6 +136,39 @@ bool CarryOut(PlWindow* dialog, const PlScriptLine& line) {
     return false;
 }
 
+// How often a dialog that a person answers looks at what they did.
+constexpr uint32_t kPersonPollMs = 16;
+
+// A drawn dialog answered by a person: what they do is carried out as a script line would be,
+// until the procedure ends the dialog (or a quit ends it).
+void AnswerByPerson(PlWindow* dialog, const PlDialogTemplate& t) {
+    pl::Backend& backend = pl::GetBackend();
+    backend.DialogShown(dialog, true);
+    for (;;) {
+        RunMessages(dialog, 0);
+        if (FindDialog(dialog)->ended) break;
+        for (const pl::DialogAction& a : backend.TakeDialogActions(dialog)) {
+            if (FindDialog(dialog)->ended) break;
+            switch (a.kind) {
+                case pl::DialogAction::kCommand:
+                case pl::DialogAction::kDefault: {
+                    const int id = a.kind == pl::DialogAction::kDefault ? DefaultButton(t) : a.id;
+                    PlSendMessage(dialog, kPlMsgCommand, PlWParam(unsigned(id) & 0xFFFF), 0);
+                    break;
+                }
+                case pl::DialogAction::kSetText: PlSetDialogItemText(dialog, a.id, a.text); break;
+                case pl::DialogAction::kClick:
+                    PlSendMessage(dialog, kPlMsgLButtonDown, kPlMouseFlagLeft, PlMakeLParam(a.at.x, a.at.y));
+                    break;
+            }
+            RunMessages(dialog, 0);
+        }
+        if (FindDialog(dialog)->ended) break;
+        PlWaitMessage(kPersonPollMs);
+    }
+    backend.DialogShown(dialog, false);
+}
+
 bool LineIsFor(const PlScriptLine& line, int id) {
     bool ok = false;
     return line.kind == "dialog" && !line.words.empty() && Number(line.words[0], &ok) == id && ok;
@@ -174,9 +207,11 @@ intptr_t PlDialogBox(const PlDialogTemplate& dialogTemplate, PlWindow* owner, Pl
 
     d.procedure = procedure;
     procedure(dialog, kPlMsgInitDialog, 0, param);
-    // Nobody to answer here (a renderer of dialogs is not part of the backends): the script's
-    // lines for this dialog, then its default button, then Cancel.
+    // A person answers a dialog the backend draws; with a script, or with no display, nobody is
+    // there: the script's lines for this dialog, then its default button, then Cancel.
     const int id = dialogTemplate.id;
+    if (pl::GetBackend().DrawsDialogs() && !PlScriptLoaded() && !FindDialog(dialog)->ended)
+        AnswerByPerson(dialog, dialogTemplate);
     PlScriptLine line;
     while (!FindDialog(dialog)->ended && PlScriptPeek(&line) && LineIsFor(line, id)) {
         PlScriptTake("dialog", &line);

@@ -4,6 +4,7 @@
 #include "platform/Internal.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -64,4 +65,21 @@ PlRect PlFitScaled(int width, int height, int outputWidth, int outputHeight) {
     }
     const int x = (outputWidth - w) / 2, y = (outputHeight - h) / 2;
     return {x, y, x + w, y + h};
+}
+
+bool PlScaleWhole(const uint32_t* source, int width, int height, int sourcePitch, int factor, uint32_t* target,
+                  int targetPitch) {
+    if (!source || !target || width <= 0 || height <= 0 || factor < 1 || sourcePitch < width ||
+        int64_t(targetPitch) < int64_t(width) * factor)
+        return false;
+    const size_t rowBytes = size_t(width) * size_t(factor) * 4;
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* in = source + size_t(y) * size_t(sourcePitch);
+        uint32_t* first = target + size_t(y) * size_t(factor) * size_t(targetPitch);
+        uint32_t* out = first;
+        for (int x = 0; x < width; ++x)
+            for (int i = 0; i < factor; ++i) *out++ = in[x];
+        for (int i = 1; i < factor; ++i) std::memcpy(first + size_t(i) * size_t(targetPitch), first, rowBytes);
+    }
+    return true;
 }

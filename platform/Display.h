@@ -22,3 +22,8 @@ bool PlCurrentDisplayMode(PlDisplayMode* mode);
 // largest whole factor that fits, or (when even factor 1 does not fit) by the largest factor
 // that fits with the aspect kept.
 PlRect PlFitScaled(int width, int height, int outputWidth, int outputHeight);
+// Copies a picture scaled by a whole factor (each pixel a factor x factor block): each row is
+// widened once and copied for the rest of its block. Pitches count pixels. False, with nothing
+// written, for a size or factor below 1 or a pitch shorter than its row.
+bool PlScaleWhole(const uint32_t* source, int width, int height, int sourcePitch, int factor, uint32_t* target,
+                  int targetPitch);

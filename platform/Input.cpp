@@ -121,6 +121,7 @@ void InputKey(int vk, bool down, int scanCode, bool extended) {
         data |= kPlKeyDataWasDown | kPlKeyDataReleased;
     else if (wasDown)
         data |= kPlKeyDataWasDown;
+    if (GetBackend().OverlayKey(generic, down)) return;
     if (PlWindow* target = KeyTarget()) QueueInput(target, message, PlWParam(generic), PlLParam(data), false);
 }
 
@@ -131,6 +132,7 @@ void HoldMouseButton(int button, bool down) {
 void InputMouseMove(int screenX, int screenY) {
     State& s = S();
     s.cursor = {screenX, screenY};
+    if (GetBackend().OverlayPointer(screenX, screenY)) return;
     PlPoint c;
     if (PlWindow* target = MouseTarget(&c))
         QueueInput(target, kPlMsgMouseMove, MouseFlags(s.keysNow), PlMakeLParam(c.x, c.y), true);
@@ -146,6 +148,7 @@ void InputMouseButton(int button, bool down) {
     }
     State& s = S();
     SetKey(s.keysNow, button, down);
+    if (GetBackend().OverlayButton(button, down)) return;
     PlPoint c;
     PlWindow* target = MouseTarget(&c);
     if (!target) return;
@@ -180,6 +183,7 @@ void InputMouseButton(int button, bool down) {
 void InputMouseWheel(int delta) {
     State& s = S();
     delta = delta < -32768 ? -32768 : delta > 32767 ? 32767 : delta;
+    if (GetBackend().OverlayWheel(delta / 120)) return;
     PlWindow* target = KeyTarget();
     if (!target) return;
     PlWParam w = (PlWParam(uint16_t(int16_t(delta))) << 16) | MouseFlags(s.keysNow);

@@ -43,6 +43,7 @@ enum Action { kDown, kUp, kHold, kPress, kDouble };
 
 std::vector<Entry> g_entries; // in order of time
 size_t g_next = 0;
+uint64_t g_origin = 0; // what the moments of entries count from
 
 // The player's main window: the frontmost visible top-level window.
 PlWindow* MainWindow() {
@@ -266,6 +267,10 @@ void CheckInputScript() {
     }
 }
 
+void SetInputScriptOrigin(uint64_t origin) {
+    g_origin = origin;
+}
+
 uint64_t NextInputScriptWake() {
     return g_next < g_entries.size() ? g_entries[g_next].at : kNever;
 }
@@ -294,6 +299,7 @@ void PlInputScriptAddText(std::string_view text, char sep, std::string_view sour
                          int(source.size()), source.data(), number, line.c_str());
             continue;
         }
+        entry.at += g_origin;
         Insert(entry, g_next);
     }
 }

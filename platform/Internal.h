@@ -20,6 +20,14 @@ namespace pl {
 
 constexpr uint64_t kNever = UINT64_MAX;
 
+// What a person did in a drawn dialog, carried out by the dialog loop as a script line would be.
+struct DialogAction {
+    enum Kind { kCommand, kDefault, kSetText, kClick } kind = kCommand; // kDefault: the default button
+    int id = 0;       // the item (kCommand, kSetText)
+    std::string text; // kSetText, Windows-1252
+    PlPoint at;       // kClick: the dialog's client pixels
+};
+
 // Inner flags of PlWindowPos: what kPlMsgWindowPosChanged leaves unchanged.
 constexpr unsigned kPosNoClientSize = 0x0800;
 constexpr unsigned kPosNoClientMove = 0x1000;
@@ -71,6 +79,17 @@ public:
     // Ends the backend: windows, renderer, video.
     virtual void Close() {}
 
+    // The backend's own drawing over a window (its menu bar, an open dialog) sees the input first;
+    // true when it takes it. Coordinates are the screen's.
+    virtual bool OverlayKey(int, bool) { return false; }
+    virtual bool OverlayPointer(int, int) { return false; }
+    virtual bool OverlayButton(int, bool) { return false; }
+    virtual bool OverlayWheel(int) { return false; }
+    // Dialogs the backend draws and a person answers; without it the dialog script answers.
+    virtual bool DrawsDialogs() const { return false; }
+    virtual void DialogShown(PlWindow*, bool) {}
+    virtual std::vector<DialogAction> TakeDialogActions(PlWindow*) { return {}; }
+
 private:
     std::string ownClipboard_;
 };
@@ -96,6 +115,8 @@ uint64_t NextStopWake();
 // moment.
 void CheckInputScript();
 uint64_t NextInputScriptWake();
+// The clock's moment the script's moments count from (entries added later are shifted by it).
+void SetInputScriptOrigin(uint64_t origin);
 // Every call of a window procedure shows its message to the call hooks first.
 void CallHooks(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam);
 void RequestEnd(); // close every top-level window, then quit (a stop time, or a signal)

@@ -79,6 +79,9 @@ void ReadEnvironment() {
     }
     if (const char* v = std::getenv("ZR_SCREENSHOT"); v && *v) g_screenshotPath = v;
     if (const char* v = std::getenv("ZR_PRESENTED_REPORT"); v && *v) g_presentedPath = v;
+    // On the real clock (time since the system started) the script's moments count from the
+    // layer's start, as the stop time does; the virtual clock starts at 0 anyway.
+    SetInputScriptOrigin(GetBackend().Headless() ? 0 : Now());
     PlInputScriptLoadText("", '\n', "");
     std::string text;
     if (ReadScript("ZR_INPUT_SCRIPT", "no input is played", &text))

@@ -1,6 +1,7 @@
 // The SDL2 backend: real top-level windows with a renderer and a streaming texture; SDL events
 // become input and window messages.
 #include "platform/Display.h"
+#include "platform/ImGuiLayer.h"
 #include "platform/Internal.h"
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
@@ -10,6 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+
+// The window's SDL surface holds the menu bar's strip above the client area; the menu and the
+// dialogs over the picture are the ImGui layer's.
 
 namespace pl {
 namespace {
@@ -159,9 +163,21 @@ struct Native {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureWidth = 0, textureHeight = 0;
+    // Full screen at a whole factor: the picture scaled by rows into a texture of the output's
+    // size, drawn without the renderer's stretching (much the cheaper on a software renderer).
+    SDL_Texture* scaled = nullptr;
+    int scaledWidth = 0, scaledHeight = 0;
+    bool scaledCurrent = false;
+    int pictureWidth = 0, pictureHeight = 0; // of the last picture presented
     bool fullScreen = false;
     PlRect shown; // where the last picture landed in the output (full screen scales it)
+    bool hasPicture = false;
 };
+
+constexpr uint64_t kOverlayFrameMs = 16;
+// After a window changes size, place or visibility the X server may apply it after our next
+// picture, clipping it: the pictures are drawn again for a while.
+constexpr uint64_t kSettleMs = 400;
 
 class SdlBackend final : public Backend {
 public:
@@ -185,18 +201,26 @@ public:
         if (!open_) return;
         SDL_Event e;
         while (SDL_PollEvent(&e)) Handle(e);
+        const uint64_t now = NowMs();
+        if (now < lastOverlayMs_ + kOverlayFrameMs) return;
+        if (now < settleUntil_) {
+            for (auto& n : natives_) Redraw(*n);
+            lastOverlayMs_ = now;
+        } else if (gui::WantsFrame()) {
+            if (Native* n = OverlayNative()) Redraw(*n);
+        }
     }
 
     void WaitEvents(uint64_t until) override {
         if (!open_) return;
         uint64_t now = NowMs();
         if (until != kNever && until <= now) return;
+        if (gui::WantsFrame() || now < settleUntil_)
+            until = std::min(until, std::max(now, lastOverlayMs_ + kOverlayFrameMs));
         int timeout = until == kNever ? -1 : int(std::min<uint64_t>(until - now, INT_MAX));
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, timeout)) {
-            Handle(e);
-            PollEvents();
-        }
+        if (SDL_WaitEventTimeout(&e, timeout)) Handle(e);
+        PollEvents();
     }
 
     void Wake() override {
@@ -253,7 +277,9 @@ public:
             std::find_if(natives_.begin(), natives_.end(), [native](auto& n) { return n.get() == native; });
         if (it == natives_.end()) return;
         Native& n = **it;
+        gui::ForgetRenderer(n.renderer);
         if (n.texture) SDL_DestroyTexture(n.texture);
+        if (n.scaled) SDL_DestroyTexture(n.scaled);
         if (n.renderer) SDL_DestroyRenderer(n.renderer);
         if (n.sdl) SDL_DestroyWindow(n.sdl);
         natives_.erase(it);
@@ -273,6 +299,7 @@ public:
     void SetVisible(void* native, bool visible) override {
         Native* n = Get(native);
         if (!n) return;
+        Settle();
         if (visible)
             SDL_ShowWindow(n->sdl);
         else
@@ -295,33 +322,92 @@ public:
         Native* n = Get(native);
         // In full screen the window covers the real screen whatever size the mode gives it.
         if (!n || n->fullScreen) return;
-        SDL_SetWindowPosition(n->sdl, client.left, client.top);
-        SDL_SetWindowSize(n->sdl, std::max(1, client.Width()), std::max(1, client.Height()));
+        const int bar = BarHeight(*n);
+        Settle();
+        SDL_SetWindowPosition(n->sdl, client.left, client.top - bar);
+        SDL_SetWindowSize(n->sdl, std::max(1, client.Width()), std::max(1, client.Height() + bar));
     }
 
     void Present(void* native, const uint32_t* pixels, int width, int height) override {
         Native* n = Get(native);
         if (!n || width <= 0 || height <= 0) return;
+        n->pictureWidth = width;
+        n->pictureHeight = height;
+        if (PresentScaled(*n, pixels, width, height)) {
+            n->hasPicture = true;
+            Redraw(*n);
+            NotePresented(width, height);
+            return;
+        }
         if (!n->texture || n->textureWidth != width || n->textureHeight != height) {
             if (n->texture) SDL_DestroyTexture(n->texture);
             n->texture = SDL_CreateTexture(n->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                            width, height);
+            // The picture is opaque whatever its top byte holds.
+            if (n->texture) SDL_SetTextureBlendMode(n->texture, SDL_BLENDMODE_NONE);
             n->textureWidth = n->texture ? width : 0;
             n->textureHeight = n->texture ? height : 0;
             if (!n->texture) return;
         }
         SDL_UpdateTexture(n->texture, nullptr, pixels, width * 4);
-        SDL_RenderClear(n->renderer);
-        SDL_Rect dst{0, 0, width, height};
+        n->hasPicture = true;
+        Redraw(*n);
+        NotePresented(width, height);
+    }
+
+    // In full screen at a whole factor of 2 or more the picture is scaled into its own texture;
+    // false when it is not (the renderer then stretches the picture's texture).
+    bool PresentScaled(Native& n, const uint32_t* pixels, int width, int height) {
+        n.scaledCurrent = false;
         int outputWidth = 0, outputHeight = 0;
-        if (n->fullScreen && SDL_GetRendererOutputSize(n->renderer, &outputWidth, &outputHeight) == 0) {
-            const PlRect fit = PlFitScaled(width, height, outputWidth, outputHeight);
+        if (!n.fullScreen || SDL_GetRendererOutputSize(n.renderer, &outputWidth, &outputHeight) != 0) return false;
+        const PlRect fit = PlFitScaled(width, height, outputWidth, outputHeight);
+        const int factor = fit.Width() / width;
+        if (factor < 2 || fit.Width() != width * factor || fit.Height() != height * factor) return false;
+        if (!n.scaled || n.scaledWidth != fit.Width() || n.scaledHeight != fit.Height()) {
+            if (n.scaled) SDL_DestroyTexture(n.scaled);
+            n.scaled = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         fit.Width(), fit.Height());
+            n.scaledWidth = n.scaled ? fit.Width() : 0;
+            n.scaledHeight = n.scaled ? fit.Height() : 0;
+            if (!n.scaled) return false;
+            SDL_SetTextureBlendMode(n.scaled, SDL_BLENDMODE_NONE);
+        }
+        void* target = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(n.scaled, nullptr, &target, &pitch) != 0) return false;
+        const bool done =
+            PlScaleWhole(pixels, width, height, width, factor, static_cast<uint32_t*>(target), pitch / 4);
+        SDL_UnlockTexture(n.scaled);
+        n.scaledCurrent = done;
+        return done;
+    }
+
+    // The last picture again, with the overlay over it.
+    void Redraw(Native& n) {
+        if (!n.hasPicture) return;
+        SDL_Texture* picture = n.scaledCurrent ? n.scaled : n.texture;
+        if (!picture || (!n.scaledCurrent && (n.textureWidth != n.pictureWidth || n.textureHeight != n.pictureHeight)))
+            return;
+        SDL_RenderClear(n.renderer);
+        const int bar = n.fullScreen ? 0 : BarHeight(n);
+        SDL_Rect dst{0, bar, n.pictureWidth, n.pictureHeight};
+        int outputWidth = 0, outputHeight = 0;
+        SDL_GetRendererOutputSize(n.renderer, &outputWidth, &outputHeight);
+        if (n.fullScreen && outputWidth > 0 && outputHeight > 0) {
+            const PlRect fit = PlFitScaled(n.pictureWidth, n.pictureHeight, outputWidth, outputHeight);
             dst = {fit.left, fit.top, fit.Width(), fit.Height()};
         }
-        n->shown = {dst.x, dst.y, dst.x + dst.w, dst.y + dst.h};
-        SDL_RenderCopy(n->renderer, n->texture, nullptr, &dst);
-        SDL_RenderPresent(n->renderer);
-        NotePresented(width, height);
+        n.shown = {dst.x, dst.y, dst.x + dst.w, dst.y + dst.h};
+        SDL_RenderCopy(n.renderer, picture, nullptr, &dst);
+        WindowRecord* r = Find(n.window);
+        PlMenu* menu = r ? r->menu : nullptr;
+        if (&n == OverlayNative() && gui::Shows(n.window, menu)) {
+            gui::Draw({n.renderer, n.window, outputWidth, outputHeight, menu,
+                       menu ? Metric(kPlMetricMenuHeight) : 0});
+            lastOverlayMs_ = NowMs();
+        }
+        SDL_RenderPresent(n.renderer);
     }
 
     int ShowMessageBox(PlWindow* owner, const std::string& text, const std::string& caption, unsigned style,
@@ -357,6 +443,7 @@ public:
         Native* n = Get(native);
         if (!n) return;
         n->fullScreen = on;
+        Settle();
         SDL_SetWindowFullscreen(n->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
 
@@ -382,11 +469,31 @@ public:
         return open_ && SDL_SetClipboardText(text.c_str()) == 0;
     }
 
+    bool OverlayKey(int virtualKey, bool down) override { return open_ && gui::Key(virtualKey, down); }
+    bool OverlayPointer(int screenX, int screenY) override {
+        Native* n = OverlayNative();
+        if (!n) return false;
+        const PlPoint p = ToOutput(*n, screenX, screenY);
+        return gui::PointerMove(p.x, p.y);
+    }
+    bool OverlayButton(int button, bool down) override { return OverlayNative() && gui::Button(button, down); }
+    bool OverlayWheel(int notches) override { return OverlayNative() && gui::Wheel(notches); }
+    bool DrawsDialogs() const override { return open_; }
+    void DialogShown(PlWindow* dialog, bool shown) override {
+        if (shown)
+            gui::DialogOpened(dialog);
+        else
+            gui::DialogClosed(dialog);
+        if (Native* n = OverlayNative()) Redraw(*n);
+    }
+    std::vector<DialogAction> TakeDialogActions(PlWindow* dialog) override { return gui::TakeDialogActions(dialog); }
+
     void Close() override {
         if (!open_) return;
         while (!natives_.empty()) DestroyTopLevel(natives_.back().get());
         for (SDL_Joystick*& j : joysticks_)
             if (j) SDL_JoystickClose(j), j = nullptr;
+        gui::Shutdown();
         SDL_Quit();
         open_ = false;
     }
@@ -402,12 +509,35 @@ private:
             if (SDL_GetWindowID(n->sdl) == id) return n.get();
         return nullptr;
     }
+    void Settle() { settleUntil_ = NowMs() + kSettleMs; }
+    int BarHeight(const Native& n) {
+        const WindowRecord* r = Find(n.window);
+        return r && r->menu ? Metric(kPlMetricMenuHeight) : 0;
+    }
+    // The window the overlay draws over: the main window, or the first one.
+    Native* OverlayNative() {
+        if (natives_.empty()) return nullptr;
+        if (WindowRecord* main = Find(S().mainWindow))
+            if (Native* n = Get(main->native)) return n;
+        return natives_.front().get();
+    }
+    // A point of the screen in the window's output pixels (where the overlay draws).
+    PlPoint ToOutput(const Native& n, int screenX, int screenY) {
+        PlPoint c{screenX, screenY};
+        PlScreenToClient(n.window, &c);
+        if (n.fullScreen && n.pictureWidth > 0 && n.pictureHeight > 0)
+            return {n.shown.left + int(int64_t(c.x) * n.shown.Width() / n.pictureWidth),
+                    n.shown.top + int(int64_t(c.y) * n.shown.Height() / n.pictureHeight)};
+        return {c.x, c.y + BarHeight(n)};
+    }
     PlPoint ToScreen(Native* n, int x, int y) {
         PlWindow* window = n->window;
         // A scaled picture: the pointer counts in the picture's own pixels.
-        if (n->fullScreen && n->shown.Width() > 0 && n->shown.Height() > 0 && n->textureWidth > 0) {
-            x = int(int64_t(x - n->shown.left) * n->textureWidth / n->shown.Width());
-            y = int(int64_t(y - n->shown.top) * n->textureHeight / n->shown.Height());
+        if (n->fullScreen && n->shown.Width() > 0 && n->shown.Height() > 0 && n->pictureWidth > 0) {
+            x = int(int64_t(x - n->shown.left) * n->pictureWidth / n->shown.Width());
+            y = int(int64_t(y - n->shown.top) * n->pictureHeight / n->shown.Height());
+        } else {
+            y -= BarHeight(*n);
         }
         PlPoint p{x, y};
         PlClientToScreen(window, &p);
@@ -424,13 +554,18 @@ private:
                     case SDL_WINDOWEVENT_CLOSE: BackendCloseRequested(w); break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                         // The mode's size stands for the screen's in full screen.
-                        if (!n->fullScreen) BackendResized(w, e.window.data1, e.window.data2);
+                        if (!n->fullScreen) BackendResized(w, e.window.data1, e.window.data2 - BarHeight(*n));
+                        // The renderer's output was made anew: the picture goes on it again.
+                        Settle();
                         break;
-                    case SDL_WINDOWEVENT_MOVED: BackendMoved(w, e.window.data1, e.window.data2); break;
+                    case SDL_WINDOWEVENT_MOVED: BackendMoved(w, e.window.data1, e.window.data2 + BarHeight(*n)); break;
                     case SDL_WINDOWEVENT_MINIMIZED: BackendStateChanged(w, kPlSizeMinimized); break;
                     case SDL_WINDOWEVENT_MAXIMIZED: BackendStateChanged(w, kPlSizeMaximized); break;
                     case SDL_WINDOWEVENT_RESTORED: BackendStateChanged(w, kPlSizeRestored); break;
-                    case SDL_WINDOWEVENT_EXPOSED: BackendExposed(w); break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        BackendExposed(w);
+                        Settle();
+                        break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED: BackendFocus(w, true); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST: BackendFocus(w, false); break;
                     default: break;
@@ -464,6 +599,7 @@ private:
                 if (button) InputMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
                 break;
             }
+            case SDL_TEXTINPUT: gui::Text(e.text.text); break;
             case SDL_MOUSEWHEEL: {
                 int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
                 if (notches) InputMouseWheel(notches * 120);
@@ -530,6 +666,7 @@ private:
     bool joysticksOpen_ = false;
     std::array<SDL_Joystick*, kPlJoystickCount> joysticks_{};
     Uint32 wakeEvent_ = 0;
+    uint64_t lastOverlayMs_ = 0, settleUntil_ = 0;
     std::vector<std::unique_ptr<Native>> natives_;
 };
 

@@ -16,6 +16,7 @@
 #include "tests/support/PlayedApp.h"
 #include "tests/support/RenderApp.h"
 #include "tests/support/Scratch.h"
+#include "tests/support/XvfbRun.h"
 
 #include <gtest/gtest.h>
 
@@ -199,57 +200,24 @@ TEST(ActiveObject, TurnedAndScaledActivesAreDrawnSo) {
     EXPECT_EQ(CompareWithExpected(r.display(), kExpected, "actives-transformed"), "");
 }
 
-bool Have(const char* tool) {
-    return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // The same frame in a real window under a virtual X server is pixel for pixel the headless
 // player's picture of it. Skipped where the X server or the capture tools are not installed.
 TEST(ActiveObject, TheRealWindowShowsTheTurnedActivesAsHeadless) {
-    for (const char* tool : {"xvfb-run", "xwd", "convert", "compare"})
-        if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (const std::string tool = MissingXvfbTool(); !tool.empty()) GTEST_SKIP() << tool << " is not installed";
     ScratchFolder scratch;
     const std::string app = scratch.nativeFile("turned.pkd");
     {
         const auto bytes = WriteApp(TransformedStage()).file();
         std::ofstream(app, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    const std::string player = std::string(ZR_BIN_DIR) + "/player";
     const std::string headless = scratch.nativeFile("headless.png");
     const std::string captured = scratch.nativeFile("screen.png");
-    ASSERT_EQ(std::system(("ASAN_OPTIONS=detect_leaks=0 ZR_HEADLESS=1 ZR_STOP_AFTER_MS=300 ZR_SCREENSHOT='" + headless +
-                           "' '" + player + "' '" + app + "' 2>/dev/null")
-                              .c_str()),
-              0);
-    // As the demo's window test does: capture once the window reports a presented frame, again
-    // until it matches or the deadline passes, then end the player as a signal asks.
-    const std::string script = R"(
-unset ZR_HEADLESS ZR_SCREENSHOT ZR_DIALOG_SCRIPT
-export ASAN_OPTIONS=detect_leaks=0 ZR_STOP_AFTER_MS=240000 ZR_PRESENTED_REPORT="$REPORT"
-"$PLAYER" "$APP" 2>/dev/null </dev/null &
-pid=$!
-deadline=$(( $(date +%s) + 120 ))
-while [ ! -s "$REPORT" ] && kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $deadline ]; do sleep 0.05; done
-[ -s "$REPORT" ] || { kill $pid 2>/dev/null; wait $pid; exit 3; }
-while :; do
-  xwd -root -silent >"$SCREEN" && convert "xwd:$SCREEN" "png:$CAPTURED" &&
-    compare -metric AE "$HEADLESS" "$CAPTURED" null: 2>/dev/null && break
-  [ $(date +%s) -lt $deadline ] && kill -0 $pid 2>/dev/null || break
-  sleep 0.05
-done
-kill -TERM $pid 2>/dev/null
-i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done
-kill -KILL $pid 2>/dev/null
-wait $pid
-)";
-    std::ofstream(scratch.nativeFile("window.sh")) << script;
-    const std::string env = "PLAYER='" + player + "' APP='" + app + "' REPORT='" + scratch.nativeFile("presented") +
-                            "' SCREEN='" + scratch.nativeFile("screen.xwd") + "' CAPTURED='" + captured +
-                            "' HEADLESS='" + headless + "' ";
-    ASSERT_EQ(std::system((env + "xvfb-run -a -s '-screen 0 640x480x24' sh '" + scratch.nativeFile("window.sh") +
-                           "' </dev/null")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(HeadlessScreenshot(app, headless));
+    XvfbOptions o;
+    o.app = app;
+    o.shots = {{headless, captured}};
+    o.environment = {"ZR_STOP_AFTER_MS=240000"};
+    ASSERT_EQ(RunPlayerUnderXvfb(scratch.native(), o).exitCode, 0);
     Picture32 expected, shown;
     ASSERT_TRUE(ReadPng(headless, &expected));
     ASSERT_TRUE(ReadPng(captured, &shown));
