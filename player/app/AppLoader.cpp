@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 #include "player/app/AppRelease.h"
 #include "player/display/ResourceBanks.h"
+#include "player/movement/MovementPlugins.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppChunks.h"
 #include "player/runtime/AppData.h"
@@ -404,6 +405,7 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
     if (!app->verified) return kErrorFile;
     if (int rc = ReadResourceBanks(app)) return rc;
     if (int rc = LoadApplicationExtensions(app)) return rc;
+    if (int rc = LoadMovementPlugins(app)) return rc;
     app->unpackBudgetAfterLoad = ZsFileUnpackBudget(L.file);
 
     if (!app->anyFramePassword) {

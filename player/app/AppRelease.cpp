@@ -4,6 +4,7 @@
 #include "player/app/FrameLoader.h"
 #include "player/app/StandIns.h"
 #include "player/display/ResourceBanks.h"
+#include "player/movement/MovementPlugins.h"
 #include "player/objects/FontCache.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppData.h"
@@ -61,6 +62,7 @@ void FreeApplication(AppRecord* app) {
     ReleaseAllResources(app);
     FreeObjectDefinitions(app);
     UnloadExtensions(app);
+    UnloadMovementPlugins(app); // after the definitions, whose plug-in objects it made
     if (app->frameWindowMade) Shell().destroyFrameWindow(app);
     ReleaseGlobalData(app, true);
     if (app->dataFile != kZsNoFile) {

@@ -1,29 +1,338 @@
-#include "extension-interface/ObjectLayout.h"
 #include "player/movement/MovementPlugins.h"
 
-// No plug-in is loaded yet: no definition has a plug-in object, so no object gets an instance.
-bool InitPluginMovement(ObjectHeader*, const MovementDefinition*) {
-    return false;
+#include "base/ByteStream.h"
+#include "extension-interface/MovementPluginInterface.h"
+#include "extension-interface/ObjectLayout.h"
+#include "platform/Files.h"
+#include "platform/Module.h"
+#include "player/movement/MovementInternal.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/Chunks.h"
+#include "player/runtime/ErrorCodes.h"
+#include "player/runtime/ExtensionHost.h"
+#include "player/runtime/ObjectProperties.h"
+#include "player/runtime/Paths.h"
+#include "player/runtime/PlayerHooks.h"
+#include "zrvs2/ZsFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+using namespace movement;
+
+namespace {
+
+struct MovementPluginEntry {
+    PlModule* module = nullptr;
+    std::string name; // empty: an empty slot
+    CreateMovementRoutine create = nullptr;
+};
+
+// A stored movement's plug-in object, by the movement's record inside its definition.
+struct PluginObject {
+    const AppRecord* app;
+    const ObjectDefinition* definition;
+    MovementPlugin* plugin;
+};
+
+std::unordered_map<const AppRecord*, std::vector<MovementPluginEntry>> g_tables;
+std::map<const uint8_t*, PluginObject> g_objects;
+// Instances inside their own move routine, and those of them whose release waits for its end
+// (an event run by the move switched the movement or destroyed the object).
+std::unordered_set<const MovementInstance*> g_moving, g_releaseAfterMove;
+
+// What a plug-in hands over is used only when its table is the one the player knows.
+template <class Object> bool Usable(const Object* object) {
+    using Ops = std::remove_cvref_t<decltype(*object->ops)>;
+    return object && object->ops && object->ops->version == kMovementPluginVersion &&
+           object->ops->size >= sizeof(Ops);
 }
-void FreePluginInstance(ObjectHeader* object) {
-    if (MotionPart* m = MotionPartOf(object)) m->movementInstance = nullptr;
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
 }
-void PluginStop(ObjectHeader*) {}
-void PluginStart(ObjectHeader*) {}
-void PluginReverse(ObjectHeader*) {}
-void PluginBounce(ObjectHeader*) {}
-void PluginSetSpeed(ObjectHeader*, int32_t) {}
-void PluginSetMaxSpeed(ObjectHeader*, int32_t) {}
-void PluginSetDirection(ObjectHeader*, int32_t) {}
-int32_t PluginSetValue(ObjectHeader*, PluginValue, int32_t value) {
-    return value;
+
+const MovementPluginEntry* FindMovementPlugin(const AppRecord* app, std::string_view name) {
+    const auto table = g_tables.find(app);
+    if (table == g_tables.end() || name.empty()) return nullptr;
+    for (const MovementPluginEntry& e : table->second)
+        if (e.module && SameName(e.name, name)) return &e;
+    return nullptr;
 }
-int32_t PluginGetValue(ObjectHeader*, PluginValue) {
+
+MovementInstance* InstanceOf(ObjectHeader* o) {
+    MotionPart* m = o ? MotionPartOf(o) : nullptr;
+    return m && m->movementType == MovementType::kPlugin ? m->movementInstance : nullptr;
+}
+
+void Release(MovementInstance* instance) {
+    if (instance->ops->release) instance->ops->release(instance);
+}
+
+// Answers from the plug-in are held to the range of the value they stand for.
+int32_t Checked(PluginValue which, int64_t answer) {
+    switch (which) {
+        case PluginValue::kDirections: return int32_t(answer);
+        case PluginValue::kRotationSpeed: return int32_t(std::clamp<int64_t>(answer, 0, 100));
+        default: return int32_t(std::clamp<int64_t>(answer, 0, 250));
+    }
+}
+
+intptr_t PluginMoveRoutine(ObjectHeader* o) {
+    auto [m, b] = PartsOf(o);
+    MovementInstance* instance = InstanceOf(o);
+    if (!m || !b || !instance || !instance->ops->move) return 0;
+    const Guard guard(b);
+    g_moving.insert(instance);
+    const int32_t changed = instance->ops->move(instance, o);
+    g_moving.erase(instance);
+    if (g_releaseAfterMove.erase(instance)) Release(instance);
+    if (guard.switched()) return 0;
+    if (changed != 0) m->changed = 1;
+    // The rest of the player indexes tables by these.
+    m->direction = Wrap32(m->direction);
+    m->speed = std::clamp(m->speed, 0, 250);
     return 0;
 }
-bool PluginSetPosition(ObjectHeader*, int32_t, int32_t, bool, bool) {
-    return false;
+
+} // namespace
+
+// ---- the application's plug-ins
+
+int LoadMovementPlugin(AppRecord* app, uint32_t index, std::string_view name) {
+    auto& table = g_tables[app];
+    if (index >= table.size()) return kErrorCannotFind; // an index beyond the table
+    MovementPluginEntry& entry = table[index];
+    if (entry.module) return 0;
+    entry = MovementPluginEntry{};
+    if (name.empty()) return 0;
+    // Plug-ins are code: only a bare name, from the player's own plug-in folders.
+    std::string file = PluginFileName(name);
+    if (!file.empty()) SetFileExtension(file, ".mvx");
+    const std::string path = file.empty() ? std::string() : FindPluginFile(file);
+    if (path.empty()) {
+        Shell().showCannotFindMessage(file.empty() ? name : std::string_view(file));
+        return kErrorSilent;
+    }
+    PlModule* module = PlLoadModule(PlNativePath(path));
+    if (!module) {
+        Shell().showCannotLoadMessage(file);
+        return kErrorSilent;
+    }
+    entry.module = module;
+    entry.name = std::string(name);
+    entry.create = reinterpret_cast<CreateMovementRoutine>(PlModuleSymbol(module, kCreateMovementExport));
+    return entry.create ? 0 : kErrorSilent;
 }
-intptr_t PluginCall(ObjectHeader*, int32_t, intptr_t) {
+
+int LoadMovementPluginList(AppRecord* app, const uint8_t* chunk, uint32_t size) {
+    if (size < 2) return kErrorFile;
+    const uint32_t count = byte_order::LoadU16(chunk);
+    g_tables[app].assign(count, MovementPluginEntry{});
+    uint32_t at = 2;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (at + 2 > size) return kErrorFile;
+        const uint32_t entrySize = byte_order::LoadU16(chunk + at);
+        if (entrySize == 0) break; // this and the later entries stay empty
+        if (entrySize < 4 || entrySize > size - at) return kErrorFile;
+        const uint32_t nameOffset = byte_order::LoadU16(chunk + at + 2);
+        if (nameOffset < 4 || nameOffset >= entrySize) return kErrorFile;
+        const char* name = reinterpret_cast<const char*>(chunk + at + nameOffset);
+        const size_t length = strnlen(name, entrySize - nameOffset);
+        if (length == entrySize - nameOffset) return kErrorFile; // the name runs past its entry
+        if (int rc = LoadMovementPlugin(app, i, std::string_view(name, length))) return rc;
+        at += entrySize;
+    }
     return 0;
+}
+
+int LoadMovementPlugins(AppRecord* app) {
+    const AppChunkPlace& place = app->movementPluginList;
+    if (place.position < 0) return 0;
+    int rc = ZsFileSeek(app->dataFile, place.position);
+    uint8_t* body = nullptr;
+    uint32_t size = 0;
+    if (rc == 0)
+        rc = ReadChunk(app->dataFile, ChunkHeader{place.id, place.flags, place.size}, &body, nullptr, &size);
+    if (rc == 0) rc = LoadMovementPluginList(app, body, size);
+    std::free(body);
+    if (rc) UnloadMovementPlugins(app);
+    return rc;
+}
+
+void UnloadMovementPlugin(AppRecord* app, uint32_t index) {
+    const auto table = g_tables.find(app);
+    if (table == g_tables.end() || index >= table->second.size()) return;
+    MovementPluginEntry& entry = table->second[index];
+    if (entry.module) PlFreeModule(entry.module);
+    entry = MovementPluginEntry{};
+}
+
+void UnloadMovementPlugins(AppRecord* app) {
+    // Plug-in objects left by definitions that were never freed go before their code.
+    for (auto it = g_objects.begin(); it != g_objects.end();) {
+        if (it->second.app != app) {
+            ++it;
+            continue;
+        }
+        if (it->second.plugin->ops->release) it->second.plugin->ops->release(it->second.plugin);
+        it = g_objects.erase(it);
+    }
+    const auto table = g_tables.find(app);
+    if (table == g_tables.end()) return;
+    for (uint32_t i = 0; i < table->second.size(); ++i) UnloadMovementPlugin(app, i);
+    g_tables.erase(table);
+}
+
+bool MovementPluginLoaded(const AppRecord* app, std::string_view name) {
+    return FindMovementPlugin(app, name) != nullptr;
+}
+
+// ---- plug-in objects
+
+void CreatePluginMovement(AppRecord* app, ObjectDefinition* definition, uint32_t, const char* name,
+                          uint32_t identifier, const uint8_t* data, uint32_t size) {
+    const MovementPluginEntry* entry = name ? FindMovementPlugin(app, name) : nullptr;
+    if (!entry || !entry->create) return;
+    MovementPlugin* plugin = entry->create(identifier);
+    if (!Usable(plugin)) return; // a table it cannot be released through either
+    const uint8_t* record = data - kPluginMovementData;
+    if (auto old = g_objects.find(record); old != g_objects.end()) {
+        if (old->second.plugin->ops->release) old->second.plugin->ops->release(old->second.plugin);
+        g_objects.erase(old);
+    }
+    g_objects[record] = {app, definition, plugin};
+    if (plugin->ops->load) plugin->ops->load(plugin, data, size, 1);
+}
+
+void FreePluginMovements(AppRecord* app, ObjectDefinition* definition) {
+    for (auto it = g_objects.begin(); it != g_objects.end();) {
+        if (it->second.app != app || it->second.definition != definition) {
+            ++it;
+            continue;
+        }
+        if (it->second.plugin->ops->release) it->second.plugin->ops->release(it->second.plugin);
+        it = g_objects.erase(it);
+    }
+}
+
+// ---- objects
+
+bool InitPluginMovement(ObjectHeader* o, const MovementDefinition* r) {
+    auto [m, b] = PartsOf(o);
+    const auto found = r ? g_objects.find(r->record) : g_objects.end();
+    if (!m || !b || found == g_objects.end()) return false;
+    MovementPlugin* plugin = found->second.plugin;
+    MovementInstance* instance = plugin->ops->createInstance ? plugin->ops->createInstance(plugin) : nullptr;
+    if (!Usable(instance)) return false;
+    m->movementInstance = instance;
+    m->direction = 0;
+    m->movementRoutine = PluginMoveRoutine;
+    if (instance->ops->init) instance->ops->init(instance, plugin, o);
+    return true;
+}
+
+void FreePluginInstance(ObjectHeader* o) {
+    MotionPart* m = MotionPartOf(o);
+    if (!m) return;
+    if (MovementInstance* instance = m->movementInstance) {
+        if (g_moving.count(instance))
+            g_releaseAfterMove.insert(instance);
+        else
+            Release(instance);
+    }
+    m->movementInstance = nullptr;
+}
+
+namespace {
+template <class Op, class... Args> void Tell(ObjectHeader* o, Op MovementInstanceOps::*op, Args... args) {
+    if (MovementInstance* instance = InstanceOf(o); instance && instance->ops->*op)
+        (instance->ops->*op)(instance, o, args...);
+}
+int32_t InsideOwnMoveFlag(ObjectHeader* o) {
+    MovementBlock* b = MovementBlockOf(o);
+    return b && InsideOwnMove(o, b) ? 1 : 0;
+}
+} // namespace
+
+void PluginStop(ObjectHeader* o) {
+    Tell(o, &MovementInstanceOps::stop, InsideOwnMoveFlag(o));
+}
+void PluginStart(ObjectHeader* o) {
+    Tell(o, &MovementInstanceOps::start);
+}
+void PluginReverse(ObjectHeader* o) {
+    Tell(o, &MovementInstanceOps::reverse);
+}
+void PluginBounce(ObjectHeader* o) {
+    Tell(o, &MovementInstanceOps::bounce, InsideOwnMoveFlag(o));
+}
+void PluginSetSpeed(ObjectHeader* o, int32_t value) {
+    Tell(o, &MovementInstanceOps::setSpeed, value);
+}
+void PluginSetMaxSpeed(ObjectHeader* o, int32_t value) {
+    Tell(o, &MovementInstanceOps::setMaxSpeed, value);
+}
+void PluginSetDirection(ObjectHeader* o, int32_t value) {
+    Tell(o, &MovementInstanceOps::setDirection, value);
+}
+
+int32_t PluginSetValue(ObjectHeader* o, PluginValue which, int32_t value) {
+    MovementInstance* instance = InstanceOf(o);
+    if (!instance) return value;
+    const MovementInstanceOps& ops = *instance->ops;
+    int32_t (*set)(MovementInstance*, ObjectHeader*, int32_t) = nullptr;
+    switch (which) {
+        case PluginValue::kAcceleration: set = ops.setAcceleration; break;
+        case PluginValue::kDeceleration: set = ops.setDeceleration; break;
+        case PluginValue::kRotationSpeed: set = ops.setRotationSpeed; break;
+        case PluginValue::kGravity: set = ops.setGravity; break;
+        case PluginValue::kDirections:
+            return ops.setDirections ? ops.setDirections(instance, o, uint32_t(value)) : value;
+        case PluginValue::kSpeed: break;
+    }
+    return set ? Checked(which, set(instance, o, value)) : value;
+}
+
+int32_t PluginGetValue(ObjectHeader* o, PluginValue which) {
+    MovementInstance* instance = InstanceOf(o);
+    if (!instance) return 0;
+    const MovementInstanceOps& ops = *instance->ops;
+    int32_t (*get)(MovementInstance*, ObjectHeader*) = nullptr;
+    switch (which) {
+        case PluginValue::kSpeed: get = ops.getSpeed; break;
+        case PluginValue::kAcceleration: get = ops.getAcceleration; break;
+        case PluginValue::kDeceleration: get = ops.getDeceleration; break;
+        case PluginValue::kGravity: get = ops.getGravity; break;
+        default: break;
+    }
+    return get ? Checked(which, get(instance, o)) : 0;
+}
+
+bool PluginSetPosition(ObjectHeader* o, int32_t x, int32_t y, bool setX, bool setY) {
+    MovementInstance* instance = InstanceOf(o);
+    if (!instance) return false;
+    if (setX && setY)
+        Tell(o, &MovementInstanceOps::setPosition, x, y);
+    else if (setX)
+        Tell(o, &MovementInstanceOps::setX, x);
+    else if (setY)
+        Tell(o, &MovementInstanceOps::setY, y);
+    return true;
+}
+
+intptr_t PluginCall(ObjectHeader* o, int32_t code, intptr_t parameter) {
+    MovementInstance* instance = InstanceOf(o);
+    return instance && instance->ops->call ? instance->ops->call(instance, o, code, parameter) : 0;
 }

@@ -1,10 +1,44 @@
 #pragma once
-// Movement type 14: the object's movement is a plug-in's instance. Until the plug-ins are loaded
-// no movement has an instance, and a type-14 movement plays as the static one.
+// Movement type 14: the object's movement is an instance made by a movement plug-in (".mvx").
+// The application lists its plug-ins in chunk 0x223E; they are loaded with the application, each
+// stored type-14 movement of a loaded definition gets the plug-in object its plug-in makes, and
+// each object using it an instance, to which every movement operation of the object goes. A
+// movement whose plug-in is not listed, or that gets no plug-in object or instance, plays as the
+// static movement.
 #include "extension-interface/ObjectHeader.h"
 #include "player/movement/Movement.h"
 
 #include <cstdint>
+#include <string_view>
+
+struct AppRecord;
+struct ObjectDefinition;
+
+// ---- the application's plug-ins
+
+// Loads the plug-ins of the application's list chunk (none without one). Answers 0, 9 for a
+// malformed list, 8 for memory, or -1 after a plug-in failed (with its message when it could not
+// be found or loaded); on any failure every plug-in is unloaded.
+int LoadMovementPlugins(AppRecord* app);
+// One list chunk's body.
+int LoadMovementPluginList(AppRecord* app, const uint8_t* chunk, uint32_t size);
+// Answers 0 (loaded, already loaded, or an empty name), 13 for an index beyond the list, or -1.
+int LoadMovementPlugin(AppRecord* app, uint32_t index, std::string_view name);
+void UnloadMovementPlugin(AppRecord* app, uint32_t index);
+// After the definitions were freed (FreeApplication and a failed load).
+void UnloadMovementPlugins(AppRecord* app);
+// Whether a listed plug-in of that name (any case) is loaded.
+bool MovementPluginLoaded(const AppRecord* app, std::string_view name);
+
+// ---- the plug-in objects of a definition's stored movements
+
+// The plug-in object of stored movement `movement`: made by the named plug-in's CreateMvt and
+// given the movement's own data. Nothing when the plug-in is not listed or makes none.
+void CreatePluginMovement(AppRecord* app, ObjectDefinition* definition, uint32_t movement, const char* name,
+                          uint32_t identifier, const uint8_t* data, uint32_t size);
+void FreePluginMovements(AppRecord* app, ObjectDefinition* definition);
+
+// ---- objects
 
 enum class PluginValue { kAcceleration, kDeceleration, kRotationSpeed, kDirections, kGravity, kSpeed };
 

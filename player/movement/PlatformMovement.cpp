@@ -1,14 +1,17 @@
 // A side-view character: walks with acceleration and deceleration, falls with gravity, jumps,
 // climbs ladders, crouches, and rides moving platform objects. Landing and walls are the
 // application's stop actions, which this movement's stop routine resolves.
+#include "extension-interface/AnimationBlock.h"
 #include "player/events/Evaluation.h"
 #include "player/events/EventCodes.h"
 #include "player/events/ObjectCollisions.h"
+#include "player/movement/Animation.h"
 #include "player/movement/LadderZones.h"
 #include "player/movement/MoveStep.h"
 #include "player/movement/MovementInternal.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectKinds.h"
+#include "zrvs2/ZsImageBank.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,9 +22,17 @@ using namespace movement;
 namespace {
 
 constexpr uint8_t kUp = 1, kDown = 2, kLeft = 4, kRight = 8, kButton1 = 16, kButton2 = 32;
-enum State : int32_t { kGround = 0, kClimbing = 1, kJumping = 2, kFalling = 3, kCrouching = 4, kStandingUp = 5 };
-constexpr int32_t kMovingStates[6] = {MovingState::kMoving,   MovingState::kClimbing,  MovingState::kJumping,
-                                      MovingState::kFalling,  MovingState::kCrouching, MovingState::kStandingUp};
+enum State : int32_t {
+    kGround = 0,
+    kClimbing = 1,
+    kJumping = 2,
+    kFalling = 3,
+    kCrouching = 4,
+    kStandingUp = 5
+};
+constexpr int32_t kMovingStates[6] = {MovingState::kMoving,    MovingState::kClimbing,
+                                      MovingState::kJumping,   MovingState::kFalling,
+                                      MovingState::kCrouching, MovingState::kStandingUp};
 constexpr int32_t kMaxVertical = 0xFA00;
 constexpr int32_t kLeftPlayArea = -12, kBackdropCollision = -13, kObjectCollision = -14;
 
@@ -32,12 +43,26 @@ bool LadderAt(ObjectHeader* o, int32_t x, int32_t y) {
     return f && FindLadderZoneAt(f->frame, kAllLadderLayers, x, y);
 }
 
+// The feet are measured on the image as drawn (turned and scaled), which the header may not have
+// caught up with since the angle or a scale changed.
 void ComputeFeetOffsets(ObjectHeader* o, PlatformData& d) {
     const FrameRunState* f = o->frameRunState;
+    const MotionPart* m = MotionPartOf(o);
+    int32_t height = o->height, hotY = o->hotSpotY;
+    ZsTransformInfo info;
+    if (m && m->image != 0 && f->bank &&
+        ZsImageGetTransformedInfo(f->bank, m->image, m->angle, m->scaleX, m->scaleY, &info))
+        height = info.height, hotY = info.hotY;
     d.feetX = -f->scrollX;
-    d.feetY = o->height - o->hotSpotY - f->scrollY;
-    d.stepHeight = o->height * 3 / 8;
+    d.feetY = height - hotY - f->scrollY;
+    d.stepHeight = height * 3 / 8;
 }
+// The standing-up animation has played (an object without animations has none to wait for).
+bool StandingUpOver(ObjectHeader* o) {
+    const AnimationBlock* a = AnimationBlockOf(o);
+    return !a || a->frameCount == 0 || a->currentAnimation != MovingState::kStandingUp;
+}
+
 bool LadderAtFeet(ObjectHeader* o, const PlatformData& d, int32_t dy) {
     return LadderAt(o, o->x + d.feetX, o->y + d.feetY + dy);
 }
@@ -132,7 +157,8 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
     if (!d.horizontalLock) d.h = Steer(d.h, c & kLeft, c & kRight, b, f, m->maximumSpeed);
     switch (d.state) {
         case kGround:
-            if (((c & kUp) && LadderAtFeet(o, d, -4)) || ((c & kDown) && !(c & kUp) && LadderAtFeet(o, d, 4))) {
+            if (((c & kUp) && LadderAtFeet(o, d, -4)) ||
+                ((c & kDown) && !(c & kUp) && LadderAtFeet(o, d, 4))) {
                 d.state = kClimbing;
                 d.v = Steer(d.v, c & kUp, c & kDown, b, f, m->maximumSpeed);
             }
@@ -180,7 +206,16 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
             break;
         case kCrouching:
             // Without a standing-up animation the object is on the ground at once.
-            if (!(c & kDown)) d.state = kGround;
+            if (!(c & kDown)) {
+                if (HasAnimation(o, MovingState::kStandingUp)) {
+                    d.state = kStandingUp;
+                    Animate(o, MovingState::kStandingUp);
+                    if (guard.switched()) return 0;
+                    if (AnimationBlock* a = AnimationBlockOf(o)) a->loopsLeft = 1; // it plays once
+                } else {
+                    d.state = kGround;
+                }
+            }
             groundCheck = true;
             break;
         case kGround:
@@ -188,6 +223,7 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
                 d.state = kClimbing, d.h = 0;
                 break;
             }
+            if ((c & kDown) && HasAnimation(o, MovingState::kCrouching)) d.h = 0, d.state = kCrouching;
             groundCheck = !LadderAtFeet(o, d, 0);
             break;
         case kClimbing:
@@ -202,7 +238,9 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
             }
             if (c & (kLeft | kRight)) d.v = 0, d.state = kGround;
             break;
-        case kStandingUp: d.state = kGround; break;
+        case kStandingUp:
+            if (StandingUpOver(o)) d.state = kGround;
+            break;
         default: break;
     }
     if (groundCheck) {

@@ -1,12 +1,20 @@
 // Movements played end to end: objects of a written application move through the frame loop in
-// virtual time, stopped and bounced by the application's own collision events, driven by the
-// player's control bits. Trajectories are compared with committed traces; physics is checked
+// virtual time, stopped and bounced by the application's own collision events, driven by keys
+// and pointer moves of an input script. Trajectories are compared with committed traces; physics is checked
 // against its own closed forms.
+#include "player/movement/Movement.h"
 #include "extension-interface/MovementBlock.h"
 #include "extension-interface/ObjectLayout.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Input.h"
+#include "platform/InputScript.h"
+#include "platform/Keys.h"
+#include "platform/Window.h"
 #include "player/events/EventCodes.h"
-#include "player/movement/Movement.h"
 #include "player/movement/MoveStep.h"
+#include "player/runtime/Paths.h"
+#include "tests/support/AnimationElements.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
@@ -15,8 +23,11 @@
 #include "tests/support/PlayedApp.h"
 #include "tests/support/RenderApp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,7 +64,8 @@ Group When(Element condition) {
     return Group().condition(std::move(condition));
 }
 Group HeroOnWall(int16_t action) {
-    return When(ObjectIs(kActiveKind, kHero, CC::kOverlapsBackdrop)).action(ObjectDoes(kActiveKind, kHero, action));
+    return When(ObjectIs(kActiveKind, kHero, CC::kOverlapsBackdrop))
+        .action(ObjectDoes(kActiveKind, kHero, action));
 }
 
 struct Stage {
@@ -62,20 +74,27 @@ struct Stage {
     int32_t heroX = 160, heroY = 120;
     std::vector<Group> groups;
     uint32_t frameFlags = 0;
+    std::vector<std::string> movementPlugins{}; // the list chunk's names, when any
+    Bytes heroAnimations{};                     // AnimationHeader's block; one still image when empty
 };
 
 AppSpec Write(const Stage& stage) {
     AppSpec spec;
     spec.header.windowWidth = 320, spec.header.windowHeight = 240;
+    spec.header.controlKeys[0] = {kPlKeyUp, kPlKeyDown, kPlKeyLeft, kPlKeyRight, kPlKeySpace, 0, 0, 0};
     // A 16 x 16 square, its hot spot in the middle.
     std::string rows;
     for (int i = 0; i < 16; ++i) rows += std::string(16, 'a') + "\n";
     AddBankChunks(spec, kBankImages, {ImageItem(Picture(rows, 8, 8))});
     DefinitionSpec wall, hero;
-    wall.number = kWall, wall.kind = 0, wall.properties = ShapeBackdropBody(2, 1, 0x00404040, 32, 32, 0, 0, 1);
+    wall.number = kWall, wall.kind = 0,
+    wall.properties = ShapeBackdropBody(2, 1, 0x00404040, 32, 32, 0, 0, 1);
     hero.number = kHero, hero.kind = kActiveKind, hero.name = "Hero";
-    hero.properties = MovingActiveBody(0, stage.movements);
+    hero.properties = stage.heroAnimations.size() ? MovingAnimatedBody(stage.heroAnimations, stage.movements)
+                                                  : MovingActiveBody(0, stage.movements);
     spec.definitions = {wall, hero};
+    if (!stage.movementPlugins.empty())
+        spec.extraChunks.push_back({kIdMovementPlugins, MovementPluginList(stage.movementPlugins)});
     FrameSpec frame;
     frame.flags = stage.frameFlags;
     uint16_t handle = 1;
@@ -91,29 +110,88 @@ AppSpec Write(const Stage& stage) {
 
 ObjectHeader* Hero(FrameRunState* s) {
     for (int32_t n = 0; s && n < s->maxObjects; ++n)
-        if (ObjectHeader* o = s->objectTable[n].object; o && o->creationId && o->definitionNumber == kHero) return o;
+        if (ObjectHeader* o = s->objectTable[n].object; o && o->creationId && o->definitionNumber == kHero)
+            return o;
     return nullptr;
 }
 
 using Controls = std::function<uint8_t(int32_t loop)>;
+// How far the pointer has moved from the centre when a loop reads its input.
+using Pointer = std::function<std::optional<std::pair<int32_t, int32_t>>(int32_t loop)>;
 
-// The hero after each loop. The controls are written into the frame's control bytes before the
-// loop: player controls are not read from keys yet, and the loop leaves what it finds there.
-std::vector<TracedObject> Play(const Stage& stage, int32_t loops, const Controls& controls = {}) {
+struct Played {
+    std::vector<TracedObject> trace;
+    std::vector<uint32_t> loopTimes; // when each loop ran, from the application's start
+    // Where the mouse movement's centre lies in the main window's client area.
+    int32_t centreX = 0, centreY = 0;
+};
+
+// The hero after each loop, and when each loop ran. The script, whole before the run, plays
+// through the real input path: the loop reads its controls from the keys as they are then.
+Played PlayScripted(const Stage& stage, int32_t loops, const std::string& script) {
     PlayedApp played(Write(stage));
     EXPECT_TRUE(played.started()) << "load error " << played.loadError();
-    std::vector<TracedObject> trace;
-    if (!played.started()) return trace;
+    Played out;
+    if (!played.started()) return out;
+    const uint32_t start = PlTimeMs();
+    // The script's moments are the clock's: they start where this run starts.
+    std::string timed;
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t space = line.find(' ');
+        timed += std::to_string(uint64_t(PlTimeMs64()) + std::stoul(line.substr(0, space))) +
+                 line.substr(space) + "\n";
+    }
+    PlInputScriptLoadText(timed, '\n', "movement test");
     for (int32_t loop = 1; loop <= loops; ++loop) {
-        if (FrameRunState* s = played.state(); s && controls) s->playerControls[0] = controls(loop);
         if (!played.playLoops(loop)) break;
-        ObjectHeader* o = Hero(played.state());
+        FrameRunState* s = played.state();
+        ObjectHeader* o = Hero(s);
         if (!o) break;
         MotionPart* m = MotionPartOf(o);
-        trace.push_back({o->x, o->y, m->direction, m->speed, o->y + double(uint32_t(o->yFraction)) / 4294967296.0});
+        out.trace.push_back({o->x, o->y, m->direction, m->speed,
+                             o->y + double(uint32_t(o->yFraction)) / 4294967296.0, m->movingState});
+        out.loopTimes.push_back(uint32_t(s->frameStartTime) + uint32_t(s->frameMilliseconds) - start);
+        PlPoint centre{s->mouseCentreX, s->mouseCentreY};
+        if (s->mainWindow && PlScreenToClient(s->mainWindow, &centre))
+            out.centreX = centre.x, out.centreY = centre.y;
     }
     played.finish();
-    return trace;
+    PlInputScriptLoadText("", '\n', "");
+    return out;
+}
+
+// Keys of the controls: up, down, left, right, button 1.
+constexpr const char* kControlKeys[] = {"up", "down", "left", "right", "space"};
+
+// The script that gives each loop its controls and pointer: every change lands halfway between
+// the loop before and its own, so that it is there when the loop reads the keys. The loop times
+// come from a run without input, which input does not move (checked).
+std::vector<TracedObject> Play(const Stage& stage, int32_t loops, const Controls& controls = {},
+                               const Pointer& pointer = {}) {
+    if (!controls && !pointer) return PlayScripted(stage, loops, "").trace;
+    // One loop more, in which every key is up again, so that no key stays down after the run.
+    const Played still = PlayScripted(stage, loops + 1, "");
+    const std::vector<uint32_t>& times = still.loopTimes;
+    if (times.size() != size_t(loops + 1)) return {};
+    std::string script;
+    uint8_t held = 0;
+    for (int32_t loop = 1; loop <= loops + 1; ++loop) {
+        const uint32_t at = loop == 1 ? 0 : (times[size_t(loop - 2)] + times[size_t(loop - 1)]) / 2;
+        const uint8_t bits = controls && loop <= loops ? controls(loop) : 0;
+        for (int k = 0; k < 5; ++k)
+            if ((bits ^ held) >> k & 1)
+                script +=
+                    std::to_string(at) + " key " + kControlKeys[k] + (bits >> k & 1 ? " down\n" : " up\n");
+        held = bits;
+        if (const auto p = pointer && loop <= loops ? pointer(loop) : std::nullopt)
+            script += std::to_string(at) + " pointer " + std::to_string(still.centreX + p->first) + " " +
+                      std::to_string(still.centreY + p->second) + "\n";
+    }
+    Played keyed = PlayScripted(stage, loops + 1, script);
+    EXPECT_EQ(keyed.loopTimes, times) << "the input moved the loops";
+    keyed.trace.resize(std::min(keyed.trace.size(), size_t(loops)));
+    return keyed.trace;
 }
 
 std::string TraceText(const std::vector<TracedObject>& trace) {
@@ -140,48 +218,73 @@ std::vector<TraceCase> TraceCases() {
     return {
         {"eight-right-wall-stop",
          {{EightDirectionMovement(40, 20, 10, kEight)}, Room(), 160, 120, {HeroOnWall(CA::kStop)}},
-         200, Hold(kRight, 1, 120)},
+         200,
+         Hold(kRight, 1, 120)},
         {"eight-diagonal-then-release",
          {{EightDirectionMovement(60, 50, 5, kEight)}, Room(), 100, 150, {HeroOnWall(CA::kStop)}},
-         200, Hold(kUp | kRight, 1, 30)},
+         200,
+         Hold(kUp | kRight, 1, 30)},
         {"eight-bounce-backs-off",
          {{EightDirectionMovement(80, 100, 30, kEight)}, Room(), 160, 120, {HeroOnWall(CA::kBounce)}},
-         200, Hold(kLeft, 1, 60)},
+         200,
+         Hold(kLeft, 1, 60)},
         {"ball-8-directions-in-room",
          {{BallMovement(60, 0, 0, 0, 0, upRight)}, Room(), 100, 100, {HeroOnWall(CA::kBounce)}},
-         400, {}},
+         400,
+         {}},
         {"ball-32-directions-random-secure",
-         {{BallMovement(90, 40, 2, 100, 0, MovementCommon{.directionMask = 1u << 3})}, Room(), 150, 90,
+         {{BallMovement(90, 40, 2, 100, 0, MovementCommon{.directionMask = 1u << 3})},
+          Room(),
+          150,
+          90,
           {HeroOnWall(CA::kBounce)}},
-         400, {}},
+         400,
+         {}},
         {"ball-slowing-down",
          {{BallMovement(100, 0, 1, 50, 5, right)}, Room(), 60, 60, {HeroOnWall(CA::kBounce)}},
-         300, {}},
+         300,
+         {}},
         {"race-car-8-directions",
          {{RaceCarMovement(50, 20, 20, 50, 1, true)}, Room(), 160, 160, {HeroOnWall(CA::kBounce)}},
-         300, [](int32_t loop) { return uint8_t(loop < 150 ? kUp | (loop % 40 < 20 ? kLeft : 0) : kDown); }},
+         300,
+         [](int32_t loop) { return uint8_t(loop < 150 ? kUp | (loop % 40 < 20 ? kLeft : 0) : kDown); }},
         {"race-car-32-directions-reversing",
          {{RaceCarMovement(40, 30, 60, 80, 3, true)}, Room(), 160, 120, {HeroOnWall(CA::kStop)}},
-         300, [](int32_t loop) { return uint8_t(loop < 60 ? kUp | kRight : loop < 80 ? 0 : loop < 200 ? kDown | kLeft : 0); }},
+         300,
+         [](int32_t loop) {
+             return uint8_t(loop < 60 ? kUp | kRight : loop < 80 ? 0 : loop < 200 ? kDown | kLeft : 0);
+         }},
         {"path-loop",
-         {{PathMovement({{20, 40, 0, 0, "a"}, {40, 0, 30, 10, "b"}, {10, -40, -30, 0, "c"}}, true, false, false)},
-          {}, 100, 100, {}},
-         300, {}},
+         {{PathMovement({{20, 40, 0, 0, "a"}, {40, 0, 30, 10, "b"}, {10, -40, -30, 0, "c"}}, true, false,
+                        false)},
+          {},
+          100,
+          100,
+          {}},
+         300,
+         {}},
         {"path-run-back",
          {{PathMovement({{30, 50, 0, 0, "a"}, {60, 0, 50, 0, "b"}}, false, false, true)}, {}, 100, 100, {}},
-         300, {}},
+         300,
+         {}},
         {"path-return-to-start",
          {{PathMovement({{100, 60, 20, 0, "a"}, {100, 0, 40, 0, ""}}, true, true, false)}, {}, 100, 100, {}},
-         200, {}},
+         200,
+         {}},
         {"platform-walk-jump-land",
          {{PlatformMovement(40, 30, 30, 2, 20, 40)}, Room(), 100, 180, {HeroOnWall(CA::kStop)}},
-         300, [](int32_t loop) { return uint8_t((loop < 150 ? kRight : 0) | (loop == 40 || loop == 100 ? kFire : 0)); }},
+         300,
+         [](int32_t loop) {
+             return uint8_t((loop < 150 ? kRight : 0) | (loop == 40 || loop == 100 ? kFire : 0));
+         }},
         {"platform-jump-control-up-and-side",
          {{PlatformMovement(30, 60, 60, 1, 30, 50)}, Room(), 100, 180, {HeroOnWall(CA::kStop)}},
-         200, [](int32_t loop) { return uint8_t(loop < 60 ? kLeft | (loop == 20 ? kUp : 0) : 0); }},
+         200,
+         [](int32_t loop) { return uint8_t(loop < 60 ? kLeft | (loop == 20 ? kUp : 0) : 0); }},
         {"platform-falls-from-the-start",
          {{PlatformMovement(30, 60, 60, 2, 60, 50)}, Room(), 100, 60, {HeroOnWall(CA::kStop)}},
-         150, {}},
+         150,
+         {}},
     };
 }
 
@@ -189,26 +292,26 @@ std::vector<TraceCase> TraceCases() {
 TEST(Movement, TrajectoriesFollowTheirCommittedTraces) {
     for (const TraceCase& c : TraceCases()) {
         SCOPED_TRACE(c.name);
-        // The frame loop reads the controls from the keys now, over the bits set here: keyed
-        // cases wait for scripted keys.
-        if (c.controls) continue;
         const std::string first = TraceText(Play(c.stage, c.loops, c.controls));
         ASSERT_EQ(std::count(first.begin(), first.end(), '\n'), c.loops) << "the hero lived every loop";
         EXPECT_EQ(CompareTrace(first, kExpected, std::string("movement-") + c.name), "");
-        EXPECT_EQ(TraceText(Play(c.stage, c.loops, c.controls)), first) << "a second run gives the same trace";
+        EXPECT_EQ(TraceText(Play(c.stage, c.loops, c.controls)), first)
+            << "a second run gives the same trace";
     }
 }
 
 // A jump: the vertical speed x256 starts at -strength x 256 and gains gravity x 32 a loop; each
 // loop moves (|v| / 256) / 8 pixels up, so the peak and its time follow from the two settings.
-// Waits for scripted keys, as the keyed traces do.
-TEST(Movement, DISABLED_PlatformJumpPeaksWhereGravityAndStrengthPutIt) {
+TEST(Movement, PlatformJumpPeaksWhereGravityAndStrengthPutIt) {
     struct Jump {
         uint16_t gravity, strength;
     };
     for (const Jump j : {Jump{20, 40}, Jump{10, 40}, Jump{40, 100}, Jump{7, 25}, Jump{25, 60}}) {
         SCOPED_TRACE(std::to_string(j.gravity) + "/" + std::to_string(j.strength));
-        Stage stage{{PlatformMovement(30, 30, 30, 2, j.gravity, j.strength)}, Floor(200), 100, 192,
+        Stage stage{{PlatformMovement(30, 30, 30, 2, j.gravity, j.strength)},
+                    Floor(200),
+                    100,
+                    192,
                     {HeroOnWall(CA::kStop)}};
         constexpr int32_t kJumpLoop = 10;
         const auto trace = Play(stage, 200, Hold(kFire, kJumpLoop, kJumpLoop));
@@ -217,7 +320,8 @@ TEST(Movement, DISABLED_PlatformJumpPeaksWhereGravityAndStrengthPutIt) {
         // The closed form of the integration: fixed-point eighths of a pixel per loop.
         int64_t rise8 = 0;
         int32_t loopsUp = 0;
-        for (int64_t v = int64_t(j.strength) * 256 - int64_t(j.gravity) * 32; v >= 256; v -= int64_t(j.gravity) * 32)
+        for (int64_t v = int64_t(j.strength) * 256 - int64_t(j.gravity) * 32; v >= 256;
+             v -= int64_t(j.gravity) * 32)
             rise8 += v / 256, ++loopsUp;
         double peak = ground;
         int32_t peakLoop = 0;
@@ -232,6 +336,89 @@ TEST(Movement, DISABLED_PlatformJumpPeaksWhereGravityAndStrengthPutIt) {
     }
 }
 
+// Down on the ground crouches at once when the object has a crouching animation, and releasing
+// it stands up for as long as the standing-up animation plays; without them down does nothing.
+TEST(Movement, PlatformCrouchesAndStandsUpWithItsAnimations) {
+    Direction still, once;
+    still.images = {0};
+    once.repeat = 1, once.images = {0, 0, 0, 0, 0};
+    AnimationSet animations;
+    animations[0] = {{0, still}};
+    animations[1] = {{0, still}};
+    animations[10] = {{0, still}};
+    animations[11] = {{0, once}};
+    constexpr int32_t kDownFrom = 31, kDownTo = 50;
+    const Controls controls = [](int32_t loop) {
+        return uint8_t(loop < kDownFrom ? kRight : loop <= kDownTo ? kDown : 0);
+    };
+    Stage stage{{PlatformMovement(40, 20, 5, 2, 20, 40)}, Floor(200), 100, 192, {HeroOnWall(CA::kStop)}};
+    const auto plain = Play(stage, 80, controls);
+    stage.heroAnimations = AnimationHeader(animations);
+    const auto crouching = Play(stage, 80, controls);
+    ASSERT_EQ(plain.size(), 80u);
+    ASSERT_EQ(crouching.size(), 80u);
+    auto at = [](const std::vector<TracedObject>& t, int32_t loop) { return t[size_t(loop - 1)]; };
+
+    EXPECT_GT(at(plain, kDownTo).x, at(plain, kDownFrom).x) << "without a crouching animation it slides on";
+    for (const auto& t : plain) EXPECT_NE(t.movingState, MovingState::kCrouching);
+    EXPECT_GT(at(crouching, kDownFrom - 1).x, 100) << "it walked";
+    for (int32_t loop = kDownFrom + 1; loop <= kDownTo; ++loop) {
+        SCOPED_TRACE(loop);
+        EXPECT_EQ(at(crouching, loop).x, at(crouching, kDownFrom).x) << "crouching stops it at once";
+        EXPECT_EQ(at(crouching, loop).movingState, MovingState::kCrouching);
+    }
+    // Standing up lasts the animation's five frames, then it is on the ground again.
+    int32_t standing = 0, back = 0;
+    for (int32_t loop = kDownTo + 1; loop <= 80 && !back; ++loop)
+        if (at(crouching, loop).movingState == MovingState::kStandingUp)
+            ++standing;
+        else if (standing)
+            back = loop;
+    EXPECT_GE(standing, 4);
+    EXPECT_LE(standing, 6);
+    EXPECT_EQ(at(crouching, back).movingState, MovingState::kMoving);
+    EXPECT_EQ(at(crouching, 80).y, at(crouching, kDownFrom).y) << "it stayed on the floor";
+}
+
+// The mouse movement follows the pointer's motion from the centre, loop by loop, kept inside
+// limits around where it started; the motion sets its speed and direction.
+TEST(Movement, MouseMovementFollowsThePointerInsideItsLimits) {
+    constexpr int32_t kX = 150, kY = 100, kLoops = 90;
+    const int32_t left = kX - 40, right = kX + 30, top = kY - 20, bottom = kY + 50;
+    Stage stage{{MouseMovement(-40, 30, -20, 50)}, {}, kX, kY, {}};
+    struct Move {
+        int32_t from, to, dx, dy;
+    };
+    // Right into the right limit, up-left, down into the bottom, left into the left limit, then
+    // a diagonal along the bottom.
+    const std::vector<Move> moves = {
+        {5, 12, 4, 0}, {15, 20, -3, -2}, {25, 40, 0, 5}, {45, 60, -6, 0}, {61, 65, 9, 9}};
+    const Pointer pointer = [&](int32_t loop) -> std::optional<std::pair<int32_t, int32_t>> {
+        for (const Move& m : moves)
+            if (loop >= m.from && loop <= m.to) return std::pair{m.dx, m.dy};
+        return std::nullopt;
+    };
+    const auto trace = Play(stage, kLoops, {}, pointer);
+    ASSERT_EQ(trace.size(), size_t(kLoops));
+    int32_t x = kX, y = kY;
+    for (int32_t loop = 1; loop <= kLoops; ++loop) {
+        SCOPED_TRACE(loop);
+        const auto d = pointer(loop).value_or(std::pair{0, 0});
+        const int32_t nx = std::clamp(x + d.first, left, right), ny = std::clamp(y + d.second, top, bottom);
+        const TracedObject& t = trace[size_t(loop - 1)];
+        ASSERT_EQ(t.x, nx);
+        ASSERT_EQ(t.y, ny);
+        if (nx != x || ny != y) {
+            EXPECT_EQ(t.speed, std::min((std::abs(nx - x) + std::abs(ny - y)) * 4, 250));
+            EXPECT_EQ(t.direction, MovementDirectionFromVector(nx - x, ny - y));
+        }
+        x = nx, y = ny;
+    }
+    EXPECT_EQ(trace[11].x, right) << "the right limit holds";
+    EXPECT_EQ(trace[63].direction, 0) << "along the bottom the motion is the part the limit leaves";
+    EXPECT_EQ(trace.back().speed, 0) << "the speed falls to 0 once the pointer rests";
+}
+
 // A ball that meets a wall on its right leaves at the mirrored angle: corners 2 and 4 blocked.
 TEST(Movement, BallLeavesAWallAtTheMirroredAngle) {
     struct Case {
@@ -240,7 +427,10 @@ TEST(Movement, BallLeavesAWallAtTheMirroredAngle) {
     for (const Case c : {Case{0, 16, 120}, Case{4, 12, 170}, Case{28, 20, 80}}) {
         SCOPED_TRACE(c.direction);
         Stage stage{{BallMovement(80, 0, 2, 0, 0, MovementCommon{.directionMask = 1u << c.direction})},
-                    {{288, 64}, {288, 96}, {288, 128}, {288, 160}}, 200, c.startY, {HeroOnWall(CA::kBounce)}};
+                    {{288, 64}, {288, 96}, {288, 128}, {288, 160}},
+                    200,
+                    c.startY,
+                    {HeroOnWall(CA::kBounce)}};
         const auto trace = Play(stage, 40);
         ASSERT_FALSE(trace.empty());
         int32_t after = -1;
@@ -256,7 +446,8 @@ TEST(Movement, BallLeavesAWallAtTheMirroredAngle) {
 // A path whose every segment has length 0, looping: a loop's budget is never used up, yet the
 // loop ends.
 TEST(Movement, ZeroLengthLoopingPathCannotHang) {
-    Stage stage{{PathMovement({{50, 0, 0, 0, "here"}, {50, 0, 0, 0, ""}}, true, false, false)}, {}, 100, 100, {}};
+    Stage stage{
+        {PathMovement({{50, 0, 0, 0, "here"}, {50, 0, 0, 0, ""}}, true, false, false)}, {}, 100, 100, {}};
     const auto trace = Play(stage, 5);
     ASSERT_EQ(trace.size(), 5u);
     EXPECT_EQ(trace.back().x, 100);
@@ -292,7 +483,9 @@ TEST(Movement, BadStoredMovementsPlayAsStatic) {
 TEST(Movement, SwitchingTheMovementInsideAStepIsSafe) {
     Stage stage{{BallMovement(80, 0, 0, 0, 0, MovementCommon{.directionMask = 1}),
                  PathMovement({{20, 0, -60, 0, "up"}}, true, false, false)},
-                Room(), 200, 120,
+                Room(),
+                200,
+                120,
                 {When(ObjectIs(kActiveKind, kHero, CC::kOverlapsBackdrop))
                      .action(ObjectDoes(kActiveKind, kHero, kNextMovementAction)),
                  When(ObjectIs(kActiveKind, kHero, CC::kPathNodeReached))
@@ -304,10 +497,87 @@ TEST(Movement, SwitchingTheMovementInsideAStepIsSafe) {
     EXPECT_TRUE(wentUp) << "the path took over after the wall";
 }
 
+// Type 14 plays through the test plug-in (tests/support/movementplugin), found by its listed
+// name in any case; the common actions reach its instance.
+TEST(Movement, PluginMovementsPlayThroughTheirPlugin) {
+    const Bytes step = Bytes().i16(3).i16(0);
+    struct Case {
+        int16_t action;
+        bool backAgain;
+    };
+    for (const Case c : {Case{CA::kStop, false}, Case{CA::kBounce, true}}) {
+        SCOPED_TRACE(c.action);
+        Stage stage{{PluginMovement("testmovement", 1, step)}, Room(), 160, 120, {HeroOnWall(c.action)}};
+        stage.movementPlugins = {"", "TestMovement"};
+        const auto trace = Play(stage, 60);
+        ASSERT_EQ(trace.size(), 60u);
+        EXPECT_EQ(trace[0].x, 163);
+        EXPECT_EQ(trace[1].x, 166);
+        EXPECT_EQ(trace[1].direction, 0);
+        int32_t furthest = 0;
+        for (const TracedObject& t : trace) furthest = std::max(furthest, t.x);
+        EXPECT_LT(furthest, 288 + 8) << "the wall's event reached the instance";
+        EXPECT_GT(furthest, 288 - 8 - 3);
+        if (c.backAgain) {
+            EXPECT_LT(trace.back().x, furthest - 20);
+        } else {
+            EXPECT_EQ(trace.back().x, furthest);
+            EXPECT_EQ(trace.back().speed, 0);
+        }
+    }
+}
+
+// What the instance leaves in the object is held to its range: a direction of 1000 and a speed
+// of -40.
+TEST(Movement, PluginMovementValuesAreChecked) {
+    Stage stage{{PluginMovement("TestMovement", 2, {})}, {}, 100, 100, {}};
+    stage.movementPlugins = {"TestMovement"};
+    const auto trace = Play(stage, 3);
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_EQ(trace.back().direction, 1000 & 31);
+    EXPECT_EQ(trace.back().speed, 0);
+}
+
+// A type-14 movement without a plug-in object or an instance plays as the static movement.
+TEST(Movement, PluginMovementsWithoutAnInstancePlayAsStatic) {
+    const Bytes step = Bytes().i16(3).i16(0);
+    const std::vector<std::pair<const char*, MovementSpec>> cases = {
+        {"a plug-in that is not listed", PluginMovement("othermovement", 1, step)},
+        {"no such movement in the plug-in", PluginMovement("TestMovement", 3, step)},
+        {"a plug-in object of another table", PluginMovement("TestMovement", 4, step)},
+    };
+    for (const auto& [what, movement] : cases) {
+        SCOPED_TRACE(what);
+        Stage stage{{movement}, {}, 100, 100, {}};
+        stage.movementPlugins = {"TestMovement"};
+        const auto trace = Play(stage, 10);
+        ASSERT_EQ(trace.size(), 10u);
+        EXPECT_EQ(trace.back().x, 100);
+        EXPECT_EQ(trace.back().speed, 0);
+    }
+}
+
+// A listed plug-in that cannot be found keeps the application from opening; names are bare
+// names of the player's plug-in folder, never paths.
+TEST(Movement, ListedMovementPluginsMustBeFound) {
+    // The plug-in's own folder, as the player names it: a path there would load it.
+    const std::string here = FolderOf(PlProgramPath());
+    for (const std::string& name :
+         {std::string("nosuchmovement"), here + "TestMovement", here + "..\\bin\\TestMovement",
+          std::string("..\\bin\\TestMovement"), std::string("c:TestMovement")}) {
+        SCOPED_TRACE(name);
+        Stage stage{{StaticMovement()}, {}, 100, 100, {}};
+        stage.movementPlugins = {name};
+        PlayedApp played(Write(stage));
+        EXPECT_FALSE(played.started());
+        EXPECT_EQ(played.loadError(), -1);
+    }
+}
+
 TEST(Movement, TablesHoldTheirStoredValues) {
     // Value 81 steps further than 82.
-    const std::vector<std::pair<int32_t, int32_t>> steps = {{0, 2}, {9, 24}, {80, 4096}, {81, 6544}, {82, 4914},
-                                                            {100, 25600}, {101, 101 * 256}, {250, 64000}};
+    const std::vector<std::pair<int32_t, int32_t>> steps = {
+        {0, 2}, {9, 24}, {80, 4096}, {81, 6544}, {82, 4914}, {100, 25600}, {101, 101 * 256}, {250, 64000}};
     for (auto [value, step] : steps) EXPECT_EQ(SpeedToStep(value), step) << value;
     for (int d = 0; d < 32; ++d) {
         EXPECT_EQ(kCos32[d], int32_t(256 * std::cos(d * M_PI / 16))) << d;
@@ -316,8 +586,8 @@ TEST(Movement, TablesHoldTheirStoredValues) {
     struct V {
         int32_t dx, dy, direction;
     };
-    for (const V v : {V{10, 0, 0}, V{1, 0, 0}, V{-3, 0, 16}, V{0, -5, 8}, V{0, 5, 24}, V{5, 5, 28}, V{5, -5, 4},
-                      V{-5, -5, 12}, V{-5, 5, 20}})
+    for (const V v : {V{10, 0, 0}, V{1, 0, 0}, V{-3, 0, 16}, V{0, -5, 8}, V{0, 5, 24}, V{5, 5, 28},
+                      V{5, -5, 4}, V{-5, -5, 12}, V{-5, 5, 20}})
         EXPECT_EQ(MovementDirectionFromVector(v.dx, v.dy), v.direction) << v.dx << "," << v.dy;
 }
 

@@ -26,6 +26,27 @@ MovementSpec Spec(uint16_t type, Bytes data) {
 
 } // namespace
 
+MovementSpec PluginMovement(const std::string& plugin, uint32_t identifier, const Bytes& data,
+                            MovementCommon c) {
+    Bytes b = Common(c);
+    b.u32(0); // the player's slot for the plug-in object
+    for (int i = 0; i < 10; ++i) b.u8(0);
+    b.raw(data);
+    MovementSpec m = Spec(14, b);
+    m.name = plugin, m.identifier = identifier;
+    return m;
+}
+
+Bytes MovementPluginList(const std::vector<std::string>& names) {
+    Bytes b;
+    b.u16(uint16_t(names.size()));
+    for (const std::string& name : names) {
+        b.u16(uint16_t(6 + name.size() + 1)).u16(6).u16(0); // size, name offset, a word not read
+        b.text(name).u8(0);
+    }
+    return b;
+}
+
 MovementSpec StaticMovement(uint16_t type, MovementCommon c) {
     return Spec(type, Common(c));
 }
@@ -43,10 +64,16 @@ MovementSpec EightDirectionMovement(uint16_t maxSpeed, uint16_t acceleration, ui
     return Spec(3, b);
 }
 
-MovementSpec RaceCarMovement(uint16_t maxSpeed, uint16_t acceleration, uint16_t deceleration, uint16_t rotation,
-                             uint16_t directionsCode, bool reverse, MovementCommon c) {
+MovementSpec RaceCarMovement(uint16_t maxSpeed, uint16_t acceleration, uint16_t deceleration,
+                             uint16_t rotation, uint16_t directionsCode, bool reverse, MovementCommon c) {
     Bytes b = Common(c);
-    b.u16(maxSpeed).u16(acceleration).u16(deceleration).u16(rotation).u16(0).u16(directionsCode).u16(reverse ? 1 : 0);
+    b.u16(maxSpeed)
+        .u16(acceleration)
+        .u16(deceleration)
+        .u16(rotation)
+        .u16(0)
+        .u16(directionsCode)
+        .u16(reverse ? 1 : 0);
     return Spec(2, b);
 }
 
@@ -57,8 +84,9 @@ MovementSpec BallMovement(uint16_t speed, uint16_t randomizer, uint16_t anglesCo
     return Spec(4, b);
 }
 
-MovementSpec PlatformMovement(uint16_t maxSpeed, uint16_t acceleration, uint16_t deceleration, uint16_t jumpControl,
-                              uint16_t gravity, uint16_t jumpStrength, MovementCommon c) {
+MovementSpec PlatformMovement(uint16_t maxSpeed, uint16_t acceleration, uint16_t deceleration,
+                              uint16_t jumpControl, uint16_t gravity, uint16_t jumpStrength,
+                              MovementCommon c) {
     Bytes b = Common(c);
     b.u16(maxSpeed).u16(acceleration).u16(deceleration).u16(jumpControl).u16(gravity).u16(jumpStrength);
     return Spec(9, b);
@@ -68,7 +96,8 @@ MovementSpec PathMovement(const std::vector<PathNodeSpec>& nodes, bool loop, boo
                           MovementCommon c) {
     Bytes b = Common(c);
     uint16_t minSpeed = 250, maxSpeed = 0;
-    for (const PathNodeSpec& n : nodes) minSpeed = std::min<uint16_t>(minSpeed, n.speed), maxSpeed = std::max<uint16_t>(maxSpeed, n.speed);
+    for (const PathNodeSpec& n : nodes)
+        minSpeed = std::min<uint16_t>(minSpeed, n.speed), maxSpeed = std::max<uint16_t>(maxSpeed, n.speed);
     b.u16(uint16_t(nodes.size())).u16(minSpeed).u16(maxSpeed).u8(loop).u8(returnToStart).u8(runBack).u8(0);
     uint8_t previous = 0;
     for (const PathNodeSpec& n : nodes) {
@@ -92,6 +121,18 @@ Bytes MovingActiveBody(uint16_t image, const std::vector<MovementSpec>& movement
     p.animations = {Animation{{0, {image}}}};
     p.movements = movements;
     return PropertiesBody(p);
+}
+
+Bytes MovingAnimatedBody(const Bytes& animationHeader, const std::vector<MovementSpec>& movements) {
+    PropertiesSpec p;
+    p.objectFlags = 0x0220;
+    p.movements = movements;
+    Bytes b = PropertiesBody(p);
+    if (b.size() % 2) b.u8(0);
+    b.patchU16(6, uint16_t(b.size())); // the animation block's offset
+    b.raw(animationHeader);
+    b.patchU32(0, uint32_t(b.size()));
+    return b;
 }
 
 std::string TraceLine(const TracedObject& o) {

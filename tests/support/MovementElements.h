@@ -22,12 +22,13 @@ MovementSpec StaticMovement(uint16_t type = 0, MovementCommon c = {});
 MovementSpec MouseMovement(int16_t left, int16_t right, int16_t top, int16_t bottom, MovementCommon c = {});
 MovementSpec EightDirectionMovement(uint16_t maxSpeed, uint16_t acceleration, uint16_t deceleration,
                                     uint32_t directions, MovementCommon c = {});
-MovementSpec RaceCarMovement(uint16_t maxSpeed, uint16_t acceleration, uint16_t deceleration, uint16_t rotation,
-                             uint16_t directionsCode, bool reverse, MovementCommon c = {});
+MovementSpec RaceCarMovement(uint16_t maxSpeed, uint16_t acceleration, uint16_t deceleration,
+                             uint16_t rotation, uint16_t directionsCode, bool reverse, MovementCommon c = {});
 MovementSpec BallMovement(uint16_t speed, uint16_t randomizer, uint16_t anglesCode, uint16_t security,
                           uint16_t deceleration, MovementCommon c = {});
 MovementSpec PlatformMovement(uint16_t maxSpeed, uint16_t acceleration, uint16_t deceleration,
-                              uint16_t jumpControl, uint16_t gravity, uint16_t jumpStrength, MovementCommon c = {});
+                              uint16_t jumpControl, uint16_t gravity, uint16_t jumpStrength,
+                              MovementCommon c = {});
 
 struct PathNodeSpec {
     uint8_t speed;
@@ -38,13 +39,23 @@ struct PathNodeSpec {
 MovementSpec PathMovement(const std::vector<PathNodeSpec>& nodes, bool loop, bool returnToStart, bool runBack,
                           MovementCommon c = {});
 
+// Type 14: the movement `identifier` of the plug-in `plugin`, its own data after the record's
+// fixed part.
+MovementSpec PluginMovement(const std::string& plugin, uint32_t identifier, const Bytes& data,
+                            MovementCommon c = {});
+// The body of the movement plug-in list chunk (0x223E); an empty name leaves its slot empty.
+Bytes MovementPluginList(const std::vector<std::string>& names);
+
 // An active object of one image with these movements (the first one starts).
 Bytes MovingActiveBody(uint16_t image, const std::vector<MovementSpec>& movements);
+// The same with an animation block of AnimationHeader (tests/support/AnimationElements.h).
+Bytes MovingAnimatedBody(const Bytes& animationHeader, const std::vector<MovementSpec>& movements);
 
 // "x y direction speed" of the object, one line per loop.
 struct TracedObject {
     int32_t x, y, direction, speed;
-    double exactY = 0; // with its fraction; not in the trace
+    double exactY = 0;       // with its fraction; not in the trace
+    int32_t movingState = 0; // not in the trace
 };
 std::string TraceLine(const TracedObject& o);
 // Compares a trace with the committed one (<folder>/<name>.trace); with

@@ -1,0 +1,154 @@
+// A movement plug-in for tests. Its movements, by the identifier stored with them:
+//   1  steady: moves by its stored (dx, dy) each loop; stop, start, reverse and bounce act on it,
+//      set speed scales the step (speed 8 is the stored step), the getters answer what was set
+//   2  unruly: leaves a direction and a speed outside their ranges and answers out of range
+//   3  none: CreateMvt answers null
+//   4  foreign: its object's table is of another version
+#include "extension-interface/FrameRunState.h"
+#include "extension-interface/MovementPluginInterface.h"
+#include "extension-interface/ObjectHeader.h"
+#include "extension-interface/ObjectLayout.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Plugin : MovementPlugin {
+    uint32_t identifier = 0;
+    int16_t dx = 0, dy = 0;
+};
+
+struct Instance : MovementInstance {
+    Plugin* plugin = nullptr;
+    int32_t dx = 0, dy = 0, speed = 8, acceleration = 0, gravity = 0;
+    bool stopped = false;
+};
+
+Instance* Self(MovementInstance* i) {
+    return static_cast<Instance*>(i);
+}
+
+int32_t Move(MovementInstance* self, ObjectHeader* o) {
+    Instance* i = Self(self);
+    MotionPart* m = MotionPartOf(o);
+    if (i->plugin->identifier == 2) {
+        m->direction = 1000, m->speed = -40;
+        return 1;
+    }
+    if (i->stopped) {
+        m->speed = 0;
+        return 0;
+    }
+    o->x += i->dx * i->speed / 8;
+    o->y += i->dy * i->speed / 8;
+    m->direction = i->dx > 0 ? 0 : i->dx < 0 ? 16 : i->dy < 0 ? 8 : 24;
+    m->speed = i->speed;
+    // Collisions are the player's: its service raises the events of the new position.
+    if (auto handle = o->frameRunState->services.HandleObjectCollisionsService) handle(o);
+    return 1;
+}
+
+void Init(MovementInstance* self, MovementPlugin* plugin, ObjectHeader*) {
+    Instance* i = Self(self);
+    i->plugin = static_cast<Plugin*>(plugin);
+    i->dx = i->plugin->dx, i->dy = i->plugin->dy;
+}
+void ReleaseInstance(MovementInstance* self) {
+    delete Self(self);
+}
+void Stop(MovementInstance* self, ObjectHeader*, int32_t) {
+    Self(self)->stopped = true;
+}
+void Start(MovementInstance* self, ObjectHeader*) {
+    Self(self)->stopped = false;
+}
+void Reverse(MovementInstance* self, ObjectHeader*) {
+    Self(self)->dx = -Self(self)->dx, Self(self)->dy = -Self(self)->dy;
+}
+void Bounce(MovementInstance* self, ObjectHeader* o, int32_t) {
+    Reverse(self, o);
+}
+void SetSpeed(MovementInstance* self, ObjectHeader*, int32_t speed) {
+    Self(self)->speed = speed;
+}
+void SetPosition(MovementInstance*, ObjectHeader* o, int32_t x, int32_t y) {
+    o->x = x, o->y = y;
+}
+int32_t SetAcceleration(MovementInstance* self, ObjectHeader*, int32_t value) {
+    Instance* i = Self(self);
+    return i->acceleration = i->plugin->identifier == 2 ? -7 : value;
+}
+int32_t SetGravity(MovementInstance* self, ObjectHeader*, int32_t value) {
+    return Self(self)->gravity = value;
+}
+intptr_t Call(MovementInstance* self, ObjectHeader*, int32_t code, intptr_t parameter) {
+    return code == 0x77 ? Self(self)->dx * 1000 + parameter : 0;
+}
+int32_t GetSpeed(MovementInstance* self, ObjectHeader*) {
+    return Self(self)->plugin->identifier == 2 ? 9999 : Self(self)->speed;
+}
+int32_t GetAcceleration(MovementInstance* self, ObjectHeader*) {
+    return Self(self)->acceleration;
+}
+int32_t GetGravity(MovementInstance* self, ObjectHeader*) {
+    return Self(self)->gravity;
+}
+
+const MovementInstanceOps kInstanceOps = {
+    .version = kMovementPluginVersion,
+    .size = sizeof(MovementInstanceOps),
+    .init = Init,
+    .release = ReleaseInstance,
+    .move = Move,
+    .setPosition = SetPosition,
+    .setX = nullptr,
+    .setY = nullptr,
+    .stop = Stop,
+    .bounce = Bounce,
+    .reverse = Reverse,
+    .start = Start,
+    .setSpeed = SetSpeed,
+    .setMaxSpeed = nullptr,
+    .setDirection = nullptr,
+    .setAcceleration = SetAcceleration,
+    .setDeceleration = nullptr,
+    .setRotationSpeed = nullptr,
+    .setDirections = nullptr,
+    .setGravity = SetGravity,
+    .call = Call,
+    .getSpeed = GetSpeed,
+    .getAcceleration = GetAcceleration,
+    .getDeceleration = nullptr,
+    .getGravity = GetGravity,
+};
+
+void ReleasePlugin(MovementPlugin* self) {
+    delete static_cast<Plugin*>(self);
+}
+void Load(MovementPlugin* self, const uint8_t* data, uint32_t size, int32_t) {
+    Plugin* p = static_cast<Plugin*>(self);
+    if (size >= 4) std::memcpy(&p->dx, data, 2), std::memcpy(&p->dy, data + 2, 2);
+}
+MovementInstance* CreateInstance(MovementPlugin*) {
+    Instance* i = new Instance;
+    i->ops = &kInstanceOps;
+    return i;
+}
+
+const MovementPluginOps kPluginOps = {kMovementPluginVersion, sizeof(MovementPluginOps), ReleasePlugin, Load,
+                                      CreateInstance};
+const MovementPluginOps kForeignOps = {kMovementPluginVersion + 1, sizeof(MovementPluginOps), ReleasePlugin,
+                                       Load, CreateInstance};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) MovementPlugin* CreateMvt(uint32_t identifier) {
+    if (identifier < 1 || identifier > 4 || identifier == 3) return nullptr;
+    static Plugin foreign; // never released: the player cannot call through its table
+    if (identifier == 4) return foreign.ops = &kForeignOps, &foreign;
+    Plugin* p = new Plugin;
+    p->ops = &kPluginOps;
+    p->identifier = identifier;
+    return p;
+}
