@@ -64,16 +64,6 @@ uint16_t StandInStartRecording(FrameRunState*) {
 void StandInFinishRecording(FrameRunState*) {}
 void StandInRecordLoop(FrameRunState*) {}
 void StandInPlayLoop(FrameRunState*) {}
-bool StandInPositionWaiting(const AppRecord*) {
-    return false;
-}
-int32_t StandInAskPositionFile(FrameRunState*) {
-    return -1;
-}
-int StandInLoadPositionFile(FrameRunState*) {
-    return 0;
-}
-void StandInSavePosition(FrameRunState*) {}
 
 // ---- Plug-ins.
 
