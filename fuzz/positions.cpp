@@ -9,6 +9,8 @@
 #include "tests/support/PlayedApp.h"
 #include "tests/support/PositionApp.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -36,12 +38,13 @@ zrtest::PlayedApp* Played() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zrtest::PlayedApp* played = Played();
     FrameRunState* s = played->state();
-    if (!s) std::abort();
+    if (!s) return 0; // an earlier input's frame ended the application
     ZsMemoryFile memory;
     ZsMemoryFileInit(&memory);
     if (ZsMemoryFileOpen(&memory, data, size) == kZsNoFile) return 0;
     LoadPositionFile(s, memory.handle);
     ZsMemoryFileClose(&memory);
-    if (!played->playLoops(played->state()->loopCount + 1)) std::abort();
+    s = played->state();
+    if (s && s->loopCount < INT32_MAX) played->playLoops(s->loopCount + 1);
     return 0;
 }
