@@ -15,6 +15,8 @@
 //   dialog 703 set 1000 "secret" an action inside dialog 703 (for the dialog code to carry out):
 //   dialog 703 click 1           a dialog takes, in order, the lines of its id at the head of
 //                                the script
+//   file "saves\game.zrp"        the next open or save dialog chooses that name
+//   file cancel                  ... is cancelled
 //
 // Words are separated by blanks; a word in double quotes may hold blanks, and \" and \\ stand for
 // a quote and a backslash inside it. Words are turned into Windows-1252.

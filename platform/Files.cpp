@@ -215,6 +215,9 @@ bool PlWriteWholeFile(std::string_view path, const void* data, size_t size) {
 }
 
 bool PlDeleteFile(std::string_view path) { return unlink(PlNativePath(path).c_str()) == 0; }
+bool PlReplaceFile(std::string_view from, std::string_view to) {
+    return rename(PlNativePath(from).c_str(), PlNativePath(to).c_str()) == 0;
+}
 bool PlCreateFolder(std::string_view path) { return mkdir(PlNativePath(path).c_str(), 0700) == 0; }
 bool PlRemoveFolder(std::string_view path) { return rmdir(PlNativePath(path).c_str()) == 0; }
 

@@ -30,6 +30,9 @@ std::string PlMakeTempFolder(std::string_view folder, std::string_view prefix);
 bool PlWriteWholeFile(std::string_view path, const void* data, size_t size);
 
 bool PlDeleteFile(std::string_view path);
+// Puts a file in the place of another in one step (both in one folder): the old one stays whole
+// until the new one replaces it.
+bool PlReplaceFile(std::string_view from, std::string_view to);
 bool PlCreateFolder(std::string_view path);
 bool PlRemoveFolder(std::string_view path); // only when empty
 bool PlIsRegularFile(std::string_view path);

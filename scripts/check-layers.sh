@@ -3,7 +3,7 @@
 # base (headers below every layer), platform, zrvs2, extension-interface, then player/runtime,
 # player/display (and player/richtext and player/sound beside it), player/events (and
 # player/objects, player/movement and player/transitions beside it),
-# player/app, player/shell and the program's entry. A layer sees its own folder and those below.
+# player/app (and player/saves beside it), player/shell and the program's entry. A layer sees its own folder and those below.
 # The plug-ins see the platform, zrvs2, the extension interface and their kit (the physics object also its
 # engine); the engine in kinetra/Source sees only itself. Tests, benchmarks, fuzzers and the
 # demo writer see everything and are not checked.
@@ -35,6 +35,7 @@ grep -rnoE --include='*.h' --include='*.cpp' --include='*.inc' \
       if (path ~ /^player\/movement\//) return 5
       if (path ~ /^player\/transitions\//) return 5
       if (path ~ /^player\/app\//) return 6
+      if (path ~ /^player\/saves\//) return 6
       if (path ~ /^player\/shell\//) return 7
       if (path ~ /^player\/[^\/]+$/) return 8
       return -1

@@ -33,6 +33,7 @@
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
 #include "player/app/StandIns.h"
+#include "player/saves/PositionFile.h"
 #include "player/runtime/PlayerHooks.h"
 #include "platform/Window.h"
 #include "zrvs2/ZsWindow.h"
@@ -156,6 +157,21 @@ int RestartFrame(AppRecord* app, FrameDefinition* frame) {
 }
 
 } // namespace
+
+int RebuildFrameWithoutObjects(AppRecord* app, FrameDefinition* frame) {
+    StandInStopAllSamples();
+    StandInStopAllMusic();
+    TearDownRunState(app, frame, false);
+    if (AllocFrameRunState(app, frame)) return -1;
+    FrameRunState* s = frame->runState;
+    ResetFrameSprites(s);
+    ResetAllLayers(s);
+    BuildObjectInfoList(s);
+    if (PrepareFrameEvents(s)) return -1;
+    InitFrameRunState(s);
+    s->requestArgument = 0;
+    return 0;
+}
 
 size_t ScratchBufferSize(int32_t maxObjects) {
     const size_t n = size_t(std::max(maxObjects, 0));
@@ -377,16 +393,6 @@ void DestroyAllObjects(FrameRunState* s) {
 }
 
 int BeginFrame(AppRecord* app, FrameDefinition* frame, bool hasFadeIn) {
-    // A saved position waiting to be restored rebuilds the frame itself.
-    if (StandInPositionWaiting(app)) {
-        if (StandInLoadPositionFile(nullptr) > 0) {
-            if (frame->runState && hasFadeIn) frame->runState->loopFlags |= FrameLoopFlags::kWaitingForFadeIn;
-            return 0;
-        }
-        StandInStopAllSamples();
-        StandInStopAllMusic();
-        TearDownRunState(app, frame, false);
-    }
     frame->objectInfoCount = std::max(frame->objectInfoCount, 1 + CountFrameObjectDefinitions(app));
     if (int rc = AllocFrameRunState(app, frame)) return rc;
     FrameRunState* s = frame->runState;
@@ -403,6 +409,18 @@ int BeginFrame(AppRecord* app, FrameDefinition* frame, bool hasFadeIn) {
     s->requestArgument = 0;
     // The clocks and counters start after the set-up.
     InitFrameRunState(s);
+    // A saved position chosen in another frame for this one rebuilds the frame just begun; one
+    // that fails half-way leaves the frame to begin again as it would have.
+    if (PositionWaiting(app)) {
+        const LoadOutcome outcome = LoadWaitingPosition(s);
+        if (outcome == LoadOutcome::kFailed) {
+            ForgetWaitingPosition(app);
+            TearDownRunState(app, frame, false);
+            return BeginFrame(app, frame, hasFadeIn);
+        }
+        if (outcome == LoadOutcome::kLoaded && hasFadeIn && frame->runState)
+            frame->runState->loopFlags |= FrameLoopFlags::kWaitingForFadeIn;
+    }
     return 0;
 }
 
@@ -462,7 +480,7 @@ int16_t RunFrameLoop(AppRecord* app) {
     }
     if (s->saveRequest == kRequestSavePosition) {
         s->saveRequest = 0;
-        StandInSavePosition(s);
+        SavePosition(s, kZsNoFile);
     }
     if (result == 0 || app->stopped) return result;
 
@@ -472,7 +490,7 @@ int16_t RunFrameLoop(AppRecord* app) {
             PauseFrame(s);
             return 0;
         case kRequestLoadOtherPosition: {
-            const int32_t number = StandInAskPositionFile(s);
+            const int32_t number = AskPositionFile(s);
             if (number < 0) { // nothing chosen or nothing readable: the frame goes on
                 s->loopRequest = 0;
                 return 0;
@@ -488,7 +506,7 @@ int16_t RunFrameLoop(AppRecord* app) {
             s->loopRequest = 0;
             // A cancelled or refused file leaves the frame as it was; only a rebuild that failed
             // half-way restarts it.
-            if (StandInLoadPositionFile(s) >= 0) return 0;
+            if (LoadPositionFile(s, kZsNoFile) != LoadOutcome::kFailed) return 0;
             return RestartFrame(app, frame) ? int16_t(kRequestQuit) : int16_t(0);
         }
         case kRequestRestartFrame: return RestartFrame(app, frame) ? int16_t(kRequestQuit) : int16_t(0);

@@ -23,6 +23,9 @@ int16_t RunFrameLoop(AppRecord* app);
 // (request argument << 16) | end code, a code above 100 becoming -2; both halves 16 bits.
 int32_t FinishFrame(AppRecord* app, int16_t endCode, bool keep);
 
+// The frame made anew without any object (a saved position re-creates them): its sounds stopped,
+// its run state, layers, object-info list and events rebuilt. 0, or -1 when that failed.
+int RebuildFrameWithoutObjects(AppRecord* app, FrameDefinition* frame);
 int BuildObjectInfoList(FrameRunState* frameRunState);
 int CreateInitialObjects(FrameRunState* frameRunState, bool hasFadeIn);
 // When the fade-in has ended: the objects that waited for it, and the clocks shifted by it.

@@ -56,19 +56,6 @@ int StandInDisplayCount() {
 void StandInStopAllSamples() {}
 void StandInStopAllMusic() {}
 
-// ---- Saved positions.
-
-bool StandInPositionWaiting(const AppRecord*) {
-    return false;
-}
-int32_t StandInAskPositionFile(FrameRunState*) {
-    return -1;
-}
-int StandInLoadPositionFile(FrameRunState*) {
-    return 0;
-}
-void StandInSavePosition(FrameRunState*) {}
-
 // ---- Plug-ins.
 
 

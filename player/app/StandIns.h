@@ -44,15 +44,6 @@ int StandInDisplayCount();
 void StandInStopAllSamples();
 void StandInStopAllMusic();
 
-// ---- Saved positions.
-
-// Stand for the saved positions. Asking for a file answers -1 (none chosen); loading answers
-// 0 (nothing was changed); 1 would mean restored, -1 failed after the frame was touched.
-bool StandInPositionWaiting(const AppRecord* app);
-int32_t StandInAskPositionFile(FrameRunState* frameRunState);
-int StandInLoadPositionFile(FrameRunState* frameRunState);
-void StandInSavePosition(FrameRunState* frameRunState);
-
 // ---- Plug-ins.
 
 

@@ -74,6 +74,8 @@ public:
         if (view_.has(header_ + kEntriesAt, uint64_t(count) * 2)) count_ = count;
     }
     uint32_t count() const { return count_; }
+    uint32_t header() const { return header_; }
+    const uint8_t* base() const { return view_.data(); }
     int16_t entry(uint32_t animation) const { return view_.i16(header_ + kEntriesAt + 2 * animation); }
     // The record of an animation entry (its own or a borrowed one), null when it has none.
     const uint8_t* animationRecord(int16_t entry) const {
@@ -533,4 +535,41 @@ intptr_t WaitDisappearEnd(ObjectHeader* object) {
     if (!b || b->forcedAnimation != AnimationNumber::kDisappearing + 1)
         MarkObjectForDestroy(FrameOf(object), object->number);
     return 0;
+}
+
+void AnimationRecordOffsets(ObjectHeader* object, uint32_t* animation, uint32_t* direction) {
+    *animation = *direction = 0;
+    const AnimationBlock* b = AnimationBlockOf(object);
+    const AnimationData data(object);
+    if (!b || !b->currentAnimationRecord || !data.base() || data.header() == 0) return;
+    *animation = uint32_t(b->currentAnimationRecord - (data.base() + data.header()));
+    if (b->currentDirectionRecord)
+        *direction = uint32_t(b->currentDirectionRecord - b->currentAnimationRecord);
+}
+
+bool AnimationRecordsAt(ObjectHeader* object, uint32_t animation, uint32_t direction,
+                        const uint8_t** animationRecord, const uint8_t** directionRecord, int32_t* frameCount) {
+    *animationRecord = *directionRecord = nullptr;
+    *frameCount = 0;
+    if (animation == 0) return direction == 0;
+    const AnimationData data(object);
+    for (uint32_t n = 0; n < data.count() && !*animationRecord; ++n) {
+        const int16_t entry = data.entry(n);
+        if (entry != 0 && uint32_t(std::abs(int32_t(entry))) == animation) *animationRecord = data.animationRecord(entry);
+    }
+    if (!*animationRecord) return false;
+    if (direction == 0) return true;
+    for (int32_t d = 0; d < kAnimationDirections; ++d) {
+        const uint8_t* record = data.directionRecord(*animationRecord, d);
+        if (record && uint32_t(record - *animationRecord) == direction) {
+            *directionRecord = record;
+            *frameCount = FrameCountOf(record);
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t AnimationImageAt(const uint8_t* directionRecord, int32_t frame) {
+    return ImageOf(directionRecord, frame);
 }

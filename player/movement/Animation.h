@@ -85,3 +85,15 @@ intptr_t WaitAppearEnd(ObjectHeader* object);
 // first, the object goes when it ends.
 void DestroyObjectAnimated(ObjectHeader* object);
 intptr_t WaitDisappearEnd(ObjectHeader* object);
+
+// Saved positions keep an AnimationBlock's current records as offsets: the animation record's
+// from the start of the definition's animation data, the direction record's from the animation
+// record; 0 = none.
+void AnimationRecordOffsets(ObjectHeader* object, uint32_t* animation, uint32_t* direction);
+// The records such offsets name in the object's definition, checked: an animation record only at
+// an entry of the animation header, a direction record only at one of that animation's own whole
+// directions (its frame count answered). False when they name none.
+bool AnimationRecordsAt(ObjectHeader* object, uint32_t animation, uint32_t direction,
+                        const uint8_t** animationRecord, const uint8_t** directionRecord, int32_t* frameCount);
+// The image of a frame of a direction record found above (frame below its frame count).
+int32_t AnimationImageAt(const uint8_t* directionRecord, int32_t frame);

@@ -158,6 +158,8 @@ void PathStart(ObjectHeader* o);
 void PathReverse(ObjectHeader* o);
 void PathSetSpeed(ObjectHeader* o, int32_t v);
 void FreePathStopName(ObjectHeader* o);
+// Whether an offset is 0 or names one of the object's path nodes (where their names lie).
+bool IsPathNodeName(ObjectHeader* o, uint32_t offset);
 void SetPathObjectPosition(ObjectHeader* o, int32_t x, int32_t y);
 bool ValidPathRecord(const MovementDefinition& r);
 int32_t BounceTableDirection(int mask, int32_t direction);

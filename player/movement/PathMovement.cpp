@@ -381,6 +381,15 @@ void SetPathObjectPosition(ObjectHeader* o, int32_t x, int32_t y) {
     m->changed = 1;
 }
 
+bool IsPathNodeName(ObjectHeader* o, uint32_t offset) {
+    MovementBlock* b = MovementBlockOf(o);
+    if (!b || offset == 0) return offset == 0;
+    const PathData& d = Data<PathData>(b);
+    for (uint32_t i = 0; i < d.nodeCount; ++i)
+        if (NodeAt(o, d, i).name == offset) return true;
+    return false;
+}
+
 } // namespace movement
 
 PathProgress PathProgressOf(ObjectHeader* o) {

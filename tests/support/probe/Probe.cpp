@@ -5,6 +5,7 @@
 #include "extension-interface/AceRegistry.h"
 #include "extension-interface/ExtensionInterface.h"
 #include "extension-interface/PluginExports.h"
+#include "zrvs2/ZsFile.h"
 #include "zrvs2/ZsImageBank.h"
 
 #include <cstdarg>
@@ -398,6 +399,27 @@ intptr_t HandleRunObject(ObjectHeader* object) {
 intptr_t DisplayRunObject(ObjectHeader* object) {
     Journal("DisplayRunObject object=%d", object->number);
     return 0;
+}
+
+// Its state in a saved position: a tag, then the counters of its loop routine.
+constexpr uint32_t kSavedStateTag = 0x31425250; // "PRB1"
+
+intptr_t SaveRunObject(ObjectHeader* object, intptr_t file) {
+    ProbeData* data = DataOf(object);
+    if (!data) return 0;
+    const uint32_t words[3] = {kSavedStateTag, uint32_t(data->handled), uint32_t(data->reselected)};
+    Journal("SaveRunObject object=%d handled=%d", object->number, data->handled);
+    return ZsFileWrite(ZsInputFile(file), words, sizeof(words)) == 0 ? 1 : 0;
+}
+
+intptr_t LoadRunObject(ObjectHeader* object, intptr_t file) {
+    ProbeData* data = DataOf(object);
+    uint32_t words[3] = {};
+    if (!data || ZsFileRead(ZsInputFile(file), words, sizeof(words)) != 0 || words[0] != kSavedStateTag) return 0;
+    data->handled = int32_t(words[1]);
+    data->reselected = int32_t(words[2]);
+    Journal("LoadRunObject object=%d handled=%d", object->number, data->handled);
+    return 1;
 }
 
 intptr_t PauseRunObject(ObjectHeader* object) {

@@ -1,0 +1,238 @@
+#pragma once
+// The blocks of a saved position, each one list of fields that both the writer and the reader
+// walk: the writer with a PositionOut, the reader with a PositionIn over a zeroed copy that the
+// loader checks before anything of it reaches the frame. No record is copied as memory and no
+// reference is written; a block that is shorter in memory than in the file is padded with zeros.
+#include "base/ByteStream.h"
+#include "extension-interface/AnimationBlock.h"
+#include "extension-interface/ExtensionBasics.h"
+#include "extension-interface/MovementBlock.h"
+#include "extension-interface/ObjectHeader.h"
+#include "extension-interface/SpriteBlock.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr char kPositionMagic[] = "ZRV2Position:";
+inline constexpr size_t kPositionMagicSize = 13;
+inline constexpr uint16_t kPositionVersion = 10;
+inline constexpr uint16_t kPositionVersionMask = 0x7FFF;
+inline constexpr uint16_t kNoMoreNumbers = 0xFFFF; // ends each list of a definition chain
+
+inline constexpr size_t kFrameRunBlockSize = 104;
+inline constexpr size_t kFrameBlockSize = 44;
+inline constexpr size_t kLayerBlockSize = 28;
+inline constexpr size_t kObjectHeaderBlockSize = 76;
+inline constexpr size_t kMotionBlockSize = 92;
+inline constexpr size_t kMovementBlockSize = 116;
+inline constexpr size_t kMovementTypeBlockSize = 80;
+inline constexpr size_t kAnimationBlockSize = 80;
+inline constexpr size_t kSpriteBlockSize = 36;
+inline constexpr size_t kKindBlockSize = 80;
+
+// Writes fields in order; a failed sink stays failed.
+class PositionOut {
+public:
+    explicit PositionOut(std::vector<uint8_t>& bytes) : bytes_(bytes), w_(bytes) {}
+    size_t position() const { return bytes_.size(); }
+    void u8(const uint8_t& v) { w_.u8(v); }
+    void u16(const uint16_t& v) { w_.u16(v); }
+    void i16(const int16_t& v) { w_.i16(v); }
+    void u32(const uint32_t& v) { w_.u32(v); }
+    void i32(const int32_t& v) { w_.i32(v); }
+    void f32(const float& v) { w_.f32(v); }
+    void f64(const double& v) { w_.f64(v); }
+    void zeros(size_t n) { w_.zeros(n); }
+    void bytes(const void* p, size_t n) { w_.bytes(p, n); }
+    // A u16-counted text: the count includes the terminating zero, 0 = none.
+    void text(std::string_view s) {
+        if (s.empty()) {
+            w_.u16(0);
+            return;
+        }
+        w_.u16(uint16_t(s.size() + 1)).text(s);
+    }
+    // Fills the rest of a block that started at `start` up to `size` bytes.
+    void padTo(size_t start, size_t size) {
+        if (position() - start < size) zeros(size - (position() - start));
+    }
+
+private:
+    std::vector<uint8_t>& bytes_;
+    ByteWriter w_;
+};
+
+// Reads fields in order; after the first short read every field reads 0 and ok() is false.
+class PositionIn {
+public:
+    explicit PositionIn(ByteReader& r) : r_(r) {}
+    bool ok() const { return r_.ok(); }
+    size_t position() const { return r_.position(); }
+    void u8(uint8_t& v) { v = r_.u8(); }
+    void u16(uint16_t& v) { v = r_.u16(); }
+    void i16(int16_t& v) { v = r_.i16(); }
+    void u32(uint32_t& v) { v = r_.u32(); }
+    void i32(int32_t& v) { v = r_.i32(); }
+    void f32(float& v) { v = r_.f32(); }
+    void f64(double& v) { v = r_.f64(); }
+    void zeros(size_t n) { r_.skip(n); }
+    bool skip(size_t n) { return r_.skip(n); }
+    void padTo(size_t start, size_t size) {
+        if (position() - start < size) r_.skip(size - (position() - start));
+    }
+    // A u16-counted text; a text without its zero, or with one inside, fails the read.
+    bool text(std::string* out) {
+        out->clear();
+        const uint16_t count = r_.u16();
+        if (!r_.ok() || count == 0) return r_.ok();
+        std::span<const uint8_t> body = r_.view(count);
+        if (body.size() != count || body[count - 1] != 0) {
+            r_.fail();
+            return false;
+        }
+        out->assign(reinterpret_cast<const char*>(body.data()), count - 1);
+        if (out->find('\0') != std::string::npos) r_.fail();
+        return r_.ok();
+    }
+
+private:
+    ByteReader& r_;
+};
+
+// ---- Frame-wide blocks.
+
+// The frame run block's fields, taken from the run state and put back into it.
+struct FrameRunImage {
+    uint8_t playerCount, mousePlayers;
+    uint16_t loopFlags;
+    int32_t scrollX, scrollY, loopCount, frameMilliseconds, startMinusNow, controlMask;
+    uint16_t creationCounter, randomSeed;
+    int32_t displayLeft, displayTop, viewRight, viewBottom;
+    ObjectRect activityArea, playArea;
+    int32_t loopsToRun, targetLoopCount, displayCount, pendingScrollX, pendingScrollY, loopDurationSum;
+};
+
+template <class IO, class R> void RectFields(IO& io, R& r) {
+    io.i32(r.left), io.i32(r.top), io.i32(r.right), io.i32(r.bottom);
+}
+
+template <class IO, class R> void FrameRunFields(IO& io, R& r) {
+    io.u8(r.playerCount), io.u8(r.mousePlayers), io.u16(r.loopFlags);
+    io.i32(r.scrollX), io.i32(r.scrollY), io.i32(r.loopCount), io.i32(r.frameMilliseconds);
+    io.i32(r.startMinusNow), io.i32(r.controlMask);
+    io.u16(r.creationCounter), io.u16(r.randomSeed);
+    io.i32(r.displayLeft), io.i32(r.displayTop), io.i32(r.viewRight), io.i32(r.viewBottom);
+    RectFields(io, r.activityArea), RectFields(io, r.playArea);
+    io.i32(r.loopsToRun), io.i32(r.targetLoopCount), io.i32(r.displayCount);
+    io.i32(r.pendingScrollX), io.i32(r.pendingScrollY), io.i32(r.loopDurationSum);
+}
+
+struct FrameImage {
+    int32_t scrollX, scrollY, layerScrollX, layerScrollY, width, height;
+    ObjectRect virtualRect;
+    uint32_t background;
+};
+
+template <class IO, class R> void FrameFields(IO& io, R& r) {
+    io.i32(r.scrollX), io.i32(r.scrollY), io.i32(r.layerScrollX), io.i32(r.layerScrollY);
+    io.i32(r.width), io.i32(r.height);
+    RectFields(io, r.virtualRect);
+    io.u32(r.background);
+}
+
+struct LayerImage {
+    int32_t offsetX, offsetY, pendingOffsetX, pendingOffsetY;
+    uint32_t flags;
+    float coefficientX, coefficientY;
+};
+
+template <class IO, class R> void LayerFields(IO& io, R& r) {
+    io.i32(r.offsetX), io.i32(r.offsetY), io.i32(r.pendingOffsetX), io.i32(r.pendingOffsetY);
+    io.u32(r.flags), io.f32(r.coefficientX), io.f32(r.coefficientY);
+}
+
+// ---- Object blocks.
+
+struct ObjectHeaderImage {
+    int16_t number, frameItem, definitionNumber;
+    uint16_t creationId;
+    int32_t xFraction, x, yFraction, y, hotSpotX, hotSpotY, width, height;
+    ObjectRect rectangle;
+    uint32_t flags;
+    uint16_t stateFlags;
+    int32_t layer, definitionValue;
+};
+
+template <class IO, class R> void ObjectHeaderFields(IO& io, R& r) {
+    io.i16(r.number), io.i16(r.frameItem), io.i16(r.definitionNumber), io.u16(r.creationId);
+    io.i32(r.xFraction), io.i32(r.x), io.i32(r.yFraction), io.i32(r.y);
+    io.i32(r.hotSpotX), io.i32(r.hotSpotY), io.i32(r.width), io.i32(r.height);
+    RectFields(io, r.rectangle);
+    io.u32(r.flags), io.u16(r.stateFlags), io.zeros(2);
+    io.i32(r.layer), io.i32(r.definitionValue), io.zeros(4);
+}
+
+// The motion record: the routines and transitions as codes, the rest as fields.
+struct MotionImage {
+    uint16_t movementWaitsDisappear; // 1: the movement routine waits for the disappearing animation
+    uint16_t animationWait;          // 1 appearing, 2 disappearing, 0 other
+    int32_t controllingPlayer, movementType, movingState, image;
+    float scaleX, scaleY;
+    int32_t angle, direction, speed, minimumSpeed, maximumSpeed;
+    int32_t previousX, previousY, previousImage, previousAngle, directionAtLoopStart;
+    ObjectRect previousRect;
+    int32_t appearingStep, disappearingStep; // step + 1, 0 = none
+};
+
+template <class IO, class R> void MotionFields(IO& io, R& r) {
+    io.u16(r.movementWaitsDisappear), io.u16(r.animationWait);
+    io.i32(r.controllingPlayer), io.i32(r.movementType), io.i32(r.movingState), io.i32(r.image);
+    io.f32(r.scaleX), io.f32(r.scaleY);
+    io.i32(r.angle), io.i32(r.direction), io.i32(r.speed), io.i32(r.minimumSpeed), io.i32(r.maximumSpeed);
+    io.i32(r.previousX), io.i32(r.previousY), io.i32(r.previousImage), io.i32(r.previousAngle);
+    io.i32(r.directionAtLoopStart);
+    RectFields(io, r.previousRect);
+    io.i32(r.appearingStep), io.i32(r.disappearingStep);
+}
+
+// The movement record's common part (its type data follows, per type).
+template <class IO, class R> void MovementFields(IO& io, R& r) {
+    io.i32(r.acceleration), io.i32(r.deceleration), io.i32(r.stopped);
+    io.i32(r.accelerationStep), io.i32(r.decelerationStep);
+    uint16_t interrupted = uint16_t(r.interrupted);
+    io.u16(interrupted), io.zeros(2);
+    r.interrupted = interrupted;
+    io.i32(r.reversing), io.i32(r.bounced), io.i32(r.movementIndex);
+}
+
+// The animation block with its two records as offsets (filled in by the caller).
+struct AnimationImage {
+    AnimationBlock block;
+    uint32_t animationOffset, directionOffset;
+};
+
+template <class IO, class R> void AnimationFields(IO& io, R& r) {
+    AnimationBlock& b = r.block;
+    io.i32(b.forcedAnimation), io.i32(b.forcedDirection), io.i32(b.forcedRate), io.i32(b.hold);
+    io.i32(b.currentAnimation), io.u32(r.animationOffset), io.i32(b.currentDirection);
+    io.i32(b.lastOwnDirection), io.u32(r.directionOffset), io.i32(b.lastSpeed);
+    io.i32(b.minimumRate), io.i32(b.maximumRate), io.i32(b.rateRange), io.i32(b.frameCounter);
+    io.i32(b.currentRate), io.i32(b.loopsLeft), io.i32(b.loopBackFrame), io.i32(b.frameIndex);
+    io.i32(b.frameCount), io.i32(b.forcedFrame);
+}
+
+template <class IO, class R> void SpriteFields(IO& io, R& r) {
+    io.i32(r.flashInterval), io.i32(r.flashCountdown), io.i32(r.layer), io.i32(r.zOrder);
+    io.u32(r.spriteFlags), io.i32(r.inkParameter), io.i32(r.inkEffect), io.i32(r.effectParameter);
+    io.u16(r.spriteState), io.u16(r.initialSpriteFlags);
+}
+
+// A block of fixed size in the file: its fields, then zeros up to the size.
+template <class IO, class Walk> void FixedBlock(IO& io, size_t size, Walk walk) {
+    const size_t start = io.position();
+    walk();
+    io.padTo(start, size);
+}

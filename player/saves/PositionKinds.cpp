@@ -1,0 +1,204 @@
+#include "player/saves/PositionKinds.h"
+
+#include "extension-interface/ExtensionEntry.h"
+#include "extension-interface/ObjectLayout.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/ExtensionHost.h"
+#include "player/runtime/ObjectKinds.h"
+#include "player/saves/PositionFile.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// ---- fields of each kind's block (the references each record holds are not among them)
+
+template <class IO, class R> void TextFields(IO& io, R& t) {
+    io.i32(t.current), io.i32(t.count), io.i32(t.fullWidth), io.i32(t.fullHeight), io.u8(t.creationFlags);
+    io.u32(t.colour);
+}
+
+template <class IO, class R> void CounterFields(IO& io, R& c) {
+    io.u16(c.player), io.i32(c.minimum), io.i32(c.maximum), io.f64(c.minimumDouble), io.f64(c.maximumDouble);
+    io.i32(c.valueType), io.i32(c.storedValue), io.f64(c.doubleValue), io.i32(c.fullWidth), io.i32(c.fullHeight);
+    io.u32(c.colour1), io.u32(c.colour2);
+}
+
+template <class IO, class R> void QuestionFields(IO& io, R& q) {
+    io.i32(q.fullWidth), io.i32(q.fullHeight);
+}
+
+// ---- a kind without data of its own (active objects)
+
+bool WriteNothing(KindSink&, ObjectHeader*) {
+    return true;
+}
+int ReadNothing(PositionIn&, AppRecord*, int16_t, KindImage*) {
+    return kPositionOk;
+}
+bool ApplyNothing(ObjectHeader*, const KindImage&) {
+    return true;
+}
+
+// ---- text objects: the block, then the run-time string
+
+bool WriteText(KindSink& sink, ObjectHeader* o) {
+    TextObject* t = TextObjectOf(o);
+    if (!t) return false;
+    FixedBlock(sink.out, kKindBlockSize, [&] { TextFields(sink.out, *t); });
+    const std::string_view string = t->string ? std::string_view(t->string) : std::string_view();
+    if (string.size() >= 0xFFFF) return false;
+    sink.out.text(string);
+    return true;
+}
+int ReadText(PositionIn& in, AppRecord*, int16_t, KindImage* image) {
+    FixedBlock(in, kKindBlockSize, [&] { TextFields(in, image->text); });
+    in.text(&image->runTimeString);
+    return kPositionOk;
+}
+bool ApplyText(ObjectHeader* o, const KindImage& image) {
+    TextObject* t = TextObjectOf(o);
+    const TextObject& saved = image.text;
+    // The paragraphs are the definition's: a count that differs names another object.
+    if (!t || saved.count != t->count || saved.current < -1 || saved.current >= t->count) return false;
+    t->current = saved.current;
+    t->fullWidth = saved.fullWidth, t->fullHeight = saved.fullHeight;
+    t->creationFlags = saved.creationFlags, t->colour = saved.colour;
+    // An empty saved string leaves what creation made, as the object had no string of its own.
+    if (!image.runTimeString.empty() && !SetTextString(o, image.runTimeString)) return false;
+    return true;
+}
+
+// ---- question, score, lives and counter objects
+
+// Kinds whose own data is one fixed block of fields: its record in the object, its copy in the image.
+struct QuestionBlock {
+    using Record = QuestionData;
+    static QuestionData& Of(KindImage* image) { return image->question; }
+    template <class IO, class R> static void Fields(IO& io, R& r) { QuestionFields(io, r); }
+};
+struct CounterBlock {
+    using Record = CounterObject;
+    static CounterObject& Of(KindImage* image) { return image->counter; }
+    template <class IO, class R> static void Fields(IO& io, R& r) { CounterFields(io, r); }
+};
+
+template <class Block> bool WriteFixedKind(KindSink& sink, ObjectHeader* o) {
+    auto* record = static_cast<typename Block::Record*>(KindDataOf(o, sizeof(typename Block::Record)));
+    if (!record) return false;
+    FixedBlock(sink.out, kKindBlockSize, [&] { Block::Fields(sink.out, *record); });
+    return true;
+}
+template <class Block> int ReadFixedKind(PositionIn& in, AppRecord*, int16_t, KindImage* image) {
+    FixedBlock(in, kKindBlockSize, [&] { Block::Fields(in, Block::Of(image)); });
+    return kPositionOk;
+}
+
+bool ApplyQuestion(ObjectHeader* o, const KindImage& image) {
+    auto* q = static_cast<QuestionData*>(KindDataOf(o, sizeof(QuestionData)));
+    if (!q) return false;
+    q->fullWidth = image.question.fullWidth, q->fullHeight = image.question.fullHeight;
+    return true;
+}
+
+bool ApplyCounter(ObjectHeader* o, const KindImage& image) {
+    auto* c = static_cast<CounterObject*>(KindDataOf(o, sizeof(CounterObject)));
+    const CounterObject& saved = image.counter;
+    if (!c || saved.player != c->player ||
+        (saved.valueType != ValueType::kInteger && saved.valueType != ValueType::kDouble))
+        return false;
+    c->minimum = saved.minimum, c->maximum = saved.maximum;
+    c->minimumDouble = saved.minimumDouble, c->maximumDouble = saved.maximumDouble;
+    c->valueType = saved.valueType, c->storedValue = saved.storedValue, c->doubleValue = saved.doubleValue;
+    c->fullWidth = saved.fullWidth, c->fullHeight = saved.fullHeight;
+    c->colour1 = saved.colour1, c->colour2 = saved.colour2;
+    c->shown = -1; // drawn again from the restored value
+    return true;
+}
+
+// ---- stand-ins for the kinds whose state is not built yet
+
+// Stands for the rich-text object's state (issue 22): nothing of it is kept yet.
+bool StandInWriteRichTextState(KindSink&, ObjectHeader*) {
+    return true;
+}
+int StandInReadRichTextState(PositionIn&, AppRecord*, int16_t, KindImage*) {
+    return kPositionOk;
+}
+// Stands for the sub-application object's block and its child's position (issue 20): the block
+// is written as zeros and read over, and no child position is kept yet.
+bool StandInWriteSubApplicationState(KindSink& sink, ObjectHeader*) {
+    sink.out.zeros(kKindBlockSize);
+    return true;
+}
+int StandInReadSubApplicationState(PositionIn& in, AppRecord*, int16_t, KindImage*) {
+    in.zeros(kKindBlockSize);
+    return kPositionOk;
+}
+
+// ---- plug-in objects: the extension's identifier, whether its own data follows, that data
+
+ExtensionRunRecord* RunRecordOf(AppRecord* app, int16_t kind) {
+    return app ? GetExtensionRunRecord(app, kind) : nullptr;
+}
+
+bool WriteExtension(KindSink& sink, ObjectHeader* o) {
+    ExtensionRunRecord* run = RunRecordOf(o->frameRunState ? o->frameRunState->app : nullptr, o->kind);
+    if (!run) return false;
+    const uint8_t hasData = run->SaveRunObject ? 1 : 0;
+    sink.out.u32(run->info.identifier), sink.out.u8(hasData);
+    if (!hasData) return true;
+    // The plug-in's data follows its byte count, so that a reader can check the whole file before
+    // any object exists to read it.
+    if (!sink.flush(sink.context)) return false;
+    const int64_t countAt = ZsFileTell(sink.file);
+    const uint8_t zero[4] = {};
+    if (countAt < 0 || ZsFileWrite(sink.file, zero, 4) != 0 || run->SaveRunObject(o, sink.file) == 0) return false;
+    const int64_t end = ZsFileTell(sink.file);
+    const int64_t size = end - countAt - 4;
+    if (size < 0 || size > int64_t(UINT32_MAX)) return false;
+    const uint8_t count[4] = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+    return ZsFileSeek(sink.file, countAt) == 0 && ZsFileWrite(sink.file, count, 4) == 0 &&
+           ZsFileSeek(sink.file, end) == 0;
+}
+int ReadExtension(PositionIn& in, AppRecord* app, int16_t kind, KindImage* image) {
+    in.u32(image->extensionIdentifier), in.u8(image->extensionHasData);
+    if (!in.ok()) return kPositionReadError;
+    ExtensionRunRecord* run = RunRecordOf(app, kind);
+    if (!run || run->info.identifier != image->extensionIdentifier) return kPositionOtherApplication;
+    if (image->extensionHasData > 1 || (image->extensionHasData && !run->LoadRunObject)) return kPositionReadError;
+    if (image->extensionHasData) {
+        in.u32(image->extensionDataSize);
+        if (!in.ok() || !in.skip(image->extensionDataSize)) return kPositionReadError;
+    }
+    return kPositionOk;
+}
+
+constexpr KindSerialiser kNoData{WriteNothing, ReadNothing, ApplyNothing};
+constexpr KindSerialiser kBuiltIn[] = {
+    kNoData,                                                                   // 0
+    kNoData,                                                                   // 1 backdrop
+    kNoData,                                                                   // 2 active
+    {WriteText, ReadText, ApplyText},                                          // 3 text
+    {WriteFixedKind<QuestionBlock>, ReadFixedKind<QuestionBlock>, ApplyQuestion}, // 4 question
+    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},    // 5 score
+    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},    // 6 lives
+    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},    // 7 counter
+    {StandInWriteRichTextState, StandInReadRichTextState, ApplyNothing},       // 8 rich text
+    {StandInWriteSubApplicationState, StandInReadSubApplicationState, ApplyNothing}, // 9 sub-application
+};
+constexpr KindSerialiser kExtension{WriteExtension, ReadExtension, ApplyNothing};
+
+} // namespace
+
+bool ExtensionLoadsData(AppRecord* app, ObjectHeader* object, ZsInputFile file) {
+    ExtensionRunRecord* run = RunRecordOf(app, object->kind);
+    return run && run->LoadRunObject && run->LoadRunObject(object, file) != 0;
+}
+
+const KindSerialiser& KindSerialiserOf(int16_t kind) {
+    if (kind >= 0 && size_t(kind) < std::size(kBuiltIn)) return kBuiltIn[kind];
+    if (kind >= 32 && kind <= ObjectKind::kLast) return kExtension;
+    return kNoData;
+}

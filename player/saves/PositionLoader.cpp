@@ -1,0 +1,763 @@
+// Loading a saved position. The file is read whole and checked into a PositionImage first: every
+// number, flag, count and size against the frame and the application it must fit, no reference
+// taken from it. Only a file that passed goes into the frame, which is then rebuilt without its
+// objects and given the saved ones under their old numbers. What only the new objects can judge
+// (a plug-in's own data, a path node's name) is checked as it goes in; a fault there ends the
+// load with the frame half restored, and the caller restarts the frame.
+#include "player/saves/PositionFile.h"
+
+#include "extension-interface/ObjectLayout.h"
+#include "platform/Clock.h"
+#include "platform/FileDialog.h"
+#include "player/app/FrameLoop.h"
+#include "player/app/FrameRun.h"
+#include "player/display/CreateObject.h"
+#include "player/display/FrameDisplay.h"
+#include "player/events/EventRecords.h"
+#include "player/movement/Animation.h"
+#include "player/runtime/AppData.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/ObjectList.h"
+#include "player/runtime/ObjectProperties.h"
+#include "player/runtime/PlayerHooks.h"
+#include "player/saves/MovementTypeFields.h"
+#include "player/saves/PositionKinds.h"
+#include "player/saves/PositionShared.h"
+#include "zrvs2/ZsSprite.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <map>
+#include <set>
+
+namespace {
+
+// A position chosen in one frame for another waits here for that frame's start: the application
+// jumps there at once, so the entry lives for one frame change.
+struct WaitingPosition {
+    std::string path;
+    uint32_t identifier = 0;
+};
+std::map<const AppRecord*, WaitingPosition>& Waiting() {
+    static std::map<const AppRecord*, WaitingPosition> waiting;
+    return waiting;
+}
+
+// A position larger than this is no position of a frame this player can hold.
+constexpr int64_t kMaxPositionFileSize = int64_t(1) << 30;
+// The fewest bytes an object takes in the file: its header and an empty loop list.
+constexpr size_t kMinObjectSize = kObjectHeaderBlockSize + 2;
+constexpr size_t kMinStoredValueSize = 2 + 4;
+
+// The blocks of an object's flags that decide its record's layout: they must be the definition's.
+constexpr uint32_t kLayoutFlags = ObjectFlags::kMotion | ObjectFlags::kAlterableData | ObjectFlags::kOwnBackground |
+                                  ObjectFlags::kDisplayChain | ObjectFlags::kControlWindows |
+                                  ObjectFlags::kControlWindowsCounted | ObjectFlags::kDrawnWithFrame |
+                                  ObjectFlags::kPlayerSavesBackground;
+// State flags a position may set; the others are the display's and creation's.
+constexpr uint16_t kRestoredStateFlags = ObjectStateFlags::kTextHidden;
+// Sprite flags and states a position may change; the others say what kind of sprite it is.
+constexpr uint32_t kRestoredSpriteFlags = SpriteFlags::kHidden | SpriteFlags::kCollides | SpriteFlags::kInkParameter;
+constexpr uint16_t kRestoredSpriteStates =
+    SpriteState::kHidden | SpriteState::kSmoothScaling | SpriteState::kSmoothRotation | SpriteState::kShown;
+
+struct ObjectImage {
+    ObjectHeaderImage header{};
+    ObjectSource source;
+    MotionImage motion{};
+    MovementBlock movement{};
+    size_t typeDataAt = 0; // the movement's type data in the file, read again into the object
+    AnimationImage animation{};
+    SpriteBlock sprite{};
+    ValueRecord values[kAlterableValueCount] = {};
+    std::string strings[kAlterableStringCount];
+    uint32_t alterableFlags = 0;
+    KindImage kind;
+    size_t pluginDataAt = 0; // where the plug-in's own data starts, 0 = none
+    int32_t entry = -1;      // its definition's object-info entry
+};
+
+struct GroupImage {
+    uint16_t words[4] = {};
+    std::vector<uint8_t> elementFlags; // two bytes per element
+};
+
+struct PositionImage {
+    uint16_t frameNumber = 0;
+    FrameRunImage run{};
+    FrameImage frame{};
+    std::vector<LayerImage> layers;
+    int32_t scores[kMaxPlayers] = {}, lives[kMaxPlayers] = {};
+    std::vector<ValueRecord> values;
+    std::vector<std::string> strings;
+    uint32_t objectCount = 0;
+    std::vector<ObjectImage> objects;
+    std::vector<std::vector<uint16_t>> displayOrders;
+    std::vector<std::vector<uint16_t>> chains;
+    std::vector<GroupImage> groups;
+};
+
+// Reads and checks the file's sections against the frame it is meant for. The frame is only
+// looked at; results go into the image. Each step sets the error its failure gives.
+class PositionParser {
+public:
+    PositionParser(FrameRunState* s, std::span<const uint8_t> bytes) : s_(s), r_(bytes), in_(r_) {}
+
+    int error() const { return error_; }
+    size_t position() const { return r_.position(); }
+    bool seek(size_t at) { return r_.seek(at); }
+
+    bool header(PositionImage* image) {
+        AppRecord* app = s_->app;
+        step(kPositionReadError);
+        std::span<const uint8_t> magic = r_.view(kPositionMagicSize);
+        if (magic.size() != kPositionMagicSize) return fail();
+        step(kPositionNotAPosition);
+        if (std::memcmp(magic.data(), kPositionMagic, kPositionMagicSize) != 0) return fail();
+        uint16_t version = r_.u16();
+        if (!r_.ok()) return fail();
+        step(kPositionOtherRuntime);
+        if ((version & kPositionVersionMask) != kPositionVersion) return fail();
+        std::string name;
+        if (!in_.text(&name)) return fail();
+        step(kPositionOtherApplication);
+        if (name != app->name) return fail();
+        const uint32_t identifier = r_.u32();
+        if (!r_.ok() || identifier != expectedIdentifier_) return fail();
+        image->frameNumber = r_.u16();
+        if (!r_.ok()) return fail();
+        // A frame the application does not have cannot be gone to.
+        step(kPositionOtherFrame);
+        if (image->frameNumber >= app->header.frameCount) return fail();
+        return true;
+    }
+
+    void expectIdentifier(uint32_t identifier) { expectedIdentifier_ = identifier; }
+
+    bool frameSections(PositionImage* image) {
+        AppRecord* app = s_->app;
+        FrameDefinition* frame = s_->frame;
+        step(kPositionOtherFrame);
+        if (image->frameNumber != app->currentFrameNumber) return fail();
+        step(kPositionReadError);
+        FixedBlock(in_, kFrameRunBlockSize, [&] { FrameRunFields(in_, image->run); });
+        FixedBlock(in_, kFrameBlockSize, [&] { FrameFields(in_, image->frame); });
+        if (!r_.ok() || image->run.playerCount > kMaxPlayers) return fail();
+        if (image->frame.width <= 0 || image->frame.height <= 0 || image->frame.width > kMaxFrameSide ||
+            image->frame.height > kMaxFrameSide)
+            return fail();
+        image->layers.resize(frame->layers.size());
+        for (LayerImage& layer : image->layers) FixedBlock(in_, kLayerBlockSize, [&] { LayerFields(in_, layer); });
+        for (int32_t& v : image->scores) in_.i32(v);
+        for (int32_t& v : image->lives) in_.i32(v);
+        if (!r_.ok()) return fail();
+
+        const uint32_t values = r_.u32();
+        if (!r_.ok() || values > uint32_t(kMaxGlobalEntries) || values > r_.remaining() / kMinStoredValueSize)
+            return fail();
+        image->values.resize(values);
+        for (ValueRecord& v : image->values)
+            if (!storedValue(&v)) return fail();
+        const uint32_t strings = r_.u32();
+        if (!r_.ok() || strings > uint32_t(kMaxGlobalEntries) || strings > r_.remaining() / 2) return fail();
+        image->strings.resize(strings);
+        for (std::string& text : image->strings)
+            if (!in_.text(&text)) return fail();
+
+        const uint32_t definitions = r_.u32();
+        if (!r_.ok()) return fail();
+        step(kPositionOtherVersion);
+        if (definitions != CountPositionDefinitions(app)) return fail();
+        step(kPositionReadError);
+        image->objectCount = r_.u32();
+        if (!r_.ok() || image->objectCount > uint32_t(s_->maxObjects) ||
+            image->objectCount > r_.remaining() / kMinObjectSize)
+            return fail();
+        image->objects.reserve(image->objectCount);
+        return true;
+    }
+
+    bool objects(PositionImage* image) {
+        while (image->objects.size() < image->objectCount) {
+            image->objects.emplace_back();
+            if (!object(&image->objects.back())) return false;
+        }
+        return true;
+    }
+
+    bool tail(PositionImage* image) {
+        FrameDefinition* frame = s_->frame;
+        step(kPositionReadError);
+        std::map<uint16_t, int32_t> numbers; // object number -> its entry
+        std::map<int32_t, size_t> perEntry;
+        for (const ObjectImage& o : image->objects) {
+            numbers[uint16_t(o.header.number)] = o.entry;
+            ++perEntry[o.entry];
+        }
+        image->displayOrders.resize(frame->layers.size());
+        for (std::vector<uint16_t>& order : image->displayOrders) {
+            const uint32_t size = r_.u32();
+            if (!r_.ok() || size % 2 != 0 || size > r_.remaining()) return fail();
+            std::set<uint16_t> seen;
+            for (uint32_t i = 0; i < size / 2; ++i) {
+                const uint16_t n = r_.u16();
+                if (!numbers.count(n) || !seen.insert(n).second) return fail();
+                order.push_back(n);
+            }
+        }
+
+        const uint32_t chainBytes = r_.u32();
+        if (!r_.ok() || chainBytes % 2 != 0 || chainBytes > r_.remaining()) return fail();
+        ByteReader chains = r_.sub(chainBytes);
+        image->chains.resize(size_t(std::max(s_->objectInfoCount, 0)));
+        std::set<uint16_t> chained;
+        // Each list holds its entry's objects once each, and all of them (or none: creation's order).
+        for (size_t e = 0; e < image->chains.size(); ++e) {
+            std::vector<uint16_t>& chain = image->chains[e];
+            for (;;) {
+                const uint16_t n = chains.u16();
+                if (!chains.ok()) return fail();
+                if (n == kNoMoreNumbers) break;
+                auto number = numbers.find(n);
+                if (number == numbers.end() || number->second != int32_t(e) || !chained.insert(n).second)
+                    return fail();
+                chain.push_back(n);
+            }
+            if (!chain.empty() && chain.size() != perEntry[int32_t(e)]) return fail();
+        }
+        if (!chains.atEnd()) return fail();
+
+        // The global object store is not kept in positions yet; a file that holds one is not ours.
+        if (r_.u32() != 0 || !r_.ok()) return fail();
+
+        const uint32_t groupsSize = r_.u32();
+        if (!r_.ok()) return fail();
+        EventProgram& program = frame->events;
+        step(kPositionOtherVersion);
+        if (groupsSize != program.groupsSize) return fail();
+        step(kPositionReadError);
+        if (program.groups && program.loaded) {
+            for (EventGroup* g = reinterpret_cast<EventGroup*>(program.groups); !IsProgramEnd(g); g = NextGroup(g)) {
+                GroupImage group;
+                for (uint16_t& w : group.words) w = r_.u16();
+                const size_t elements = size_t(g->conditionCount) + g->actionCount;
+                std::span<const uint8_t> flags = r_.view(elements * 2);
+                if (flags.size() != elements * 2) return fail();
+                group.elementFlags.assign(flags.begin(), flags.end());
+                image->groups.push_back(std::move(group));
+            }
+        }
+        if (r_.u32() != 0 || !r_.ok()) return fail();
+        return true;
+    }
+
+    // A file this routine opened must end at its end marker.
+    bool atEnd() {
+        if (!r_.atEnd()) {
+            step(kPositionReadError);
+            return fail();
+        }
+        return true;
+    }
+
+private:
+    void step(int code) { code_ = code; }
+    bool fail() {
+        error_ = code_;
+        r_.fail();
+        return false;
+    }
+
+    bool storedValue(ValueRecord* v) {
+        *v = ValueRecord{};
+        const int16_t type = r_.i16();
+        if (type == ValueType::kInteger) {
+            v->type = type, v->integer = r_.i32();
+        } else if (type == ValueType::kDouble) {
+            v->type = type, v->number = r_.f64();
+        } else {
+            return false;
+        }
+        return r_.ok();
+    }
+
+    bool object(ObjectImage* o) {
+        ObjectHeaderImage& h = o->header;
+        FixedBlock(in_, kObjectHeaderBlockSize, [&] { ObjectHeaderFields(in_, h); });
+        if (!r_.ok()) return fail();
+        // The object's slot: inside the table, given once.
+        if (h.number < 0 || h.number >= s_->maxObjects || !numbers_.insert(h.number).second || h.creationId == 0)
+            return fail();
+        step(kPositionOtherVersion);
+        if (!FindObjectSource(s_, uint16_t(h.frameItem), h.definitionNumber, &o->source)) return fail();
+        // The definition must be one of the frame's (as creation links objects to its entry).
+        for (int32_t e = 0; e < s_->objectInfoCount && s_->objectInfos[e].number != -1 && o->entry < 0; ++e)
+            if (s_->objectInfos[e].number == h.definitionNumber) o->entry = e;
+        if (o->entry < 0) return fail();
+        const uint32_t definitionFlags =
+            PropertyU32(o->source.properties, o->source.propertiesSize, ObjectProperty::kObjectFlags);
+        if ((h.flags & kLayoutFlags) != (definitionFlags & kLayoutFlags)) return fail();
+        step(kPositionReadError);
+        if (h.layer < 0 || size_t(h.layer) >= std::max<size_t>(s_->frame->layers.size(), 1)) return fail();
+
+        // The current-loop list is read over: the object's list starts empty.
+        const uint16_t loopBytes = r_.u16();
+        if (!r_.ok() || loopBytes % 4 != 0 || !r_.skip(loopBytes)) return fail();
+
+        if (h.flags & ObjectFlags::kMotion) {
+            FixedBlock(in_, kMotionBlockSize, [&] { MotionFields(in_, o->motion); });
+            const MotionImage& m = o->motion;
+            if (m.direction < 0 || m.direction > 31 || m.controllingPlayer < 0 || m.controllingPlayer > kMaxPlayers ||
+                m.movementWaitsDisappear > 1 || m.animationWait > 2)
+                return fail();
+        }
+        if (h.flags & ObjectFlags::kMovement) {
+            FixedBlock(in_, kMovementBlockSize - kMovementTypeBlockSize, [&] { MovementFields(in_, o->movement); });
+            o->typeDataAt = r_.position();
+            MovementTypeFields(in_, o->motion.movementType, o->movement);
+            if (!r_.ok() || !typeDataFits(o->motion.movementType, o->movement)) return fail();
+        }
+        if (h.flags & ObjectFlags::kAnimation) {
+            FixedBlock(in_, kAnimationBlockSize, [&] { AnimationFields(in_, o->animation); });
+            const AnimationBlock& b = o->animation.block;
+            if (b.forcedDirection < 0 || b.forcedDirection > 32 || b.forcedRate < 0 || b.forcedRate > 101 ||
+                b.frameCounter < 0 || b.frameCounter > 100 || b.forcedAnimation < 0 || b.forcedFrame < 0)
+                return fail();
+        }
+        if (h.flags & ObjectFlags::kSprite) FixedBlock(in_, kSpriteBlockSize, [&] { SpriteFields(in_, o->sprite); });
+        if (h.flags & ObjectFlags::kAlterableData) {
+            for (ValueRecord& v : o->values)
+                if (!storedValue(&v)) return fail();
+            for (std::string& text : o->strings)
+                if (!in_.text(&text)) return fail();
+            in_.u32(o->alterableFlags);
+        }
+        if (!r_.ok()) return fail();
+        o->kind.text = TextObject{};
+        if (int code = KindSerialiserOf(o->source.kind).read(in_, s_->app, o->source.kind, &o->kind)) {
+            step(code);
+            return fail();
+        }
+        if (!r_.ok()) return fail();
+        if (o->kind.extensionHasData) o->pluginDataAt = r_.position() - o->kind.extensionDataSize;
+        return true;
+    }
+
+    // Numbers in the type data: other objects' numbers inside the table, indexes inside their tables.
+    bool typeDataFits(int32_t type, MovementBlock& b) {
+        using namespace movement;
+        auto number = [this](int32_t n) { return n >= -1 && n < s_->maxObjects; };
+        switch (type) {
+            case MovementType::kBall: return uint32_t(Data<BallData>(&b).anglesIndex) < 3;
+            case MovementType::kPath: {
+                const PathData& d = Data<PathData>(&b);
+                return d.nodeIndex >= 0 && uint32_t(d.nodeIndex) <= d.nodeCount;
+            }
+            case MovementType::kPlatform: return number(Data<PlatformData>(&b).riddenNumber);
+            case MovementType::kShot: return number(Data<ShotData>(&b).shooterNumber);
+            default: return type >= MovementType::kNone && type < MovementType::kCount;
+        }
+    }
+
+    FrameRunState* s_;
+    ByteReader r_;
+    PositionIn in_;
+    int code_ = kPositionReadError;
+    int error_ = 0;
+    uint32_t expectedIdentifier_ = 0;
+    std::set<int16_t> numbers_;
+};
+
+// ---- putting a checked image into the frame
+
+void ApplyFrameRun(FrameRunState* s, const FrameRunImage& r) {
+    // The loop flags stay those the frame gave the rebuilt run state.
+    s->playerCount = r.playerCount, s->mousePlayers = r.mousePlayers;
+    s->scrollX = r.scrollX, s->scrollY = r.scrollY;
+    s->loopCount = r.loopCount, s->frameMilliseconds = r.frameMilliseconds;
+    s->frameStartTime = int32_t(PlTimeMs() + uint32_t(r.startMinusNow));
+    s->controlMask = uint32_t(r.controlMask);
+    s->creationCounter = r.creationCounter, s->randomSeed = r.randomSeed;
+    s->displayLeft = r.displayLeft, s->displayTop = r.displayTop;
+    s->viewRight = r.viewRight, s->viewBottom = r.viewBottom;
+    s->activityArea = r.activityArea, s->playArea = r.playArea;
+    s->loopsToRun = r.loopsToRun, s->targetLoopCount = r.targetLoopCount, s->displayCount = r.displayCount;
+    s->loopDurationSum = r.loopDurationSum;
+    s->lastLoadLoop = r.loopCount;
+}
+
+void ApplyFrameData(AppRecord* app, FrameRunState* s, const PositionImage& image) {
+    FrameDefinition* frame = s->frame;
+    const FrameImage& f = image.frame;
+    frame->scrollX = f.scrollX, frame->scrollY = f.scrollY;
+    frame->layerScrollX = f.layerScrollX, frame->layerScrollY = f.layerScrollY;
+    frame->header.width = f.width, frame->header.height = f.height;
+    frame->virtualRect = f.virtualRect, frame->header.background = f.background;
+    for (size_t i = 0; i < frame->layers.size() && i < image.layers.size(); ++i) {
+        LayerRecord& layer = frame->layers[i];
+        const LayerImage& l = image.layers[i];
+        layer.offsetX = l.offsetX, layer.offsetY = l.offsetY;
+        layer.pendingOffsetX = l.pendingOffsetX, layer.pendingOffsetY = l.pendingOffsetY;
+        layer.current.flags = l.flags, layer.current.coefficientX = l.coefficientX;
+        layer.current.coefficientY = l.coefficientY;
+    }
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        if (app->scores) app->scores[p] = image.scores[p];
+        if (app->lives) app->lives[p] = image.lives[p];
+    }
+    AppRecord* values = GlobalValuesOwner(app);
+    const size_t valueCount = std::max(values->values.size(), image.values.size());
+    for (size_t i = 0; i < valueCount; ++i) {
+        ValueRecord zero{};
+        SetGlobalValue(app, int32_t(i), i < image.values.size() ? image.values[i] : zero);
+    }
+    AppRecord* strings = GlobalStringsOwner(app);
+    const size_t stringCount = std::max(strings->strings.size(), image.strings.size());
+    for (size_t i = 0; i < stringCount; ++i) {
+        // A string saved empty leaves the application's one as it is.
+        if (i >= image.strings.size()) SetGlobalString(app, int32_t(i), "");
+        else if (!image.strings[i].empty()) SetGlobalString(app, int32_t(i), image.strings[i].c_str());
+    }
+}
+
+bool ApplyMovement(ObjectHeader* o, const ObjectImage& image, std::span<const uint8_t> file) {
+    MotionPart* m = MotionPartOf(o);
+    MovementBlock* b = MovementBlockOf(o);
+    if (!m || !b) return false;
+    const MovementBlock& saved = image.movement;
+    const int32_t index = image.motion.movementType == MovementType::kShot ? -1 : saved.movementIndex;
+    if (index != b->movementIndex || m->movementType != image.motion.movementType) {
+        FreeMovement(o);
+        InitMovement(index, o, o->properties, nullptr);
+    }
+    if (m->movementType != image.motion.movementType) return false;
+    if (m->movementType == MovementType::kPath) {
+        // The path is the definition's: the file cannot move it elsewhere in the properties.
+        using namespace movement;
+        const PathData& fresh = Data<PathData>(b);
+        const PathData& stored = Data<PathData>(const_cast<MovementBlock*>(&saved));
+        if (stored.header != fresh.header || stored.nodeCount != fresh.nodeCount) return false;
+    }
+    b->acceleration = saved.acceleration, b->deceleration = saved.deceleration, b->stopped = saved.stopped;
+    b->accelerationStep = saved.accelerationStep, b->decelerationStep = saved.decelerationStep;
+    b->interrupted = saved.interrupted, b->reversing = saved.reversing, b->bounced = saved.bounced;
+    // The type data's fields go over the fresh record; what it holds besides them stays.
+    ByteReader typeData(file.subspan(image.typeDataAt, kMovementTypeBlockSize));
+    PositionIn in(typeData);
+    MovementTypeFields(in, m->movementType, *b);
+    // The reached node's name is read where the offset points: only a node's name will do.
+    if (m->movementType == MovementType::kPath &&
+        !movement::IsPathNodeName(o, movement::Data<movement::PathData>(b).reachedName))
+        return false;
+    return in.ok();
+}
+
+bool ApplyAnimation(ObjectHeader* o, const ObjectImage& image) {
+    AnimationBlock* b = AnimationBlockOf(o);
+    MotionPart* m = MotionPartOf(o);
+    if (!b || !m) return false;
+    const uint8_t *animation, *direction;
+    int32_t frames;
+    if (!AnimationRecordsAt(o, image.animation.animationOffset, image.animation.directionOffset, &animation,
+                            &direction, &frames))
+        return false;
+    AnimationBlock saved = image.animation.block;
+    if (direction && (saved.frameIndex < 0 || saved.frameIndex >= frames || saved.frameCount < 0 ||
+                      saved.frameCount > frames || saved.loopBackFrame < 0 || saved.loopBackFrame >= frames ||
+                      saved.forcedFrame > frames))
+        return false;
+    saved.currentAnimationRecord = animation;
+    saved.currentDirectionRecord = direction;
+    *b = saved;
+    if (animation && direction) m->image = AnimationImageAt(direction, saved.frameIndex);
+    return true;
+}
+
+bool ApplySprite(ObjectHeader* o, const ObjectImage& image) {
+    SpriteBlock* b = SpriteBlockOf(o);
+    MotionPart* m = MotionPartOf(o);
+    if (!b || !m) return false;
+    const SpriteBlock& saved = image.sprite;
+    b->flashInterval = saved.flashInterval, b->flashCountdown = saved.flashCountdown;
+    b->inkParameter = saved.inkParameter, b->inkEffect = saved.inkEffect, b->effectParameter = saved.effectParameter;
+    b->spriteFlags = (b->spriteFlags & ~kRestoredSpriteFlags) | (saved.spriteFlags & kRestoredSpriteFlags);
+    b->spriteState = uint16_t((b->spriteState & ~kRestoredSpriteStates) | (saved.spriteState & kRestoredSpriteStates));
+    b->spriteState &= uint16_t(~SpriteState::kCulled);
+    ZsWindow* window = o->frameRunState->frameWindowObject;
+    if ((o->stateFlags & ObjectStateFlags::kLibrarySprite) && m->sprite && window) {
+        ZsSpriteSetEffect(window, m->sprite, uint32_t(b->inkEffect), b->effectParameter);
+        ZsSpriteShow(window, m->sprite, (b->spriteState & SpriteState::kHidden) ? 0 : 1);
+    }
+    return true;
+}
+
+bool ApplyObject(FrameRunState* s, const ObjectImage& image, std::span<const uint8_t> file) {
+    const ObjectHeaderImage& h = image.header;
+    const bool motion = h.flags & ObjectFlags::kMotion;
+    const int32_t n = CreateObjectFromSource(s, image.source, h.x, h.y, motion ? image.motion.direction : -1, 0,
+                                             h.layer, h.number);
+    ObjectHeader* o = n == h.number ? ObjectByNumber(s, n) : nullptr;
+    if (!o || (o->flags & kLayoutFlags) != (h.flags & kLayoutFlags)) return false;
+    o->creationId = h.creationId;
+    o->xFraction = h.xFraction, o->x = h.x, o->yFraction = h.yFraction, o->y = h.y;
+    o->hotSpotX = h.hotSpotX, o->hotSpotY = h.hotSpotY, o->width = h.width, o->height = h.height;
+    o->rectangle = h.rectangle;
+    o->flags = (o->flags & kLayoutFlags) | (h.flags & ~kLayoutFlags);
+    o->stateFlags = uint16_t((o->stateFlags & ~kRestoredStateFlags) | (h.stateFlags & kRestoredStateFlags));
+    o->definitionValue = h.definitionValue;
+    if (MotionPart* m = MotionPartOf(o)) {
+        const MotionImage& r = image.motion;
+        m->controllingPlayer = r.controllingPlayer, m->movingState = r.movingState, m->image = r.image;
+        m->scaleX = r.scaleX, m->scaleY = r.scaleY, m->angle = r.angle, m->direction = r.direction;
+        m->speed = r.speed, m->minimumSpeed = r.minimumSpeed, m->maximumSpeed = r.maximumSpeed;
+        m->previousX = r.previousX, m->previousY = r.previousY;
+        m->previousImage = r.previousImage, m->previousAngle = r.previousAngle;
+        m->directionAtLoopStart = r.directionAtLoopStart, m->previousRect = r.previousRect;
+        m->changed = 1;
+        if (r.movementWaitsDisappear) m->movementRoutine = WaitDisappearEnd;
+        if (r.animationWait == 1) m->animationRoutine = WaitAppearEnd;
+        if (r.animationWait == 2) m->animationRoutine = WaitDisappearEnd;
+    }
+    if ((h.flags & ObjectFlags::kMovement) && !ApplyMovement(o, image, file)) return false;
+    if (MotionPart* m = MotionPartOf(o)) m->direction = image.motion.direction;
+    if ((h.flags & ObjectFlags::kAnimation) && !ApplyAnimation(o, image)) return false;
+    if ((h.flags & ObjectFlags::kSprite) && !ApplySprite(o, image)) return false;
+    if (h.flags & ObjectFlags::kAlterableData) {
+        AlterableData* d = AlterableDataOf(o);
+        if (!d || !d->values) return false;
+        std::copy(std::begin(image.values), std::end(image.values), d->values);
+        for (int i = 0; i < kAlterableStringCount; ++i)
+            if (!image.strings[i].empty()) SetAlterableString(o, i, image.strings[i].c_str());
+        d->alterableFlags = image.alterableFlags;
+    }
+    return KindSerialiserOf(o->kind).apply(o, image.kind);
+}
+
+// The saved chains of the definitions: each listed object must be one of the entry's own, and
+// together they must be all of them.
+bool ApplyChains(FrameRunState* s, const PositionImage& image) {
+    for (int32_t e = 0; e < s->objectInfoCount && size_t(e) < image.chains.size(); ++e) {
+        const std::vector<uint16_t>& chain = image.chains[e];
+        ObjectInfoEntry& entry = s->objectInfos[e];
+        if (chain.empty()) continue;
+        if (int32_t(chain.size()) != entry.objectCount) return false;
+        for (uint16_t n : chain) {
+            ObjectHeader* o = ObjectByNumber(s, n);
+            if (!o || o->objectInfo != &entry) return false;
+        }
+        int16_t previous = int16_t(0x8000 | e);
+        entry.firstObject = int16_t(chain[0]);
+        for (size_t i = 0; i < chain.size(); ++i) {
+            ObjectHeader* o = ObjectByNumber(s, chain[i]);
+            o->previousOfDefinition = previous;
+            o->nextOfDefinition = i + 1 < chain.size() ? int16_t(chain[i + 1]) : kNoObject;
+            previous = int16_t(chain[i]);
+        }
+    }
+    return true;
+}
+
+void ApplyDisplayOrders(FrameRunState* s, const PositionImage& image) {
+    ZsWindow* window = s->frameWindowObject;
+    if (!window) return;
+    for (const std::vector<uint16_t>& order : image.displayOrders)
+        for (uint16_t n : order) {
+            ObjectHeader* o = ObjectByNumber(s, n);
+            MotionPart* m = o && SpriteBlockOf(o) ? MotionPartOf(o) : nullptr;
+            if (m && m->sprite) ZsSpriteToFront(window, m->sprite);
+        }
+}
+
+void ApplyGroups(FrameDefinition* frame, const PositionImage& image) {
+    EventProgram& program = frame->events;
+    if (!program.groups || !program.loaded) return;
+    size_t i = 0;
+    for (EventGroup* g = reinterpret_cast<EventGroup*>(program.groups); !IsProgramEnd(g) && i < image.groups.size();
+         g = NextGroup(g), ++i) {
+        const GroupImage& saved = image.groups[i];
+        g->flags = saved.words[0], g->runWord1 = saved.words[1], g->runWord2 = saved.words[2];
+        g->everyNextTime[0] = saved.words[3];
+        EventElement* e = FirstElement(g);
+        for (size_t k = 0; k < size_t(g->conditionCount) + g->actionCount; ++k, e = NextElement(e))
+            e->flags = saved.elementFlags[2 * k], e->options = saved.elementFlags[2 * k + 1];
+    }
+}
+
+// The whole file from where the handle stands.
+bool ReadWholeFile(ZsInputFile file, std::vector<uint8_t>* bytes, int64_t* start) {
+    *start = ZsFileTell(file);
+    const int64_t size = ZsFileSize(file);
+    if (*start < 0 || size < *start || size - *start > kMaxPositionFileSize) return false;
+    bytes->resize(size_t(size - *start));
+    return bytes->empty() || ZsFileRead(file, bytes->data(), bytes->size()) == 0;
+}
+
+// The name of the file to read: the pending name of the load action (inside the application's
+// folder), the one remembered for this frame, or the open dialog's. False when cancelled.
+bool AskOpenFileName(FrameRunState* s, std::string* path, uint32_t* identifier, bool* named) {
+    AppRecord* app = s->app;
+    *named = true;
+    if (s->pendingPositionFile) {
+        const std::string name = s->pendingPositionFile;
+        std::free(s->pendingPositionFile);
+        s->pendingPositionFile = nullptr;
+        if (!name.empty()) {
+            if (!ConfinedPositionPath(app, PlWithDefaultExtension(name, kPositionExtension), path)) path->clear();
+            return true;
+        }
+    }
+    if (auto waiting = Waiting().find(app); waiting != Waiting().end()) {
+        *path = waiting->second.path;
+        *identifier = waiting->second.identifier;
+        Waiting().erase(waiting);
+        return true;
+    }
+    *named = false;
+    PlFileDialogRequest request;
+    request.filter = kPositionFilter;
+    request.defaultExtension = kPositionExtension;
+    request.owner = Shell().frameWindowHandle ? Shell().frameWindowHandle(app) : nullptr;
+    PauseFrame(s);
+    const bool chosen = PlAskFileName(request, path);
+    ResumeFrame(s);
+    return chosen;
+}
+
+struct OpenedPosition {
+    ZsInputFile file = kZsNoFile;
+    bool own = false;
+    std::string path;
+    uint32_t identifier = 0;
+    ~OpenedPosition() {
+        if (own) ZsFileClose(file);
+    }
+};
+
+// 1 opened, 0 cancelled, -1 named but not readable.
+int OpenPosition(FrameRunState* s, ZsInputFile given, OpenedPosition* opened) {
+    opened->identifier = s->positionIdentifier;
+    if (given != kZsNoFile) {
+        opened->file = given;
+        return 1;
+    }
+    bool named = false;
+    if (!AskOpenFileName(s, &opened->path, &opened->identifier, &named)) return 0;
+    opened->file = opened->path.empty() ? kZsNoFile : ZsFileOpen(opened->path, 0);
+    opened->own = opened->file != kZsNoFile;
+    return opened->own ? 1 : -1;
+}
+
+LoadOutcome Refuse(FrameRunState* s, int code) {
+    ShowPositionMessage(s, PositionErrorMessage(code));
+    return LoadOutcome::kUnchanged;
+}
+
+LoadOutcome LoadOpened(FrameRunState* s, OpenedPosition& opened) {
+    AppRecord* app = s->app;
+    FrameDefinition* frame = s->frame;
+    std::vector<uint8_t> bytes;
+    int64_t start = 0;
+    if (!ReadWholeFile(opened.file, &bytes, &start)) return Refuse(s, kPositionReadError);
+
+    auto image = std::make_unique<PositionImage>();
+    PositionParser parser(s, bytes);
+    parser.expectIdentifier(opened.identifier);
+    if (!parser.header(image.get()) || !parser.frameSections(image.get()) || !parser.objects(image.get()) ||
+        !parser.tail(image.get()) || (opened.own && !parser.atEnd()))
+        return Refuse(s, parser.error());
+
+    // Checked: the frame is rebuilt and the saved state goes in.
+    int failure = 0;
+    if (RebuildFrameWithoutObjects(app, frame)) failure = kPositionReadError;
+    s = frame->runState;
+    if (!failure) {
+        ApplyFrameRun(s, image->run);
+        ApplyFrameData(app, s, *image);
+    }
+    for (size_t i = 0; !failure && i < image->objects.size(); ++i) {
+        ObjectImage& o = image->objects[i];
+        if (!ApplyObject(s, o, bytes)) {
+            failure = kPositionReadError;
+            break;
+        }
+        if (o.pluginDataAt) {
+            // The plug-in reads its own data from the file, and exactly that.
+            ObjectHeader* object = ObjectByNumber(s, o.header.number);
+            if (ZsFileSeek(opened.file, start + int64_t(o.pluginDataAt)) != 0 ||
+                !ExtensionLoadsData(app, object, opened.file) ||
+                ZsFileTell(opened.file) != start + int64_t(o.pluginDataAt + o.kind.extensionDataSize))
+                failure = kPositionReadError;
+        }
+    }
+    if (!failure && !ApplyChains(s, *image)) failure = kPositionReadError;
+    if (!failure) {
+        ApplyDisplayOrders(s, *image);
+        ApplyGroups(frame, *image);
+        // Re-creating the objects counted creations and drew random numbers: both as saved.
+        s->creationCounter = image->run.creationCounter;
+        s->randomSeed = image->run.randomSeed;
+        if (!opened.own) ZsFileSeek(opened.file, start + int64_t(parser.position()));
+    }
+    if (s) {
+        RedrawFrame(s, RedrawOption::kNoRefresh | RedrawOption::kApplyScroll);
+        if (Shell().captureMouse) Shell().captureMouse(s);
+    }
+    if (failure) {
+        ShowPositionMessage(s, PositionErrorMessage(failure));
+        return LoadOutcome::kFailed;
+    }
+    return LoadOutcome::kLoaded;
+}
+
+} // namespace
+
+LoadOutcome LoadPositionFile(FrameRunState* s, ZsInputFile file) {
+    if (!s || !s->app || !s->frame) return LoadOutcome::kUnchanged;
+    OpenedPosition opened;
+    const int open = OpenPosition(s, file, &opened);
+    if (open == 0) return LoadOutcome::kUnchanged;
+    if (open < 0) return Refuse(s, kPositionReadError);
+    return LoadOpened(s, opened);
+}
+
+int32_t AskPositionFile(FrameRunState* s) {
+    if (!s || !s->app) return -1;
+    OpenedPosition opened;
+    const int open = OpenPosition(s, kZsNoFile, &opened);
+    if (open == 0) return -1;
+    if (open < 0) {
+        Refuse(s, kPositionReadError);
+        return -1;
+    }
+    std::vector<uint8_t> bytes;
+    int64_t start = 0;
+    if (!ReadWholeFile(opened.file, &bytes, &start)) {
+        Refuse(s, kPositionReadError);
+        return -1;
+    }
+    PositionImage image;
+    PositionParser parser(s, bytes);
+    parser.expectIdentifier(opened.identifier);
+    if (!parser.header(&image)) {
+        Refuse(s, parser.error());
+        return -1;
+    }
+    Waiting()[s->app] = WaitingPosition{opened.path, opened.identifier};
+    return image.frameNumber;
+}
+
+bool PositionWaiting(const AppRecord* app) {
+    return Waiting().count(app) != 0;
+}
+
+void ForgetWaitingPosition(const AppRecord* app) {
+    Waiting().erase(app);
+}
+
+LoadOutcome LoadWaitingPosition(FrameRunState* s) {
+    if (!s || !PositionWaiting(s->app)) return LoadOutcome::kUnchanged;
+    return LoadPositionFile(s, kZsNoFile);
+}

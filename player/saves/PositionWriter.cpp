@@ -1,0 +1,319 @@
+// Writing a saved position: the sections in order, gathered in memory and written to the file in
+// large pieces; a plug-in that writes its own data gets the file once what comes before is in it.
+// A file the writer names itself is written under a temporary name in the same folder and put in
+// the place of the old one only when every byte is written, so a failed save keeps the last one.
+#include "player/saves/PositionFile.h"
+
+#include "extension-interface/ObjectLayout.h"
+#include "platform/Clock.h"
+#include "platform/FileDialog.h"
+#include "platform/Files.h"
+#include "player/app/FrameLoop.h"
+#include "player/events/EventRecords.h"
+#include "player/movement/Animation.h"
+#include "player/runtime/AppData.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/FrameDefinition.h"
+#include "player/runtime/Paths.h"
+#include "player/runtime/PlayerHooks.h"
+#include "player/saves/MovementTypeFields.h"
+#include "player/saves/PositionKinds.h"
+#include "player/saves/PositionShared.h"
+#include "zrvs2/ZsSprite.h"
+#include "zrvs2/ZsWindow.h"
+
+#include <cstdlib>
+#include <unordered_map>
+
+namespace {
+
+constexpr size_t kFlushSize = 1 << 16;
+// A current-loop list larger than its u16 byte count can hold is a fault of its owner.
+constexpr size_t kMaxLoopListEntries = 0xFFFF / 4;
+
+class PositionSink {
+public:
+    explicit PositionSink(ZsInputFile file) : out(bytes), file_(file) {}
+    bool flush() {
+        if (!ok_) return false;
+        if (!bytes.empty() && ZsFileWrite(file_, bytes.data(), bytes.size()) != 0) ok_ = false;
+        bytes.clear();
+        return ok_;
+    }
+    bool flushIfLarge() { return bytes.size() < kFlushSize || flush(); }
+    bool fail() { return ok_ = false; }
+    bool ok() const { return ok_; }
+    ZsInputFile file() const { return file_; }
+
+    std::vector<uint8_t> bytes;
+    PositionOut out;
+
+private:
+    ZsInputFile file_;
+    bool ok_ = true;
+};
+
+bool FlushSink(void* context) {
+    return static_cast<PositionSink*>(context)->flush();
+}
+
+bool WriteStoredValue(PositionOut& out, const ValueRecord& v) {
+    out.i16(int16_t(v.type));
+    if (v.type == ValueType::kInteger) out.i32(v.integer);
+    else if (v.type == ValueType::kDouble) out.f64(v.number);
+    else return false; // a string cannot be stored
+    return true;
+}
+
+FrameRunImage CaptureFrameRun(const FrameRunState* s) {
+    FrameRunImage r{};
+    r.playerCount = s->playerCount, r.mousePlayers = s->mousePlayers, r.loopFlags = s->loopFlags;
+    // The run state keeps one scroll position; it is the pending one as well.
+    r.scrollX = r.pendingScrollX = s->scrollX, r.scrollY = r.pendingScrollY = s->scrollY;
+    r.loopCount = s->loopCount, r.frameMilliseconds = s->frameMilliseconds;
+    r.startMinusNow = int32_t(uint32_t(s->frameStartTime) - PlTimeMs());
+    r.controlMask = int32_t(s->controlMask);
+    r.creationCounter = s->creationCounter, r.randomSeed = s->randomSeed;
+    r.displayLeft = s->displayLeft, r.displayTop = s->displayTop;
+    r.viewRight = s->viewRight, r.viewBottom = s->viewBottom;
+    r.activityArea = s->activityArea, r.playArea = s->playArea;
+    r.loopsToRun = s->loopsToRun, r.targetLoopCount = s->targetLoopCount, r.displayCount = s->displayCount;
+    r.loopDurationSum = s->loopDurationSum;
+    return r;
+}
+
+bool Live(const ObjectHeader* o) {
+    return o && o->creationId != 0;
+}
+
+MotionImage CaptureMotion(ObjectHeader* o, const MotionPart& m) {
+    MotionImage r{};
+    r.movementWaitsDisappear = m.movementRoutine == WaitDisappearEnd ? 1 : 0;
+    r.animationWait = m.animationRoutine == WaitAppearEnd ? 1 : m.animationRoutine == WaitDisappearEnd ? 2 : 0;
+    r.controllingPlayer = m.controllingPlayer, r.movementType = m.movementType;
+    r.movingState = m.movingState, r.image = m.image, r.scaleX = m.scaleX, r.scaleY = m.scaleY;
+    r.angle = m.angle, r.direction = m.direction, r.speed = m.speed;
+    r.minimumSpeed = m.minimumSpeed, r.maximumSpeed = m.maximumSpeed;
+    r.previousX = m.previousX, r.previousY = m.previousY;
+    r.previousImage = m.previousImage, r.previousAngle = m.previousAngle;
+    r.directionAtLoopStart = m.directionAtLoopStart, r.previousRect = m.previousRect;
+    // Transition steps are not kept yet: an object appearing or disappearing when saved is
+    // restored as it stands, without its transition.
+    (void)o;
+    return r;
+}
+
+bool WriteObject(PositionSink& sink, ObjectHeader* o) {
+    PositionOut& out = sink.out;
+    ObjectHeaderImage h{o->number, o->frameItem, o->definitionNumber, o->creationId, o->xFraction, o->x,
+                        o->yFraction, o->y, o->hotSpotX, o->hotSpotY, o->width, o->height, o->rectangle,
+                        o->flags, o->stateFlags, o->layer, o->definitionValue};
+    FixedBlock(out, kObjectHeaderBlockSize, [&] { ObjectHeaderFields(out, h); });
+
+    size_t entries = 0;
+    if (o->currentLoopList) {
+        while (entries < kMaxLoopListEntries && o->currentLoopList[entries] != 0) ++entries;
+        if (entries == kMaxLoopListEntries) return false;
+        out.u16(uint16_t((entries + 1) * 4));
+        for (size_t i = 0; i <= entries; ++i) out.i32(o->currentLoopList[i]);
+    } else {
+        out.u16(0);
+    }
+
+    if (o->flags & ObjectFlags::kMotion) {
+        MotionPart* m = MotionPartOf(o);
+        if (!m) return false;
+        MotionImage motion = CaptureMotion(o, *m);
+        FixedBlock(out, kMotionBlockSize, [&] { MotionFields(out, motion); });
+    }
+    if (o->flags & ObjectFlags::kMovement) {
+        MovementBlock* b = MovementBlockOf(o);
+        MotionPart* m = MotionPartOf(o);
+        if (!b || !m) return false;
+        // Written from a copy: the field lists convert references in place.
+        MovementBlock copy = *b;
+        if (m->movementType == MovementType::kShot) copy.movementIndex = -1;
+        FixedBlock(out, kMovementBlockSize - kMovementTypeBlockSize, [&] { MovementFields(out, copy); });
+        MovementTypeFields(out, m->movementType, copy);
+    }
+    if (o->flags & ObjectFlags::kAnimation) {
+        AnimationBlock* b = AnimationBlockOf(o);
+        if (!b) return false;
+        AnimationImage a{*b, 0, 0};
+        AnimationRecordOffsets(o, &a.animationOffset, &a.directionOffset);
+        FixedBlock(out, kAnimationBlockSize, [&] { AnimationFields(out, a); });
+    }
+    if (o->flags & ObjectFlags::kSprite) {
+        SpriteBlock* b = SpriteBlockOf(o);
+        if (!b) return false;
+        FixedBlock(out, kSpriteBlockSize, [&] { SpriteFields(out, *b); });
+    }
+    if (o->flags & ObjectFlags::kAlterableData) {
+        AlterableData* d = AlterableDataOf(o);
+        if (!d) return false;
+        for (int i = 0; i < kAlterableValueCount; ++i)
+            if (!WriteStoredValue(out, d->values ? d->values[i] : ValueRecord{})) return false;
+        for (const char* text : d->strings) {
+            const std::string_view string = text ? std::string_view(text) : std::string_view();
+            if (string.size() >= 0xFFFF) return false;
+            out.text(string);
+        }
+        out.u32(d->alterableFlags);
+    }
+    KindSink kindSink{out, FlushSink, &sink, sink.file()};
+    return KindSerialiserOf(o->kind).write(kindSink, o);
+}
+
+bool WriteSections(PositionSink& sink, FrameRunState* s) {
+    AppRecord* app = s->app;
+    FrameDefinition* frame = s->frame;
+    PositionOut& out = sink.out;
+
+    out.bytes(kPositionMagic, kPositionMagicSize);
+    out.u16(kPositionVersion);
+    if (app->name.size() >= 0xFFFF) return false;
+    out.text(app->name);
+    out.u32(s->positionIdentifier);
+    out.u16(uint16_t(app->currentFrameNumber));
+
+    FrameRunImage run = CaptureFrameRun(s);
+    FixedBlock(out, kFrameRunBlockSize, [&] { FrameRunFields(out, run); });
+    FrameImage f{frame->scrollX,      frame->scrollY,      frame->layerScrollX, frame->layerScrollY,
+                 frame->header.width, frame->header.height, frame->virtualRect,  frame->header.background};
+    FixedBlock(out, kFrameBlockSize, [&] { FrameFields(out, f); });
+    for (const LayerRecord& layer : frame->layers) {
+        LayerImage l{layer.offsetX,       layer.offsetY,           layer.pendingOffsetX, layer.pendingOffsetY,
+                     layer.current.flags, layer.current.coefficientX, layer.current.coefficientY};
+        FixedBlock(out, kLayerBlockSize, [&] { LayerFields(out, l); });
+    }
+    for (int p = 0; p < kMaxPlayers; ++p) out.i32(app->scores ? app->scores[p] : 0);
+    for (int p = 0; p < kMaxPlayers; ++p) out.i32(app->lives ? app->lives[p] : 0);
+
+    const AppRecord* values = GlobalValuesOwner(app);
+    out.u32(uint32_t(values->values.size()));
+    for (const ValueRecord& v : values->values)
+        if (!WriteStoredValue(out, v)) return false;
+    const AppRecord* strings = GlobalStringsOwner(app);
+    out.u32(uint32_t(strings->strings.size()));
+    for (const std::string& text : strings->strings) {
+        if (text.size() >= 0xFFFF) return false;
+        out.text(text);
+    }
+    out.u32(CountPositionDefinitions(app));
+
+    uint32_t live = 0;
+    for (int32_t n = 0; n < s->maxObjects; ++n) live += Live(s->objectTable[n].object) ? 1 : 0;
+    out.u32(live);
+    for (int32_t n = 0; n < s->maxObjects; ++n) {
+        ObjectHeader* o = s->objectTable[n].object;
+        if (!Live(o)) continue;
+        if (!WriteObject(sink, o) || !sink.flushIfLarge()) return false;
+    }
+
+    // Display orders: the objects of each layer's sprites, back to front.
+    std::unordered_map<const ZsSprite*, const ObjectHeader*> owners;
+    for (int32_t n = 0; n < s->maxObjects; ++n) {
+        ObjectHeader* o = s->objectTable[n].object;
+        MotionPart* m = Live(o) ? MotionPartOf(o) : nullptr;
+        if (m && m->sprite) owners[m->sprite] = o;
+    }
+    ZsWindow* window = s->frameWindowObject;
+    for (size_t layer = 0; layer < frame->layers.size(); ++layer) {
+        std::vector<uint16_t> numbers;
+        for (ZsSprite* sp = window ? ZsWindowFirstSprite(window, int(layer), 0) : nullptr; sp;
+             sp = ZsWindowNextSprite(window, sp, 2)) {
+            auto owner = owners.find(sp);
+            if (owner != owners.end()) numbers.push_back(uint16_t(owner->second->number));
+        }
+        out.u32(uint32_t(numbers.size() * 2));
+        for (uint16_t number : numbers) out.u16(number);
+    }
+
+    // Definition chains: the live objects of each entry in chain order.
+    std::vector<uint16_t> chains;
+    for (int32_t e = 0; e < s->objectInfoCount; ++e) {
+        int32_t steps = 0;
+        for (int16_t n = s->objectInfos[e].firstObject; n >= 0 && steps < s->maxObjects; ++steps) {
+            ObjectHeader* o = ObjectByNumber(s, n);
+            if (!o) break;
+            if (Live(o)) chains.push_back(uint16_t(n));
+            n = o->nextOfDefinition;
+        }
+        chains.push_back(kNoMoreNumbers);
+    }
+    out.u32(uint32_t(chains.size() * 2));
+    for (uint16_t number : chains) out.u16(number);
+
+    // The global object store is not kept yet: an empty store.
+    out.u32(0);
+
+    // Event group states.
+    EventProgram& program = frame->events;
+    out.u32(program.groupsSize);
+    if (program.groups && program.loaded) {
+        for (EventGroup* g = reinterpret_cast<EventGroup*>(program.groups); !IsProgramEnd(g); g = NextGroup(g)) {
+            out.u16(g->flags), out.u16(g->runWord1), out.u16(g->runWord2), out.u16(g->everyNextTime[0]);
+            EventElement* e = FirstElement(g);
+            for (int i = 0; i < g->conditionCount + g->actionCount; ++i, e = NextElement(e))
+                out.u8(e->flags), out.u8(e->options);
+        }
+    }
+    out.u32(0);
+    return sink.flush();
+}
+
+// The file to write: the pending name of the save action (kept inside the application's
+// folder), else the save dialog's choice.
+bool AskSaveFileName(FrameRunState* s, std::string* path) {
+    if (s->pendingPositionFile) {
+        const std::string name = s->pendingPositionFile;
+        std::free(s->pendingPositionFile);
+        s->pendingPositionFile = nullptr;
+        if (!name.empty()) return ConfinedPositionPath(s->app, PlWithDefaultExtension(name, kPositionExtension), path);
+    }
+    PlFileDialogRequest request;
+    request.save = true;
+    request.filter = kPositionFilter;
+    request.defaultExtension = kPositionExtension;
+    request.owner = Shell().frameWindowHandle ? Shell().frameWindowHandle(s->app) : nullptr;
+    PauseFrame(s);
+    const bool chosen = PlAskFileName(request, path);
+    ResumeFrame(s);
+    return chosen;
+}
+
+} // namespace
+
+int SavePosition(FrameRunState* s, ZsInputFile file) {
+    if (!s || !s->app || !s->frame) return 0;
+    bool ok = false;
+    if (file != kZsNoFile) {
+        PositionSink sink(file);
+        ok = WriteSections(sink, s) && sink.ok();
+    } else {
+        std::string path;
+        const bool named = s->pendingPositionFile && *s->pendingPositionFile;
+        if (!AskSaveFileName(s, &path)) {
+            // A cancelled dialog ends quietly; a name the events gave that cannot be used is an error.
+            if (!named) return 0;
+        } else {
+            std::string folder = FolderOf(path);
+            AppendBackslash(folder);
+            const std::string temporary = PlMakeTempFile(folder.empty() ? std::string(".\\") : folder, "zrp");
+            ZsInputFile own = temporary.empty() ? kZsNoFile : ZsFileCreate(temporary);
+            if (own != kZsNoFile) {
+                PositionSink sink(own);
+                ok = WriteSections(sink, s) && sink.ok();
+                ZsFileClose(own);
+            }
+            ok = ok && PlReplaceFile(temporary, path);
+            if (!ok && !temporary.empty()) PlDeleteFile(temporary);
+        }
+    }
+    if (!ok) {
+        ShowPositionMessage(s, kPositionWriteMessage);
+        return 0;
+    }
+    s->minusThree = s->loopCount; // the loop of the last save
+    return 1;
+}
