@@ -4,10 +4,9 @@
 // headless, every one of them behaves as its real counterpart does with no display. A few calls
 // into built parts pass through here as well, only to count or keep what they did for the tests
 // (creations, pause broadcasts, display updates). Those the layers below call are theirs
-// (player/display/DisplayStandIns.h, player/runtime/RuntimeStandIns.h); they are seen here too.
+// (player/display/DisplayStandIns.h); they are seen here too.
 #include "player/display/DisplayStandIns.h"
 #include "player/runtime/ObjectDefinition.h"
-#include "player/runtime/RuntimeStandIns.h"
 
 #include <cstdint>
 #include <vector>

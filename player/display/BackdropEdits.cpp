@@ -6,7 +6,7 @@
 #include "player/display/FrameDisplay.h"
 #include "player/display/FrameItemView.h"
 #include "player/display/ImageEdits.h"
-#include "player/movement/LadderZones.h"
+#include "player/display/LadderZones.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"

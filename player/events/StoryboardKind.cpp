@@ -12,7 +12,7 @@
 #include "player/display/BackgroundTests.h"
 #include "player/display/DisplayUpdate.h"
 #include "player/display/FrameLayers.h"
-#include "player/movement/LadderZones.h"
+#include "player/display/LadderZones.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"

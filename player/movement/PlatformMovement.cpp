@@ -6,7 +6,7 @@
 #include "player/events/EventCodes.h"
 #include "player/events/ObjectCollisions.h"
 #include "player/movement/Animation.h"
-#include "player/movement/LadderZones.h"
+#include "player/display/LadderZones.h"
 #include "player/movement/MoveStep.h"
 #include "player/movement/MovementInternal.h"
 #include "player/runtime/FrameDefinition.h"

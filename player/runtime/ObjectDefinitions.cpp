@@ -13,8 +13,8 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectProperties.h"
 #include "player/runtime/Paths.h"
+#include "player/runtime/PlayerHooks.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/movement/MovementPlugins.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -132,9 +132,9 @@ void CreatePluginMovements(AppRecord* app, ObjectDefinition* definition) {
     for (uint32_t i = 0, n = view.movementCount(); i < n; ++i) {
         PropertiesView::Movement m = view.movement(i);
         if (m.type != kMovementTypePlugin) continue;
-        CreatePluginMovement(app, definition, i, m.name, m.identifier,
-                                    definition->properties + m.record + kPluginMovementData,
-                                    m.recordSize - kPluginMovementData);
+        if (auto create = g_playerHooks.movementPlugins.create)
+            create(app, definition, i, m.name, m.identifier, definition->properties + m.record + kPluginMovementData,
+                   m.recordSize - kPluginMovementData);
     }
 }
 
@@ -447,7 +447,8 @@ void FreeDefinitionProperties(AppRecord* app, ObjectDefinition* definition) {
     if (definition->properties) {
         if (ExtensionEntry* entry = ExtensionOf(app, definition->kind); entry && entry->UnloadObject)
             entry->UnloadObject(PlayerServicesFor(app), EditData(definition), 1);
-        if (IsObjectDefinitionKind(definition->kind)) FreePluginMovements(app, definition);
+        if (auto freeAll = g_playerHooks.movementPlugins.freeAll; freeAll && IsObjectDefinitionKind(definition->kind))
+            freeAll(app, definition);
         FreeAndClear(&definition->properties);
         definition->propertiesSize = 0;
         definition->subAppFileName.clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct AppRecord;
+struct ObjectDefinition;
 struct ObjectKindRoutines;
 struct FrameRunState;
 struct ObjectCreateInfo;
@@ -175,6 +176,15 @@ struct ImageEditHooks {
     int (*loadImageFile)(AppRecord* app, uint16_t* image, const char* name, const int32_t options[6]) = nullptr;
 };
 
+// The movement plug-ins (player/movement/MovementPlugins.h), which the definition loader hands each
+// plug-in movement record of a definition and whose instances it frees with the definition;
+// without them a plug-in movement gets no instance and plays as the static movement.
+struct MovementPluginHooks {
+    void (*create)(AppRecord* app, ObjectDefinition* definition, uint32_t movement, const char* name,
+                   uint32_t identifier, const uint8_t* data, uint32_t size) = nullptr;
+    void (*freeAll)(AppRecord* app, ObjectDefinition* definition) = nullptr;
+};
+
 struct PlayerHooks {
     ShellHooks shell;
     EventHost events;
@@ -185,6 +195,7 @@ struct PlayerHooks {
     ObjectKindHooks objectKinds;
     ObjectCreationHooks objectCreation;
     ImageEditHooks imageEdits;
+    MovementPluginHooks movementPlugins;
 };
 extern PlayerHooks g_playerHooks;
 

@@ -9,7 +9,6 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/runtime/RuntimeStandIns.h"
 #include "player/shell/ExternalProgram.h"
 #include "player/shell/MainWindow.h"
 #include "zrvs2/ZsKeyCapture.h"

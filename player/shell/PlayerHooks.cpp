@@ -14,6 +14,7 @@
 #include "player/events/CommonObjectRoutines.h"
 #include "player/events/EventStandIns.h"
 #include "player/movement/Movement.h"
+#include "player/movement/MovementPlugins.h"
 #include "player/objects/QuestionObject.h"
 #include "player/movement/Animation.h"
 #include "player/objects/CounterObject.h"
@@ -151,6 +152,8 @@ PlayerHooks ShellPlayerHooks() {
     list.triggerObjectEvent = TriggerObjectEvent;
     list.initMovement = InitObjectMovement;
     list.freeMovement = FreeObjectMovement;
+    hooks.movementPlugins.create = CreatePluginMovement;
+    hooks.movementPlugins.freeAll = FreePluginMovements;
 
     hooks.soundPlayer.get = [] { return static_cast<void*>(GetSoundPlayer()); };
     hooks.soundPlayer.release = ReleaseSoundPlayer;

@@ -8,7 +8,7 @@
 #include "platform/Files.h"
 #include "player/display/BackdropEntry.h"
 #include "player/display/BackgroundTests.h"
-#include "player/movement/LadderZones.h"
+#include "player/display/LadderZones.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"

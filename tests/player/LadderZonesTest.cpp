@@ -1,6 +1,6 @@
 // Ladder zones of the frame's layers: the list operations on their own, and a played frame whose
 // ladder and obstacle backdrops answer the storyboard's tests at a point.
-#include "player/movement/LadderZones.h"
+#include "player/display/LadderZones.h"
 #include "player/events/EventCodes.h"
 #include "player/runtime/FrameDefinition.h"
 #include "tests/support/AnimationElements.h"

@@ -1,4 +1,4 @@
-#include "player/movement/LadderZones.h"
+#include "player/display/LadderZones.h"
 
 #include "extension-interface/FrameRunState.h"
 #include "player/display/BackgroundTests.h"
