@@ -88,5 +88,7 @@ int main(int argc, char** argv) {
     std::printf("save and load of %zu bytes: %.3f ms, one write and one read: %.3f ms\n", TheStage().bytes, saves,
                 plain);
     zrbench::PrintMeasure("saves/save-load-vs-write-read", saves / plain, zrbench::Goal::AtMost, 3.0);
+    // The application stops while the platform layer's per-thread state still stands.
+    TheStage().played.reset();
     return 0;
 }

@@ -238,22 +238,19 @@ bool Have(const char* tool) {
     return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// The same game in an SDL window under a virtual X server, in real time. Under an X server
-// without a window manager the player's window never becomes the active window, and the player
-// reads no key for a window that is not active: the held arrow does not start the game there.
-// So the window is compared with the headless player where both stand still without a key,
-// the frame waiting for its first push, and its journal must show that the game waited; once a
-// key reaches it, this test says so and the moving game can be compared loop for loop.
-TEST(PhysicsGameWindow, TheRealWindowShowsTheWaitingGameAsHeadless) {
+// The same game in an SDL window under a virtual X server, in real time, driven by the same
+// scripted key: loop for loop its journal equals the headless player's, and once the world has
+// stopped the window shows the headless player's last picture.
+TEST(PhysicsGameWindow, TheRealWindowPlaysTheGameAsHeadless) {
     for (const char* tool : {"xvfb-run", "xwd", "convert", "compare"})
         if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
     ScratchFolder scratch;
     PhysicsGame game;
     game.trace = true;
     const std::string headless = scratch.nativeFile("headless.png");
-    const GameRun waiting = PlayHeadless(game, scratch, headless, "");
-    ASSERT_EQ(waiting.exitCode, 0) << waiting.errors;
-    ASSERT_TRUE(waiting.loops.empty()) << "without a key the game waits";
+    const GameRun moving = PlayHeadless(game, scratch, headless);
+    ASSERT_EQ(moving.exitCode, 0) << moving.errors;
+    ASSERT_FALSE(moving.loops.empty()) << "the key starts the game";
 
     const std::string app = scratch.nativeFile("physics.pkd");
     const std::string keys = scratch.nativeFile("window-keys.txt");
@@ -305,9 +302,14 @@ wait $pid
 
     const GameRun windowed = Parse(journal);
     ASSERT_EQ(windowed.globals.size(), size_t(PG::kGlobalCount)) << "the application ended normally";
-    EXPECT_EQ(windowed.globals.at(PG::kRunning), 0)
-        << "a key reached the game in the real window: compare its moving game with the headless one";
-    EXPECT_TRUE(windowed.loops.empty());
+    ASSERT_EQ(windowed.loops.size(), moving.loops.size());
+    for (const auto& [loop, sample] : moving.loops) {
+        const auto found = windowed.loops.find(loop);
+        ASSERT_NE(found, windowed.loops.end()) << "loop " << loop;
+        for (int o = 0; o < PG::kTrackedCount; ++o)
+            for (int f = 0; f < PG::kFieldCount; ++f)
+                ASSERT_EQ(found->second.v[o][f], sample.v[o][f]) << "loop " << loop << " object " << o << " field " << f;
+    }
 }
 
 } // namespace
