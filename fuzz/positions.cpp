@@ -17,7 +17,9 @@
 namespace {
 
 zrtest::PlayedApp* Played() {
-    static std::unique_ptr<zrtest::PlayedApp> played = [] {
+    // Never destroyed: at exit the platform's per-thread window state is gone before statics, and
+    // stopping the application then would reach into it.
+    static zrtest::PlayedApp* played = [] {
         zrtest::PositionAppOptions options;
         options.withProbe = false; // the fuzz build has no plug-ins of the tests
         options.saveLoop = options.secondSaveLoop = 1 << 20;
@@ -28,9 +30,9 @@ zrtest::PlayedApp* Played() {
             if (file == kZsNoFile || !SavePosition(app->state(), file)) std::abort();
             ZsFileClose(file);
         }
-        return app;
+        return app.release();
     }();
-    return played.get();
+    return played;
 }
 
 } // namespace

@@ -29,10 +29,6 @@ constexpr KindRoutines EmptyKind(KindRoutineCounts counts) {
 
 static_assert(kCommonRange >= 37, "the empty arrays cover the longest system kind");
 
-constexpr BuiltInKindRoutines EmptyBuiltIn(int kind) {
-    return {EmptyKind(kBuiltInOwnCounts[kind - 2]), nullptr};
-}
-
 // Sub-applications run plug-in-form routines; none is written yet.
 constexpr ExtensionRunInfo kNoAdaptedRoutines{};
 
