@@ -119,14 +119,14 @@ bool ApplyCounter(ObjectHeader* o, const KindImage& image) {
 
 // ---- stand-ins for the kinds whose state is not built yet
 
-// Stands for the rich-text object's state (issue 22): nothing of it is kept yet.
+// Stands for the rich-text object's block until the position file carries it: nothing of it is kept yet.
 bool StandInWriteRichTextState(KindSink&, ObjectHeader*) {
     return true;
 }
 int StandInReadRichTextState(PositionIn&, AppRecord*, int16_t, KindImage*) {
     return kPositionOk;
 }
-// Stands for the sub-application object's block and its child's position (issue 20): the block
+// Stands for the sub-application object's block and its child's position until sub-applications run their own: the block
 // is written as zeros and read over, and no child position is kept yet.
 bool StandInWriteSubApplicationState(KindSink& sink, ObjectHeader*) {
     sink.out.zeros(kKindBlockSize);
