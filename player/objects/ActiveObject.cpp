@@ -9,6 +9,9 @@
 #include "player/movement/Animation.h"
 #include "player/objects/ActiveEdits.h"
 #include "zrvs2/ZsImageBank.h"
+
+#include <cstring>
+#include <string>
 #include "zrvs2/ZsSprite.h"
 
 #include <array>
@@ -117,13 +120,16 @@ void SetAngle(F* f, A* a, O* o) {
 void LoadImage(F* f, A* a, O* o) {
     EventParameter* name = Parameter(a, 0);
     AnimationImageLoad load{};
-    load.fileName = name && name->type == ParameterType::kFileName
-                        ? reinterpret_cast<const char*>(ParameterData(name))
-                        : ReadStringParameter(f, name);
-    // A stored name that runs to the parameter's end has no text.
-    if (name && name->type == ParameterType::kFileName &&
-        !memchr(ParameterData(name), 0, ParameterDataSize(name)))
-        load.fileName = "";
+    // Copied: an evaluated name lives in the evaluator's records, which the next parameters reuse.
+    std::string fileName;
+    if (name && name->type == ParameterType::kFileName) {
+        // A stored name that runs to the parameter's end has no text.
+        if (memchr(ParameterData(name), 0, ParameterDataSize(name)))
+            fileName = reinterpret_cast<const char*>(ParameterData(name));
+    } else if (const char* text = ReadStringParameter(f, name)) {
+        fileName = text;
+    }
+    load.fileName = fileName.c_str();
     load.animation = StoredShortOr(f, a, 1, ParameterType::kAnimation);
     EventParameter* direction = Parameter(a, 2);
     load.direction = direction && direction->type == ParameterType::kDirectionMask

@@ -305,16 +305,17 @@ Picture32 Striped() {
     return p;
 }
 
-// Held back: the file name the action reads from global string 0 arrives empty; traced no further.
-TEST(BackdropEdits, DISABLED_APictureFileReplacesAnAnimationFrame) {
+// A picture beside the application, named by global string 0, replaces frame 0 of the mark's animation.
+TEST(BackdropEdits, APictureFileReplacesAnAnimationFrame) {
     Stage stage;
     stage.heroY = 200;
     stage.groups = {AtLoop(2).action(LoadInto(0, 100000))};
     PlayedApp played(Write(stage));
     PlayedApp* current = &played;
     ASSERT_TRUE(played.started());
-    SetGlobalString(played.app(), 0, Beside(played.app(), "stripe.png").c_str());
     ASSERT_TRUE(WritePng(NativeBeside(played.app(), "stripe.png"), Striped()));
+    ASSERT_TRUE(played.playLoops(1));
+    SetGlobalString(played.app(), 0, Beside(played.app(), "stripe.png").c_str());
     ASSERT_TRUE(played.playLoops(4));
     ObjectHeader* mark = Find(current->state(), kMark);
     ASSERT_NE(mark, nullptr);
@@ -329,8 +330,8 @@ TEST(BackdropEdits, DISABLED_APictureFileReplacesAnAnimationFrame) {
     played.finish();
 }
 
-// Held back with the one above: until the name arrives, each case would pass for want of a name.
-TEST(BackdropEdits, DISABLED_BadPicturesAreRefusedWithTheImageUnchanged) {
+// Each bad picture, or a name it may not open, leaves the image as it was and makes none.
+TEST(BackdropEdits, BadPicturesAreRefusedWithTheImageUnchanged) {
     ScratchFolder elsewhere;
     ASSERT_TRUE(WritePng(elsewhere.nativeFile("outside.png"), Striped()));
     std::vector<uint8_t> png;
