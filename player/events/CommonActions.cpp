@@ -37,27 +37,21 @@ using F = FrameRunState;
 using A = EventAction;
 using O = ObjectHeader;
 
-EventParameter* Parameter(A* a, int index) {
-    return ParameterAt(a, index);
-}
-int32_t IntAt(F* f, A* a, int index) {
-    return ReadIntParameter(f, Parameter(a, index));
-}
 // A parameter that is either an expression of exprType or a stored 16-bit number.
 int32_t StoredOrEvaluated(F* f, A* a, int index, int16_t exprType) {
-    EventParameter* p = Parameter(a, index);
+    EventParameter* p = ParameterAt(a, index);
     if (!p) return -1;
     if (p->type == exprType) return ReadIntParameter(f, p);
     return int16_t(ParameterU16(p, 0));
 }
 // A direction: a stored mask picks one of its directions, else the expression modulo 32.
 int32_t DirectionParameter(F* f, A* a) {
-    EventParameter* p = Parameter(a, 0);
+    EventParameter* p = ParameterAt(a, 0);
     if (p && p->type == ParameterType::kDirectionMask) return RandomDirectionFromMask(f, ParameterU32(p, 0));
-    return IntAt(f, a, 0) & 31; // Euclidean modulo 32
+    return IntParameterAt(f, a, 0) & 31; // Euclidean modulo 32
 }
 bool PositionAt(F* f, A* a, int index, int options, ReadPosition* out) {
-    EventParameter* p = Parameter(a, index);
+    EventParameter* p = ParameterAt(a, index);
     PositionRecord record;
     if (!p || !ReadPositionRecord(ParameterData(p), ParameterDataSize(p), &record)) return false;
     return ReadPositionParameter(f, record, options, out);
@@ -83,10 +77,6 @@ ZsSprite* SpriteOf(O* o) {
 
 // ---- the routines: each finds its object first ----
 
-template <void (*Body)(F*, A*, O*)> void OnObject(F* f, A* a) {
-    if (O* o = GetActionObject(f, a)) Body(f, a, o);
-}
-
 // After a direction change of set position and set direction: actives bring their animation up
 // to date, other objects run their animation routine.
 void RefreshAnimation(O* o) {
@@ -111,12 +101,12 @@ void TestCollisionsAgain(O* o) {
     if (MotionPart* motion = MotionPartOf(o)) motion->collisionTestPending = 1;
 }
 void SetX(F* f, A* a, O* o) {
-    const int32_t x = IntAt(f, a, 0);
+    const int32_t x = IntParameterAt(f, a, 0);
     if (x != o->x) SetObjectPosition(o, x, o->y);
     TestCollisionsAgain(o);
 }
 void SetY(F* f, A* a, O* o) {
-    const int32_t y = IntAt(f, a, 0);
+    const int32_t y = IntParameterAt(f, a, 0);
     if (y != o->y) SetObjectPosition(o, o->x, y);
     TestCollisionsAgain(o);
 }
@@ -149,10 +139,10 @@ void StartMovement(F*, A*, O* o) {
     MovementStart(o);
 }
 void SetSpeedAction(F* f, A* a, O* o) {
-    MovementSetSpeed(o, IntAt(f, a, 0));
+    MovementSetSpeed(o, IntParameterAt(f, a, 0));
 }
 void SetMaxSpeedAction(F* f, A* a, O* o) {
-    MovementSetMaxSpeed(o, IntAt(f, a, 0));
+    MovementSetMaxSpeed(o, IntParameterAt(f, a, 0));
 }
 void BounceMovement(F*, A*, O* o) {
     MovementBounce(o);
@@ -170,20 +160,20 @@ void SelectMovementAction(F* f, A* a, O* o) {
     SelectMovement(o, StoredOrEvaluated(f, a, 0, ParameterType::kExpression));
 }
 template <int32_t (*Set)(O*, int32_t)> void MovementValueAction(F* f, A* a, O* o) {
-    Set(o, IntAt(f, a, 0));
+    Set(o, IntParameterAt(f, a, 0));
 }
 void SetDirectionsAction(F*, A* a, O* o) {
-    if (EventParameter* p = Parameter(a, 0)) SetMovementDirections(o, ParameterU32(p, 0));
+    if (EventParameter* p = ParameterAt(a, 0)) SetMovementDirections(o, ParameterU32(p, 0));
 }
 template <void (*Path)(O*, const char*)> void PathNodeAction(F* f, A* a, O* o) {
     MotionPart* m = MotionPartOf(o);
     if (!m || m->movementType != kPathMovementType) return;
-    if (const char* name = ReadStringParameter(f, Parameter(a, 0))) Path(o, name);
+    if (const char* name = ReadStringParameter(f, ParameterAt(a, 0))) Path(o, name);
 }
 
 // The animation number of action 17: stored (type 10) or evaluated.
 void ForceAnimationAction(F* f, A* a, O* o) {
-    EventParameter* p = Parameter(a, 0);
+    EventParameter* p = ParameterAt(a, 0);
     if (!p) return;
     ForceAnimation(o, p->type == ParameterType::kAnimation ? int16_t(ParameterU16(p, 0)) : ReadIntParameter(f, p));
     MarkChanged(o);
@@ -193,7 +183,7 @@ void ForceDirectionAction(F* f, A* a, O* o) {
     MarkChanged(o);
 }
 void ForceSpeedAction(F* f, A* a, O* o) {
-    ForceAnimationSpeed(o, IntAt(f, a, 0));
+    ForceAnimationSpeed(o, IntParameterAt(f, a, 0));
 }
 template <void (*Restore)(O*)> void RestoreAction(F*, A*, O* o) {
     Restore(o);
@@ -203,7 +193,7 @@ void RestoreSpeedAction(F*, A*, O* o) {
     RestoreAnimationSpeed(o);
 }
 void ForceFrameAction(F* f, A* a, O* o) {
-    ForceAnimationFrame(o, IntAt(f, a, 0));
+    ForceAnimationFrame(o, IntParameterAt(f, a, 0));
     MarkChanged(o);
 }
 // Text objects kept for reuse are parked; animated and sprite objects play their disappearing
@@ -267,7 +257,7 @@ void Flash(F*, A* a, O* o) {
     HideObject(o);
     if (SpriteBlock* s = SpriteBlockOf(o)) {
         s->spriteState &= uint16_t(~SpriteState::kShown);
-        s->flashInterval = s->flashCountdown = int32_t(ParameterU32(Parameter(a, 0), 0));
+        s->flashInterval = s->flashCountdown = int32_t(ParameterU32(ParameterAt(a, 0), 0));
     }
 }
 
@@ -285,12 +275,12 @@ void StoreValue(ValueRecord* target, const ValueRecord& value) {
         *target = IntegerValue(value.integer);
 }
 void SetAlterableValue(F* f, A* a, O* o) {
-    if (ValueRecord* v = AlterableValue(f, a, o)) StoreValue(v, *ReadValueParameter(f, Parameter(a, 1)));
+    if (ValueRecord* v = AlterableValue(f, a, o)) StoreValue(v, *ReadValueParameter(f, ParameterAt(a, 1)));
 }
 template <int Sign> void AddToAlterableValue(F* f, A* a, O* o) {
     ValueRecord* v = AlterableValue(f, a, o);
     if (!v || v->type == ValueType::kString) return;
-    const ValueRecord p = *ReadValueParameter(f, Parameter(a, 1));
+    const ValueRecord p = *ReadValueParameter(f, ParameterAt(a, 1));
     if (p.type == ValueType::kString) return;
     if (v->type == ValueType::kInteger && p.type == ValueType::kInteger) {
         const uint32_t r = Sign > 0 ? uint32_t(v->integer) + uint32_t(p.integer)
@@ -304,13 +294,13 @@ template <int Sign> void AddToAlterableValue(F* f, A* a, O* o) {
 }
 // The running value lives in the third parameter's data between the calls of one run.
 void SpreadValue(F* f, A* a, O* o) {
-    EventParameter* index = Parameter(a, 0);
-    EventParameter* store = Parameter(a, 2);
+    EventParameter* index = ParameterAt(a, 0);
+    EventParameter* store = ParameterAt(a, 2);
     if (!index || !store || ParameterDataSize(store) < 4) return;
     int32_t n = index->type == ParameterType::kAlterableValueIndex ? std::min(ReadIntParameter(f, index), 25)
                                                                      : int16_t(ParameterU16(index, 0));
     // The first pass of the run starts from the expression; each later pass is one object more.
-    const int32_t value = f->repeatPass == 0 ? IntAt(f, a, 1) : int32_t(LoadU32(ParameterData(store)) + 1u);
+    const int32_t value = f->repeatPass == 0 ? IntParameterAt(f, a, 1) : int32_t(LoadU32(ParameterData(store)) + 1u);
     StoreU32(ParameterData(store), uint32_t(value));
     AlterableData* d = AlterableDataOf(o);
     if (d && d->values && n >= 0 && n < kAlterableValueCount) d->values[n] = IntegerValue(value);
@@ -318,7 +308,7 @@ void SpreadValue(F* f, A* a, O* o) {
 template <int Op> void FlagAction(F* f, A* a, O* o) {
     AlterableData* d = AlterableDataOf(o);
     if (!d) return;
-    const uint32_t bit = 1u << (uint32_t(IntAt(f, a, 0)) & 31);
+    const uint32_t bit = 1u << (uint32_t(IntParameterAt(f, a, 0)) & 31);
     if (Op == 0) d->alterableFlags |= bit;
     if (Op == 1) d->alterableFlags &= ~bit;
     if (Op == 2) d->alterableFlags ^= bit;
@@ -326,7 +316,7 @@ template <int Op> void FlagAction(F* f, A* a, O* o) {
 void SetAlterableStringAction(F* f, A* a, O* o) {
     const int32_t n = StoredOrEvaluated(f, a, 0, ParameterType::kAlterableStringIndex);
     if (n < 0 || n >= kAlterableStringCount) return;
-    SetAlterableString(o, n, ReadStringParameter(f, Parameter(a, 1)));
+    SetAlterableString(o, n, ReadStringParameter(f, ParameterAt(a, 1)));
 }
 
 void ApplyInkEffect(O* o) {
@@ -342,7 +332,7 @@ void SetEffectCode(SpriteBlock* s, uint16_t code) {
 void SetInkEffect(F*, A* a, O* o) {
     SpriteBlock* s = SpriteBlockOf(o);
     if (!s) return;
-    EventParameter* p = Parameter(a, 0);
+    EventParameter* p = ParameterAt(a, 0);
     const uint16_t code = ParameterU16(p, 0);
     SetEffectCode(s, code);
     s->effectParameter = code == 1 ? ParameterU16(p, 2) : 0;
@@ -354,14 +344,14 @@ void MakeSemiTransparent(SpriteBlock* s) {
 void SetSemiTransparency(F* f, A* a, O* o) {
     SpriteBlock* s = SpriteBlockOf(o);
     if (!s) return;
-    s->effectParameter = std::clamp(IntAt(f, a, 0), 0, 128);
+    s->effectParameter = std::clamp(IntParameterAt(f, a, 0), 0, 128);
     MakeSemiTransparent(s);
     ApplyInkEffect(o);
 }
 void SetBlendCoefficient(F* f, A* a, O* o) {
     SpriteBlock* s = SpriteBlockOf(o);
     if (!s) return;
-    const int32_t value = std::clamp(IntAt(f, a, 0), 0, 255);
+    const int32_t value = std::clamp(IntParameterAt(f, a, 0), 0, 255);
     MakeSemiTransparent(s);
     s->effectParameter = value == 255 ? 128 : value / 2;
     ApplyInkEffect(o);
@@ -371,7 +361,7 @@ void SetEffectByName(F* f, A* a, O* o) {
     SpriteBlock* s = SpriteBlockOf(o);
     if (!s) return;
     int32_t effect, parameter;
-    if (!ParseEffectName(f->app, ReadStringParameter(f, Parameter(a, 0)), &effect, &parameter)) return;
+    if (!ParseEffectName(f->app, ReadStringParameter(f, ParameterAt(a, 0)), &effect, &parameter)) return;
     SetEffectCode(s, uint16_t(effect));
     ApplyInkEffect(o);
 }
@@ -388,7 +378,7 @@ constexpr uint16_t kCreateNoMovementHidden = 3;
 bool LayerVisible(const LayerRecord& layer);
 
 void LaunchObject(F* f, A* a, O* shooter, int32_t x, int32_t y, int32_t direction) {
-    EventParameter* p = Parameter(a, 0);
+    EventParameter* p = ParameterAt(a, 0);
     if (!p || ParameterDataSize(p) < kShootParameterSize) return;
     const uint8_t* data = ParameterData(p);
     const int32_t layer = shooter ? shooter->layer : -1;
@@ -431,27 +421,27 @@ template <void (*Change)(F*, A*, ObjectFontRecord&)> void FontAction(F* f, A* a,
     SetObjectLogFont(o, font, nullptr);
 }
 void FontName(F* f, A* a, ObjectFontRecord& font) {
-    const char* name = ReadStringParameter(f, Parameter(a, 0));
+    const char* name = ReadStringParameter(f, ParameterAt(a, 0));
     const size_t length = std::min(std::strlen(name), size_t(kFontFaceNameSize - 1));
     std::memcpy(font.faceName, name, length);
     font.faceName[length] = 0;
 }
 void FontBold(F* f, A* a, ObjectFontRecord& font) {
-    font.weight = IntAt(f, a, 0) ? 700 : 400;
+    font.weight = IntParameterAt(f, a, 0) ? 700 : 400;
 }
 void FontItalic(F* f, A* a, ObjectFontRecord& font) {
-    font.italic = uint8_t(IntAt(f, a, 0));
+    font.italic = uint8_t(IntParameterAt(f, a, 0));
 }
 void FontUnderline(F* f, A* a, ObjectFontRecord& font) {
-    font.underline = uint8_t(IntAt(f, a, 0));
+    font.underline = uint8_t(IntParameterAt(f, a, 0));
 }
 void FontStrikeOut(F* f, A* a, ObjectFontRecord& font) {
-    font.strikeOut = uint8_t(IntAt(f, a, 0));
+    font.strikeOut = uint8_t(IntParameterAt(f, a, 0));
 }
 void FontSize(F* f, A* a, O* o) {
     ObjectFontRecord font = GetObjectLogFont(o);
-    const int64_t size = IntAt(f, a, 0);
-    const bool resize = IntAt(f, a, 1) != 0;
+    const int64_t size = IntParameterAt(f, a, 0);
+    const bool resize = IntParameterAt(f, a, 1) != 0;
     const int64_t old = std::llabs(int64_t(font.height));
     const int64_t height = std::clamp<int64_t>(size * ScreenPixelsPerInch() / 72, 0, INT32_MAX);
     font.height = int32_t(-height);
@@ -462,7 +452,7 @@ void FontSize(F* f, A* a, O* o) {
     SetObjectLogFont(o, font, &size2);
 }
 void TextColour(F* f, A* a, O* o) {
-    EventParameter* p = Parameter(a, 0);
+    EventParameter* p = ParameterAt(a, 0);
     const uint32_t colour = p && p->type == ParameterType::kExpression ? uint32_t(ReadIntParameter(f, p))
                                                                        : ParameterU32(p, 0);
     SetObjectTextColor(o, colour);
@@ -477,7 +467,7 @@ void ToBack(F* f, A*, O* o) {
     if (ZsSprite* s = SpriteOf(o)) ZsSpriteToBack(WindowOf(f), s);
 }
 template <bool Before> void MoveRelative(F* f, A* a, O* o) {
-    O* other = GetActionParamObject(f, Parameter(a, 0), a);
+    O* other = GetActionParamObject(f, ParameterAt(a, 0), a);
     ZsSprite* mine = SpriteOf(o);
     ZsSprite* theirs = other ? SpriteOf(other) : nullptr;
     if (!mine || !theirs || mine == theirs) return;
@@ -491,7 +481,7 @@ bool LayerVisible(const LayerRecord& layer) {
 }
 void SetLayer(F* f, A* a, O* o) {
     if (!f->frame) return;
-    const int64_t n = int64_t(IntAt(f, a, 0)) - 1; // wide: the parameter may be INT32_MIN
+    const int64_t n = int64_t(IntParameterAt(f, a, 0)) - 1; // wide: the parameter may be INT32_MIN
     if (n < 0 || n >= int64_t(f->frame->layers.size()) || n == o->layer) return;
     LayerRecord& layer = f->frame->layers[size_t(n)];
     o->layer = int32_t(n);
@@ -517,71 +507,71 @@ constexpr EventActionRoutine kNothing = &DoNothing;
 // empty cells until then.
 constexpr std::array<EventActionRoutine, 68> kRows = {{
     kNothing,                               // 0
-    OnObject<SetPosition>,                  // 1
-    OnObject<SetX>,                         // 2
-    OnObject<SetY>,                         // 3
-    OnObject<StopMovement>,                 // 4
-    OnObject<StartMovement>,                // 5
-    OnObject<SetSpeedAction>,               // 6
-    OnObject<SetMaxSpeedAction>,            // 7
-    OnObject<MarkBorderBit2>,               // 8
-    OnObject<BounceMovement>,               // 9
-    OnObject<ReverseMovement>,              // 10
-    OnObject<NextMovementAction>,           // 11
-    OnObject<PreviousMovementAction>,       // 12
-    OnObject<SelectMovementAction>,         // 13
-    OnObject<LookAt>,                       // 14
-    OnObject<StopAnimation>,                // 15
-    OnObject<StartAnimation>,               // 16
-    OnObject<ForceAnimationAction>,         // 17
-    OnObject<ForceDirectionAction>,         // 18
-    OnObject<ForceSpeedAction>,             // 19
-    OnObject<RestoreAction<RestoreAnimation>>, // 20
-    OnObject<RestoreAction<RestoreDirection>>, // 21
-    OnObject<RestoreSpeedAction>,           // 22
-    OnObject<SetDirectionAction>,           // 23
-    OnObject<Destroy>,                      // 24
-    OnObject<SwapPosition>,                 // 25
-    OnObject<MakeInvisible>,                // 26
-    OnObject<MakeVisible>,                  // 27
-    OnObject<Flash>,                        // 28
-    OnObject<Shoot>,                        // 29
-    OnObject<ShootToward>,                  // 30
-    OnObject<SetAlterableValue>,            // 31
-    OnObject<AddToAlterableValue<1>>,       // 32
-    OnObject<AddToAlterableValue<-1>>,      // 33
-    OnObject<SpreadValue>,                  // 34
-    OnObject<FlagAction<0>>,                // 35
-    OnObject<FlagAction<1>>,                // 36
-    OnObject<FlagAction<2>>,                // 37
-    OnObject<SetInkEffect>,                 // 38
-    OnObject<SetSemiTransparency>,          // 39
-    OnObject<ForceFrameAction>,             // 40
-    OnObject<RestoreAction<RestoreAnimationFrame>>, // 41
-    OnObject<MovementValueAction<SetMovementAcceleration>>,  // 42
-    OnObject<MovementValueAction<SetMovementDeceleration>>,  // 43
-    OnObject<MovementValueAction<SetMovementRotationSpeed>>, // 44
-    OnObject<SetDirectionsAction>,                           // 45
-    OnObject<PathNodeAction<PathGoToNode>>,                  // 46
-    OnObject<MovementValueAction<SetMovementGravity>>,       // 47
-    OnObject<PathNodeAction<PathStopAtNode>>,                // 48
-    OnObject<SetAlterableStringAction>,     // 49
-    OnObject<FontAction<FontName>>,         // 50
-    OnObject<FontSize>,                     // 51
-    OnObject<FontAction<FontBold>>,         // 52
-    OnObject<FontAction<FontItalic>>,       // 53
-    OnObject<FontAction<FontUnderline>>,    // 54
-    OnObject<FontAction<FontStrikeOut>>,    // 55
-    OnObject<TextColour>,                   // 56
-    OnObject<ToFront>,                      // 57
-    OnObject<ToBack>,                       // 58
-    OnObject<MoveRelative<true>>,           // 59
-    OnObject<MoveRelative<false>>,          // 60
-    OnObject<SetLayer>,                     // 61
+    OnActionObject<SetPosition>,                  // 1
+    OnActionObject<SetX>,                         // 2
+    OnActionObject<SetY>,                         // 3
+    OnActionObject<StopMovement>,                 // 4
+    OnActionObject<StartMovement>,                // 5
+    OnActionObject<SetSpeedAction>,               // 6
+    OnActionObject<SetMaxSpeedAction>,            // 7
+    OnActionObject<MarkBorderBit2>,               // 8
+    OnActionObject<BounceMovement>,               // 9
+    OnActionObject<ReverseMovement>,              // 10
+    OnActionObject<NextMovementAction>,           // 11
+    OnActionObject<PreviousMovementAction>,       // 12
+    OnActionObject<SelectMovementAction>,         // 13
+    OnActionObject<LookAt>,                       // 14
+    OnActionObject<StopAnimation>,                // 15
+    OnActionObject<StartAnimation>,               // 16
+    OnActionObject<ForceAnimationAction>,         // 17
+    OnActionObject<ForceDirectionAction>,         // 18
+    OnActionObject<ForceSpeedAction>,             // 19
+    OnActionObject<RestoreAction<RestoreAnimation>>, // 20
+    OnActionObject<RestoreAction<RestoreDirection>>, // 21
+    OnActionObject<RestoreSpeedAction>,           // 22
+    OnActionObject<SetDirectionAction>,           // 23
+    OnActionObject<Destroy>,                      // 24
+    OnActionObject<SwapPosition>,                 // 25
+    OnActionObject<MakeInvisible>,                // 26
+    OnActionObject<MakeVisible>,                  // 27
+    OnActionObject<Flash>,                        // 28
+    OnActionObject<Shoot>,                        // 29
+    OnActionObject<ShootToward>,                  // 30
+    OnActionObject<SetAlterableValue>,            // 31
+    OnActionObject<AddToAlterableValue<1>>,       // 32
+    OnActionObject<AddToAlterableValue<-1>>,      // 33
+    OnActionObject<SpreadValue>,                  // 34
+    OnActionObject<FlagAction<0>>,                // 35
+    OnActionObject<FlagAction<1>>,                // 36
+    OnActionObject<FlagAction<2>>,                // 37
+    OnActionObject<SetInkEffect>,                 // 38
+    OnActionObject<SetSemiTransparency>,          // 39
+    OnActionObject<ForceFrameAction>,             // 40
+    OnActionObject<RestoreAction<RestoreAnimationFrame>>, // 41
+    OnActionObject<MovementValueAction<SetMovementAcceleration>>,  // 42
+    OnActionObject<MovementValueAction<SetMovementDeceleration>>,  // 43
+    OnActionObject<MovementValueAction<SetMovementRotationSpeed>>, // 44
+    OnActionObject<SetDirectionsAction>,                           // 45
+    OnActionObject<PathNodeAction<PathGoToNode>>,                  // 46
+    OnActionObject<MovementValueAction<SetMovementGravity>>,       // 47
+    OnActionObject<PathNodeAction<PathStopAtNode>>,                // 48
+    OnActionObject<SetAlterableStringAction>,     // 49
+    OnActionObject<FontAction<FontName>>,         // 50
+    OnActionObject<FontSize>,                     // 51
+    OnActionObject<FontAction<FontBold>>,         // 52
+    OnActionObject<FontAction<FontItalic>>,       // 53
+    OnActionObject<FontAction<FontUnderline>>,    // 54
+    OnActionObject<FontAction<FontStrikeOut>>,    // 55
+    OnActionObject<TextColour>,                   // 56
+    OnActionObject<ToFront>,                      // 57
+    OnActionObject<ToBack>,                       // 58
+    OnActionObject<MoveRelative<true>>,           // 59
+    OnActionObject<MoveRelative<false>>,          // 60
+    OnActionObject<SetLayer>,                     // 61
     kNothing,                               // 62
-    OnObject<SetEffectByName>,              // 63
+    OnActionObject<SetEffectByName>,              // 63
     kNothing,                               // 64
-    OnObject<SetBlendCoefficient>,          // 65
+    OnActionObject<SetBlendCoefficient>,          // 65
     kNothing, kNothing,                     // 66-67
 }};
 

@@ -99,8 +99,18 @@ inline int32_t FixedValueOf(const ObjectHeader* object) {
 }
 
 // ---- template body ----
+#include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/Selection.h"
+
+// The integer an action's n-th parameter gives.
+inline int32_t IntParameterAt(FrameRunState* f, EventAction* a, int index) {
+    return ReadIntParameter(f, ParameterAt(a, index));
+}
+// An action's body, run on the object the action names when there is one.
+template <void (*Body)(FrameRunState*, EventAction*, ObjectHeader*)> void OnActionObject(FrameRunState* f, EventAction* a) {
+    if (ObjectHeader* o = GetActionObject(f, a)) Body(f, a, o);
+}
 
 template <class Test> int FilterSelection(FrameRunState* f, EventCondition* c, Negation rule, Test&& test) {
     const bool negated = rule == Negation::kPerObject && (c->options & kElementNot);

@@ -23,20 +23,14 @@ using F = FrameRunState;
 using A = EventAction;
 using O = ObjectHeader;
 
-EventParameter* Parameter(A* a, int index) {
-    return ParameterAt(a, index);
-}
-int32_t IntAt(F* f, A* a, int index) {
-    return ReadIntParameter(f, Parameter(a, index));
-}
 // A stored value of the type, else the parameter's expression.
 int32_t StoredShortOr(F* f, A* a, int index, int16_t storedType) {
-    EventParameter* p = Parameter(a, index);
+    EventParameter* p = ParameterAt(a, index);
     if (p && p->type == storedType) return int16_t(ParameterU16(p, 0));
     return ReadIntParameter(f, p);
 }
 uint32_t ColourAt(F* f, A* a, int index) {
-    EventParameter* p = Parameter(a, index);
+    EventParameter* p = ParameterAt(a, index);
     if (p && p->type == ParameterType::kColour) return ParameterU32(p, 0);
     return uint32_t(ReadIntParameter(f, p));
 }
@@ -72,21 +66,17 @@ ZsSprite* SpriteOf(O* o) {
     return m && (o->flags & ObjectFlags::kSprite) ? m->sprite : nullptr;
 }
 
-template <void (*Body)(F*, A*, O*)> void OnObject(F* f, A* a) {
-    if (O* o = GetActionObject(f, a)) Body(f, a, o);
-}
-
 // ---- actions ----
 
 void PasteIntoBackground(F* f, A* a, O* o) {
     UpdateAnimationNow(o);
     if (o->layer == 0)
         if (ZsSprite* s = SpriteOf(o)) ZsSpriteRedraw(WindowOf(f), s, 1);
-    PasteObjectIntoBackground(o, int16_t(ParameterU16(Parameter(a, 0), 0)), 0);
+    PasteObjectIntoBackground(o, int16_t(ParameterU16(ParameterAt(a, 0), 0)), 0);
 }
 void AddBackdrop(F*, A* a, O* o) {
     UpdateAnimationNow(o);
-    PasteObjectIntoBackground(o, int16_t(ParameterU16(Parameter(a, 0), 0)), 1);
+    PasteObjectIntoBackground(o, int16_t(ParameterU16(ParameterAt(a, 0), 0)), 1);
 }
 void ReplaceColour(F* f, A* a, O* o) {
     UpdateAnimationNow(o);
@@ -97,28 +87,28 @@ void ReplaceColour(F* f, A* a, O* o) {
 }
 // A scale kept as the 32-bit float the object holds.
 float ScaleAt(F* f, A* a, int index) {
-    return float(ReadDoubleParameter(f, Parameter(a, index)));
+    return float(ReadDoubleParameter(f, ParameterAt(a, index)));
 }
 void SetScale(F* f, A* a, O* o) {
     const float s = ScaleAt(f, a, 0);
-    SetObjectScale(o, s, s, IntAt(f, a, 1));
+    SetObjectScale(o, s, s, IntParameterAt(f, a, 1));
 }
 void SetXScale(F* f, A* a, O* o) {
     const float s = ScaleAt(f, a, 0);
-    const int q = IntAt(f, a, 1);
+    const int q = IntParameterAt(f, a, 1);
     if (MotionPart* m = MotionPartOf(o)) SetObjectScale(o, s, m->scaleY, q);
 }
 void SetYScale(F* f, A* a, O* o) {
     const float s = ScaleAt(f, a, 0);
-    const int q = IntAt(f, a, 1);
+    const int q = IntParameterAt(f, a, 1);
     if (MotionPart* m = MotionPartOf(o)) SetObjectScale(o, m->scaleX, s, q);
 }
 void SetAngle(F* f, A* a, O* o) {
-    const int32_t angle = IntAt(f, a, 0);
-    SetObjectAngle(o, angle, IntAt(f, a, 1));
+    const int32_t angle = IntParameterAt(f, a, 0);
+    SetObjectAngle(o, angle, IntParameterAt(f, a, 1));
 }
 void LoadImage(F* f, A* a, O* o) {
-    EventParameter* name = Parameter(a, 0);
+    EventParameter* name = ParameterAt(a, 0);
     AnimationImageLoad load{};
     // Copied: an evaluated name lives in the evaluator's records, which the next parameters reuse.
     std::string fileName;
@@ -131,15 +121,15 @@ void LoadImage(F* f, A* a, O* o) {
     }
     load.fileName = fileName.c_str();
     load.animation = StoredShortOr(f, a, 1, ParameterType::kAnimation);
-    EventParameter* direction = Parameter(a, 2);
+    EventParameter* direction = ParameterAt(a, 2);
     load.direction = direction && direction->type == ParameterType::kDirectionMask
                          ? RandomDirectionFromMask(f, ParameterU32(direction, 0))
                          : ReadIntParameter(f, direction) & 31; // Euclidean modulo 32
-    load.frame = IntAt(f, a, 3);
-    load.hotX = IntAt(f, a, 4);
-    load.hotY = IntAt(f, a, 5);
-    load.actionX = IntAt(f, a, 6);
-    load.actionY = IntAt(f, a, 7);
+    load.frame = IntParameterAt(f, a, 3);
+    load.hotX = IntParameterAt(f, a, 4);
+    load.hotY = IntParameterAt(f, a, 5);
+    load.actionX = IntParameterAt(f, a, 6);
+    load.actionY = IntParameterAt(f, a, 7);
     load.transparent = ColourAt(f, a, 8);
     LoadImageIntoAnimation(o, load);
     if (MotionPart* m = MotionPartOf(o)) m->changed = 1;
@@ -194,16 +184,16 @@ void AngleOf(F* f) {
 
 constexpr std::array<ConditionRow, 1> kConditions = {{{ReturnZero, ReturnZero}}}; // -81
 constexpr std::array<EventActionRoutine, 10> kActions = {
-    OnObject<PasteIntoBackground>, // 80
+    OnActionObject<PasteIntoBackground>, // 80
     ToFront,                       // 81
     ToBack,                        // 82
-    OnObject<AddBackdrop>,         // 83
-    OnObject<ReplaceColour>,       // 84
-    OnObject<SetScale>,            // 85
-    OnObject<SetXScale>,           // 86
-    OnObject<SetYScale>,           // 87
-    OnObject<SetAngle>,            // 88
-    OnObject<LoadImage>,           // 89
+    OnActionObject<AddBackdrop>,         // 83
+    OnActionObject<ReplaceColour>,       // 84
+    OnActionObject<SetScale>,            // 85
+    OnActionObject<SetXScale>,           // 86
+    OnActionObject<SetYScale>,           // 87
+    OnActionObject<SetAngle>,            // 88
+    OnActionObject<LoadImage>,           // 89
 };
 constexpr std::array<EventExpressionRoutine, 4> kExpressions = {
     PixelColour,                    // 80
