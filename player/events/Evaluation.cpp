@@ -206,6 +206,65 @@ template <class Actions> void RunActionsOf(FrameRunState* f, const Actions& acti
     }
 }
 
+// What RunFastGroup did with a group.
+enum class FastRun { kLeft, kDone, kDoneStepByStep };
+
+// A plain, active group whose every step is a fast one, its globals in range. Such a group's steps
+// work on the integers with no routine between them: its conditions only read, so they run
+// before the group's state is set, and a condition that meets a value that is not an integer
+// leaves the whole group, untouched, to the step-by-step path (kLeft).
+template <bool kAllAffine>
+FastRun RunFastGroup(PlanContext& context, EventGroup* group, const PlannedGroup& planned) {
+    FrameRunState* f = context.f;
+    const GlobalsAtHand& globals = context.globals;
+    const PlannedOp* code = context.plan->code.data();
+    const PlanStep* step = context.plan->steps.data() + planned.firstStep;
+    int held = 1;
+    for (const PlanStep* end = step + planned.conditions; held && step != end; ++step)
+        if (!PlannedComparison<kAllAffine>(globals, code, *step, &held)) return FastRun::kLeft;
+    f->currentGroup = group;
+    for (auto& word : f->kindSet) word = 0;
+    f->restrictedActions = 0;
+    ++f->selectionStamp;
+    f->failedFlag = uint16_t(!held);
+    constexpr uint16_t kRunWords = GroupFlags::kOnceWhileTrue | GroupFlags::kRepeat | GroupFlags::kEvery;
+    if (!held || !planned.actions || ((group->flags & kRunWords) && !GroupRunsNow(f, group)))
+        return FastRun::kDone;
+    ++f->actionRunNumber;
+    step = context.plan->steps.data() + planned.firstStep + planned.conditions;
+    for (const PlanStep* end = step + planned.actions; step != end; ++step) {
+        if (step->element->flags & (ActionFlags::kSkip | ActionFlags::kSkipThisPass)) continue;
+        if (PlannedGlobalChange<kAllAffine>(globals, code, *step)) continue;
+        // A value that is not an integer: the routine, which may move the table, and the rest
+        // step by step.
+        for (; step != end; ++step)
+            if (!(step->element->flags & (ActionFlags::kSkip | ActionFlags::kSkipThisPass)))
+                RunPlannedAction(context, *step);
+        return FastRun::kDoneStepByStep;
+    }
+    return FastRun::kDone;
+}
+
+// Runs the list's groups from pair on while RunFastGroup takes them; answers the first pair it
+// left to the caller.
+const uint32_t* RunFastGroups(PlanContext& context, const uint32_t* list, const uint32_t* pair) {
+    FrameRunState* f = context.f;
+    if (uint32_t(f->stackIndex) > uint32_t(kPlannedStackBase) || f->groupEndRoutine) return pair;
+    if (context.stale) context.Refresh();
+    constexpr uint16_t kNotFast = GroupFlags::kInactive | GroupFlags::kOr | GroupFlags::kGroupObjectList;
+    for (const PlannedGroup* planned = context.plan->pairs.data() + (pair - list) / 2;
+         pair[0] != kEndOfEventList; pair += 2, ++planned) {
+        if (!planned->fast || planned->globals > context.globals.count) return pair;
+        auto* group = reinterpret_cast<EventGroup*>(f->groupsBase + pair[0]);
+        if (group->flags & kNotFast) return pair;
+        FastRun run = planned->affine ? RunFastGroup<true>(context, group, *planned)
+                                      : RunFastGroup<false>(context, group, *planned);
+        if (run == FastRun::kLeft) return pair;
+        if (run == FastRun::kDoneStepByStep) return pair + 2;
+    }
+    return pair;
+}
+
 // A plain group in loop evaluation, from its plan: what EvaluatePart and RunActions do.
 void RunPlannedGroup(PlanContext& context, EventGroup* group, const PlannedGroup& planned) {
     FrameRunState* f = context.f;
@@ -252,6 +311,7 @@ void EvaluateList(FrameRunState* f, const uint32_t* list, intptr_t trigger, cons
     PlanContext context{f, plan};
     const uint32_t* pair = list;
     while (pair[0] != kEndOfEventList) {
+        if (plan && (pair = RunFastGroups(context, list, pair))[0] == kEndOfEventList) break;
         const uint32_t groupOffset = pair[0];
         EventGroup* group = GroupAt(f, groupOffset);
         auto skipGroupPairs = [&] {

@@ -149,6 +149,92 @@ private:
     uint32_t globals_ = 0;
 };
 
+// The affine form of decoded code, by running it on forms in place of integers: sums and
+// differences of forms, and products with a constant, stay affine; a constant operation on two
+// constants folds. Anything else, or a third global, leaves the code to the runner.
+class AffineBuilder {
+public:
+    static AffineForm Of(const PlannedOp* op) {
+        AffineBuilder b;
+        AffineForm result = b.Run(op) ? b.acc_ : NotAffine();
+        return result;
+    }
+    static AffineForm Global(uint16_t index) { return {0, {1, 0}, {index, 0}, 1}; }
+    static AffineForm NotAffine() { return {0, {0, 0}, {0, 0}, kNotAffine}; }
+
+private:
+    static AffineForm Constant(int32_t value) { return {uint32_t(value), {0, 0}, {0, 0}, 0}; }
+
+    bool Run(const PlannedOp* op) {
+        using namespace PlannedOpCode;
+        acc_ = op->code == kConstant ? Constant(op->constant) : Global(op->global);
+        for (const PlannedOp* end = op + 1 + op->extra; ++op != end;) {
+            switch (op->code) {
+                case kPushConstant:
+                case kPushGlobal:
+                    if (n_ + 1 >= kPlannedStackDepth) return false;
+                    stack_[++n_] = acc_;
+                    acc_ = op->code == kPushConstant ? Constant(op->constant) : Global(op->global);
+                    continue;
+                case kNegate: acc_ = Scaled(acc_, 0u - 1u); continue;
+                default: break;
+            }
+            AffineForm left, right;
+            int operation;
+            if (op->code >= kWithGlobal) {
+                left = acc_, right = Global(op->global), operation = op->code - kWithGlobal;
+            } else if (op->code >= kWithConstant) {
+                left = acc_, right = Constant(op->constant), operation = op->code - kWithConstant;
+            } else if (op->code >= kOnStack && n_ >= 0) {
+                left = stack_[n_--], right = acc_, operation = op->code - kOnStack;
+            } else {
+                return false;
+            }
+            if (!Apply(left, right, operation, int16_t(op->extra))) return false;
+        }
+        return true;
+    }
+
+    static AffineForm Scaled(AffineForm form, uint32_t by) {
+        form.constant *= by;
+        form.factor[0] *= by;
+        form.factor[1] *= by;
+        return form;
+    }
+    bool Apply(const AffineForm& left, AffineForm right, int operation, int16_t number) {
+        using namespace PlannedOpCode;
+        if (operation == kSubtract) right = Scaled(right, 0u - 1u);
+        if (operation == kAdd || operation == kSubtract) {
+            acc_ = left;
+            acc_.constant += right.constant;
+            for (int i = 0; i < right.terms; ++i) {
+                int t = 0;
+                while (t < acc_.terms && acc_.global[t] != right.global[i]) ++t;
+                if (t == acc_.terms) {
+                    if (t == 2) return false;
+                    acc_.global[t] = right.global[i];
+                    acc_.factor[t] = 0;
+                    ++acc_.terms;
+                }
+                acc_.factor[t] += right.factor[i];
+            }
+            return true;
+        }
+        if (operation == kMultiply) {
+            if (right.terms == 0) return (acc_ = Scaled(left, right.constant)), true;
+            if (left.terms == 0) return (acc_ = Scaled(right, left.constant)), true;
+            return false;
+        }
+        if (left.terms != 0 || right.terms != 0) return false;
+        acc_ = Constant(IntegerOperation(number, int32_t(left.constant), int32_t(right.constant)));
+        return true;
+    }
+
+    AffineForm acc_{};
+    AffineForm stack_[kPlannedStackDepth]{};
+    int n_ = -1;
+};
+
 // Builds one step; each decoding answers false, leaving the code as it was, for what the step
 // leaves to its routine.
 struct StepBuilder {
@@ -169,26 +255,32 @@ struct StepBuilder {
         }
         if (decoder.globals()) Reads(decoder.globals() - 1);
         *at = uint32_t(start);
+        FormAt(at) = AffineBuilder::Of(code.data() + start);
         return true;
     }
+    // The affine form that goes with an expression's offset in the step.
+    AffineForm& FormAt(const uint32_t* at) { return at == &step.first ? step.firstForm : step.secondForm; }
     // A comparison parameter: a constant with its code, or a code and an expression.
     bool Comparison(EventParameter* parameter, uint32_t* at) {
         uint16_t stored;
         if (parameter->type == ParameterType::kCompareConstant) {
             *at = uint32_t(code.size());
             code.push_back({PlannedOpCode::kConstant, 0, 0, int32_t(ParameterU32(parameter, 0))});
+            FormAt(at) = AffineBuilder::Of(&code.back());
             stored = ParameterU16(parameter, 8);
         } else {
             if (!Expression(parameter, at)) return false;
             stored = ParameterU16(parameter, 0);
         }
         step.comparison = uint8_t(stored <= 5 ? stored : 6); // 6 and beyond answer 0
+        step.answers = ComparisonAnswers(step.comparison);
         return true;
     }
     // The global a parameter stores (the plain index form only).
     bool GlobalIndex(const EventParameter* parameter) {
         if (parameter->type != ParameterType::kShort || ParameterDataSize(parameter) < 2) return false;
         step.global = ParameterU16(parameter, 0);
+        step.firstForm = AffineBuilder::Global(step.global);
         Reads(step.global);
         return true;
     }
@@ -196,6 +288,7 @@ struct StepBuilder {
 
 PlanStep ConditionStep(EventCondition* condition, std::vector<PlannedOp>& code) {
     StepBuilder b{code};
+    b.step.firstForm = b.step.secondForm = AffineBuilder::NotAffine();
     b.step.element = condition;
     b.step.condition = ResolveLoopCondition(condition->kind, condition->number);
     if (condition->kind != ObjectKind::kSystem || ParameterCount(condition) < 2) return b.step;
@@ -215,6 +308,7 @@ PlanStep ConditionStep(EventCondition* condition, std::vector<PlannedOp>& code) 
 
 PlanStep ActionStep(EventAction* action, std::vector<PlannedOp>& code) {
     StepBuilder b{code};
+    b.step.firstForm = b.step.secondForm = AffineBuilder::NotAffine();
     b.step.element = action;
     b.step.action = ResolveAction(action->kind, action->number);
     if (action->kind != ObjectKind::kSystem || ParameterCount(action) < 2) return b.step;
@@ -237,7 +331,8 @@ PlannedGroup PlanPair(EventPlan& plan, EventGroup* group, const EventElement* le
     if (element != leading) return {};
     for (int i = 0; i < group->conditionCount; ++i, element = NextElement(element))
         if (IsOrCondition(element)) return {};
-    PlannedGroup planned{uint32_t(plan.steps.size()), group->conditionCount, group->actionCount, true};
+    PlannedGroup planned{
+        uint32_t(plan.steps.size()), group->conditionCount, group->actionCount, true, true, true, 0};
     element = FirstElement(group);
     for (int i = 0; i < group->conditionCount; ++i, element = NextElement(element))
         plan.steps.push_back(ConditionStep(static_cast<EventCondition*>(element), plan.code));
@@ -245,10 +340,56 @@ PlannedGroup PlanPair(EventPlan& plan, EventGroup* group, const EventElement* le
         plan.steps.push_back(ActionStep(static_cast<EventAction*>(element), plan.code));
         if (plan.steps.back().kind == PlanStepKind::kCall) planned.globalActionsOnly = false;
     }
+    for (size_t i = planned.firstStep; i < plan.steps.size(); ++i) {
+        const PlanStep& step = plan.steps[i];
+        if (step.kind == PlanStepKind::kCall) planned.fast = false;
+        bool compares = i < planned.firstStep + planned.conditions;
+        if (step.firstForm.terms == kNotAffine || (compares && step.secondForm.terms == kNotAffine))
+            planned.affine = false;
+        if (step.globals > planned.globals) planned.globals = step.globals;
+    }
     return planned;
 }
 
 } // namespace
+
+bool RunPlannedOperations(const PlannedOp* op, const GlobalsAtHand& globals, int32_t acc, int32_t* result) {
+    using namespace PlannedOpCode;
+    int32_t right;
+    int32_t stack[kPlannedStackDepth];
+    int n = -1; // the top's index
+    for (const PlannedOp* end = op + 1 + op->extra; ++op != end;) {
+        switch (op->code) {
+            case kPushConstant:
+                stack[++n] = acc;
+                acc = op->constant;
+                continue;
+            case kPushGlobal:
+                stack[++n] = acc;
+                if (!IntegerGlobal(globals, op->global, &acc)) return false;
+                continue;
+            case kNegate: acc = int32_t(0u - uint32_t(acc)); continue;
+            case kOnStack + kAdd: acc = int32_t(uint32_t(stack[n--]) + uint32_t(acc)); continue;
+            case kOnStack + kSubtract: acc = int32_t(uint32_t(stack[n--]) - uint32_t(acc)); continue;
+            case kOnStack + kMultiply: acc = int32_t(uint32_t(stack[n--]) * uint32_t(acc)); continue;
+            case kOnStack + kOperate: acc = IntegerOperation(op->extra, stack[n--], acc); continue;
+            case kWithConstant + kAdd: acc = int32_t(uint32_t(acc) + uint32_t(op->constant)); continue;
+            case kWithConstant + kSubtract: acc = int32_t(uint32_t(acc) - uint32_t(op->constant)); continue;
+            case kWithConstant + kMultiply: acc = int32_t(uint32_t(acc) * uint32_t(op->constant)); continue;
+            case kWithConstant + kOperate: acc = IntegerOperation(op->extra, acc, op->constant); continue;
+            default: break; // the applications of a global
+        }
+        if (!IntegerGlobal(globals, op->global, &right)) return false;
+        switch (op->code) {
+            case kWithGlobal + kAdd: acc = int32_t(uint32_t(acc) + uint32_t(right)); break;
+            case kWithGlobal + kSubtract: acc = int32_t(uint32_t(acc) - uint32_t(right)); break;
+            case kWithGlobal + kMultiply: acc = int32_t(uint32_t(acc) * uint32_t(right)); break;
+            default: acc = IntegerOperation(op->extra, acc, right); break;
+        }
+    }
+    *result = acc;
+    return true;
+}
 
 EventPlan* BuildEventPlan(const uint32_t* perLoopList, uint8_t* groupsBase) {
     if (!perLoopList || !groupsBase || perLoopList[0] == kEndOfEventList) return nullptr;

@@ -65,47 +65,61 @@ inline bool IntegerGlobal(const GlobalsAtHand& globals, uint16_t index, int32_t*
     return true;
 }
 
+// The operations after an expression's first operand, the operand in the accumulator.
+bool RunPlannedOperations(const PlannedOp* op, const GlobalsAtHand& globals, int32_t acc, int32_t* result);
+
 // The integer a decoded expression gives, its globals all below the count; false, having
-// changed nothing, when one of them holds no integer.
+// changed nothing, when one of them holds no integer. A lone operand, and one added to,
+// subtracted from or multiplied by a constant, are the commonest forms and are run here.
 inline bool RunPlannedExpression(const PlannedOp* op, const GlobalsAtHand& globals, int32_t* result) {
     using namespace PlannedOpCode;
-    int32_t acc, right;
+    int32_t acc;
     if (op->code == kConstant)
         acc = op->constant;
     else if (!IntegerGlobal(globals, op->global, &acc))
         return false;
-    int32_t stack[kPlannedStackDepth];
-    int n = -1; // the top's index
-    for (const PlannedOp* end = op + 1 + op->extra; ++op != end;) {
-        switch (op->code) {
-            case kPushConstant:
-                stack[++n] = acc;
-                acc = op->constant;
-                continue;
-            case kPushGlobal:
-                stack[++n] = acc;
-                if (!IntegerGlobal(globals, op->global, &acc)) return false;
-                continue;
-            case kNegate: acc = int32_t(0u - uint32_t(acc)); continue;
-            case kOnStack + kAdd: acc = int32_t(uint32_t(stack[n--]) + uint32_t(acc)); continue;
-            case kOnStack + kSubtract: acc = int32_t(uint32_t(stack[n--]) - uint32_t(acc)); continue;
-            case kOnStack + kMultiply: acc = int32_t(uint32_t(stack[n--]) * uint32_t(acc)); continue;
-            case kOnStack + kOperate: acc = IntegerOperation(op->extra, stack[n--], acc); continue;
-            case kWithConstant + kAdd: acc = int32_t(uint32_t(acc) + uint32_t(op->constant)); continue;
-            case kWithConstant + kSubtract: acc = int32_t(uint32_t(acc) - uint32_t(op->constant)); continue;
-            case kWithConstant + kMultiply: acc = int32_t(uint32_t(acc) * uint32_t(op->constant)); continue;
-            case kWithConstant + kOperate: acc = IntegerOperation(op->extra, acc, op->constant); continue;
-            default: break; // the applications of a global
-        }
-        if (!IntegerGlobal(globals, op->global, &right)) return false;
-        switch (op->code) {
-            case kWithGlobal + kAdd: acc = int32_t(uint32_t(acc) + uint32_t(right)); break;
-            case kWithGlobal + kSubtract: acc = int32_t(uint32_t(acc) - uint32_t(right)); break;
-            case kWithGlobal + kMultiply: acc = int32_t(uint32_t(acc) * uint32_t(right)); break;
-            default: acc = IntegerOperation(op->extra, acc, right); break;
+    if (op->extra == 0) {
+        *result = acc;
+        return true;
+    }
+    if (op->extra == 1) {
+        const uint32_t constant = uint32_t(op[1].constant);
+        switch (op[1].code) {
+            case kWithConstant + kAdd: *result = int32_t(uint32_t(acc) + constant); return true;
+            case kWithConstant + kSubtract: *result = int32_t(uint32_t(acc) - constant); return true;
+            case kWithConstant + kMultiply: *result = int32_t(uint32_t(acc) * constant); return true;
+            default: break;
         }
     }
-    *result = acc;
+    return RunPlannedOperations(op, globals, acc, result);
+}
+
+// An integer expression in at most two globals, constant + factor[0]·G0 + factor[1]·G1, in the
+// evaluator's wrapping arithmetic, which such a form keeps bit for bit. Every global the
+// expression reads stays a term, with a zero factor where it cancels, so that its type is still
+// checked.
+struct AffineForm {
+    uint32_t constant;
+    uint32_t factor[2];
+    uint16_t global[2];
+    uint8_t terms; // 0 to 2, or kNotAffine
+};
+inline constexpr uint8_t kNotAffine = 0xFF;
+
+// The integer of an affine form; false, having changed nothing, when a term's global holds no
+// integer. Its globals are below the count.
+inline bool RunAffineForm(const AffineForm& form, const GlobalsAtHand& globals, int32_t* result) {
+    uint32_t value = form.constant;
+    int32_t term;
+    if (form.terms >= 1) {
+        if (!IntegerGlobal(globals, form.global[0], &term)) return false;
+        value += form.factor[0] * uint32_t(term);
+        if (form.terms == 2) {
+            if (!IntegerGlobal(globals, form.global[1], &term)) return false;
+            value += form.factor[1] * uint32_t(term);
+        }
+    }
+    *result = int32_t(value);
     return true;
 }
 
@@ -118,6 +132,16 @@ inline constexpr uint8_t kSubtractFromGlobal = 4; // system action 4
 inline constexpr uint8_t kAddToGlobal = 5;        // system action 5
 } // namespace PlanStepKind
 
+// A comparison code as three answers, for less, equal and greater in bits 0, 1 and 2, so that
+// a planned comparison needs no branch; codes past the known ones answer 0.
+constexpr uint8_t ComparisonAnswers(uint8_t code) {
+    constexpr uint8_t kAnswers[6] = {0b010, 0b101, 0b011, 0b001, 0b110, 0b100};
+    return code < 6 ? kAnswers[code] : 0;
+}
+inline int ComparedByAnswers(int32_t a, int32_t b, uint8_t answers) {
+    return (answers >> (int(a > b) + int(a >= b))) & 1;
+}
+
 struct PlanStep {
     EventElement* element;
     union {
@@ -126,11 +150,23 @@ struct PlanStep {
     };
     uint8_t kind;       // PlanStepKind
     uint8_t comparison; // comparison code of the compare steps
+    uint8_t answers;    // ComparisonAnswers of that code
     uint16_t global;    // global index of the global steps
     uint32_t globals;   // one more than the highest global the step reads or writes
     uint32_t first;     // the decoded expressions, offsets in the plan's code
     uint32_t second;
+    AffineForm firstForm; // the same as affine forms, where they are (the compared global's too)
+    AffineForm secondForm;
 };
+
+// A decoded expression's integer, from its affine form where it has one (always, for a group
+// whose forms are all affine).
+template <bool kAllAffine = false>
+inline bool RunPlannedValue(const AffineForm& form, const PlannedOp* code, const GlobalsAtHand& globals,
+                            int32_t* result) {
+    if (kAllAffine || form.terms != kNotAffine) return RunAffineForm(form, globals, result);
+    return RunPlannedExpression(code, globals, result);
+}
 
 // The steps of one pair of the list: its group's conditions, then its actions; no conditions
 // for a pair left to the general evaluation (every group has a condition).
@@ -139,6 +175,9 @@ struct PlannedGroup {
     uint8_t conditions;
     uint8_t actions;
     bool globalActionsOnly; // every action a global value step
+    bool fast;              // every step a global value step
+    bool affine;            // and every expression of its steps an affine form
+    uint32_t globals;       // one more than the highest global its steps read or write
 };
 
 struct EventPlan {
@@ -166,35 +205,51 @@ struct PlanContext {
     }
 };
 
+// A fast step's work on the integers; false, having changed nothing, when a value it reads holds
+// no integer (its routine is then called). The step's globals are below the count.
+template <bool kAllAffine = false>
+[[gnu::always_inline]] inline bool PlannedComparison(const GlobalsAtHand& globals, const PlannedOp* code,
+                                                     const PlanStep& step, int* held) {
+    int32_t value, compared;
+    if (!RunPlannedValue<kAllAffine>(step.firstForm, code + step.first, globals, &value) ||
+        !RunPlannedValue<kAllAffine>(step.secondForm, code + step.second, globals, &compared))
+        return false;
+    *held = ComparedByAnswers(value, compared, step.answers);
+    return true;
+}
+template <bool kAllAffine = false>
+[[gnu::always_inline]] inline bool PlannedGlobalChange(const GlobalsAtHand& globals, const PlannedOp* code,
+                                                       const PlanStep& step) {
+    int32_t value, global;
+    if (!RunPlannedValue<kAllAffine>(step.firstForm, code + step.first, globals, &value)) return false;
+    ValueRecord* record = &globals.values[step.global];
+    if (step.kind == PlanStepKind::kSetGlobal) {
+        SetIntegerValue(record, value);
+        return true;
+    }
+    if (!IntegerGlobal(globals, step.global, &global)) return false;
+    SetIntegerValue(record, step.kind == PlanStepKind::kAddToGlobal
+                                ? int32_t(uint32_t(global) + uint32_t(value))
+                                : int32_t(uint32_t(global) - uint32_t(value)));
+    return true;
+}
+
 // A planned condition's answer, as its loop routine would give it.
 inline int RunPlannedCondition(PlanContext& context, const PlanStep& step) {
-    const PlannedOp* code = context.plan->code.data();
-    const GlobalsAtHand& globals = context.globals;
-    int32_t value, compared;
-    if (step.kind != PlanStepKind::kCall && step.globals <= globals.count &&
-        (step.kind == PlanStepKind::kCompareGlobal
-             ? IntegerGlobal(globals, step.global, &value)
-             : RunPlannedExpression(code + step.first, globals, &value)) &&
-        RunPlannedExpression(code + step.second, globals, &compared))
-        return CompareInts(value, compared, step.comparison);
-    int held = step.condition(context.f, static_cast<EventCondition*>(step.element), 0);
+    int held;
+    if (step.kind != PlanStepKind::kCall && step.globals <= context.globals.count &&
+        PlannedComparison(context.globals, context.plan->code.data(), step, &held))
+        return held;
+    held = step.condition(context.f, static_cast<EventCondition*>(step.element), 0);
     context.Refresh();
     return held;
 }
 
 // Runs a planned action as its routine would.
 inline void RunPlannedAction(PlanContext& context, const PlanStep& step) {
-    const GlobalsAtHand& globals = context.globals;
-    int32_t value, global;
-    if (step.kind != PlanStepKind::kCall && step.globals <= globals.count &&
-        RunPlannedExpression(context.plan->code.data() + step.first, globals, &value)) {
-        ValueRecord* record = &globals.values[step.global];
-        if (step.kind == PlanStepKind::kSetGlobal) return SetIntegerValue(record, value);
-        if (IntegerGlobal(globals, step.global, &global))
-            return SetIntegerValue(record, step.kind == PlanStepKind::kAddToGlobal
-                                               ? int32_t(uint32_t(global) + uint32_t(value))
-                                               : int32_t(uint32_t(global) - uint32_t(value)));
-    }
+    if (step.kind != PlanStepKind::kCall && step.globals <= context.globals.count &&
+        PlannedGlobalChange(context.globals, context.plan->code.data(), step))
+        return;
     step.action(context.f, static_cast<EventAction*>(step.element));
     context.Refresh();
 }

@@ -42,6 +42,11 @@ public:
         EXPECT_NE(planned_.state()->perLoopPlan, nullptr);
         return *planned_.state()->perLoopPlan;
     }
+    // Whether group g was planned with affine forms only.
+    bool affine(size_t g) {
+        const EventPlan& p = plan();
+        return g < p.pairs.size() && p.pairs[g].fast && p.pairs[g].affine;
+    }
     // The kind of the step of group g's element e (conditions first).
     uint8_t stepKind(size_t g, size_t e) {
         const EventPlan& p = plan();
@@ -136,6 +141,38 @@ TEST(EventPlan, ExpressionsGiveTheEvaluatorsIntegers) {
     EXPECT_EQ(run.planned().globalInt(4), 6);
     EXPECT_EQ(run.planned().globalInt(13), -6);
     EXPECT_EQ(run.planned().globalInt(14), 6);
+}
+
+// Sums of globals times constants run as affine forms, in the same wrapping arithmetic; a global
+// that cancels out is still read, so a double there still leaves the step to the evaluator.
+TEST(EventPlan, AffineFormsKeepTheEvaluatorsIntegersAndTypes) {
+    struct Row {
+        const char* infix;
+        bool affine;
+    };
+    const Row rows[] = {
+        {"G#40 * 2 + G#41", true},
+        {"G#45 * 3 + G#42 - 5", true}, // wraps
+        {"(3 - G#40) * -2 - - G#41", true},
+        {"(G#40 + 1) * (2 + 3) - G#40", true},
+        {"10 / 3 + 7 mod 0 - G#41", true}, // constants fold
+        {"G#40 - G#40", true},
+        {"G#43 - G#43 + G#40", true}, // a double that cancels: the evaluator's double
+        {"G#43 * 0", true},
+        {"G#40 + G#41 + G#44", false}, // three globals
+        {"G#40 * G#41", false},
+        {"G#40 / 2", false},
+    };
+    EventProgramWriter writer;
+    for (size_t i = 0; i < std::size(rows); ++i)
+        writer.group(EveryLoop(CompareGlobal(44, kLess, "G#40 - 6")).action(SetGlobal(uint16_t(i), rows[i].infix)));
+    PlannedAndGeneral run(writer, kInputs);
+    for (size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(run.affine(i), rows[i].affine) << rows[i].infix;
+    run.runLoops(2);
+    run.expectSameState();
+    EXPECT_EQ(run.planned().globalInt(0), 11);
+    EXPECT_EQ(run.planned().global(6).type, ValueType::kDouble);
+    EXPECT_EQ(run.planned().global(7).type, ValueType::kDouble);
 }
 
 TEST(EventPlan, ComparisonsAndTheirChains) {
