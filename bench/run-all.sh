@@ -9,11 +9,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")
 build=${1:-$source_dir/build-bench}
 runs=${2:-3}
-jobs=${ZR_BENCH_JOBS:-3}
+jobs=${ZR_BENCH_JOBS:-2}
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-programs=${ZR_BENCH_ONLY:-"bench_blit bench_sprites bench_display bench_events bench_objects bench_loader bench_kinetra"}
+# By default every program that bench/*/CMakeLists.txt adds, so that a new one cannot be left
+# out; all of them run without a display (full screen draws on SDL's dummy driver) except the
+# frame pacing program.
+all_programs=$(sed -n 's/^ *zr_add_bench(\(bench_[A-Za-z0-9_]*\).*/\1/p' "$here"/*/CMakeLists.txt |
+    grep -vx bench_frame_pacing | tr '\n' ' ')
+programs=${ZR_BENCH_ONLY:-$all_programs}
 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZR_SANITIZE=OFF "${launcher[@]}" >/dev/null
 # The programs only (and what they link), not the tests.
 # shellcheck disable=SC2086

@@ -19,6 +19,8 @@ class FileObject {
 public:
     virtual ~FileObject() = default;
     virtual int Read(void* buffer, size_t size) = 0;
+    // Touches neither the position nor any state a Read changes.
+    virtual int ReadAt(void* buffer, size_t size, int64_t at) const = 0;
     virtual int Write(const void* buffer, size_t size) = 0;
     virtual int64_t Size() const = 0;
     virtual bool Writable() const = 0;
@@ -48,7 +50,7 @@ public:
                 size -= take;
             } else if (size >= kWindow / 2) { // a block as large as the 32 KB reads of a checksum test goes
                                               // straight through
-                if (!ReadAt(out, size, pos)) return kZsFileErrorRead;
+                if (!ReadFully(out, size, pos)) return kZsFileErrorRead;
                 pos += int64_t(size);
                 size = 0;
             } else {
@@ -56,13 +58,18 @@ public:
                 if (!window_) return kZsFileErrorRead;
                 size_t want = size_t(std::min<int64_t>(kWindow, size_ - pos));
                 windowLength_ = 0;
-                if (!ReadAt(window_.get(), want, pos)) return kZsFileErrorRead;
+                if (!ReadFully(window_.get(), want, pos)) return kZsFileErrorRead;
                 windowStart_ = pos;
                 windowLength_ = want;
             }
         }
         position = pos;
         return 0;
+    }
+
+    int ReadAt(void* buffer, size_t size, int64_t at) const override {
+        if (writable_ || at < 0 || at > size_ || size > uint64_t(size_ - at)) return kZsFileErrorRead;
+        return ReadFully(static_cast<uint8_t*>(buffer), size, at) ? 0 : kZsFileErrorRead;
     }
 
     int Write(const void* buffer, size_t size) override {
@@ -86,7 +93,7 @@ public:
 private:
     static constexpr size_t kWindow = 64 * 1024;
 
-    bool ReadAt(uint8_t* out, size_t size, int64_t at) {
+    bool ReadFully(uint8_t* out, size_t size, int64_t at) const {
         while (size > 0) {
             ssize_t n = pread(fd_, out, std::min<size_t>(size, SSIZE_MAX), at);
             if (n < 0 && errno == EINTR) continue;
@@ -114,6 +121,11 @@ public:
         if (size > size_ - uint64_t(position)) return kZsFileErrorRead;
         if (size) std::memcpy(buffer, data_ + position, size);
         position += int64_t(size);
+        return 0;
+    }
+    int ReadAt(void* buffer, size_t size, int64_t at) const override {
+        if (at < 0 || uint64_t(at) > size_ || size > size_ - uint64_t(at)) return kZsFileErrorRead;
+        if (size) std::memcpy(buffer, data_ + at, size);
         return 0;
     }
     int Write(const void*, size_t) override { return kZsFileErrorWrite; }
@@ -202,6 +214,12 @@ int ZsFileRead(ZsInputFile file, void* buffer, size_t size) {
     FileObject* f = Handles().Find(file);
     if (!f || (!buffer && size)) return kZsFileErrorRead;
     return f->Read(buffer, size);
+}
+
+int ZsFileReadAt(ZsInputFile file, void* buffer, size_t size, int64_t position) {
+    FileObject* f = Handles().Find(file);
+    if (!f || (!buffer && size)) return kZsFileErrorRead;
+    return f->ReadAt(buffer, size, position);
 }
 
 int ZsFileWrite(ZsInputFile file, const void* buffer, size_t size) {

@@ -30,6 +30,9 @@ void ZsFileClose(ZsInputFile file);
 // position is then left where it was.
 int ZsFileRead(ZsInputFile file, void* buffer, size_t size);
 int ZsFileWrite(ZsInputFile file, const void* buffer, size_t size);
+// Reads exactly size bytes at an absolute position, leaving the file's position alone. Safe to
+// call from another thread while the file is read as usual, as long as it stays open.
+int ZsFileReadAt(ZsInputFile file, void* buffer, size_t size, int64_t position);
 // Absolute position. A read-only file cannot be positioned past its end.
 int ZsFileSeek(ZsInputFile file, int64_t position);
 // Moves forward by count bytes, never past the end of a read-only file.

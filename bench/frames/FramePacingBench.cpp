@@ -7,14 +7,15 @@
 // Run under a virtual X server for the real figures:
 //   xvfb-run -a -s "-screen 0 800x600x24" build/bin/bench_frame_pacing
 // With ZR_BENCH_SMOKE=1 it runs for half a second.
+#include "bench/common/BenchReport.h"
 #include "extension-interface/FrameRunState.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
-#include "player/app/AppRelease.h"
-#include "player/runtime/AppList.h"
 #include "player/app/AppLoader.h"
-#include "player/runtime/AppRecord.h"
+#include "player/app/AppRelease.h"
 #include "player/app/AppStateMachine.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/MainWindow.h"
 #include "tests/support/AppParts.h"
@@ -115,5 +116,10 @@ int main() {
                 "loop-to-loop interval\n",
                 virtualClock ? "virtual" : "real", starts.size(), span / 1000.0, kRate,
                 double(n) / (span / 1000.0), errorSum / double(n), worst, intervalSum / double(n));
+    // Targets chosen here: the frame rate kept within one loop in a hundred, loops within 2 ms of
+    // their place on the grid on average.
+    zrbench::PrintMeasure("frames/loops_per_second", double(n) / (span / 1000.0), zrbench::Goal::AtLeast,
+                          kRate * 0.99);
+    zrbench::PrintMeasure("frames/mean_pacing_error_ms", errorSum / double(n), zrbench::Goal::AtMost, 2.0);
     return 0;
 }

@@ -1,18 +1,24 @@
 // Opening a large application (about 200 MB of frames, definitions and banks, with its
-// checksum test over all of it) against reading the same file once with read(), in one run.
-// Prints the ratio of the times (1.0: as fast as one read of the file), from the fastest of
-// five repetitions of each, the file warm in the page cache for both.
+// checksum test over all of it) against its floor, in one run: the larger of one read() of the
+// file and the checksum chain (rotate, add: one dependent step per word) over the file's bytes
+// in memory. Prints the three times and the ratio of the load to the floor (1.0: as fast as
+// the slower of the two), from the fastest and the median of several repetitions, interleaved,
+// the file warm in the page cache.
 #include "bench/common/BenchReport.h"
 #include "platform/Files.h"
+#include "player/app/AppLoader.h"
 #include "player/app/AppRelease.h"
 #include "player/runtime/AppList.h"
-#include "player/app/AppLoader.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/Scratch.h"
+#include "zrvs2/ZsFormats.h"
 
+#include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -84,6 +90,34 @@ double TimeRead(const std::string& native) {
     return Seconds(end - start);
 }
 
+// The chain as plain code over the bytes in memory, the floor no reading order can beat.
+uint32_t Chain(const std::vector<uint8_t>& bytes) {
+    uint32_t sum = zs_format::kChecksumStart;
+    const uint8_t* p = bytes.data();
+    size_t i = 0;
+    for (; i + 4 <= bytes.size(); i += 4) {
+        uint32_t word;
+        std::memcpy(&word, p + i, 4); // little-endian, as the file stores it
+        sum = std::rotl(sum, zs_format::kChecksumRotation) + word;
+    }
+    for (; i < bytes.size(); ++i) sum = std::rotl(sum, zs_format::kChecksumRotation) + p[i];
+    return sum;
+}
+
+double TimeChain(const std::vector<uint8_t>& bytes) {
+    auto start = std::chrono::steady_clock::now();
+    const uint32_t sum = Chain(bytes);
+    auto end = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(sum);
+    return Seconds(end - start);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 double TimeLoad(const std::string& path) {
     g_player = PlayerGlobals{};
     g_player.errorMessages = false;
@@ -108,17 +142,26 @@ int main() {
     const std::string native = scratch.nativeFile("large.pkd");
     if (!zrtest::SaveBytes(native, file)) return 1;
     const size_t bytes = file.size();
-    std::vector<uint8_t>().swap(file);
 
     TimeRead(native); // warm the page cache
-    double bestRead = 1e9, bestLoad = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        bestRead = std::min(bestRead, TimeRead(native));
-        bestLoad = std::min(bestLoad, TimeLoad(PlPlayerPath(native)));
+    const int runs = smoke ? 2 : 7;
+    std::vector<double> reads, chains, loads, ratios;
+    for (int i = 0; i < runs; ++i) {
+        const double read = TimeRead(native), chain = TimeChain(file), load = TimeLoad(PlPlayerPath(native));
+        reads.push_back(read), chains.push_back(chain), loads.push_back(load);
+        ratios.push_back(load / std::max(read, chain));
+        std::printf("  run %d: read %.1f ms, chain %.1f ms, load %.1f ms\n", i + 1, read * 1e3, chain * 1e3,
+                    load * 1e3);
     }
-    std::printf("load of a %.0f MB application: %.1f ms; read() of the file: %.1f ms; ratio %.2f (target at "
-                "most 1.5)\n",
-                double(bytes) / (1 << 20), bestLoad * 1e3, bestRead * 1e3, bestLoad / bestRead);
-    zrbench::PrintMeasure("loader/load_per_read", bestLoad / bestRead, zrbench::Goal::AtMost, 1.5);
+    const double bestRead = *std::min_element(reads.begin(), reads.end());
+    const double bestChain = *std::min_element(chains.begin(), chains.end());
+    const double bestLoad = *std::min_element(loads.begin(), loads.end());
+    const double best = bestLoad / std::max(bestRead, bestChain);
+    std::printf(
+        "load of a %.0f MB application (fastest of %d): read() %.1f ms, checksum chain in memory %.1f ms, "
+        "load %.1f ms; load over the larger: %.2f fastest, %.2f median (target at most 1.25)\n",
+        double(bytes) / (1 << 20), runs, bestRead * 1e3, bestChain * 1e3, bestLoad * 1e3, best,
+        Median(ratios));
+    zrbench::PrintMeasure("loader/load_over_read_or_chain", best, zrbench::Goal::AtMost, 1.25);
     return 0;
 }

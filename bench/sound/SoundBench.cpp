@@ -57,5 +57,7 @@ int main(int argc, char** argv) {
                 Smoke() ? " [smoke size]" : "");
     std::printf("  mix32  %.0f  (device buffer %d frames, %.1f ms at %d Hz)\n", AudioSeconds() / seconds,
                 kPlAudioBufferFrames, 1000.0 * kPlAudioBufferFrames / kPlAudioRate, kPlAudioRate);
+    zrbench::PrintMeasure("sound/mix32_audio_seconds_per_second", AudioSeconds() / seconds,
+                          zrbench::Goal::AtLeast, 200);
     return 0;
 }

@@ -34,7 +34,6 @@ namespace {
 constexpr int kCommandPassword = 1011;
 constexpr int kCommandFullScreen = 1025;
 constexpr uint32_t kWindowOptionAFromFlagB = 0x04;
-constexpr size_t kChecksumBlock = 32 * 1024;
 
 struct Loader {
     AppRecord* app = nullptr;
@@ -52,6 +51,12 @@ struct Loader {
     bool rangeOpen = false;
     int64_t rangeStart = 0;
     bool paletteKnown = false;
+
+    // The checked range is summed beside the walk from where it opens; the last checksum
+    // chunk's verdict waits for the sum.
+    RangeChecksum rangeSum;
+    bool checksumPending = false;
+    uint32_t expectedSum = 0;
 };
 
 int ReadBody(Loader& L, const ChunkHeader& header, ChunkBody& body, uint32_t* sum = nullptr) {
@@ -208,7 +213,7 @@ int HandleEmbeddedFiles(Loader& L) {
     return rc;
 }
 
-// The sum of the range from its start to the checksum chunk's header, read in 32 KB blocks.
+// The range from its start to the checksum chunk's header: its sum is settled after the walk.
 int HandleChecksum(Loader& L) {
     AppRecord* app = L.app;
     app->verified = true;
@@ -217,20 +222,25 @@ int HandleChecksum(Loader& L) {
     uint32_t size = 0;
     if (int rc = ReadChunkInto(L.file, L.chunk, stored, sizeof stored, nullptr, &size)) return rc;
     if (size != sizeof stored) return kErrorFile;
-    uint32_t expected = ByteReader(stored, sizeof stored).u32() ^ zs_format::kChecksumMask;
-    int64_t rangeEnd = L.chunkBody - kChunkHeaderSize;
-    if (int rc = ZsFileSeek(L.file, L.rangeStart)) return rc;
-    uint8_t* raw = nullptr;
-    if (!AllocWithRetry(kChecksumBlock, &raw)) return kErrorNoMemory;
-    std::unique_ptr<uint8_t, void (*)(void*)> block(raw, FreeBlock);
-    uint32_t sum = zs_format::kChecksumStart;
-    for (int64_t left = rangeEnd - L.rangeStart; left > 0;) {
-        size_t n = size_t(std::min<int64_t>(left, kChecksumBlock));
-        if (int rc = ZsFileRead(L.file, block.get(), n)) return rc;
-        sum = DataChecksum(sum, block.get(), n);
-        left -= int64_t(n);
-    }
-    app->verified = sum == expected;
+    const uint32_t expected = ByteReader(stored, sizeof stored).u32() ^ zs_format::kChecksumMask;
+    const int64_t rangeEnd = L.chunkBody - kChunkHeaderSize;
+    // Only the last checksum chunk's verdict stands, over the range from its start: an earlier
+    // chunk's sum cannot be carried on, as its end need not fall on a whole word.
+    if (L.checksumPending) L.rangeSum.Start(L.file, L.rangeStart, zs_format::kChecksumStart);
+    L.rangeSum.SetEnd(rangeEnd);
+    L.checksumPending = true;
+    L.expectedSum = expected;
+    app->verified = false;
+    return 0;
+}
+
+// The verdict of the last checksum chunk, once its range is summed.
+int SettleChecksum(Loader& L) {
+    if (!L.checksumPending) return 0;
+    L.checksumPending = false;
+    uint32_t sum = 0;
+    if (int rc = L.rangeSum.Finish(&sum)) return rc;
+    L.app->verified = sum == L.expectedSum;
     return 0;
 }
 
@@ -327,6 +337,7 @@ int HandleChunk(Loader& L) {
                 L.rangeOpen = true;
                 L.rangeStart = L.chunkBody - kChunkHeaderSize;
                 app->verified = false;
+                L.rangeSum.Start(L.file, L.rangeStart, zs_format::kChecksumStart);
             }
             return ReadText(L, app->buildFolderB);
         case kChunkHelpPath: return ReadText(L, app->helpPath);
@@ -399,6 +410,7 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
 
     if (int rc = CheckFileHeader(L)) return rc;
     if (int rc = WalkChunks(L)) return rc;
+    if (int rc = SettleChecksum(L)) return rc;
     // Every frame the header counts must have its directory entry.
     if (!L.sawAppHeader || app->framesLoaded != app->header.frameCount) return kErrorFile;
     // A damaged file is refused rather than left without a display.
@@ -485,6 +497,7 @@ AppRecord* LoadApplication(const char* path, int32_t startFrame, AppRecord* pare
     }
 
     int rc = Load(L, path, startFrame, frameWindowExtra);
+    L.rangeSum.Stop(); // its workers read the file, which a failed load closes
     if (rc == 0) {
         SetCurrentApp(nullptr); // refreshes the window globals of the current application
         SetCurrentApp(app);

@@ -7,8 +7,10 @@
 #include "zrvs2/ZsFormats.h"
 
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -246,6 +248,57 @@ TEST(DataChecksum, FollowsTheRuleAndChainsOverWholeWords) {
     // Blocks of whole words chain to the sum of the whole, as the 32 KB reads of the test do.
     uint32_t chained = DataChecksum(DataChecksum(9, bytes.data(), 32), bytes.data() + 32, 45);
     EXPECT_EQ(chained, DataChecksum(9, bytes.data(), 77));
+}
+
+// The range summed on the workers equals one pass over it, wherever it starts and ends (at a
+// block's edge, inside one, off a whole word), whether the end is told at once or only after
+// the workers have summed past it, while the file is read through its handle meanwhile.
+TEST(RangeChecksum, EqualsOnePassOverTheRange) {
+    constexpr int64_t kBlock = 256 * 1024;
+    std::vector<uint8_t> data(size_t(3 * kBlock + 1001));
+    uint32_t x = 7;
+    for (uint8_t& b : data) b = uint8_t((x = x * 1664525u + 1013904223u) >> 24);
+    OpenBytes in(data);
+    struct Range {
+        int64_t start, end;
+    };
+    const int64_t size = int64_t(data.size());
+    const Range kRanges[] = {{0, 0},
+                             {0, 1},
+                             {0, kBlock},
+                             {0, kBlock + 3},
+                             {5, 2 * kBlock},
+                             {5, size},
+                             {kBlock, kBlock + 8},
+                             {0, size - 1},
+                             {size, size},
+                             {2, 2 * kBlock + 6}};
+    for (const Range& r : kRanges)
+        for (bool late : {false, true}) {
+            SCOPED_TRACE(testing::Message() << r.start << ".." << r.end << (late ? ", end told late" : ""));
+            const uint32_t want = DataChecksum(11, data.data() + r.start, size_t(r.end - r.start));
+            RangeChecksum range;
+            range.Start(in.file, r.start, 11);
+            if (late) { // the workers run to the file's end while the end is not known
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (range.SummedTo() < size && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::yield();
+                ASSERT_EQ(range.SummedTo(), size);
+            }
+            uint8_t header[8];
+            ASSERT_EQ(ZsFileSeek(in.file, 0), 0);
+            ASSERT_EQ(ZsFileRead(in.file, header, sizeof header), 0);
+            range.SetEnd(r.end);
+            uint32_t sum = 0;
+            ASSERT_EQ(range.Finish(&sum), 0);
+            EXPECT_EQ(sum, want);
+        }
+    // Stopped before its end is known, or dropped while running: nothing is left behind.
+    RangeChecksum stopped;
+    stopped.Start(in.file, 0, 0);
+    stopped.Stop();
+    RangeChecksum dropped;
+    dropped.Start(in.file, 0, 0);
 }
 
 TEST(CopyFileBlocks, CopiesAcrossBlocksAndReportsTheFirstFailure) {

@@ -30,6 +30,7 @@ struct Build {
     int frames = 1;
     std::function<void(AppWriter&)> beforeFrames = [](AppWriter&) {};
     std::function<void(AppWriter&)> frameEntries; // replaces the frames when set
+    std::function<void(AppWriter&)> afterChecksum = [](AppWriter&) {};
     bool end = true;
 
     std::vector<uint8_t> bytes() const {
@@ -47,6 +48,7 @@ struct Build {
         else
             for (int i = 0; i < frames; ++i) app.chunk(kIdFrameEntry, FrameEntryBody(FrameSpec{}));
         if (checksum) app.checksumChunk(corruptChecksumBy);
+        afterChecksum(app);
         if (end) app.end();
         return app.file();
     }
@@ -117,6 +119,48 @@ std::vector<Case> Cases() {
                  0});
     c.push_back(
         {"folder B without a checksum chunk", With([](Build& b) { b.checksum = false; }), kErrorFile});
+    {
+        // A checked range of several of the loader's read blocks, ending off a whole word, with
+        // a chunk after the checksum that the sum must not reach.
+        auto large = [](Build& b) {
+            b.frameEntries = [](AppWriter& a) {
+                a.chunk(kIdFrameEntry, FrameEntryBody(FrameSpec{}));
+                Bytes filler;
+                uint32_t x = 3;
+                for (int i = 0; i < 700001; ++i) filler.u8(uint8_t((x = x * 1664525u + 1013904223u) >> 24));
+                a.chunk(0x22FE, filler); // a chunk no reader looks at
+            };
+            b.afterChecksum = [](AppWriter& a) { a.chunk(0x22FE, Bytes().zeros(300000)); };
+        };
+        const std::vector<uint8_t> good = With(large);
+        const size_t checksumAt = good.size() - 8 - 300008 - 12;
+        c.push_back({"a large checked range", good, 0});
+        for (size_t at : {size_t(30), size_t(300000), checksumAt - 1}) {
+            std::vector<uint8_t> bad = good;
+            bad[at] ^= 0x10;
+            c.push_back({"a large checked range with a byte changed", bad, kErrorFile});
+        }
+        std::vector<uint8_t> after = good;
+        after[checksumAt + 12 + 8 + 5] ^= 0x10;
+        c.push_back({"a byte changed after the checksum chunk", after, 0});
+        std::vector<uint8_t> twice = With([&](Build& b) {
+            large(b);
+            b.afterChecksum = [](AppWriter& a) { a.checksumChunk(); }; // over the first one too
+        });
+        c.push_back({"a second checksum chunk over the first", twice, 0});
+        std::vector<uint8_t> secondBad = With([&](Build& b) {
+            large(b);
+            b.afterChecksum = [](AppWriter& a) { a.checksumChunk(1); };
+        });
+        c.push_back({"a second checksum chunk that is wrong", secondBad, kErrorFile});
+        std::vector<uint8_t> firstBad = With([&](Build& b) {
+            large(b);
+            b.corruptChecksumBy = 1;
+            b.afterChecksum = [](AppWriter& a) { a.checksumChunk(); };
+        });
+        c.push_back({"a wrong checksum chunk under a right one: the last one stands", firstBad, 0});
+    }
+
     c.push_back({"chunk size beyond the file", With([](Build& b) {
                      b.beforeFrames = [](AppWriter& a) {
                          a.chunk(kIdHelpPath, Bytes().cstr("x"), DeclaredSize(0x7FFFFFF0u));

@@ -1,5 +1,6 @@
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectHeader.h"
+#include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
 #include "player/app/AppStateMachine.h"
@@ -10,11 +11,11 @@
 #include "tests/support/AppParts.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/CommonElements.h"
-#include "tests/support/PlayedApp.h"
-#include "tests/support/RenderApp.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/ImageCompare.h"
+#include "tests/support/PlayedApp.h"
 #include "tests/support/PlayerSession.h"
+#include "tests/support/RenderApp.h"
 #include "tests/support/TransitionParts.h"
 #include "zrvs2/ZsPixel.h"
 #include "zrvs2/ZsWindow.h"
@@ -209,6 +210,69 @@ TEST(Transitions, DamagedRecordsAndNamesAreRefused) {
             EXPECT_NE(shown.find(c.message), std::string::npos) << c.what << ": " << shown;
         else
             EXPECT_EQ(shown, "") << c.what;
+    }
+}
+
+// The cross-fade step against mixing each pixel whole: pictures of every byte value, rows that
+// end off any vector width, strides wider than the rows, an output that is its start picture,
+// and the object mode, whose transparent pixels (0 in both pictures) stay 0.
+TEST(Transitions, CrossFadeMixesEveryPixelAsAWhole) {
+    struct Case {
+        int w, h, pad; // pad: pixels past each row's end
+        bool inPlace;  // the output is the start picture
+        bool transparent;
+    };
+    const Case kCases[] = {{64, 48, 0, false, false}, {37, 5, 0, false, false}, {33, 7, 3, false, false},
+                           {31, 4, 0, true, false},   {300, 3, 5, false, true}, {29, 6, 0, true, true}};
+    const uint32_t kLevels[] = {0, 1, 77, 128, 255, 256};
+    PlayerSession session{true};
+    ASSERT_TRUE(PlClockIsVirtual()) << "the levels are set by the clock";
+    TransitionSpec spec;
+    spec.identifier = kCrossFade;
+    spec.duration = 256; // a level a millisecond
+    const Bytes stored = TransitionRecordBody(spec);
+    TransitionRecord record;
+    ASSERT_TRUE(ReadTransitionRecord(stored.view().data(), stored.size(), &record));
+    for (const Case& c : kCases) {
+        const int stride = c.w + c.pad;
+        std::vector<ZsPixel> start(size_t(stride) * c.h), end(start.size()), out(start.size(), 0xDEADBEEF);
+        uint32_t x = uint32_t(c.w * 7919 + c.h);
+        for (size_t i = 0; i < start.size(); ++i) {
+            x = x * 1664525u + 1013904223u, start[i] = x;
+            x = x * 1664525u + 1013904223u, end[i] = x;
+            if (c.transparent && i % 5 == 0) start[i] &= kZsAlphaMask, end[i] &= kZsAlphaMask;
+        }
+        for (uint32_t level : kLevels) {
+            std::vector<ZsPixel> from = start, to = end, shown = c.inPlace ? from : out;
+            ZsSurface a, b, d;
+            ASSERT_EQ(ZsSurfaceAttach(&a, from.data(), c.w, c.h, stride * 4), 0);
+            ASSERT_EQ(ZsSurfaceAttach(&b, to.data(), c.w, c.h, stride * 4), 0);
+            ASSERT_EQ(ZsSurfaceAttach(&d, c.inPlace ? from.data() : shown.data(), c.w, c.h, stride * 4), 0);
+            TransitionObject* transition = CreateTransitionObject(record);
+            ASSERT_NE(transition, nullptr);
+            StartTransition(transition, spec.duration);
+            PlSleepMs(level);
+            const TransitionRect* changed = nullptr;
+            StepTransition(transition, &d, &a, &b,
+                           c.transparent ? TransitionMode::kIn | TransitionMode::kTransparent
+                                         : TransitionMode::kIn,
+                           &changed);
+            DestroyTransition(transition);
+            const std::vector<ZsPixel>& result = c.inPlace ? from : shown;
+            int wrong = 0;
+            for (int y = 0; y < c.h; ++y)
+                for (int i = 0; i < stride; ++i) {
+                    const size_t at = size_t(y) * stride + i;
+                    const bool clear = c.transparent && !((start[at] | end[at]) & kZsRgbMask);
+                    const ZsPixel want = i >= c.w ? (c.inPlace ? start[at] : 0xDEADBEEF)
+                                         : clear  ? 0
+                                                  : ZsMixPixels(end[at], start[at], level);
+                    if (result[at] != want && wrong++ < 3)
+                        ADD_FAILURE() << c.w << "x" << c.h << " level " << level << " at (" << i << ", " << y
+                                      << "): " << std::hex << result[at] << " for " << want;
+                }
+            EXPECT_EQ(wrong, 0) << c.w << "x" << c.h << " level " << level;
+        }
     }
 }
 

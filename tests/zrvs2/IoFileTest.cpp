@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 #include "zrvs2/ZsFile.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +68,19 @@ void WalkFile(ZsInputFile f, const std::vector<uint8_t>& bytes) {
     EXPECT_EQ(ZsFileSkip(f, 11), kZsFileErrorRead);
     EXPECT_EQ(ZsFileSkip(f, 10), 0);
     EXPECT_EQ(ZsFileTell(f), size);
+
+    // Reads at a position leave the file's position alone, and reach no byte outside the file.
+    ASSERT_EQ(ZsFileSeek(f, 5), 0);
+    ASSERT_EQ(ZsFileReadAt(f, got.data(), 70000, 100000), 0);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 70000, bytes.begin() + 100000));
+    EXPECT_EQ(ZsFileTell(f), 5);
+    EXPECT_EQ(ZsFileReadAt(f, got.data(), 4, size - 4), 0);
+    EXPECT_EQ(ZsFileReadAt(f, got.data(), 0, size), 0);
+    EXPECT_EQ(ZsFileReadAt(f, got.data(), 5, size - 4), kZsFileErrorRead);
+    EXPECT_EQ(ZsFileReadAt(f, got.data(), 1, size + 1), kZsFileErrorRead);
+    EXPECT_EQ(ZsFileReadAt(f, got.data(), 1, -1), kZsFileErrorRead);
+    EXPECT_EQ(ZsFileReadAt(f, got.data(), SIZE_MAX, 1), kZsFileErrorRead);
+    EXPECT_EQ(ZsFileTell(f), 5);
 }
 
 TEST_F(IoFile, DiskAndMemoryFilesReadAlike) {

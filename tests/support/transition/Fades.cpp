@@ -8,6 +8,7 @@
 #include "zrvs2/ZsSurface.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -38,25 +39,51 @@ uint32_t LevelNow(const Fade* f) {
     return uint32_t(std::min<uint64_t>(kFull, elapsed * kFull / uint64_t(f->duration)));
 }
 
+// Each byte of the start and end pictures weighed by keep and level (keep + level = 256): the
+// same value per channel as mixing the pixels whole, in 16 bits, which the compiler turns into
+// vector multiplies. Every byte is read before its output byte is written, so the output may
+// be either picture. Built for the wider vector unit too, chosen when the plug-in loads.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void BlendBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n, uint32_t keep, uint32_t level) {
+    const uint16_t k = uint16_t(keep), l = uint16_t(level);
+    for (size_t i = 0; i < n; ++i) out[i] = uint8_t(uint16_t(a[i] * k + b[i] * l) >> 8);
+}
+
+// The object's transparent pixels (0 in both pictures) stay transparent: a chunk is blended,
+// then masked, through scratch rows, so that the output may be either picture here too.
+void BlendKeepingTransparent(ZsPixel* out, const ZsPixel* a, const ZsPixel* b, int32_t n, uint32_t keep,
+                             uint32_t level) {
+    constexpr int32_t kChunk = 256;
+    ZsPixel mixed[kChunk], shown[kChunk];
+    for (int32_t x = 0; x < n; x += kChunk) {
+        const int32_t m = std::min(kChunk, n - x);
+        for (int32_t i = 0; i < m; ++i) shown[i] = ((a[x + i] | b[x + i]) & kZsRgbMask) ? ~0u : 0u;
+        BlendBytes(reinterpret_cast<uint8_t*>(mixed), reinterpret_cast<const uint8_t*>(a + x),
+                   reinterpret_cast<const uint8_t*>(b + x), size_t(m) * sizeof(ZsPixel), keep, level);
+        for (int32_t i = 0; i < m; ++i) out[x + i] = mixed[i] & shown[i];
+    }
+}
+
 void CrossFadeRows(ZsSurface* d, const ZsSurface* s, const ZsSurface* e, int32_t w, int32_t h, uint32_t level,
                    bool transparent) {
     const uint32_t keep = kFull - level;
-    for (int32_t y = 0; y < h; ++y) {
+    // Three pictures of one packed size are one long row.
+    const bool packed = d->stride == w && s->stride == w && e->stride == w;
+    const int32_t rows = packed ? 1 : h;
+    const size_t pixels = packed ? size_t(w) * size_t(h) : size_t(w);
+    for (int32_t y = 0; y < rows; ++y) {
         ZsPixel* out = d->Row(y);
         const ZsPixel* a = s->Row(y);
         const ZsPixel* b = e->Row(y);
-        if (!transparent) {
-            for (int32_t x = 0; x < w; ++x) {
-                const uint32_t rb = ((a[x] & 0x00FF00FFu) * keep + (b[x] & 0x00FF00FFu) * level) >> 8 & 0x00FF00FFu;
-                const uint32_t ag =
-                    ((a[x] >> 8 & 0x00FF00FFu) * keep + (b[x] >> 8 & 0x00FF00FFu) * level) & 0xFF00FF00u;
-                out[x] = rb | ag;
-            }
-            continue;
+        if (transparent) {
+            for (size_t x = 0; x < pixels; x += size_t(w))
+                BlendKeepingTransparent(out + x, a + x, b + x, w, keep, level);
+        } else {
+            BlendBytes(reinterpret_cast<uint8_t*>(out), reinterpret_cast<const uint8_t*>(a),
+                       reinterpret_cast<const uint8_t*>(b), pixels * sizeof(ZsPixel), keep, level);
         }
-        // The object's transparent pixels (0 in both pictures) stay transparent.
-        for (int32_t x = 0; x < w; ++x)
-            out[x] = ((a[x] | b[x]) & kZsRgbMask) ? ZsMixPixels(b[x], a[x], level) : 0;
     }
 }
 
