@@ -3,9 +3,9 @@
 #include "extension-interface/ObjectLayout.h"
 #include "player/display/FrameDisplay.h"
 #include "player/display/FrameLayers.h"
+#include "player/display/ObjectDisplay.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/display/ObjectDisplay.h"
 #include "player/runtime/ObjectList.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
@@ -84,6 +84,13 @@ void UpdateDisplay(FrameRunState* s) {
         RedrawFrame(s, 134);
         FinishScrollDisplay(s);
     }
+}
+
+ObjectRoutine SpritesLeftToDisplayUpdate(const FrameRunState* s) {
+    // Every update with a redraw flag set reaches SetScrollPosition (when there is a frame to
+    // draw), which calls the routine of each image sprite whether the view moves or not.
+    if (!s || s->redrawFlags == 0 || !s->frame || !ZsWindowGetSurface(s->frameWindowObject)) return nullptr;
+    return UpdateImageSprite;
 }
 
 void SetScrollPosition(FrameRunState* s, int32_t x, int32_t y) {

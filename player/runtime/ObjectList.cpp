@@ -3,9 +3,9 @@
 #include "base/ByteStream.h"
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/runtime/KindRoutineTable.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/ExtensionHost.h"
+#include "player/runtime/KindRoutineTable.h"
 #include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectTable.h"
 #include "player/runtime/PlayerHooks.h"
@@ -268,13 +268,18 @@ intptr_t NotifyObjectChanged(ObjectHeader* object) {
     return 0;
 }
 
-void RedisplayChangedObjects(FrameRunState* s) {
+void RedisplayChangedObjects(FrameRunState* s, ObjectRoutine leftToDisplay) {
     if (!s || !s->objectTable) return;
     for (int32_t n = 0; n < s->maxObjects; ++n) {
+        // The records lie apart in memory, and the loop's drawing pushed them out of the cache.
+        if (n + 4 < s->maxObjects) __builtin_prefetch(s->objectTable[n + 4].object);
         ObjectHeader* object = s->objectTable[n].object;
         MotionPart* motion = object && object->creationId ? MotionPartOf(object) : nullptr;
         if (!motion || !motion->changed) continue;
-        if (object->updateRoutine) object->updateRoutine(object);
+        const bool later = leftToDisplay && object->updateRoutine == leftToDisplay &&
+                           object->displayRoutine == leftToDisplay &&
+                           !(object->flags & ObjectFlags::kDrawnWithFrame);
+        if (object->updateRoutine && !later) object->updateRoutine(object);
         motion->changed = 0;
     }
 }
@@ -302,10 +307,12 @@ const FlagRoutineEntry kDestroyFlagRoutines[] = {
     {ObjectFlags::kSprite, [](ObjectHeader* object, int fast) { Hooks().deleteObjectSprite(object, fast); }},
     {kFlagRoutinesEnd, nullptr}};
 const FlagRoutineEntry kRemoveSpriteFlagRoutines[] = {
-    {ObjectFlags::kSprite, [](ObjectHeader* object, int mode) { Hooks().removeObjectSpriteNow(object, mode); }},
+    {ObjectFlags::kSprite,
+     [](ObjectHeader* object, int mode) { Hooks().removeObjectSpriteNow(object, mode); }},
     {kFlagRoutinesEnd, nullptr}};
 const FlagRoutineEntry kRecreateSpriteFlagRoutines[] = {
-    {ObjectFlags::kSprite, [](ObjectHeader* object, int mode) { Hooks().recreateObjectSprite(object, mode); }},
+    {ObjectFlags::kSprite,
+     [](ObjectHeader* object, int mode) { Hooks().recreateObjectSprite(object, mode); }},
     {kFlagRoutinesEnd, nullptr}};
 
 void BroadcastToObjects(FrameRunState* s, KindColumnRoutine (*kindRoutine)(int32_t kind), int extensionEntry,

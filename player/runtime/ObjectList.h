@@ -51,8 +51,10 @@ uint32_t RunPlainObject(ObjectHeader* object);
 
 // The object's update routine, then its changed flag set when it has a motion part. 0.
 intptr_t NotifyObjectChanged(ObjectHeader* object);
-// Once per loop after the pushed events: the update routine of every changed object.
-void RedisplayChangedObjects(FrameRunState* frameRunState);
+// Once per loop after the pushed events: the update routine of every changed object. Objects
+// whose update and display routines are both leftToDisplay (and that are not drawn with the
+// frame) are left to the display update that follows, which calls it for each of them itself.
+void RedisplayChangedObjects(FrameRunState* frameRunState, ObjectRoutine leftToDisplay = nullptr);
 // After the window was painted again: the update routine of every object shown without a
 // library sprite.
 void RedisplayAllObjects(FrameRunState* frameRunState);
