@@ -6,23 +6,23 @@
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Keys.h"
-#include "player/app/AppDisplay.h"
-#include "player/app/AppStateMachine.h"
-#include "player/app/FrameRun.h"
-#include "player/app/InputRecorder.h"
-#include "player/app/StandIns.h"
-#include "player/display/DisplayUpdate.h"
-#include "player/events/Evaluation.h"
 #include "player/events/ObjectCollisions.h"
-#include "player/movement/Animation.h"
+#include "player/events/Evaluation.h"
 #include "player/movement/Movement.h"
+#include "player/movement/Animation.h"
+#include "player/display/DisplayUpdate.h"
+#include "player/app/AppDisplay.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
+#include "player/app/AppStateMachine.h"
 #include "player/runtime/FrameDefinition.h"
+#include "player/app/FrameRun.h"
+#include "player/app/InputRecorder.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerControls.h"
-#include "player/runtime/PlayerHooks.h"
 #include "player/runtime/PlayerServicesHost.h"
+#include "player/app/StandIns.h"
+#include "player/runtime/PlayerHooks.h"
 #include "player/sound/SoundPlayback.h"
 
 #include <algorithm>
@@ -195,8 +195,7 @@ void RunPendingCollisionsWithoutMovement(FrameRunState* s, ObjectHeader* object)
     motion->collisionTestPending = 0;
     HandleObjectCollisions(s, object);
     const int32_t left = object->x - object->hotSpotX, top = object->y - object->hotSpotY;
-    motion->previousRect = {left, top, int32_t(int64_t(left) + object->width),
-                            int32_t(int64_t(top) + object->height)};
+    motion->previousRect = {left, top, int32_t(int64_t(left) + object->width), int32_t(int64_t(top) + object->height)};
 }
 
 // Each object's loop routine; objects made during the walk are visited too.

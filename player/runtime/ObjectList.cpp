@@ -3,9 +3,9 @@
 #include "base/ByteStream.h"
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/ObjectLayout.h"
+#include "player/runtime/KindRoutineTable.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/ExtensionHost.h"
-#include "player/runtime/KindRoutineTable.h"
 #include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectTable.h"
 #include "player/runtime/PlayerHooks.h"
@@ -307,12 +307,10 @@ const FlagRoutineEntry kDestroyFlagRoutines[] = {
     {ObjectFlags::kSprite, [](ObjectHeader* object, int fast) { Hooks().deleteObjectSprite(object, fast); }},
     {kFlagRoutinesEnd, nullptr}};
 const FlagRoutineEntry kRemoveSpriteFlagRoutines[] = {
-    {ObjectFlags::kSprite,
-     [](ObjectHeader* object, int mode) { Hooks().removeObjectSpriteNow(object, mode); }},
+    {ObjectFlags::kSprite, [](ObjectHeader* object, int mode) { Hooks().removeObjectSpriteNow(object, mode); }},
     {kFlagRoutinesEnd, nullptr}};
 const FlagRoutineEntry kRecreateSpriteFlagRoutines[] = {
-    {ObjectFlags::kSprite,
-     [](ObjectHeader* object, int mode) { Hooks().recreateObjectSprite(object, mode); }},
+    {ObjectFlags::kSprite, [](ObjectHeader* object, int mode) { Hooks().recreateObjectSprite(object, mode); }},
     {kFlagRoutinesEnd, nullptr}};
 
 void BroadcastToObjects(FrameRunState* s, KindColumnRoutine (*kindRoutine)(int32_t kind), int extensionEntry,
