@@ -37,8 +37,10 @@ bool AnyPendingLayerOffset(const FrameRunState* s) {
 
 template <class Step> void EachObject(FrameRunState* s, Step step) {
     if (!s->objectTable) return;
-    for (int32_t n = 0; n < s->maxObjects; ++n)
+    for (int32_t n = 0; n < s->maxObjects; ++n) {
+        PrefetchObjectsAhead(s, n);
         if (ObjectHeader* object = s->objectTable[n].object; object && object->creationId) step(object);
+    }
 }
 
 } // namespace

@@ -268,11 +268,17 @@ intptr_t NotifyObjectChanged(ObjectHeader* object) {
     return 0;
 }
 
+void PrefetchObjectsAhead(FrameRunState* s, int32_t n) {
+    if (n + 8 < s->maxObjects) __builtin_prefetch(s->objectTable[n + 8].object);
+    if (n + 4 < s->maxObjects)
+        if (ObjectHeader* ahead = s->objectTable[n + 4].object)
+            if (MotionPart* part = MotionPartOf(ahead)) __builtin_prefetch(part);
+}
+
 void RedisplayChangedObjects(FrameRunState* s, ObjectRoutine leftToDisplay) {
     if (!s || !s->objectTable) return;
     for (int32_t n = 0; n < s->maxObjects; ++n) {
-        // The records lie apart in memory, and the loop's drawing pushed them out of the cache.
-        if (n + 4 < s->maxObjects) __builtin_prefetch(s->objectTable[n + 4].object);
+        PrefetchObjectsAhead(s, n);
         ObjectHeader* object = s->objectTable[n].object;
         MotionPart* motion = object && object->creationId ? MotionPartOf(object) : nullptr;
         if (!motion || !motion->changed) continue;

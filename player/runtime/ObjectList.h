@@ -51,6 +51,10 @@ uint32_t RunPlainObject(ObjectHeader* object);
 
 // The object's update routine, then its changed flag set when it has a motion part. 0.
 intptr_t NotifyObjectChanged(ObjectHeader* object);
+// For walks over the object table that update sprites: the records lie apart in memory, and the
+// loop's drawing has pushed them out of the cache, so headers are fetched some objects ahead of
+// the one at n, then the motion parts the updates read.
+void PrefetchObjectsAhead(FrameRunState* frameRunState, int32_t n);
 // Once per loop after the pushed events: the update routine of every changed object. Objects
 // whose update and display routines are both leftToDisplay (and that are not drawn with the
 // frame) are left to the display update that follows, which calls it for each of them itself.
