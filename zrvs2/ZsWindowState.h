@@ -40,6 +40,7 @@ public:
     }
     // Throws std::bad_alloc when the table cannot grow.
     void Insert(ZsSprite* s) {
+        if (!s) return; // null marks an empty slot
         if ((m_count + 1) * 2 > m_slots.size()) Grow();
         size_t i = Home(s);
         for (; m_slots[i]; i = (i + 1) & Mask())
@@ -79,7 +80,7 @@ private:
     }
     void Grow() {
         std::vector<ZsSprite*> old(m_slots.empty() ? 64 : m_slots.size() * 2, nullptr);
-        old.swap(m_slots);
+        old.swap(m_slots); // the larger table in place, the entries to file again in old
         m_count = 0;
         for (ZsSprite* s : old)
             if (s) Insert(s);
