@@ -11,6 +11,7 @@
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsCollisionMap.h"
 #include "zrvs2/ZsImageBank.h"
+#include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsSurface.h"
 
 #include <gtest/gtest.h>
