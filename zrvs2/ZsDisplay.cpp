@@ -88,7 +88,10 @@ void Compose(ZsWindow* w) {
     const std::vector<ZsSprite*> order = w->sprites; // routines may add or delete sprites
     const uint64_t removals = w->removals;
     auto gone = [&](const ZsSprite* s) { return w->removals != removals && !ZsOwnsSprite(w, s); };
-    for (ZsSprite* s : order) {
+    for (size_t i = 0; i < order.size(); ++i) {
+        // The records lie apart in memory and the drawing has pushed them out of the cache.
+        if (i + 4 < order.size()) __builtin_prefetch(order[i + 4]);
+        ZsSprite* s = order[i];
         if (gone(s) || !Shown(s)) continue;
         for (const ZsRect& r : w->damage.rects) {
             if (!Overlap(r, s->rect)) continue;
@@ -148,6 +151,9 @@ void Present(ZsWindow* w) {
 
 void ZsDamage::Add(ZsRect r) {
     if (ZsRectIsEmpty(r)) return;
+    // Most damage of a busy loop falls inside what is already damaged.
+    for (const ZsRect& d : rects)
+        if (d.left <= r.left && d.top <= r.top && r.right <= d.right && r.bottom <= d.bottom) return;
     // Whatever touches the new rectangle joins it, until nothing more does.
     for (bool merged = true; merged;) {
         merged = false;

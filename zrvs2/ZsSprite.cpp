@@ -60,6 +60,16 @@ const ZsSurface* Picture(ZsWindow* w, ZsSprite* s, ZsRect* rect) {
 
 void GridUpdate(ZsWindow* w, ZsSprite* s);
 
+// The grid is read only by searches: a sprite that moved is filed again before the next one,
+// not at every move.
+void GridStale(ZsWindow* w, ZsSprite* s) {
+    try {
+        w->grid.stale.Insert(s);
+    } catch (const std::bad_alloc&) {
+        GridUpdate(w, s); // no room to put it off
+    }
+}
+
 // Work done to a shown sprite: its old place and its new one are made again.
 struct Change {
     ZsWindow* w;
@@ -70,7 +80,7 @@ struct Change {
         : w(window), s(sprite), before(sprite->rect), shownBefore(Shown(sprite)) {}
     ~Change() {
         if (s->image) Picture(w, s, &s->rect);
-        GridUpdate(w, s);
+        GridStale(w, s);
         const bool shownAfter = Shown(s);
         const bool moved = before.left != s->rect.left || before.top != s->rect.top ||
                            before.right != s->rect.right || before.bottom != s->rect.bottom;
@@ -138,6 +148,7 @@ void GridUpdate(ZsWindow* w, ZsSprite* s) {
 
 void Unlink(ZsWindow* w, ZsSprite* s) {
     GridRemove(w, s);
+    w->grid.stale.Erase(s);
     if (!s->inList) return;
     auto i = std::find(w->sprites.begin(), w->sprites.end(), s);
     if (i != w->sprites.end()) w->sprites.erase(i);
@@ -155,6 +166,7 @@ void Near(ZsWindow* w, const ZsRect& box, std::vector<ZsSprite*>& out) {
     out.clear();
     if (ZsRectIsEmpty(box)) return;
     ZsSpriteGrid& g = w->grid;
+    g.stale.Drain([w](ZsSprite* s) { GridUpdate(w, s); });
     const uint64_t stamp = ++g.stamp;
     auto take = [&](ZsSprite* s) {
         if (s->queryStamp == stamp) return;
@@ -187,10 +199,10 @@ ZsSprite* MakeSprite(ZsWindow* w, int layer, int zOrder, int inkParameter, uint3
     ZsSprite* s = new (std::nothrow) ZsSprite{};
     if (!s) return nullptr;
     try {
-        w->owned.insert(s);
+        w->owned.Insert(s);
         w->sprites.reserve(w->sprites.size() + 1);
     } catch (const std::bad_alloc&) {
-        w->owned.erase(s);
+        w->owned.Erase(s);
         delete s;
         return nullptr;
     }
@@ -326,7 +338,7 @@ ZsSprite* FindFromFront(ZsWindow* w, ZsSprite* after, int layer, int mode, const
 // ---- inside the library
 
 bool ZsOwnsSprite(const ZsWindow* w, const ZsSprite* s) {
-    return s && w->owned.count(const_cast<ZsSprite*>(s));
+    return w->owned.Contains(s);
 }
 
 void ZsFreeSprite(ZsSprite* s) {
@@ -355,8 +367,8 @@ void ZsReapSprites(ZsWindow* w) {
             s->routine(s, kZsSpriteDestroyed, 0);
             --w->callbacks;
         }
-        if (!w->owned.count(s)) continue; // the routine deleted it at once itself
-        w->owned.erase(s);
+        if (!w->owned.Contains(s)) continue; // the routine deleted it at once itself
+        w->owned.Erase(s);
         ++w->removals;
         w->dead.push_back(s);
     }
@@ -426,7 +438,7 @@ void ZsSpriteDeleteNow(ZsWindow* w, ZsSprite* s) {
     if (!w || !ZsOwnsSprite(w, s)) return;
     if (Shown(s)) ZsDamageRect(w, s->rect);
     Unlink(w, s);
-    w->owned.erase(s);
+    w->owned.Erase(s);
     ++w->removals;
     if (w->walking > 0)
         w->dead.push_back(s); // a walk still holds it

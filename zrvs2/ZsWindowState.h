@@ -5,7 +5,8 @@
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
 
-#include <unordered_set>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 // Parts of the view to make again: a few rectangles, merged when they touch; past the limit,
@@ -25,6 +26,69 @@ struct ZsDamage {
     void CutTo(const ZsRect& bounds);
 };
 
+// Sprites by address. The window's own are looked up for every handle a caller passes in, so a
+// lookup is a probe or two into a table that stays in the cache, and never reads the record
+// behind a stale handle. Open addressing, deletion by shifting back.
+class ZsSpriteSet {
+public:
+    bool Contains(const ZsSprite* s) const {
+        if (!s || m_slots.empty()) return false;
+        for (size_t i = Home(s);; i = (i + 1) & Mask()) {
+            if (m_slots[i] == s) return true;
+            if (!m_slots[i]) return false;
+        }
+    }
+    // Throws std::bad_alloc when the table cannot grow.
+    void Insert(ZsSprite* s) {
+        if (!s) return; // null marks an empty slot
+        if ((m_count + 1) * 2 > m_slots.size()) Grow();
+        size_t i = Home(s);
+        for (; m_slots[i]; i = (i + 1) & Mask())
+            if (m_slots[i] == s) return;
+        m_slots[i] = s;
+        ++m_count;
+    }
+    void Erase(const ZsSprite* s) {
+        if (!s || m_slots.empty()) return;
+        size_t i = Home(s);
+        for (; m_slots[i] != s; i = (i + 1) & Mask())
+            if (!m_slots[i]) return;
+        // Later entries of the run move back into the gap when their home allows it.
+        for (size_t j = (i + 1) & Mask(); m_slots[j]; j = (j + 1) & Mask()) {
+            const size_t home = Home(m_slots[j]);
+            if (((j - home) & Mask()) >= ((j - i) & Mask())) {
+                m_slots[i] = m_slots[j];
+                i = j;
+            }
+        }
+        m_slots[i] = nullptr;
+        --m_count;
+    }
+    size_t Size() const { return m_count; }
+    // The sprites in no particular order; the table is empty after.
+    template <class Step> void Drain(Step step) {
+        if (m_count == 0) return;
+        for (ZsSprite*& s : m_slots)
+            if (s) step(std::exchange(s, nullptr));
+        m_count = 0;
+    }
+
+private:
+    size_t Mask() const { return m_slots.size() - 1; }
+    size_t Home(const ZsSprite* s) const {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(s)) * 0x9E3779B97F4A7C15ull) >> 20) & Mask();
+    }
+    void Grow() {
+        std::vector<ZsSprite*> old(m_slots.empty() ? 64 : m_slots.size() * 2, nullptr);
+        old.swap(m_slots); // the larger table in place, the entries to file again in old
+        m_count = 0;
+        for (ZsSprite* s : old)
+            if (s) Insert(s);
+    }
+    std::vector<ZsSprite*> m_slots; // a power of two in size, at most half full
+    size_t m_count = 0;
+};
+
 // Sprites by the 64 x 64 cells their rectangles cover, hashed into buckets, so that collision
 // and background tests look at the sprites near a place, not at all of them. A sprite over
 // more than kMaxCells cells goes to a list that every search reads.
@@ -34,6 +98,7 @@ struct ZsSpriteGrid {
     static constexpr size_t kBuckets = 1024;
     std::vector<ZsSprite*> buckets[kBuckets];
     std::vector<ZsSprite*> large;
+    ZsSpriteSet stale; // moved since filed: filed again before the next search
     uint64_t stamp = 0;
 };
 
@@ -59,7 +124,7 @@ struct ZsWindow {
     ZsSurface* target = nullptr;  // where sprite routines and window drawing go now
 
     std::vector<ZsSprite*> sprites; // back to front
-    std::unordered_set<ZsSprite*> owned;
+    ZsSpriteSet owned;
     std::vector<ZsSprite*> dead; // deleted at once while a walk was calling routines
     uint64_t removals = 0;       // sprites that left `owned`: a walk's copy is stale when it moved
     int64_t nextAge = 0, lowAge = 0;

@@ -165,7 +165,7 @@ struct World {
         }
     }
     void Display() {
-        RedisplayChangedObjects(state);
+        RedisplayChangedObjects(state, SpritesLeftToDisplayUpdate(state));
         UpdateDisplay(state);
     }
     // Back and forth over the frame.

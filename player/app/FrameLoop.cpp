@@ -324,7 +324,9 @@ int16_t RunLoopStep(FrameRunState* s) {
     if (perLoop && s->perLoopList) EvaluateEventList(s, s->perLoopList, 0);
     if (g_loopEventsHook) g_loopEventsHook(s, perLoop);
     if (s->pushedEvents) FlushPushedEvents(s);
-    RedisplayChangedObjects(s);
+    // A loop that is drawn while the view scrolls updates each sprite once, in the display update.
+    const bool drawn = s->loopsToRun <= 1 || s->loopRequest != 0;
+    RedisplayChangedObjects(s, drawn ? SpritesLeftToDisplayUpdate(s) : nullptr);
     DestroyMarkedObjects(s);
     ClearLoopInputWords(s);
     s->droppedFilesFlag = 0;

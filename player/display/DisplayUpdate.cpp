@@ -37,8 +37,10 @@ bool AnyPendingLayerOffset(const FrameRunState* s) {
 
 template <class Step> void EachObject(FrameRunState* s, Step step) {
     if (!s->objectTable) return;
-    for (int32_t n = 0; n < s->maxObjects; ++n)
+    for (int32_t n = 0; n < s->maxObjects; ++n) {
+        PrefetchObjectsAhead(s, n);
         if (ObjectHeader* object = s->objectTable[n].object; object && object->creationId) step(object);
+    }
 }
 
 } // namespace
@@ -84,6 +86,13 @@ void UpdateDisplay(FrameRunState* s) {
         RedrawFrame(s, 134);
         FinishScrollDisplay(s);
     }
+}
+
+ObjectRoutine SpritesLeftToDisplayUpdate(const FrameRunState* s) {
+    // Every update with a redraw flag set reaches SetScrollPosition (when there is a frame to
+    // draw), which calls the routine of each image sprite whether the view moves or not.
+    if (!s || s->redrawFlags == 0 || !s->frame || !ZsWindowGetSurface(s->frameWindowObject)) return nullptr;
+    return UpdateImageSprite;
 }
 
 void SetScrollPosition(FrameRunState* s, int32_t x, int32_t y) {

@@ -2,6 +2,7 @@
 // The display update of each frame loop, the moving of objects when the view scrolls, and the
 // queue of drawing operations that actions ask for (drawn at the next update, under the sprites).
 #include "extension-interface/FrameRunState.h"
+#include "extension-interface/ObjectHeader.h"
 
 #include <cstdint>
 
@@ -15,6 +16,11 @@ void UpdateDisplay(FrameRunState* frameRunState);
 // update starts (its second half is FinishScrollDisplay).
 void SetScrollPosition(FrameRunState* frameRunState, int32_t x, int32_t y);
 void FinishScrollDisplay(FrameRunState* frameRunState);
+
+// When the next UpdateDisplay redraws or scrolls, it updates the sprite of every object with a
+// library image sprite (not drawn with the frame): then the routine it calls for them, which the
+// loop's own update of changed objects can leave to it (RedisplayChangedObjects); else null.
+ObjectRoutine SpritesLeftToDisplayUpdate(const FrameRunState* frameRunState);
 
 // Hides (show false) or shows again the objects of a layer (-1: of every layer); flashing stops.
 void ShowLayerObjects(FrameRunState* frameRunState, int32_t layer, bool show);

@@ -268,13 +268,24 @@ intptr_t NotifyObjectChanged(ObjectHeader* object) {
     return 0;
 }
 
-void RedisplayChangedObjects(FrameRunState* s) {
+void PrefetchObjectsAhead(FrameRunState* s, int32_t n) {
+    if (n + 8 < s->maxObjects) __builtin_prefetch(s->objectTable[n + 8].object);
+    if (n + 4 < s->maxObjects)
+        if (ObjectHeader* ahead = s->objectTable[n + 4].object)
+            if (MotionPart* part = MotionPartOf(ahead)) __builtin_prefetch(part);
+}
+
+void RedisplayChangedObjects(FrameRunState* s, ObjectRoutine leftToDisplay) {
     if (!s || !s->objectTable) return;
     for (int32_t n = 0; n < s->maxObjects; ++n) {
+        PrefetchObjectsAhead(s, n);
         ObjectHeader* object = s->objectTable[n].object;
         MotionPart* motion = object && object->creationId ? MotionPartOf(object) : nullptr;
         if (!motion || !motion->changed) continue;
-        if (object->updateRoutine) object->updateRoutine(object);
+        const bool later = leftToDisplay && object->updateRoutine == leftToDisplay &&
+                           object->displayRoutine == leftToDisplay &&
+                           !(object->flags & ObjectFlags::kDrawnWithFrame);
+        if (object->updateRoutine && !later) object->updateRoutine(object);
         motion->changed = 0;
     }
 }

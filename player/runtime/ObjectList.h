@@ -51,8 +51,14 @@ uint32_t RunPlainObject(ObjectHeader* object);
 
 // The object's update routine, then its changed flag set when it has a motion part. 0.
 intptr_t NotifyObjectChanged(ObjectHeader* object);
-// Once per loop after the pushed events: the update routine of every changed object.
-void RedisplayChangedObjects(FrameRunState* frameRunState);
+// For walks over the object table that update sprites: the records lie apart in memory, and the
+// loop's drawing has pushed them out of the cache, so headers are fetched some objects ahead of
+// the one at n, then the motion parts the updates read.
+void PrefetchObjectsAhead(FrameRunState* frameRunState, int32_t n);
+// Once per loop after the pushed events: the update routine of every changed object. Objects
+// whose update and display routines are both leftToDisplay (and that are not drawn with the
+// frame) are left to the display update that follows, which calls it for each of them itself.
+void RedisplayChangedObjects(FrameRunState* frameRunState, ObjectRoutine leftToDisplay = nullptr);
 // After the window was painted again: the update routine of every object shown without a
 // library sprite.
 void RedisplayAllObjects(FrameRunState* frameRunState);

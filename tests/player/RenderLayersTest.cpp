@@ -11,10 +11,10 @@
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsCollisionMap.h"
 #include "zrvs2/ZsImageBank.h"
+#include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsSurface.h"
 
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -125,6 +125,35 @@ TEST_P(LayersTest, DrawnScrolledAndRedrawnAlike) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndCompressedBanks, LayersTest, testing::Bool());
+
+// An object moved in a loop shows at its new place, whether the view scrolls in that loop (its
+// sprite then moves once, with the view) or not.
+TEST(LayersScroll, ObjectsMovedWhileTheViewScrollsShowWhereTheyAre) {
+    RenderedApp r(LayeredApp(false));
+    FrameRunState* s = r.state();
+    ASSERT_NE(s, nullptr);
+    r.Loops(2);
+    ObjectHeader* mover = nullptr;
+    for (int32_t n = 0; n < s->maxObjects; ++n)
+        if (ObjectHeader* o = ObjectByNumber(s, n); o && o->x == 30) mover = o;
+    ASSERT_NE(mover, nullptr);
+    const struct {
+        int32_t scrollTo; // -1: no scroll
+        int32_t dx;
+    } steps[] = {{-1, 5}, {10, 3}, {14, -6}, {-1, 2}, {90, 4}, {-1, -1}, {60, 0}};
+    for (const auto& step : steps) {
+        mover->x += step.dx;
+        MotionPartOf(mover)->changed = 1;
+        if (step.scrollTo >= 0) r.ScrollTo(step.scrollTo, 0);
+        r.Loops(1);
+        const ZsSprite* sprite = MotionPartOf(mover)->sprite;
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->x, mover->x - s->displayLeft) << "scrolled to " << step.scrollTo;
+        const std::vector<uint32_t> shown = Pixels(r.display());
+        r.RedrawWhole();
+        EXPECT_EQ(Pixels(r.display()), shown) << "scrolled to " << step.scrollTo;
+    }
+}
 
 // The same down the frame: a layer at a third of the speed in y, one at twice the speed wrapping in
 // y (at 100 its view starts again at the frame's top: the item across the bottom edge shows at the

@@ -194,7 +194,7 @@ void RenderFrame::RunObjects() {
 void RenderFrame::Loop(int32_t milliseconds) {
     state_->lastLoopDuration = milliseconds;
     RunObjects();
-    RedisplayChangedObjects(state_);
+    RedisplayChangedObjects(state_, SpritesLeftToDisplayUpdate(state_));
     DestroyMarkedObjects(state_);
     UpdateDisplay(state_);
 }

@@ -370,3 +370,30 @@ TEST(SpriteCollisions, FindingNearbySpritesMissesNoneWhereverTheyMove) {
         }
     }
 }
+
+TEST(SpriteEdges, HandlesStayKnownOrUnknownThroughManyDeletes) {
+    // Enough sprites for the owner table to grow several times; deletes in runs and scattered,
+    // so that entries filed after a deleted one must still be found.
+    Screen screen(8, 8), other(1, 1);
+    ZsWindow* w = screen.window;
+    std::vector<ZsSprite*> sprites;
+    for (int i = 0; i < 3000; ++i)
+        sprites.push_back(ZsSpriteCreateImage(w, 0, 0, 4242, i % 7, 0, 0, 0, nullptr));
+    ZsSprite* foreign = ZsSpriteCreateImage(other.window, 0, 0, 4242, 3, 0, 0, 0, nullptr);
+    std::vector<bool> kept(sprites.size(), true);
+    for (size_t i = 0; i < sprites.size(); ++i)
+        if (i % 3 == 0 || (i / 100) % 5 == 1) {
+            ZsSpriteDeleteNow(w, sprites[i]);
+            kept[i] = false;
+        }
+    int left = 0;
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        left += kept[i];
+        // A deleted sprite's handle is only compared, never followed.
+        ASSERT_EQ(ZsSpriteGetLayer(w, sprites[i]), kept[i] ? int(i % 7) : -1) << "sprite " << i;
+        ASSERT_EQ(ZsSpriteGetLayer(other.window, sprites[i]), -1) << "sprite " << i;
+    }
+    EXPECT_EQ(ZsWindowSpriteCount(w), left);
+    EXPECT_EQ(ZsSpriteGetLayer(w, foreign), -1);
+    EXPECT_EQ(ZsSpriteGetLayer(other.window, foreign), 3);
+}
