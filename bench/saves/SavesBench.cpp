@@ -78,8 +78,12 @@ void PlainWriteAndRead(benchmark::State& state) {
 }
 
 // The minimum of the repetitions is shown beside the median: the machine is shared.
-BENCHMARK(SaveAndLoad)->Unit(benchmark::kMillisecond)->Apply([](benchmark::internal::Benchmark* b) { zrbench::WithMinimum(b); });
-BENCHMARK(PlainWriteAndRead)->Unit(benchmark::kMillisecond)->Apply([](benchmark::internal::Benchmark* b) { zrbench::WithMinimum(b); });
+BENCHMARK(SaveAndLoad)->Unit(benchmark::kMillisecond)->Apply([](benchmark::internal::Benchmark* b) {
+    zrbench::WithMinimum(b);
+});
+BENCHMARK(PlainWriteAndRead)->Unit(benchmark::kMillisecond)->Apply([](benchmark::internal::Benchmark* b) {
+    zrbench::WithMinimum(b);
+});
 
 } // namespace
 

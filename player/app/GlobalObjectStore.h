@@ -59,14 +59,13 @@ struct GlobalObjectRecord {
     GlobalCounterRecord counter;
 };
 
-
 // One item per key. The kind is kept with it, so no record is ever taken for another kind's.
 // Text (3) and counter (7) objects keep their kind's own state (the run-time string and shown
 // paragraph; the value and its limits), other objects their alterable values, flags and strings.
 struct GlobalObjectItem {
     std::string key;
     int16_t kind = 0;
-    uint32_t recordSize = 0; // of the stored form: the largest this item was written with
+    uint32_t recordSize = 0;                 // of the stored form: the largest this item was written with
     std::vector<GlobalObjectRecord> records; // never shrinks: objects that went keep their records
 };
 

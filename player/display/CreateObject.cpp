@@ -178,8 +178,10 @@ int32_t CreateObjectFromSource(FrameRunState* s, const ObjectSource& source, int
     }
     if (objectFlags & ObjectFlags::kControlWindows) ++s->controlWindowObjects;
     if (objectFlags & ObjectFlags::kSprite) {
-        if (flags & kCreateWithoutAppearing) CreateObjectSprite(object, nullptr);
-        else CreateObjectDisplay(object);
+        if (flags & kCreateWithoutAppearing)
+            CreateObjectSprite(object, nullptr);
+        else
+            CreateObjectDisplay(object);
     }
     return slot;
 }

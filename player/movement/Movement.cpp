@@ -177,9 +177,11 @@ int32_t Clamp(int32_t v, int32_t low, int32_t high) {
 
 } // namespace
 
-bool SavedPathFits(const uint8_t* properties, int32_t index, uint32_t header, uint32_t nodeCount, uint32_t name) {
+bool SavedPathFits(const uint8_t* properties, int32_t index, uint32_t header, uint32_t nodeCount,
+                   uint32_t name) {
     MovementDefinition r;
-    if (!MovementRecord(properties, index, &r, nullptr) || r.type != MovementType::kPath || !Playable(r)) return false;
+    if (!MovementRecord(properties, index, &r, nullptr) || r.type != MovementType::kPath || !Playable(r))
+        return false;
     const uint32_t offset = uint32_t(r.record - properties);
     return header == offset && PathRecordHolds(r, offset, nodeCount, name);
 }

@@ -121,6 +121,8 @@ void PathStopAtNode(ObjectHeader* object, const char* name);
 // Shots (made by the shoot action).
 void InitShotMovement(ObjectHeader* object, ObjectHeader* shooter);
 void ReleaseShotsOfObject(ObjectHeader* shooter);
+// A shot given a shooter that holds it other than by InitShotMovement (a loaded position).
+void NoteHeldShot(ObjectHeader* shot);
 
 // The backdrop collision event of platform objects.
 void RaiseBackdropCollisionEvent(ObjectHeader* object);

@@ -69,7 +69,8 @@ uint32_t RecordSizeOf(const GlobalObjectItem& item) {
         case ItemForm::kAlterables: break;
     }
     uint32_t size = std::max(item.recordSize, kGlobalAlterableRecordBase + kAlterableStringCount);
-    for (const GlobalObjectRecord& record : item.records) size = std::max(size, AlterableBytes(record.alterables));
+    for (const GlobalObjectRecord& record : item.records)
+        size = std::max(size, AlterableBytes(record.alterables));
     return size;
 }
 
@@ -128,8 +129,10 @@ bool ReadRecord(ByteReader r, ItemForm form, GlobalObjectRecord* record) {
                 int32_t integer = 0;
                 double number = 0;
                 if (!ReadValueRecord(r, &v.type, &integer, &number)) return false;
-                if (v.type == ValueType::kDouble) v.number = number;
-                else v.integer = integer;
+                if (v.type == ValueType::kDouble)
+                    v.number = number;
+                else
+                    v.integer = integer;
             }
             a.flags = r.u32();
             for (std::string& text : a.strings) text = std::string(r.text());
@@ -158,8 +161,8 @@ bool WriteGlobalStore(PositionOut& out, const std::vector<GlobalObjectItem>* ite
         const uint32_t r = RecordSizeOf(item);
         const uint64_t n = item.records.size();
         const uint64_t size = item.key.size() + n * r + kItemOverhead;
-        if (item.key.size() > kMaxKeyLength || item.key.find('\0') != std::string::npos || n > kMaxItemRecords ||
-            size > UINT32_MAX)
+        if (item.key.size() > kMaxKeyLength || item.key.find('\0') != std::string::npos ||
+            n > kMaxItemRecords || size > UINT32_MAX)
             return false;
         out.u32(uint32_t(size));
         out.u32(uint32_t(n)), out.u32(r);
@@ -196,9 +199,10 @@ bool ReadGlobalStore(ByteReader& r, std::vector<GlobalObjectItem>* items) {
         if (!KindOfKey(key, &item.kind) || !keys.insert(Lowered(key)).second) return false;
         // The record size is the kind's, and the item holds exactly its records and spare bytes.
         const ItemForm form = FormOf(item.kind);
-        const bool sized = form == ItemForm::kText      ? recordSize == kGlobalTextRecordSize
-                           : form == ItemForm::kCounter ? recordSize == kGlobalCounterRecordSize
-                                                        : recordSize >= kGlobalAlterableRecordBase + kAlterableStringCount;
+        const bool sized = form == ItemForm::kText ? recordSize == kGlobalTextRecordSize
+                           : form == ItemForm::kCounter
+                               ? recordSize == kGlobalCounterRecordSize
+                               : recordSize >= kGlobalAlterableRecordBase + kAlterableStringCount;
         if (!sized || uint64_t(size) != key.size() + uint64_t(n) * recordSize + kItemOverhead) return false;
         item.recordSize = recordSize;
         item.records.resize(n);

@@ -193,15 +193,15 @@ int ReadExtension(PositionIn& in, AppRecord* app, int16_t kind, KindImage* image
 
 constexpr KindSerialiser kNoData{WriteNothing, ReadNothing, ApplyNothing};
 constexpr KindSerialiser kBuiltIn[] = {
-    kNoData,                                                                   // 0
-    kNoData,                                                                   // 1 backdrop
-    kNoData,                                                                   // 2 active
-    {WriteText, ReadText, ApplyText},                                          // 3 text
-    {WriteFixedKind<QuestionBlock>, ReadFixedKind<QuestionBlock>, ApplyQuestion}, // 4 question
-    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},    // 5 score
-    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},    // 6 lives
-    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},    // 7 counter
-    {WriteRichText, ReadRichText, ApplyRichText},                              // 8 rich text
+    kNoData,                                                                         // 0
+    kNoData,                                                                         // 1 backdrop
+    kNoData,                                                                         // 2 active
+    {WriteText, ReadText, ApplyText},                                                // 3 text
+    {WriteFixedKind<QuestionBlock>, ReadFixedKind<QuestionBlock>, ApplyQuestion},    // 4 question
+    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},       // 5 score
+    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},       // 6 lives
+    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},       // 7 counter
+    {WriteRichText, ReadRichText, ApplyRichText},                                    // 8 rich text
     {StandInWriteSubApplicationState, StandInReadSubApplicationState, ApplyNothing}, // 9 sub-application
 };
 constexpr KindSerialiser kExtension{WriteExtension, ReadExtension, ApplyNothing};

@@ -17,27 +17,26 @@
 #include "player/display/ObjectDisplay.h"
 #include "player/events/EventRecords.h"
 #include "player/movement/Animation.h"
+#include "player/movement/Movement.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectList.h"
-#include "player/runtime/ObjectTable.h"
 #include "player/runtime/ObjectProperties.h"
+#include "player/runtime/ObjectTable.h"
 #include "player/runtime/PlayerHooks.h"
-#include "player/transitions/ObjectTransitions.h"
-#include "player/movement/Movement.h"
 #include "player/saves/MovementTypeFields.h"
 #include "player/saves/PositionGlobalStore.h"
 #include "player/saves/PositionKinds.h"
 #include "player/saves/PositionShared.h"
+#include "player/transitions/ObjectTransitions.h"
 #include "zrvs2/ZsSprite.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <map>
-#include <set>
+#include <memory>
 
 namespace {
 
@@ -200,20 +199,26 @@ public:
     bool tail(PositionImage* image) {
         FrameDefinition* frame = s_->frame;
         step(kPositionReadError);
-        std::map<uint16_t, int32_t> numbers; // object number -> its entry
-        std::map<int32_t, size_t> perEntry;
+        // Object number -> its entry (-1: no saved object), and each entry's saved objects.
+        const size_t slots = size_t(std::max(s_->maxObjects, 0));
+        std::vector<int32_t> entryOf(slots, -1);
+        std::vector<size_t> perEntry(size_t(std::max(s_->objectInfoCount, 0)) + 1);
         for (const ObjectImage& o : image->objects) {
-            numbers[uint16_t(o.header.number)] = o.entry;
-            ++perEntry[o.entry];
+            entryOf[size_t(o.header.number)] = o.entry;
+            ++perEntry[size_t(o.entry)];
         }
+        auto saved = [&](uint16_t n) { return n < slots && entryOf[n] >= 0; };
+        std::vector<uint32_t> seenIn(slots, 0); // the layer (+ 1) that listed it
         image->displayOrders.resize(frame->layers.size());
-        for (std::vector<uint16_t>& order : image->displayOrders) {
+        for (size_t layer = 0; layer < image->displayOrders.size(); ++layer) {
+            std::vector<uint16_t>& order = image->displayOrders[layer];
             const uint32_t size = r_.u32();
             if (!r_.ok() || size % 2 != 0 || size > r_.remaining()) return fail();
-            std::set<uint16_t> seen;
+            order.reserve(size / 2);
             for (uint32_t i = 0; i < size / 2; ++i) {
                 const uint16_t n = r_.u16();
-                if (!numbers.count(n) || !seen.insert(n).second) return fail();
+                if (!saved(n) || seenIn[n] == layer + 1) return fail();
+                seenIn[n] = uint32_t(layer + 1);
                 order.push_back(n);
             }
         }
@@ -222,7 +227,7 @@ public:
         if (!r_.ok() || chainBytes % 2 != 0 || chainBytes > r_.remaining()) return fail();
         ByteReader chains = r_.sub(chainBytes);
         image->chains.resize(size_t(std::max(s_->objectInfoCount, 0)));
-        std::set<uint16_t> chained;
+        std::vector<bool> chained(slots);
         // Each list holds its entry's objects once each, and all of them (or none: creation's order).
         for (size_t e = 0; e < image->chains.size(); ++e) {
             std::vector<uint16_t>& chain = image->chains[e];
@@ -230,12 +235,11 @@ public:
                 const uint16_t n = chains.u16();
                 if (!chains.ok()) return fail();
                 if (n == kNoMoreNumbers) break;
-                auto number = numbers.find(n);
-                if (number == numbers.end() || number->second != int32_t(e) || !chained.insert(n).second)
-                    return fail();
+                if (!saved(n) || entryOf[n] != int32_t(e) || chained[n]) return fail();
+                chained[n] = true;
                 chain.push_back(n);
             }
-            if (!chain.empty() && chain.size() != perEntry[int32_t(e)]) return fail();
+            if (!chain.empty() && chain.size() != perEntry[e]) return fail();
         }
         if (!chains.atEnd()) return fail();
 
@@ -297,8 +301,10 @@ private:
         FixedBlock(in_, kObjectHeaderBlockSize, [&] { ObjectHeaderFields(in_, h); });
         if (!r_.ok()) return fail();
         // The object's slot: inside the table, given once.
-        if (h.number < 0 || h.number >= s_->maxObjects || !numbers_.insert(h.number).second || h.creationId == 0)
-            return fail();
+        if (h.number < 0 || h.number >= s_->maxObjects || h.creationId == 0) return fail();
+        numbers_.resize(size_t(s_->maxObjects));
+        if (numbers_[size_t(h.number)]) return fail();
+        numbers_[size_t(h.number)] = true;
         step(kPositionOtherVersion);
         if (!FindObjectSource(s_, uint16_t(h.frameItem), h.definitionNumber, &o->source)) return fail();
         // The definition must be one of the frame's (as creation links objects to its entry).
@@ -318,8 +324,9 @@ private:
         if (h.flags & ObjectFlags::kMotion) {
             FixedBlock(in_, kMotionBlockSize, [&] { MotionFields(in_, o->motion); });
             const MotionImage& m = o->motion;
-            if (m.direction < 0 || m.direction > 31 || m.controllingPlayer < 0 || m.controllingPlayer > kMaxPlayers ||
-                m.movementWaitsDisappear > 1 || m.animationWait > 2 || m.appearingStep < 0 || m.disappearingStep < 0)
+            if (m.direction < 0 || m.direction > 31 || m.controllingPlayer < 0 ||
+                m.controllingPlayer > kMaxPlayers || m.movementWaitsDisappear > 1 || m.animationWait > 2 ||
+                m.appearingStep < 0 || m.disappearingStep < 0)
                 return fail();
         }
         if (h.flags & ObjectFlags::kMovement) {
@@ -383,7 +390,7 @@ private:
     int code_ = kPositionReadError;
     int error_ = 0;
     uint32_t expectedIdentifier_ = 0;
-    std::set<int16_t> numbers_;
+    std::vector<bool> numbers_; // the object numbers given so far
 };
 
 // ---- putting a checked image into the frame
@@ -466,6 +473,10 @@ bool ApplyMovement(ObjectHeader* o, const ObjectImage& image, std::span<const ui
     ByteReader typeData(file.subspan(image.typeDataAt, kMovementTypeBlockSize));
     PositionIn in(typeData);
     MovementTypeFields(in, m->movementType, *b);
+    if (m->movementType == MovementType::kShot) {
+        const movement::ShotData& shot = movement::Data<movement::ShotData>(b);
+        if (shot.held && shot.shooterNumber >= 0) NoteHeldShot(o);
+    }
     return in.ok();
 }
 
@@ -524,7 +535,8 @@ void ApplyTransitions(ObjectHeader* o, const MotionImage& saved) {
         } else {
             DestroyObjectAnimated(o);
         }
-        if (m->disappearingTransition) SetObjectTransitionStep(m->disappearingTransition, saved.disappearingStep - 1);
+        if (m->disappearingTransition)
+            SetObjectTransitionStep(m->disappearingTransition, saved.disappearingStep - 1);
     }
 }
 
@@ -533,8 +545,8 @@ bool ApplyObject(FrameRunState* s, const ObjectImage& image, std::span<const uin
     const bool motion = h.flags & ObjectFlags::kMotion;
     // An object that was not appearing is made without its definition's appearing transition.
     const uint16_t flags = (h.stateFlags & ObjectStateFlags::kAppearing) ? 0 : kCreateWithoutAppearing;
-    const int32_t n = CreateObjectFromSource(s, image.source, h.x, h.y, motion ? image.motion.direction : -1, flags,
-                                             h.layer, h.number);
+    const int32_t n = CreateObjectFromSource(s, image.source, h.x, h.y, motion ? image.motion.direction : -1,
+                                             flags, h.layer, h.number);
     ObjectHeader* o = n == h.number ? ObjectByNumber(s, n) : nullptr;
     if (!o || (o->flags & kLayoutFlags) != (h.flags & kLayoutFlags)) return false;
     o->creationId = h.creationId;
@@ -704,8 +716,8 @@ int ParsePosition(FrameRunState* s, std::span<const uint8_t> bytes, uint32_t ide
                   PositionImage* image, size_t* end) {
     PositionParser parser(s, bytes);
     parser.expectIdentifier(identifier);
-    if (!parser.header(image) || !parser.frameSections(image) || !parser.objects(image) || !parser.tail(image) ||
-        (toTheEnd && !parser.atEnd()))
+    if (!parser.header(image) || !parser.frameSections(image) || !parser.objects(image) ||
+        !parser.tail(image) || (toTheEnd && !parser.atEnd()))
         return parser.error();
     *end = parser.position();
     return 0;
@@ -713,8 +725,8 @@ int ParsePosition(FrameRunState* s, std::span<const uint8_t> bytes, uint32_t ide
 
 // Rebuilds the frame and puts a checked image into it; 0, or the error. The frame's run state is
 // a new one afterwards (frame->runState, null when the rebuild failed).
-int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image, std::span<const uint8_t> bytes,
-                  ZsInputFile file, int64_t start) {
+int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
+                  std::span<const uint8_t> bytes, ZsInputFile file, int64_t start) {
     if (RebuildFrameWithoutObjects(app, frame) || !frame->runState) return kPositionReadError;
     FrameRunState* s = frame->runState;
     ApplyFrameRun(s, image.run);
@@ -724,7 +736,8 @@ int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image, 
         if (o.pluginDataAt) {
             // The plug-in reads its own data from the file, and exactly that.
             ObjectHeader* object = ObjectByNumber(s, o.header.number);
-            if (ZsFileSeek(file, start + int64_t(o.pluginDataAt)) != 0 || !ExtensionLoadsData(app, object, file) ||
+            if (ZsFileSeek(file, start + int64_t(o.pluginDataAt)) != 0 ||
+                !ExtensionLoadsData(app, object, file) ||
                 ZsFileTell(file) != start + int64_t(o.pluginDataAt + o.kind.extensionDataSize))
                 return kPositionReadError;
         }
@@ -776,7 +789,6 @@ public:
             s->positionIdentifier = identifier_;
             s->lastLoadLoop = lastLoadLoop_, s->minusThree = lastSaveLoop_;
             s->lastFrameTick = lastFrameTick_; // the next loop comes when it would have
-
         }
         return back;
     }
@@ -796,7 +808,8 @@ LoadOutcome LoadOpened(FrameRunState* s, OpenedPosition& opened) {
 
     auto image = std::make_unique<PositionImage>();
     size_t end = 0;
-    if (int error = ParsePosition(s, bytes, opened.identifier, opened.own, image.get(), &end)) return Refuse(s, error);
+    if (int error = ParsePosition(s, bytes, opened.identifier, opened.own, image.get(), &end))
+        return Refuse(s, error);
     std::unique_ptr<FrameCopy> copy;
     if (image->pluginData) {
         copy = std::make_unique<FrameCopy>();

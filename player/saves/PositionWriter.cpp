@@ -16,11 +16,11 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerHooks.h"
-#include "player/transitions/ObjectTransitions.h"
 #include "player/saves/MovementTypeFields.h"
 #include "player/saves/PositionGlobalStore.h"
 #include "player/saves/PositionKinds.h"
 #include "player/saves/PositionShared.h"
+#include "player/transitions/ObjectTransitions.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
 

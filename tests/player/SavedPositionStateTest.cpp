@@ -56,12 +56,14 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 ObjectHeader* ObjectOf(FrameRunState* s, int16_t definition) {
     for (int32_t n = 0; n < s->maxObjects; ++n)
-        if (ObjectHeader* o = s->objectTable[n].object; o && o->creationId && o->definitionNumber == definition)
+        if (ObjectHeader* o = s->objectTable[n].object;
+            o && o->creationId && o->definitionNumber == definition)
             return o;
     return nullptr;
 }
@@ -76,19 +78,23 @@ constexpr uint16_t kKeep = 1, kNote = 2, kFiller = 3;
 AppSpec StoreApp(bool load, int32_t added, const std::string& text) {
     AppSpec spec;
     CounterSpec counter{.initial = 0, .maximum = 1000, .objectFlags = 0x0200 | kGlobalObjectFlag};
-    TextSpec note{.paragraphs = {{.text = "first"}, {.text = "second"}}, .objectFlags = 0x0200 | kGlobalObjectFlag};
+    TextSpec note{.paragraphs = {{.text = "first"}, {.text = "second"}},
+                  .objectFlags = 0x0200 | kGlobalObjectFlag};
     PropertiesSpec filler;
     filler.objectFlags = ObjectFlags::kAlterableData;
     spec.definitions = {
-        DefinitionSpec{.number = kKeep, .kind = kCounterKind, .name = "Keep", .properties = CounterBody(counter)},
+        DefinitionSpec{
+            .number = kKeep, .kind = kCounterKind, .name = "Keep", .properties = CounterBody(counter)},
         DefinitionSpec{.number = kNote, .kind = kTextKind, .name = "Note", .properties = TextBody(note)},
-        DefinitionSpec{.number = kFiller, .kind = kActiveKind, .name = "Filler", .properties = PropertiesBody(filler)},
+        DefinitionSpec{
+            .number = kFiller, .kind = kActiveKind, .name = "Filler", .properties = PropertiesBody(filler)},
     };
     FrameSpec first, middle, last;
     first.items = last.items = {{1, kKeep, 10, 10, 0, 0}, {2, kNote, 10, 40, 0, 0}};
     middle.items = {{1, kFiller, 10, 10, 0, 0}};
     EventProgramWriter w1;
-    w1.group(AtLoop(0).action(CounterDoes(kKeep, CounterActions::kAdd, std::to_string(added)))
+    w1.group(AtLoop(0)
+                 .action(CounterDoes(kKeep, CounterActions::kAdd, std::to_string(added)))
                  .action(TextDoes(kNote, TextActions::kSetString).param(StringExpr("\"" + text + "\""))));
     w1.group(EveryLoop().action(Action(kStoryboard, 0))); // next frame
     first.events.raw(w1.bytes());
@@ -161,7 +167,9 @@ TEST(SavedPositionState, TheGlobalStoreGoesWithThePosition) {
     std::vector<uint8_t> unterminated = saved.file;
     const uint32_t buffer = uint32_t(saved.file[string - 4]) | uint32_t(saved.file[string - 3]) << 8;
     std::fill_n(unterminated.begin() + std::ptrdiff_t(string), buffer, uint8_t('x'));
-    auto u32 = [](uint32_t v) { return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; };
+    auto u32 = [](uint32_t v) {
+        return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    };
     struct Case {
         const char* what;
         std::vector<uint8_t> file;
@@ -200,8 +208,14 @@ AppSpec TransitionApp(bool load) {
     slow.duration = 2000;
     quick.duration = 20;
     spec.definitions = {
-        DefinitionSpec{.number = kSlow, .kind = 2, .name = "Slow", .properties = WithObjectTransitions(ActiveBody(1), slow)},
-        DefinitionSpec{.number = kQuick, .kind = 2, .name = "Quick", .properties = WithObjectTransitions(ActiveBody(1), quick)},
+        DefinitionSpec{.number = kSlow,
+                       .kind = 2,
+                       .name = "Slow",
+                       .properties = WithObjectTransitions(ActiveBody(1), slow)},
+        DefinitionSpec{.number = kQuick,
+                       .kind = 2,
+                       .name = "Quick",
+                       .properties = WithObjectTransitions(ActiveBody(1), quick)},
         DefinitionSpec{.number = kLeaving,
                        .kind = 2,
                        .name = "Leaving",
@@ -253,8 +267,9 @@ TEST(SavedPositionState, RunningTransitionsGoOnFromTheirSavedSteps) {
 
     // Both transitions run to their ends: Slow stays as its own sprite, Leaving goes.
     int32_t loop = kTransitionSaveLoop;
-    while (loop < kTransitionSaveLoop + 400 && (ObjectOf(loading.state(), kLeaving) ||
-                                                 (ObjectOf(loading.state(), kSlow)->stateFlags & ObjectStateFlags::kAppearing)))
+    while (loop < kTransitionSaveLoop + 400 &&
+           (ObjectOf(loading.state(), kLeaving) ||
+            (ObjectOf(loading.state(), kSlow)->stateFlags & ObjectStateFlags::kAppearing)))
         ASSERT_TRUE(loading.playLoops(++loop));
     EXPECT_EQ(ObjectOf(loading.state(), kLeaving), nullptr);
     ASSERT_NE(ObjectOf(loading.state(), kSlow), nullptr);
@@ -275,7 +290,8 @@ std::string LongRtf() {
 AppSpec RichApp(bool load) {
     AppSpec spec;
     RichTextSpec notes{.flags = 0x02, .width = 160, .height = 60, .text = LongRtf()};
-    spec.definitions = {DefinitionSpec{.number = kNotes, .kind = kRichTextKind, .name = "Notes", .properties = RichTextBody(notes)}};
+    spec.definitions = {DefinitionSpec{
+        .number = kNotes, .kind = kRichTextKind, .name = "Notes", .properties = RichTextBody(notes)}};
     FrameSpec frame;
     frame.width = 320, frame.height = 200;
     frame.items = {{1, kNotes, 10, 10, 0, 0}};
@@ -308,7 +324,8 @@ TEST(SavedPositionState, TheRichTextObjectKeepsItsView) {
 
     PlayedApp unsaved(RichApp(true));
     ASSERT_TRUE(unsaved.playLoops(1));
-    const std::string definitionText = RichTextOf(ObjectOf(unsaved.state(), kNotes))->document->groups[0].paragraphs[0].text;
+    const std::string definitionText =
+        RichTextOf(ObjectOf(unsaved.state(), kNotes))->document->groups[0].paragraphs[0].text;
 
     PlayedApp loading(RichApp(true));
     WriteFile(loading.session.scratch.nativeFile(kFile), file);
@@ -331,7 +348,8 @@ AppSpec KeyApp(bool load) {
     AppSpec spec;
     PropertiesSpec thing;
     thing.objectFlags = ObjectFlags::kAlterableData;
-    spec.definitions = {DefinitionSpec{.number = 1, .kind = kActiveKind, .name = "Thing", .properties = PropertiesBody(thing)}};
+    spec.definitions = {DefinitionSpec{
+        .number = 1, .kind = kActiveKind, .name = "Thing", .properties = PropertiesBody(thing)}};
     FrameSpec frame;
     frame.items = {{1, 1, 10, 10, 0, 0}};
     EventProgramWriter w = Counted(load, 5);
@@ -355,7 +373,8 @@ TEST(SavedPositionState, AKeyHeldWhileLoadingIsNoNewPress) {
     PlInputScriptLoadText("", '\n', "test");
     ASSERT_TRUE(played);
     EXPECT_EQ(loading.state()->lastLoadLoop, 5);
-    EXPECT_EQ(loading.globalInt(1), 0) << "the press before the load went with the frame, and none came after";
+    EXPECT_EQ(loading.globalInt(1), 0)
+        << "the press before the load went with the frame, and none came after";
 }
 
 } // namespace

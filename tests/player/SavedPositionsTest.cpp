@@ -263,7 +263,8 @@ TEST(SavedPositions, DamagedFilesAreRefusedAndLeaveTheFrameAsItWas) {
     const size_t reachedNameAt = walkerBlocks + 92 + 36 + 72;
     // The probe's own data starts with its tag.
     const uint8_t tag[] = {'P', 'R', 'B', '1'};
-    const size_t probeTagAt = size_t(std::search(good.begin(), good.end(), std::begin(tag), std::end(tag)) - good.begin());
+    const size_t probeTagAt =
+        size_t(std::search(good.begin(), good.end(), std::begin(tag), std::end(tag)) - good.begin());
     ASSERT_LT(probeTagAt, good.size());
     std::vector<uint8_t> truncated(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));
     std::vector<uint8_t> grown = good;
@@ -313,7 +314,8 @@ TEST(SavedPositions, DamagedFilesAreRefusedAndLeaveTheFrameAsItWas) {
         {"loop list of an odd size", Patched(good, kFirstObjectAt + 76, U16(3)), kRead},
         {"loop list longer than the file", Patched(good, kFirstObjectAt + 76, U16(0xFFFC)), kRead},
         {"direction 32", Patched(good, kFirstObjectAt + 78 + 32, U32(32)), kRead},
-        {"event groups of another size", Patched(good, groupsAt, U32(uint32_t(saved.groupsSize) + 2)), kOtherVersion},
+        {"event groups of another size", Patched(good, groupsAt, U32(uint32_t(saved.groupsSize) + 2)),
+         kOtherVersion},
         {"a reached node's name that names no node", Patched(good, reachedNameAt, U32(5)), kRead},
         {"plug-in data its plug-in refuses", Patched(good, probeTagAt, {'X'}), kRead},
         {"a global store of an item the file has not", Patched(good, groupsAt - 4, U32(1)), kRead},
