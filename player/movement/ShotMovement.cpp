@@ -90,8 +90,9 @@ namespace {
 // of a large frame would otherwise search it once per object). An entry is never taken off: an
 // address used again only costs the search.
 std::unordered_set<const FrameRunState*>& FramesWithHeldShots() {
-    static std::unordered_set<const FrameRunState*> frames;
-    return frames;
+    // Never destroyed: objects may still be destroyed while the program's statics go.
+    static auto* frames = new std::unordered_set<const FrameRunState*>;
+    return *frames;
 }
 
 } // namespace

@@ -35,7 +35,7 @@ constexpr size_t kMaxLoopListEntries = 0xFFFF / 4;
 
 class PositionSink {
 public:
-    explicit PositionSink(ZsInputFile file) : out(bytes), file_(file) {}
+    explicit PositionSink(ZsInputFile file) : out(bytes), file_(file) { bytes.reserve(2 * kFlushSize); }
     bool flush() {
         if (!ok_) return false;
         if (!bytes.empty() && ZsFileWrite(file_, bytes.data(), bytes.size()) != 0) ok_ = false;
