@@ -77,8 +77,13 @@ void PlainWriteAndRead(benchmark::State& state) {
     }
 }
 
-BENCHMARK(SaveAndLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainWriteAndRead)->Unit(benchmark::kMillisecond);
+// The minimum of the repetitions is shown beside the median: the machine is shared.
+BENCHMARK(SaveAndLoad)->Unit(benchmark::kMillisecond)->Apply([](benchmark::internal::Benchmark* b) {
+    zrbench::WithMinimum(b);
+});
+BENCHMARK(PlainWriteAndRead)->Unit(benchmark::kMillisecond)->Apply([](benchmark::internal::Benchmark* b) {
+    zrbench::WithMinimum(b);
+});
 
 } // namespace
 

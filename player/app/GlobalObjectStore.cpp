@@ -21,54 +21,10 @@ namespace {
 
 constexpr int16_t kReservedInfoNumber = 0x7FFF;
 constexpr size_t kKeyBufferSize = 192;
-// Values, flags and the strings' terminators: the record size the stored form starts from.
-constexpr uint32_t kAlterableRecordBase = 420;
-// The stored form's record sizes of text objects (string pointer, buffer size, paragraph) and of
-// counters (value record and limits).
-constexpr uint32_t kTextRecordSize = 12, kCounterRecordSize = 40;
-
-// The alterable values, flags and strings of one object.
-struct AlterableRecord {
-    std::array<ValueRecord, kAlterableValueCount> values{};
-    uint32_t flags = 0;
-    std::array<std::string, kAlterableStringCount> strings;
-};
-
-// A text object's run-time string (when it had one) and the paragraph it showed.
-struct TextRecord {
-    bool hasString = false;
-    std::string text;
-    uint32_t bufferSize = 0; // kept for the stored form
-    int32_t paragraph = -1;
-};
-
-// A counter's value in the form it held it, and its limits.
-struct CounterRecord {
-    int32_t valueType = ValueType::kInteger;
-    int32_t storedValue = 0;
-    double doubleValue = 0;
-    int32_t minimum = 0, maximum = 0;
-    double minimumDouble = 0, maximumDouble = 0;
-};
-
-// One object's state; the item's kind says which part holds it.
-struct GlobalObjectRecord {
-    AlterableRecord alterables;
-    TextRecord text;
-    CounterRecord counter;
-};
+constexpr uint32_t kAlterableRecordBase = kGlobalAlterableRecordBase;
+constexpr uint32_t kTextRecordSize = kGlobalTextRecordSize, kCounterRecordSize = kGlobalCounterRecordSize;
 
 } // namespace
-
-// One item per key. The kind is kept with it, so no record is ever taken for another kind's.
-// Text (3) and counter (7) objects keep their kind's own state (the run-time string and shown
-// paragraph; the value and its limits), other objects their alterable values, flags and strings.
-struct GlobalObjectItem {
-    std::string key;
-    int16_t kind = 0;
-    uint32_t recordSize = 0; // of the stored form: the largest this item was written with
-    std::vector<GlobalObjectRecord> records; // never shrinks: objects that went keep their records
-};
 
 struct GlobalObjectStore {
     std::vector<GlobalObjectItem> items;
@@ -130,11 +86,12 @@ GlobalObjectItem* FindItem(GlobalObjectStore* store, const std::string& key) {
 uint32_t StoredSize(ObjectHeader* object) {
     uint32_t size = kAlterableRecordBase;
     if (AlterableData* data = AlterableDataOf(object))
-        for (const char* text : data->strings) size += text ? uint32_t(std::strlen(text)) : 0;
+        // Each string with its terminator, an absent one as its terminator alone.
+        for (const char* text : data->strings) size += (text ? uint32_t(std::strlen(text)) : 0) + 1;
     return size;
 }
 
-void StoreAlterables(ObjectHeader* object, AlterableRecord& record) {
+void StoreAlterables(ObjectHeader* object, GlobalAlterableRecord& record) {
     AlterableData* data = AlterableDataOf(object);
     if (!data) return;
     for (int v = 0; v < kAlterableValueCount; ++v) {
@@ -148,7 +105,7 @@ void StoreAlterables(ObjectHeader* object, AlterableRecord& record) {
         record.strings[size_t(n)] = data->strings[n] ? data->strings[n] : "";
 }
 
-void StoreText(ObjectHeader* object, TextRecord& record) {
+void StoreText(ObjectHeader* object, GlobalTextRecord& record) {
     const TextObject* t = TextObjectOf(object);
     if (!t) return;
     // Without a run-time string the record keeps the one an earlier frame left.
@@ -160,7 +117,7 @@ void StoreText(ObjectHeader* object, TextRecord& record) {
     record.paragraph = t->current;
 }
 
-void RestoreText(const TextRecord& record, ObjectHeader* object) {
+void RestoreText(const GlobalTextRecord& record, ObjectHeader* object) {
     TextObject* t = TextObjectOf(object);
     if (!t || !record.hasString) return;
     // A failed allocation leaves the object as it was made. Choice: the buffer is sized to the
@@ -170,14 +127,14 @@ void RestoreText(const TextRecord& record, ObjectHeader* object) {
     RedrawObject(object);
 }
 
-void StoreCounter(ObjectHeader* object, CounterRecord& record) {
+void StoreCounter(ObjectHeader* object, GlobalCounterRecord& record) {
     const CounterObject* c = CounterOf(object);
     if (!c) return;
     record = {c->valueType, c->storedValue, c->doubleValue, c->minimum, c->maximum, c->minimumDouble,
               c->maximumDouble};
 }
 
-void RestoreCounter(const CounterRecord& record, ObjectHeader* object) {
+void RestoreCounter(const GlobalCounterRecord& record, ObjectHeader* object) {
     CounterObject* c = CounterOf(object);
     if (!c) return;
     c->minimum = record.minimum, c->maximum = record.maximum;
@@ -196,7 +153,7 @@ void StoreRecord(const ObjectInfoEntry& e, ObjectHeader* object, GlobalObjectRec
         StoreAlterables(object, record.alterables);
 }
 
-void RestoreAlterables(const AlterableRecord& record, ObjectHeader* object);
+void RestoreAlterables(const GlobalAlterableRecord& record, ObjectHeader* object);
 
 void RestoreRecord(const ObjectInfoEntry& e, const GlobalObjectRecord& record, ObjectHeader* object) {
     if (e.kind == ObjectKind::kText)
@@ -207,7 +164,7 @@ void RestoreRecord(const ObjectInfoEntry& e, const GlobalObjectRecord& record, O
         RestoreAlterables(record.alterables, object);
 }
 
-void RestoreAlterables(const AlterableRecord& record, ObjectHeader* object) {
+void RestoreAlterables(const GlobalAlterableRecord& record, ObjectHeader* object) {
     AlterableData* data = AlterableDataOf(object);
     if (!data || !data->values) return;
     std::copy(record.values.begin(), record.values.end(), data->values);
@@ -272,4 +229,14 @@ void FreeGlobalObjectStore(AppRecord* app) {
 size_t GlobalObjectItemCount(const AppRecord* app) {
     const GlobalObjectStore* store = StoreOf(app, false);
     return store ? store->items.size() : 0;
+}
+
+const std::vector<GlobalObjectItem>* GlobalObjectItems(const AppRecord* app) {
+    const GlobalObjectStore* store = StoreOf(app, false);
+    return store ? &store->items : nullptr;
+}
+
+void ReplaceGlobalObjectStore(AppRecord* app, std::vector<GlobalObjectItem> items) {
+    g_stores.erase(app);
+    if (!items.empty()) g_stores[app].items = std::move(items);
 }

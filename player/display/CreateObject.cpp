@@ -177,7 +177,12 @@ int32_t CreateObjectFromSource(FrameRunState* s, const ObjectSource& source, int
         motion->previousRect = {left, top, left + object->width, top + object->height};
     }
     if (objectFlags & ObjectFlags::kControlWindows) ++s->controlWindowObjects;
-    if (objectFlags & ObjectFlags::kSprite) CreateObjectDisplay(object);
+    if (objectFlags & ObjectFlags::kSprite) {
+        if (flags & kCreateWithoutAppearing)
+            CreateObjectSprite(object, nullptr);
+        else
+            CreateObjectDisplay(object);
+    }
     return slot;
 }
 

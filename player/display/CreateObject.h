@@ -8,6 +8,9 @@
 
 inline constexpr uint16_t kNoFrameItemIndex = 0xFFFF;
 inline constexpr int32_t kPositionFromItem = int32_t(0x80000000);
+// A creation flag of the player's own: the object is shown at once, without the appearing
+// transition of its definition (a saved object that was not appearing when saved).
+inline constexpr uint16_t kCreateWithoutAppearing = 0x0100;
 
 // What an object is made of: its definition and, when it comes from one, its frame item.
 struct ObjectSource {

@@ -177,6 +177,15 @@ int32_t Clamp(int32_t v, int32_t low, int32_t high) {
 
 } // namespace
 
+bool SavedPathFits(const uint8_t* properties, int32_t index, uint32_t header, uint32_t nodeCount,
+                   uint32_t name) {
+    MovementDefinition r;
+    if (!MovementRecord(properties, index, &r, nullptr) || r.type != MovementType::kPath || !Playable(r))
+        return false;
+    const uint32_t offset = uint32_t(r.record - properties);
+    return header == offset && PathRecordHolds(r, offset, nodeCount, name);
+}
+
 // ---- tables
 
 const int32_t kCos32[32] = {256, 251, 236, 212, 181, 142, 97, 49, 0, -49, -97, -142, -181, -212, -236, -251,

@@ -111,12 +111,18 @@ struct PathProgress {
     const char* nodeName = nullptr;      // the node reached, inside the definition's properties
 };
 PathProgress PathProgressOf(ObjectHeader* object);
+// Whether a saved path movement fits movement `index` of a definition: the record where it was
+// found, its node count, and a reached node's name (0 for none) at one of its nodes' names.
+bool SavedPathFits(const uint8_t* properties, int32_t index, uint32_t header, uint32_t nodeCount,
+                   uint32_t reachedName);
 void PathGoToNode(ObjectHeader* object, const char* name);
 void PathStopAtNode(ObjectHeader* object, const char* name);
 
 // Shots (made by the shoot action).
 void InitShotMovement(ObjectHeader* object, ObjectHeader* shooter);
 void ReleaseShotsOfObject(ObjectHeader* shooter);
+// A shot given a shooter that holds it other than by InitShotMovement (a loaded position).
+void NoteHeldShot(ObjectHeader* shot);
 
 // The backdrop collision event of platform objects.
 void RaiseBackdropCollisionEvent(ObjectHeader* object);

@@ -162,6 +162,9 @@ void FreePathStopName(ObjectHeader* o);
 bool IsPathNodeName(ObjectHeader* o, uint32_t offset);
 void SetPathObjectPosition(ObjectHeader* o, int32_t x, int32_t y);
 bool ValidPathRecord(const MovementDefinition& r);
+// Whether a path record (at recordOffset in the properties) has that many nodes and a node whose
+// name lies at `name` (0: none).
+bool PathRecordHolds(const MovementDefinition& r, uint32_t recordOffset, uint32_t nodeCount, uint32_t name);
 int32_t BounceTableDirection(int mask, int32_t direction);
 void InitPlatformMovement(ObjectHeader* o, const MovementDefinition* r);
 void PlatformStop(ObjectHeader* o);

@@ -289,6 +289,17 @@ bool ValidPathRecord(const MovementDefinition& r) {
     return true;
 }
 
+bool PathRecordHolds(const MovementDefinition& r, uint32_t recordOffset, uint32_t nodeCount, uint32_t name) {
+    if (!ValidPathRecord(r) || nodeCount != RecordU16(r, kPathHeader)) return false;
+    if (name == 0) return true;
+    uint32_t at = kFirstNode;
+    for (uint32_t i = 0; i < nodeCount; ++i) {
+        if (recordOffset + at + kNodeFixedPart == name) return true;
+        at += r.record[at + 1];
+    }
+    return false;
+}
+
 void InitPathMovement(ObjectHeader* o, const MovementDefinition* r) {
     auto [m, b] = PartsOf(o);
     PathData& d = Data<PathData>(b);

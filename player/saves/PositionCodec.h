@@ -10,6 +10,7 @@
 #include "extension-interface/ObjectHeader.h"
 #include "extension-interface/SpriteBlock.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,13 +39,14 @@ class PositionOut {
 public:
     explicit PositionOut(std::vector<uint8_t>& bytes) : bytes_(bytes), w_(bytes) {}
     size_t position() const { return bytes_.size(); }
-    void u8(const uint8_t& v) { w_.u8(v); }
-    void u16(const uint16_t& v) { w_.u16(v); }
-    void i16(const int16_t& v) { w_.i16(v); }
-    void u32(const uint32_t& v) { w_.u32(v); }
-    void i32(const int32_t& v) { w_.i32(v); }
-    void f32(const float& v) { w_.f32(v); }
-    void f64(const double& v) { w_.f64(v); }
+    // Each field grows the bytes once, not once a byte: a large frame writes millions of them.
+    void u8(const uint8_t& v) { bytes_.push_back(v); }
+    void u16(const uint16_t& v) { byte_order::StoreU16(grow(2), v); }
+    void i16(const int16_t& v) { u16(uint16_t(v)); }
+    void u32(const uint32_t& v) { byte_order::StoreU32(grow(4), v); }
+    void i32(const int32_t& v) { u32(uint32_t(v)); }
+    void f32(const float& v) { u32(std::bit_cast<uint32_t>(v)); }
+    void f64(const double& v) { byte_order::StoreU64(grow(8), std::bit_cast<uint64_t>(v)); }
     void zeros(size_t n) { w_.zeros(n); }
     void bytes(const void* p, size_t n) { w_.bytes(p, n); }
     // A u16-counted text: the count includes the terminating zero, 0 = none.
@@ -61,6 +63,12 @@ public:
     }
 
 private:
+    uint8_t* grow(size_t n) {
+        const size_t at = bytes_.size();
+        bytes_.resize(at + n);
+        return bytes_.data() + at;
+    }
+
     std::vector<uint8_t>& bytes_;
     ByteWriter w_;
 };

@@ -117,15 +117,31 @@ bool ApplyCounter(ObjectHeader* o, const KindImage& image) {
     return true;
 }
 
-// ---- stand-ins for the kinds whose state is not built yet
+// ---- rich-text objects: their view (scroll and zoom)
 
-// Stands for the rich-text object's block until the position file carries it: nothing of it is kept yet.
-bool StandInWriteRichTextState(KindSink&, ObjectHeader*) {
+// Choice: an object without a document writes its block as zeros (a zoom of 0 names no view), so
+// that the reader, which cannot know whether the saved object had one, always finds the block.
+bool WriteRichText(KindSink& sink, ObjectHeader* o) {
+    std::vector<uint8_t> block;
+    SaveRichTextState(o, block);
+    if (block.empty()) block.assign(kRichTextStateSize, 0);
+    if (block.size() != kRichTextStateSize) return false;
+    sink.out.bytes(block.data(), block.size());
     return true;
 }
-int StandInReadRichTextState(PositionIn&, AppRecord*, int16_t, KindImage*) {
+int ReadRichText(PositionIn& in, AppRecord*, int16_t, KindImage* image) {
+    for (uint8_t& b : image->richText) in.u8(b);
     return kPositionOk;
 }
+bool ApplyRichText(ObjectHeader* o, const KindImage& image) {
+    const uint8_t* zoom = image.richText.data() + 8;
+    if ((zoom[0] | zoom[1] | zoom[2] | zoom[3]) == 0) return true; // saved without a document
+    size_t used = 0;
+    return LoadRichTextState(o, image.richText.data(), image.richText.size(), &used) == 1;
+}
+
+// ---- stand-ins for the kinds whose state is not built yet
+
 // Stands for the sub-application object's block and its child's position until sub-applications run their own: the block
 // is written as zeros and read over, and no child position is kept yet.
 bool StandInWriteSubApplicationState(KindSink& sink, ObjectHeader*) {
@@ -177,15 +193,15 @@ int ReadExtension(PositionIn& in, AppRecord* app, int16_t kind, KindImage* image
 
 constexpr KindSerialiser kNoData{WriteNothing, ReadNothing, ApplyNothing};
 constexpr KindSerialiser kBuiltIn[] = {
-    kNoData,                                                                   // 0
-    kNoData,                                                                   // 1 backdrop
-    kNoData,                                                                   // 2 active
-    {WriteText, ReadText, ApplyText},                                          // 3 text
-    {WriteFixedKind<QuestionBlock>, ReadFixedKind<QuestionBlock>, ApplyQuestion}, // 4 question
-    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},    // 5 score
-    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},    // 6 lives
-    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},    // 7 counter
-    {StandInWriteRichTextState, StandInReadRichTextState, ApplyNothing},       // 8 rich text
+    kNoData,                                                                         // 0
+    kNoData,                                                                         // 1 backdrop
+    kNoData,                                                                         // 2 active
+    {WriteText, ReadText, ApplyText},                                                // 3 text
+    {WriteFixedKind<QuestionBlock>, ReadFixedKind<QuestionBlock>, ApplyQuestion},    // 4 question
+    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},       // 5 score
+    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},       // 6 lives
+    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},       // 7 counter
+    {WriteRichText, ReadRichText, ApplyRichText},                                    // 8 rich text
     {StandInWriteSubApplicationState, StandInReadSubApplicationState, ApplyNothing}, // 9 sub-application
 };
 constexpr KindSerialiser kExtension{WriteExtension, ReadExtension, ApplyNothing};

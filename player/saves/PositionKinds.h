@@ -5,10 +5,12 @@
 #include "extension-interface/ObjectHeader.h"
 #include "player/objects/CounterObject.h"
 #include "player/objects/QuestionObject.h"
+#include "player/objects/RichTextObject.h"
 #include "player/objects/TextObject.h"
 #include "player/saves/PositionCodec.h"
 #include "zrvs2/ZsFile.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +21,7 @@ struct KindImage {
     std::string runTimeString; // text objects
     CounterObject counter{};
     QuestionData question{};
+    std::array<uint8_t, kRichTextStateSize> richText{}; // rich-text objects' view, as saved
     uint32_t extensionIdentifier = 0;
     uint8_t extensionHasData = 0; // the plug-in's own data follows in the file
     uint32_t extensionDataSize = 0;

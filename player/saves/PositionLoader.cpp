@@ -1,37 +1,42 @@
 // Loading a saved position. The file is read whole and checked into a PositionImage first: every
 // number, flag, count and size against the frame and the application it must fit, no reference
 // taken from it. Only a file that passed goes into the frame, which is then rebuilt without its
-// objects and given the saved ones under their old numbers. What only the new objects can judge
-// (a plug-in's own data, a path node's name) is checked as it goes in; a fault there ends the
-// load with the frame half restored, and the caller restarts the frame.
+// objects and given the saved ones under their old numbers. A plug-in judges its own data only
+// once its object exists: before such a file goes in, the frame as it stands is saved aside, and
+// a plug-in that refuses its data gets the frame back from that copy.
 #include "player/saves/PositionFile.h"
 
 #include "extension-interface/ObjectLayout.h"
 #include "platform/Clock.h"
 #include "platform/FileDialog.h"
+#include "platform/Files.h"
 #include "player/app/FrameLoop.h"
 #include "player/app/FrameRun.h"
 #include "player/display/CreateObject.h"
 #include "player/display/FrameDisplay.h"
+#include "player/display/ObjectDisplay.h"
 #include "player/events/EventRecords.h"
 #include "player/movement/Animation.h"
+#include "player/movement/Movement.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/ObjectProperties.h"
+#include "player/runtime/ObjectTable.h"
 #include "player/runtime/PlayerHooks.h"
 #include "player/saves/MovementTypeFields.h"
+#include "player/saves/PositionGlobalStore.h"
 #include "player/saves/PositionKinds.h"
 #include "player/saves/PositionShared.h"
+#include "player/transitions/ObjectTransitions.h"
 #include "zrvs2/ZsSprite.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <map>
-#include <set>
+#include <memory>
 
 namespace {
 
@@ -97,7 +102,9 @@ struct PositionImage {
     std::vector<ObjectImage> objects;
     std::vector<std::vector<uint16_t>> displayOrders;
     std::vector<std::vector<uint16_t>> chains;
+    std::vector<GlobalObjectItem> store;
     std::vector<GroupImage> groups;
+    bool pluginData = false; // a plug-in object's own data is in the file
 };
 
 // Reads and checks the file's sections against the frame it is meant for. The frame is only
@@ -184,6 +191,7 @@ public:
         while (image->objects.size() < image->objectCount) {
             image->objects.emplace_back();
             if (!object(&image->objects.back())) return false;
+            if (image->objects.back().pluginDataAt) image->pluginData = true;
         }
         return true;
     }
@@ -191,20 +199,26 @@ public:
     bool tail(PositionImage* image) {
         FrameDefinition* frame = s_->frame;
         step(kPositionReadError);
-        std::map<uint16_t, int32_t> numbers; // object number -> its entry
-        std::map<int32_t, size_t> perEntry;
+        // Object number -> its entry (-1: no saved object), and each entry's saved objects.
+        const size_t slots = size_t(std::max(s_->maxObjects, 0));
+        std::vector<int32_t> entryOf(slots, -1);
+        std::vector<size_t> perEntry(size_t(std::max(s_->objectInfoCount, 0)) + 1);
         for (const ObjectImage& o : image->objects) {
-            numbers[uint16_t(o.header.number)] = o.entry;
-            ++perEntry[o.entry];
+            entryOf[size_t(o.header.number)] = o.entry;
+            ++perEntry[size_t(o.entry)];
         }
+        auto saved = [&](uint16_t n) { return n < slots && entryOf[n] >= 0; };
+        std::vector<uint32_t> seenIn(slots, 0); // the layer (+ 1) that listed it
         image->displayOrders.resize(frame->layers.size());
-        for (std::vector<uint16_t>& order : image->displayOrders) {
+        for (size_t layer = 0; layer < image->displayOrders.size(); ++layer) {
+            std::vector<uint16_t>& order = image->displayOrders[layer];
             const uint32_t size = r_.u32();
             if (!r_.ok() || size % 2 != 0 || size > r_.remaining()) return fail();
-            std::set<uint16_t> seen;
+            order.reserve(size / 2);
             for (uint32_t i = 0; i < size / 2; ++i) {
                 const uint16_t n = r_.u16();
-                if (!numbers.count(n) || !seen.insert(n).second) return fail();
+                if (!saved(n) || seenIn[n] == layer + 1) return fail();
+                seenIn[n] = uint32_t(layer + 1);
                 order.push_back(n);
             }
         }
@@ -213,7 +227,7 @@ public:
         if (!r_.ok() || chainBytes % 2 != 0 || chainBytes > r_.remaining()) return fail();
         ByteReader chains = r_.sub(chainBytes);
         image->chains.resize(size_t(std::max(s_->objectInfoCount, 0)));
-        std::set<uint16_t> chained;
+        std::vector<bool> chained(slots);
         // Each list holds its entry's objects once each, and all of them (or none: creation's order).
         for (size_t e = 0; e < image->chains.size(); ++e) {
             std::vector<uint16_t>& chain = image->chains[e];
@@ -221,17 +235,15 @@ public:
                 const uint16_t n = chains.u16();
                 if (!chains.ok()) return fail();
                 if (n == kNoMoreNumbers) break;
-                auto number = numbers.find(n);
-                if (number == numbers.end() || number->second != int32_t(e) || !chained.insert(n).second)
-                    return fail();
+                if (!saved(n) || entryOf[n] != int32_t(e) || chained[n]) return fail();
+                chained[n] = true;
                 chain.push_back(n);
             }
-            if (!chain.empty() && chain.size() != perEntry[int32_t(e)]) return fail();
+            if (!chain.empty() && chain.size() != perEntry[e]) return fail();
         }
         if (!chains.atEnd()) return fail();
 
-        // The global object store is not kept in positions yet; a file that holds one is not ours.
-        if (r_.u32() != 0 || !r_.ok()) return fail();
+        if (!ReadGlobalStore(r_, &image->store)) return fail();
 
         const uint32_t groupsSize = r_.u32();
         if (!r_.ok()) return fail();
@@ -289,8 +301,10 @@ private:
         FixedBlock(in_, kObjectHeaderBlockSize, [&] { ObjectHeaderFields(in_, h); });
         if (!r_.ok()) return fail();
         // The object's slot: inside the table, given once.
-        if (h.number < 0 || h.number >= s_->maxObjects || !numbers_.insert(h.number).second || h.creationId == 0)
-            return fail();
+        if (h.number < 0 || h.number >= s_->maxObjects || h.creationId == 0) return fail();
+        numbers_.resize(size_t(s_->maxObjects));
+        if (numbers_[size_t(h.number)]) return fail();
+        numbers_[size_t(h.number)] = true;
         step(kPositionOtherVersion);
         if (!FindObjectSource(s_, uint16_t(h.frameItem), h.definitionNumber, &o->source)) return fail();
         // The definition must be one of the frame's (as creation links objects to its entry).
@@ -310,8 +324,9 @@ private:
         if (h.flags & ObjectFlags::kMotion) {
             FixedBlock(in_, kMotionBlockSize, [&] { MotionFields(in_, o->motion); });
             const MotionImage& m = o->motion;
-            if (m.direction < 0 || m.direction > 31 || m.controllingPlayer < 0 || m.controllingPlayer > kMaxPlayers ||
-                m.movementWaitsDisappear > 1 || m.animationWait > 2)
+            if (m.direction < 0 || m.direction > 31 || m.controllingPlayer < 0 ||
+                m.controllingPlayer > kMaxPlayers || m.movementWaitsDisappear > 1 || m.animationWait > 2 ||
+                m.appearingStep < 0 || m.disappearingStep < 0)
                 return fail();
         }
         if (h.flags & ObjectFlags::kMovement) {
@@ -319,6 +334,13 @@ private:
             o->typeDataAt = r_.position();
             MovementTypeFields(in_, o->motion.movementType, o->movement);
             if (!r_.ok() || !typeDataFits(o->motion.movementType, o->movement)) return fail();
+            // A path is the definition's own: where it lies, its nodes, and a reached node's name.
+            if (o->motion.movementType == MovementType::kPath) {
+                const movement::PathData& d = movement::Data<movement::PathData>(&o->movement);
+                if (!SavedPathFits(o->source.properties, o->movement.movementIndex, d.header, d.nodeCount,
+                                   d.reachedName))
+                    return fail();
+            }
         }
         if (h.flags & ObjectFlags::kAnimation) {
             FixedBlock(in_, kAnimationBlockSize, [&] { AnimationFields(in_, o->animation); });
@@ -368,10 +390,13 @@ private:
     int code_ = kPositionReadError;
     int error_ = 0;
     uint32_t expectedIdentifier_ = 0;
-    std::set<int16_t> numbers_;
+    std::vector<bool> numbers_; // the object numbers given so far
 };
 
 // ---- putting a checked image into the frame
+
+// The key-pressed condition, whose group's first run word holds the loop it last looked.
+constexpr int16_t kKeyboardKind = -6, kKeyPressedCondition = -1;
 
 void ApplyFrameRun(FrameRunState* s, const FrameRunImage& r) {
     // The loop flags stay those the frame gave the rebuilt run state.
@@ -380,7 +405,7 @@ void ApplyFrameRun(FrameRunState* s, const FrameRunImage& r) {
     s->loopCount = r.loopCount, s->frameMilliseconds = r.frameMilliseconds;
     s->frameStartTime = int32_t(PlTimeMs() + uint32_t(r.startMinusNow));
     s->controlMask = uint32_t(r.controlMask);
-    s->creationCounter = r.creationCounter, s->randomSeed = r.randomSeed;
+    // The creation counter and the seed are put back once the objects are made again.
     s->displayLeft = r.displayLeft, s->displayTop = r.displayTop;
     s->viewRight = r.viewRight, s->viewBottom = r.viewBottom;
     s->activityArea = r.activityArea, s->playArea = r.playArea;
@@ -448,10 +473,10 @@ bool ApplyMovement(ObjectHeader* o, const ObjectImage& image, std::span<const ui
     ByteReader typeData(file.subspan(image.typeDataAt, kMovementTypeBlockSize));
     PositionIn in(typeData);
     MovementTypeFields(in, m->movementType, *b);
-    // The reached node's name is read where the offset points: only a node's name will do.
-    if (m->movementType == MovementType::kPath &&
-        !movement::IsPathNodeName(o, movement::Data<movement::PathData>(b).reachedName))
-        return false;
+    if (m->movementType == MovementType::kShot) {
+        const movement::ShotData& shot = movement::Data<movement::ShotData>(b);
+        if (shot.held && shot.shooterNumber >= 0) NoteHeldShot(o);
+    }
     return in.ok();
 }
 
@@ -494,11 +519,34 @@ bool ApplySprite(ObjectHeader* o, const ObjectImage& image) {
     return true;
 }
 
+// A transition running when saved runs again from its saved step; an object that was
+// disappearing goes again at once.
+void ApplyTransitions(ObjectHeader* o, const MotionImage& saved) {
+    MotionPart* m = MotionPartOf(o);
+    if (!m) return;
+    if (saved.appearingStep > 0) {
+        if (!m->appearingTransition) StartObjectTransition(o, 0);
+        if (m->appearingTransition) SetObjectTransitionStep(m->appearingTransition, saved.appearingStep - 1);
+    } else if (saved.disappearingStep > 0) {
+        o->stateFlags |= ObjectStateFlags::kBeingDestroyed;
+        if (!(o->flags & (ObjectFlags::kAnimation | ObjectFlags::kSprite))) {
+            if (ObjectTableEntry* entry = ObjectEntryOf(o->frameRunState, o)) entry->loopRoutine = nullptr;
+            MarkObjectForDestroy(o->frameRunState, o->number);
+        } else {
+            DestroyObjectAnimated(o);
+        }
+        if (m->disappearingTransition)
+            SetObjectTransitionStep(m->disappearingTransition, saved.disappearingStep - 1);
+    }
+}
+
 bool ApplyObject(FrameRunState* s, const ObjectImage& image, std::span<const uint8_t> file) {
     const ObjectHeaderImage& h = image.header;
     const bool motion = h.flags & ObjectFlags::kMotion;
-    const int32_t n = CreateObjectFromSource(s, image.source, h.x, h.y, motion ? image.motion.direction : -1, 0,
-                                             h.layer, h.number);
+    // An object that was not appearing is made without its definition's appearing transition.
+    const uint16_t flags = (h.stateFlags & ObjectStateFlags::kAppearing) ? 0 : kCreateWithoutAppearing;
+    const int32_t n = CreateObjectFromSource(s, image.source, h.x, h.y, motion ? image.motion.direction : -1,
+                                             flags, h.layer, h.number);
     ObjectHeader* o = n == h.number ? ObjectByNumber(s, n) : nullptr;
     if (!o || (o->flags & kLayoutFlags) != (h.flags & kLayoutFlags)) return false;
     o->creationId = h.creationId;
@@ -533,7 +581,9 @@ bool ApplyObject(FrameRunState* s, const ObjectImage& image, std::span<const uin
             if (!image.strings[i].empty()) SetAlterableString(o, i, image.strings[i].c_str());
         d->alterableFlags = image.alterableFlags;
     }
-    return KindSerialiserOf(o->kind).apply(o, image.kind);
+    if (!KindSerialiserOf(o->kind).apply(o, image.kind)) return false;
+    if (motion) ApplyTransitions(o, image.motion);
+    return true;
 }
 
 // The saved chains of the definitions: each listed object must be one of the entry's own, and
@@ -571,8 +621,8 @@ void ApplyDisplayOrders(FrameRunState* s, const PositionImage& image) {
         }
 }
 
-void ApplyGroups(FrameDefinition* frame, const PositionImage& image) {
-    EventProgram& program = frame->events;
+void ApplyGroups(FrameRunState* s, const PositionImage& image) {
+    EventProgram& program = s->frame->events;
     if (!program.groups || !program.loaded) return;
     size_t i = 0;
     for (EventGroup* g = reinterpret_cast<EventGroup*>(program.groups); !IsProgramEnd(g) && i < image.groups.size();
@@ -581,8 +631,14 @@ void ApplyGroups(FrameDefinition* frame, const PositionImage& image) {
         g->flags = saved.words[0], g->runWord1 = saved.words[1], g->runWord2 = saved.words[2];
         g->everyNextTime[0] = saved.words[3];
         EventElement* e = FirstElement(g);
-        for (size_t k = 0; k < size_t(g->conditionCount) + g->actionCount; ++k, e = NextElement(e))
+        bool keyPressed = false;
+        for (size_t k = 0; k < size_t(g->conditionCount) + g->actionCount; ++k, e = NextElement(e)) {
             e->flags = saved.elementFlags[2 * k], e->options = saved.elementFlags[2 * k + 1];
+            if (k < g->conditionCount && e->kind == kKeyboardKind && e->number == kKeyPressedCondition)
+                keyPressed = true;
+        }
+        // A key held while the position loads is no new press in the next loop.
+        if (keyPressed) g->runWord1 = uint16_t(s->loopCount);
     }
 }
 
@@ -655,6 +711,94 @@ LoadOutcome Refuse(FrameRunState* s, int code) {
     return LoadOutcome::kUnchanged;
 }
 
+// Reads and checks a whole position against the playing frame; 0, or the error.
+int ParsePosition(FrameRunState* s, std::span<const uint8_t> bytes, uint32_t identifier, bool toTheEnd,
+                  PositionImage* image, size_t* end) {
+    PositionParser parser(s, bytes);
+    parser.expectIdentifier(identifier);
+    if (!parser.header(image) || !parser.frameSections(image) || !parser.objects(image) ||
+        !parser.tail(image) || (toTheEnd && !parser.atEnd()))
+        return parser.error();
+    *end = parser.position();
+    return 0;
+}
+
+// Rebuilds the frame and puts a checked image into it; 0, or the error. The frame's run state is
+// a new one afterwards (frame->runState, null when the rebuild failed).
+int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
+                  std::span<const uint8_t> bytes, ZsInputFile file, int64_t start) {
+    if (RebuildFrameWithoutObjects(app, frame) || !frame->runState) return kPositionReadError;
+    FrameRunState* s = frame->runState;
+    ApplyFrameRun(s, image.run);
+    ApplyFrameData(app, s, image);
+    for (ObjectImage& o : image.objects) {
+        if (!ApplyObject(s, o, bytes)) return kPositionReadError;
+        if (o.pluginDataAt) {
+            // The plug-in reads its own data from the file, and exactly that.
+            ObjectHeader* object = ObjectByNumber(s, o.header.number);
+            if (ZsFileSeek(file, start + int64_t(o.pluginDataAt)) != 0 ||
+                !ExtensionLoadsData(app, object, file) ||
+                ZsFileTell(file) != start + int64_t(o.pluginDataAt + o.kind.extensionDataSize))
+                return kPositionReadError;
+        }
+    }
+    if (!ApplyChains(s, image)) return kPositionReadError;
+    ApplyDisplayOrders(s, image);
+    ReplaceGlobalObjectStore(app, std::move(image.store));
+    ApplyGroups(s, image);
+    // Re-creating the objects counted creations and may have drawn random numbers: both go back
+    // to what they were when saved only now.
+    s->creationCounter = image.run.creationCounter;
+    s->randomSeed = image.run.randomSeed;
+    return 0;
+}
+
+// The frame as it stands, saved aside in the temporary folder, so that a load whose plug-in
+// refuses its data (known only once its object exists) can put the frame back.
+class FrameCopy {
+public:
+    ~FrameCopy() {
+        if (!path_.empty()) PlDeleteFile(path_);
+    }
+    bool take(FrameRunState* s) {
+        path_ = PlMakeTempFile(PlTempDirectory(), "zrp");
+        ZsInputFile file = path_.empty() ? kZsNoFile : ZsFileCreate(path_);
+        if (file == kZsNoFile) return false;
+        const bool written = WritePositionTo(s, file);
+        ZsFileClose(file);
+        identifier_ = s->positionIdentifier;
+        lastLoadLoop_ = s->lastLoadLoop, lastSaveLoop_ = s->minusThree;
+        lastFrameTick_ = s->lastFrameTick;
+        return written;
+    }
+    // Into the frame rebuilt by the failed load; false when the copy cannot go back in.
+    bool putBack(AppRecord* app, FrameDefinition* frame) {
+        FrameRunState* s = frame->runState;
+        ZsInputFile file = s ? ZsFileOpen(path_, 0) : kZsNoFile;
+        if (file == kZsNoFile) return false;
+        std::vector<uint8_t> bytes;
+        int64_t start = 0;
+        auto image = std::make_unique<PositionImage>();
+        size_t end = 0;
+        bool back = ReadWholeFile(file, &bytes, &start) &&
+                    ParsePosition(s, bytes, identifier_, true, image.get(), &end) == 0 &&
+                    ApplyPosition(app, frame, *image, bytes, file, start) == 0;
+        ZsFileClose(file);
+        if (back) {
+            s = frame->runState;
+            s->positionIdentifier = identifier_;
+            s->lastLoadLoop = lastLoadLoop_, s->minusThree = lastSaveLoop_;
+            s->lastFrameTick = lastFrameTick_; // the next loop comes when it would have
+        }
+        return back;
+    }
+
+private:
+    std::string path_;
+    uint32_t identifier_ = 0;
+    int32_t lastLoadLoop_ = 0, lastSaveLoop_ = 0, lastFrameTick_ = 0;
+};
+
 LoadOutcome LoadOpened(FrameRunState* s, OpenedPosition& opened) {
     AppRecord* app = s->app;
     FrameDefinition* frame = s->frame;
@@ -663,51 +807,27 @@ LoadOutcome LoadOpened(FrameRunState* s, OpenedPosition& opened) {
     if (!ReadWholeFile(opened.file, &bytes, &start)) return Refuse(s, kPositionReadError);
 
     auto image = std::make_unique<PositionImage>();
-    PositionParser parser(s, bytes);
-    parser.expectIdentifier(opened.identifier);
-    if (!parser.header(image.get()) || !parser.frameSections(image.get()) || !parser.objects(image.get()) ||
-        !parser.tail(image.get()) || (opened.own && !parser.atEnd()))
-        return Refuse(s, parser.error());
+    size_t end = 0;
+    if (int error = ParsePosition(s, bytes, opened.identifier, opened.own, image.get(), &end))
+        return Refuse(s, error);
+    std::unique_ptr<FrameCopy> copy;
+    if (image->pluginData) {
+        copy = std::make_unique<FrameCopy>();
+        if (!copy->take(s)) return Refuse(s, kPositionReadError);
+    }
 
     // Checked: the frame is rebuilt and the saved state goes in.
-    int failure = 0;
-    if (RebuildFrameWithoutObjects(app, frame)) failure = kPositionReadError;
+    const int failure = ApplyPosition(app, frame, *image, bytes, opened.file, start);
+    const bool restored = failure && copy && copy->putBack(app, frame);
     s = frame->runState;
-    if (!failure) {
-        ApplyFrameRun(s, image->run);
-        ApplyFrameData(app, s, *image);
-    }
-    for (size_t i = 0; !failure && i < image->objects.size(); ++i) {
-        ObjectImage& o = image->objects[i];
-        if (!ApplyObject(s, o, bytes)) {
-            failure = kPositionReadError;
-            break;
-        }
-        if (o.pluginDataAt) {
-            // The plug-in reads its own data from the file, and exactly that.
-            ObjectHeader* object = ObjectByNumber(s, o.header.number);
-            if (ZsFileSeek(opened.file, start + int64_t(o.pluginDataAt)) != 0 ||
-                !ExtensionLoadsData(app, object, opened.file) ||
-                ZsFileTell(opened.file) != start + int64_t(o.pluginDataAt + o.kind.extensionDataSize))
-                failure = kPositionReadError;
-        }
-    }
-    if (!failure && !ApplyChains(s, *image)) failure = kPositionReadError;
-    if (!failure) {
-        ApplyDisplayOrders(s, *image);
-        ApplyGroups(frame, *image);
-        // Re-creating the objects counted creations and drew random numbers: both as saved.
-        s->creationCounter = image->run.creationCounter;
-        s->randomSeed = image->run.randomSeed;
-        if (!opened.own) ZsFileSeek(opened.file, start + int64_t(parser.position()));
-    }
+    if (!failure && !opened.own) ZsFileSeek(opened.file, start + int64_t(end));
     if (s) {
         RedrawFrame(s, RedrawOption::kNoRefresh | RedrawOption::kApplyScroll);
         if (Shell().captureMouse) Shell().captureMouse(s);
     }
     if (failure) {
         ShowPositionMessage(s, PositionErrorMessage(failure));
-        return LoadOutcome::kFailed;
+        return restored ? LoadOutcome::kUnchanged : LoadOutcome::kFailed;
     }
     return LoadOutcome::kLoaded;
 }

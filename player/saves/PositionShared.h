@@ -3,6 +3,7 @@
 // compare, the messages, and the serialisers of each object kind's own data.
 #include "extension-interface/FrameRunState.h"
 #include "player/saves/PositionCodec.h"
+#include "zrvs2/ZsFile.h"
 
 #include <cstdint>
 #include <string>
@@ -20,6 +21,9 @@ inline constexpr const char* kPositionExtension = "zrp";
 bool ConfinedPositionPath(const AppRecord* app, const std::string& name, std::string* path);
 // The frame's object definitions of kind 2 or more (the built-in object kinds and extensions).
 uint32_t CountPositionDefinitions(AppRecord* app);
+// Writes the playing frame's position from where the handle stands; false on a failed write (no
+// message, no record of a save).
+bool WritePositionTo(FrameRunState* frameRunState, ZsInputFile file);
 // A message box captioned with the application's name, owned by the frame window.
 void ShowPositionMessage(FrameRunState* frameRunState, const char* text);
 

@@ -17,8 +17,10 @@
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerHooks.h"
 #include "player/saves/MovementTypeFields.h"
+#include "player/saves/PositionGlobalStore.h"
 #include "player/saves/PositionKinds.h"
 #include "player/saves/PositionShared.h"
+#include "player/transitions/ObjectTransitions.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
 
@@ -33,7 +35,7 @@ constexpr size_t kMaxLoopListEntries = 0xFFFF / 4;
 
 class PositionSink {
 public:
-    explicit PositionSink(ZsInputFile file) : out(bytes), file_(file) {}
+    explicit PositionSink(ZsInputFile file) : out(bytes), file_(file) { bytes.reserve(2 * kFlushSize); }
     bool flush() {
         if (!ok_) return false;
         if (!bytes.empty() && ZsFileWrite(file_, bytes.data(), bytes.size()) != 0) ok_ = false;
@@ -97,9 +99,11 @@ MotionImage CaptureMotion(ObjectHeader* o, const MotionPart& m) {
     r.previousX = m.previousX, r.previousY = m.previousY;
     r.previousImage = m.previousImage, r.previousAngle = m.previousAngle;
     r.directionAtLoopStart = m.directionAtLoopStart, r.previousRect = m.previousRect;
-    // Transition steps are not kept yet: an object appearing or disappearing when saved is
-    // restored as it stands, without its transition.
-    (void)o;
+    // A running transition's step + 1; 0 for none.
+    if ((o->stateFlags & ObjectStateFlags::kAppearing) && m.appearingTransition)
+        r.appearingStep = ObjectTransitionStep(m.appearingTransition) + 1;
+    if ((o->stateFlags & ObjectStateFlags::kDisappearing) && m.disappearingTransition)
+        r.disappearingStep = ObjectTransitionStep(m.disappearingTransition) + 1;
     return r;
 }
 
@@ -244,8 +248,7 @@ bool WriteSections(PositionSink& sink, FrameRunState* s) {
     out.u32(uint32_t(chains.size() * 2));
     for (uint16_t number : chains) out.u16(number);
 
-    // The global object store is not kept yet: an empty store.
-    out.u32(0);
+    if (!WriteGlobalStore(out, GlobalObjectItems(app))) return false;
 
     // Event group states.
     EventProgram& program = frame->events;
@@ -284,12 +287,16 @@ bool AskSaveFileName(FrameRunState* s, std::string* path) {
 
 } // namespace
 
+bool WritePositionTo(FrameRunState* s, ZsInputFile file) {
+    PositionSink sink(file);
+    return WriteSections(sink, s) && sink.ok();
+}
+
 int SavePosition(FrameRunState* s, ZsInputFile file) {
     if (!s || !s->app || !s->frame) return 0;
     bool ok = false;
     if (file != kZsNoFile) {
-        PositionSink sink(file);
-        ok = WriteSections(sink, s) && sink.ok();
+        ok = WritePositionTo(s, file);
     } else {
         std::string path;
         const bool named = s->pendingPositionFile && *s->pendingPositionFile;
@@ -302,8 +309,7 @@ int SavePosition(FrameRunState* s, ZsInputFile file) {
             const std::string temporary = PlMakeTempFile(folder.empty() ? std::string(".\\") : folder, "zrp");
             ZsInputFile own = temporary.empty() ? kZsNoFile : ZsFileCreate(temporary);
             if (own != kZsNoFile) {
-                PositionSink sink(own);
-                ok = WriteSections(sink, s) && sink.ok();
+                ok = WritePositionTo(s, own);
                 ZsFileClose(own);
             }
             ok = ok && PlReplaceFile(temporary, path);

@@ -12,6 +12,8 @@
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
 
+#include <algorithm>
+#include <climits>
 #include <new>
 
 struct ObjectTransition {
@@ -29,6 +31,7 @@ struct ObjectTransition {
     int32_t inkParameter = 0;
     bool ended = false; // its end routine has run
     bool done = false;  // nothing left to draw into
+    int32_t steps = 0;  // drawn so far; a saved position keeps it
     ObjectHeader* object = nullptr;
 };
 
@@ -190,6 +193,7 @@ intptr_t DrawObjectTransition(ObjectTransition* t, ZsSprite* sprite, int code, i
             const int32_t mode = (t->disappearing ? TransitionMode::kOut : TransitionMode::kIn) |
                                  (t->transparent ? TransitionMode::kTransparent : 0);
             StepTransition(t->transition, t->destination, t->startPicture, t->endPicture, mode, &changed);
+            if (t->steps < INT32_MAX - 1) ++t->steps;
             if (t->transparent) ZsSurfaceSetTransparent(t->destination, 0);
             ZsSurfaceBlit(t->destination, target, r.left, r.top, t->transparent ? 1 : 0,
                           int(t->inkEffect & kZsInkCodeMask), t->inkParameter, 0);
@@ -218,6 +222,14 @@ void FreeObjectTransition(ObjectTransition* t) {
         if (s) ZsSurfaceDelete(s);
     DestroyTransition(t->transition);
     delete t;
+}
+
+int32_t ObjectTransitionStep(const ObjectTransition* t) {
+    return t ? t->steps : 0;
+}
+
+void SetObjectTransitionStep(ObjectTransition* t, int32_t step) {
+    if (t) t->steps = std::max(step, 0);
 }
 
 ObjectTransitionRoutines PluginObjectTransitions() {

@@ -17,3 +17,7 @@ bool IsObjectTransitionFinished(ObjectTransition* transition);
 // The sprite routine of a transition's sprite, by code (display, restore, save, destroyed).
 intptr_t DrawObjectTransition(ObjectTransition* transition, ZsSprite* sprite, int code, intptr_t parameter);
 void FreeObjectTransition(ObjectTransition* transition);
+// The steps a transition has drawn. A saved position keeps the count; the plug-in's own drawing
+// follows its clock from its start.
+int32_t ObjectTransitionStep(const ObjectTransition* transition);
+void SetObjectTransitionStep(ObjectTransition* transition, int32_t step);

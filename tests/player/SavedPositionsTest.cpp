@@ -23,6 +23,7 @@
 #include "tests/support/PositionApp.h"
 #include "tests/support/probe/ProbeApps.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -220,6 +221,25 @@ std::vector<uint8_t> U16(uint16_t v) {
     return {uint8_t(v), uint8_t(v >> 8)};
 }
 
+// Where the object after the one at `at` starts: its header, loop list and the blocks its flags
+// give (the fixture's movers are active objects, which have no kind data of their own).
+size_t ActiveObjectEnd(const std::vector<uint8_t>& f, size_t at) {
+    auto u16 = [&](size_t p) { return size_t(f[p] | f[p + 1] << 8); };
+    const uint32_t flags = uint32_t(f[at + 56]) | uint32_t(f[at + 57]) << 8;
+    at += 76;
+    at += 2 + u16(at);
+    if (flags & 0x0230) at += 92;
+    if (flags & 0x0010) at += 116;
+    if (flags & 0x0020) at += 80;
+    if (flags & 0x0200) at += 36;
+    if (flags & 0x0100) {
+        for (int v = 0; v < 26; ++v) at += 2 + (u16(at) == 2 ? 8 : 4);
+        for (int t = 0; t < 10; ++t) at += 2 + u16(at);
+        at += 4;
+    }
+    return at;
+}
+
 TEST(SavedPositions, DamagedFilesAreRefusedAndLeaveTheFrameAsItWas) {
     const SavedRun& saved = Saved();
     const std::vector<uint8_t>& good = saved.file;
@@ -236,6 +256,16 @@ TEST(SavedPositions, DamagedFilesAreRefusedAndLeaveTheFrameAsItWas) {
     size_t groupsAt = good.size() - 8;
     while (groupsAt > kFirstObjectAt && std::memcmp(&good[groupsAt], U32(uint32_t(saved.groupsSize)).data(), 4) != 0)
         --groupsAt;
+    // The walker (the third object) and the reached node's name in its path's type data.
+    const size_t walkerAt = ActiveObjectEnd(good, ActiveObjectEnd(good, kFirstObjectAt));
+    ASSERT_EQ(good[walkerAt + 4], kPositionWalker) << "the fixture's objects have moved";
+    const size_t walkerBlocks = walkerAt + 76 + 2 + size_t(good[walkerAt + 76] | good[walkerAt + 77] << 8);
+    const size_t reachedNameAt = walkerBlocks + 92 + 36 + 72;
+    // The probe's own data starts with its tag.
+    const uint8_t tag[] = {'P', 'R', 'B', '1'};
+    const size_t probeTagAt =
+        size_t(std::search(good.begin(), good.end(), std::begin(tag), std::end(tag)) - good.begin());
+    ASSERT_LT(probeTagAt, good.size());
     std::vector<uint8_t> truncated(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));
     std::vector<uint8_t> grown = good;
     grown.push_back(0);
@@ -284,7 +314,11 @@ TEST(SavedPositions, DamagedFilesAreRefusedAndLeaveTheFrameAsItWas) {
         {"loop list of an odd size", Patched(good, kFirstObjectAt + 76, U16(3)), kRead},
         {"loop list longer than the file", Patched(good, kFirstObjectAt + 76, U16(0xFFFC)), kRead},
         {"direction 32", Patched(good, kFirstObjectAt + 78 + 32, U32(32)), kRead},
-        {"event groups of another size", Patched(good, groupsAt, U32(uint32_t(saved.groupsSize) + 2)), kOtherVersion},
+        {"event groups of another size", Patched(good, groupsAt, U32(uint32_t(saved.groupsSize) + 2)),
+         kOtherVersion},
+        {"a reached node's name that names no node", Patched(good, reachedNameAt, U32(5)), kRead},
+        {"plug-in data its plug-in refuses", Patched(good, probeTagAt, {'X'}), kRead},
+        {"a global store of an item the file has not", Patched(good, groupsAt - 4, U32(1)), kRead},
         {"end marker not 0", Patched(good, good.size() - 4, U32(1)), kRead},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,380 @@
+// What a saved position carries beyond the objects' own blocks, each shown by a run that saves
+// with the storyboard's save action and a second run of the same frame that loads the file: the
+// global object store, the transitions running when the frame was saved, the rich-text object's
+// view, and the key-pressed conditions' memory of the loop they last looked.
+#include "extension-interface/ObjectLayout.h"
+#include "platform/InputScript.h"
+#include "player/app/GlobalObjectStore.h"
+#include "player/objects/RichTextObject.h"
+#include "player/richtext/RichDocument.h"
+#include "player/transitions/ObjectTransitions.h"
+#include "tests/support/AppParts.h"
+#include "tests/support/BankWriter.h"
+#include "tests/support/CommonElements.h"
+#include "tests/support/EventAssembler.h"
+#include "tests/support/InputElements.h"
+#include "tests/support/ObjectKindElements.h"
+#include "tests/support/PlayedApp.h"
+#include "tests/support/PositionApp.h"
+#include "tests/support/RenderApp.h"
+#include "tests/support/RichTextElements.h"
+#include "tests/support/TransitionParts.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace zrtest;
+
+namespace {
+
+constexpr int16_t kStoryboard = -3;
+constexpr const char* kFile = "state.zrp";
+
+Group EveryLoop(Element first = Always()) {
+    return Group().condition(std::move(first.everyLoop()));
+}
+Group AtLoop(int32_t loop) {
+    return EveryLoop(CompareGlobal(0, kEqual, std::to_string(loop)));
+}
+
+// G0 counts the loops; the saving program saves at `saveLoop`, the loading one loads in its first
+// loop (one group of one size in both, so that both programs have one layout).
+EventProgramWriter Counted(bool load, int32_t saveLoop) {
+    EventProgramWriter w;
+    w.group(EveryLoop().action(AddToGlobal(0, "1")));
+    w.group(PositionActionAt(load ? kLoadPositionAction : kSavePositionAction, load ? 1 : saveLoop, kFile));
+    return w;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+ObjectHeader* ObjectOf(FrameRunState* s, int16_t definition) {
+    for (int32_t n = 0; n < s->maxObjects; ++n)
+        if (ObjectHeader* o = s->objectTable[n].object;
+            o && o->creationId && o->definitionNumber == definition)
+            return o;
+    return nullptr;
+}
+
+// ---- the global object store
+
+// Frame 1 has a global counter and a global text and changes them (by how much depends on the
+// run); frame 2, which has neither, saves or loads; frame 3 has both again and reports what the
+// store gave them.
+constexpr uint16_t kKeep = 1, kNote = 2, kFiller = 3;
+
+AppSpec StoreApp(bool load, int32_t added, const std::string& text) {
+    AppSpec spec;
+    CounterSpec counter{.initial = 0, .maximum = 1000, .objectFlags = 0x0200 | kGlobalObjectFlag};
+    TextSpec note{.paragraphs = {{.text = "first"}, {.text = "second"}},
+                  .objectFlags = 0x0200 | kGlobalObjectFlag};
+    PropertiesSpec filler;
+    filler.objectFlags = ObjectFlags::kAlterableData;
+    spec.definitions = {
+        DefinitionSpec{
+            .number = kKeep, .kind = kCounterKind, .name = "Keep", .properties = CounterBody(counter)},
+        DefinitionSpec{.number = kNote, .kind = kTextKind, .name = "Note", .properties = TextBody(note)},
+        DefinitionSpec{
+            .number = kFiller, .kind = kActiveKind, .name = "Filler", .properties = PropertiesBody(filler)},
+    };
+    FrameSpec first, middle, last;
+    first.items = last.items = {{1, kKeep, 10, 10, 0, 0}, {2, kNote, 10, 40, 0, 0}};
+    middle.items = {{1, kFiller, 10, 10, 0, 0}};
+    EventProgramWriter w1;
+    w1.group(AtLoop(0)
+                 .action(CounterDoes(kKeep, CounterActions::kAdd, std::to_string(added)))
+                 .action(TextDoes(kNote, TextActions::kSetString).param(StringExpr("\"" + text + "\""))));
+    w1.group(EveryLoop().action(Action(kStoryboard, 0))); // next frame
+    first.events.raw(w1.bytes());
+    EventProgramWriter w2 = Counted(load, 3);
+    w2.group(AtLoop(4).action(Action(kStoryboard, 0)));
+    middle.events.raw(w2.bytes());
+    EventProgramWriter w3;
+    w3.group(EveryLoop()
+                 .action(SetGlobal(1, CounterExpr(kKeep)))
+                 .action(SetGlobalString(0, TextExpr(kNote, TextExpressions::kString)))
+                 .action(Action(kStoryboard, 4))); // end the application
+    last.events.raw(w3.bytes());
+    spec.frames = {first, middle, last};
+    spec.globalValues = {0, 0};
+    spec.globalStrings = {""};
+    return spec;
+}
+
+struct StoreRun {
+    std::vector<uint8_t> file;
+    int32_t counter = 0;
+    std::string text, messages;
+};
+
+// The saving run leaves its file; a loading run is given one.
+StoreRun PlayStore(bool load, int32_t added, const std::string& text, const std::vector<uint8_t>* file) {
+    StoreRun run;
+    PlayedApp played(StoreApp(load, added, text));
+    EXPECT_TRUE(played.started()) << played.loadError();
+    if (file) WriteFile(played.session.scratch.nativeFile(kFile), *file);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(played.playToEnd(40));
+    run.messages = testing::internal::GetCapturedStderr();
+    run.file = ReadFile(played.session.scratch.nativeFile(kFile));
+    run.counter = played.globalInt(1);
+    run.text = played.globalString(0);
+    return run;
+}
+
+std::vector<uint8_t> Patched(std::vector<uint8_t> file, size_t at, std::vector<uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), file.begin() + std::ptrdiff_t(at));
+    return file;
+}
+size_t Find(const std::vector<uint8_t>& file, std::string_view what) {
+    auto at = std::search(file.begin(), file.end(), what.begin(), what.end());
+    return at == file.end() ? 0 : size_t(at - file.begin());
+}
+
+// The store a position holds replaces the one of the run that loads it: the next frame's global
+// objects get the saving run's counter and text, not the loading run's own.
+TEST(SavedPositionState, TheGlobalStoreGoesWithThePosition) {
+    const StoreRun saved = PlayStore(false, 40, "saved in one", nullptr);
+    ASSERT_FALSE(saved.file.empty()) << saved.messages;
+    EXPECT_EQ(saved.counter, 40);
+    EXPECT_EQ(saved.text, "saved in one");
+    const StoreRun unsaved = PlayStore(true, 7, "other", nullptr);
+    EXPECT_EQ(unsaved.counter, 7) << "without a file the run keeps its own store";
+
+    const StoreRun loaded = PlayStore(true, 7, "other", &saved.file);
+    EXPECT_EQ(loaded.messages.find("error"), std::string::npos) << loaded.messages;
+    EXPECT_EQ(loaded.counter, 40);
+    EXPECT_EQ(loaded.text, "saved in one");
+
+    // Damaged store items are refused before anything of the file goes in.
+    const size_t counterKey = Find(saved.file, std::string_view("Keep::7\0", 8));
+    const size_t textKey = Find(saved.file, std::string_view("Note::3\0", 8));
+    const size_t string = Find(saved.file, std::string_view("saved in one\0", 13));
+    ASSERT_TRUE(counterKey && textKey && string) << "the store section has moved";
+    // The text's whole buffer filled, so that no terminator is left in it.
+    std::vector<uint8_t> unterminated = saved.file;
+    const uint32_t buffer = uint32_t(saved.file[string - 4]) | uint32_t(saved.file[string - 3]) << 8;
+    std::fill_n(unterminated.begin() + std::ptrdiff_t(string), buffer, uint8_t('x'));
+    auto u32 = [](uint32_t v) {
+        return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+    };
+    const Case cases[] = {
+        {"a record size its kind has not", Patched(saved.file, counterKey - 4, u32(41))},
+        {"more records than the item holds", Patched(saved.file, counterKey - 8, u32(2))},
+        {"an item larger than the file", Patched(saved.file, counterKey - 12, u32(0x7FFFFFFF))},
+        {"a key naming no kind", Patched(saved.file, counterKey + 6, {'x'})},
+        {"a text buffer without its terminator", unterminated},
+        {"a text buffer other than its record says", Patched(saved.file, string - 4, u32(3))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StoreRun refused = PlayStore(true, 7, "other", &c.file);
+        EXPECT_NE(refused.messages.find("An error has occured while reading the file."), std::string::npos)
+            << refused.messages;
+        EXPECT_EQ(refused.counter, 7) << "the run's own store stays";
+        EXPECT_EQ(refused.text, "other");
+    }
+}
+
+// ---- transitions running when the frame was saved
+
+// Slow appears for two seconds from the frame's start, Quick for 20 ms; Leaving is destroyed in
+// loop 3 and disappears for two seconds. The frame is saved in loop 6.
+constexpr uint16_t kSlow = 1, kQuick = 2, kLeaving = 3;
+constexpr int32_t kTransitionSaveLoop = 6;
+
+AppSpec TransitionApp(bool load) {
+    AppSpec spec;
+    AddBankChunks(spec, kBankImages, {std::nullopt, ImageItem(Picture("aaaa\naaaa\naaaa\naaaa\n"))});
+    TransitionSpec slow, quick;
+    slow.plainColour = quick.plainColour = true;
+    slow.colour = quick.colour = 0x00FFFFFF;
+    slow.duration = 2000;
+    quick.duration = 20;
+    spec.definitions = {
+        DefinitionSpec{.number = kSlow,
+                       .kind = 2,
+                       .name = "Slow",
+                       .properties = WithObjectTransitions(ActiveBody(1), slow)},
+        DefinitionSpec{.number = kQuick,
+                       .kind = 2,
+                       .name = "Quick",
+                       .properties = WithObjectTransitions(ActiveBody(1), quick)},
+        DefinitionSpec{.number = kLeaving,
+                       .kind = 2,
+                       .name = "Leaving",
+                       .properties = WithObjectTransitions(ActiveBody(1), std::nullopt, slow)},
+    };
+    FrameSpec frame;
+    frame.width = 64, frame.height = 32, frame.background = 0;
+    frame.items = {{1, kSlow, 8, 8, 0, 0}, {2, kQuick, 24, 8, 0, 0}, {3, kLeaving, 40, 8, 0, 0}};
+    EventProgramWriter w = Counted(load, kTransitionSaveLoop);
+    w.group(AtLoop(3).action(Action(2, 24, kLeaving))); // destroy
+    frame.events.raw(w.bytes());
+    spec.frames = {frame};
+    spec.globalValues = {0};
+    return spec;
+}
+
+TEST(SavedPositionState, RunningTransitionsGoOnFromTheirSavedSteps) {
+    PlayedApp saving(TransitionApp(false));
+    ASSERT_TRUE(saving.started()) << saving.loadError();
+    ASSERT_TRUE(saving.playLoops(kTransitionSaveLoop));
+    ObjectHeader* slow = ObjectOf(saving.state(), kSlow);
+    ObjectHeader* quick = ObjectOf(saving.state(), kQuick);
+    ObjectHeader* leaving = ObjectOf(saving.state(), kLeaving);
+    ASSERT_TRUE(slow && quick && leaving);
+    ASSERT_TRUE(slow->stateFlags & ObjectStateFlags::kAppearing) << "the fixture saves Slow while it appears";
+    ASSERT_FALSE(quick->stateFlags & ObjectStateFlags::kAppearing) << "and Quick once it has appeared";
+    ASSERT_TRUE(leaving->stateFlags & ObjectStateFlags::kDisappearing) << "and Leaving while it disappears";
+    const int32_t appearingStep = ObjectTransitionStep(MotionPartOf(slow)->appearingTransition);
+    const int32_t disappearingStep = ObjectTransitionStep(MotionPartOf(leaving)->disappearingTransition);
+    ASSERT_GT(appearingStep, 1);
+    ASSERT_GT(disappearingStep, 1);
+    const std::vector<uint8_t> file = ReadFile(saving.session.scratch.nativeFile(kFile));
+    ASSERT_FALSE(file.empty());
+
+    PlayedApp loading(TransitionApp(true));
+    WriteFile(loading.session.scratch.nativeFile(kFile), file);
+    ASSERT_TRUE(loading.playLoops(1));
+    FrameRunState* s = loading.state();
+    ASSERT_EQ(s->lastLoadLoop, kTransitionSaveLoop);
+    slow = ObjectOf(s, kSlow), quick = ObjectOf(s, kQuick), leaving = ObjectOf(s, kLeaving);
+    ASSERT_TRUE(slow && quick && leaving);
+    EXPECT_TRUE(slow->stateFlags & ObjectStateFlags::kAppearing);
+    EXPECT_EQ(ObjectTransitionStep(MotionPartOf(slow)->appearingTransition), appearingStep);
+    EXPECT_FALSE(quick->stateFlags & ObjectStateFlags::kAppearing) << "no second appearance";
+    EXPECT_EQ(MotionPartOf(quick)->appearingTransition, nullptr);
+    EXPECT_TRUE(leaving->stateFlags & ObjectStateFlags::kDisappearing) << "destroyed again at once";
+    EXPECT_TRUE(leaving->stateFlags & ObjectStateFlags::kBeingDestroyed);
+    EXPECT_EQ(ObjectTransitionStep(MotionPartOf(leaving)->disappearingTransition), disappearingStep);
+
+    // Both transitions run to their ends: Slow stays as its own sprite, Leaving goes.
+    int32_t loop = kTransitionSaveLoop;
+    while (loop < kTransitionSaveLoop + 400 &&
+           (ObjectOf(loading.state(), kLeaving) ||
+            (ObjectOf(loading.state(), kSlow)->stateFlags & ObjectStateFlags::kAppearing)))
+        ASSERT_TRUE(loading.playLoops(++loop));
+    EXPECT_EQ(ObjectOf(loading.state(), kLeaving), nullptr);
+    ASSERT_NE(ObjectOf(loading.state(), kSlow), nullptr);
+    EXPECT_EQ(MotionPartOf(ObjectOf(loading.state(), kSlow))->appearingTransition, nullptr);
+}
+
+// ---- the rich-text object
+
+constexpr uint16_t kNotes = 1;
+constexpr int32_t kRichSaveLoop = 4;
+
+std::string LongRtf() {
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ";
+    for (int i = 1; i <= 30; ++i) rtf += "Line number " + std::to_string(i) + " of the notes.\\par ";
+    return rtf + "}";
+}
+
+AppSpec RichApp(bool load) {
+    AppSpec spec;
+    RichTextSpec notes{.flags = 0x02, .width = 160, .height = 60, .text = LongRtf()};
+    spec.definitions = {DefinitionSpec{
+        .number = kNotes, .kind = kRichTextKind, .name = "Notes", .properties = RichTextBody(notes)}};
+    FrameSpec frame;
+    frame.width = 320, frame.height = 200;
+    frame.items = {{1, kNotes, 10, 10, 0, 0}};
+    EventProgramWriter w = Counted(load, kRichSaveLoop);
+    w.group(AtLoop(2)
+                .action(RichTextDoes(kNotes, RichTextActions::kInsertText).param(StringExpr("\"added \"")))
+                .action(RichTextDoes(kNotes, RichTextActions::kZoom).param(Expr("150")))
+                .action(RichTextDoes(kNotes, RichTextActions::kScrollY).param(Expr("45")))
+                .action(RichTextDoes(kNotes, RichTextActions::kSelectWord).param(Expr("2"))));
+    frame.events.raw(w.bytes());
+    spec.frames = {frame};
+    spec.globalValues = {0};
+    return spec;
+}
+
+// The block keeps the object's view: its scroll and zoom come back. Its text and selection are
+// the definition's again, as the block holds no more than the view.
+TEST(SavedPositionState, TheRichTextObjectKeepsItsView) {
+    PlayedApp saving(RichApp(false));
+    ASSERT_TRUE(saving.started()) << saving.loadError();
+    ASSERT_TRUE(saving.playLoops(kRichSaveLoop));
+    RichDocument* d = RichTextOf(ObjectOf(saving.state(), kNotes))->document;
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->zoom, 150);
+    ASSERT_GT(d->scrollY, 0) << "the fixture scrolls";
+    ASSERT_FALSE(d->ranges.empty()) << "and selects";
+    const int32_t scrollX = d->scrollX, scrollY = d->scrollY;
+    const std::vector<uint8_t> file = ReadFile(saving.session.scratch.nativeFile(kFile));
+    ASSERT_FALSE(file.empty());
+
+    PlayedApp unsaved(RichApp(true));
+    ASSERT_TRUE(unsaved.playLoops(1));
+    const std::string definitionText =
+        RichTextOf(ObjectOf(unsaved.state(), kNotes))->document->groups[0].paragraphs[0].text;
+
+    PlayedApp loading(RichApp(true));
+    WriteFile(loading.session.scratch.nativeFile(kFile), file);
+    ASSERT_TRUE(loading.playLoops(1));
+    ASSERT_EQ(loading.state()->lastLoadLoop, kRichSaveLoop);
+    d = RichTextOf(ObjectOf(loading.state(), kNotes))->document;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->zoom, 150);
+    EXPECT_EQ(d->scrollX, scrollX);
+    EXPECT_EQ(d->scrollY, scrollY);
+    EXPECT_EQ(d->groups[0].paragraphs[0].text, definitionText);
+    EXPECT_TRUE(d->ranges.empty());
+}
+
+// ---- key-pressed conditions
+
+// A key held while the position loads is not a new press in the loop after: the group's memory
+// of the loop it last looked is the load's loop.
+AppSpec KeyApp(bool load) {
+    AppSpec spec;
+    PropertiesSpec thing;
+    thing.objectFlags = ObjectFlags::kAlterableData;
+    spec.definitions = {DefinitionSpec{
+        .number = 1, .kind = kActiveKind, .name = "Thing", .properties = PropertiesBody(thing)}};
+    FrameSpec frame;
+    frame.items = {{1, 1, 10, 10, 0, 0}};
+    EventProgramWriter w = Counted(load, 5);
+    w.group(EveryLoop(KeyPressed('A')).action(AddToGlobal(1, "1")));
+    frame.events.raw(w.bytes());
+    spec.frames = {frame};
+    spec.globalValues = {0, 0};
+    return spec;
+}
+
+TEST(SavedPositionState, AKeyHeldWhileLoadingIsNoNewPress) {
+    PlayedApp saving(KeyApp(false));
+    ASSERT_TRUE(saving.playLoops(6));
+    const std::vector<uint8_t> file = ReadFile(saving.session.scratch.nativeFile(kFile));
+    ASSERT_FALSE(file.empty());
+
+    PlInputScriptLoadText("0 key A down", '\n', "test");
+    PlayedApp loading(KeyApp(true));
+    WriteFile(loading.session.scratch.nativeFile(kFile), file);
+    const bool played = loading.playLoops(10);
+    PlInputScriptLoadText("", '\n', "test");
+    ASSERT_TRUE(played);
+    EXPECT_EQ(loading.state()->lastLoadLoop, 5);
+    EXPECT_EQ(loading.globalInt(1), 0)
+        << "the press before the load went with the frame, and none came after";
+}
+
+} // namespace
