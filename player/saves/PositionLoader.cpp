@@ -15,6 +15,7 @@
 #include "player/display/FrameDisplay.h"
 #include "player/events/EventRecords.h"
 #include "player/movement/Animation.h"
+#include "player/movement/MovementPlugins.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
@@ -69,7 +70,9 @@ struct ObjectImage {
     ObjectSource source;
     MotionImage motion{};
     MovementBlock movement{};
-    size_t typeDataAt = 0; // the movement's type data in the file, read again into the object
+    size_t typeDataAt = 0;     // the movement's type data in the file, read again into the object
+    size_t movementDataAt = 0; // a plug-in movement's own state, its size below (0 = none)
+    uint32_t movementDataSize = 0;
     AnimationImage animation{};
     SpriteBlock sprite{};
     ValueRecord values[kAlterableValueCount] = {};
@@ -319,6 +322,11 @@ private:
             o->typeDataAt = r_.position();
             MovementTypeFields(in_, o->motion.movementType, o->movement);
             if (!r_.ok() || !typeDataFits(o->motion.movementType, o->movement)) return fail();
+            if (o->motion.movementType == MovementType::kPlugin) {
+                in_.u32(o->movementDataSize);
+                o->movementDataAt = r_.position();
+                if (!r_.ok() || !r_.skip(o->movementDataSize)) return fail();
+            }
         }
         if (h.flags & ObjectFlags::kAnimation) {
             FixedBlock(in_, kAnimationBlockSize, [&] { AnimationFields(in_, o->animation); });
@@ -682,6 +690,20 @@ LoadOutcome LoadOpened(FrameRunState* s, OpenedPosition& opened) {
         if (!ApplyObject(s, o, bytes)) {
             failure = kPositionReadError;
             break;
+        }
+        if ((o.header.flags & ObjectFlags::kMovement) && o.motion.movementType == MovementType::kPlugin) {
+            // The instance reads its own state from the file, and exactly that; an instance that
+            // keeps none had none saved.
+            ObjectHeader* object = ObjectByNumber(s, o.header.number);
+            const int64_t at = start + int64_t(o.movementDataAt), end = at + int64_t(o.movementDataSize);
+            const bool read = PluginKeepsState(object)
+                                  ? ZsFileSeek(opened.file, at) == 0 && PluginLoadState(object, opened.file) &&
+                                        ZsFileTell(opened.file) == end
+                                  : o.movementDataSize == 0;
+            if (!read) {
+                failure = kPositionReadError;
+                break;
+            }
         }
         if (o.pluginDataAt) {
             // The plug-in reads its own data from the file, and exactly that.
