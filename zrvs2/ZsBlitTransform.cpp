@@ -163,8 +163,19 @@ SourceMode ModeOf(const ZsSurface* s) {
 
 int ZsTransformGetInfo(int width, int height, int hotX, int hotY, int actionX, int actionY, int angle,
                        float scaleX, float scaleY, ZsTransformInfo* info) {
+    if (!info) return 0;
+    // Unturned and unscaled the drawn image is the image itself, with the same limits. Movements
+    // ask this for every object every loop, and the rounding below is most of its cost.
+    if (angle % 360 == 0 && scaleX == 1.0f && scaleY == 1.0f) {
+        if (width < 1 || height < 1 || width > kZsSurfaceMaxSide || height > kZsSurfaceMaxSide ||
+            int64_t(width) * height > kZsSurfaceMaxPixels || std::abs(int64_t(hotX)) > 1000000000 ||
+            std::abs(int64_t(hotY)) > 1000000000)
+            return 0;
+        *info = ZsTransformInfo{width, height, hotX, hotY, actionX, actionY};
+        return 1;
+    }
     Geometry g;
-    if (!info || !MakeGeometry(width, height, hotX, hotY, angle, scaleX, scaleY, g)) return 0;
+    if (!MakeGeometry(width, height, hotX, hotY, angle, scaleX, scaleY, g)) return 0;
     Fill(g, actionX, actionY, info);
     return 1;
 }

@@ -1,10 +1,12 @@
-// 1,000 platform-movement objects walking and jumping over a level of 2,000 tiled obstacle
-// backdrops, stopped by their backdrop collision events, against the same objects and level with
-// the static movement, in one run. Prints the platform frame loop's time as a ratio to the
-// static one's (target: at most 2.0), from the median of five repetitions.
+// 1,000 platform-movement objects walking and jumping under the arrow keys and the space bar over
+// a level of 2,000 tiled obstacle backdrops, stopped by their backdrop collision events, against
+// the same objects and level with the static movement, in one run. Prints the platform frame loop's time as a
+// ratio to the static one's (target: at most 2.0), from the median of five repetitions.
 #include "bench/common/BenchReport.h"
-#include "extension-interface/FrameRunState.h"
+#include "platform/Input.h"
+#include "platform/Keys.h"
 #include "player/events/EventCodes.h"
+#include "player/runtime/FrameDefinition.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/MovementElements.h"
@@ -22,6 +24,15 @@ using zrbench::Smoke;
 using namespace zrtest;
 
 constexpr uint16_t kTile = 1, kActor = 2;
+constexpr uint8_t kLeft = 1, kRight = 2, kJump = 4;
+constexpr int kKeys[] = {kPlKeyLeft, kPlKeyRight, kPlKeySpace};
+
+// The keys whose bits changed go down or up.
+void Press(uint8_t& held, uint8_t bits) {
+    for (int k = 0; k < 3; ++k)
+        if ((bits ^ held) >> k & 1) PlSimulateKey(kKeys[k], bits >> k & 1);
+    held = bits;
+}
 
 int Tiles() {
     return Smoke() ? 40 : 2000;
@@ -30,26 +41,34 @@ int Actors() {
     return Smoke() ? 20 : 1000;
 }
 
-// Floors of 32-pixel tiles, 50 to a row, every 96 pixels down; the actors stand above them.
+// Floors of 32-pixel tiles, 50 to a row, every 96 pixels down; the actors stand above them. The
+// backdrops of the whole frame are obstacles, not only those near the window.
 AppSpec Level(const MovementSpec& movement) {
     AppSpec spec;
     constexpr int kColumns = 50;
     const int rows = (Tiles() + kColumns - 1) / kColumns;
     spec.header.windowWidth = 640, spec.header.windowHeight = 480;
+    spec.header.controlKeys[0] = {kPlKeyUp, kPlKeyDown, kPlKeyLeft, kPlKeyRight, kPlKeySpace, 0, 0, 0};
     std::string picture;
     for (int i = 0; i < 16; ++i) picture += std::string(12, 'a') + "\n";
     AddBankChunks(spec, kBankImages, {ImageItem(Picture(picture, 6, 8))});
     DefinitionSpec tile, actor;
-    tile.number = kTile, tile.kind = 0, tile.properties = ShapeBackdropBody(2, 1, 0x00303030, 32, 32, 0, 0, 1);
+    tile.number = kTile, tile.kind = 0,
+    tile.properties = ShapeBackdropBody(2, 1, 0x00303030, 32, 32, 0, 0, 1);
     actor.number = kActor, actor.kind = kActiveKind, actor.properties = MovingActiveBody(0, {movement});
     spec.definitions = {tile, actor};
     FrameSpec frame;
     frame.width = kColumns * 32, frame.height = rows * 96 + 64;
+    frame.flags = FrameFlags::kWholeFrame;
     uint16_t handle = 1;
-    for (int i = 0; i < Tiles(); ++i)
-        frame.items.push_back({handle++, kTile, (i % kColumns) * 32, 80 + (i / kColumns) * 96, 0, 0});
+    // Each row a floor with a wall at both ends, so that nobody walks off the level.
+    for (int i = 0; i < Tiles(); ++i) {
+        const int column = i % kColumns, wall = column == 0 || column == kColumns - 1 ? 32 : 0;
+        frame.items.push_back({handle++, kTile, column * 32, 80 + (i / kColumns) * 96 - wall, 0, 0});
+    }
     for (int i = 0; i < Actors(); ++i)
-        frame.items.push_back({handle++, kActor, 16 + (i * 37) % (kColumns * 32 - 32), 60 + (i % rows) * 96, 0, 0});
+        frame.items.push_back(
+            {handle++, kActor, 48 + (i * 37) % (kColumns * 32 - 96), 60 + (i % rows) * 96, 0, 0});
     EventProgramWriter writer;
     writer.maxObjects(int16_t(Actors() + 64));
     writer.group(Group()
@@ -67,23 +86,25 @@ void RunLevel(benchmark::State& state, const MovementSpec& movement) {
         return;
     }
     int32_t loop = 5;
+    uint8_t held = 0;
     for (auto _ : state) {
-        // Right for a while, a jump now and then, left for a while.
-        FrameRunState* s = played.state();
-        s->playerControls[0] = uint8_t((loop / 60) % 2 ? 4 : 8) | uint8_t(loop % 45 == 0 ? 16 : 0);
+        // Right for a while, a jump now and then, left for a while: keys as a player presses them.
+        Press(held, uint8_t((loop / 60) % 2 ? kLeft : kRight) | uint8_t(loop % 45 == 0 ? kJump : 0));
         if (!played.playLoops(++loop)) {
             state.SkipWithError("the level ended");
             return;
         }
     }
+    Press(held, 0);
     played.finish();
 }
 
 void BM_Static(benchmark::State& state) {
     RunLevel(state, StaticMovement());
 }
+// A jump stays below the walls at the ends of the floors.
 void BM_Platform(benchmark::State& state) {
-    RunLevel(state, PlatformMovement(40, 30, 30, 2, 20, 40));
+    RunLevel(state, PlatformMovement(40, 30, 30, 2, 40, 40));
 }
 
 } // namespace
@@ -99,9 +120,11 @@ int main(int argc, char** argv) {
     if (!zrbench::RunBenchmarks(args, &reporter)) return 1;
     auto still = reporter.times.find("static"), moving = reporter.times.find("platform");
     if (still == reporter.times.end() || moving == reporter.times.end() || still->second <= 0) return 1;
-    std::printf("\n%d platform objects over %d obstacle tiles: %.2f ms per loop; ratio to the static movement "
-                "%.2f (target: at most 2.0)%s\n",
-                Actors(), Tiles(), moving->second, moving->second / still->second, Smoke() ? " [smoke sizes]" : "");
-    zrbench::PrintMeasure("movement/platform_per_static", moving->second / still->second, zrbench::Goal::AtMost, 2.0);
+    std::printf(
+        "\n%d platform objects over %d obstacle tiles: %.2f ms per loop; ratio to the static movement "
+        "%.2f (target: at most 2.0)%s\n",
+        Actors(), Tiles(), moving->second, moving->second / still->second, Smoke() ? " [smoke sizes]" : "");
+    zrbench::PrintMeasure("movement/platform_per_static", moving->second / still->second,
+                          zrbench::Goal::AtMost, 2.0);
     return 0;
 }

@@ -336,3 +336,16 @@ intptr_t PluginCall(ObjectHeader* o, int32_t code, intptr_t parameter) {
     MovementInstance* instance = InstanceOf(o);
     return instance && instance->ops->call ? instance->ops->call(instance, o, code, parameter) : 0;
 }
+
+bool PluginKeepsState(ObjectHeader* o) {
+    MovementInstance* instance = InstanceOf(o);
+    return instance && instance->ops->call;
+}
+
+bool PluginSaveState(ObjectHeader* o, ZsInputFile file) {
+    return !PluginKeepsState(o) || PluginCall(o, kMovementCallSaveState, file) != 0;
+}
+
+bool PluginLoadState(ObjectHeader* o, ZsInputFile file) {
+    return !PluginKeepsState(o) || PluginCall(o, kMovementCallLoadState, file) != 0;
+}

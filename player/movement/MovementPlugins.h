@@ -7,6 +7,7 @@
 // static movement.
 #include "extension-interface/ObjectHeader.h"
 #include "player/movement/Movement.h"
+#include "zrvs2/ZsFile.h"
 
 #include <cstdint>
 #include <string_view>
@@ -58,3 +59,10 @@ int32_t PluginGetValue(ObjectHeader* object, PluginValue which);
 // False when the object has no instance (nothing moved).
 bool PluginSetPosition(ObjectHeader* object, int32_t x, int32_t y, bool setX, bool setY);
 intptr_t PluginCall(ObjectHeader* object, int32_t code, intptr_t parameter);
+// The instance's own state in a saved position, written to and read from the open file by its
+// call routine (codes 0x1010 and 0x1011). Choice: an object without an instance, or whose
+// instance has no call routine, keeps no state: nothing is asked and nothing is written.
+bool PluginKeepsState(ObjectHeader* object);
+// False when the instance answers 0.
+bool PluginSaveState(ObjectHeader* object, ZsInputFile file);
+bool PluginLoadState(ObjectHeader* object, ZsInputFile file);

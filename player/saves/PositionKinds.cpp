@@ -165,18 +165,7 @@ bool WriteExtension(KindSink& sink, ObjectHeader* o) {
     const uint8_t hasData = run->SaveRunObject ? 1 : 0;
     sink.out.u32(run->info.identifier), sink.out.u8(hasData);
     if (!hasData) return true;
-    // The plug-in's data follows its byte count, so that a reader can check the whole file before
-    // any object exists to read it.
-    if (!sink.flush(sink.context)) return false;
-    const int64_t countAt = ZsFileTell(sink.file);
-    const uint8_t zero[4] = {};
-    if (countAt < 0 || ZsFileWrite(sink.file, zero, 4) != 0 || run->SaveRunObject(o, sink.file) == 0) return false;
-    const int64_t end = ZsFileTell(sink.file);
-    const int64_t size = end - countAt - 4;
-    if (size < 0 || size > int64_t(UINT32_MAX)) return false;
-    const uint8_t count[4] = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
-    return ZsFileSeek(sink.file, countAt) == 0 && ZsFileWrite(sink.file, count, 4) == 0 &&
-           ZsFileSeek(sink.file, end) == 0;
+    return WriteCountedFileData(sink, [&](ZsInputFile file) { return run->SaveRunObject(o, file) != 0; });
 }
 int ReadExtension(PositionIn& in, AppRecord* app, int16_t kind, KindImage* image) {
     in.u32(image->extensionIdentifier), in.u8(image->extensionHasData);
@@ -207,6 +196,19 @@ constexpr KindSerialiser kBuiltIn[] = {
 constexpr KindSerialiser kExtension{WriteExtension, ReadExtension, ApplyNothing};
 
 } // namespace
+
+bool WriteCountedFileData(KindSink& sink, bool (*write)(void* context, ZsInputFile file), void* context) {
+    if (!sink.flush(sink.context)) return false;
+    const int64_t countAt = ZsFileTell(sink.file);
+    const uint8_t zero[4] = {};
+    if (countAt < 0 || ZsFileWrite(sink.file, zero, 4) != 0 || !write(context, sink.file)) return false;
+    const int64_t end = ZsFileTell(sink.file);
+    const int64_t size = end - countAt - 4;
+    if (size < 0 || size > int64_t(UINT32_MAX)) return false;
+    const uint8_t count[4] = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+    return ZsFileSeek(sink.file, countAt) == 0 && ZsFileWrite(sink.file, count, 4) == 0 &&
+           ZsFileSeek(sink.file, end) == 0;
+}
 
 bool ExtensionLoadsData(AppRecord* app, ObjectHeader* object, ZsInputFile file) {
     ExtensionRunRecord* run = RunRecordOf(app, object->kind);

@@ -37,6 +37,16 @@ struct KindSink {
     ZsInputFile file;
 };
 
+// A u32 byte count, then what `write` puts straight into the file after it (a plug-in's own
+// data), so that a reader can check the whole file before any object exists to read it. False
+// when a write fails or `write` answers false.
+bool WriteCountedFileData(KindSink& sink, bool (*write)(void* context, ZsInputFile file), void* context);
+template <class Write> bool WriteCountedFileData(KindSink& sink, const Write& write) {
+    return WriteCountedFileData(
+        sink, [](void* context, ZsInputFile file) { return (*static_cast<const Write*>(context))(file); },
+        const_cast<Write*>(&write));
+}
+
 struct KindSerialiser {
     bool (*write)(KindSink& sink, ObjectHeader* object);
     // The image is read from the file; 0, or the load error (a short read is the reader's).

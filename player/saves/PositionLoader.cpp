@@ -18,6 +18,7 @@
 #include "player/events/EventRecords.h"
 #include "player/movement/Animation.h"
 #include "player/movement/Movement.h"
+#include "player/movement/MovementPlugins.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
@@ -74,7 +75,9 @@ struct ObjectImage {
     ObjectSource source;
     MotionImage motion{};
     MovementBlock movement{};
-    size_t typeDataAt = 0; // the movement's type data in the file, read again into the object
+    size_t typeDataAt = 0;     // the movement's type data in the file, read again into the object
+    size_t movementDataAt = 0; // a plug-in movement's own state, its size below (0 = none)
+    uint32_t movementDataSize = 0;
     AnimationImage animation{};
     SpriteBlock sprite{};
     ValueRecord values[kAlterableValueCount] = {};
@@ -104,7 +107,7 @@ struct PositionImage {
     std::vector<std::vector<uint16_t>> chains;
     std::vector<GlobalObjectItem> store;
     std::vector<GroupImage> groups;
-    bool pluginData = false; // a plug-in object's own data is in the file
+    bool pluginData = false; // a plug-in object's or movement's own data is in the file
 };
 
 // Reads and checks the file's sections against the frame it is meant for. The frame is only
@@ -191,7 +194,8 @@ public:
         while (image->objects.size() < image->objectCount) {
             image->objects.emplace_back();
             if (!object(&image->objects.back())) return false;
-            if (image->objects.back().pluginDataAt) image->pluginData = true;
+            const ObjectImage& made = image->objects.back();
+            if (made.pluginDataAt || made.movementDataSize) image->pluginData = true;
         }
         return true;
     }
@@ -340,6 +344,11 @@ private:
                 if (!SavedPathFits(o->source.properties, o->movement.movementIndex, d.header, d.nodeCount,
                                    d.reachedName))
                     return fail();
+            }
+            if (o->motion.movementType == MovementType::kPlugin) {
+                in_.u32(o->movementDataSize);
+                o->movementDataAt = r_.position();
+                if (!r_.ok() || !r_.skip(o->movementDataSize)) return fail();
             }
         }
         if (h.flags & ObjectFlags::kAnimation) {
@@ -733,6 +742,16 @@ int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
     ApplyFrameData(app, s, image);
     for (ObjectImage& o : image.objects) {
         if (!ApplyObject(s, o, bytes)) return kPositionReadError;
+        if ((o.header.flags & ObjectFlags::kMovement) && o.motion.movementType == MovementType::kPlugin) {
+            // The instance reads its own state from the file, and exactly that; an instance that
+            // keeps none had none saved.
+            ObjectHeader* object = ObjectByNumber(s, o.header.number);
+            const int64_t at = start + int64_t(o.movementDataAt), end = at + int64_t(o.movementDataSize);
+            const bool read = PluginKeepsState(object) ? ZsFileSeek(file, at) == 0 &&
+                                                             PluginLoadState(object, file) && ZsFileTell(file) == end
+                                                       : o.movementDataSize == 0;
+            if (!read) return kPositionReadError;
+        }
         if (o.pluginDataAt) {
             // The plug-in reads its own data from the file, and exactly that.
             ObjectHeader* object = ObjectByNumber(s, o.header.number);

@@ -11,6 +11,7 @@
 #include "player/app/FrameLoop.h"
 #include "player/events/EventRecords.h"
 #include "player/movement/Animation.h"
+#include "player/movement/MovementPlugins.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
@@ -139,6 +140,16 @@ bool WriteObject(PositionSink& sink, ObjectHeader* o) {
         if (m->movementType == MovementType::kShot) copy.movementIndex = -1;
         FixedBlock(out, kMovementBlockSize - kMovementTypeBlockSize, [&] { MovementFields(out, copy); });
         MovementTypeFields(out, m->movementType, copy);
+        // A plug-in movement's own state follows, counted (none for an instance that keeps none).
+        if (m->movementType == MovementType::kPlugin) {
+            if (!PluginKeepsState(o)) {
+                out.u32(0);
+            } else {
+                KindSink movementSink{out, FlushSink, &sink, sink.file()};
+                auto save = [o](ZsInputFile file) { return PluginSaveState(o, file); };
+                if (!WriteCountedFileData(movementSink, save)) return false;
+            }
+        }
     }
     if (o->flags & ObjectFlags::kAnimation) {
         AnimationBlock* b = AnimationBlockOf(o);

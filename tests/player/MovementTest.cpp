@@ -527,15 +527,30 @@ TEST(Movement, PluginMovementsPlayThroughTheirPlugin) {
     }
 }
 
-// What the instance leaves in the object is held to its range: a direction of 1000 and a speed
-// of -40.
-TEST(Movement, PluginMovementValuesAreChecked) {
-    Stage stage{{PluginMovement("TestMovement", 2, {})}, {}, 100, 100, {}};
-    stage.movementPlugins = {"TestMovement"};
-    const auto trace = Play(stage, 3);
-    ASSERT_EQ(trace.size(), 3u);
-    EXPECT_EQ(trace.back().direction, 1000 & 31);
-    EXPECT_EQ(trace.back().speed, 0);
+// What an instance leaves in the object is held to each value's range, on either side:
+// directions wrap, speeds stay within 0..250.
+TEST(Movement, PluginMovementValuesAreHeldToTheirRanges) {
+    struct Case {
+        const char* what;
+        uint32_t identifier;
+        int32_t direction, speed; // it leaves 1000 and -40, or -3 and 400
+    };
+    const Case cases[] = {
+        {"below the ranges", 2, 1000 & 31, 0},
+        {"above the ranges", 5, 29, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage stage{{PluginMovement("TestMovement", c.identifier, {})}, {}, 100, 100, {}};
+        stage.movementPlugins = {"TestMovement"};
+        PlayedApp played(Write(stage));
+        ASSERT_TRUE(played.started()) << played.loadError();
+        ASSERT_TRUE(played.playLoops(3));
+        const MotionPart* m = MotionPartOf(Hero(played.state()));
+        EXPECT_EQ(m->direction, c.direction);
+        EXPECT_EQ(m->speed, c.speed);
+        played.finish();
+    }
 }
 
 // A type-14 movement without a plug-in object or an instance plays as the static movement.

@@ -1,13 +1,16 @@
 // A movement plug-in for tests. Its movements, by the identifier stored with them:
 //   1  steady: moves by its stored (dx, dy) each loop; stop, start, reverse and bounce act on it,
-//      set speed scales the step (speed 8 is the stored step), the getters answer what was set
-//   2  unruly: leaves a direction and a speed outside their ranges and answers out of range
+//      set speed scales the step (speed 8 is the stored step), the getters answer what was set;
+//      its step, speed and stopped flag travel in saved positions
+//   2  unruly: leaves a direction and a speed outside their ranges, answers out of range, and
+//      fails to save; 5 the same on the other side of each range
 //   3  none: CreateMvt answers null
 //   4  foreign: its object's table is of another version
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/MovementPluginInterface.h"
 #include "extension-interface/ObjectHeader.h"
 #include "extension-interface/ObjectLayout.h"
+#include "zrvs2/ZsFile.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -28,12 +31,19 @@ struct Instance : MovementInstance {
 Instance* Self(MovementInstance* i) {
     return static_cast<Instance*>(i);
 }
+bool Unruly(const Instance* i) {
+    return i->plugin->identifier == 2 || i->plugin->identifier == 5;
+}
 
 int32_t Move(MovementInstance* self, ObjectHeader* o) {
     Instance* i = Self(self);
     MotionPart* m = MotionPartOf(o);
     if (i->plugin->identifier == 2) {
         m->direction = 1000, m->speed = -40;
+        return 1;
+    }
+    if (i->plugin->identifier == 5) {
+        m->direction = -3, m->speed = 400;
         return 1;
     }
     if (i->stopped) {
@@ -77,16 +87,35 @@ void SetPosition(MovementInstance*, ObjectHeader* o, int32_t x, int32_t y) {
 }
 int32_t SetAcceleration(MovementInstance* self, ObjectHeader*, int32_t value) {
     Instance* i = Self(self);
-    return i->acceleration = i->plugin->identifier == 2 ? -7 : value;
+    return i->acceleration = i->plugin->identifier == 2 ? -7 : i->plugin->identifier == 5 ? 900 : value;
 }
 int32_t SetGravity(MovementInstance* self, ObjectHeader*, int32_t value) {
     return Self(self)->gravity = value;
 }
+// Its state in a saved position: a tag, then the step, the speed and the stopped flag.
+constexpr uint32_t kSavedStateTag = 0x3154564D; // "MVT1"
+
 intptr_t Call(MovementInstance* self, ObjectHeader*, int32_t code, intptr_t parameter) {
-    return code == 0x77 ? Self(self)->dx * 1000 + parameter : 0;
+    Instance* i = Self(self);
+    const ZsInputFile file = ZsInputFile(parameter);
+    uint32_t words[5] = {kSavedStateTag, uint32_t(i->dx), uint32_t(i->dy), uint32_t(i->speed), i->stopped};
+    switch (code) {
+        case 0x77: return i->dx * 1000 + parameter;
+        case kMovementCallSaveState:
+            if (Unruly(i)) return 0;
+            return ZsFileWrite(file, words, sizeof(words)) == 0 ? 1 : 0;
+        case kMovementCallLoadState:
+            if (ZsFileRead(file, words, sizeof(words)) != 0 || words[0] != kSavedStateTag || words[4] > 1)
+                return 0;
+            i->dx = int32_t(words[1]), i->dy = int32_t(words[2]), i->speed = int32_t(words[3]);
+            i->stopped = words[4] != 0;
+            return 1;
+        default: return 0;
+    }
 }
 int32_t GetSpeed(MovementInstance* self, ObjectHeader*) {
-    return Self(self)->plugin->identifier == 2 ? 9999 : Self(self)->speed;
+    const uint32_t identifier = Self(self)->plugin->identifier;
+    return identifier == 2 ? 9999 : identifier == 5 ? -9999 : Self(self)->speed;
 }
 int32_t GetAcceleration(MovementInstance* self, ObjectHeader*) {
     return Self(self)->acceleration;
@@ -144,7 +173,7 @@ const MovementPluginOps kForeignOps = {kMovementPluginVersion + 1, sizeof(Moveme
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) MovementPlugin* CreateMvt(uint32_t identifier) {
-    if (identifier < 1 || identifier > 4 || identifier == 3) return nullptr;
+    if (identifier < 1 || identifier > 5 || identifier == 3) return nullptr;
     static Plugin foreign; // never released: the player cannot call through its table
     if (identifier == 4) return foreign.ops = &kForeignOps, &foreign;
     Plugin* p = new Plugin;

@@ -1,0 +1,180 @@
+// A platform object's feet and steps are measured on its image as drawn, and ladders pasted or
+// added while the frame runs are climbed and fallen from once they go. Keys reach the frame
+// through the platform's input, as a player's do.
+#include "extension-interface/ObjectLayout.h"
+#include "platform/Input.h"
+#include "platform/Keys.h"
+#include "player/events/EventCodes.h"
+#include "player/movement/Movement.h"
+#include "player/runtime/FrameDefinition.h"
+#include "tests/support/ActiveElements.h"
+#include "tests/support/CommonElements.h"
+#include "tests/support/EventAssembler.h"
+#include "tests/support/MovementElements.h"
+#include "tests/support/PlayedApp.h"
+#include "tests/support/RenderApp.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace zrtest;
+namespace AA = ActiveActions;
+namespace CA = CommonActions;
+namespace CC = CommonConditions;
+
+namespace {
+
+constexpr uint16_t kHero = 1, kLadder = 2, kFloor = 3, kStep = 4;
+constexpr int16_t kStoryboard = ObjectKind::kStoryboard;
+constexpr int16_t kRemoveAtPoint = 24, kClearLayer = 25;
+constexpr int32_t kFloorTop = 200;
+// Images: 1 a 16 x 16 square with its hot spot in the middle; 2 a 16 x 48 bar with its hot spot
+// 8 pixels below its top; 3 a 32 x 100 ladder; 4 the floor; 5 a step 9 pixels high.
+constexpr uint16_t kSquare = 1, kBar = 2;
+
+std::string Rows(int width, int height, char c) {
+    std::string rows;
+    for (int y = 0; y < height; ++y) rows += std::string(size_t(width), c) + "\n";
+    return rows;
+}
+
+Group EveryLoop(Element condition) {
+    return Group().condition(std::move(condition.everyLoop()));
+}
+// Global 0 counts the loops; the group runs in loop n.
+Group AtLoop(int n) {
+    return EveryLoop(CompareGlobal(0, kEqual, std::to_string(n)));
+}
+Element HeroDoes(int16_t code) {
+    return ObjectDoes(kActiveKind, kHero, code);
+}
+
+struct Stage {
+    uint16_t heroImage = kSquare;
+    int32_t heroX = 160, heroY = 192;
+    bool step = false; // a step on the floor from x 200 to the frame's right side
+    std::vector<Group> groups;
+};
+
+// A 320 x 240 frame with an obstacle floor at y 200 and a ladder object at (144, 100) that only
+// shows where it is pasted; the hero stops on what it meets, the frame's sides included.
+AppSpec Write(const Stage& stage) {
+    AppSpec spec;
+    spec.header.windowWidth = 320, spec.header.windowHeight = 240;
+    spec.header.controlKeys[0] = {kPlKeyUp, kPlKeyDown, kPlKeyLeft, kPlKeyRight, kPlKeySpace, 0, 0, 0};
+    AddBankChunks(spec, kBankImages,
+                  {std::nullopt, ImageItem(Picture(Rows(16, 16, 'a'), 8, 8)),
+                   ImageItem(Picture(Rows(16, 48, 'a'), 8, 8)), ImageItem(Picture(Rows(32, 100, 'b'))),
+                   ImageItem(Picture(Rows(320, 8, 'd'))), ImageItem(Picture(Rows(120, 9, 'd')))});
+    spec.definitions = {
+        DefinitionSpec{.number = kHero,
+                       .kind = kActiveKind,
+                       .name = "Hero",
+                       .properties =
+                           MovingActiveBody(stage.heroImage, {PlatformMovement(40, 30, 30, 2, 20, 40)})},
+        DefinitionSpec{.number = kLadder, .kind = kActiveKind, .name = "Ladder", .properties = ActiveBody(3)},
+        DefinitionSpec{
+            .number = kFloor, .kind = 1, .name = "Floor", .properties = ImageBackdropBody(4, 320, 8, 1)},
+        DefinitionSpec{
+            .number = kStep, .kind = 1, .name = "Step", .properties = ImageBackdropBody(5, 120, 9, 1)},
+    };
+    FrameSpec frame;
+    frame.items = {{1, kFloor, 0, kFloorTop, 0, 0},
+                   {2, kHero, stage.heroX, stage.heroY, 0, 0},
+                   {3, kLadder, 144, 100, 0, 0}};
+    if (stage.step) frame.items.push_back({4, kStep, 200, kFloorTop - 9, 0, 0});
+    EventProgramWriter writer;
+    writer.group(EveryLoop(Always()).action(AddToGlobal(0, "1")));
+    for (int16_t condition : {CC::kOverlapsBackdrop, CC::kLeftPlayArea})
+        writer.group(Group().condition(ObjectIs(kActiveKind, kHero, condition)).action(HeroDoes(CA::kStop)));
+    for (const Group& g : stage.groups) writer.group(g);
+    frame.events.raw(writer.bytes());
+    spec.frames = {frame};
+    spec.globalValues = {0};
+    return spec;
+}
+
+struct Seen {
+    int32_t x, y, movingState;
+};
+
+// The hero after each loop, with keys held over ranges of loops (first and last loop held).
+struct Hold {
+    int key;
+    int32_t from, to;
+};
+std::vector<Seen> Play(const Stage& stage, int32_t loops, const std::vector<Hold>& keys) {
+    PlayedApp played(Write(stage));
+    EXPECT_TRUE(played.started()) << played.loadError();
+    std::vector<Seen> seen;
+    std::map<int, bool> down;
+    for (int32_t loop = 1; loop <= loops && played.started(); ++loop) {
+        for (const Hold& h : keys) {
+            const bool held = loop >= h.from && loop <= h.to;
+            if (down[h.key] != held) PlSimulateKey(h.key, held), down[h.key] = held;
+        }
+        if (!played.playLoops(loop)) break;
+        FrameRunState* s = played.state();
+        for (int32_t n = 0; n < s->maxObjects; ++n)
+            if (ObjectHeader* o = s->objectTable[n].object;
+                o && o->creationId && o->definitionNumber == kHero)
+                seen.push_back({o->x, o->y, MotionPartOf(o)->movingState});
+    }
+    for (auto& [key, held] : down)
+        if (held) PlSimulateKey(key, false);
+    played.finish();
+    return seen;
+}
+
+// A ladder pasted or added at run time is climbed with the up key. Once it is removed the hero
+// hangs where it was (a climber leaves a ladder only by walking), and walking off drops it to the
+// floor; on a ladder that stays, walking keeps it up.
+TEST(PlatformFeet, ALadderMadeAtRunTimeIsClimbedAndFallenFromOnceRemoved) {
+    const Element removeAtPoint = Action(kStoryboard, kRemoveAtPoint)
+                                      .param(Expr("1"))
+                                      .param(Expr("150"))
+                                      .param(Expr("150"))
+                                      .param(Expr("0"));
+    const Element clearLayer = Action(kStoryboard, kClearLayer).param(Expr("1"));
+    struct Case {
+        const char* what;
+        int16_t make;                 // paste, or add a backdrop
+        std::vector<Element> removal; // at loop 70
+    };
+    const Case cases[] = {
+        {"pasted, kept", AA::kPasteIntoBackground, {}},
+        {"added as a backdrop, kept", AA::kAddBackdrop, {}},
+        {"added, removed at a point", AA::kAddBackdrop, {removeAtPoint}},
+        {"added, its layer cleared", AA::kAddBackdrop, {clearLayer}},
+    };
+    constexpr int32_t kStand = kFloorTop - 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage stage;
+        // The ladder object goes once it has left its ladder: only the edit holds the hero.
+        stage.groups = {AtLoop(1).action(ObjectDoes(kActiveKind, kLadder, c.make).param(Short(3))),
+                        AtLoop(2).action(
+                            ObjectDoes(kActiveKind, kLadder, CA::kSetPosition).param(FramePosition(0, 230)))};
+        if (!c.removal.empty()) stage.groups.push_back(AtLoop(70).action(c.removal[0]));
+        const auto seen = Play(stage, 130, {{kPlKeyUp, 5, 60}, {kPlKeyRight, 80, 81}});
+        ASSERT_EQ(seen.size(), 130u);
+        auto at = [&](int32_t loop) { return seen[size_t(loop - 1)]; };
+        EXPECT_EQ(at(4).y, kStand);
+        EXPECT_EQ(at(30).movingState, MovingState::kClimbing);
+        EXPECT_LT(at(30).y, at(20).y) << "it climbs";
+        EXPECT_LT(at(20).y, at(10).y);
+        EXPECT_EQ(at(60).y + 8, 100) << "its feet stop at the ladder's top";
+        EXPECT_EQ(at(78).y, at(60).y) << "after the ladder went, it stays until it walks";
+        if (c.removal.empty()) {
+            EXPECT_EQ(at(130).y, at(60).y) << "walking on the ladder's top keeps it up";
+        } else {
+            EXPECT_EQ(at(130).y, kStand) << "walking off, it falls to the floor";
+        }
+    }
+}
+
+} // namespace
