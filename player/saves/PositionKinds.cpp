@@ -2,6 +2,7 @@
 
 #include "extension-interface/ExtensionEntry.h"
 #include "extension-interface/ObjectLayout.h"
+#include "player/objects/SubApplication.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/ObjectKinds.h"
@@ -126,14 +127,25 @@ bool StandInWriteRichTextState(KindSink&, ObjectHeader*) {
 int StandInReadRichTextState(PositionIn&, AppRecord*, int16_t, KindImage*) {
     return kPositionOk;
 }
-// Stands for the sub-application object's block and its child's position until sub-applications run their own: the block
-// is written as zeros and read over, and no child position is kept yet.
-bool StandInWriteSubApplicationState(KindSink& sink, ObjectHeader*) {
-    sink.out.zeros(kKindBlockSize);
-    return true;
+// ---- sub-application objects: the object's own block, read by the object once it is made (its
+// child is made then), as a plug-in object reads its data
+
+bool WriteSubApplication(KindSink& sink, ObjectHeader* o) {
+    return sink.flush(sink.context) && WriteSubApplicationState(o, sink.file) != 0;
 }
-int StandInReadSubApplicationState(PositionIn& in, AppRecord*, int16_t, KindImage*) {
-    in.zeros(kKindBlockSize);
+int ReadSubApplication(PositionIn& in, AppRecord*, int16_t, KindImage* image) {
+    const size_t start = in.position();
+    uint8_t has = 0;
+    in.u8(has);
+    if (!in.ok() || has > 1) return kPositionReadError;
+    if (has) {
+        int32_t frame = 0;
+        uint32_t size = 0;
+        in.i32(frame), in.u32(size);
+        if (!in.ok() || !in.skip(size)) return kPositionReadError;
+    }
+    image->extensionHasData = 1;
+    image->extensionDataSize = uint32_t(in.position() - start);
     return kPositionOk;
 }
 
@@ -186,13 +198,14 @@ constexpr KindSerialiser kBuiltIn[] = {
     {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},    // 6 lives
     {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},    // 7 counter
     {StandInWriteRichTextState, StandInReadRichTextState, ApplyNothing},       // 8 rich text
-    {StandInWriteSubApplicationState, StandInReadSubApplicationState, ApplyNothing}, // 9 sub-application
+    {WriteSubApplication, ReadSubApplication, ApplyNothing},                   // 9 sub-application
 };
 constexpr KindSerialiser kExtension{WriteExtension, ReadExtension, ApplyNothing};
 
 } // namespace
 
 bool ExtensionLoadsData(AppRecord* app, ObjectHeader* object, ZsInputFile file) {
+    if (object->kind == ObjectKind::kSubApplication) return ReadSubApplicationState(object, file) != 0;
     ExtensionRunRecord* run = RunRecordOf(app, object->kind);
     return run && run->LoadRunObject && run->LoadRunObject(object, file) != 0;
 }

@@ -250,6 +250,8 @@ PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlL
             MainSystemCommand(window, unsigned(wparam & 0xFFF0), s);
             break;
         case kPlMsgCommand:
+            // A modal sub-application holds the parent: its menu waits, but the player still closes.
+            if (g_player.modalSubApps > 0 && PlLowWord(wparam) != kCommandQuit) return 0;
             if (s && lparam == 0 && RunPlayerCommand(RootApp(g_player.currentApp), s, window, wparam)) return 0;
             break;
         case kPlMsgKeyDown:
