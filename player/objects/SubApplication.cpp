@@ -11,6 +11,7 @@
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
+#include "player/runtime/CurrentAppScope.h"
 #include "player/runtime/FrameControl.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/MessagePump.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -49,19 +51,6 @@ constexpr int32_t kMaxJumpFrame = 4096;
 const ChildAppHooks& Child() {
     return g_playerHooks.childApps;
 }
-
-// Makes an application current for a scope and puts the previous one back on every way out.
-class CurrentApp {
-public:
-    explicit CurrentApp(AppRecord* app) : previous_(SetCurrentApp(app)) {}
-    ~CurrentApp() { SetCurrentApp(previous_); }
-    CurrentApp(const CurrentApp&) = delete;
-    CurrentApp& operator=(const CurrentApp&) = delete;
-    AppRecord* previous() const { return previous_; }
-
-private:
-    AppRecord* previous_;
-};
 
 // The object's stored data, inside its definition's properties (which the replacement action
 // writes the flags into, for every object of the definition).
@@ -187,7 +176,7 @@ bool StartChild(O* o, S* s, const StoredData& d, const char* path, int32_t start
     const ChildAppHooks& h = Child();
     if (!h.load || !h.start || !h.step || !h.stop || !h.release) return false;
     AppRecord* parent = ParentApp(o);
-    CurrentApp current(parent);
+    CurrentAppScope current(parent);
     uint32_t options = d.flags();
     AppRecord* child = h.load(path, startFrame, parent, &options, style, option);
     if (!child) return false;
@@ -272,10 +261,12 @@ bool FollowObject(O* o, S* s, uint32_t flags) {
     return true;
 }
 
-// The parent's loop is one the player is leaving: a modal child must not hold it.
-bool PlayerLeaving(const AppRecord* parent) {
-    const AppRecord* root = RootApp(const_cast<AppRecord*>(parent));
-    return g_player.quitPosted || (root && root->stopped);
+// The player is closing (the quit message, the main window's close or its end): a modal child
+// must not hold the parent's loop, which would never see it.
+bool PlayerLeaving(AppRecord* parent) {
+    const FrameRunState* f = FrameRunStateOf(parent);
+    return g_player.quitPosted ||
+           (f && (f->loopRequest == kRequestQuit || f->loopRequest == kRequestTerminate));
 }
 
 intptr_t StepSubApplication(O* o) {
@@ -300,7 +291,7 @@ intptr_t StepSubApplication(O* o) {
     }
     int r;
     {
-        CurrentApp current(child);
+        CurrentAppScope current(child);
         if (moved && Shell().frameWindowObject) ZsWindowInvalidate(Shell().frameWindowObject(child), nullptr);
         for (;;) {
             r = h.step(child, false);
@@ -457,7 +448,7 @@ template <bool Show> intptr_t ShowOrHide(O* o, intptr_t, intptr_t) {
 template <bool Pause> intptr_t PauseOrResume(O* o, intptr_t, intptr_t) {
     S* s = SubApplicationOf(o);
     if (!s || !s->child || !FrameRunStateOf(s->child)) return 0;
-    CurrentApp current(s->child);
+    CurrentAppScope current(s->child);
     auto routine = Pause ? g_playerHooks.framePause.pause : g_playerHooks.framePause.resume;
     if (routine) routine(s->child);
     return 0;
@@ -563,7 +554,7 @@ bool CreateSubApplication(ObjectHeader* o, bool initialising, int32_t startFrame
         file = path.empty() ? nullptr : path.c_str();
     } else {
         // A name from the data file reaches only the files the application may open.
-        CurrentApp current(parent);
+        CurrentAppScope current(parent);
         if (!MayOpenDataFile(name)) return false;
         path = name;
         file = path.c_str();
@@ -580,8 +571,11 @@ void DestroySubApplication(ObjectHeader* o) {
     if (!s || !s->child) return;
     AppRecord* child = s->child;
     s->child = nullptr;
+    // At shut-down the applications go last loaded first: a child may be gone before its object.
+    const auto& apps = g_player.apps;
+    if (std::find(apps.begin(), apps.end(), child) == apps.end() || child->subAppObject != o) return;
     const ChildAppHooks& h = Child();
-    CurrentApp current(child);
+    CurrentAppScope current(child);
     if (h.endState) h.endState(child);
     if (h.stop) h.stop(child);
     if (h.release) h.release(child);
@@ -599,7 +593,7 @@ int WriteSubApplicationState(ObjectHeader* o, int file) {
     const int64_t countAt = ZsFileTell(file) + 4;
     if (countAt < 4 || ZsFileWrite(file, head, sizeof head) != 0) return 0;
     {
-        CurrentApp current(s->child);
+        CurrentAppScope current(s->child);
         if (!Child().savePosition(childFrame, file)) return 0;
     }
     const int64_t end = ZsFileTell(file);
@@ -627,7 +621,7 @@ int ReadSubApplicationState(ObjectHeader* o, int file) {
     if (!CreateSubApplication(o, false, frame)) return 0;
     bool loaded;
     {
-        CurrentApp current(s->child);
+        CurrentAppScope current(s->child);
         // The saved frame is opened by one step, then the position goes into it.
         loaded = Child().step(s->child, false) && FrameRunStateOf(s->child) &&
                  Child().loadPosition(FrameRunStateOf(s->child), file);

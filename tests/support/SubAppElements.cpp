@@ -19,7 +19,7 @@ Bytes SubAppBody(const SubAppSpec& s) {
     Bytes block;
     // A name longer than its field runs on, as a malformed file's would.
     const size_t nameBytes = std::max(kNameRoom, s.fileName.size() + 1);
-    const int32_t iconAt = s.iconOffset ? *s.iconOffset : s.icon.empty() ? 0 : int32_t(28 + nameBytes);
+    const int32_t iconAt = s.iconOffset ? *s.iconOffset : s.icon.size() == 0 ? 0 : int32_t(28 + nameBytes);
     block.zeros(4).i32(s.width).i32(s.height).zeros(2).u16(s.startFrame).u32(s.flags).i32(iconAt).zeros(4);
     for (char c : s.fileName) block.u8(uint8_t(c));
     block.zeros(nameBytes - s.fileName.size());

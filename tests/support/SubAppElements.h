@@ -23,10 +23,10 @@ struct SubAppSpec {
     int32_t width = 120, height = 90;
     uint16_t startFrame = 0;
     uint32_t flags = 0; // 0x1000 modal, 0x4000 frames of the running application, 0x10000 own size, ...
-    std::string fileName;
+    std::string fileName = {};
     uint16_t displayFlags = 8; // 8: shown at start
-    Bytes icon;                // a bitmap after the name, its offset filled in; empty: none
-    std::optional<int32_t> iconOffset; // the stored offset in place of the icon's own
+    Bytes icon = {};           // a bitmap after the name, its offset filled in; empty: none
+    std::optional<int32_t> iconOffset = {}; // the stored offset in place of the icon's own
 };
 // A 2 x 2 icon bitmap of 4 bits a pixel with its mask; cut: that many bytes fewer.
 Bytes TinyIconBitmap(size_t cut = 0);
