@@ -137,6 +137,23 @@ void EndFrameAndChooseNext() {
     }
 }
 
+void EndApplicationState(AppRecord* app) {
+    AppRecord* previous = SetCurrentApp(app);
+    if (app->state == kAppStateFadeIn) {
+        StepFadeIn(app); // one more step, as the fade would have had
+        if (app->state == kAppStateFadeIn) EndFadeIn(app);
+    } else if (app->state == kAppStateFadeOut) {
+        EndFadeOut(app);
+    }
+    if (FrameDefinition* frame = app->currentFrame) {
+        if (frame->runState) FinishFrame(app, frame->endRequest ? frame->endRequest : int16_t(kRequestQuit), false);
+        FreeFrame(app, frame);
+        app->currentFrameNumber = -1;
+    }
+    app->state = kAppStateQuit;
+    SetCurrentApp(previous);
+}
+
 namespace {
 
 // Counts the steps of an application under way, nested ones included.

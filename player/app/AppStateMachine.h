@@ -20,6 +20,9 @@ void StopApplication(AppRecord* app);
 // 1 while the current frame continues, 0 when it has ended.
 int StepFrame();
 void EndFrameAndChooseNext();
+// Before an application is released while it plays (a sub-application destroyed with its
+// object): a fade in progress ends, the running frame finishes and is freed.
+void EndApplicationState(AppRecord* app);
 // The thread's call hook while a main application runs: menus, scroll bars and window moves
 // begin and end the modal phases, which pause the frame (or let timer 11 step it).
 void PauseHookProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam);

@@ -56,7 +56,7 @@ void ShowMainWindowSized(bool maximised) {
 void ShowWindows(AppRecord* app) {
     if (app->parent) {
         Shell().placeFrameWindow(app);
-        Shell().showFrameWindow(app);
+        if (app->subAppShown) Shell().showFrameWindow(app);
         return;
     }
     const bool mainShown = Shell().mainWindowVisible();

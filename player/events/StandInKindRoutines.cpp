@@ -7,6 +7,7 @@
 #include "player/objects/CounterObject.h"
 #include "player/objects/TextObject.h"
 #include "player/objects/RichTextObject.h"
+#include "player/objects/SubApplication.h"
 
 #include <array>
 
@@ -29,11 +30,8 @@ constexpr KindRoutines EmptyKind(KindRoutineCounts counts) {
 
 static_assert(kCommonRange >= 37, "the empty arrays cover the longest system kind");
 
-// Sub-applications run plug-in-form routines; none is written yet.
-constexpr ExtensionRunInfo kNoAdaptedRoutines{};
-
 constexpr BuiltInKindRoutines kRichText = {EmptyKind({0, 0, 0}), &kRichTextRunInfo};
-constexpr BuiltInKindRoutines kSubApplication = {EmptyKind({0, 0, 0}), &kNoAdaptedRoutines};
+constexpr BuiltInKindRoutines kSubApplication = {EmptyKind({0, 0, 0}), &kSubApplicationRunInfo};
 
 } // namespace
 

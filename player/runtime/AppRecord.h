@@ -209,6 +209,7 @@ struct AppRecord {
     void* subAppObject = nullptr;
     uint32_t subAppOptions = 0;
     int32_t subAppWidth = 0, subAppHeight = 0;
+    bool subAppShown = true; // a hidden sub-application's frame window stays hidden as its frames open
 
     ZsInstance* bank = nullptr;
     int32_t surfaceDepth = 0;

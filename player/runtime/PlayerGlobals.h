@@ -65,6 +65,8 @@ struct PlayerGlobals {
     void* mainWindow = nullptr;
     bool quitPosted = false; // the quit message or the main window's close came: the application ends
     bool pauseHookInstalled = false;
+    // Modal sub-applications running: the main window then drops clicks and menu commands.
+    int32_t modalSubApps = 0;
     // The range each joystick 1 to 4 answers in, read when a player is given the joystick.
     struct JoystickCalibration {
         uint32_t xMin = 0, xMax = 0xFFFF, yMin = 0, yMax = 0xFFFF;

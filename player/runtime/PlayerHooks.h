@@ -3,6 +3,7 @@
 // and windows, the event engine's host, the frame's pause, the object-list routines behind
 // the plug-ins' object services, and the display and events the object list reaches. The shell fills it once, as the program starts
 // (player/shell/PlayerHooks.cpp); a lower layer calls through it and never names what is above.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -185,6 +186,30 @@ struct MovementPluginHooks {
     void (*freeAll)(AppRecord* app, ObjectDefinition* definition) = nullptr;
 };
 
+// What a sub-application object (player/objects) runs its child application with: the loader,
+// the state machine and the release (player/app), and the saved-position writer and reader it
+// nests the child's position with (player/saves). Without them no child is made.
+struct ChildAppHooks {
+    AppRecord* (*load)(const char* path, int32_t startFrame, AppRecord* parent, const uint32_t* options,
+                       uint32_t style, uint32_t extra) = nullptr;
+    int (*start)(AppRecord* app) = nullptr;
+    int (*step)(AppRecord* app, bool startOnly) = nullptr;
+    // Ends what the state machine is doing (a fade, the running frame) and frees the frame.
+    void (*endState)(AppRecord* app) = nullptr;
+    // The running frame finished and the next one chosen, as at the end of a frame.
+    void (*endFrame)(AppRecord* app) = nullptr;
+    void (*stop)(AppRecord* app) = nullptr;
+    void (*release)(AppRecord* app) = nullptr;
+    // The docked windows laid out again along the main window's sides (the shell's).
+    void (*layoutDockedWindows)() = nullptr;
+    // The application's icon from a device-independent bitmap; false when it does not fit.
+    bool (*setIcon)(AppRecord* app, const uint8_t* bitmap, size_t size) = nullptr;
+    // The playing frame's position into an open file, from where it stands: 1 written, else 0;
+    // and read back from one: 1 loaded, else 0.
+    int (*savePosition)(FrameRunState* frameRunState, int file) = nullptr;
+    int (*loadPosition)(FrameRunState* frameRunState, int file) = nullptr;
+};
+
 struct PlayerHooks {
     ShellHooks shell;
     EventHost events;
@@ -196,6 +221,7 @@ struct PlayerHooks {
     ObjectCreationHooks objectCreation;
     ImageEditHooks imageEdits;
     MovementPluginHooks movementPlugins;
+    ChildAppHooks childApps;
 };
 extern PlayerHooks g_playerHooks;
 

@@ -110,6 +110,8 @@ bool InsideFolder(const std::string& realFile, std::string_view folder) {
     return realFile.size() > base.size() && realFile.compare(0, base.size(), base) == 0;
 }
 
+} // namespace
+
 // A data file a plug-in names by itself is read only inside the application's folder, the
 // temporary folders of the application and of its embedded files, or when the application was
 // given the path (a readable copy of an embedded file, a file dropped on its window); no name
@@ -134,8 +136,6 @@ bool MayOpenDataFile(std::string_view name) {
     }
     return false;
 }
-
-} // namespace
 
 PlayerServices* PlayerServicesFor(AppRecord* app) {
     if (!g_servicesInstalled) InstallServices();

@@ -39,6 +39,10 @@ intptr_t CloseDataFileService(intptr_t handle);
 intptr_t PlayerVersionService();
 intptr_t GeneralService(PlayerServices* services, intptr_t code, intptr_t a, intptr_t b, intptr_t c);
 
+// Whether a file named by the data file may be read: only inside the current application's
+// folder, its temporary folders, or a path the application was given.
+bool MayOpenDataFile(std::string_view name);
+
 // The current application's embedded data file of that name (letters compared without case).
 EmbeddedFile* FindEmbeddedFile(std::string_view name);
 

@@ -2,6 +2,7 @@
 
 #include "extension-interface/ExtensionEntry.h"
 #include "extension-interface/ObjectLayout.h"
+#include "player/objects/SubApplication.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/ObjectKinds.h"
@@ -21,7 +22,8 @@ template <class IO, class R> void TextFields(IO& io, R& t) {
 
 template <class IO, class R> void CounterFields(IO& io, R& c) {
     io.u16(c.player), io.i32(c.minimum), io.i32(c.maximum), io.f64(c.minimumDouble), io.f64(c.maximumDouble);
-    io.i32(c.valueType), io.i32(c.storedValue), io.f64(c.doubleValue), io.i32(c.fullWidth), io.i32(c.fullHeight);
+    io.i32(c.valueType), io.i32(c.storedValue), io.f64(c.doubleValue), io.i32(c.fullWidth),
+        io.i32(c.fullHeight);
     io.u32(c.colour1), io.u32(c.colour2);
 }
 
@@ -140,16 +142,25 @@ bool ApplyRichText(ObjectHeader* o, const KindImage& image) {
     return LoadRichTextState(o, image.richText.data(), image.richText.size(), &used) == 1;
 }
 
-// ---- stand-ins for the kinds whose state is not built yet
+// ---- sub-application objects: the object's own block, read by the object once it is made (its
+// child is made then), as a plug-in object reads its data
 
-// Stands for the sub-application object's block and its child's position until sub-applications run their own: the block
-// is written as zeros and read over, and no child position is kept yet.
-bool StandInWriteSubApplicationState(KindSink& sink, ObjectHeader*) {
-    sink.out.zeros(kKindBlockSize);
-    return true;
+bool WriteSubApplication(KindSink& sink, ObjectHeader* o) {
+    return sink.flush(sink.context) && WriteSubApplicationState(o, sink.file) != 0;
 }
-int StandInReadSubApplicationState(PositionIn& in, AppRecord*, int16_t, KindImage*) {
-    in.zeros(kKindBlockSize);
+int ReadSubApplication(PositionIn& in, AppRecord*, int16_t, KindImage* image) {
+    const size_t start = in.position();
+    uint8_t has = 0;
+    in.u8(has);
+    if (!in.ok() || has > 1) return kPositionReadError;
+    if (has) {
+        int32_t frame = 0;
+        uint32_t size = 0;
+        in.i32(frame), in.u32(size);
+        if (!in.ok() || !in.skip(size)) return kPositionReadError;
+    }
+    image->extensionHasData = 1;
+    image->extensionDataSize = uint32_t(in.position() - start);
     return kPositionOk;
 }
 
@@ -172,7 +183,8 @@ int ReadExtension(PositionIn& in, AppRecord* app, int16_t kind, KindImage* image
     if (!in.ok()) return kPositionReadError;
     ExtensionRunRecord* run = RunRecordOf(app, kind);
     if (!run || run->info.identifier != image->extensionIdentifier) return kPositionOtherApplication;
-    if (image->extensionHasData > 1 || (image->extensionHasData && !run->LoadRunObject)) return kPositionReadError;
+    if (image->extensionHasData > 1 || (image->extensionHasData && !run->LoadRunObject))
+        return kPositionReadError;
     if (image->extensionHasData) {
         in.u32(image->extensionDataSize);
         if (!in.ok() || !in.skip(image->extensionDataSize)) return kPositionReadError;
@@ -182,16 +194,16 @@ int ReadExtension(PositionIn& in, AppRecord* app, int16_t kind, KindImage* image
 
 constexpr KindSerialiser kNoData{WriteNothing, ReadNothing, ApplyNothing};
 constexpr KindSerialiser kBuiltIn[] = {
-    kNoData,                                                                         // 0
-    kNoData,                                                                         // 1 backdrop
-    kNoData,                                                                         // 2 active
-    {WriteText, ReadText, ApplyText},                                                // 3 text
-    {WriteFixedKind<QuestionBlock>, ReadFixedKind<QuestionBlock>, ApplyQuestion},    // 4 question
-    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},       // 5 score
-    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},       // 6 lives
-    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},       // 7 counter
-    {WriteRichText, ReadRichText, ApplyRichText},                                    // 8 rich text
-    {StandInWriteSubApplicationState, StandInReadSubApplicationState, ApplyNothing}, // 9 sub-application
+    kNoData,                                                                      // 0
+    kNoData,                                                                      // 1 backdrop
+    kNoData,                                                                      // 2 active
+    {WriteText, ReadText, ApplyText},                                             // 3 text
+    {WriteFixedKind<QuestionBlock>, ReadFixedKind<QuestionBlock>, ApplyQuestion}, // 4 question
+    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},    // 5 score
+    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},    // 6 lives
+    {WriteFixedKind<CounterBlock>, ReadFixedKind<CounterBlock>, ApplyCounter},    // 7 counter
+    {WriteRichText, ReadRichText, ApplyRichText},                                 // 8 rich text
+    {WriteSubApplication, ReadSubApplication, ApplyNothing},                      // 9 sub-application
 };
 constexpr KindSerialiser kExtension{WriteExtension, ReadExtension, ApplyNothing};
 
@@ -211,6 +223,7 @@ bool WriteCountedFileData(KindSink& sink, bool (*write)(void* context, ZsInputFi
 }
 
 bool ExtensionLoadsData(AppRecord* app, ObjectHeader* object, ZsInputFile file) {
+    if (object->kind == ObjectKind::kSubApplication) return ReadSubApplicationState(object, file) != 0;
     ExtensionRunRecord* run = RunRecordOf(app, object->kind);
     return run && run->LoadRunObject && run->LoadRunObject(object, file) != 0;
 }

@@ -20,6 +20,13 @@
 #include "player/objects/CounterObject.h"
 #include "player/objects/TextObject.h"
 #include "player/objects/RichTextObject.h"
+#include "player/objects/SubApplication.h"
+#include "player/app/AppDisplay.h"
+#include "player/app/AppLoader.h"
+#include "player/app/AppRelease.h"
+#include "player/app/AppStateMachine.h"
+#include "player/saves/PositionFile.h"
+#include "player/runtime/AppRecord.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "platform/Menu.h"
@@ -171,6 +178,31 @@ PlayerHooks ShellPlayerHooks() {
     SetObjectTransitionRoutines(PluginObjectTransitions());
     hooks.objectKinds.rows[ObjectKind::kText] = &kTextKindRow;
     hooks.objectKinds.rows[ObjectKind::kRichText] = &kRichTextKindRow;
+    hooks.objectKinds.rows[ObjectKind::kSubApplication] = &kSubApplicationKindRow;
+    ChildAppHooks& child = hooks.childApps;
+    child.load = [](const char* path, int32_t startFrame, AppRecord* parent, const uint32_t* options, uint32_t style,
+                    uint32_t extra) { return LoadApplication(path, startFrame, parent, options, style, extra); };
+    child.start = StartApplication;
+    child.step = StepApplication;
+    child.endState = EndApplicationState;
+    child.endFrame = [](AppRecord* app) {
+        AppRecord* previous = SetCurrentApp(app);
+        EndFrameAndChooseNext();
+        SetCurrentApp(previous);
+    };
+    child.stop = StopApplication;
+    child.release = FreeApplication;
+    child.layoutDockedWindows = LayoutDockedWindows;
+    child.setIcon = [](AppRecord* app, const uint8_t* bitmap, size_t size) {
+        std::unique_ptr<AppIcon> icon = CreateIconFromDib(bitmap, size);
+        if (!icon) return false;
+        app->icon = std::move(icon);
+        return true;
+    };
+    child.savePosition = [](FrameRunState* frameRunState, int file) { return SavePosition(frameRunState, file); };
+    child.loadPosition = [](FrameRunState* frameRunState, int file) {
+        return LoadPositionFile(frameRunState, file) == LoadOutcome::kLoaded ? 1 : 0;
+    };
     for (int16_t kind : {ObjectKind::kScore, ObjectKind::kLives, ObjectKind::kCounter})
         hooks.objectKinds.rows[kind] = CounterKindRow(kind);
     return hooks;

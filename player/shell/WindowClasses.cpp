@@ -3,6 +3,7 @@
 #include "platform/Messages.h"
 #include "player/events/Evaluation.h"
 #include "player/events/Selection.h"
+#include "player/runtime/CurrentAppScope.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/app/AppStateMachine.h"
@@ -33,18 +34,6 @@ constexpr unsigned kPrivateMessage = 0x807B, kPrivateMessageMain = 10101;
 constexpr unsigned kMciNotifyAborted = 4;
 constexpr int kStopMusic = 2;
 constexpr uint16_t kFlagBMinimiseKeepsRunning = 0x2000;
-
-// Makes an application current for one message and restores the previous one on every path.
-class CurrentAppScope {
-public:
-    explicit CurrentAppScope(AppRecord* app) : previous_(SetCurrentApp(app)) {}
-    ~CurrentAppScope() { SetCurrentApp(previous_); }
-    CurrentAppScope(const CurrentAppScope&) = delete;
-    CurrentAppScope& operator=(const CurrentAppScope&) = delete;
-
-private:
-    AppRecord* previous_;
-};
 
 // The running frame of the current application; none between frames.
 FrameRunState* RunningFrame() {
@@ -250,6 +239,8 @@ PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlL
             MainSystemCommand(window, unsigned(wparam & 0xFFF0), s);
             break;
         case kPlMsgCommand:
+            // A modal sub-application holds the parent: its menu waits, but the player still closes.
+            if (g_player.modalSubApps > 0 && PlLowWord(wparam) != kCommandQuit) return 0;
             if (s && lparam == 0 && RunPlayerCommand(RootApp(g_player.currentApp), s, window, wparam)) return 0;
             break;
         case kPlMsgKeyDown:
