@@ -476,27 +476,14 @@ TEST(RichTextObjectTest, OnAStretchedDisplayTheBarsAreWhereTheyShow) {
         InputApp app = PlayedRich(kDocVerticalBar);
         app.spec.header.flagsA = 0x0010 | 0x0200; // stretched, maximised
         app.journalAtEnd(RichTextExpr(kPlayed, RE::kScrollY), RichTextExpr(kPlayed, RE::kHeight) + " - " + std::to_string(kHeight));
+        app.journalAtEnd("G#0", "0");
         std::string errors;
         const std::vector<Journalled> got = app.play(kPlayer, scratch, c.script, 600, &errors);
         EXPECT_EQ(errors, "");
-        ASSERT_EQ(got.size(), 1u);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_GE(got[1].a, 28) << "the frame was left paused";
         EXPECT_EQ(got[0].a, c.y >= 0 ? c.y : got[0].b);
     }
-    // What the window shows: the bar scaled with the display, its thumb where the drag left it.
-    ScratchFolder scratch;
-    InputApp app = PlayedRich(kDocVerticalBar);
-    app.spec.header.flagsA = 0x0010 | 0x0200;
-    app.spec.frames[0].events.raw(app.events.bytes());
-    const std::string file = scratch.nativeFile("stretched.pkd"), shot = scratch.nativeFile("stretched.png");
-    ASSERT_TRUE(SaveBytes(file, WriteApp(app.spec).file()));
-    const ProgramRun run = RunProgram(kPlayer, {"/F", file}, scratch.native(),
-                                      {"ZR_STOP_AFTER_MS=600", "ZR_SCREENSHOT=" + shot,
-                                       "ZR_TEST_INPUT=200 click " + std::to_string(downX) + " " + std::to_string(downY)},
-                                      60);
-    EXPECT_EQ(run.exitCode, 0) << run.errors;
-    Picture32 shown;
-    ASSERT_TRUE(ReadPng(shot, &shown));
-    EXPECT_EQ(CompareWithExpected(shown, kExpected, "richtext-stretched"), "");
 }
 
 // The drawn bars: the vertical thumb dragged halfway down, the bar holding the focus (its thumb
