@@ -12,9 +12,13 @@
 #include "player/richtext/RichPositions.h"
 #include "player/richtext/RichSurfaceDevice.h"
 #include "player/richtext/RtfReader.h"
+#include "player/richtext/ScrollBarControl.h"
+#include "player/runtime/AppRecord.h"
+#include "player/shell/ControlWindows.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectList.h"
+#include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsFile.h"
@@ -45,9 +49,9 @@ constexpr int32_t kLineX = 8, kLineY = 12;
 // A file read whole into memory for loading or insertion; larger ones are refused.
 constexpr uint32_t kMaxRichFileSize = 64u << 20;
 constexpr int kWordTextSize = 64;
+constexpr int32_t kSubstituteColour = 0x000008;
 constexpr uint32_t kInkCodeMask = 0xFFFF;
 constexpr uint32_t kInkNoSmoothing = 0x20000000;
-constexpr uint32_t kBarTrack = 0xE0E0E0, kBarButton = 0xC0C0C0, kBarThumb = 0x808080, kBarArrow = 0x000000;
 
 ZsWindow* WindowOf(const O* o) {
     return o->frameRunState ? o->frameRunState->frameWindowObject : nullptr;
@@ -108,9 +112,12 @@ int32_t& ScrollOf(RichDocument* d, int bar) {
     return bar == kHorizontalBar ? d->scrollX : d->scrollY;
 }
 
+PlWindow*& BarWindow(R* t, int bar) {
+    return t->bars.windows[bar];
+}
+
 void SetBarPosition(R* t, O* o, int bar, int32_t p) {
-    RichScrollBar& b = t->bars[bar];
-    if (b.exists) b.position = std::clamp(p, 0, ScrollRange(t, o, bar));
+    if (PlWindow* w = BarWindow(t, bar)) SetScrollBarPosition(w, std::clamp(p, 0, ScrollRange(t, o, bar)));
 }
 
 // ---- the frame's device
@@ -144,80 +151,50 @@ int LoadInto(const O* o, RichDocument* d, const char* text, int64_t length) {
 
 // ---- scroll bars
 
-void DrawArrow(ZsSurface* s, const RichRect& box, int bar, bool forward) {
-    const int32_t cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-    const int32_t n = std::max(1, std::min(box.right - box.left, box.bottom - box.top) / 4);
-    for (int32_t i = 0; i < n; ++i) {
-        // A triangle pointing back or on along the bar.
-        const int32_t at = forward ? i : n - 1 - i;
-        if (bar == kHorizontalBar)
-            ZsSurfaceFillRect(s, cx - n / 2 + at, cy - i, 1, 2 * i + 1, kBarArrow);
-        else
-            ZsSurfaceFillRect(s, cx - i, cy - n / 2 + at, 2 * i + 1, 1, kBarArrow);
-    }
-}
-
-struct BarParts {
-    RichRect back, on, track, thumb;
-};
-
-BarParts PartsOf(const RichScrollBar& b, int bar) {
-    const RichRect& r = b.rect;
-    BarParts parts{r, r, r, r};
-    const bool h = bar == kHorizontalBar;
-    const int32_t length = h ? r.right - r.left : r.bottom - r.top;
-    const int32_t button = std::min(h ? r.bottom - r.top : r.right - r.left, length / 2);
-    const int32_t track = length - 2 * button;
-    const int64_t visible = std::max(1, track);
-    const int32_t thumb = std::clamp<int32_t>(int32_t(visible * visible / (visible + std::max(0, b.range))), std::min(button, track), track);
-    const int32_t at = b.range > 0 ? int32_t(int64_t(track - thumb) * b.position / b.range) : 0;
-    if (h) {
-        parts.back.right = r.left + button;
-        parts.on.left = r.right - button;
-        parts.track = {r.left + button, r.top, r.right - button, r.bottom};
-        parts.thumb = {parts.track.left + at, r.top, parts.track.left + at + thumb, r.bottom};
-    } else {
-        parts.back.bottom = r.top + button;
-        parts.on.top = r.bottom - button;
-        parts.track = {r.left, r.top + button, r.right, r.bottom - button};
-        parts.thumb = {r.left, parts.track.top + at, r.right, parts.track.top + at + thumb};
-    }
-    return parts;
-}
-
-void Fill(ZsSurface* s, const RichRect& r, uint32_t colour) {
-    if (r.right > r.left && r.bottom > r.top) ZsSurfaceFillRect(s, r.left, r.top, r.right - r.left, r.bottom - r.top, colour);
-}
-
 void DrawBars(O* o, R* t) {
     ZsSurface* s = FrameSurface(o);
     if (!s) return;
-    for (int bar : {kHorizontalBar, kVerticalBar}) {
-        const RichScrollBar& b = t->bars[bar];
-        if (!b.exists || !b.shown) continue;
-        const BarParts parts = PartsOf(b, bar);
-        Fill(s, parts.track, kBarTrack);
-        Fill(s, parts.back, kBarButton);
-        Fill(s, parts.on, kBarButton);
-        Fill(s, parts.thumb, kBarThumb);
-        DrawArrow(s, parts.back, bar, false);
-        DrawArrow(s, parts.on, bar, true);
+    for (int bar : {kHorizontalBar, kVerticalBar})
+        if (PlWindow* w = BarWindow(t, bar); w && PlIsWindowVisible(w)) DrawScrollBar(s, w, t->barRects[bar]);
+}
+
+void DestroyBar(R* t, int bar) {
+    if (PlWindow*& w = BarWindow(t, bar)) {
+        PlWindow* gone = w;
+        w = nullptr; // first: the window's last messages must not find it in the list
+        PlDestroyWindow(gone);
     }
 }
 
-bool Inside(const RichRect& r, int32_t x, int32_t y) {
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+// An object without a document has nothing to scroll: its bars go with it. Answers 0.
+int LoseBars(R* t) {
+    DestroyBar(t, kHorizontalBar);
+    DestroyBar(t, kVerticalBar);
+    return 0;
 }
 
-// The scroll code of a click on a bar, -1 when it misses every part that scrolls.
-int CodeAt(const RichScrollBar& b, int bar, int32_t x, int32_t y) {
-    const BarParts parts = PartsOf(b, bar);
-    if (Inside(parts.back, x, y)) return 0;
-    if (Inside(parts.on, x, y)) return 1;
-    if (Inside(parts.thumb, x, y)) return -1;
-    if (!Inside(parts.track, x, y)) return -1;
-    const bool before = bar == kHorizontalBar ? x < parts.thumb.left : y < parts.thumb.top;
-    return before ? 2 : 3;
+void ShowBars(R* t, int command) {
+    for (int bar : {kHorizontalBar, kVerticalBar})
+        if (PlWindow* w = BarWindow(t, bar)) PlShowWindow(w, command);
+}
+
+// A rectangle of the frame's display in the frame window's client coordinates: the same unless
+// the display is shown stretched, when it scales by the client area over the visible area (in
+// 16.16 steps).
+RichRect ToWindow(const O* o, const RichRect& r) {
+    const FrameRunState* f = o->frameRunState;
+    const bool stretched = f && f->app && (f->app->header.flagsA & kAppFlagAStretch) &&
+                           (f->loopFlags & FrameLoopFlags::kScaleMouse);
+    ZsWindow* w = WindowOf(o);
+    PlRect client;
+    ZsRect visible;
+    if (!stretched || !w || !PlGetClientRect(ZsWindowGetHwnd(w), &client) || client.Width() == 0 ||
+        client.Height() == 0 || !ZsWindowGetRect(w, &visible) || visible.right <= 0 || visible.bottom <= 0)
+        return r;
+    const int64_t sx = int64_t(client.Width()) * 65536 / visible.right;
+    const int64_t sy = int64_t(client.Height()) * 65536 / visible.bottom;
+    auto scale = [](int32_t v, int64_t by) { return int32_t((int64_t(v) * by) >> 16); };
+    return {scale(r.left, sx), scale(r.top, sy), scale(r.right, sx), scale(r.bottom, sy)};
 }
 
 // ---- kind routines
@@ -229,7 +206,6 @@ uint32_t RichTextDataSize(const uint8_t* properties, uint32_t size) {
 void FreeDocument(R* t) {
     if (t->document) DestroyDocument(t->document);
     t->document = nullptr;
-    t->bars[kHorizontalBar] = t->bars[kVerticalBar] = RichScrollBar{};
 }
 
 intptr_t CreateRichTextObject(O* o, const uint8_t*, ObjectCreateInfo*) {
@@ -244,23 +220,29 @@ intptr_t CreateRichTextObject(O* o, const uint8_t*, ObjectCreateInfo*) {
     t->barWidth = PlGetSystemMetric(kPlMetricVScrollWidth);
     t->barHeight = PlGetSystemMetric(kPlMetricHScrollHeight);
     t->lastX = t->lastY = 0x7FFF;
+    t->bars.count = 2;
+    o->controlWindowListOffset = int32_t(reinterpret_cast<uint8_t*>(&t->bars) - reinterpret_cast<uint8_t*>(o));
     int64_t length;
     const char* text = def.text(&length);
     if (BuildRichTextDocument(o, text, length)) return 0;
     // The object is not made: what the default template built goes with it.
+    LoseBars(t);
     FreeDocument(t);
     return -1;
 }
 
 void DestroyRichTextObject(O* o, int) {
-    if (R* t = RichTextOf(o)) FreeDocument(t);
+    if (R* t = RichTextOf(o)) {
+        LoseBars(t);
+        FreeDocument(t);
+    }
 }
 
 intptr_t HandleRichTextObject(O* o) {
     R* t = RichTextOf(o);
     if (!t) return 0;
     if (Hidden(o)) {
-        t->bars[kHorizontalBar].shown = t->bars[kVerticalBar].shown = 0;
+        ShowBars(t, kPlShowHide);
     } else {
         t->redraw |= kRichMoved | kRichResized | kRichShowBars;
     }
@@ -271,6 +253,22 @@ intptr_t HandleRichTextObject(O* o) {
         return 2;
     }
     return 0;
+}
+
+// The colours both drawing paths use: the player's palette (none for an application without
+// one) and the colour that stands in for its entry 0. Set for the frame's display too, so that a
+// palette application shows the same colours with and without an ink effect.
+void UsePlayerPalette(RichDocument* d) {
+    std::array<RichPaletteEntry, kRichPaletteSize> entries;
+    const bool has = g_player.palette.size() == size_t(kRichPaletteSize);
+    for (size_t i = 0; has && i < entries.size(); ++i) {
+        const ZsPaletteEntry& e = g_player.palette[i];
+        entries[i] = {e.red, e.green, e.blue, e.flags};
+    }
+    SetDocumentPalette(d, has ? entries.data() : nullptr);
+    // Red 8, what the player's palette holds in place of black. The library grants no 256-colour
+    // display, whose substitute would come from the palette.
+    SetDocumentParam(d, 8, kSubstituteColour, 0);
 }
 
 void DrawThroughSurface(O* o, R* t, RichDocument* d, uint32_t flags) {
@@ -303,19 +301,33 @@ intptr_t DisplayRichTextObject(O* o) {
     RichDocument* d = t ? t->document : nullptr;
     if (!d) return 0;
     const RichRect r{o->rectangle.left, o->rectangle.top, o->rectangle.right, o->rectangle.bottom};
-    RichScrollBar& hb = t->bars[kHorizontalBar];
-    RichScrollBar& vb = t->bars[kVerticalBar];
+    PlWindow* hb = BarWindow(t, kHorizontalBar);
+    PlWindow* vb = BarWindow(t, kVerticalBar);
     // Each bar runs along the whole edge; with both they overlap in the corner.
     if (t->redraw & (kRichMoved | kRichResized)) {
-        if (t->storedFlags & kDocVerticalBar) vb.rect = {r.right - t->barWidth, r.top, r.right, r.bottom};
-        if (t->storedFlags & kDocHorizontalBar) hb.rect = {r.left, r.bottom - t->barHeight, r.right, r.bottom};
+        if (t->storedFlags & kDocVerticalBar) t->barRects[kVerticalBar] = {r.right - t->barWidth, r.top, r.right, r.bottom};
+        if (t->storedFlags & kDocHorizontalBar)
+            t->barRects[kHorizontalBar] = {r.left, r.bottom - t->barHeight, r.right, r.bottom};
     }
-    if (t->redraw & kRichResized)
-        SetDocumentParam(d, 1, r.right - r.left - (vb.exists ? t->barWidth : 0),
-                         r.bottom - r.top - (hb.exists ? t->barHeight : 0));
-    if (t->redraw & kRichMoved) SetDocumentParam(d, 0, r.left, r.top);
-    if (t->redraw & kRichShowBars) hb.shown = hb.exists, vb.shown = vb.exists;
+    if (t->redraw & kRichResized) {
+        SetDocumentParam(d, 1, r.right - r.left - (vb ? t->barWidth : 0), r.bottom - r.top - (hb ? t->barHeight : 0));
+        for (int bar : {kHorizontalBar, kVerticalBar})
+            if (PlWindow* w = BarWindow(t, bar)) {
+                const RichRect at = ToWindow(o, t->barRects[bar]);
+                PlSetWindowPos(w, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top, kPlPosNoZOrder);
+            }
+    }
+    if (t->redraw & kRichMoved) {
+        SetDocumentParam(d, 0, r.left, r.top);
+        for (int bar : {kHorizontalBar, kVerticalBar})
+            if (PlWindow* w = BarWindow(t, bar)) {
+                const RichRect at = ToWindow(o, t->barRects[bar]);
+                PlSetWindowPos(w, nullptr, at.left, at.top, 0, 0, kPlPosNoSize | kPlPosNoZOrder);
+            }
+    }
+    if (t->redraw & kRichShowBars) ShowBars(t, kPlShow);
     const uint32_t flags = t->redraw | kDrawContent | kDrawClip | kDrawBackground;
+    UsePlayerPalette(d);
     const uint32_t ink = InkEffectOf(o);
     if ((ink & kInkCodeMask) == 0 && !(ink & kInkNoSmoothing)) {
         if (ZsSurface* s = FrameSurface(o)) {
@@ -795,12 +807,12 @@ int BuildRichTextDocument(ObjectHeader* o, const char* text, int64_t length) {
     if (!t) return 0;
     FreeDocument(t);
     RichDocument* d = NewDocument(o, t);
-    if (!d) return 0;
+    if (!d) return LoseBars(t);
     int loaded = text ? LoadInto(o, d, text, length) : 0;
     if (!loaded) {
         DestroyDocument(d);
         d = NewDocument(o, t);
-        if (!d) return 0;
+        if (!d) return LoseBars(t);
         LoadInto(o, d, kDefaultTemplate, int64_t(sizeof kDefaultTemplate - 1));
     }
     t->document = d;
@@ -813,25 +825,35 @@ int BuildRichTextDocument(ObjectHeader* o, const char* text, int64_t length) {
     return loaded;
 }
 
-void UpdateRichTextScrollBars(ObjectHeader* o) {
+int UpdateRichTextScrollBars(ObjectHeader* o) {
     R* t = RichTextOf(o);
-    if (!t || !t->document) return;
+    if (!t || !t->document) return 0;
+    FrameRunState* f = o->frameRunState;
+    int result = 0;
     for (int bar : {kHorizontalBar, kVerticalBar}) {
         const uint32_t flag = bar == kHorizontalBar ? kDocHorizontalBar : kDocVerticalBar;
         if (!(t->storedFlags & flag)) continue;
-        RichScrollBar& b = t->bars[bar];
         const int32_t range = ScrollRange(t, o, bar);
         if (range <= 0) {
-            b = RichScrollBar{};
+            DestroyBar(t, bar);
             continue;
         }
-        b.exists = 1;
-        b.range = range;
+        PlWindow*& w = BarWindow(t, bar);
+        if (!w) {
+            const RichRect& at = t->barRects[bar];
+            w = f ? CreateScrollBar(f->frameWindow, bar == kVerticalBar, at.left, at.top, 16, 16) : nullptr;
+            if (!w) {
+                result = 0xFFFF;
+                continue;
+            }
+            if (f->services.HookObjectWindowsService) f->services.HookObjectWindowsService(o, bar, 0);
+        }
+        SetScrollBarRange(w, 0, range);
         SetBarPosition(t, o, bar, ScrollOf(t->document, bar));
-        // Bits, not sums: added, the redraw bits would carry into each other.
-        t->redraw |= kRichResized | kRichShowBars;
     }
+    // Bits, not sums: added, the redraw bits would carry into each other.
     t->redraw |= kRichResized | kRichShowBars;
+    return result;
 }
 
 int ScrollRichText(ObjectHeader* o, int bar, int code, int thumb) {
@@ -856,22 +878,19 @@ int ScrollRichText(ObjectHeader* o, int bar, int code, int thumb) {
     return 1;
 }
 
-intptr_t RichTextScrollHook(FrameRunState* f, PlWindow*, uint32_t message, intptr_t, intptr_t lParam) {
-    if (message != kPlMsgLButtonDown || !f || !f->objectTable) return 0;
-    const int32_t x = int16_t(lParam & 0xFFFF), y = int16_t((lParam >> 16) & 0xFFFF);
-    for (int32_t n = 0; n < f->maxObjects; ++n) {
-        O* o = f->objectTable[n].object;
-        R* t = o && o->creationId && o->definitionValue == kRichTextDefinitionValue ? RichTextOf(o) : nullptr;
-        if (!t || !t->document) continue;
-        for (int bar : {kHorizontalBar, kVerticalBar}) {
-            const RichScrollBar& b = t->bars[bar];
-            if (!b.exists || !b.shown || !Inside(b.rect, x, y)) continue;
-            const int code = CodeAt(b, bar, x, y);
-            if (code >= 0) ScrollRichText(o, bar, code, 0);
-            return 4; // the click belongs to the bar
-        }
-    }
-    return 0;
+intptr_t RichTextScrollHook(FrameRunState*, PlWindow*, uint32_t message, intptr_t wParam, intptr_t lParam) {
+    if (message != kPlMsgHScroll && message != kPlMsgVScroll) return 0;
+    PlWindow* bar = reinterpret_cast<PlWindow*>(lParam);
+    if (!bar || !PlIsWindow(bar)) return 0;
+    int16_t number;
+    O* o = GetObjectOfWindow(bar, &number);
+    R* t = o && o->definitionValue == kRichTextDefinitionValue ? RichTextOf(o) : nullptr;
+    if (!t || !t->document) return 0;
+    // The bar's own place in the object's list says which way it scrolls, not the message alone.
+    const int which = message == kPlMsgHScroll ? kHorizontalBar : kVerticalBar;
+    if (BarWindow(t, which) != bar) return 0;
+    ScrollRichText(o, which, int(PlLowWord(uintptr_t(wParam))), int(PlHighWord(uintptr_t(wParam))));
+    return 4;
 }
 
 bool FrameUsesRichText(const FrameRunState* f) {

@@ -1,11 +1,14 @@
 #pragma once
 // The rich-text object (kind 8): a formatted text (RTF or plain) shown in a rectangle of the
 // frame, with optional scroll bars. Its actions and expressions are of the plug-in form, reached
-// through the event engine's adapters. The bars are drawn and hit-tested by the object itself:
-// a click on a bar reaches the frame window's hook list, whose first member is this kind's hook.
+// through the event engine's adapters. Its scroll bars are control windows of the frame window
+// (player/richtext/ScrollBarControl.h), hooked as the player hooks every object's control
+// windows; what they report reaches the frame window's hook list, whose first member is this
+// kind's hook. The object draws them into the frame's display.
 #include "extension-interface/ExtensionRunInfo.h"
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectHeader.h"
+#include "platform/Window.h"
 #include "player/events/RoutineTables.h"
 #include "player/richtext/RichDocument.h"
 #include "player/runtime/KindRoutineTable.h"
@@ -33,13 +36,12 @@ enum : uint32_t {
     kRichShowBars = 0x40,
 };
 
-// One scroll bar: a region of the frame window the object draws and hit-tests.
-struct RichScrollBar {
-    int32_t exists = 0;
-    int32_t shown = 0;
-    int32_t range = 0;
-    int32_t position = 0;
-    RichRect rect; // window coordinates
+// The object's control windows as the player's control-window walk reads them: a count, then
+// the handles at pointer alignment; entry 0 the horizontal bar, entry 1 the vertical one, null
+// when absent.
+struct RichControlWindows {
+    int32_t count;
+    PlWindow* windows[2];
 };
 
 struct RichTextObject {
@@ -47,9 +49,10 @@ struct RichTextObject {
     uint32_t background;
     RichDocument* document; // null before creation, after release, or when memory ran short
     uint32_t redraw;        // RichTextRedraw
-    RichScrollBar bars[2];  // 0 horizontal, 1 vertical
-    int32_t barWidth;       // of the vertical bar
-    int32_t barHeight;      // of the horizontal bar
+    RichControlWindows bars;
+    RichRect barRects[2]; // where each bar is drawn into the frame's display
+    int32_t barWidth;     // of the vertical bar
+    int32_t barHeight;    // of the horizontal bar
     int16_t lastX, lastY;
 };
 
@@ -61,13 +64,15 @@ RichTextObject* RichTextOf(ObjectHeader* object);
 // 1 when the text loaded, else 0 (the default template then stands in; no document at all when
 // memory is short).
 int BuildRichTextDocument(ObjectHeader* object, const char* text, int64_t length);
-void UpdateRichTextScrollBars(ObjectHeader* object);
+// Makes, sizes or removes the bars as the content asks; 0, or 0xFFFF when a bar cannot be made
+// (the object lives on without it).
+int UpdateRichTextScrollBars(ObjectHeader* object);
 // A scroll code of a bar (0 line back, 1 line on, 2 page back, 3 page on, 4 and 5 thumb at
 // thumb); 1 when the document scrolled.
 int ScrollRichText(ObjectHeader* object, int bar, int code, int thumb);
 
-// The frame window's hook: a left click on a rich-text object's bar scrolls it (answers 4,
-// handled), anything else is left to the rest of the chain (0).
+// The frame window's hook: a scroll message from a rich-text object's bar scrolls its document
+// (answers 4, handled); anything else is left to the rest of the chain (0).
 intptr_t RichTextScrollHook(FrameRunState* frameRunState, PlWindow* window, uint32_t message, intptr_t wParam,
                             intptr_t lParam);
 inline constexpr uint8_t kRichTextHookPriority = 100;

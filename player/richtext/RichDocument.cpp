@@ -69,13 +69,7 @@ int32_t SetDocumentParam(RichDocument* d, int code, int32_t a, int32_t b) {
             if (d->backgroundColour == static_cast<uint32_t>(a)) return 0;
             d->backgroundColour = static_cast<uint32_t>(a);
             return 1;
-        case 7: {
-            // The palette travels as an integer handle.
-            void* palette = reinterpret_cast<void*>(static_cast<intptr_t>(a));
-            if (d->palette == palette) return 0;
-            d->palette = palette;
-            return 1;
-        }
+        case 7: return 0; // a 32-bit value is no palette: SetDocumentPalette sets it
         case 8:
             if (d->substituteColour == static_cast<uint32_t>(a)) return 0;
             d->substituteColour = static_cast<uint32_t>(a);
@@ -86,9 +80,38 @@ int32_t SetDocumentParam(RichDocument* d, int code, int32_t a, int32_t b) {
     }
 }
 
-uint32_t AdjustColour(const RichDocument*, uint32_t colour) {
-    // The display is true colour: no palette answers a nearest index, so the substitute colour
-    // never stands in and the colour only gains the palette-relative flag.
+int32_t SetDocumentPalette(RichDocument* d, const RichPaletteEntry* entries) {
+    if (!entries) {
+        if (d->palette.empty()) return 0;
+        d->palette.clear();
+        return 1;
+    }
+    const bool same = d->palette.size() == size_t(kRichPaletteSize) &&
+                      std::equal(d->palette.begin(), d->palette.end(), entries, [](const RichPaletteEntry& x, const RichPaletteEntry& y) {
+                          return x.red == y.red && x.green == y.green && x.blue == y.blue && x.flags == y.flags;
+                      });
+    if (same) return 0;
+    d->palette.assign(entries, entries + kRichPaletteSize);
+    return 1;
+}
+
+int NearestPaletteIndex(const RichDocument* d, uint32_t colour) {
+    if (d->palette.empty()) return -1;
+    const int r = int(colour & 0xFF), g = int((colour >> 8) & 0xFF), b = int((colour >> 16) & 0xFF);
+    int best = 0, bestDistance = -1;
+    for (int i = 0; i < int(d->palette.size()) && bestDistance != 0; ++i) {
+        const RichPaletteEntry& e = d->palette[size_t(i)];
+        const int dr = r - e.red, dg = g - e.green, db = b - e.blue;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) best = i, bestDistance = distance;
+    }
+    return best;
+}
+
+uint32_t AdjustColour(const RichDocument* d, uint32_t colour) {
+    // A colour the palette could only show as its entry 0 (the system's black) is drawn in the
+    // substitute colour instead.
+    if (d->substituteColour != 0 && NearestPaletteIndex(d, colour) == 0) colour = d->substituteColour;
     return colour | kPaletteRelative;
 }
 

@@ -184,6 +184,12 @@ struct RichTables {
     std::vector<FontCacheEntry> fontCache;
 };
 
+// A palette entry: red, green, blue and flags, as the player keeps its palette.
+struct RichPaletteEntry {
+    uint8_t red = 0, green = 0, blue = 0, flags = 0;
+};
+inline constexpr int kRichPaletteSize = 256;
+
 struct RichDocument {
     uint32_t flags = 0;
     RichRect view;
@@ -192,7 +198,9 @@ struct RichDocument {
     uint32_t backgroundColour = 0;
     uint32_t defaultTextColour = 0;
     uint32_t substituteColour = 0;
-    void* palette = nullptr;
+    // A copy of the palette the colours are drawn with (empty: none); a copy, since the
+    // player's own palette changes with the frames while the document keeps it.
+    std::vector<RichPaletteEntry> palette;
     RichDevice* device = nullptr; // set only while the document lays out or draws
     int32_t laidOutWidth = 0, laidOutHeight = 0;
     RichDcState savedState;
@@ -219,15 +227,21 @@ constexpr uint32_t kSystemWindowColour = 0x00FFFFFF;
 // Null when memory is short. A document of 640 x 480 at zoom 100.
 RichDocument* CreateDocument();
 void DestroyDocument(RichDocument* document);
-// 1 when something changed (code 9 answers the flags).
+// 1 when something changed (code 9 answers the flags). The palette (code 7) is no 32-bit value:
+// it is set by SetDocumentPalette.
 int32_t SetDocumentParam(RichDocument* document, int code, int32_t a, int32_t b);
+// 256 entries copied, or none for null; 1 when that changed the document's palette.
+int32_t SetDocumentPalette(RichDocument* document, const RichPaletteEntry* entries);
+// The palette's entry nearest to a colour (squared distance, the lowest index among equals);
+// -1 without a palette.
+int NearestPaletteIndex(const RichDocument* document, uint32_t colour);
 
 void SaveDcState(RichDocument* document);
 void RestoreDcState(RichDocument* document);
 void BeginDocumentDc(RichDocument* document, RichDevice* device);
 void EndDocumentDc(RichDocument* document);
-// The colour handed to a device: the substitute colour for what the palette cannot show, then
-// the palette-relative flag. Without a palette the colour stays.
+// The colour handed to a device: the substitute colour (when set) for a colour whose nearest
+// palette entry is entry 0, then the palette-relative flag. Without a palette the colour stays.
 uint32_t AdjustColour(const RichDocument* document, uint32_t colour);
 
 // The group every building operation works in, made when the document has none.

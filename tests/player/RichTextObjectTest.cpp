@@ -7,10 +7,14 @@
 #include "player/objects/RichTextObject.h"
 #include "player/richtext/RichPositions.h"
 #include "player/runtime/ObjectTable.h"
+#include "player/richtext/ScrollBarControl.h"
+#include "player/shell/ControlWindows.h"
 #include "tests/support/ImageCompare.h"
+#include "tests/support/InputApp.h"
 #include "tests/support/PlayedApp.h"
 #include "tests/support/RenderApp.h"
 #include "tests/support/RichTextElements.h"
+#include "zrvs2/ZsSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -289,51 +293,254 @@ TEST(RichTextObjectTest, StoredDataIsReadOnlyInsideItsBlock) {
     }
 }
 
-// A click on the frame window at a point of the window.
-void Click(FrameRunState* f, int32_t x, int32_t y) {
-    PlSendMessage(f->frameWindow, kPlMsgLButtonDown, 1, PlLParam((uint32_t(y) << 16) | (uint32_t(x) & 0xFFFF)));
+std::string TallText(bool wideLine = false) {
+    std::string tall = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ";
+    if (wideLine) tall += std::string(40, 'W') + "\\par ";
+    for (int i = 1; i <= 30; ++i) tall += "Line " + std::to_string(i) + "\\par ";
+    return tall + "}";
 }
 
-TEST(RichTextObjectTest, ScrollBarsComeWithContentAndScrollByClicks) {
-    std::string tall = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ";
-    for (int i = 1; i <= 30; ++i) tall += "Line " + std::to_string(i) + "\\par ";
-    tall += "}";
-    RenderedApp r(RichStage({.flags = kDocVerticalBar | kDocHorizontalBar, .width = 120, .height = 80, .text = tall}));
+// The bars are child windows of the frame window, hooked as control windows of their object;
+// one comes only where the content is larger than the object, and goes when it no longer is.
+TEST(RichTextObjectTest, ScrollBarsAreHookedControlWindowsThatComeWithContent) {
+    RenderedApp r(RichStage({.flags = kDocVerticalBar | kDocHorizontalBar, .width = 120, .height = 80, .text = TallText()},
+                            {FirstLoop()}));
     r.Loops(2);
     FrameRunState* f = r.state();
     ObjectHeader* o = RichObject(f);
     ASSERT_NE(o, nullptr);
     RichTextObject* t = RichTextOf(o);
-    EXPECT_FALSE(t->bars[kHorizontalBar].exists) << "the lines are narrower than the object";
-    ASSERT_TRUE(t->bars[kVerticalBar].exists);
-    EXPECT_TRUE(t->bars[kVerticalBar].shown);
-    const RichRect bar = t->bars[kVerticalBar].rect;
-    EXPECT_EQ(bar.right, o->rectangle.right);
-    EXPECT_EQ(bar.right - bar.left, PlGetSystemMetric(kPlMetricVScrollWidth));
-    const int32_t range = t->bars[kVerticalBar].range;
-    ASSERT_GT(range, 80);
-    const int32_t x = (bar.left + bar.right) / 2;
-    struct Step {
+    EXPECT_EQ(t->bars.windows[kHorizontalBar], nullptr) << "the lines are narrower than the object";
+    PlWindow* bar = t->bars.windows[kVerticalBar];
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(PlGetParent(bar), f->frameWindow);
+    EXPECT_TRUE(PlIsWindowVisible(bar));
+    int16_t number = -1;
+    EXPECT_EQ(GetObjectOfWindow(bar, &number), o);
+    EXPECT_EQ(number, kVerticalBar);
+    PlRect placed;
+    ASSERT_TRUE(PlGetClientRect(bar, &placed));
+    PlPoint corner;
+    ASSERT_TRUE(PlMapWindowPoints(bar, f->frameWindow, &corner, 1));
+    EXPECT_EQ(corner.x + placed.right, o->rectangle.right);
+    EXPECT_EQ(corner.y, o->rectangle.top);
+    EXPECT_EQ(placed.right, PlGetSystemMetric(kPlMetricVScrollWidth));
+    EXPECT_EQ(placed.bottom, o->rectangle.bottom - o->rectangle.top);
+    const ScrollBarState state = ScrollBarStateOf(bar);
+    EXPECT_TRUE(state.vertical);
+    EXPECT_EQ(state.max, t->document->groups[0].rect.bottom - t->document->groups[0].rect.top - 80);
+    // A scroll message that names a window that is no bar of a rich-text object is not the hook's.
+    EXPECT_EQ(RichTextScrollHook(f, f->frameWindow, kPlMsgVScroll, kScrollLineOn, reinterpret_cast<PlLParam>(f->frameWindow)), 0);
+    EXPECT_EQ(RichTextScrollHook(f, f->frameWindow, kPlMsgHScroll, kScrollLineOn, reinterpret_cast<PlLParam>(bar)), 0)
+        << "a vertical bar does not scroll across";
+    // New content that fits: the bar goes.
+    ASSERT_EQ(BuildRichTextDocument(o, kTwoParagraphs.data(), int64_t(kTwoParagraphs.size())), 1);
+    EXPECT_EQ(t->bars.windows[kVerticalBar], nullptr);
+    EXPECT_FALSE(PlIsWindow(bar));
+}
+
+const std::string kPlayer = std::string(ZR_BIN_DIR) + "/player";
+constexpr uint16_t kPlayed = 3;
+// The object in the input application's 320 x 240 frame, and its vertical bar's column and
+// parts: arrows 16 high at both ends, the track between, the thumb 16 high at the track's top
+// while the document is at its start.
+constexpr int kLeft = 150, kTop = 20, kWidth = 120, kHeight = 80;
+constexpr int kBarX = kLeft + kWidth - 8, kUpY = kTop + 8, kDownY = kTop + kHeight - 8, kThumbY = kTop + 24;
+constexpr int kBelowThumbY = kTop + 60;
+
+// The rich text in the input application: object-info 3, the loops counted in G0.
+InputApp PlayedRich(uint32_t flags, uint32_t objectFlags = 0x0200, bool wideLine = false) {
+    InputApp app;
+    app.spec.definitions.push_back(DefinitionSpec{
+        .number = kPlayed,
+        .kind = kRichTextKind,
+        .name = "Rich",
+        .properties = RichTextBody(
+            {.flags = flags, .width = kWidth, .height = kHeight, .text = TallText(wideLine), .objectFlags = objectFlags})});
+    app.spec.frames[0].items.push_back({kPlayed, kPlayed, kLeft, kTop, 0, 0});
+    app.events.group(EveryLoop().action(AddToGlobal(0, "1")));
+    return app;
+}
+
+std::string At(int ms, const std::string& what) {
+    return std::to_string(ms) + " " + what + "\n";
+}
+std::string Pointer(int ms, int x, int y) {
+    return At(ms, "pointer " + std::to_string(x) + " " + std::to_string(y));
+}
+std::string Click(int ms, int x, int y) {
+    return At(ms, "click " + std::to_string(x) + " " + std::to_string(y));
+}
+// Pressed at one point, moved through the others, released at the last.
+std::string Drag(int ms, std::vector<std::pair<int, int>> path) {
+    std::string s = Pointer(ms, path[0].first, path[0].second) + At(ms + 10, "button left down");
+    for (size_t i = 1; i < path.size(); ++i) s += Pointer(ms + 20 * int(i), path[i].first, path[i].second);
+    return s + At(ms + 20 * int(path.size()), "button left up");
+}
+
+// Arrows move 12 pixels, the track a page (the object's height), the thumb as far as it is
+// dragged along the track; the ends clamp. Every press ends its modal phase: the frame played
+// on to the end (G0 counts the loops of 800 ms at 50 a second).
+TEST(RichTextObjectTest, TheVerticalBarScrollsByArrowsPagesAndItsDraggedThumb) {
+    std::string manyPages;
+    for (int i = 0; i < 8; ++i) manyPages += Click(200 + 40 * i, kBarX, kBelowThumbY);
+    struct Case {
         const char* what;
-        int32_t y;
-        int32_t scroll;
+        std::string script;
+        int fixed = -1;      // the scroll position; else the range times num over 2
+        int num = 0;
     };
-    const Step kSteps[] = {
-        {"line up at the top stays at 0", bar.top + 2, 0},
-        {"line down moves 12", bar.bottom - 2, 12},
-        {"line down again", bar.bottom - 2, 24},
-        {"the track below the thumb is a page: the object's height", bar.bottom - 20, 24 + 80},
+    const Case kCases[] = {
+        {"two down, one up", Click(200, kBarX, kDownY) + Click(240, kBarX, kDownY) + Click(280, kBarX, kUpY), 12},
+        {"up at the top stays at 0", Click(200, kBarX, kUpY), 0},
+        {"the track below the thumb is a page", Click(200, kBarX, kBelowThumbY), kHeight},
+        {"pages past the end clamp to the range", manyPages, -1, 2},
+        {"the thumb dragged half the free track", Drag(200, {{kBarX, kThumbY}, {kBarX, kThumbY + 8}, {kBarX, kThumbY + 16}}), -1, 1},
+        {"the thumb dragged past the end, off the bar", Drag(200, {{kBarX, kThumbY}, {kBarX + 40, kThumbY + 200}}), -1, 2},
+        {"there and back to the start", Drag(200, {{kBarX, kThumbY}, {kBarX, kThumbY + 30}, {kBarX, kThumbY - 30}}), 0},
+        {"a press on the thumb that does not move it", Drag(200, {{kBarX, kThumbY}, {kBarX, kThumbY}}), 0},
     };
-    for (const Step& s : kSteps) {
-        Click(f, x, s.y);
-        EXPECT_EQ(t->document->scrollY, s.scroll) << s.what;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        InputApp app = PlayedRich(kDocVerticalBar);
+        app.journalAtEnd(RichTextExpr(kPlayed, RE::kScrollY), RichTextExpr(kPlayed, RE::kHeight) + " - " + std::to_string(kHeight));
+        app.journalAtEnd("G#0", "0");
+        std::string errors;
+        const std::vector<Journalled> got = app.play(kPlayer, scratch, c.script, 800, &errors);
+        EXPECT_EQ(errors, "");
+        ASSERT_EQ(got.size(), 2u);
+        const int range = got[0].b;
+        ASSERT_GT(range, 4 * kHeight);
+        EXPECT_EQ(got[0].a, c.fixed >= 0 ? c.fixed : (range * c.num + 1) / 2);
+        EXPECT_GE(got[1].a, 38) << "the frame was left paused";
     }
-    for (int i = 0; i < 40; ++i) Click(f, x, bar.bottom - 2);
-    EXPECT_EQ(t->document->scrollY, range) << "clamped to the content less the object";
-    EXPECT_EQ(t->bars[kVerticalBar].position, range);
+}
+
+// A press gives the bar the focus; then its keys scroll it, and TAB moves the focus through the
+// focusable objects' bars and the frame window.
+TEST(RichTextObjectTest, AFocusedBarTakesItsKeysAndTabMovesTheFocus) {
+    const std::string focusVertical = Drag(200, {{kBarX, kThumbY}, {kBarX, kThumbY}});
+    auto key = [](int ms, const char* k) { return At(ms, std::string("key ") + k + " hold 10"); };
+    struct Case {
+        const char* what;
+        std::string script;
+        int x, y; // scroll positions
+        uint32_t objectFlags = 0x0240;
+    };
+    const Case kCases[] = {
+        {"down and page down", focusVertical + key(300, "down") + key(340, "down") + key(380, "pagedown"), 0, 24 + kHeight},
+        {"page down, page up, up at the top; home and end scroll nothing",
+         focusVertical + key(300, "pagedown") + key(340, "pageup") + key(380, "up") + key(420, "home") + key(460, "end"), 0, 0},
+        {"a vertical bar leaves the keys across alone", focusVertical + key(300, "right") + key(340, "left"), 0, 0},
+        {"no bar has the focus: the keys are the frame's", key(300, "down") + key(340, "pagedown"), 0, 0},
+        {"TAB to the frame window, TAB to the horizontal bar: right arrow moves 8",
+         focusVertical + key(300, "tab") + key(340, "down") + key(380, "tab") + key(420, "right") + key(460, "right") +
+             key(500, "down"),
+         16, 0},
+        {"Shift+TAB from the vertical bar to the horizontal one",
+         focusVertical + At(300, "key shift down") + key(310, "tab") + At(330, "key shift up") + key(360, "right"), 8, 0},
+        {"an object outside the focus cycle keeps the focus on TAB", focusVertical + key(300, "tab") + key(340, "down"), 0,
+         12, 0x0200},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        InputApp app = PlayedRich(kDocVerticalBar | kDocHorizontalBar, c.objectFlags, true);
+        app.journalAtEnd(RichTextExpr(kPlayed, RE::kScrollX), RichTextExpr(kPlayed, RE::kScrollY));
+        std::string errors;
+        const std::vector<Journalled> got = app.play(kPlayer, scratch, c.script, 700, &errors);
+        EXPECT_EQ(errors, "");
+        EXPECT_EQ(got, (std::vector<Journalled>{{c.x, c.y}}));
+    }
+}
+
+// Stretched over the maximised window (headless, the screen: 1024 x 768 for the 320 x 240
+// frame), the bars are placed where the scaled display shows them, and are hit there only.
+TEST(RichTextObjectTest, OnAStretchedDisplayTheBarsAreWhereTheyShow) {
+    auto scaled = [](int v, int window, int frame) { return int(int64_t(v) * (int64_t(window) * 65536 / frame) >> 16); };
+    const int downX = scaled(kBarX, 1024, 320), downY = scaled(kDownY, 768, 240);
+    struct Case {
+        const char* what;
+        std::string script;
+        int y;
+    };
+    const Case kCases[] = {
+        {"the down arrow where the display shows it", Click(200, downX, downY), 12},
+        {"the thumb dragged on the scaled track", Drag(200, {{downX, scaled(kThumbY, 768, 240)}, {downX, 700}}), -1},
+        {"the place of the unscaled arrow is no bar", Click(200, kBarX, kDownY), 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        InputApp app = PlayedRich(kDocVerticalBar);
+        app.spec.header.flagsA = 0x0010 | 0x0200; // stretched, maximised
+        app.journalAtEnd(RichTextExpr(kPlayed, RE::kScrollY), RichTextExpr(kPlayed, RE::kHeight) + " - " + std::to_string(kHeight));
+        app.journalAtEnd("G#0", "0");
+        std::string errors;
+        const std::vector<Journalled> got = app.play(kPlayer, scratch, c.script, 600, &errors);
+        EXPECT_EQ(errors, "");
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_GE(got[1].a, 28) << "the frame was left paused";
+        EXPECT_EQ(got[0].a, c.y >= 0 ? c.y : got[0].b);
+    }
+}
+
+// The drawn bars: the vertical thumb dragged halfway down, the bar holding the focus (its thumb
+// darker), and the horizontal bar at its start, both along the whole edge.
+TEST(RichTextObjectTest, DraggedAndFocusedBarsAreDrawnWhereTheyAre) {
+    RenderedApp r(RichStage({.flags = kDocVerticalBar | kDocHorizontalBar, .width = 120, .height = 80, .text = TallText(true)},
+                            {FirstLoop()}));
+    r.Loops(2);
+    RichTextObject* t = RichTextOf(RichObject(r.state()));
+    ASSERT_NE(t, nullptr);
+    PlWindow* bar = t->bars.windows[kVerticalBar];
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(t->bars.windows[kHorizontalBar], nullptr);
+    // Pressed on the thumb (16 high below the 16-pixel arrow), moved half the free track, released.
+    PlSendMessage(bar, kPlMsgLButtonDown, kPlMouseFlagLeft, PlMakeLParam(8, 24));
+    PlSendMessage(bar, kPlMsgMouseMove, kPlMouseFlagLeft, PlMakeLParam(8, 24 + 16));
+    PlSendMessage(bar, kPlMsgLButtonUp, 0, PlMakeLParam(8, 24 + 16));
+    EXPECT_EQ(PlGetFocus(), bar);
+    const ScrollBarState state = ScrollBarStateOf(bar);
+    EXPECT_EQ(state.position, (state.max + 1) / 2);
+    EXPECT_EQ(t->document->scrollY, state.position);
     r.Loops(1);
-    // A click outside every bar is not the hook's.
-    EXPECT_EQ(RichTextScrollHook(f, f->frameWindow, kPlMsgLButtonDown, 1, PlLParam(0)), 0);
+    EXPECT_EQ(CompareWithExpected(r.display(), kExpected, "richtext-bars"), "");
+}
+
+// A palette application draws a document the same on the frame's display and through the
+// off-screen surface of an ink effect; black, which its palette can only show as the system's
+// entry 0, is drawn in the substitute (red 8) on both. Without a palette colours stay as they are.
+TEST(RichTextObjectTest, APaletteApplicationDrawsTheSameColoursOnAndOffScreen) {
+    const std::string text = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red200\\green0\\blue0;}"
+                             "\\f0\\fs28 Black {\\cf1 red}\\par}";
+    for (bool palette : {false, true}) {
+        SCOPED_TRACE(palette ? "a palette application" : "no palette");
+        AppSpec spec = RichStage({.width = 100, .height = 40, .text = text},
+                                 {FirstLoop().action(Action(kRichTextKind, 39, 2).param(Expr("0")))});
+        spec.definitions.push_back(spec.definitions[0]);
+        spec.definitions[1].number = 2;
+        spec.frames[0].items.push_back({2, 2, 120, 10, 0, 0});
+        if (palette) spec.frames[0].palette = GreyPalette();
+        RenderedApp r(spec);
+        r.Loops(2);
+        const ZsSurface* d = r.display();
+        int same = 0, substituted = 0, black = 0;
+        for (int y = 10; y < 50; ++y)
+            for (int x = 10; x < 110; ++x) {
+                const uint32_t on = ZsSurfaceGetPixel(d, x, y) & 0xFFFFFF, off = ZsSurfaceGetPixel(d, x + 110, y) & 0xFFFFFF;
+                same += on == off;
+                substituted += on == 0x000008;
+                black += on == 0;
+            }
+        EXPECT_EQ(same, 100 * 40) << "pixels alike on and off screen";
+        EXPECT_EQ(substituted > 0, palette);
+        EXPECT_EQ(black > 0, !palette);
+        if (palette) {
+            EXPECT_EQ(CompareWithExpected(d, kExpected, "richtext-palette"), "");
+        }
+    }
 }
 
 TEST(RichTextObjectTest, SavedBlockRestoresScrollAndZoom) {

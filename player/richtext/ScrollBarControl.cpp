@@ -1,0 +1,260 @@
+#include "player/richtext/ScrollBarControl.h"
+
+#include "platform/Input.h"
+#include "platform/Keys.h"
+#include "platform/Messages.h"
+#include "zrvs2/ZsSurface.h"
+
+#include <algorithm>
+#include <cctype>
+#include <new>
+#include <string_view>
+
+namespace {
+
+constexpr uint32_t kTrackColour = 0xE0E0E0, kButtonColour = 0xC0C0C0, kThumbColour = 0x808080;
+constexpr uint32_t kFocusThumbColour = 0x404040, kArrowColour = 0x000000;
+// The high word of wparam carries the thumb: a longer range saturates there instead of wrapping.
+constexpr int32_t kMaxThumbWord = 0xFFFF;
+
+enum class Pressed { kNone, kButton, kThumb };
+
+struct Bar {
+    bool vertical = false;
+    int32_t min = 0, max = 0, position = 0;
+    Pressed pressed = Pressed::kNone;
+    int32_t grab = 0;       // pointer less the thumb's start, along the bar, while dragging
+    int32_t tracked = 0;    // the position the drag last sent
+};
+
+// Whether the class of that name is the one registered here: only then do its windows' extra
+// bytes hold a Bar.
+bool g_classOurs = false;
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+Bar* BarOf(PlWindow* window) {
+    if (!g_classOurs || !PlIsWindow(window) || !SameName(PlGetClassName(window), kScrollBarClass)) return nullptr;
+    return reinterpret_cast<Bar*>(PlGetWindowExtra(window, 0));
+}
+
+RichRect ClientOf(PlWindow* window) {
+    PlRect c;
+    if (!PlGetClientRect(window, &c)) return {};
+    return {c.left, c.top, c.right, c.bottom};
+}
+
+bool Inside(const RichRect& r, int32_t x, int32_t y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+void Notify(PlWindow* window, const Bar& b, unsigned code, int32_t thumb = 0) {
+    PlWindow* parent = PlGetParent(window);
+    if (!parent) return;
+    const unsigned message = b.vertical ? kPlMsgVScroll : kPlMsgHScroll;
+    const uint32_t high = uint32_t(std::clamp(thumb, 0, kMaxThumbWord));
+    PlSendMessage(parent, message, PlWParam(high << 16 | (code & 0xFFFF)), reinterpret_cast<PlLParam>(window));
+}
+
+// The scroll code of a press at a point of the bar, or -1 on the thumb or off every part.
+int CodeAt(const ScrollBarParts& parts, bool vertical, int32_t x, int32_t y) {
+    if (Inside(parts.back, x, y)) return kScrollLineBack;
+    if (Inside(parts.on, x, y)) return kScrollLineOn;
+    if (Inside(parts.thumb, x, y) || !Inside(parts.track, x, y)) return -1;
+    const bool before = vertical ? y < parts.thumb.top : x < parts.thumb.left;
+    return before ? kScrollPageBack : kScrollPageOn;
+}
+
+// The position the thumb stands for with its start at the given place of the track.
+int32_t PositionOfThumb(const Bar& b, const ScrollBarParts& parts, int32_t start) {
+    const int32_t trackStart = b.vertical ? parts.track.top : parts.track.left;
+    const int32_t trackLength = b.vertical ? parts.track.bottom - parts.track.top : parts.track.right - parts.track.left;
+    const int32_t thumbLength = b.vertical ? parts.thumb.bottom - parts.thumb.top : parts.thumb.right - parts.thumb.left;
+    const int64_t free = trackLength - thumbLength;
+    if (free <= 0) return b.min;
+    const int64_t along = std::clamp<int64_t>(start - trackStart, 0, free);
+    return int32_t(b.min + (along * (int64_t(b.max) - b.min) + free / 2) / free);
+}
+
+void EndPress(PlWindow* window, Bar& b, bool sendPosition) {
+    const Pressed was = b.pressed;
+    if (was == Pressed::kNone) return;
+    b.pressed = Pressed::kNone; // before the capture goes: losing it comes back here
+    if (PlGetCapture() == window) PlReleaseCapture();
+    if (was == Pressed::kThumb && sendPosition) Notify(window, b, kScrollThumbPosition, b.tracked);
+    Notify(window, b, kScrollEnd);
+}
+
+// The scroll code of a key for a bar of that direction, -1 for a key it leaves alone.
+int CodeOfKey(PlWParam key, bool vertical) {
+    const int back = vertical ? kPlKeyUp : kPlKeyLeft, on = vertical ? kPlKeyDown : kPlKeyRight;
+    if (key == PlWParam(back)) return kScrollLineBack;
+    if (key == PlWParam(on)) return kScrollLineOn;
+    switch (key) {
+        case kPlKeyPageUp: return kScrollPageBack;
+        case kPlKeyPageDown: return kScrollPageOn;
+        case kPlKeyHome: return kScrollTop;
+        case kPlKeyEnd: return kScrollBottom;
+        default: return -1;
+    }
+}
+
+PlResult ScrollBarProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
+    Bar* b = reinterpret_cast<Bar*>(PlGetWindowExtra(window, 0));
+    switch (message) {
+        case kPlMsgCreate: {
+            const auto* info = reinterpret_cast<const PlCreateWindowInfo*>(lparam);
+            b = new (std::nothrow) Bar;
+            if (!b) return -1;
+            b->vertical = info && (info->style & kScrollBarVertical);
+            PlSetWindowExtra(window, 0, reinterpret_cast<intptr_t>(b));
+            return 0;
+        }
+        case kPlMsgNcDestroy:
+            PlSetWindowExtra(window, 0, 0);
+            delete b;
+            return 0;
+        case kPlMsgPaint: {
+            PlPaint paint;
+            if (PlBeginPaint(window, &paint)) PlEndPaint(window, &paint);
+            return 0;
+        }
+        default: break;
+    }
+    if (!b) return PlDefWindowProc(window, message, wparam, lparam);
+    const int32_t x = PlSignedLowWord(uintptr_t(lparam)), y = PlSignedHighWord(uintptr_t(lparam));
+    switch (message) {
+        case kPlMsgLButtonDown:
+        case kPlMsgLButtonDoubleClick: {
+            if (b->pressed != Pressed::kNone) return 0;
+            PlSetFocus(window);
+            const ScrollBarParts parts = PartsOfScrollBar(ClientOf(window), b->vertical, b->max - b->min, b->position - b->min);
+            if (Inside(parts.thumb, x, y) && b->max > b->min) {
+                b->pressed = Pressed::kThumb;
+                b->grab = b->vertical ? y - parts.thumb.top : x - parts.thumb.left;
+                b->tracked = b->position;
+                PlSetCapture(window);
+                return 0;
+            }
+            const int code = CodeAt(parts, b->vertical, x, y);
+            if (code < 0) return 0;
+            b->pressed = Pressed::kButton;
+            PlSetCapture(window);
+            Notify(window, *b, unsigned(code));
+            return 0;
+        }
+        case kPlMsgMouseMove: {
+            if (b->pressed != Pressed::kThumb) return 0;
+            const ScrollBarParts parts = PartsOfScrollBar(ClientOf(window), b->vertical, b->max - b->min, b->tracked - b->min);
+            const int32_t p = PositionOfThumb(*b, parts, (b->vertical ? y : x) - b->grab);
+            if (p != b->tracked) {
+                b->tracked = p;
+                Notify(window, *b, kScrollThumbTrack, p);
+            }
+            return 0;
+        }
+        case kPlMsgLButtonUp: EndPress(window, *b, true); return 0;
+        case kPlMsgCaptureChanged:
+            if (reinterpret_cast<PlWindow*>(lparam) != window) EndPress(window, *b, true);
+            return 0;
+        case kPlMsgKillFocus: EndPress(window, *b, true); return 0;
+        case kPlMsgKeyDown: {
+            const int code = CodeOfKey(wparam, b->vertical);
+            if (code >= 0) Notify(window, *b, unsigned(code));
+            return 0;
+        }
+        case kPlMsgKeyUp:
+            if (CodeOfKey(wparam, b->vertical) >= 0) Notify(window, *b, kScrollEnd);
+            return 0;
+        default: return PlDefWindowProc(window, message, wparam, lparam);
+    }
+}
+
+void Fill(ZsSurface* s, const RichRect& r, uint32_t colour) {
+    if (r.right > r.left && r.bottom > r.top) ZsSurfaceFillRect(s, r.left, r.top, r.right - r.left, r.bottom - r.top, colour);
+}
+
+void DrawArrow(ZsSurface* s, const RichRect& box, bool vertical, bool forward) {
+    const int32_t cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    const int32_t n = std::max(1, std::min(box.right - box.left, box.bottom - box.top) / 4);
+    for (int32_t i = 0; i < n; ++i) {
+        // A triangle pointing back or on along the bar.
+        const int32_t at = forward ? i : n - 1 - i;
+        if (!vertical)
+            ZsSurfaceFillRect(s, cx - n / 2 + at, cy - i, 1, 2 * i + 1, kArrowColour);
+        else
+            ZsSurfaceFillRect(s, cx - i, cy - n / 2 + at, 2 * i + 1, 1, kArrowColour);
+    }
+}
+
+} // namespace
+
+PlWindow* CreateScrollBar(PlWindow* parent, bool vertical, int x, int y, int width, int height) {
+    // Registered when first needed, and kept.
+    if (PlRegisterClass(PlWindowClass{.name = kScrollBarClass, .procedure = ScrollBarProc, .windowExtraBytes = int(sizeof(void*))}))
+        g_classOurs = true;
+    if (!g_classOurs) return nullptr;
+    PlCreateWindowInfo info;
+    info.className = kScrollBarClass;
+    info.style = kPlStyleChild | (vertical ? kScrollBarVertical : 0);
+    info.x = x, info.y = y, info.width = width, info.height = height;
+    info.parent = parent;
+    return PlCreateWindow(info);
+}
+
+void SetScrollBarRange(PlWindow* bar, int32_t min, int32_t max) {
+    if (Bar* b = BarOf(bar)) {
+        b->min = min;
+        b->max = std::max(min, max);
+        b->position = std::clamp(b->position, b->min, b->max);
+    }
+}
+
+void SetScrollBarPosition(PlWindow* bar, int32_t position) {
+    if (Bar* b = BarOf(bar)) b->position = std::clamp(position, b->min, b->max);
+}
+
+ScrollBarState ScrollBarStateOf(PlWindow* bar) {
+    const Bar* b = BarOf(bar);
+    if (!b) return {};
+    return {true, b->vertical, b->min, b->max, b->position, b->pressed == Pressed::kThumb};
+}
+
+ScrollBarParts PartsOfScrollBar(const RichRect& r, bool vertical, int32_t range, int32_t position) {
+    ScrollBarParts parts{r, r, r, r};
+    const int32_t length = vertical ? r.bottom - r.top : r.right - r.left;
+    const int32_t button = std::max(0, std::min(vertical ? r.right - r.left : r.bottom - r.top, length / 2));
+    const int32_t track = std::max(0, length - 2 * button);
+    const int64_t visible = std::max(1, track);
+    const int32_t thumb = std::clamp<int32_t>(int32_t(visible * visible / (visible + std::max(0, range))),
+                                              std::min(button, track), track);
+    const int32_t at = range > 0 ? int32_t(int64_t(track - thumb) * std::clamp(position, 0, range) / range) : 0;
+    if (!vertical) {
+        parts.back.right = r.left + button;
+        parts.on.left = r.right - button;
+        parts.track = {r.left + button, r.top, r.right - button, r.bottom};
+        parts.thumb = {parts.track.left + at, r.top, parts.track.left + at + thumb, r.bottom};
+    } else {
+        parts.back.bottom = r.top + button;
+        parts.on.top = r.bottom - button;
+        parts.track = {r.left, r.top + button, r.right, r.bottom - button};
+        parts.thumb = {r.left, parts.track.top + at, r.right, parts.track.top + at + thumb};
+    }
+    return parts;
+}
+
+void DrawScrollBar(ZsSurface* s, PlWindow* window, const RichRect& rect) {
+    const Bar* b = BarOf(window);
+    if (!s || !b) return;
+    const int32_t shown = b->pressed == Pressed::kThumb ? b->tracked : b->position;
+    const ScrollBarParts parts = PartsOfScrollBar(rect, b->vertical, b->max - b->min, shown - b->min);
+    Fill(s, parts.track, kTrackColour);
+    Fill(s, parts.back, kButtonColour);
+    Fill(s, parts.on, kButtonColour);
+    Fill(s, parts.thumb, PlGetFocus() == window ? kFocusThumbColour : kThumbColour);
+    DrawArrow(s, parts.back, b->vertical, false);
+    DrawArrow(s, parts.on, b->vertical, true);
+}

@@ -1,0 +1,79 @@
+// The scroll bar control on its own, in a parent window that keeps what the bar tells it: the
+// codes of a drag in their order, and a thumb position that a range too long for the message's
+// 16 bits saturates instead of wrapping.
+#include "platform/Messages.h"
+#include "platform/Window.h"
+#include "player/richtext/ScrollBarControl.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::vector<std::pair<unsigned, unsigned>> g_told; // (code, thumb word)
+
+PlResult Parent(PlWindow* w, unsigned m, PlWParam wp, PlLParam lp) {
+    if (m == kPlMsgVScroll || m == kPlMsgHScroll) {
+        g_told.emplace_back(PlLowWord(wp), PlHighWord(wp));
+        return 0;
+    }
+    return PlDefWindowProc(w, m, wp, lp);
+}
+
+struct Fixture {
+    PlWindow* parent = nullptr;
+    PlWindow* bar = nullptr;
+    explicit Fixture(int32_t max) {
+        PlRegisterClass(PlWindowClass{.name = "TestBarParent", .procedure = Parent});
+        PlCreateWindowInfo info;
+        info.className = "TestBarParent";
+        info.style = kPlStylePopup | kPlStyleVisible;
+        info.x = 0, info.y = 0, info.width = 200, info.height = 200;
+        parent = PlCreateWindow(info);
+        bar = CreateScrollBar(parent, true, 10, 10, 16, 100);
+        SetScrollBarRange(bar, 0, max);
+        PlShowWindow(bar, kPlShow);
+        g_told.clear();
+    }
+    ~Fixture() { PlDestroyWindow(parent); }
+    // Pressed on the thumb at the track's top, dragged down by dy, released.
+    void Drag(int dy) {
+        PlSendMessage(bar, kPlMsgLButtonDown, kPlMouseFlagLeft, PlMakeLParam(8, 20));
+        PlSendMessage(bar, kPlMsgMouseMove, kPlMouseFlagLeft, PlMakeLParam(8, 20 + dy));
+        PlSendMessage(bar, kPlMsgLButtonUp, 0, PlMakeLParam(8, 20 + dy));
+    }
+};
+
+TEST(ScrollBarControl, ADragTracksThenSetsThePositionThenEnds) {
+    Fixture f(100);
+    ASSERT_NE(f.bar, nullptr);
+    f.Drag(1000);
+    const std::vector<std::pair<unsigned, unsigned>> expected{
+        {kScrollThumbTrack, 100}, {kScrollThumbPosition, 100}, {kScrollEnd, 0}};
+    EXPECT_EQ(g_told, expected);
+    EXPECT_EQ(PlGetFocus(), f.bar);
+    // The bar does not move itself: its owner sets the position it takes.
+    EXPECT_EQ(ScrollBarStateOf(f.bar).position, 0);
+}
+
+TEST(ScrollBarControl, AThumbBeyondTheMessagesSixteenBitsSaturates) {
+    Fixture f(100000);
+    ASSERT_NE(f.bar, nullptr);
+    f.Drag(1000);
+    ASSERT_GE(g_told.size(), 2u);
+    EXPECT_EQ(g_told[0], std::make_pair(unsigned(kScrollThumbTrack), 65535u));
+    EXPECT_EQ(g_told[1], std::make_pair(unsigned(kScrollThumbPosition), 65535u));
+}
+
+TEST(ScrollBarControl, AWindowThatIsNoBarHasNoState) {
+    Fixture f(10);
+    EXPECT_FALSE(ScrollBarStateOf(f.parent).valid);
+    EXPECT_FALSE(ScrollBarStateOf(nullptr).valid);
+    SetScrollBarPosition(f.parent, 5); // no effect, no crash
+    SetScrollBarPosition(f.bar, 50);
+    EXPECT_EQ(ScrollBarStateOf(f.bar).position, 10) << "clamped to the range";
+}
+
+} // namespace
