@@ -104,7 +104,7 @@ TEST(ShellXvfb, TheMenuOpensThePauseDialogAnswersAKeyAndFullScreenComesAndGoes) 
     }
 }
 
-// The storyboard saves the position without a name at loop 250: the file dialog asks for one,
+// The storyboard saves the position without a name at loop 50: the file dialog asks for one,
 // a typed name and Return choose it, and the position is written under it.
 TEST(ShellXvfb, TheFileDialogTakesATypedName) {
     if (const std::string tool = MissingXvfbTool(); !tool.empty())
@@ -112,7 +112,7 @@ TEST(ShellXvfb, TheFileDialogTakesATypedName) {
     ScratchFolder scratch;
     EventProgramWriter events;
     events.group(Group().condition(std::move(Always().everyLoop())).action(AddToGlobal(0, "1")));
-    events.group(PositionActionAt(kSavePositionAction, 250, ""));
+    events.group(PositionActionAt(kSavePositionAction, 50, ""));
     AppSpec spec;
     spec.frames[0].events = Bytes().raw(events.bytes());
     const std::string app = scratch.nativeFile("files.pkd");
