@@ -264,6 +264,13 @@ int PlDialogId(PlWindow* dialog) {
     return d ? d->shown.id : 0;
 }
 
+bool PlSetDialogLines(PlWindow* dialog, std::vector<PlDialogLine> lines) {
+    DialogRecord* d = FindDialog(dialog);
+    if (!d) return false;
+    d->shown.lines = std::move(lines);
+    return true;
+}
+
 bool PlDialogShown(PlWindow* dialog, PlDialogTemplate* shown) {
     DialogRecord* d = FindDialog(dialog);
     if (!d) return false;

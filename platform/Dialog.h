@@ -18,7 +18,18 @@
 #include <string_view>
 #include <vector>
 
-enum class PlDialogItemKind { kButton, kDefaultButton, kStatic, kEdit, kPassword, kGroup, kFrame, kIcon };
+// A list shows its text's lines; choosing one puts it into the item its target names.
+enum class PlDialogItemKind {
+    kButton,
+    kDefaultButton,
+    kStatic,
+    kEdit,
+    kPassword,
+    kGroup,
+    kFrame,
+    kIcon,
+    kList
+};
 
 struct PlDialogItem {
     int id = 0;
@@ -27,6 +38,13 @@ struct PlDialogItem {
     PlRect rect; // client pixels
     bool hidden = false;
     bool centred = false;
+    int target = 0; // a list's: the item its choice goes into
+};
+
+// A line the dialog's procedure draws over its items (a grid's marks), in client pixels.
+struct PlDialogLine {
+    PlPoint from, to;
+    int width = 1;
 };
 
 struct PlDialogTemplate {
@@ -34,6 +52,7 @@ struct PlDialogTemplate {
     std::string title;
     int width = 0, height = 0; // client pixels
     std::vector<PlDialogItem> items;
+    std::vector<PlDialogLine> lines; // none in a template; what the procedure drew when shown
 };
 
 // The dialog procedure answers true when it handled the message.
@@ -49,6 +68,8 @@ bool PlSetDialogItemText(PlWindow* dialog, int id, std::string_view text);
 std::string PlGetDialogItemText(PlWindow* dialog, int id);
 // The dialog's template id (0 for a window that is no dialog).
 int PlDialogId(PlWindow* dialog);
+// The lines the dialog shows from now on, in place of those it showed; false for no dialog.
+bool PlSetDialogLines(PlWindow* dialog, std::vector<PlDialogLine> lines);
 // What an open dialog shows, for the backend's drawing: its template with the texts and
 // visibility as they stand now; false for a window that is no dialog.
 bool PlDialogShown(PlWindow* dialog, PlDialogTemplate* shown);

@@ -1,7 +1,9 @@
 #pragma once
-// The open and save dialogs for files. Headless, and for now in the real window too, the dialog
+// The open and save dialogs for files. Headless, and whenever a dialog script is loaded, the
 // script answers them (a line "file "<name>"" chooses that name, "file cancel" cancels); without
-// an answer they are cancelled. Each is reported on standard error with its result.
+// an answer they are cancelled. In the real window without a script a person answers the drawn
+// dialog: the current folder's files that match the filter, and a name field. Each is reported
+// on standard error with its result.
 #include <string>
 #include <string_view>
 

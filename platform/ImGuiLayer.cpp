@@ -15,6 +15,7 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <map>
 
 namespace pl::gui {
 namespace {
@@ -41,11 +42,16 @@ struct Overlay {
     int barHeight = 0, outputWidth = 0;
     SDL_Rect dialogRect{};
     bool menuOpen = false, wantsMouse = false, wantsText = false;
+    // F10, or Alt pressed and let go alone, opens the bar's first menu at the next frame.
+    bool altAlone = false, openFirstMenu = false;
+    bool returnAsSpace = false; // a Return pressed in a menu, given to it as Space
     std::array<bool, 3> buttonTaken{};
     std::vector<PlMenu*> openPopups; // to tell a popup that opens this frame
     std::vector<PlWindow*> dialogs;
     PlWindow* focusedDialog = nullptr;
     std::vector<DialogAction> actions;
+    // Textures of the menu pictures, by their pixels, for the font's renderer.
+    std::map<std::vector<uint32_t>, SDL_Texture*> images;
 };
 
 Overlay& O() {
@@ -99,10 +105,35 @@ void MakeContext() {
     style.WindowMinSize = {1, 1}; // the bar is one strip of that height
 }
 
+constexpr size_t kMaxImageTextures = 256; // past this the cache starts again
+
+void ForgetImages() {
+    for (auto& [pixels, texture] : O().images)
+        if (texture) SDL_DestroyTexture(texture);
+    O().images.clear();
+}
+
+// The texture of a menu picture, made on first use; null when the renderer cannot make one.
+SDL_Texture* ImageTexture(const std::vector<uint32_t>& pixels) {
+    Overlay& o = O();
+    if (!o.fontRenderer) return nullptr;
+    if (auto it = o.images.find(pixels); it != o.images.end()) return it->second;
+    if (o.images.size() >= kMaxImageTextures) ForgetImages();
+    SDL_Texture* texture = SDL_CreateTexture(o.fontRenderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STATIC, kPlMenuImageSize, kPlMenuImageSize);
+    if (texture) {
+        SDL_UpdateTexture(texture, nullptr, pixels.data(), kPlMenuImageSize * 4);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    }
+    o.images[pixels] = texture;
+    return texture;
+}
+
 bool FontTextureFor(SDL_Renderer* renderer) {
     Overlay& o = O();
     if (o.fontRenderer == renderer && o.fontTexture) return true;
     if (o.fontTexture && o.fontRenderer) SDL_DestroyTexture(o.fontTexture);
+    ForgetImages();
     o.fontTexture = nullptr;
     o.fontRenderer = renderer;
     ImGuiIO& io = ImGui::GetIO();
@@ -148,9 +179,26 @@ void PlayInput() {
     io.KeyAlt = o.keys[kPlKeyAlt];
 }
 
+// The picture an item shows beside its text: a checked item the tree's check picture when there
+// is one, else its own; false for none.
+bool ItemImage(PlMenu* menu, int position, int state, std::vector<uint32_t>* pixels) {
+    if (state >= 0 && (state & kPlMenuChecked) && PlGetMenuCheckImage(menu, pixels)) return true;
+    return PlGetMenuItemImage(menu, position, pixels);
+}
+
 void DrawMenuLevel(PlMenu* menu, bool bar, const bool* enabledBar, std::vector<PlMenu*>* open,
                    std::vector<unsigned>* commands) {
     const int count = PlGetMenuItemCount(menu);
+    // Inside a popup with pictures every text starts clear of them.
+    std::string indent;
+    if (!bar) {
+        bool pictures = PlGetMenuCheckImage(menu, nullptr);
+        for (int i = 0; i < count && !pictures; ++i) pictures = PlGetMenuItemImage(menu, i, nullptr);
+        if (pictures) {
+            const float space = std::max(1.0f, ImGui::CalcTextSize(" ").x);
+            indent.assign(size_t((kPlMenuImageSize + 6) / space) + 1, ' ');
+        }
+    }
     for (int i = 0; i < count; ++i) {
         std::string text, label, shortcut;
         PlGetMenuString(menu, unsigned(i), kPlMenuByPosition, &text);
@@ -158,22 +206,42 @@ void DrawMenuLevel(PlMenu* menu, bool bar, const bool* enabledBar, std::vector<P
         const int state = PlGetMenuState(menu, unsigned(i), kPlMenuByPosition);
         const bool enabled = state >= 0 && !(state & (kPlMenuGrayed | kPlMenuDisabled));
         ImGui::PushID(i);
+        std::vector<uint32_t> picture;
+        const bool pictured = !bar && ItemImage(menu, i, state, &picture);
+        const bool checked =
+            state >= 0 && (state & kPlMenuChecked) && !(pictured && PlGetMenuCheckImage(menu, nullptr));
+        label = indent + label;
         if (PlMenu* sub = PlGetSubMenu(menu, i)) {
             if (!*enabledBar) {
                 // Under a modal dialog the bar only shows its titles: no menu opens.
                 ImGui::MenuItem(label.c_str(), nullptr, false, false);
-            } else if (ImGui::BeginMenu(label.c_str(), enabled)) {
-                open->push_back(sub);
-                DrawMenuLevel(sub, false, enabledBar, open, commands);
-                ImGui::EndMenu();
+            } else {
+                if (bar && enabled && O().openFirstMenu) {
+                    ImGui::OpenPopup(label.c_str()); // the id BeginMenu gives the same label here
+                    O().openFirstMenu = false;
+                }
+                if (ImGui::BeginMenu(label.c_str(), enabled)) {
+                    open->push_back(sub);
+                    DrawMenuLevel(sub, false, enabledBar, open, commands);
+                    ImGui::EndMenu();
+                }
             }
         } else if (state >= 0 && (state & kPlMenuSeparator)) {
             if (!bar) ImGui::Separator();
-        } else if (ImGui::MenuItem(label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(),
-                                   state >= 0 && (state & kPlMenuChecked), enabled)) {
+        } else if (ImGui::MenuItem(label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), checked,
+                                   enabled)) {
             const int id = PlGetMenuItemId(menu, i);
             if (id > 0) commands->push_back(unsigned(id));
         }
+        if (pictured)
+            if (SDL_Texture* texture = ImageTexture(picture)) {
+                const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+                const ImVec2 at(lo.x + 2, float(int(lo.y + (hi.y - lo.y - kPlMenuImageSize) / 2)));
+                // A greyed item's picture shows faded.
+                ImGui::GetWindowDrawList()->AddImage(
+                    texture, at, ImVec2(at.x + kPlMenuImageSize, at.y + kPlMenuImageSize), ImVec2(0, 0),
+                    ImVec2(1, 1), enabled ? IM_COL32_WHITE : IM_COL32(255, 255, 255, 110));
+            }
         ImGui::PopID();
     }
 }
@@ -207,7 +275,10 @@ void DrawMenuBar(const Target& t, bool enabled) {
         if (std::find(o.openPopups.begin(), o.openPopups.end(), m) == o.openPopups.end())
             newlyOpen.push_back(m);
     o.openPopups = open;
+    const bool wasOpen = o.menuOpen;
     o.menuOpen = !open.empty();
+    // The menu's modal phase ends as a desktop menu's does, before its command comes.
+    if (wasOpen && !o.menuOpen) PlSendMessage(t.window, kPlMsgMenuSelect, PlWParam(0xFFFFu) << 16, 0);
     if (opening) PlSendMessage(t.window, kPlMsgInitMenu, reinterpret_cast<PlWParam>(t.menu), 0);
     for (PlMenu* m : newlyOpen)
         PlSendMessage(t.window, kPlMsgInitMenuPopup, reinterpret_cast<PlWParam>(m), 0);
@@ -225,10 +296,12 @@ void DrawDialog(const Target& t, PlWindow* dialog) {
                     std::max(0.0f, float(int((float(t.height) - height) / 2))));
     ImGui::SetNextWindowPos(at);
     ImGui::SetNextWindowSize(ImVec2(width, height));
-    if (o.focusedDialog != dialog) {
+    const bool appearing = o.focusedDialog != dialog;
+    if (appearing) {
         ImGui::SetNextWindowFocus();
         o.focusedDialog = dialog;
     }
+    bool typingPlaced = false; // the first edit takes the keyboard when the dialog shows
     o.dialogRect = {int(at.x), int(at.y), int(width), int(height)};
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     constexpr ImGuiWindowFlags kDialog = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
@@ -270,6 +343,8 @@ void DrawDialog(const Target& t, PlWindow* dialog) {
                     ImGui::SetNextItemWidth(size.x);
                     const ImGuiInputTextFlags flags =
                         item.kind == PlDialogItemKind::kPassword ? ImGuiInputTextFlags_Password : 0;
+                    if (appearing && !typingPlaced) ImGui::SetKeyboardFocusHere();
+                    typingPlaced = true;
                     if (ImGui::InputText("##edit", buffer.data(), buffer.size(), flags))
                         o.actions.push_back(
                             {DialogAction::kSetText, item.id, PlUtf8ToCp1252(buffer.data()), {}});
@@ -287,12 +362,37 @@ void DrawDialog(const Target& t, PlWindow* dialog) {
                     break;
                 }
                 case PlDialogItemKind::kFrame: draw->AddRect(lo, hi, line); break;
+                case PlDialogItemKind::kList: {
+                    if (ImGui::BeginChild("##list", size, true)) {
+                        size_t start = 0;
+                        for (int row = 0; start < text.size(); ++row) {
+                            size_t end = text.find('\n', start);
+                            if (end == std::string::npos) end = text.size();
+                            const std::string entry = text.substr(start, end - start);
+                            start = end + 1;
+                            ImGui::PushID(row);
+                            if (ImGui::Selectable(entry.c_str(), false,
+                                                  ImGuiSelectableFlags_AllowDoubleClick)) {
+                                o.actions.push_back(
+                                    {DialogAction::kSetText, item.target, PlUtf8ToCp1252(entry), {}});
+                                if (ImGui::IsMouseDoubleClicked(0))
+                                    o.actions.push_back({DialogAction::kDefault, 0, {}, {}});
+                            }
+                            ImGui::PopID();
+                        }
+                    }
+                    ImGui::EndChild();
+                    break;
+                }
                 case PlDialogItemKind::kIcon:
                     draw->AddRectFilled(lo, hi, ImGui::GetColorU32(ImGuiCol_Button));
                     break;
             }
             ImGui::PopID();
         }
+        for (const PlDialogLine& l : shown.lines)
+            draw->AddLine(ImVec2(origin.x + float(l.from.x), origin.y + float(l.from.y)),
+                          ImVec2(origin.x + float(l.to.x), origin.y + float(l.to.y)), ink, float(l.width));
         // A click on no item is the dialog's own (the controls grid answers those).
         if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(0) && !ImGui::IsAnyItemHovered()) {
             const ImVec2 m = ImGui::GetMousePos();
@@ -373,7 +473,7 @@ void Draw(const Target& t) {
 
 bool WantsFrame() {
     const Overlay& o = O();
-    return !o.queue.empty() || o.settle > 0 || o.menuOpen || !o.dialogs.empty();
+    return !o.queue.empty() || o.settle > 0 || o.menuOpen || o.openFirstMenu || !o.dialogs.empty();
 }
 
 bool Shows(PlWindow* window, PlMenu* menu) {
@@ -430,7 +530,37 @@ bool Key(int virtualKey, bool down) {
     if (virtualKey <= 0 || virtualKey > 255) return false;
     o.keys[size_t(virtualKey)] = down;
     PlWindow* dialog = TopDialog();
-    if (!dialog && !o.menuOpen) return false;
+    if (down && virtualKey != kPlKeyAlt) o.altAlone = false;
+    if (virtualKey == kPlKeyReturn && !down && o.returnAsSpace) {
+        // Its release goes where its press went, though the menu has closed.
+        o.returnAsSpace = false;
+        o.queue.push_back({Event::kKey, kPlKeySpace, 0, {}});
+        o.settle = kSettleFrames;
+        return true;
+    }
+    if (!dialog && !o.menuOpen) {
+        if (o.barHeight <= 0) return false;
+        // As the desktop's menus do: F10, or Alt pressed and let go with no other key between.
+        const bool modifiers = o.keys[kPlKeyControl] || o.keys[kPlKeyShift];
+        if (virtualKey == kPlKeyF10 && down && !modifiers && !o.keys[kPlKeyAlt]) {
+            o.openFirstMenu = true;
+            o.settle = kSettleFrames;
+            return true;
+        }
+        if (virtualKey == kPlKeyAlt) {
+            if (down)
+                o.altAlone = !modifiers;
+            else if (o.altAlone)
+                o.openFirstMenu = true, o.settle = kSettleFrames;
+            if (!down) o.altAlone = false;
+        }
+        return false;
+    }
+    // In a menu Return chooses as Space does.
+    if (o.menuOpen && virtualKey == kPlKeyReturn && down) {
+        o.returnAsSpace = true;
+        virtualKey = kPlKeySpace;
+    }
     o.queue.push_back({Event::kKey, virtualKey, down ? 1 : 0, {}});
     o.settle = kSettleFrames;
     if (dialog && down && !o.menuOpen) {
@@ -484,6 +614,7 @@ std::vector<DialogAction> TakeDialogActions(PlWindow* dialog) {
 void ForgetRenderer(SDL_Renderer* renderer) {
     Overlay& o = O();
     if (o.fontRenderer != renderer) return;
+    ForgetImages();
     if (o.fontTexture) SDL_DestroyTexture(o.fontTexture);
     o.fontTexture = nullptr;
     o.fontRenderer = nullptr;

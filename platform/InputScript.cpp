@@ -29,7 +29,9 @@ struct Entry {
         kUnplug,
         kFocus,
         kMove,
-        kRelease
+        kRelease,
+        kDrop,
+        kText
     } kind = kKey;
     int code = 0;          // key: the virtual key; button: kPlKeyLButton ...; joystick: 0 to 3
     int action = 0;        // key and button: what happens (Action)
@@ -38,6 +40,7 @@ struct Entry {
     int notches = 0;       // wheel
     bool gained = false;   // focus
     uint64_t duration = 0; // key hold, caption move
+    std::vector<std::string> names; // drop
 };
 enum Action { kDown, kUp, kHold, kPress, kDouble };
 
@@ -125,6 +128,12 @@ void Play(const Entry& e) {
             Later(release);
             break;
         }
+        case Entry::kText:
+            for (const std::string& word : e.names) GetBackend().OverlayText(word);
+            break;
+        case Entry::kDrop:
+            if (window) InputDropFiles(window, e.names);
+            break;
         case Entry::kRelease:
             // The release comes to the move loop as a message, as the button-up its capture gets.
             HoldMouseButton(kPlKeyLButton, false);
@@ -237,6 +246,16 @@ bool ReadEntry(const std::vector<std::string>& words, Entry* e) {
         const std::string what = Lower(words[2]);
         e->gained = what == "gained";
         return what == "gained" || what == "lost";
+    }
+    if (kind == "text" && n == 3) {
+        e->kind = Entry::kText;
+        e->names = {words[2]};
+        return true;
+    }
+    if (kind == "drop" && n >= 3) {
+        e->kind = Entry::kDrop;
+        e->names.assign(words.begin() + 2, words.end());
+        return true;
     }
     if (kind == "move" && n == 3) {
         e->kind = Entry::kMove;

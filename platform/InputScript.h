@@ -22,6 +22,10 @@
 //   <ms> focus lost|gained       the main window loses or gets the focus (the application goes
 //                                to the background, or comes back)
 //   <ms> move <d>                the main window's caption is held for d ms (its move loop)
+//   <ms> text <word>             the word is typed (UTF-8), as the desktop's text input gives
+//                                it: only an edit drawn in the real window takes it
+//   <ms> drop <name> ...         files are dropped on the main window (names as the desktop
+//                                gives them, native and UTF-8, without blanks)
 //
 // A key is a virtual-key code (decimal, or hexadecimal after 0x), a letter or a digit, or one
 // of the names left, right, up, down, space, return, escape, tab, backspace, shift, control,

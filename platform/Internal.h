@@ -85,6 +85,8 @@ public:
     virtual bool OverlayPointer(int, int) { return false; }
     virtual bool OverlayButton(int, bool) { return false; }
     virtual bool OverlayWheel(int) { return false; }
+    // Typed text (UTF-8), as the desktop's text input gives it; it goes only to a drawn edit.
+    virtual void OverlayText(const std::string&) {}
     // Dialogs the backend draws and a person answers; without it the dialog script answers.
     virtual bool DrawsDialogs() const { return false; }
     virtual void DialogShown(PlWindow*, bool) {}
@@ -165,6 +167,7 @@ struct WindowRecord {
     int pixelsWidth = 0, pixelsHeight = 0;
     bool pixelsDirty = false;
     PlMenu* menu = nullptr; // the menu bar of a top-level window
+    bool acceptsFiles = false;
 
     bool TopLevel() const { return parent == nullptr; }
     bool Visible() const { return (style & kPlStyleVisible) != 0; }
@@ -277,6 +280,10 @@ void InputMouseMove(int screenX, int screenY);
 void HoldMouseButton(int button, bool down);
 void InputMouseButton(int button, bool down);
 void InputMouseWheel(int delta);
+// Names from the desktop (UTF-8 native paths) dropped on a top-level window; ForgetDrop once
+// their message has been dispatched.
+void InputDropFiles(PlWindow* window, const std::vector<std::string>& utf8Names);
+void ForgetDrop(uintptr_t drop);
 // A joystick place as its device stands now; a device newly connected brings its range.
 void SetJoystick(int joystick, bool connected, const PlJoystickPosition& position,
                  const PlJoystickRange& range);

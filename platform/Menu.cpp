@@ -21,12 +21,14 @@ struct MenuItem {
     bool hasText = false;
     intptr_t data = 0;
     MenuRecord* popup = nullptr; // owned
+    std::vector<uint32_t> image; // kPlMenuImageSize squared pixels, or none
 };
 
 struct MenuRecord {
     std::vector<MenuItem> items;
     MenuRecord* parent = nullptr; // the menu holding it as a popup
     PlWindow* shownBy = nullptr;
+    std::vector<uint32_t> checkImage; // what checked items of the tree show, or none
 };
 
 std::set<MenuRecord*>& Live() {
@@ -325,4 +327,43 @@ intptr_t PlGetMenuItemData(PlMenu* menu, int position) {
 bool PlMenuShown(PlMenu* menu) {
     MenuRecord* r = FindMenu(menu);
     return r && r->shownBy;
+}
+
+namespace {
+bool TakeImage(const uint32_t* pixels, std::vector<uint32_t>* image) {
+    if (!pixels) {
+        image->clear();
+        return true;
+    }
+    image->assign(pixels, pixels + kPlMenuImageSize * kPlMenuImageSize);
+    return true;
+}
+} // namespace
+
+bool PlSetMenuItemImage(PlMenu* menu, int position, const uint32_t* pixels) {
+    MenuRecord* r = FindMenu(menu);
+    if (!r || position < 0 || size_t(position) >= r->items.size()) return false;
+    return TakeImage(pixels, &r->items[size_t(position)].image);
+}
+
+bool PlGetMenuItemImage(PlMenu* menu, int position, std::vector<uint32_t>* pixels) {
+    MenuRecord* r = FindMenu(menu);
+    if (!r || position < 0 || size_t(position) >= r->items.size()) return false;
+    const std::vector<uint32_t>& image = r->items[size_t(position)].image;
+    if (image.empty()) return false;
+    if (pixels) *pixels = image;
+    return true;
+}
+
+bool PlSetMenuCheckImage(PlMenu* menu, const uint32_t* pixels) {
+    MenuRecord* r = FindMenu(menu);
+    return r && TakeImage(pixels, &r->checkImage);
+}
+
+bool PlGetMenuCheckImage(PlMenu* menu, std::vector<uint32_t>* pixels) {
+    MenuRecord* r = FindMenu(menu);
+    while (r && r->parent) r = r->parent; // the bar's, whichever popup asks
+    if (!r || r->checkImage.empty()) return false;
+    if (pixels) *pixels = r->checkImage;
+    return true;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct PlMenu; // a handle, never dereferenced
 struct PlWindow;
@@ -65,6 +66,16 @@ bool PlAppendMenu(PlMenu* menu, unsigned flags, uintptr_t commandOrPopup, std::s
 // text stays.
 bool PlModifyMenu(PlMenu* menu, int position, unsigned flags, uintptr_t commandOrPopup, intptr_t data);
 intptr_t PlGetMenuItemData(PlMenu* menu, int position);
+
+// Pictures beside items: kPlMenuImageSize x kPlMenuImageSize pixels, 0xAARRGGBB, alpha 0 where
+// nothing is drawn. An item's own picture (null takes it away), and the one a checked item of
+// the menu tree shows in place of its own (set on the bar, found from any of its popups). The
+// getters answer false when there is none.
+constexpr int kPlMenuImageSize = 16;
+bool PlSetMenuItemImage(PlMenu* menu, int position, const uint32_t* pixels);
+bool PlGetMenuItemImage(PlMenu* menu, int position, std::vector<uint32_t>* pixels);
+bool PlSetMenuCheckImage(PlMenu* menu, const uint32_t* pixels);
+bool PlGetMenuCheckImage(PlMenu* menu, std::vector<uint32_t>* pixels);
 
 // A top-level window's menu bar; null takes it away. The bar lies in the window's non-client area,
 // so the client area shrinks by its height unless the window is moved to keep it.

@@ -351,6 +351,7 @@ PlResult PlDispatchMessage(const PlMsg* msg) {
     PlResult result = CallProcedure(r, msg->message, msg->wparam, msg->lparam);
     // A procedure that did not paint is not asked again and again.
     if (msg->message == kPlMsgPaint) PlValidateRect(msg->window, nullptr);
+    if (msg->message == kPlMsgDropFiles) ForgetDrop(msg->wparam);
     return result;
 }
 

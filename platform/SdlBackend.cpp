@@ -1,6 +1,7 @@
 // The SDL2 backend: real top-level windows with a renderer and a streaming texture; SDL events
 // become input and window messages.
 #include "platform/Display.h"
+#include "platform/DisplayBorders.h"
 #include "platform/ImGuiLayer.h"
 #include "platform/Internal.h"
 #include "platform/Keys.h"
@@ -170,6 +171,7 @@ struct Native {
     bool scaledCurrent = false;
     int pictureWidth = 0, pictureHeight = 0; // of the last picture presented
     bool fullScreen = false;
+    bool borderedBefore = true; // the window's border when full screen began
     PlRect shown; // where the last picture landed in the output (full screen scales it)
     bool hasPicture = false;
 };
@@ -389,7 +391,6 @@ public:
         SDL_Texture* picture = n.scaledCurrent ? n.scaled : n.texture;
         if (!picture || (!n.scaledCurrent && (n.textureWidth != n.pictureWidth || n.textureHeight != n.pictureHeight)))
             return;
-        SDL_RenderClear(n.renderer);
         const int bar = n.fullScreen ? 0 : BarHeight(n);
         SDL_Rect dst{0, bar, n.pictureWidth, n.pictureHeight};
         int outputWidth = 0, outputHeight = 0;
@@ -399,6 +400,13 @@ public:
             dst = {fit.left, fit.top, fit.Width(), fit.Height()};
         }
         n.shown = {dst.x, dst.y, dst.x + dst.w, dst.y + dst.h};
+        // The picture is opaque: only the output around it is cleared.
+        SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
+        for (const PlRect& r : PlUncoveredAround(n.shown, outputWidth, outputHeight))
+            if (!r.Empty()) {
+                const SDL_Rect rect{r.left, r.top, r.Width(), r.Height()};
+                SDL_RenderFillRect(n.renderer, &rect);
+            }
         SDL_RenderCopy(n.renderer, picture, nullptr, &dst);
         WindowRecord* r = Find(n.window);
         PlMenu* menu = r ? r->menu : nullptr;
@@ -439,12 +447,26 @@ public:
         return chosen > 0 ? chosen : answers[defaultIndex]; // closed without a button
     }
 
+    // Desktop full screen is a borderless window over the whole display: it needs no window
+    // manager to honour it (under one, the display is the window's alone all the same). Leaving,
+    // the window's border comes back; its place comes from the window system's next placement.
     void SetFullScreen(void* native, bool on) override {
         Native* n = Get(native);
-        if (!n) return;
+        if (!n || n->fullScreen == on) return;
         n->fullScreen = on;
         Settle();
-        SDL_SetWindowFullscreen(n->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (on) {
+            n->borderedBefore = !(SDL_GetWindowFlags(n->sdl) & SDL_WINDOW_BORDERLESS);
+            SDL_Rect display{0, 0, 0, 0};
+            const int index = SDL_GetWindowDisplayIndex(n->sdl);
+            if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) != 0) return;
+            SDL_SetWindowBordered(n->sdl, SDL_FALSE);
+            SDL_SetWindowPosition(n->sdl, display.x, display.y);
+            SDL_SetWindowSize(n->sdl, display.w, display.h);
+            SDL_RaiseWindow(n->sdl);
+        } else {
+            SDL_SetWindowBordered(n->sdl, n->borderedBefore ? SDL_TRUE : SDL_FALSE);
+        }
     }
 
     void SetCursorVisible(bool visible) override {
@@ -478,6 +500,9 @@ public:
     }
     bool OverlayButton(int button, bool down) override { return OverlayNative() && gui::Button(button, down); }
     bool OverlayWheel(int notches) override { return OverlayNative() && gui::Wheel(notches); }
+    void OverlayText(const std::string& utf8) override {
+        if (open_) gui::Text(utf8.c_str());
+    }
     bool DrawsDialogs() const override { return open_; }
     void DialogShown(PlWindow* dialog, bool shown) override {
         if (shown)
@@ -599,12 +624,28 @@ private:
                 if (button) InputMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
                 break;
             }
-            case SDL_TEXTINPUT: gui::Text(e.text.text); break;
+            case SDL_TEXTINPUT: OverlayText(e.text.text); break;
             case SDL_MOUSEWHEEL: {
                 int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
                 if (notches) InputMouseWheel(notches * 120);
                 break;
             }
+            case SDL_DROPBEGIN:
+                dropWindow_ = e.drop.windowID;
+                dropping_ = true;
+                droppedNames_.clear();
+                break;
+            case SDL_DROPFILE:
+                if (e.drop.file) {
+                    droppedNames_.push_back(e.drop.file);
+                    SDL_free(e.drop.file);
+                }
+                if (!dropping_) DeliverDrop(e.drop.windowID); // a desktop that brackets no drops
+                break;
+            case SDL_DROPCOMPLETE:
+                dropping_ = false;
+                DeliverDrop(dropWindow_ ? dropWindow_ : e.drop.windowID);
+                break;
             case SDL_JOYDEVICEADDED: PlugJoystick(e.jdevice.which); break;
             case SDL_JOYDEVICEREMOVED: UnplugJoystick(e.jdevice.which); break;
             case SDL_JOYAXISMOTION:
@@ -615,6 +656,14 @@ private:
             case SDL_QUIT: RequestEnd(); break; // a signal from outside: end as after a stop time
             default: break;
         }
+    }
+
+    void DeliverDrop(Uint32 windowId) {
+        Native* n = BySdlId(windowId);
+        if (!n) n = OverlayNative();
+        if (n && !droppedNames_.empty()) InputDropFiles(n->window, droppedNames_);
+        droppedNames_.clear();
+        dropWindow_ = 0;
     }
 
     // Joysticks: a device newly added takes the first free place, and keeps it until removed.
@@ -668,6 +717,9 @@ private:
     Uint32 wakeEvent_ = 0;
     uint64_t lastOverlayMs_ = 0, settleUntil_ = 0;
     std::vector<std::unique_ptr<Native>> natives_;
+    bool dropping_ = false;
+    Uint32 dropWindow_ = 0;
+    std::vector<std::string> droppedNames_;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 // Prints the per-frame time of each and their ratio, from the fastest of ten repetitions.
 #include "bench/common/BenchReport.h"
 #include "platform/Display.h"
+#include "platform/DisplayBorders.h"
 
 #include <SDL.h>
 
@@ -64,9 +65,18 @@ struct Output {
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+    // As the backend clears: only around the picture.
+    void ClearAround(const SDL_Rect& dst) {
+        for (const PlRect& r : PlUncoveredAround({dst.x, dst.y, dst.x + dst.w, dst.y + dst.h}, OutputWidth(),
+                                                 OutputHeight()))
+            if (!r.Empty()) {
+                const SDL_Rect rect{r.left, r.top, r.Width(), r.Height()};
+                SDL_RenderFillRect(renderer, &rect);
+            }
+    }
     void Present(const SDL_Rect& dst) {
         SDL_UpdateTexture(texture, nullptr, frame.data(), FrameWidth() * 4);
-        SDL_RenderClear(renderer);
+        ClearAround(dst);
         SDL_RenderCopy(renderer, texture, nullptr, &dst);
         SDL_RenderPresent(renderer);
     }
@@ -79,7 +89,7 @@ struct Output {
         PlScaleWhole(frame.data(), FrameWidth(), FrameHeight(), FrameWidth(), factor, static_cast<uint32_t*>(target),
                      pitch / 4);
         SDL_UnlockTexture(scaled);
-        SDL_RenderClear(renderer);
+        ClearAround(dst);
         SDL_RenderCopy(renderer, scaled, nullptr, &dst);
         SDL_RenderPresent(renderer);
     }

@@ -4,26 +4,26 @@
 #include "extension-interface/FrameRunState.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "player/app/AppDisplay.h"
+#include "player/app/Fades.h"
+#include "player/app/FrameRun.h"
+#include "player/app/MenuImages.h"
+#include "player/app/StandIns.h"
 #include "player/display/BackdropEntry.h"
 #include "player/display/ResourceBanks.h"
 #include "player/events/EventProgram.h"
+#include "player/objects/FontCache.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppChunks.h"
-#include "player/app/AppDisplay.h"
-#include "player/app/Fades.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/Chunks.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/app/FrameRun.h"
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/app/StandIns.h"
-#include "player/objects/FontCache.h"
 #include "player/runtime/PlayerHooks.h"
-#include "platform/Window.h"
 #include "zrvs2/ZsPalette.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
@@ -359,12 +359,13 @@ int PrepareFrameResources(AppRecord* app, FrameDefinition* frame) {
     ResourceUseArrays arrays;
     if (!StandInAllocResourceUses(&arrays)) return kErrorNoMemory;
     const bool menuRemapped = app->stateWord & kAppStateMenuImagesRemapped;
-    StandInCountMenuImages(app, &arrays, menuRemapped);
+    // Once remapped, the pictures hold the bank's own numbers.
+    EnumMenuImages(app, menuRemapped ? StandInCountKeptResource : StandInCountResource, &arrays);
     CountDefinitionResources(app, frame, StandInCountResource, StandInCountKeptResource, &arrays);
     EnumEventSounds(frame->events, StandInCountResource, reinterpret_cast<intptr_t>(&arrays), 0);
     StandInUpdateFrameResources(app, &arrays);
     if (!menuRemapped) {
-        StandInRemapMenuImages(app, &arrays);
+        EnumMenuImages(app, StandInRemapResource, &arrays);
         app->stateWord |= kAppStateMenuImagesRemapped;
     }
     RemapDefinitionResources(app, frame, StandInRemapResource, &arrays);

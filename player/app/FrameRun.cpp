@@ -266,6 +266,7 @@ void FreeFrameRunState(AppRecord* app, FrameDefinition* frame) {
     FinishFrameRecorder(s);
     FreeFastLoops(s);
     std::free(s->pendingPositionFile);
+    std::free(s->droppedFiles); // the names of the last drop
     // A frame released while it plays (its application freed) still lets its objects go.
     if (s->objectTable) DestroyAllObjects(s);
     ClearDeferredDrawQueue(s);

@@ -58,12 +58,6 @@ void StandInStopAllMusic() {}
 
 // ---- Plug-ins.
 
-
-// ---- Menu images and object fonts.
-
-void StandInCountMenuImages(AppRecord*, ResourceUseArrays*, bool) {}
-void StandInRemapMenuImages(AppRecord*, ResourceUseArrays*) {}
-
 // ---- Start-up and shut-down.
 
 void StandInInitFilterManagers() {}

@@ -45,12 +45,6 @@ void StandInStopAllMusic();
 
 // ---- Plug-ins.
 
-
-// ---- Menu images.
-
-void StandInCountMenuImages(AppRecord* app, ResourceUseArrays* arrays, bool remapped);
-void StandInRemapMenuImages(AppRecord* app, ResourceUseArrays* arrays);
-
 // ---- Start-up and shut-down steps of other parts of the player.
 
 // Stand for the picture and sound filter managers and their release.

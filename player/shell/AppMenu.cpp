@@ -4,11 +4,17 @@
 #include "platform/Input.h"
 #include "platform/Keys.h"
 #include "platform/Menu.h"
+#include "player/app/MenuImages.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/FullScreen.h"
 #include "player/shell/MainWindow.h"
 #include "player/sound/SoundPlayback.h"
+#include "zrvs2/ZsImageBank.h"
+#include "zrvs2/ZsPixel.h"
+#include "zrvs2/ZsSurface.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -43,7 +49,71 @@ void MoveEdges(PlWindow* main, int grow) {
                    kPlPosNoZOrder | kPlPosNoActivate);
 }
 
+// A bank image as a menu picture: centred in the cell; one larger than the cell is scaled down
+// to fit with its aspect kept (the longer side fills it, the other at least 1 pixel). What is
+// not drawn stays see-through, so the picture lies on the menu's own background.
+bool MenuPicture(const AppRecord* app, uint16_t image, std::vector<uint32_t>* cell) {
+    if (!app->bank || image == 0) return false;
+    ZsSurface pixels;
+    ZsSurfaceInit(&pixels);
+    if (!ZsImageLock(app->bank, image, &pixels, 0)) return false;
+    constexpr int n = kPlMenuImageSize;
+    const int w = pixels.width, h = pixels.height;
+    int dw = w, dh = h;
+    if (w > n || h > n) {
+        dw = w >= h ? n : std::max(1, int(int64_t(w) * n / h));
+        dh = w >= h ? std::max(1, int(int64_t(h) * n / w)) : n;
+    }
+    const bool drawn = w > 0 && h > 0 && pixels.pixels;
+    if (drawn) {
+        cell->assign(size_t(n) * n, 0);
+        const int left = (n - dw) / 2, top = (n - dh) / 2;
+        for (int y = 0; y < dh; ++y) {
+            const ZsPixel* row = pixels.Row(int32_t(int64_t(y) * h / dh));
+            for (int x = 0; x < dw; ++x) {
+                ZsPixel p = row[int64_t(x) * w / dw];
+                if (pixels.hasKey && (p & kZsRgbMask) == (pixels.key & kZsRgbMask)) continue;
+                if (!pixels.hasAlpha) p |= kZsAlphaMask;
+                (*cell)[size_t(top + y) * n + size_t(left + x)] = p;
+            }
+        }
+    }
+    ZsImageUnlock(app->bank, image, &pixels);
+    return drawn;
+}
+
+// The picture of a command in the application's table, or none.
+bool CommandPicture(const AppRecord* app, int command, std::vector<uint32_t>* cell) {
+    MenuImageEntry entry;
+    for (size_t i = 0; MenuImageAt(app, i, &entry); ++i)
+        if (entry.command == command) return MenuPicture(app, entry.image, cell);
+    return false;
+}
+
+// Items inside popups get their pictures; the bar's own items have none.
+void PicturePopupItems(const AppRecord* app, PlMenu* popup) {
+    for (int i = 0, n = PlGetMenuItemCount(popup); i < n; ++i) {
+        if (PlMenu* sub = PlGetSubMenu(popup, i)) {
+            PicturePopupItems(app, sub);
+            continue;
+        }
+        std::vector<uint32_t> cell;
+        const int id = PlGetMenuItemId(popup, i);
+        PlSetMenuItemImage(popup, i, id > 0 && CommandPicture(app, id, &cell) ? cell.data() : nullptr);
+    }
+}
+
 } // namespace
+
+void ApplyMenuImages(AppRecord* app) {
+    PlMenu* menu = AppMenuOf(app);
+    // Until the first frame has counted them, the numbers are not the bank's yet.
+    if (!menu || !(app->stateWord & kAppStateMenuImagesRemapped) || MenuImageCount(app) == 0) return;
+    std::vector<uint32_t> cell;
+    PlSetMenuCheckImage(menu, CommandPicture(app, kMenuImageCheckMark, &cell) ? cell.data() : nullptr);
+    for (int i = 0, n = PlGetMenuItemCount(menu); i < n; ++i)
+        if (PlMenu* popup = PlGetSubMenu(menu, i)) PicturePopupItems(app, popup);
+}
 
 PlMenu* AppMenuOf(const AppRecord* app) {
     return app ? static_cast<PlMenu*>(app->menu) : nullptr;
@@ -123,6 +193,7 @@ void PrepareMenu(AppRecord* app) {
     PlMenu* menu = AppMenuOf(app);
     if (!menu) return;
     UpdateSoundChecks(app);
+    ApplyMenuImages(app);
     if (!app->anyFramePassword) PlEnableMenuItem(menu, kCommandPassword, 0, kPlMenuGrayed);
     if (app->helpPath.empty()) PlEnableMenuItem(menu, kCommandHelp, 0, kPlMenuGrayed);
 }

@@ -61,8 +61,11 @@ void HideMenuBar(AppRecord* app);
 bool MenuBarShown(const AppRecord* app);
 // Check marks of the sample and music commands from the sound switches.
 void UpdateSoundChecks(AppRecord* app);
-// Before a menu opens: the sound checks, and the password and help commands greyed when the
-// application has no frame password or help file.
+// The pictures of the application's table on the items of its popups (and the check mark's on
+// the bar), once the first frame has made their images the bank's; an item without one has none.
+void ApplyMenuImages(AppRecord* app);
+// Before a menu opens: the sound checks, the pictures, and the password and help commands greyed
+// when the application has no frame password or help file.
 void PrepareMenu(AppRecord* app);
 // At a start or restart of a top-level application: the first only notes that the menu was
 // loaded; the later ones rebuild it, keeping whether the bar shows.

@@ -176,6 +176,12 @@ PlRect GridRect(PlWindow* dialog) {
     return {corner.x, corner.y, corner.x + r.Width(), corner.y + r.Height()};
 }
 
+void DrawControlsGrid(PlWindow* dialog, const ControlsEdit* edit) {
+    uint16_t types[kPlayers];
+    for (int p = 0; p < kPlayers; ++p) types[p] = Load16(edit->block + 2 * p);
+    PlSetDialogLines(dialog, ControlsGridLines(GridRect(dialog), types));
+}
+
 void ChooseControl(PlWindow* dialog, ControlsEdit* edit, int player, int row) {
     if (PlJoystickPosition position; row < 4 && !PlJoystickGetPosition(row, &position)) {
         const std::string caption = edit->app ? edit->app->name : std::string();
@@ -183,6 +189,7 @@ void ChooseControl(PlWindow* dialog, ControlsEdit* edit, int player, int row) {
         return;
     }
     Store16(edit->block + 2 * player, uint16_t(row + 1));
+    DrawControlsGrid(dialog, edit);
     PlInvalidateRect(dialog, nullptr, true);
     if (row + 1 == kKeyboardType) {
         uint8_t* keys = edit->block + 8 + 16 * player;
@@ -196,7 +203,13 @@ void ChooseControl(PlWindow* dialog, ControlsEdit* edit, int player, int row) {
 intptr_t ControlsDialogProc(PlWindow* dialog, unsigned message, PlWParam wparam, PlLParam lparam) {
     auto* edit = ParameterOf<ControlsEdit>(dialog);
     switch (message) {
-        case kPlMsgInitDialog: PlSetWindowUserData(dialog, lparam); return 1;
+        case kPlMsgInitDialog:
+            PlSetWindowUserData(dialog, lparam);
+            if (auto* e = reinterpret_cast<ControlsEdit*>(lparam)) DrawControlsGrid(dialog, e);
+            return 1;
+        case kPlMsgPaint:
+            if (edit) DrawControlsGrid(dialog, edit);
+            return 0;
         case kPlMsgLButtonDown: {
             int column, row;
             if (edit && ControlsGridCell(GridRect(dialog), PlSignedLowWord(uintptr_t(lparam)),
@@ -386,4 +399,25 @@ bool ControlsGridCell(const PlRect& grid, int x, int y, int* column, int* row) {
     *column = c;
     *row = r;
     return true;
+}
+
+std::vector<PlDialogLine> ControlsGridLines(const PlRect& grid, const uint16_t types[4]) {
+    std::vector<PlDialogLine> lines;
+    const int cellWidth = grid.Width() / kPlayers, cellHeight = grid.Height() / kControlRows;
+    if (cellWidth <= 0 || cellHeight <= 0) return lines;
+    constexpr int kInset = 4, kPen = 3;
+    for (int r = 0; r < kControlRows; ++r)
+        for (int c = 0; c < kPlayers; ++c) {
+            const int left = grid.left + c * cellWidth, top = grid.top + r * cellHeight;
+            const int right = left + cellWidth, bottom = top + cellHeight;
+            for (const auto& [from, to] : {std::pair{PlPoint{left, top}, PlPoint{right, top}},
+                                           std::pair{PlPoint{right, top}, PlPoint{right, bottom}},
+                                           std::pair{PlPoint{right, bottom}, PlPoint{left, bottom}},
+                                           std::pair{PlPoint{left, bottom}, PlPoint{left, top}}})
+                lines.push_back({from, to, 1});
+            if (types[c] != r + 1) continue;
+            lines.push_back({{left + kInset, top + kInset}, {right - kInset, bottom - kInset}, kPen});
+            lines.push_back({{right - kInset, top + kInset}, {left + kInset, bottom - kInset}, kPen});
+        }
+    return lines;
 }

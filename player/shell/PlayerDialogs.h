@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct AppRecord;
 
@@ -45,3 +46,7 @@ intptr_t EditPlayerControls(AppRecord* app, uint8_t* controls);
 // 5 keyboard, less one); false outside it, in its rounding strip, or for a grid too small to
 // split.
 bool ControlsGridCell(const PlRect& grid, int x, int y, int* column, int* row);
+// What the controls grid shows: every cell's outline, and a cross of a 3-pixel pen (from the
+// cell's corners inset by 4) in each player's column on the row of its control type (1 to 4 a
+// joystick, 5 the keyboard).
+std::vector<PlDialogLine> ControlsGridLines(const PlRect& grid, const uint16_t types[4]);

@@ -1,24 +1,27 @@
 #include "player/shell/WindowClasses.h"
 
+#include "platform/DropFiles.h"
 #include "platform/Messages.h"
+#include "player/app/AppStateMachine.h"
+#include "player/app/FrameLoop.h"
 #include "player/events/Evaluation.h"
 #include "player/events/Selection.h"
 #include "player/runtime/CurrentAppScope.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
-#include "player/app/AppStateMachine.h"
 #include "player/runtime/ErrorCodes.h"
-#include "player/app/FrameLoop.h"
+#include "player/runtime/FrameDefinition.h"
 #include "player/runtime/MessagePump.h"
+#include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/runtime/ObjectList.h"
 #include "player/shell/AppMenu.h"
 #include "player/shell/ControlWindows.h"
 #include "player/shell/FrameWindow.h"
 #include "player/shell/FullScreen.h"
 #include "player/shell/MainWindow.h"
 #include "player/shell/PlayerCommands.h"
+#include "zrvs2/ZsPixel.h"
 #include "zrvs2/ZsSound.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
@@ -34,6 +37,8 @@ constexpr unsigned kPrivateMessage = 0x807B, kPrivateMessageMain = 10101;
 constexpr unsigned kMciNotifyAborted = 4;
 constexpr int kStopMusic = 2;
 constexpr uint16_t kFlagBMinimiseKeepsRunning = 0x2000;
+constexpr uint32_t kSubAppDocked = 0x200000;
+constexpr uint32_t kDockSideMask = 0xC00000, kDockTop = 0x400000, kDockBottom = 0xC00000;
 
 // The running frame of the current application; none between frames.
 FrameRunState* RunningFrame() {
@@ -179,6 +184,23 @@ void StepFromWindowMessage(AppRecord* app) {
     app->stepGuard = false;
 }
 
+// The client area filled with one colour (red in the low byte; a palette-relative colour's
+// bit changes nothing in true colour). The window's children keep their pixels.
+void FillClient(PlWindow* window, uint32_t colour) {
+    PlRect client;
+    if (!PlGetClientRect(window, &client) || client.Empty()) return;
+    const std::vector<uint32_t> pixels(size_t(client.Width()) * size_t(client.Height()),
+                                       ZsColourToPixel(colour));
+    PlPresent(window, pixels.data(), client.Width(), client.Height(), client.Width() * 4, 0, 0);
+}
+
+// The names of a drop, in order.
+std::vector<std::string> DroppedNames(PlWParam drop) {
+    std::vector<std::string> names(size_t(std::max(0, PlDragQueryFile(drop, -1, nullptr))));
+    for (size_t i = 0; i < names.size(); ++i) PlDragQueryFile(drop, int(i), &names[i]);
+    return names;
+}
+
 PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
     FrameRunState* s = RunningFrame();
     if (message == kPrivateMessage && wparam == kPrivateMessageMain) return 0;
@@ -192,6 +214,10 @@ PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlL
         if (hooks & kHookDefaultOnly) return ZsWindowDefProc(window, message, wparam, lparam);
     }
     switch (message) {
+        case kPlMsgCreate: PlDragAcceptFiles(window, true); break;
+        case kPlMsgDropFiles:
+            if (s) OnDropFiles(s, DroppedNames(wparam));
+            break;
         case kPlMsgDestroy:
             StopModalTimer();
             if (s) {
@@ -230,7 +256,21 @@ PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlL
             // A stop time or a signal: the application ends; the window goes at shut-down.
             RequestRootFrameQuit();
             return 0;
-        case kPlMsgEraseBackground: return 1;
+        case kPlMsgPaint: {
+            // Nothing of the window's own shows: the frame window draws the play area, and the
+            // erasing before this the border around it.
+            PlPaint paint;
+            PlBeginPaint(window, &paint);
+            PlEndPaint(window, &paint);
+            return 0;
+        }
+        case kPlMsgEraseBackground:
+            // Around the play area: the application's border colour, once a frame is there.
+            if (AppRecord* app = RootApp(g_player.currentApp);
+                app && !PlIsIconic(window) && app->currentFrame &&
+                !(app->currentFrame->header.flags & FrameFlags::kReplaceWindow))
+                FillClient(window, app->header.borderColour);
+            return 1;
         case kPlMsgSysCommand:
             if ((wparam & 0xFFF0) == kPlSysCommandClose) {
                 if (!g_player.noCloseBox) PlPostMessage(window, kPlMsgCommand, kCommandQuit, 0);
@@ -289,9 +329,38 @@ PlResult FrameWindowProc(AppRecord* app, PlWindow* window, unsigned message, PlW
         if (hooks & kHookDefaultOnly) return ZsWindowDefProc(window, message, wparam, lparam);
     }
     switch (message) {
-        case kPlMsgEraseBackground: return 1;
+        case kPlMsgEraseBackground:
+            // A frame without a background surface shows its colour where nothing is drawn.
+            if (const FrameDefinition* frame = app->currentFrame;
+                frame && (frame->header.flags & FrameFlags::kNoSurface) && !PlIsIconic(MainWindowHandle()))
+                FillClient(window, frame->header.background);
+            return 1;
         case kPlMsgDestroy:
             if (g_player.frameWindow == window) g_player.frameWindow = nullptr;
+            break;
+        case kPlMsgSize: {
+            if (app->parent && (app->subAppOptions & kSubAppDocked)) {
+                // A docked window keeps the size it was given across its side.
+                PlRect outer;
+                if (PlGetWindowRect(window, &outer)) {
+                    const uint32_t side = app->subAppOptions & kDockSideMask;
+                    const bool across = side == kDockTop || side == kDockBottom;
+                    int32_t& given = across ? app->subAppHeight : app->subAppWidth;
+                    const int32_t now = across ? outer.Height() : outer.Width();
+                    if (given != now) {
+                        given = now;
+                        LayoutDockedWindows();
+                    }
+                }
+            }
+            // A resize the main window's own resize made finds the guard set: no second step.
+            if (!app->stepGuard && app->state == kAppStateRunning &&
+                (app->header.flagsB & kAppFlagBRunInModalLoops))
+                StepFromWindowMessage(app);
+            break;
+        }
+        case kPlMsgDropFiles:
+            if (s) OnDropFiles(s, DroppedNames(wparam));
             break;
         case kPlMsgKeyDown:
             if (s) OnKeyDown(s, int32_t(wparam));

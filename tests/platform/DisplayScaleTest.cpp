@@ -1,5 +1,6 @@
 // Full-screen placement and the whole-factor scaling the SDL2 backend presents with.
 #include "platform/Display.h"
+#include "platform/DisplayBorders.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,25 @@ TEST(DisplayScale, EachPixelBecomesABlockAndNothingOutsideIsWritten) {
         << "a target pitch short of its row";
     EXPECT_FALSE(PlScaleWhole(picture.data(), 3, 2, 3, 0, out.data(), 8)) << "no factor";
     EXPECT_EQ(out, std::vector<uint32_t>(64, 0xDEAD));
+}
+
+// What is cleared around the picture and the picture together cover every pixel of the output
+// exactly once, whether the picture lies inside it, on its edge or partly outside.
+TEST(DisplayScale, TheUncoveredPartsAndThePictureTileTheOutput) {
+    const PlRect kPictures[] = {{320, 60, 1600, 1020}, {0, 0, 640, 480}, {-10, -10, 30, 2000}, {0, 0, 0, 0}};
+    for (const PlRect& picture : kPictures) {
+        std::vector<int> covered(size_t(64) * 48, 0);
+        auto cover = [&](const PlRect& r) {
+            for (int y = std::max(r.top, 0); y < std::min(r.bottom, 48); ++y)
+                for (int x = std::max(r.left, 0); x < std::min(r.right, 64); ++x) ++covered[size_t(y) * 64 + size_t(x)];
+        };
+        const PlRect scaled{picture.left / 30, picture.top / 22, picture.right / 30, picture.bottom / 22};
+        cover(scaled);
+        for (const PlRect& r : PlUncoveredAround(scaled, 64, 48)) cover(r);
+        for (size_t i = 0; i < covered.size(); ++i)
+            ASSERT_EQ(covered[i], 1) << "pixel " << i % 64 << "," << i / 64 << " of " << scaled.left << ","
+                                     << scaled.top << " " << scaled.right << "," << scaled.bottom;
+    }
 }
 
 } // namespace

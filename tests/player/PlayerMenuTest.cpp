@@ -3,7 +3,9 @@
 // dialogs driven by posted messages and the dialog script, the system kind's menu routines, and
 // full screen and back.
 #include "extension-interface/FrameRunState.h"
+#include "platform/Clock.h"
 #include "platform/DialogScript.h"
+#include "platform/InputScript.h"
 #include "platform/Display.h"
 #include "platform/Input.h"
 #include "platform/Keys.h"
@@ -17,9 +19,12 @@
 #include "player/shell/PlayerDialogs.h"
 #include "player/sound/SoundPlayback.h"
 #include "tests/support/AppParts.h"
+#include "tests/support/BankWriter.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/MenuElements.h"
 #include "tests/support/PlayedApp.h"
+#include "tests/support/RenderApp.h"
+#include "zrvs2/ZsPixel.h"
 
 #include <gtest/gtest.h>
 
@@ -398,6 +403,58 @@ TEST(PlayerCommands, PlayerControlsEditACopyAndTheKeyboardRowOpensTheKeys) {
     played.finish();
 }
 
+// The controls grid marks each player's control with a cross in its row; the marks follow a
+// choice. The lines are read as the dialog shows them, when a click and the OK reach it.
+std::vector<std::vector<PlDialogLine>> g_shownCrosses;
+void ReadCrosses(PlWindow* window, unsigned message, PlWParam wparam, PlLParam) {
+    PlDialogTemplate shown;
+    if (PlDialogId(window) != kDialogPlayerControls || !PlDialogShown(window, &shown)) return;
+    if (message != kPlMsgLButtonDown && !(message == kPlMsgCommand && wparam == 1)) return;
+    std::vector<PlDialogLine> crosses;
+    for (const PlDialogLine& l : shown.lines)
+        if (l.width == 3) crosses.push_back(l);
+    g_shownCrosses.push_back(crosses);
+}
+
+TEST(PlayerCommands, TheControlsGridMarksEachPlayersControl) {
+    PlayedApp played(MenuApp(EventProgramWriter()));
+    ASSERT_TRUE(played.started());
+    ASSERT_TRUE(played.playLoops(1));
+    // Joystick 1 is plugged in, so that player 1 may take it.
+    PlInputScriptLoadText(std::to_string(PlTimeMs64()) + " joystick 1 32768 32768\n", '\n', "grid test");
+    ASSERT_TRUE(played.playLoops(3));
+    PlInputScriptLoadText("", '\n', "");
+    g_shownCrosses.clear();
+    ASSERT_TRUE(PlAddCallHook(ReadCrosses));
+    {
+        ScriptScope script("dialog 704 lclick 110 45\n" // player 1 takes joystick 1 (row 0)
+                           "dialog 704 click 1\n");
+        PlSendMessage(Main(), kPlMsgCommand, kCommandPlayerControls, 0);
+        EXPECT_TRUE(ScriptUsedUp());
+    }
+    PlRemoveCallHook(ReadCrosses);
+    ASSERT_EQ(g_shownCrosses.size(), 2u);
+    const auto crossAt = [](const std::vector<PlDialogLine>& lines, int column, int row) {
+        // Cells of 40 x 25 from (100, 40); the cross from the corners inset by 4.
+        const PlPoint from{100 + 40 * column + 4, 40 + 25 * row + 4},
+            to{100 + 40 * column + 36, 40 + 25 * row + 21};
+        for (const PlDialogLine& l : lines)
+            if (l.from.x == from.x && l.from.y == from.y && l.to.x == to.x && l.to.y == to.y) return true;
+        return false;
+    };
+    const std::vector<PlDialogLine>& before = g_shownCrosses[0];
+    EXPECT_EQ(before.size(), 8u) << "two strokes for each of four players";
+    EXPECT_TRUE(crossAt(before, 0, 4)) << "player 1 on the keyboard";
+    EXPECT_TRUE(crossAt(before, 1, 4)) << "player 2 on the keyboard";
+    EXPECT_FALSE(crossAt(before, 0, 0));
+    const std::vector<PlDialogLine>& after = g_shownCrosses[1];
+    EXPECT_EQ(after.size(), 8u);
+    EXPECT_TRUE(crossAt(after, 0, 0)) << "the mark followed the choice";
+    EXPECT_FALSE(crossAt(after, 0, 4));
+    EXPECT_TRUE(crossAt(after, 1, 4));
+    played.finish();
+}
+
 TEST(PlayerCommands, AboutAndHelpOpenTheirDialogs) {
     PlayedApp played(MenuApp(EventProgramWriter()));
     ASSERT_TRUE(played.started());
@@ -414,8 +471,82 @@ TEST(PlayerCommands, AboutAndHelpOpenTheirDialogs) {
     played.finish();
 }
 
+// Pictures beside menu items come from the image bank by the table's numbers: a small one
+// centred, a wide one scaled into the cell with its aspect, the check mark's on the bar; a number
+// outside the bank gives none.
+TEST(AppMenu, ItemsShowTheirPicturesFromTheImageBank) {
+    AppSpec spec = MenuApp(EventProgramWriter());
+    std::string wide;
+    for (int y = 0; y < 16; ++y) wide += std::string(32, 'g') + "\n";
+    AddBankChunks(spec, kBankImages,
+                  {ImageItem(Picture("rrrr\nrrrr\nrrrr\nrrrr\n")), ImageItem(Picture(wide)),
+                   ImageItem(Picture("b.\nbb\n"))});
+    const std::pair<int16_t, uint16_t> kTable[] = {{1010, 0}, {1024, 1}, {-2, 2}, {1012, 99}};
+    Bytes table;
+    table.u32(uint32_t(std::size(kTable)));
+    for (const auto& [command, image] : kTable) table.i16(command).u16(image);
+    spec.extraChunks.push_back({0x2239, table});
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.started()) << "load error " << played.loadError();
+    ASSERT_TRUE(played.playLoops(1));
+    PlSendMessage(Main(), kPlMsgInitMenu, reinterpret_cast<PlWParam>(Menu(played)), 0);
+    PlMenu* file = PlGetSubMenu(Menu(played), 0);
+    PlMenu* options = PlGetSubMenu(Menu(played), 1);
+    PlMenu* help = PlGetSubMenu(Menu(played), 2);
+    const uint32_t red = ZsColourToPixel(PictureColour('r')), green = ZsColourToPixel(PictureColour('g'));
+    const uint32_t blue = ZsColourToPixel(PictureColour('b'));
+    auto at = [](const std::vector<uint32_t>& cell, int x, int y) {
+        return cell[size_t(y) * kPlMenuImageSize + size_t(x)];
+    };
+
+    std::vector<uint32_t> cell;
+    ASSERT_TRUE(PlGetMenuItemImage(file, 0, &cell)) << "restart has picture 0";
+    EXPECT_EQ(at(cell, 6, 6), red);
+    EXPECT_EQ(at(cell, 9, 9), red);
+    EXPECT_EQ(at(cell, 5, 6), 0u) << "centred, the rest see-through";
+    EXPECT_EQ(at(cell, 10, 9), 0u);
+
+    ASSERT_TRUE(PlGetMenuItemImage(help, 1, &cell)) << "about has picture 1";
+    EXPECT_EQ(at(cell, 0, 4), green) << "32 x 16 becomes 16 x 8, centred";
+    EXPECT_EQ(at(cell, 15, 11), green);
+    EXPECT_EQ(at(cell, 0, 3), 0u);
+    EXPECT_EQ(at(cell, 15, 12), 0u);
+
+    EXPECT_FALSE(PlGetMenuItemImage(options, 0, nullptr)) << "pause names an image the bank lacks";
+    EXPECT_FALSE(PlGetMenuItemImage(file, 1, nullptr)) << "the password command has no picture";
+    ASSERT_TRUE(PlGetMenuCheckImage(options, &cell)) << "checked items show the check mark's picture";
+    EXPECT_EQ(at(cell, 7, 7), blue);
+    EXPECT_EQ(at(cell, 8, 7), 0u) << "the see-through colour stays see-through";
+    played.finish();
+}
+
+// The main window's picture as last presented, at a point of its client area.
+uint32_t PresentedAt(int x, int y) {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    if (!PlReadPresented(Main(), &pixels, &width, &height) || x < 0 || y < 0 || x >= width || y >= height)
+        return 1;
+    return pixels[size_t(y) * size_t(width) + size_t(x)];
+}
+
+// After each switch the whole frame shows again, centred, with the border colour around it.
+void ExpectWholeFrameShown(const char* when) {
+    PlRect client = Client(Main());
+    const int left = (client.Width() - 320) / 2, top = (client.Height() - 240) / 2;
+    const uint32_t white = ZsColourToPixel(0xFFFFFF), border = ZsColourToPixel(0x0000FF);
+    EXPECT_EQ(PresentedAt(left, top), white) << when;
+    EXPECT_EQ(PresentedAt(left + 319, top + 239), white) << when;
+    EXPECT_EQ(PresentedAt(left + 160, top + 120), white) << when;
+    if (left > 0) {
+        EXPECT_EQ(PresentedAt(left - 1, top + 10), border) << when << ": the border around the frame";
+        EXPECT_EQ(PresentedAt(0, 0), border) << when;
+    }
+}
+
 TEST(PlayerCommands, FullScreenInTheClosestModeAndBack) {
-    PlayedApp played(MenuApp(EventProgramWriter()));
+    AppSpec spec = MenuApp(EventProgramWriter());
+    spec.header.borderColour = 0x0000FF; // red
+    PlayedApp played(spec);
     ASSERT_TRUE(played.started());
     ASSERT_TRUE(played.playLoops(1));
     PlRect windowed;
@@ -436,6 +567,7 @@ TEST(PlayerCommands, FullScreenInTheClosestModeAndBack) {
     EXPECT_EQ(covered, (PlRect{0, 0, 640, 480})) << "the window covers the new screen";
     EXPECT_TRUE(PlGetMenuState(Menu(played), kCommandFullScreen, 0) & kPlMenuChecked);
     ASSERT_TRUE(played.playLoops(played.loopsPlayed() + 2)) << "the frame plays on in full screen";
+    ExpectWholeFrameShown("in full screen");
 
     PlSendMessage(Main(), kPlMsgCommand, kCommandFullScreen, 0);
     EXPECT_FALSE(InFullScreen());
@@ -445,6 +577,8 @@ TEST(PlayerCommands, FullScreenInTheClosestModeAndBack) {
     PlGetWindowRect(Main(), &back);
     EXPECT_EQ(back, windowed) << "the placement comes back";
     EXPECT_FALSE(PlGetMenuState(Menu(played), kCommandFullScreen, 0) & kPlMenuChecked);
+    ASSERT_TRUE(played.playLoops(played.loopsPlayed() + 2));
+    ExpectWholeFrameShown("windowed again");
 
     g_player.display.noFullScreen = true;
     PlSendMessage(Main(), kPlMsgCommand, kCommandFullScreen, 0);
