@@ -140,8 +140,16 @@ TEST(Math, SinCosMatchesTheLibraryBitForBit) {
         EXPECT_EQ(bits(c), bits(lc)) << std::hexfloat << x;
     };
     // Where the fast path begins and ends, the quadrant boundaries and their neighbours.
-    std::vector<float> edges = {0.0f, 0x1p-149f, 0x1p-40f, 0x1p19f, 0.78539816f, 1e-7f, 1.0f, 100.0f,
-                                std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    std::vector<float> edges = {0.0f,
+                                0x1p-149f,
+                                0x1p-40f,
+                                0x1p19f,
+                                0.78539816f,
+                                1e-7f,
+                                1.0f,
+                                100.0f,
+                                std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN()};
     for (int k = 1; k < 2000; ++k) edges.push_back(float(double(k) * 1.5707963267948966));
     for (float e : edges) {
         for (float x : {e, std::nextafter(e, 0.0f), std::nextafter(e, 1e30f)}) {

@@ -53,7 +53,8 @@ inline void knSinCosf(float x, float* sOut, float* cOut) {
     // The bound covers the reduction, the polynomials, their evaluation and the library's own
     // error of one unit in the last place, many times over.
     const double es = std::fabs(s) * 0x1p-44 + 0x1p-90, ec = std::fabs(c) * 0x1p-44 + 0x1p-90;
-    if (float(s - es) != float(s + es) || float(c - ec) != float(c + ec)) return knSinCosfLibrary(x, sOut, cOut);
+    if (float(s - es) != float(s + es) || float(c - ec) != float(c + ec))
+        return knSinCosfLibrary(x, sOut, cOut);
     *sOut = float(s);
     *cOut = float(c);
 }

@@ -43,7 +43,6 @@ public:
     // The position iterations, until every constraint is within its slop, then the transforms.
     void SolvePositions(knContactSolver& contactSolver, std::int32_t iterations, float baumgarte);
 
-
     knStackAllocator* m_allocator;
     knContactListener* m_listener;
     knBody** m_bodies;

@@ -486,7 +486,8 @@ void knWorld::SolveTOI(const knTimeStep& step) {
         }
         candidateCount = 0;
         for (knContact* c = m_contactList; c && candidateCount < candidateCapacity; c = c->m_next)
-            if (!(c->m_flags & (knContact::e_slowFlag | knContact::e_nonSolidFlag))) candidates[candidateCount++] = c;
+            if (!(c->m_flags & (knContact::e_slowFlag | knContact::e_nonSolidFlag)))
+                candidates[candidateCount++] = c;
         candidatesVersion = m_contactListVersion;
     };
 
