@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
+#include <vector>
 
 using namespace kntest;
 
@@ -114,4 +118,51 @@ TEST(Math, RotationsWriteTheirFourEntries) {
     EXPECT_EQ(r.col2.x, -knSinf(0.5f));
     EXPECT_EQ(r.col2.y, knCosf(0.5f));
     EXPECT_EQ(knCosf(0.5f), float(std::cos(0.5)));
+}
+
+// Rotations come from knSinCosf, which must give exactly the library's rounded values: a body's
+// state would otherwise depend on which of the two built its rotation.
+TEST(Math, SinCosMatchesTheLibraryBitForBit) {
+    auto bits = [](float f) {
+        std::uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    auto check = [&](float x) {
+        float s = 0.0f, c = 0.0f;
+        knSinCosf(x, &s, &c);
+        const float ls = knSinf(x), lc = knCosf(x);
+        if (std::isnan(ls)) {
+            EXPECT_TRUE(std::isnan(s) && std::isnan(c)) << x;
+            return;
+        }
+        EXPECT_EQ(bits(s), bits(ls)) << std::hexfloat << x;
+        EXPECT_EQ(bits(c), bits(lc)) << std::hexfloat << x;
+    };
+    // Where the fast path begins and ends, the quadrant boundaries and their neighbours.
+    std::vector<float> edges = {0.0f,
+                                0x1p-149f,
+                                0x1p-40f,
+                                0x1p19f,
+                                0.78539816f,
+                                1e-7f,
+                                1.0f,
+                                100.0f,
+                                std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN()};
+    for (int k = 1; k < 2000; ++k) edges.push_back(float(double(k) * 1.5707963267948966));
+    for (float e : edges) {
+        for (float x : {e, std::nextafter(e, 0.0f), std::nextafter(e, 1e30f)}) {
+            check(x);
+            check(-x);
+        }
+    }
+    // A spread over every binade of the floats.
+    for (std::uint32_t u = 0; u < 0x7f800000u; u += 2039) {
+        float x;
+        std::memcpy(&x, &u, sizeof x);
+        check(x);
+        check(-x);
+        if (testing::Test::HasFailure()) break;
+    }
 }

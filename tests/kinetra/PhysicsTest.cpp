@@ -1,5 +1,6 @@
 // The world step checked against physics: discrete trajectories, collisions, friction on
 // slopes, stacks that come to rest, and the island's damping, clamps and sleep.
+#include "Dynamics/Joints/knRevoluteJoint.h"
 #include "KinetraSupport.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +232,40 @@ TEST(Physics, SteppingIsDeterministic) {
     }
     EXPECT_EQ(StateHash(first.get()), StateHash(second.get()));
     EXPECT_NE(StateHash(first.get()), 0u);
+}
+
+// The state a scene of contacts reaches, as this engine has always computed it: a pile of boxes
+// and circles, a pinned pendulum swinging into it and fast circles shot at the walls, so the step
+// runs the position corrections of contacts and joints, continuous sub-steps and sleep. Any change
+// to the order or the operands of the step's arithmetic moves the hash.
+TEST(Physics, AContactSceneKeepsItsRecordedState) {
+    ReportRecorder recorder;
+    knWorldSettings s = DefaultSettings();
+    WorldPtr world = MakeWorld(&s);
+    knWorld* w = world.get();
+    AddGround(w, 20.0f);
+    AddBox(w, knVec2(-20.0f, 10.0f), 1.0f, 10.0f, Material{}, 0.0f, false);
+    AddBox(w, knVec2(20.0f, 10.0f), 1.0f, 10.0f, Material{}, 0.0f, false);
+    BuildPyramid(w, 8);
+    for (int i = 0; i < 60; ++i)
+        AddCircle(w, knVec2(-15.0f + 0.5f * float(i % 30), 12.0f + 0.8f * float(i / 30)),
+                  0.2f + 0.02f * float(i % 7), Material{1.0f, 0.4f, 0.2f});
+    knBody* bob = AddBox(w, knVec2(-12.0f, 9.0f), 0.6f, 0.3f, Material{}, 0.3f);
+    knRevoluteJointDef pin;
+    pin.Initialize(w->GetGroundBody(), bob, knVec2(-6.0f, 9.0f));
+    w->CreateJoint(&pin);
+    std::int64_t events = 0;
+    for (int i = 0; i < 240; ++i) {
+        if (i % 40 == 0) {
+            knBody* shot = AddCircle(w, knVec2(0.0f, 15.0f), 0.1f);
+            shot->SetLinearVelocity(knVec2(i % 80 == 0 ? 150.0f : -150.0f, -20.0f));
+        }
+        w->Step(i % 50 == 49 ? 0.75f * kDt : kDt, 10, 8);
+        events += w->GetTOIEventCount();
+    }
+    EXPECT_GT(events, 0);
+    EXPECT_EQ(StateHash(w), 0x29c3544f3ea8642aull) << std::hex << StateHash(w);
+    EXPECT_EQ(recorder.Count(), 0u);
 }
 
 TEST(Physics, AnIslandSleepsOnlyWhenEveryBodyHasRested) {

@@ -8,6 +8,11 @@ const knVec2 knVec2_zero(0.0f, 0.0f);
 const knMat22 knMat22_identity(knVec2(1.0f, 0.0f), knVec2(0.0f, 1.0f));
 const knXForm knXForm_identity(knVec2(0.0f, 0.0f), knMat22(knVec2(1.0f, 0.0f), knVec2(0.0f, 1.0f)));
 
+void knSinCosfLibrary(float x, float* s, float* c) {
+    *s = knSinf(x);
+    *c = knCosf(x);
+}
+
 bool knSingularMatrix(int line) {
     return knCheckFailed("det != 0.0f", kn_unit, line);
 }

@@ -17,6 +17,47 @@ inline float knCosf(float x) {
 inline float knSinf(float x) {
     return float(std::sin(double(x)));
 }
+// Both at once for building rotations: the same values as knSinf and knCosf, bit for bit. The
+// library's double functions set and restore the rounding mode on every call, which stalls the
+// position correction's chains of dependent rotations; this evaluates a double polynomial and
+// keeps its rounding only where the error bound cannot reach a point where rounding to float
+// changes, which leaves the library's value as the only one possible. Elsewhere (very small or
+// very large angles, about one call in a hundred million near such a point) it asks the library.
+void knSinCosfLibrary(float x, float* s, float* c);
+inline void knSinCosf(float x, float* sOut, float* cOut) {
+    const double xd = double(x);
+    const double ax = std::fabs(xd);
+    if (!(ax >= 0x1p-40 && ax < 0x1p19)) return knSinCosfLibrary(x, sOut, cOut);
+    // x - k pi/2 with pi/2 in three parts: the first two products are exact for |k| < 2^20, and
+    // the first difference is exact, so r is within 2^-52 |r| + 2^-95 of the true remainder.
+    double k = 0.0, r = xd;
+    if (ax > 0.78539816339744830962) {
+        k = (xd * 0.63661977236758134308 + 0x1.8p52) - 0x1.8p52;
+        r = ((xd - k * 1.57079632673412561417e+00) - k * 6.07710050630396597660e-11) -
+            k * 2.02226624879595063154e-21;
+    }
+    // Minimax polynomials on |r| <= pi/4 (relative error below 2^-57), evaluated in pairs.
+    const double z = r * r, z2 = z * z, z4 = z2 * z2;
+    const double sp = (-1.66666666666666324348e-01 + z * 8.33333333332248946124e-03) +
+                      z2 * (-1.98412698298579493134e-04 + z * 2.75573137070700676789e-06) +
+                      z4 * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10);
+    const double cp = (4.16666666666666019037e-02 + z * -1.38888888888741095749e-03) +
+                      z2 * (2.48015872894767294178e-05 + z * -2.75573143513906633035e-07) +
+                      z4 * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11);
+    const double sr = r + (r * z) * sp;
+    const double cr = (1.0 - 0.5 * z) + z2 * cp;
+    const int quadrant = int(std::int64_t(k) & 3);
+    double s = (quadrant & 1) ? cr : sr, c = (quadrant & 1) ? sr : cr;
+    if (quadrant & 2) s = -s;
+    if ((quadrant + 1) & 2) c = -c;
+    // The bound covers the reduction, the polynomials, their evaluation and the library's own
+    // error of one unit in the last place, many times over.
+    const double es = std::fabs(s) * 0x1p-44 + 0x1p-90, ec = std::fabs(c) * 0x1p-44 + 0x1p-90;
+    if (float(s - es) != float(s + es) || float(c - ec) != float(c + ec))
+        return knSinCosfLibrary(x, sOut, cOut);
+    *sOut = float(s);
+    *cOut = float(c);
+}
 inline float knAtan2f(float y, float x) {
     return float(std::atan2(double(y), double(x)));
 }
@@ -95,7 +136,8 @@ struct knMat22 {
 
     // A rotation: col1 = (cos, sin), col2 = (-sin, cos).
     void Set(float angle) {
-        float c = knCosf(angle), s = knSinf(angle);
+        float c, s;
+        knSinCosf(angle, &s, &c);
         col1.x = c, col2.x = -s;
         col1.y = s, col2.y = c;
     }

@@ -118,14 +118,21 @@ public:
     // Moves every proxy over the step's sweep; false (and the body frozen) when a shape left
     // the world box. The caller commits the broad phase.
     bool SynchronizeShapes();
-    // The transform from the sweep; every position correction calls it.
+    // The transform from the sweep.
     void SynchronizeTransform() {
+        SynchronizeRotation();
+        m_xf.position = m_sweep.c - knMul(m_xf.R, m_sweep.localCenter);
+    }
+    // What every position correction calls: the corrections read a body's centre and rotation
+    // only, so the island works a moving body's transform position out once, after the last of
+    // them (knIsland); a static body's is kept current, since a joint may read the ground's.
+    void SynchronizeRotation() {
         // The rotation is a function of the angle alone: an unchanged angle keeps it.
         if (m_sweep.a != m_xfAngle) {
             m_xf.R.Set(m_sweep.a);
             m_xfAngle = m_sweep.a;
         }
-        m_xf.position = m_sweep.c - knMul(m_xf.R, m_sweep.localCenter);
+        if (IsStatic()) m_xf.position = m_sweep.c - knMul(m_xf.R, m_sweep.localCenter);
     }
 
     knBody(const knBodyDef* def, knWorld* world);

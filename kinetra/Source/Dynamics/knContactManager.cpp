@@ -65,6 +65,7 @@ void* knContactManager::PairAdded(void* proxyUserData1, void* proxyUserData2) {
     body2->m_contactList = &c->m_node2;
 
     ++m_world->m_contactCount;
+    ++m_world->m_contactListVersion;
     return c;
 }
 
@@ -119,6 +120,7 @@ void knContactManager::Destroy(knContact* c) {
 
     knContact::Destroy(c, &m_world->m_blockAllocator);
     --m_world->m_contactCount;
+    ++m_world->m_contactListVersion;
 }
 
 void knContactManager::Collide() {

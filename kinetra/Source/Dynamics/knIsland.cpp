@@ -111,15 +111,7 @@ void knIsland::Solve(const knTimeStep& step, const knVec2& gravity, bool allowSl
         b->SynchronizeTransform();
     }
 
-    for (std::int32_t i = 0; i < step.positionIterations; ++i) {
-        bool contactsOkay = contactSolver.SolvePositionConstraints(m_settings->kn_contactBaumgarte);
-        bool jointsOkay = true;
-        for (std::int32_t j = 0; j < m_jointCount; ++j) {
-            bool jointOkay = m_joints[j]->SolvePositionConstraints(m_settings->kn_contactBaumgarte);
-            jointsOkay = jointsOkay && jointOkay;
-        }
-        if (contactsOkay && jointsOkay) break;
-    }
+    SolvePositions(contactSolver, step.positionIterations, m_settings->kn_contactBaumgarte);
 
     Report(contactSolver.m_constraints, contactSolver.m_constraintCount);
 
@@ -181,17 +173,27 @@ void knIsland::SolveTOI(const knTimeStep& subStep) {
     }
 
     const float k_toiBaumgarte = 0.75f;
-    for (std::int32_t i = 0; i < subStep.positionIterations; ++i) {
-        bool contactsOkay = contactSolver.SolvePositionConstraints(k_toiBaumgarte);
+    SolvePositions(contactSolver, subStep.positionIterations, k_toiBaumgarte);
+
+    Report(contactSolver.m_constraints, contactSolver.m_constraintCount);
+}
+
+void knIsland::SolvePositions(knContactSolver& contactSolver, std::int32_t iterations, float baumgarte) {
+    for (std::int32_t i = 0; i < iterations; ++i) {
+        bool contactsOkay = contactSolver.SolvePositionConstraints(baumgarte);
         bool jointsOkay = true;
         for (std::int32_t j = 0; j < m_jointCount; ++j) {
-            bool jointOkay = m_joints[j]->SolvePositionConstraints(k_toiBaumgarte);
+            bool jointOkay = m_joints[j]->SolvePositionConstraints(baumgarte);
             jointsOkay = jointsOkay && jointOkay;
         }
         if (contactsOkay && jointsOkay) break;
     }
 
-    Report(contactSolver.m_constraints, contactSolver.m_constraintCount);
+    // The corrections kept the rotations current and left the transforms' positions behind.
+    for (std::int32_t i = 0; i < m_bodyCount; ++i) {
+        knBody* b = m_bodies[i];
+        if (!b->IsStatic()) b->SynchronizeTransform();
+    }
 }
 
 void knIsland::Report(const knContactConstraint* constraints, std::int32_t constraintCount) {

@@ -8,6 +8,7 @@
 struct knWorldSettings;
 struct knTimeStep;
 struct knContactConstraint;
+class knContactSolver;
 class knBody;
 class knContact;
 class knJoint;
@@ -39,6 +40,8 @@ public:
     void Solve(const knTimeStep& step, const knVec2& gravity, bool allowSleep);
     void SolveTOI(const knTimeStep& subStep);
     void Report(const knContactConstraint* constraints, std::int32_t constraintCount);
+    // The position iterations, until every constraint is within its slop, then the transforms.
+    void SolvePositions(knContactSolver& contactSolver, std::int32_t iterations, float baumgarte);
 
     knStackAllocator* m_allocator;
     knContactListener* m_listener;

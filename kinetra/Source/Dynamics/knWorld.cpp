@@ -44,6 +44,7 @@ knWorld::knWorld(const knAABB& worldAABB, const knVec2& gravity, bool doSleep,
     m_pendingRefilter = nullptr;
     m_gearJointCount = 0;
     m_toiEventCount = 0;
+    m_contactListVersion = 0;
     m_raycastNormal.SetZero();
     m_raycastUserData = nullptr;
     m_raycastSegment = nullptr;
@@ -464,12 +465,41 @@ void knWorld::SolveTOI(const knTimeStep& step) {
     const std::int32_t maxEvents =
         std::int32_t(wanted < 64 ? 64 : (wanted > 0x7FFFFFFF ? 0x7FFFFFFF : wanted));
 
+    // The contacts each event's search can choose, in the list's order: slow and non-solid ones
+    // stay so through this step (only the chosen contact is updated, and it is neither), so
+    // the search walks these instead of the whole list, which is mostly slow pairs of dynamic
+    // bodies. The list is taken again whenever a contact is made or destroyed.
+    knContact** candidates = nullptr;
+    std::int32_t candidateCount = 0, candidateCapacity = 0;
+    std::uint32_t candidatesVersion = 0;
+    auto takeCandidates = [&]() {
+        if (candidates && candidatesVersion == m_contactListVersion) return;
+        if (candidates && candidateCapacity < m_contactCount) {
+            m_stackAllocator.Free(candidates);
+            candidates = nullptr;
+        }
+        if (!candidates) {
+            candidateCapacity = m_contactCount > 0 ? m_contactCount : 1;
+            candidates = static_cast<knContact**>(
+                m_stackAllocator.Allocate(std::int32_t(candidateCapacity * sizeof(knContact*))));
+            if (!candidates) return; // no room: every search walks the whole list
+        }
+        candidateCount = 0;
+        for (knContact* c = m_contactList; c && candidateCount < candidateCapacity; c = c->m_next)
+            if (!(c->m_flags & (knContact::e_slowFlag | knContact::e_nonSolidFlag)))
+                candidates[candidateCount++] = c;
+        candidatesVersion = m_contactListVersion;
+    };
+
     for (;;) {
         // The contact with the earliest time of impact.
         knContact* minContact = nullptr;
         float minTOI = 1.0f;
 
-        for (knContact* c = m_contactList; c; c = c->m_next) {
+        takeCandidates();
+        std::int32_t next = 0;
+        for (knContact* c = candidates ? (candidateCount > 0 ? candidates[0] : nullptr) : m_contactList; c;
+             c = candidates ? (++next < candidateCount ? candidates[next] : nullptr) : c->m_next) {
             if (c->m_flags & (knContact::e_slowFlag | knContact::e_nonSolidFlag)) continue;
 
             float toi = 1.0f;
@@ -621,6 +651,7 @@ void knWorld::SolveTOI(const knTimeStep& step) {
         m_broadPhase->Commit();
     }
 
+    if (candidates) m_stackAllocator.Free(candidates);
     m_stackAllocator.Free(queue);
 }
 

@@ -161,8 +161,8 @@ bool knGearJoint::SolvePositionConstraints(float baumgarte) {
     b2->m_sweep.c += b2->m_invMass * impulse * m_J.linear2;
     b2->m_sweep.a += b2->m_invI * impulse * m_J.angular2;
 
-    b1->SynchronizeTransform();
-    b2->SynchronizeTransform();
+    b1->SynchronizeRotation();
+    b2->SynchronizeRotation();
 
     // The gear reports no error of its own: the other constraints end the iterations.
     return linearError < m_settings->kn_linearSlop;

@@ -94,8 +94,8 @@ inline bool knSolveLengthPosition(knBody* b1, knBody* b2, const knVec2& localAnc
     b2->m_sweep.c += b2->m_invMass * P;
     b2->m_sweep.a += b2->m_invI * knCross(r2, P);
 
-    b1->SynchronizeTransform();
-    b2->SynchronizeTransform();
+    b1->SynchronizeRotation();
+    b2->SynchronizeRotation();
 
     return knAbs(C) < s->kn_linearSlop;
 }

@@ -130,7 +130,7 @@ static float CorrectSideLimit(knBody* b, const knVec2& localAnchor, const knVec2
     knVec2 P = -impulse * *u;
     b->m_sweep.c += b->m_invMass * P;
     b->m_sweep.a += b->m_invI * knCross(r, P);
-    b->SynchronizeTransform();
+    b->SynchronizeRotation();
     return error;
 }
 
@@ -256,8 +256,8 @@ bool knPulleyJoint::SolvePositionConstraints(float baumgarte) {
         b2->m_sweep.c += b2->m_invMass * P2;
         b2->m_sweep.a += b2->m_invI * knCross(r2, P2);
 
-        b1->SynchronizeTransform();
-        b2->SynchronizeTransform();
+        b1->SynchronizeRotation();
+        b2->SynchronizeRotation();
     }
 
     if (m_limitState1 == e_atUpperLimit)

@@ -195,8 +195,8 @@ bool knRevoluteJoint::SolvePositionConstraints(float baumgarte) {
 
         b1->m_sweep.a -= b1->m_invI * limitImpulse;
         b2->m_sweep.a += b2->m_invI * limitImpulse;
-        b1->SynchronizeTransform();
-        b2->SynchronizeTransform();
+        b1->SynchronizeRotation();
+        b2->SynchronizeRotation();
     }
 
     {
@@ -250,8 +250,8 @@ bool knRevoluteJoint::SolvePositionConstraints(float baumgarte) {
         b2->m_sweep.c += b2->m_invMass * impulse;
         b2->m_sweep.a += b2->m_invI * knCross(r2, impulse);
 
-        b1->SynchronizeTransform();
-        b2->SynchronizeTransform();
+        b1->SynchronizeRotation();
+        b2->SynchronizeRotation();
     }
 
     return positionError <= s->kn_linearSlop && angularError <= s->kn_angularSlop;
