@@ -14,11 +14,11 @@
 #include "player/richtext/RtfReader.h"
 #include "player/richtext/ScrollBarControl.h"
 #include "player/runtime/AppRecord.h"
-#include "player/shell/ControlWindows.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/PlayerHooks.h"
 #include "player/runtime/PlayerServicesHost.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsFile.h"
@@ -883,7 +883,7 @@ intptr_t RichTextScrollHook(FrameRunState*, PlWindow*, uint32_t message, intptr_
     PlWindow* bar = reinterpret_cast<PlWindow*>(lParam);
     if (!bar || !PlIsWindow(bar)) return 0;
     int16_t number;
-    O* o = GetObjectOfWindow(bar, &number);
+    O* o = Shell().objectOfWindow ? Shell().objectOfWindow(bar, &number) : nullptr;
     R* t = o && o->definitionValue == kRichTextDefinitionValue ? RichTextOf(o) : nullptr;
     if (!t || !t->document) return 0;
     // The bar's own place in the object's list says which way it scrolls, not the message alone.

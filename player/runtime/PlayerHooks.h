@@ -61,6 +61,8 @@ struct ShellHooks {
     // frame's mouse-moved players, and released.
     void (*buildWindowHookList)(FrameRunState* frameRunState) = nullptr;
     void (*captureMouse)(FrameRunState* frameRunState) = nullptr;
+    // The object a hooked control window belongs to (its number in *number), or null.
+    ObjectHeader* (*objectOfWindow)(PlWindow* window, int16_t* number) = nullptr;
     void (*releaseMouseCapture)(FrameRunState* frameRunState) = nullptr;
 };
 

@@ -95,6 +95,7 @@ PlayerHooks ShellPlayerHooks() {
     shell.fullScreenSurface = FullScreenSurface;
     shell.buildWindowHookList = BuildWindowHookList;
     shell.captureMouse = CaptureMouse;
+    shell.objectOfWindow = GetObjectOfWindow;
     shell.releaseMouseCapture = ReleaseMouseCapture;
     shell.killModalTimer = [] { PlKillTimer(MainWindowHandle(), kModalTimerId); };
 
