@@ -310,28 +310,33 @@ AppSpec RichApp(bool load) {
 // The block keeps the object's view: its scroll and zoom come back. Its text and selection are
 // the definition's again, as the block holds no more than the view.
 TEST(SavedPositionState, TheRichTextObjectKeepsItsView) {
-    PlayedApp saving(RichApp(false));
-    ASSERT_TRUE(saving.started()) << saving.loadError();
-    ASSERT_TRUE(saving.playLoops(kRichSaveLoop));
-    RichDocument* d = RichTextOf(ObjectOf(saving.state(), kNotes))->document;
-    ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->zoom, 150);
-    ASSERT_GT(d->scrollY, 0) << "the fixture scrolls";
-    ASSERT_FALSE(d->ranges.empty()) << "and selects";
-    const int32_t scrollX = d->scrollX, scrollY = d->scrollY;
-    const std::vector<uint8_t> file = ReadFile(saving.session.scratch.nativeFile(kFile));
-    ASSERT_FALSE(file.empty());
-
-    PlayedApp unsaved(RichApp(true));
-    ASSERT_TRUE(unsaved.playLoops(1));
-    const std::string definitionText =
-        RichTextOf(ObjectOf(unsaved.state(), kNotes))->document->groups[0].paragraphs[0].text;
+    int32_t scrollX = 0, scrollY = 0;
+    std::vector<uint8_t> file;
+    {
+        PlayedApp saving(RichApp(false));
+        ASSERT_TRUE(saving.started()) << saving.loadError();
+        ASSERT_TRUE(saving.playLoops(kRichSaveLoop));
+        RichDocument* d = RichTextOf(ObjectOf(saving.state(), kNotes))->document;
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->zoom, 150);
+        ASSERT_GT(d->scrollY, 0) << "the fixture scrolls";
+        ASSERT_FALSE(d->ranges.empty()) << "and selects";
+        scrollX = d->scrollX, scrollY = d->scrollY;
+        file = ReadFile(saving.session.scratch.nativeFile(kFile));
+        ASSERT_FALSE(file.empty());
+    }
+    std::string definitionText;
+    {
+        PlayedApp unsaved(RichApp(true));
+        ASSERT_TRUE(unsaved.playLoops(1));
+        definitionText = RichTextOf(ObjectOf(unsaved.state(), kNotes))->document->groups[0].paragraphs[0].text;
+    }
 
     PlayedApp loading(RichApp(true));
     WriteFile(loading.session.scratch.nativeFile(kFile), file);
     ASSERT_TRUE(loading.playLoops(1));
     ASSERT_EQ(loading.state()->lastLoadLoop, kRichSaveLoop);
-    d = RichTextOf(ObjectOf(loading.state(), kNotes))->document;
+    RichDocument* d = RichTextOf(ObjectOf(loading.state(), kNotes))->document;
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->zoom, 150);
     EXPECT_EQ(d->scrollX, scrollX);
