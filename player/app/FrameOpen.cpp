@@ -1,20 +1,19 @@
 #include "platform/Window.h"
 #include "player/app/AppDisplay.h"
+#include "player/app/AppStateMachine.h"
 #include "player/app/Fades.h"
+#include "player/app/FrameLoader.h"
+#include "player/app/FrameRun.h"
+#include "player/app/StandIns.h"
 #include "player/events/EventProgram.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
-#include "player/app/AppStateMachine.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/app/FrameLoader.h"
-#include "player/app/FrameRun.h"
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/app/StandIns.h"
 #include "player/runtime/PlayerHooks.h"
-#include "platform/Window.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsBuild.h"
 #include "zrvs2/ZsSurface.h"
@@ -57,6 +56,9 @@ void ShowWindows(AppRecord* app) {
     if (app->parent) {
         Shell().placeFrameWindow(app);
         if (app->subAppShown) Shell().showFrameWindow(app);
+        // A docked child takes its room from the play area only once its window shows.
+        if ((app->subAppOptions & kSubAppDocked) && g_playerHooks.childApps.layoutDockedWindows)
+            g_playerHooks.childApps.layoutDockedWindows();
         return;
     }
     const bool mainShown = Shell().mainWindowVisible();

@@ -329,7 +329,8 @@ TEST(SavedPositionState, TheRichTextObjectKeepsItsView) {
     {
         PlayedApp unsaved(RichApp(true));
         ASSERT_TRUE(unsaved.playLoops(1));
-        definitionText = RichTextOf(ObjectOf(unsaved.state(), kNotes))->document->groups[0].paragraphs[0].text;
+        definitionText =
+            RichTextOf(ObjectOf(unsaved.state(), kNotes))->document->groups[0].paragraphs[0].text;
     }
 
     PlayedApp loading(RichApp(true));

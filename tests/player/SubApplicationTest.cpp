@@ -2,15 +2,16 @@
 // sub-application definition, their children written beside them (or other frames of the parent's
 // own file), stepped by the parent every loop or modally, driven by the object's actions and read
 // back through its expressions and conditions, in saved positions, and drawn by the real player.
+#include "player/objects/SubApplication.h"
 #include "extension-interface/FrameRunState.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
-#include "player/objects/SubApplication.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectTable.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/shell/MainWindow.h"
 #include "tests/support/ImageCompare.h"
 #include "tests/support/PlayedApp.h"
 #include "tests/support/PositionApp.h"
@@ -76,7 +77,8 @@ SubAppSpec FileChild(uint32_t flags = 0) {
 }
 
 TEST(SubApplication, AChildApplicationStepsInsideItsParent) {
-    Family f(FileChild(), {EveryLoop().action(SetGlobal(1, SubAppExpr(kSub, SE::kValue, "1")))}, CountingApp({}));
+    Family f(FileChild(), {EveryLoop().action(SetGlobal(1, SubAppExpr(kSub, SE::kValue, "1")))},
+             CountingApp({}));
     ASSERT_TRUE(f.parent.started());
     ASSERT_TRUE(f.parent.playLoops(10));
     AppRecord* child = ChildOf(f.parent);
@@ -116,9 +118,47 @@ TEST(SubApplication, APopupChildHasAWindowOfItsOwnAtTheObjectsPlaceOnTheScreen) 
     EXPECT_EQ(ChildInt(child, 0), 3);
 }
 
+// A docked child lies along its side of the main window and takes that much room from the play
+// area: left and right ones its own width over the height between, top and bottom ones its own
+// height over the whole width.
+TEST(SubApplication, ADockedChildLiesAlongItsSideOfTheMainWindow) {
+    constexpr uint32_t kDocked = 0x200000, kTop = 0x400000;
+    for (const bool top : {false, true}) {
+        SCOPED_TRACE(top ? "top" : "left");
+        Family f(FileChild(kDocked | (top ? kTop : 0)), {}, CountingApp({}));
+        ASSERT_TRUE(f.parent.playLoops(3));
+        AppRecord* child = ChildOf(f.parent);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(ChildInt(child, 0), 3) << "the docked child steps";
+        PlWindow* main = MainWindowHandle();
+        PlWindow* window = static_cast<PlWindow*>(child->frameWindow);
+        ASSERT_TRUE(main && window);
+        PlRect client{}, r{};
+        ASSERT_TRUE(PlGetClientRect(main, &client));
+        ASSERT_TRUE(PlGetWindowRect(window, &r));
+        PlPoint origin{0, 0};
+        PlClientToScreen(main, &origin);
+        EXPECT_EQ(r.left - origin.x, 0);
+        EXPECT_EQ(r.top - origin.y, 0);
+        const PlayAreaMargins& m = GetPlayAreaMargins();
+        if (top) {
+            EXPECT_EQ(r.Width(), client.Width());
+            EXPECT_EQ(r.Height(), 90);
+            EXPECT_EQ(m.top, 90);
+            EXPECT_EQ(m.left, 0);
+        } else {
+            EXPECT_EQ(r.Width(), 120);
+            EXPECT_EQ(r.Height(), client.Height());
+            EXPECT_EQ(m.left, 120);
+            EXPECT_EQ(m.top, 0);
+        }
+    }
+}
+
 TEST(SubApplication, AModalChildPausesItsParentUntilItEnds) {
     // The child counts into the parent's table (shared values), 30 loops, then ends.
-    Family f(FileChild(kModal | kShareValues), {EveryLoop().condition(SubAppIs(kSub, SC::kEnded)).action(AddToGlobal(5, "1"))},
+    Family f(FileChild(kModal | kShareValues),
+             {EveryLoop().condition(SubAppIs(kSub, SC::kEnded)).action(AddToGlobal(5, "1"))},
              CountingApp({.counter = 4, .endAt = 30}));
     const uint32_t start = PlTimeMs();
     ASSERT_TRUE(f.parent.playLoops(5));
@@ -179,10 +219,11 @@ TEST(SubApplication, GlobalValuesAndStringsArePassedInAndReadBack) {
 TEST(SubApplication, AChildRunsOtherFramesOfTheParentsOwnFile) {
     // Frame 1 holds the sub-application; frames 2 and 3 are the counting frames it runs.
     AppSpec spec = CountingApp({.frames = 3});
-    spec.definitions = {DefinitionSpec{.number = 1,
-                                       .kind = kSubAppKind,
-                                       .name = "Sub",
-                                       .properties = SubAppBody({.startFrame = 1, .flags = kInternalFrames})}};
+    spec.definitions = {
+        DefinitionSpec{.number = 1,
+                       .kind = kSubAppKind,
+                       .name = "Sub",
+                       .properties = SubAppBody({.startFrame = 1, .flags = kInternalFrames})}};
     spec.frames[0] = SubAppParentFrame({EveryLoop()
                                             .action(SetGlobal(3, SubAppExpr(kSub, SE::kValue, "1")))
                                             .action(SetGlobal(4, SubAppExpr(kSub, SE::kFrame)))
@@ -238,7 +279,8 @@ TEST(SubApplication, EndingHidingAndRestartingTheChild) {
     EXPECT_EQ(ChildOf(f.parent), nullptr) << "the end request ended the child";
     ASSERT_TRUE(f.parent.playLoops(10));
     ASSERT_NE(ChildOf(f.parent), nullptr) << "restart makes a child again";
-    EXPECT_EQ(f.parent.globalInt(1), 3) << "shown in loop 1, hidden, and the new child shown in loops 9 and 10";
+    EXPECT_EQ(f.parent.globalInt(1), 3)
+        << "shown in loop 1, hidden, and the new child shown in loops 9 and 10";
     EXPECT_EQ(f.parent.globalInt(2), 4) << "ended in loops 5 to 8";
     EXPECT_EQ(ChildInt(ChildOf(f.parent), 0), 2) << "a new child counts from its start";
 }
@@ -286,7 +328,8 @@ TEST(SubApplication, BadNamesFramesAndFilesMakeNoChild) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        PlayedApp parent(SubAppParent(c.sub, {EveryLoop().condition(SubAppIs(kSub, SC::kEnded)).action(AddToGlobal(1, "1"))}));
+        PlayedApp parent(SubAppParent(
+            c.sub, {EveryLoop().condition(SubAppIs(kSub, SC::kEnded)).action(AddToGlobal(1, "1"))}));
         if (!c.file.empty()) parent.session.write("child.pkd", c.file);
         testing::internal::CaptureStderr();
         ASSERT_TRUE(parent.playLoops(3));
