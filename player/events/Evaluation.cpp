@@ -252,10 +252,11 @@ const uint32_t* RunFastGroups(PlanContext& context, const uint32_t* list, const 
     if (uint32_t(f->stackIndex) > uint32_t(kPlannedStackBase) || f->groupEndRoutine) return pair;
     if (context.stale) context.Refresh();
     constexpr uint16_t kNotFast = GroupFlags::kInactive | GroupFlags::kOr | GroupFlags::kGroupObjectList;
+    uint8_t* const groupsBase = f->groupsBase; // fast steps call no routine that could change it
     for (const PlannedGroup* planned = context.plan->pairs.data() + (pair - list) / 2;
          pair[0] != kEndOfEventList; pair += 2, ++planned) {
         if (!planned->fast || planned->globals > context.globals.count) return pair;
-        auto* group = reinterpret_cast<EventGroup*>(f->groupsBase + pair[0]);
+        auto* group = reinterpret_cast<EventGroup*>(groupsBase + pair[0]);
         if (group->flags & kNotFast) return pair;
         FastRun run = planned->affine ? RunFastGroup<true>(context, group, *planned)
                                       : RunFastGroup<false>(context, group, *planned);

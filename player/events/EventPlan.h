@@ -211,7 +211,9 @@ template <bool kAllAffine = false>
 [[gnu::always_inline]] inline bool PlannedComparison(const GlobalsAtHand& globals, const PlannedOp* code,
                                                      const PlanStep& step, int* held) {
     int32_t value, compared;
-    if (!RunPlannedValue<kAllAffine>(step.firstForm, code + step.first, globals, &value) ||
+    if (!(step.kind == PlanStepKind::kCompareGlobal
+              ? IntegerGlobal(globals, step.global, &value)
+              : RunPlannedValue<kAllAffine>(step.firstForm, code + step.first, globals, &value)) ||
         !RunPlannedValue<kAllAffine>(step.secondForm, code + step.second, globals, &compared))
         return false;
     *held = ComparedByAnswers(value, compared, step.answers);
