@@ -17,6 +17,7 @@
 #include "player/display/DisplayUpdate.h"
 #include "player/display/FrameDisplay.h"
 #include "player/runtime/Alloc.h"
+#include "player/sound/SoundPlayback.h"
 #include "player/app/AppDisplay.h"
 #include "player/runtime/AppRecord.h"
 #include "player/app/AppStateMachine.h"
@@ -135,8 +136,8 @@ void TearDownRunState(AppRecord* app, FrameDefinition* frame, bool keep) {
 // Rebuilds the current frame in place: the definition and its surfaces stay, the objects, the
 // events and the run state are made anew.
 int RestartFrame(AppRecord* app, FrameDefinition* frame) {
-    StandInStopAllSamples();
-    StandInStopAllMusic();
+    StopAllSamples();
+    StopAllMusic();
     TearDownRunState(app, frame, false);
     frame->scrollX = frame->scrollY = frame->layerScrollX = frame->layerScrollY = 0;
     if (AllocFrameRunState(app, frame)) return -1;
@@ -159,8 +160,8 @@ int RestartFrame(AppRecord* app, FrameDefinition* frame) {
 } // namespace
 
 int RebuildFrameWithoutObjects(AppRecord* app, FrameDefinition* frame) {
-    StandInStopAllSamples();
-    StandInStopAllMusic();
+    StopAllSamples();
+    StopAllMusic();
     TearDownRunState(app, frame, false);
     if (AllocFrameRunState(app, frame)) return -1;
     FrameRunState* s = frame->runState;

@@ -53,8 +53,6 @@ void StandInUpdateDisplay(FrameRunState* frameRunState) {
 int StandInDisplayCount() {
     return g_displayCount;
 }
-void StandInStopAllSamples() {}
-void StandInStopAllMusic() {}
 
 // ---- Plug-ins.
 

@@ -39,9 +39,6 @@ int StandInPauseBroadcasts(bool pause);
 // UpdateDisplay, the draws counted.
 void StandInUpdateDisplay(FrameRunState* frameRunState);
 int StandInDisplayCount();
-// Stand for the sound code: nothing is stopped yet.
-void StandInStopAllSamples();
-void StandInStopAllMusic();
 
 // ---- Plug-ins.
 

@@ -116,6 +116,12 @@ void PostMusicEnds() {
 void StopSample(int sound) {
     if (sound == 0 || SamplesOn()) ZsSoundStop(Bank(), kZsSoundTypeSample, sound);
 }
+void StopAllSamples() {
+    StopSample(0);
+}
+void StopAllMusic() {
+    StopMusic(0);
+}
 void StopChannel(int channel) {
     if (channel == 0 || SamplesOn()) ZsSoundStopChannel(Bank(), channel);
 }

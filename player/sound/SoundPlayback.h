@@ -50,6 +50,9 @@ void PostMusicEnds();
 inline constexpr uintptr_t kMusicNotifySuccessful = 1;
 
 void StopSample(int sound);
+// Every sample and the music, whatever the switches (a frame rebuilt in place starts silent).
+void StopAllSamples();
+void StopAllMusic();
 void StopChannel(int channel);
 void PauseSample(int sound);
 void PauseChannel(int channel);

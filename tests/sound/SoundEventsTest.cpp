@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
+#include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/sound/SoundPlayback.h"
 #include "tests/sound/SoundFixtures.h"
@@ -325,6 +326,38 @@ TEST_F(SoundSwitches, TheEndOfAMusicIsToldToTheMainWindow) {
         }
         FreeSoundFilterManager();
     }
+}
+
+// Rebuilding the frame in place stops what its first run played, even in an application that
+// keeps its sounds from frame to frame: a long sample and a looped music start in the first loop
+// (global 0 goes to 1), the second restarts the frame (global 0 is 2).
+TEST_F(SoundSwitches, ARestartedFrameStopsItsSamplesAndMusic) {
+    AppSpec spec = OneSample(SineWav(22050, 440, 3000));
+    spec.header.flagsB |= kAppFlagBKeepSounds;
+    AddBankChunks(spec, kBankMusics, {MusicItem("Tune", MidiNotes({72}))}, false);
+    EventProgramWriter w;
+    w.group(EveryLoop(CompareGlobal(0, kEqual, "1"))
+                .action(SetGlobal(0, "2"))
+                .action(Action(ObjectKind::kStoryboard, StoryboardActions::kRestartFrame)));
+    w.group(EveryLoop(CompareGlobal(0, kEqual, "0"))
+                .action(PlaySampleAction(0))
+                .action(Action(kSoundKind, 5).param(SoundParam(7, 0)).param(Expr("0")))
+                .action(SetGlobal(0, "1")));
+    spec.frames[0].events = Bytes().raw(w.bytes());
+    PlayedApp app(spec);
+    ASSERT_TRUE(app.started());
+    Start(kSoundFlagSamples | kSoundFlagMusic);
+    ASSERT_TRUE(app.playLoops(1));
+    ASSERT_EQ(app.globalInt(0), 1);
+    const int beep = FindSampleByName("beep");
+    ASSERT_EQ(IsSamplePlaying(beep), 1);
+    int tune = 0; // the music's number in the bank, whichever it is
+    for (int i = 1; i < 8 && !tune; ++i) tune = IsMusicPlaying(i) == 1 ? i : 0;
+    ASSERT_NE(tune, 0);
+    ASSERT_TRUE(app.playLoops(3));
+    ASSERT_EQ(app.globalInt(0), 2);
+    EXPECT_EQ(IsSamplePlaying(beep), 0);
+    EXPECT_EQ(IsMusicPlaying(tune), 0);
 }
 
 } // namespace
