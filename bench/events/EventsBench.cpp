@@ -5,7 +5,7 @@
 // five repetitions.
 #include "bench/common/BenchReport.h"
 #include "player/events/Evaluation.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/events/Expression.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/EventTestFrame.h"

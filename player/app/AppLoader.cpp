@@ -18,7 +18,7 @@
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/app/StandIns.h"
+#include "player/app/TracedCalls.h"
 #include "player/runtime/PlayerHooks.h"
 #include "platform/Window.h"
 #include "player/runtime/ScopeGuard.h"

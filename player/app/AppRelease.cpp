@@ -2,7 +2,7 @@
 
 #include "platform/Files.h"
 #include "player/app/FrameLoader.h"
-#include "player/app/StandIns.h"
+#include "player/app/TracedCalls.h"
 #include "player/display/ResourceBanks.h"
 #include "player/movement/MovementPlugins.h"
 #include "player/objects/FontCache.h"

@@ -16,7 +16,7 @@
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/app/StandIns.h"
+#include "player/app/TracedCalls.h"
 #include "player/runtime/PlayerHooks.h"
 #include "platform/Window.h"
 #include "zrvs2/ZsWindow.h"

@@ -8,7 +8,7 @@
 #include "player/app/Fades.h"
 #include "player/app/FrameRun.h"
 #include "player/app/MenuImages.h"
-#include "player/app/StandIns.h"
+#include "player/app/TracedCalls.h"
 #include "player/display/BackdropEntry.h"
 #include "player/display/ResourceBanks.h"
 #include "player/events/EventProgram.h"
@@ -357,19 +357,19 @@ FrameDefinition* LoadFrame(AppRecord* app, int32_t number, int* error) {
 int PrepareFrameResources(AppRecord* app, FrameDefinition* frame) {
     FreeObjectFonts();
     ResourceUseArrays arrays;
-    if (!StandInAllocResourceUses(&arrays)) return kErrorNoMemory;
+    if (!TracedAllocResourceUses(&arrays)) return kErrorNoMemory;
     const bool menuRemapped = app->stateWord & kAppStateMenuImagesRemapped;
     // Once remapped, the pictures hold the bank's own numbers.
-    EnumMenuImages(app, menuRemapped ? StandInCountKeptResource : StandInCountResource, &arrays);
-    CountDefinitionResources(app, frame, StandInCountResource, StandInCountKeptResource, &arrays);
-    EnumEventSounds(frame->events, StandInCountResource, reinterpret_cast<intptr_t>(&arrays), 0);
-    StandInUpdateFrameResources(app, &arrays);
+    EnumMenuImages(app, menuRemapped ? TracedCountKeptResource : TracedCountResource, &arrays);
+    CountDefinitionResources(app, frame, TracedCountResource, TracedCountKeptResource, &arrays);
+    EnumEventSounds(frame->events, TracedCountResource, reinterpret_cast<intptr_t>(&arrays), 0);
+    TracedUpdateFrameResources(app, &arrays);
     if (!menuRemapped) {
-        EnumMenuImages(app, StandInRemapResource, &arrays);
+        EnumMenuImages(app, TracedRemapResource, &arrays);
         app->stateWord |= kAppStateMenuImagesRemapped;
     }
-    RemapDefinitionResources(app, frame, StandInRemapResource, &arrays);
-    EnumEventSounds(frame->events, StandInRemapResource, reinterpret_cast<intptr_t>(&arrays), 0);
+    RemapDefinitionResources(app, frame, TracedRemapResource, &arrays);
+    EnumEventSounds(frame->events, TracedRemapResource, reinterpret_cast<intptr_t>(&arrays), 0);
     return 0;
 }
 

@@ -21,7 +21,7 @@
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerControls.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/app/StandIns.h"
+#include "player/app/TracedCalls.h"
 #include "player/runtime/PlayerHooks.h"
 #include "player/sound/SoundPlayback.h"
 
@@ -214,7 +214,7 @@ void RunObjects(FrameRunState* s) {
             s->passPosition = &entry;
             const uint32_t answer = entry.loopRoutine(entry.object);
             if (answer & 1) entry.loopRoutine = nullptr;
-            if (answer & 2) StandInObjectChanged(s, n);
+            if (answer & 2) TracedObjectChanged(s, n);
         }
         remaining += s->createdDuringPass;
         s->createdDuringPass = 0;
@@ -333,7 +333,7 @@ int16_t RunLoopStep(FrameRunState* s) {
     ++s->displayCount;
     --s->loopsToRun;
     // Catch-up loops before the last are not drawn.
-    if (s->loopsToRun <= 0 || s->loopRequest != 0) StandInUpdateDisplay(s);
+    if (s->loopsToRun <= 0 || s->loopRequest != 0) TracedUpdateDisplay(s);
     return PendingResult(s);
 }
 
@@ -385,7 +385,7 @@ void PauseFrame(FrameRunState* s) {
     if (++s->pauseCount != 1) return;
     s->pauseStartTime = int32_t(PlTimeMs());
     s->pauseStartTick = Difference(int32_t(FrameClock()), s->lastFrameTick);
-    StandInBroadcastPause(s, true);
+    TracedBroadcastPause(s, true);
     const int16_t kept = s->cursorShowCount;
     if (s->mousePlayers) {
         ForceCursorVisible(s);
@@ -413,7 +413,7 @@ void ResumeFrame(FrameRunState* s) {
         PlShowCursor(false);
     }
     s->cursorShowCount = kept;
-    StandInBroadcastPause(s, false);
+    TracedBroadcastPause(s, false);
     const uint32_t now = PlTimeMs();
     const int32_t paused = int32_t(now - uint32_t(s->pauseStartTime));
     s->frameStartTime = Add(s->frameStartTime, paused); // the pause does not count as frame time

@@ -4,7 +4,7 @@
 #include "player/app/Fades.h"
 #include "player/app/FrameLoader.h"
 #include "player/app/FrameRun.h"
-#include "player/app/StandIns.h"
+#include "player/app/TracedCalls.h"
 #include "player/events/EventProgram.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"

@@ -9,7 +9,7 @@
 #include "platform/Input.h"
 #include "platform/Window.h"
 #include "player/events/Evaluation.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/events/Expression.h"
 #include "player/movement/Animation.h"
 #include "player/events/Prepare.h"
@@ -33,7 +33,7 @@
 #include "player/runtime/ObjectProperties.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/app/StandIns.h"
+#include "player/app/TracedCalls.h"
 #include "player/saves/PositionFile.h"
 #include "player/runtime/PlayerHooks.h"
 #include "platform/Window.h"
@@ -95,7 +95,7 @@ void RefreshSubNamedExtension(FrameRunState* s, int16_t kind) {
 void CreateItemObject(FrameRunState* s, const FrameItem& item, const ObjectDefinition* d, uint16_t flags) {
     PropertiesView view(d->properties, d->propertiesSize);
     if (!(view.objectFlags() & PropertiesFlags::kNoObjectAtStart))
-        StandInCreateFrameObject(s, item.handle, int16_t(item.definition), int32_t(0x80000000),
+        TracedCreateFrameObject(s, item.handle, int16_t(item.definition), int32_t(0x80000000),
                                  int32_t(0x80000000), -1, flags, -1, -1);
     RefreshSubNamedExtension(s, d->kind);
 }

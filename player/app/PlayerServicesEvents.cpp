@@ -2,7 +2,7 @@
 // temporary strings, the routine tables, and the engine's own trigger, push and program slots.
 #include "extension-interface/ObjectHeader.h"
 #include "player/events/Evaluation.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/SystemKind.h"

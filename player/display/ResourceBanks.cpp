@@ -3,7 +3,7 @@
 #include "base/ByteStream.h"
 #include "platform/Files.h"
 #include "player/runtime/Alloc.h"
-#include "player/display/DisplayStandIns.h"
+#include "player/display/TracedResources.h"
 #include "player/runtime/AppChunks.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
@@ -571,11 +571,11 @@ int LoadObjectResources(AppRecord* app, ObjectDefinition* definition) {
         (definition->flags & DefinitionFlags::kCounted))
         return 0;
     ResourceUseArrays arrays;
-    if (!StandInAllocResourceUses(&arrays)) return kErrorNoMemory;
+    if (!TracedAllocResourceUses(&arrays)) return kErrorNoMemory;
     const intptr_t word = reinterpret_cast<intptr_t>(&arrays);
-    EnumDefinitionResources(app, definition, StandInCountResource, word, 0);
-    StandInAddResources(app, &arrays);
-    EnumDefinitionResources(app, definition, StandInRemapResource, word, 0);
+    EnumDefinitionResources(app, definition, TracedCountResource, word, 0);
+    TracedAddResources(app, &arrays);
+    EnumDefinitionResources(app, definition, TracedRemapResource, word, 0);
     definition->flags |= DefinitionFlags::kCounted;
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include "player/events/EventPlan.h"
 #include "player/events/EventProgram.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/Selection.h"
 #include "player/runtime/Alloc.h"

@@ -1,7 +1,7 @@
 #include "player/events/Expression.h"
 
 #include "player/events/EventGlobals.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/events/RoutineTables.h"
 #include "player/runtime/Alloc.h"
 

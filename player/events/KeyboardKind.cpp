@@ -5,7 +5,7 @@
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/QualifierEntry.h"
 #include "platform/Input.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/Selection.h"

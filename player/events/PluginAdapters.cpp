@@ -2,7 +2,7 @@
 // sub-applications) run through these adapters: they find the object, evaluate its first two
 // parameters, call the routine and type its answer.
 #include "player/events/CommonObjectRoutines.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/Selection.h"

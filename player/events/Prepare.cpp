@@ -3,7 +3,7 @@
 #include "extension-interface/ObjectLayout.h"
 #include "player/events/Evaluation.h"
 #include "player/events/EventPlan.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/events/KindCounts.h"
 #include "player/events/RoutineTables.h"
 #include "player/runtime/Alloc.h"

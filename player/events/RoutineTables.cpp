@@ -2,7 +2,7 @@
 
 #include "extension-interface/ExtensionEntry.h"
 #include "player/events/Evaluation.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/events/Expression.h"
 #include "player/events/Selection.h"
 

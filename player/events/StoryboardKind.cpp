@@ -4,7 +4,7 @@
 
 #include "extension-interface/ObjectHeader.h"
 #include "platform/Clock.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/events/Selection.h"

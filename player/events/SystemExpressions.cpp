@@ -2,7 +2,7 @@
 // its own token; one with arguments steps past its token, reads each argument, stepping past
 // the separator before each further one, and is left on its closing token.
 #include "player/events/EventGlobals.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/events/Expression.h"
 #include "player/events/NumberText.h"
 #include "player/events/RoutineTables.h"

@@ -1,6 +1,6 @@
 // A ball that flies straight and, when an event bounces it, takes a new direction from the shape
 // of the obstacles around it.
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/movement/MoveStep.h"
 #include "player/movement/MovementInternal.h"
 

@@ -2,7 +2,7 @@
 
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/display/BackgroundTests.h"
 #include "player/events/ObjectCollisions.h"
 #include "player/movement/MoveStep.h"

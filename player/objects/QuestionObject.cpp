@@ -14,7 +14,7 @@
 #include "player/events/CommonObjectRoutines.h"
 #include "player/events/Evaluation.h"
 #include "player/events/Expression.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/events/Selection.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"

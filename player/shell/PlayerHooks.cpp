@@ -12,7 +12,7 @@
 #include "player/display/ObjectDisplay.h"
 #include "player/events/Evaluation.h"
 #include "player/events/CommonObjectRoutines.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/movement/Movement.h"
 #include "player/movement/MovementPlugins.h"
 #include "player/objects/QuestionObject.h"

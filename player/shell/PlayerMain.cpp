@@ -14,7 +14,6 @@
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/app/StandIns.h"
 #include "player/runtime/TempFolders.h"
 #include "player/shell/CommandLine.h"
 #include "player/shell/ErrorBox.h"
@@ -60,8 +59,7 @@ void ShutdownPlayer() {
         ZsSoundStop(g_player.instance, kZsSoundTypeMusic, 0);
         ZsSoundStop(g_player.instance, kZsSoundTypeSample, 0);
     }
-    StandInFreeFilterManagers();
-    FreeSoundFilterManager();
+    FreeSoundFilterManager(); // pictures are read by a stateless importer: no image filters to free
     CloseMainWindow(); // frees the instance and the palette too
     DeleteWindowAtoms();
     FreeAppList();
@@ -136,7 +134,7 @@ int PlayerMain(std::string_view commandLine) {
         ShutdownPlayer();
         return kExitStartFailed;
     }
-    StandInInitFilterManagers();
+    // Pictures need no filter manager (zrvs2 reads them without one); sounds have theirs.
     SetSampleDeviceOption(!line.noDeviceSoundOption);
     InitSoundFilterManager(g_player.pluginFolder);
     if (!StartApplication(app)) {

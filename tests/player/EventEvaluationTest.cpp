@@ -2,7 +2,7 @@
 // into global values and strings, fast loops, groups switched on and off, every-n, repeat,
 // once and once-while-true groups, pushed events.
 #include "player/events/Evaluation.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/events/Expression.h"
 #include "player/events/Prepare.h"
 #include "tests/support/EventAssembler.h"

@@ -1,7 +1,7 @@
 // Events raised from outside the program: window input, plug-in events, object events and
 // pushed object events, and nested evaluation inside actions.
 #include "player/events/Evaluation.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/events/Selection.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/EventTestExtension.h"

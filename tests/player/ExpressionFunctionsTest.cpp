@@ -1,7 +1,7 @@
 // The system kind's expressions, evaluated through the token streams programs store, and the
 // number-text conversions they share with counters: checked against the C library (printf
 // formatting, strtod, libm) wherever the rules match, and against hand values elsewhere.
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/events/Expression.h"
 #include "player/events/NumberText.h"
 #include "player/events/SystemKind.h"

@@ -2,7 +2,7 @@
 // strictly greater), types and promotion, the guards on malformed and deep streams, the typed
 // comparison, the temporary strings and the parameter readers.
 #include "player/events/Expression.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/EventTestFrame.h"
 

@@ -12,7 +12,7 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/app/FrameLoader.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/app/StandIns.h"
+#include "player/app/TracedCalls.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/FrameScript.h"
 #include "tests/support/PlayerSession.h"
@@ -105,11 +105,11 @@ TEST(FrameLoop, CatchUpRunsAtMostThreeLoopsAndDrawsTheLast) {
     ASSERT_TRUE(s->loopFlags & FrameLoopFlags::kCatchUp);
     RunLoopStep(s);
     PlSleepMs(200); // a stall of 10 ticks
-    const int draws = StandInDisplayCount();
+    const int draws = TracedDisplayCount();
     std::vector<int> drawn;
     for (int i = 0; i < 3; ++i) {
         RunLoopStep(s);
-        drawn.push_back(StandInDisplayCount() - draws);
+        drawn.push_back(TracedDisplayCount() - draws);
     }
     EXPECT_EQ(s->loopCount, 4);
     EXPECT_EQ(drawn, (std::vector<int>{0, 0, 1}));
@@ -141,7 +141,7 @@ TEST(FrameLoop, PausesNestAndDoNotCount) {
     ASSERT_NE(open.state, nullptr);
     FrameRunState* s = open.state;
     RunLoopStep(s);
-    const int pauses = StandInPauseBroadcasts(true), continues = StandInPauseBroadcasts(false);
+    const int pauses = TracedPauseBroadcasts(true), continues = TracedPauseBroadcasts(false);
     PauseFrame(s);
     PauseFrame(s);
     PlSleepMs(300);
@@ -152,8 +152,8 @@ TEST(FrameLoop, PausesNestAndDoNotCount) {
     EXPECT_EQ(s->loopCount, 1); // one resume is not enough
     ResumeFrame(s);
     ResumeFrame(s); // a frame that is not paused ignores it
-    EXPECT_EQ(StandInPauseBroadcasts(true) - pauses, 1);
-    EXPECT_EQ(StandInPauseBroadcasts(false) - continues, 1);
+    EXPECT_EQ(TracedPauseBroadcasts(true) - pauses, 1);
+    EXPECT_EQ(TracedPauseBroadcasts(false) - continues, 1);
     PlSleepMs(20);
     RunLoopStep(s);
     EXPECT_EQ(s->loopCount, 2);
@@ -233,7 +233,7 @@ void ScriptedLoop(FrameRunState* s) {
     if (g_frames.empty() || g_frames.back().number != s->frame->number)
         g_frames.push_back({.number = s->frame->number,
                             .loops = 0,
-                            .drawsBefore = StandInDisplayCount(),
+                            .drawsBefore = TracedDisplayCount(),
                             .firstLoop = PlTimeMs(),
                             .lastLoop = 0});
     FrameRecord& f = g_frames.back();

@@ -11,7 +11,7 @@
 #include "player/app/FrameLoader.h"
 #include "player/app/FrameLoop.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/app/StandIns.h"
+#include "player/app/TracedCalls.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/FrameScript.h"
 #include "tests/support/PlayerSession.h"
@@ -99,7 +99,7 @@ TEST(FrameRun, TheFrameStartMakesItsObjects) {
     FrameSpec f;
     for (uint16_t d = 1; d <= 9; ++d) f.items.push_back({uint16_t(100 + d), d, 0, 0, uint16_t(d == 9), 0});
     spec.frames = {f};
-    StandInClearCreateRequests();
+    TracedClearCreateRequests();
     OpenApp open(spec);
     ASSERT_NE(open.state(), nullptr);
     struct Made {
@@ -108,7 +108,7 @@ TEST(FrameRun, TheFrameStartMakesItsObjects) {
         bool operator==(const Made&) const = default;
     };
     std::vector<Made> made;
-    for (const StandInCreateRequest& r : StandInCreateRequests()) made.push_back({r.frameItem, r.flags});
+    for (const TracedCreateRequest& r : TracedCreateRequests()) made.push_back({r.frameItem, r.flags});
     const std::vector<Made> expected = {
         {101, 0}, // visible active
         {102, 2}, // hidden active
@@ -119,7 +119,7 @@ TEST(FrameRun, TheFrameStartMakesItsObjects) {
                   // 7: no object for its item; 8: a backdrop; 9: made by the events
     };
     EXPECT_EQ(made, expected);
-    StandInClearCreateRequests();
+    TracedClearCreateRequests();
 }
 
 TEST(FrameRun, TheObjectInfoListDescribesTheFramesDefinitions) {

@@ -10,7 +10,7 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/app/FrameLoader.h"
 #include "player/runtime/ObjectProperties.h"
-#include "player/app/StandIns.h"
+#include "player/app/TracedCalls.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/PlayerSession.h"
 #include "tests/support/probe/ProbeApps.h"
@@ -394,27 +394,27 @@ TEST(ObjectDefinitions, ResourcesLoadOnDemand) {
     ObjectDefinition* lazy = GetDefinition(app, 1);
 
     ASSERT_NE(Switch(app, 0), nullptr);
-    EXPECT_FALSE(StandInResourceLoaded(0, 5)); // waits for its first object
-    EXPECT_TRUE(StandInResourceLoaded(0, 7));  // counted at frame start whatever the frame says
-    EXPECT_FALSE(StandInResourceLoaded(0, 8));
+    EXPECT_FALSE(TracedResourceLoaded(0, 5)); // waits for its first object
+    EXPECT_TRUE(TracedResourceLoaded(0, 7));  // counted at frame start whatever the frame says
+    EXPECT_FALSE(TracedResourceLoaded(0, 8));
     EXPECT_EQ(lazy->flags & DefinitionFlags::kCounted, 0u);
 
     EXPECT_EQ(LoadObjectResources(app, lazy), 0);
-    EXPECT_TRUE(StandInResourceLoaded(0, 5));
-    EXPECT_TRUE(StandInResourceLoaded(0, 6));
+    EXPECT_TRUE(TracedResourceLoaded(0, 5));
+    EXPECT_TRUE(TracedResourceLoaded(0, 6));
     EXPECT_NE(lazy->flags & DefinitionFlags::kCounted, 0u);
     // Loaded once: a second object adds nothing.
     lazy->properties[62 + 6 + 64 + 8] = 99; // the first image number, were it enumerated again
     EXPECT_EQ(LoadObjectResources(app, lazy), 0);
-    EXPECT_FALSE(StandInResourceLoaded(0, 99));
+    EXPECT_FALSE(TracedResourceLoaded(0, 99));
 
     // Released with their frame.
     ASSERT_NE(Switch(app, 1), nullptr);
-    EXPECT_FALSE(StandInResourceLoaded(0, 5));
-    EXPECT_TRUE(StandInResourceLoaded(0, 7));
+    EXPECT_FALSE(TracedResourceLoaded(0, 5));
+    EXPECT_TRUE(TracedResourceLoaded(0, 7));
     // A definition that waits for its objects waits in any frame.
     ASSERT_NE(Switch(app, 2), nullptr);
-    EXPECT_FALSE(StandInResourceLoaded(0, 8));
+    EXPECT_FALSE(TracedResourceLoaded(0, 8));
 }
 
 // The probe plug-in in slot 0: it journals every call, and upgrades stored data older than

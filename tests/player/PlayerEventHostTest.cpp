@@ -6,7 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Window.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/EventAssembler.h"

@@ -1,7 +1,7 @@
 // The hooks the shell fills as the program starts reach the routines above the layers that call
 // them: the frame's pause of a plug-in's modal phase, and the command line the events read.
 #include "extension-interface/FrameRunState.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
 #include "tests/support/PlayedApp.h"

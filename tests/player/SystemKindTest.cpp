@@ -2,7 +2,7 @@
 // programs (an argument list, never a shell) and embedded data files; and the comparisons of
 // global strings and general values.
 #include "player/events/SystemKind.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/events/Expression.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/EventTestFrame.h"

@@ -1,7 +1,7 @@
 #include "tests/support/EventTestFrame.h"
 
 #include "player/events/Evaluation.h"
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 #include "player/events/Expression.h"
 #include "player/events/Prepare.h"
 #include "player/events/SystemKind.h"

@@ -1,8 +1,7 @@
 #pragma once
-// What the event engine needs from other parts of the player, each in the least form its callers
-// need. Still stand-ins, to be replaced by the real thing: the menus of the host below. The
-// random generator, frame items, embedded files, the clipboard, external programs, paths, the
-// command line and the frame's pause are the player's own.
+// What the event engine reaches outside itself: the frame's random generator, frame items, and the
+// host of the player's facilities (clipboard, external programs, paths, the command line, menus,
+// the frame's pause).
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ValueRecord.h"
 #include "player/runtime/PlayerHooks.h"

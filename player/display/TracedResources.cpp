@@ -1,4 +1,4 @@
-#include "player/display/DisplayStandIns.h"
+#include "player/display/TracedResources.h"
 
 #include "player/display/ResourceBanks.h"
 #include "player/runtime/AppList.h"
@@ -32,36 +32,36 @@ void NoteUsed(bool keep) {
 }
 } // namespace
 
-bool StandInAllocResourceUses(ResourceUseArrays* arrays) {
+bool TracedAllocResourceUses(ResourceUseArrays* arrays) {
     for (std::vector<bool>& asked : g_askedResources) asked.clear();
     return PrepareResourceUseCounts(GetCurrentApp(), &arrays->uses);
 }
 
-intptr_t StandInCountResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t b) {
+intptr_t TracedCountResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t b) {
     NoteAsked(item, type);
     return CountResourceUse(item, type, CountsOf(arrays), b);
 }
 
-intptr_t StandInCountKeptResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t b) {
+intptr_t TracedCountKeptResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t b) {
     NoteAsked(item, type);
     return CountResourceHandleUse(item, type, CountsOf(arrays), b);
 }
 
-intptr_t StandInRemapResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t b) {
+intptr_t TracedRemapResource(uint16_t* item, intptr_t type, intptr_t arrays, intptr_t b) {
     return RemapResourceHandle(item, type, CountsOf(arrays), b);
 }
 
-void StandInUpdateFrameResources(AppRecord* app, ResourceUseArrays* arrays) {
+void TracedUpdateFrameResources(AppRecord* app, ResourceUseArrays* arrays) {
     NoteUsed(false);
     UpdateFrameResources(app, &arrays->uses);
 }
 
-void StandInAddResources(AppRecord* app, ResourceUseArrays* arrays) {
+void TracedAddResources(AppRecord* app, ResourceUseArrays* arrays) {
     NoteUsed(true);
     AddResources(app, &arrays->uses);
 }
 
-bool StandInResourceLoaded(int type, uint32_t item) {
+bool TracedResourceLoaded(int type, uint32_t item) {
     if (type < 0 || type >= 4) return false;
     const std::vector<bool>& loaded = g_loadedResources[size_t(type)];
     return item < loaded.size() && loaded[item];

@@ -1,4 +1,4 @@
-#include "player/app/StandIns.h"
+#include "player/app/TracedCalls.h"
 
 #include "extension-interface/FrameRunState.h"
 #include "player/display/DisplayUpdate.h"
@@ -13,7 +13,7 @@
 #include "zrvs2/ZsWindow.h"
 
 namespace {
-std::vector<StandInCreateRequest> g_createRequests;
+std::vector<TracedCreateRequest> g_createRequests;
 int g_pauseBroadcasts = 0, g_continueBroadcasts = 0;
 int g_displayCount = 0;
 } // namespace
@@ -21,42 +21,36 @@ int g_displayCount = 0;
 
 // ---- Objects and display.
 
-int32_t StandInCreateFrameObject(FrameRunState* frameRunState, uint16_t frameItem, int16_t definition,
+int32_t TracedCreateFrameObject(FrameRunState* frameRunState, uint16_t frameItem, int16_t definition,
                                  int32_t x, int32_t y, int32_t direction, uint16_t flags, int32_t layer,
                                  int32_t slot) {
     g_createRequests.push_back({frameItem, definition, flags});
     return CreateFrameObject(frameRunState, frameItem, definition, x, y, direction, flags, layer, slot);
 }
-const std::vector<StandInCreateRequest>& StandInCreateRequests() {
+const std::vector<TracedCreateRequest>& TracedCreateRequests() {
     return g_createRequests;
 }
-void StandInClearCreateRequests() {
+void TracedClearCreateRequests() {
     g_createRequests.clear();
 }
-void StandInObjectChanged(FrameRunState* frameRunState, int32_t number) {
+void TracedObjectChanged(FrameRunState* frameRunState, int32_t number) {
     ObjectHeader* object = ObjectByNumber(frameRunState, number);
     if (object && object->updateRoutine) object->updateRoutine(object);
 }
 
-void StandInBroadcastPause(FrameRunState* frameRunState, bool pause) {
+void TracedBroadcastPause(FrameRunState* frameRunState, bool pause) {
     ++(pause ? g_pauseBroadcasts : g_continueBroadcasts);
     BroadcastToObjects(frameRunState, nullptr, pause ? kBroadcastPause : kBroadcastContinue, nullptr, 0);
 }
-int StandInPauseBroadcasts(bool pause) {
+int TracedPauseBroadcasts(bool pause) {
     return pause ? g_pauseBroadcasts : g_continueBroadcasts;
 }
 
-void StandInUpdateDisplay(FrameRunState* frameRunState) {
+void TracedUpdateDisplay(FrameRunState* frameRunState) {
     ++g_displayCount;
     if (frameRunState) UpdateDisplay(frameRunState);
 }
-int StandInDisplayCount() {
+int TracedDisplayCount() {
     return g_displayCount;
 }
 
-// ---- Plug-ins.
-
-// ---- Start-up and shut-down.
-
-void StandInInitFilterManagers() {}
-void StandInFreeFilterManagers() {}

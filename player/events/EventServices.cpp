@@ -1,4 +1,4 @@
-#include "player/events/EventStandIns.h"
+#include "player/events/EventServices.h"
 
 #include "platform/Clipboard.h"
 #include "platform/Files.h"
