@@ -21,11 +21,15 @@
 #include "tests/support/MovementElements.h"
 #include "tests/support/ObjectParts.h"
 #include "tests/support/PlayedApp.h"
+#include "tests/support/PositionApp.h"
 #include "tests/support/RenderApp.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -76,6 +80,7 @@ struct Stage {
     uint32_t frameFlags = 0;
     std::vector<std::string> movementPlugins{}; // the list chunk's names, when any
     Bytes heroAnimations{};                     // AnimationHeader's block; one still image when empty
+    int globals = 0;                            // global values, all 0 at the start
 };
 
 AppSpec Write(const Stage& stage) {
@@ -105,6 +110,7 @@ AppSpec Write(const Stage& stage) {
     for (const Group& g : stage.groups) writer.group(g);
     frame.events.raw(writer.bytes());
     spec.frames = {frame};
+    spec.globalValues = std::vector<GlobalValue>(size_t(stage.globals), int32_t(0));
     return spec;
 }
 
@@ -551,6 +557,109 @@ TEST(Movement, PluginMovementValuesAreHeldToTheirRanges) {
         EXPECT_EQ(m->speed, c.speed);
         played.finish();
     }
+}
+
+// A saved position keeps a plug-in movement's own state: the hero bounced off the right wall
+// before the save, and the loaded one goes on to the left (a fresh instance would go right).
+// Its state is counted in the file, and a count the file cannot hold refuses the load before
+// the frame is touched; an instance that cannot save stops the save.
+TEST(Movement, PluginMovementStateTravelsInSavedPositions) {
+    constexpr int32_t kSaveLoop = 60, kAfter = 100;
+    constexpr const char* kFile = "mover.zrp";
+    auto stage = [](uint32_t identifier, int16_t action, int32_t loop) {
+        Stage s{{PluginMovement("TestMovement", identifier, Bytes().i16(3).i16(0))}, Room(), 160, 120, {}};
+        s.movementPlugins = {"TestMovement"};
+        s.globals = 1;
+        s.groups = {When(Always().everyLoop()).action(AddToGlobal(0, "1")), HeroOnWall(CA::kBounce),
+                    PositionActionAt(action, loop, kFile)};
+        return s;
+    };
+    auto where = [](PlayedApp& played) {
+        ObjectHeader* o = Hero(played.state());
+        return o ? std::to_string(o->x) + "," + std::to_string(o->y) + " d" +
+                       std::to_string(MotionPartOf(o)->direction)
+                 : std::string("gone");
+    };
+    auto readFile = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+
+    std::vector<std::string> saved;
+    std::vector<uint8_t> file;
+    {
+        PlayedApp played(Write(stage(1, kSavePositionAction, kSaveLoop)));
+        ASSERT_TRUE(played.started()) << played.loadError();
+        for (int32_t loop = kSaveLoop; loop < kSaveLoop + kAfter; ++loop) {
+            ASSERT_TRUE(played.playLoops(loop));
+            saved.push_back(where(played));
+        }
+        file = readFile(played.session.scratch.nativeFile(kFile));
+        played.finish();
+    }
+    ASSERT_FALSE(file.empty()) << "the save action wrote no file";
+    ASSERT_EQ(saved[0].substr(saved[0].find(' ')), " d16") << "it bounced before the save: " << saved[0];
+    const uint8_t tag[] = {'M', 'V', 'T', '1'};
+    const auto tagAt =
+        size_t(std::search(file.begin(), file.end(), std::begin(tag), std::end(tag)) - file.begin());
+    ASSERT_LT(tagAt + 20, file.size()) << "the instance's state is in the file";
+    uint32_t count = 0;
+    std::memcpy(&count, &file[tagAt - 4], 4);
+    EXPECT_EQ(count, 20u) << "its byte count goes before it";
+
+    struct Load {
+        std::vector<std::string> frames;
+        std::string messages;
+    };
+    auto load = [&](const std::vector<uint8_t>& bytes) {
+        Load out;
+        PlayedApp played(Write(stage(1, kLoadPositionAction, 1)));
+        std::ofstream(played.session.scratch.nativeFile(kFile), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        testing::internal::CaptureStderr();
+        // The load runs in the first loop; a loaded frame's loops count on from the saved one's.
+        if (played.playLoops(1)) {
+            const int32_t first = played.state()->loopCount;
+            out.frames.push_back(where(played));
+            for (int32_t k = 1; k < kAfter && played.playLoops(first + k); ++k)
+                out.frames.push_back(where(played));
+        }
+        out.messages = testing::internal::GetCapturedStderr();
+        played.finish();
+        return out;
+    };
+    const Load loaded = load(file);
+    EXPECT_EQ(loaded.frames, saved) << loaded.messages;
+
+    const char* kRead = "An error has occured while reading the file.";
+    auto withCount = [&](uint32_t value) {
+        std::vector<uint8_t> bytes = file;
+        std::memcpy(&bytes[tagAt - 4], &value, 4);
+        return bytes;
+    };
+    const std::vector<uint8_t> cut(file.begin(), file.begin() + std::ptrdiff_t(tagAt + 8));
+    const std::vector<std::string> fresh = load({}).frames; // no file: the frame as it starts
+    ASSERT_EQ(fresh.size(), size_t(kAfter));
+    const uint32_t leftAfterCount = uint32_t(file.size() - tagAt);
+    for (const auto& [what, bytes] :
+         {std::pair{"a count at the 32-bit limit", withCount(0xFFFFFFF0)},
+          std::pair{"a count one past what is left of the file", withCount(leftAfterCount + 1)},
+          std::pair{"a count one more than the state", withCount(21)},
+          std::pair{"a count one less than the state", withCount(19)},
+          std::pair{"the state cut short", cut}}) {
+        SCOPED_TRACE(what);
+        const Load refused = load(bytes);
+        EXPECT_NE(refused.messages.find(kRead), std::string::npos) << refused.messages;
+        EXPECT_EQ(refused.frames, fresh) << "the frame was not touched";
+    }
+
+    PlayedApp unruly(Write(stage(2, kSavePositionAction, 3)));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(unruly.playLoops(4));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("An error has occured while writing the file."), std::string::npos) << messages;
+    EXPECT_TRUE(readFile(unruly.session.scratch.nativeFile(kFile)).empty()) << "no file is left";
+    unruly.finish();
 }
 
 // A type-14 movement without a plug-in object or an instance plays as the static movement.
