@@ -13,6 +13,7 @@
 #include "platform/Window.h"
 #include "player/events/EventCodes.h"
 #include "player/movement/MoveStep.h"
+#include "player/runtime/AppData.h"
 #include "player/runtime/Paths.h"
 #include "tests/support/AnimationElements.h"
 #include "tests/support/AppParts.h"
@@ -40,6 +41,7 @@
 using namespace zrtest;
 namespace CC = CommonConditions;
 namespace CA = CommonActions;
+namespace CE = CommonExpressions;
 
 namespace {
 
@@ -660,6 +662,120 @@ TEST(Movement, PluginMovementStateTravelsInSavedPositions) {
     EXPECT_NE(messages.find("An error has occured while writing the file."), std::string::npos) << messages;
     EXPECT_TRUE(readFile(unruly.session.scratch.nativeFile(kFile)).empty()) << "no file is left";
     unruly.finish();
+}
+
+// Speeds and accelerations set out of range by actions read back, through the speed,
+// acceleration and deceleration expressions, as each movement holds them: speeds within the
+// movement's maximum (0..250 where it has none), accelerations within 0..250, and a plug-in's
+// values through its instance's getters, held to the same ranges.
+TEST(Movement, SpeedsAndAccelerationsReadBackWithinTheirRanges) {
+    struct Set {
+        int16_t action;
+        int32_t value;
+    };
+    struct Case {
+        const char* what;
+        MovementSpec movement;
+        std::vector<Set> sets;
+        int32_t speed, acceleration, deceleration;
+    };
+    const MovementCommon right{.directionMask = 1};
+    const Case cases[] = {
+        {"eight directions, within its maximum",
+         EightDirectionMovement(40, 20, 10, 0x11111111),
+         {{CA::kSetSpeed, 300}, {CA::kSetAcceleration, 300}, {CA::kSetDeceleration, -5}},
+         40,
+         250,
+         0},
+        {"eight directions, a maximum set past 250",
+         EightDirectionMovement(40, 20, 10, 0x11111111),
+         {{CA::kSetMaximumSpeed, 300},
+          {CA::kSetSpeed, 300},
+          {CA::kSetAcceleration, -5},
+          {CA::kSetDeceleration, 300}},
+         250,
+         0,
+         250},
+        {"eight directions, a negative speed",
+         EightDirectionMovement(40, 20, 10, 0x11111111),
+         {{CA::kSetSpeed, -5}},
+         0,
+         20,
+         10},
+        {"bouncing ball",
+         BallMovement(60, 0, 0, 0, 0, right),
+         {{CA::kSetSpeed, 300}, {CA::kSetDeceleration, 251}},
+         250,
+         0,
+         250},
+        {"bouncing ball, a negative speed",
+         BallMovement(60, 0, 0, 0, 0, right),
+         {{CA::kSetSpeed, -5}},
+         0,
+         0,
+         0},
+        {"path", PathMovement({{50, 40, 0, 0, "a"}}, true, false, false), {{CA::kSetSpeed, 300}}, 250, 0, 0},
+        {"platform, its maximum set past 250",
+         PlatformMovement(40, 30, 30, 2, 20, 40),
+         {{CA::kSetMaximumSpeed, 1000}, {CA::kSetSpeed, 300}, {CA::kSetAcceleration, 1000}},
+         250,
+         250,
+         30},
+        {"race car, accelerations",
+         RaceCarMovement(50, 20, 20, 50, 1, true),
+         {{CA::kSetAcceleration, -5}, {CA::kSetDeceleration, 300}},
+         0,
+         0,
+         250},
+        // The test plug-in keeps what it is given and answers it.
+        {"plug-in",
+         PluginMovement("TestMovement", 1, Bytes().i16(3).i16(0)),
+         {{CA::kSetSpeed, 300}, {CA::kSetAcceleration, 300}},
+         250,
+         250,
+         0},
+        {"plug-in, a negative acceleration",
+         PluginMovement("TestMovement", 1, Bytes().i16(3).i16(0)),
+         {{CA::kSetSpeed, -5}, {CA::kSetAcceleration, -5}},
+         0,
+         0,
+         0},
+        // These answer 9999 and -7, or -9999 and 900, whatever they were given.
+        {"plug-in answering past the ranges",
+         PluginMovement("TestMovement", 2, {}),
+         {{CA::kSetAcceleration, 10}},
+         250,
+         0,
+         0},
+        {"plug-in answering below the ranges",
+         PluginMovement("TestMovement", 5, {}),
+         {{CA::kSetAcceleration, 10}},
+         0,
+         250,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Group set = When(CompareGlobal(0, kEqual, "3").everyLoop());
+        for (const Set& v : c.sets)
+            set.action(ObjectDoes(kActiveKind, kHero, v.action).param(Expr(std::to_string(v.value))));
+        set.action(SetGlobal(1, ObjectExpr(kActiveKind, CE::kSpeed, kHero)))
+            .action(SetGlobal(2, ObjectExpr(kActiveKind, CE::kAcceleration, kHero)))
+            .action(SetGlobal(3, ObjectExpr(kActiveKind, CE::kDeceleration, kHero)));
+        Stage stage{
+            {c.movement}, {}, 160, 120, {When(Always().everyLoop()).action(AddToGlobal(0, "1")), set}};
+        stage.movementPlugins = {"TestMovement"};
+        stage.globals = 4;
+        PlayedApp played(Write(stage));
+        ASSERT_TRUE(played.started()) << played.loadError();
+        ASSERT_TRUE(played.playLoops(3));
+        auto global = [&](int32_t i) { return GetGlobalValue(played.app(), i).integer; };
+        EXPECT_EQ(global(0), 3) << "the values were read in the third loop";
+        EXPECT_EQ(global(1), c.speed);
+        EXPECT_EQ(global(2), c.acceleration);
+        EXPECT_EQ(global(3), c.deceleration);
+        played.finish();
+    }
 }
 
 // A type-14 movement without a plug-in object or an instance plays as the static movement.
