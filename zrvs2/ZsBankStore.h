@@ -119,6 +119,8 @@ struct ZsBankStore {
 // The instance's store, made on first use (null only when memory is short).
 ZsBankStore* ZsBankStoreOf(ZsInstance* instance);
 ZsImageItem* ZsImageFind(ZsInstance* instance, int image);
+// The item's mask (platform 1: its platform mask), made on first use; null without one.
+const ZsMask* ZsImageItemMask(ZsImageItem* item, int platform);
 // The image turned and scaled as asked, from a small cache of recent transforms; null when
 // nothing would be drawn. An angle of 0 with scales of 1 is never asked for.
 std::shared_ptr<ZsTransformedImage> ZsImageTransformed(ZsImageItem* item, int angle, float scaleX,

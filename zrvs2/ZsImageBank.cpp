@@ -192,7 +192,10 @@ void ZsImageUnlock(ZsInstance* bank, int image, ZsSurface* surface) {
 }
 
 const ZsMask* ZsImageGetMask(ZsInstance* bank, int image, int platform) {
-    ZsImageItem* item = ZsImageFind(bank, image);
+    return ZsImageItemMask(ZsImageFind(bank, image), platform);
+}
+
+const ZsMask* ZsImageItemMask(ZsImageItem* item, int platform) {
     if (!item) return nullptr;
     if (!item->hasMask)
         item->hasMask = ZsMaskFromSurface(&item->mask, &item->surface, item->header.hotX,

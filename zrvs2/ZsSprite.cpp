@@ -261,7 +261,7 @@ bool ShapeAt(ZsWindow* w, ZsSprite* s, int image, int x, int y, int angle, float
         hotX = shape->keep->info.hotX, hotY = shape->keep->info.hotY;
         if (!(s->flags & kZsSpriteBox)) mask = shape->keep->Mask();
     } else if (!(s->flags & kZsSpriteBox)) {
-        mask = ZsImageGetMask(w->instance, image ? image : s->image, 0);
+        mask = ZsImageItemMask(item, 0);
     }
     const int32_t left = topLeft ? x : x - hotX, top = topLeft ? y : y - hotY;
     shape->box = {left, top, left + width, top + height};

@@ -164,21 +164,19 @@ PathStamps PathStampsOf(ObjectHeader* object) {
     return {p.nodeStamp, p.endStamp, p.nodeName};
 }
 
+// Through the movement's getters: a plug-in's instance answers for its own values.
 int32_t ObjectSpeed(ObjectHeader* o) {
-    MotionPart* m = MotionPartOf(o);
-    return m ? m->speed : 0;
+    return GetMovementSpeed(o);
 }
 int32_t ObjectDirection(ObjectHeader* o) {
     MotionPart* m = MotionPartOf(o);
     return m ? m->direction & 31 : 0;
 }
 int32_t ObjectAcceleration(ObjectHeader* o) {
-    MovementBlock* m = MovementBlockOf(o);
-    return m ? m->acceleration : 0;
+    return GetMovementAcceleration(o);
 }
 int32_t ObjectDeceleration(ObjectHeader* o) {
-    MovementBlock* m = MovementBlockOf(o);
-    return m ? m->deceleration : 0;
+    return GetMovementDeceleration(o);
 }
 int32_t ObjectFrameIndex(ObjectHeader* o) {
     AnimationBlock* a = AnimationBlockOf(o);

@@ -13,6 +13,7 @@
 #include "platform/Window.h"
 #include "player/events/EventCodes.h"
 #include "player/movement/MoveStep.h"
+#include "player/runtime/AppData.h"
 #include "player/runtime/Paths.h"
 #include "tests/support/AnimationElements.h"
 #include "tests/support/AppParts.h"
@@ -21,11 +22,15 @@
 #include "tests/support/MovementElements.h"
 #include "tests/support/ObjectParts.h"
 #include "tests/support/PlayedApp.h"
+#include "tests/support/PositionApp.h"
 #include "tests/support/RenderApp.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -36,6 +41,7 @@
 using namespace zrtest;
 namespace CC = CommonConditions;
 namespace CA = CommonActions;
+namespace CE = CommonExpressions;
 
 namespace {
 
@@ -76,6 +82,7 @@ struct Stage {
     uint32_t frameFlags = 0;
     std::vector<std::string> movementPlugins{}; // the list chunk's names, when any
     Bytes heroAnimations{};                     // AnimationHeader's block; one still image when empty
+    int globals = 0;                            // global values, all 0 at the start
 };
 
 AppSpec Write(const Stage& stage) {
@@ -105,6 +112,7 @@ AppSpec Write(const Stage& stage) {
     for (const Group& g : stage.groups) writer.group(g);
     frame.events.raw(writer.bytes());
     spec.frames = {frame};
+    spec.globalValues = std::vector<GlobalValue>(size_t(stage.globals), int32_t(0));
     return spec;
 }
 
@@ -549,6 +557,223 @@ TEST(Movement, PluginMovementValuesAreHeldToTheirRanges) {
         const MotionPart* m = MotionPartOf(Hero(played.state()));
         EXPECT_EQ(m->direction, c.direction);
         EXPECT_EQ(m->speed, c.speed);
+        played.finish();
+    }
+}
+
+// A saved position keeps a plug-in movement's own state: the hero bounced off the right wall
+// before the save, and the loaded one goes on to the left (a fresh instance would go right).
+// Its state is counted in the file, and a count the file cannot hold refuses the load before
+// the frame is touched; an instance that cannot save stops the save.
+TEST(Movement, PluginMovementStateTravelsInSavedPositions) {
+    constexpr int32_t kSaveLoop = 60, kAfter = 100;
+    constexpr const char* kFile = "mover.zrp";
+    auto stage = [](uint32_t identifier, int16_t action, int32_t loop) {
+        Stage s{{PluginMovement("TestMovement", identifier, Bytes().i16(3).i16(0))}, Room(), 160, 120, {}};
+        s.movementPlugins = {"TestMovement"};
+        s.globals = 1;
+        s.groups = {When(Always().everyLoop()).action(AddToGlobal(0, "1")), HeroOnWall(CA::kBounce),
+                    PositionActionAt(action, loop, kFile)};
+        return s;
+    };
+    auto where = [](PlayedApp& played) {
+        ObjectHeader* o = Hero(played.state());
+        return o ? std::to_string(o->x) + "," + std::to_string(o->y) + " d" +
+                       std::to_string(MotionPartOf(o)->direction)
+                 : std::string("gone");
+    };
+    auto readFile = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+
+    std::vector<std::string> saved;
+    std::vector<uint8_t> file;
+    {
+        PlayedApp played(Write(stage(1, kSavePositionAction, kSaveLoop)));
+        ASSERT_TRUE(played.started()) << played.loadError();
+        for (int32_t loop = kSaveLoop; loop < kSaveLoop + kAfter; ++loop) {
+            ASSERT_TRUE(played.playLoops(loop));
+            saved.push_back(where(played));
+        }
+        file = readFile(played.session.scratch.nativeFile(kFile));
+        played.finish();
+    }
+    ASSERT_FALSE(file.empty()) << "the save action wrote no file";
+    ASSERT_EQ(saved[0].substr(saved[0].find(' ')), " d16") << "it bounced before the save: " << saved[0];
+    const uint8_t tag[] = {'M', 'V', 'T', '1'};
+    const auto tagAt =
+        size_t(std::search(file.begin(), file.end(), std::begin(tag), std::end(tag)) - file.begin());
+    ASSERT_LT(tagAt + 20, file.size()) << "the instance's state is in the file";
+    uint32_t count = 0;
+    std::memcpy(&count, &file[tagAt - 4], 4);
+    EXPECT_EQ(count, 20u) << "its byte count goes before it";
+
+    struct Load {
+        std::vector<std::string> frames;
+        std::string messages;
+    };
+    auto load = [&](const std::vector<uint8_t>& bytes) {
+        Load out;
+        PlayedApp played(Write(stage(1, kLoadPositionAction, 1)));
+        std::ofstream(played.session.scratch.nativeFile(kFile), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        testing::internal::CaptureStderr();
+        // The load runs in the first loop; a loaded frame's loops count on from the saved one's.
+        if (played.playLoops(1)) {
+            const int32_t first = played.state()->loopCount;
+            out.frames.push_back(where(played));
+            for (int32_t k = 1; k < kAfter && played.playLoops(first + k); ++k)
+                out.frames.push_back(where(played));
+        }
+        out.messages = testing::internal::GetCapturedStderr();
+        played.finish();
+        return out;
+    };
+    const Load loaded = load(file);
+    EXPECT_EQ(loaded.frames, saved) << loaded.messages;
+
+    const char* kRead = "An error has occured while reading the file.";
+    auto withCount = [&](uint32_t value) {
+        std::vector<uint8_t> bytes = file;
+        std::memcpy(&bytes[tagAt - 4], &value, 4);
+        return bytes;
+    };
+    const std::vector<uint8_t> cut(file.begin(), file.begin() + std::ptrdiff_t(tagAt + 8));
+    const std::vector<std::string> fresh = load({}).frames; // no file: the frame as it starts
+    ASSERT_EQ(fresh.size(), size_t(kAfter));
+    const uint32_t leftAfterCount = uint32_t(file.size() - tagAt);
+    for (const auto& [what, bytes] :
+         {std::pair{"a count at the 32-bit limit", withCount(0xFFFFFFF0)},
+          std::pair{"a count one past what is left of the file", withCount(leftAfterCount + 1)},
+          std::pair{"a count one more than the state", withCount(21)},
+          std::pair{"a count one less than the state", withCount(19)},
+          std::pair{"the state cut short", cut}}) {
+        SCOPED_TRACE(what);
+        const Load refused = load(bytes);
+        EXPECT_NE(refused.messages.find(kRead), std::string::npos) << refused.messages;
+        EXPECT_EQ(refused.frames, fresh) << "the frame was not touched";
+    }
+
+    PlayedApp unruly(Write(stage(2, kSavePositionAction, 3)));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(unruly.playLoops(4));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("An error has occured while writing the file."), std::string::npos) << messages;
+    EXPECT_TRUE(readFile(unruly.session.scratch.nativeFile(kFile)).empty()) << "no file is left";
+    unruly.finish();
+}
+
+// Speeds and accelerations set out of range by actions read back, through the speed,
+// acceleration and deceleration expressions, as each movement holds them: speeds within the
+// movement's maximum (0..250 where it has none), accelerations within 0..250, and a plug-in's
+// values through its instance's getters, held to the same ranges.
+TEST(Movement, SpeedsAndAccelerationsReadBackWithinTheirRanges) {
+    struct Set {
+        int16_t action;
+        int32_t value;
+    };
+    struct Case {
+        const char* what;
+        MovementSpec movement;
+        std::vector<Set> sets;
+        int32_t speed, acceleration, deceleration;
+    };
+    const MovementCommon right{.directionMask = 1};
+    const Case cases[] = {
+        {"eight directions, within its maximum",
+         EightDirectionMovement(40, 20, 10, 0x11111111),
+         {{CA::kSetSpeed, 300}, {CA::kSetAcceleration, 300}, {CA::kSetDeceleration, -5}},
+         40,
+         250,
+         0},
+        {"eight directions, a maximum set past 250",
+         EightDirectionMovement(40, 20, 10, 0x11111111),
+         {{CA::kSetMaximumSpeed, 300},
+          {CA::kSetSpeed, 300},
+          {CA::kSetAcceleration, -5},
+          {CA::kSetDeceleration, 300}},
+         250,
+         0,
+         250},
+        {"eight directions, a negative speed",
+         EightDirectionMovement(40, 20, 10, 0x11111111),
+         {{CA::kSetSpeed, -5}},
+         0,
+         20,
+         10},
+        {"bouncing ball",
+         BallMovement(60, 0, 0, 0, 0, right),
+         {{CA::kSetSpeed, 300}, {CA::kSetDeceleration, 251}},
+         250,
+         0,
+         250},
+        {"bouncing ball, a negative speed",
+         BallMovement(60, 0, 0, 0, 0, right),
+         {{CA::kSetSpeed, -5}},
+         0,
+         0,
+         0},
+        {"path", PathMovement({{50, 40, 0, 0, "a"}}, true, false, false), {{CA::kSetSpeed, 300}}, 250, 0, 0},
+        {"platform, its maximum set past 250",
+         PlatformMovement(40, 30, 30, 2, 20, 40),
+         {{CA::kSetMaximumSpeed, 1000}, {CA::kSetSpeed, 300}, {CA::kSetAcceleration, 1000}},
+         250,
+         250,
+         30},
+        {"race car, accelerations",
+         RaceCarMovement(50, 20, 20, 50, 1, true),
+         {{CA::kSetAcceleration, -5}, {CA::kSetDeceleration, 300}},
+         0,
+         0,
+         250},
+        // The test plug-in keeps what it is given and answers it.
+        {"plug-in",
+         PluginMovement("TestMovement", 1, Bytes().i16(3).i16(0)),
+         {{CA::kSetSpeed, 300}, {CA::kSetAcceleration, 300}},
+         250,
+         250,
+         0},
+        {"plug-in, a negative acceleration",
+         PluginMovement("TestMovement", 1, Bytes().i16(3).i16(0)),
+         {{CA::kSetSpeed, -5}, {CA::kSetAcceleration, -5}},
+         0,
+         0,
+         0},
+        // These answer 9999 and -7, or -9999 and 900, whatever they were given.
+        {"plug-in answering past the ranges",
+         PluginMovement("TestMovement", 2, {}),
+         {{CA::kSetAcceleration, 10}},
+         250,
+         0,
+         0},
+        {"plug-in answering below the ranges",
+         PluginMovement("TestMovement", 5, {}),
+         {{CA::kSetAcceleration, 10}},
+         0,
+         250,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Group set = When(CompareGlobal(0, kEqual, "3").everyLoop());
+        for (const Set& v : c.sets)
+            set.action(ObjectDoes(kActiveKind, kHero, v.action).param(Expr(std::to_string(v.value))));
+        set.action(SetGlobal(1, ObjectExpr(kActiveKind, CE::kSpeed, kHero)))
+            .action(SetGlobal(2, ObjectExpr(kActiveKind, CE::kAcceleration, kHero)))
+            .action(SetGlobal(3, ObjectExpr(kActiveKind, CE::kDeceleration, kHero)));
+        Stage stage{
+            {c.movement}, {}, 160, 120, {When(Always().everyLoop()).action(AddToGlobal(0, "1")), set}};
+        stage.movementPlugins = {"TestMovement"};
+        stage.globals = 4;
+        PlayedApp played(Write(stage));
+        ASSERT_TRUE(played.started()) << played.loadError();
+        ASSERT_TRUE(played.playLoops(3));
+        auto global = [&](int32_t i) { return GetGlobalValue(played.app(), i).integer; };
+        EXPECT_EQ(global(0), 3) << "the values were read in the third loop";
+        EXPECT_EQ(global(1), c.speed);
+        EXPECT_EQ(global(2), c.acceleration);
+        EXPECT_EQ(global(3), c.deceleration);
         played.finish();
     }
 }

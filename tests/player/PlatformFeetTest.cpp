@@ -177,4 +177,53 @@ TEST(PlatformFeet, ALadderMadeAtRunTimeIsClimbedAndFallenFromOnceRemoved) {
     }
 }
 
+// Falling from above, a scaled or turned hero lands with its image as drawn on the floor, and
+// walks up the 9-pixel step only when the step is within 3/8 of the drawn height.
+TEST(PlatformFeet, FeetAndStepsFollowTheImageAsDrawn) {
+    struct Case {
+        const char* what;
+        uint16_t image;
+        std::vector<Element> look; // in the first loop, while it falls
+        int32_t drawnBelowHotSpot;
+        bool climbsTheStep;
+    };
+    const Case cases[] = {
+        {"as stored: 16 high, steps of 6", kSquare, {}, 8, false},
+        {"scaled twice: 32 high, steps of 12",
+         kSquare,
+         {HeroDoes(AA::kSetScale).param(Expr("2")).param(Expr("0"))},
+         16,
+         true},
+        // Stored, the bar is 48 high (steps of 18) and 40 of it below its hot spot.
+        {"a bar turned a quarter: 16 high, steps of 6",
+         kBar,
+         {HeroDoes(AA::kSetAngle).param(Expr("90")).param(Expr("0"))},
+         8,
+         false},
+        {"the bar as stored", kBar, {}, 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage stage{.heroImage = c.image, .heroX = 60, .heroY = 100, .step = true, .groups = {}};
+        Group first = AtLoop(1);
+        for (const Element& e : c.look) first.action(e);
+        stage.groups = {first};
+        // Right until the climbers are on the step; they slow down before its far end.
+        const auto seen = Play(stage, 140, {{kPlKeyRight, 40, 85}});
+        ASSERT_EQ(seen.size(), 140u);
+        EXPECT_EQ(seen[38].y, kFloorTop - c.drawnBelowHotSpot) << "landed on the floor";
+        EXPECT_EQ(seen[38].x, 60) << "straight down";
+        int32_t furthest = 0;
+        for (const Seen& s : seen) furthest = std::max(furthest, s.x);
+        if (c.climbsTheStep) {
+            EXPECT_GT(furthest, 232) << "it walked up the step";
+            EXPECT_LT(furthest, 300) << "and stopped on it";
+            EXPECT_EQ(seen.back().y, kFloorTop - 9 - c.drawnBelowHotSpot) << "it stands on the step";
+        } else {
+            EXPECT_LT(furthest, 200) << "the step stopped it";
+            EXPECT_EQ(seen.back().y, kFloorTop - c.drawnBelowHotSpot);
+        }
+    }
+}
+
 } // namespace

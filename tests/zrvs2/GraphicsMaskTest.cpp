@@ -93,6 +93,15 @@ TEST(GraphicsMask, MaskAgainstMaskAtOffsetsMatchesPixels) {
             ASSERT_EQ(ZsMaskTestMask(&b.m, bx + 5, by - 2, &a.m, 5, -2), int(expected)) << bx << "," << by;
         }
     EXPECT_GT(hits, 0);
+    // A mask one word wide against a wider plane, at every column: the row walk of one word.
+    Fixture narrow(12, 16, rng, 20);
+    for (int y0 = -16; y0 <= 9; y0 += 5)
+        for (int x0 = -12; x0 <= 150; ++x0) {
+            bool expected = false;
+            for (int y = 0; y < 16 && !expected; ++y)
+                for (int x = 0; x < 12 && !expected; ++x) expected = narrow.At(x, y) && a.At(x + x0, y + y0);
+            ASSERT_EQ(ZsMaskTestMask(&narrow.m, x0, y0, &a.m, 0, 0), int(expected)) << x0 << "," << y0;
+        }
     ZsMask empty;
     EXPECT_EQ(ZsMaskTestMask(&a.m, 0, 0, &empty, 0, 0), 0);
     EXPECT_EQ(ZsMaskTestMask(&a.m, 0x7FFFFFF0, 0, &b.m, -0x7FFFFFF0, 0), 0);
