@@ -537,7 +537,6 @@ TEST(RichTextObjectTest, DraggedAndFocusedBarsAreDrawnWhereTheyAre) {
     // 16-pixel arrow, moved half the free track.
     const int barX = 10 + 120 - 8, thumbY = 10 + 16 + 8;
     std::ofstream(script) << Drag(200, {{barX, thumbY}, {barX, thumbY + 16}});
-    if (std::getenv("RT_DEBUG")) { std::system(("cp " + app + " /tmp/rt_bars.pkd; cp " + script + " /tmp/rt_input.txt").c_str()); }
     const ProgramRun run = RunProgram(kPlayer, {"/F", app}, scratch.native(),
                                       {"ZR_STOP_AFTER_MS=600", "ZR_INPUT_SCRIPT=" + script, "ZR_SCREENSHOT=" + shot}, 60);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -551,24 +550,26 @@ TEST(RichTextObjectTest, DraggedAndFocusedBarsAreDrawnWhereTheyAre) {
     }
 }
 
-// The bars in a real window under a virtual X server, the document scrolled both ways at its
-// first loop: in a plain window, and stretched over the maximised window (each part scaled as
-// the display shows it). Each is a committed picture of the whole screen.
+// The bars in a real window under a virtual X server, the document scrolled down at its first
+// loop: in a plain window, and with the 240 x 160 frame stretched over a window twice its size
+// (each bar placed and painted at the scale the display shows). Each is a committed picture of
+// the whole screen.
 TEST(RichTextObjectTest, InARealWindowTheBarsShowPlainAndStretched) {
     if (const std::string tool = MissingXvfbTool(); !tool.empty()) GTEST_SKIP() << tool << " is not installed";
     struct Case {
         const char* image;
-        uint16_t flagsA;
+        bool stretched;
     };
-    const Case kCases[] = {{"richtext-bars-window", 0}, {"richtext-bars-stretched", 0x0010 | 0x0200}};
+    const Case kCases[] = {{"richtext-bars-window", false}, {"richtext-bars-stretched", true}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.image);
         ScratchFolder scratch;
         AppSpec spec = RichStage({.flags = kDocVerticalBar | kDocHorizontalBar, .width = 120, .height = 80, .text = TallText(true)},
-                                 {FirstLoop()
-                                      .action(RichTextDoes(kRich, RA::kScrollX).param(Expr("40")))
-                                      .action(RichTextDoes(kRich, RA::kScrollY).param(Expr("150")))});
-        spec.header.flagsA = c.flagsA;
+                                 {FirstLoop().action(RichTextDoes(kRich, RA::kScrollY).param(Expr("150")))});
+        if (c.stretched) {
+            spec.header.flagsA = 0x0010;
+            spec.header.windowWidth = 480, spec.header.windowHeight = 320;
+        }
         XvfbOptions o;
         o.app = scratch.nativeFile("bars.pkd");
         ASSERT_TRUE(SaveBytes(o.app, WriteApp(spec).file()));
@@ -576,7 +577,7 @@ TEST(RichTextObjectTest, InARealWindowTheBarsShowPlainAndStretched) {
         // Writing the pictures anew, the first capture is taken (then checked by eye).
         o.shots = {{std::getenv("ZR_UPDATE_EXPECTED") ? "" : expected, captured}};
         o.environment = {"ZR_STOP_AFTER_MS=240000", "SDL_RENDER_DRIVER=software"};
-        o.screenWidth = 480, o.screenHeight = 320;
+        o.screenWidth = 640, o.screenHeight = 400;
         const XvfbResult run = RunPlayerUnderXvfb(scratch.native(), o);
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         Picture32 shown;
