@@ -28,7 +28,7 @@ struct Bar {
     int32_t tracked = 0;    // the position the drag last sent
     int code = -1;          // what a held arrow or page area repeats
     int32_t pointerX = 0, pointerY = 0; // where the held button last was, in the bar's client area
-    bool repeating = false; // the first delay has passed
+    bool repeating = false;             // the first delay has passed
 };
 
 // Whether the class of that name is the one registered here: only then do its windows' extra
@@ -115,7 +115,8 @@ int CodeOfKey(PlWParam key, bool vertical) {
 }
 
 void Fill(ZsSurface* s, const RichRect& r, uint32_t colour) {
-    if (r.right > r.left && r.bottom > r.top) ZsSurfaceFillRect(s, r.left, r.top, r.right - r.left, r.bottom - r.top, colour);
+    if (r.right > r.left && r.bottom > r.top)
+        ZsSurfaceFillRect(s, r.left, r.top, r.right - r.left, r.bottom - r.top, colour);
 }
 
 void DrawArrow(ZsSurface* s, const RichRect& box, bool vertical, bool forward) {
@@ -130,7 +131,6 @@ void DrawArrow(ZsSurface* s, const RichRect& box, bool vertical, bool forward) {
             ZsSurfaceFillRect(s, cx - i, cy - n / 2 + at, 2 * i + 1, 1, kArrowColour);
     }
 }
-
 
 // The bar drawn into its own window: the frame's display is presented around its children, so
 // nothing else shows where a bar stands.
@@ -206,8 +206,10 @@ PlResult ScrollBarProc(PlWindow* window, unsigned message, PlWParam wparam, PlLP
             }
             // Only while the pointer stays on the part pressed: a page area stops once the thumb
             // has come under the pointer.
-            const ScrollBarParts parts = PartsOfScrollBar(ClientOf(window), b->vertical, b->max - b->min, b->position - b->min);
-            if (CodeAt(parts, b->vertical, b->pointerX, b->pointerY) == b->code) Notify(window, *b, unsigned(b->code));
+            const ScrollBarParts parts =
+                PartsOfScrollBar(ClientOf(window), b->vertical, b->max - b->min, b->position - b->min);
+            if (CodeAt(parts, b->vertical, b->pointerX, b->pointerY) == b->code)
+                Notify(window, *b, unsigned(b->code));
             return 0;
         }
         case kPlMsgMouseMove: {

@@ -2,12 +2,12 @@
 // rich-text definitions, drawn by the display update and compared with committed images, driven
 // by events whose results land in global values, scrolled by clicks on its bars through the frame
 // window, and its saved-position block.
+#include "player/objects/RichTextObject.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
-#include "player/objects/RichTextObject.h"
 #include "player/richtext/RichPositions.h"
-#include "player/runtime/ObjectTable.h"
 #include "player/richtext/ScrollBarControl.h"
+#include "player/runtime/ObjectTable.h"
 #include "player/shell/ControlWindows.h"
 #include "tests/support/ImageCompare.h"
 #include "tests/support/InputApp.h"
@@ -438,7 +438,9 @@ TEST(RichTextObjectTest, TheVerticalBarScrollsByArrowsPagesAndItsDraggedThumb) {
 TEST(RichTextObjectTest, AHeldArrowRepeatsAfterTheDelayUntilReleased) {
     const int delay = int(kScrollRepeatDelayMs), period = int(kScrollRepeatPeriodMs);
     // Releases fall half a period after a repeat, so that none stands at the release's moment.
-    auto held = [](int x, int y, int ms) { return Pointer(190, x, y) + At(200, "button left down") + At(200 + ms, "button left up"); };
+    auto held = [](int x, int y, int ms) {
+        return Pointer(190, x, y) + At(200, "button left down") + At(200 + ms, "button left up");
+    };
     struct Case {
         const char* what;
         std::string script;
@@ -446,9 +448,11 @@ TEST(RichTextObjectTest, AHeldArrowRepeatsAfterTheDelayUntilReleased) {
     };
     const Case kCases[] = {
         {"released before the delay: one step", held(kBarX, kDownY, delay - period / 2), 12},
-        {"held past the delay and four periods: six steps", held(kBarX, kDownY, delay + 4 * period + period / 2), 6 * 12},
+        {"held past the delay and four periods: six steps",
+         held(kBarX, kDownY, delay + 4 * period + period / 2), 6 * 12},
         {"moved off the arrow after the first repeat: the repeats stop",
-         Pointer(190, kBarX, kDownY) + At(200, "button left down") + Pointer(200 + delay + period / 2, kBarX - 40, kDownY) +
+         Pointer(190, kBarX, kDownY) + At(200, "button left down") +
+             Pointer(200 + delay + period / 2, kBarX - 40, kDownY) +
              At(200 + delay + 6 * period, "button left up"),
          2 * 12},
         {"the page area below the thumb repeats until the thumb is under the pointer",
@@ -491,7 +495,8 @@ TEST(RichTextObjectTest, AFocusedBarTakesItsKeysAndTabMovesTheFocus) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        const Scrolled got = PlayScript(PlayedRich(kDocVerticalBar | kDocHorizontalBar, c.objectFlags, true), c.script, 700);
+        const Scrolled got =
+            PlayScript(PlayedRich(kDocVerticalBar | kDocHorizontalBar, c.objectFlags, true), c.script, 700);
         EXPECT_EQ(got.x, c.x);
         EXPECT_EQ(got.y, c.y);
     }
@@ -528,8 +533,9 @@ TEST(RichTextObjectTest, OnAStretchedDisplayTheBarsAreWhereTheyShow) {
 // bar at its start, both along the whole edge.
 TEST(RichTextObjectTest, DraggedAndFocusedBarsAreDrawnWhereTheyAre) {
     ScratchFolder scratch;
-    const AppSpec spec = RichStage({.flags = kDocVerticalBar | kDocHorizontalBar, .width = 120, .height = 80, .text = TallText(true)},
-                                   {FirstLoop()});
+    const AppSpec spec = RichStage(
+        {.flags = kDocVerticalBar | kDocHorizontalBar, .width = 120, .height = 80, .text = TallText(true)},
+        {FirstLoop()});
     const std::string app = scratch.nativeFile("bars.pkd"), script = scratch.nativeFile("input.txt"),
                       shot = scratch.nativeFile("shot.png");
     ASSERT_TRUE(SaveBytes(app, WriteApp(spec).file()));
@@ -537,8 +543,9 @@ TEST(RichTextObjectTest, DraggedAndFocusedBarsAreDrawnWhereTheyAre) {
     // 16-pixel arrow, moved half the free track.
     const int barX = 10 + 120 - 8, thumbY = 10 + 16 + 8;
     std::ofstream(script) << Drag(200, {{barX, thumbY}, {barX, thumbY + 16}});
-    const ProgramRun run = RunProgram(kPlayer, {"/F", app}, scratch.native(),
-                                      {"ZR_STOP_AFTER_MS=600", "ZR_INPUT_SCRIPT=" + script, "ZR_SCREENSHOT=" + shot}, 60);
+    const ProgramRun run =
+        RunProgram(kPlayer, {"/F", app}, scratch.native(),
+                   {"ZR_STOP_AFTER_MS=600", "ZR_INPUT_SCRIPT=" + script, "ZR_SCREENSHOT=" + shot}, 60);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     Picture32 shown;
     ASSERT_TRUE(ReadPng(shot, &shown));
@@ -555,7 +562,8 @@ TEST(RichTextObjectTest, DraggedAndFocusedBarsAreDrawnWhereTheyAre) {
 // (each bar placed and painted at the scale the display shows). Each is a committed picture of
 // the whole screen.
 TEST(RichTextObjectTest, InARealWindowTheBarsShowPlainAndStretched) {
-    if (const std::string tool = MissingXvfbTool(); !tool.empty()) GTEST_SKIP() << tool << " is not installed";
+    if (const std::string tool = MissingXvfbTool(); !tool.empty())
+        GTEST_SKIP() << tool << " is not installed";
     struct Case {
         const char* image;
         bool stretched;
@@ -564,7 +572,10 @@ TEST(RichTextObjectTest, InARealWindowTheBarsShowPlainAndStretched) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.image);
         ScratchFolder scratch;
-        AppSpec spec = RichStage({.flags = kDocVerticalBar | kDocHorizontalBar, .width = 120, .height = 80, .text = TallText(true)},
+        AppSpec spec = RichStage({.flags = kDocVerticalBar | kDocHorizontalBar,
+                                  .width = 120,
+                                  .height = 80,
+                                  .text = TallText(true)},
                                  {FirstLoop().action(RichTextDoes(kRich, RA::kScrollY).param(Expr("150")))});
         if (c.stretched) {
             spec.header.flagsA = 0x0010;
@@ -573,7 +584,8 @@ TEST(RichTextObjectTest, InARealWindowTheBarsShowPlainAndStretched) {
         XvfbOptions o;
         o.app = scratch.nativeFile("bars.pkd");
         ASSERT_TRUE(SaveBytes(o.app, WriteApp(spec).file()));
-        const std::string expected = kExpected + "/" + c.image + ".png", captured = scratch.nativeFile("screen.png");
+        const std::string expected = kExpected + "/" + c.image + ".png",
+                          captured = scratch.nativeFile("screen.png");
         // Writing the pictures anew, the first capture is taken (then checked by eye).
         o.shots = {{std::getenv("ZR_UPDATE_EXPECTED") ? "" : expected, captured}};
         o.environment = {"ZR_STOP_AFTER_MS=240000", "SDL_RENDER_DRIVER=software"};
@@ -582,7 +594,8 @@ TEST(RichTextObjectTest, InARealWindowTheBarsShowPlainAndStretched) {
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         Picture32 shown;
         ASSERT_TRUE(ReadPng(captured, &shown));
-        EXPECT_EQ(CompareWithExpected(shown, kExpected, c.image), "") << "the screen never showed the committed picture";
+        EXPECT_EQ(CompareWithExpected(shown, kExpected, c.image), "")
+            << "the screen never showed the committed picture";
     }
 }
 
