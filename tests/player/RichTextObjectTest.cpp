@@ -9,6 +9,7 @@
 #include "player/richtext/ScrollBarControl.h"
 #include "player/runtime/ObjectTable.h"
 #include "player/shell/ControlWindows.h"
+#include "tests/support/CommonElements.h"
 #include "tests/support/ImageCompare.h"
 #include "tests/support/InputApp.h"
 #include "tests/support/PlayedApp.h"
@@ -341,6 +342,31 @@ TEST(RichTextObjectTest, ScrollBarsAreHookedControlWindowsThatComeWithContent) {
     ASSERT_EQ(BuildRichTextDocument(o, kTwoParagraphs.data(), int64_t(kTwoParagraphs.size())), 1);
     EXPECT_EQ(t->bars.windows[kVerticalBar], nullptr);
     EXPECT_FALSE(PlIsWindow(bar));
+}
+
+// A hidden object hides its bars; shown again, they come back.
+TEST(RichTextObjectTest, AHiddenObjectHidesItsBars) {
+    // G0 counts the loops: hidden in loop 3, shown again in loop 5.
+    auto atLoop = [](int n) {
+        return Group().condition(std::move(SystemCondition(SystemConditions::kCompareGlobalValue)
+                                               .param(GlobalIndex(0))
+                                               .param(Compare(kEqual, std::to_string(n)))
+                                               .everyLoop()));
+    };
+    RenderedApp r(RichStage({.flags = kDocVerticalBar, .width = 120, .height = 80, .text = TallText()},
+                            {EveryLoop().action(SetGlobal(0, "G#0 + 1")),
+                             atLoop(3).action(ObjectDoes(kRichTextKind, kRich, CommonActions::kMakeInvisible)),
+                             atLoop(5).action(ObjectDoes(kRichTextKind, kRich, CommonActions::kMakeVisible))}));
+    r.Loops(2);
+    RichTextObject* t = RichTextOf(RichObject(r.state()));
+    ASSERT_NE(t, nullptr);
+    PlWindow* bar = t->bars.windows[kVerticalBar];
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(PlIsWindowVisible(bar));
+    r.Loops(2);
+    EXPECT_FALSE(PlIsWindowVisible(bar));
+    r.Loops(2);
+    EXPECT_TRUE(PlIsWindowVisible(bar));
 }
 
 const std::string kPlayer = std::string(ZR_BIN_DIR) + "/player";
