@@ -353,10 +353,11 @@ TEST(RichTextObjectTest, AHiddenObjectHidesItsBars) {
                                                .param(Compare(kEqual, std::to_string(n)))
                                                .everyLoop()));
     };
-    RenderedApp r(RichStage({.flags = kDocVerticalBar, .width = 120, .height = 80, .text = TallText()},
-                            {EveryLoop().action(SetGlobal(0, "G#0 + 1")),
-                             atLoop(3).action(ObjectDoes(kRichTextKind, kRich, CommonActions::kMakeInvisible)),
-                             atLoop(5).action(ObjectDoes(kRichTextKind, kRich, CommonActions::kMakeVisible))}));
+    RenderedApp r(
+        RichStage({.flags = kDocVerticalBar, .width = 120, .height = 80, .text = TallText()},
+                  {EveryLoop().action(SetGlobal(0, "G#0 + 1")),
+                   atLoop(3).action(ObjectDoes(kRichTextKind, kRich, CommonActions::kMakeInvisible)),
+                   atLoop(5).action(ObjectDoes(kRichTextKind, kRich, CommonActions::kMakeVisible))}));
     r.Loops(2);
     RichTextObject* t = RichTextOf(RichObject(r.state()));
     ASSERT_NE(t, nullptr);
