@@ -4,6 +4,7 @@
 #include "extension-interface/SpriteBlock.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
+#include "player/display/ObjectDisplay.h"
 #include "player/events/Expression.h"
 #include "player/objects/CounterObject.h"
 #include "player/richtext/RichDrawing.h"
@@ -151,13 +152,6 @@ int LoadInto(const O* o, RichDocument* d, const char* text, int64_t length) {
 
 // ---- scroll bars
 
-void DrawBars(O* o, R* t) {
-    ZsSurface* s = FrameSurface(o);
-    if (!s) return;
-    for (int bar : {kHorizontalBar, kVerticalBar})
-        if (PlWindow* w = BarWindow(t, bar); w && PlIsWindowVisible(w)) DrawScrollBar(s, w, t->barRects[bar]);
-}
-
 void DestroyBar(R* t, int bar) {
     if (PlWindow*& w = BarWindow(t, bar)) {
         PlWindow* gone = w;
@@ -238,6 +232,13 @@ void DestroyRichTextObject(O* o, int) {
     }
 }
 
+// Answers the redisplay. The object's sprite keeps its place, so it is drawn again only when
+// asked: without this a scroll or an edit after the first display would never show.
+intptr_t Redisplay(O* o) {
+    if (o->stateFlags & ObjectStateFlags::kOwnerDrawnSprite) RedrawOwnerDrawnSprite(o);
+    return 2;
+}
+
 intptr_t HandleRichTextObject(O* o) {
     R* t = RichTextOf(o);
     if (!t) return 0;
@@ -246,11 +247,11 @@ intptr_t HandleRichTextObject(O* o) {
     } else {
         t->redraw |= kRichMoved | kRichResized | kRichShowBars;
     }
-    if (t->redraw) return 2;
+    if (t->redraw) return Redisplay(o);
     if (int16_t(o->x) != t->lastX || int16_t(o->y) != t->lastY) {
         t->lastX = int16_t(o->x), t->lastY = int16_t(o->y);
         t->redraw |= kRichMoved;
-        return 2;
+        return Redisplay(o);
     }
     return 0;
 }
@@ -337,7 +338,6 @@ intptr_t DisplayRichTextObject(O* o) {
     } else {
         DrawThroughSurface(o, t, d, flags);
     }
-    DrawBars(o, t);
     if (ZsWindow* w = WindowOf(o)) {
         const ZsRect shown{r.left, r.top, r.right, r.bottom};
         ZsWindowInvalidate(w, &shown);

@@ -4,7 +4,7 @@
 // through the event engine's adapters. Its scroll bars are control windows of the frame window
 // (player/richtext/ScrollBarControl.h), hooked as the player hooks every object's control
 // windows; what they report reaches the frame window's hook list, whose first member is this
-// kind's hook. The object draws them into the frame's display.
+// kind's hook. They paint themselves.
 #include "extension-interface/ExtensionRunInfo.h"
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectHeader.h"
@@ -50,7 +50,7 @@ struct RichTextObject {
     RichDocument* document; // null before creation, after release, or when memory ran short
     uint32_t redraw;        // RichTextRedraw
     RichControlWindows bars;
-    RichRect barRects[2]; // where each bar is drawn into the frame's display
+    RichRect barRects[2]; // each bar's place on the frame's display
     int32_t barWidth;     // of the vertical bar
     int32_t barHeight;    // of the horizontal bar
     int16_t lastX, lastY;

@@ -13,9 +13,10 @@
 namespace {
 
 constexpr uint32_t kTrackColour = 0xE0E0E0, kButtonColour = 0xC0C0C0, kThumbColour = 0x808080;
-constexpr uint32_t kFocusThumbColour = 0x404040, kArrowColour = 0x000000;
+constexpr uint32_t kFocusThumbColour = 0x404040, kArrowColour = 0x000000, kEdgeColour = 0x808080;
 // The high word of wparam carries the thumb: a longer range saturates there instead of wrapping.
 constexpr int32_t kMaxThumbWord = 0xFFFF;
+constexpr uintptr_t kRepeatTimer = 1;
 
 enum class Pressed { kNone, kButton, kThumb };
 
@@ -25,6 +26,9 @@ struct Bar {
     Pressed pressed = Pressed::kNone;
     int32_t grab = 0;       // pointer less the thumb's start, along the bar, while dragging
     int32_t tracked = 0;    // the position the drag last sent
+    int code = -1;          // what a held arrow or page area repeats
+    int32_t pointerX = 0, pointerY = 0; // where the held button last was, in the bar's client area
+    bool repeating = false;             // the first delay has passed
 };
 
 // Whether the class of that name is the one registered here: only then do its windows' extra
@@ -79,11 +83,19 @@ int32_t PositionOfThumb(const Bar& b, const ScrollBarParts& parts, int32_t start
     return int32_t(b.min + (along * (int64_t(b.max) - b.min) + free / 2) / free);
 }
 
+// The bar paints itself again at the next paint, as its position, thumb or focus changed.
+void Repaint(PlWindow* window) {
+    PlInvalidateRect(window, nullptr, false);
+}
+
 void EndPress(PlWindow* window, Bar& b, bool sendPosition) {
     const Pressed was = b.pressed;
     if (was == Pressed::kNone) return;
     b.pressed = Pressed::kNone; // before the capture goes: losing it comes back here
+    if (b.code >= 0) PlKillTimer(window, kRepeatTimer);
+    b.code = -1;
     if (PlGetCapture() == window) PlReleaseCapture();
+    if (was == Pressed::kThumb) Repaint(window);
     if (was == Pressed::kThumb && sendPosition) Notify(window, b, kScrollThumbPosition, b.tracked);
     Notify(window, b, kScrollEnd);
 }
@@ -100,6 +112,39 @@ int CodeOfKey(PlWParam key, bool vertical) {
         case kPlKeyEnd: return kScrollBottom;
         default: return -1;
     }
+}
+
+void Fill(ZsSurface* s, const RichRect& r, uint32_t colour) {
+    if (r.right > r.left && r.bottom > r.top)
+        ZsSurfaceFillRect(s, r.left, r.top, r.right - r.left, r.bottom - r.top, colour);
+}
+
+void DrawArrow(ZsSurface* s, const RichRect& box, bool vertical, bool forward) {
+    const int32_t cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    const int32_t n = std::max(1, std::min(box.right - box.left, box.bottom - box.top) / 4);
+    for (int32_t i = 0; i < n; ++i) {
+        // A triangle pointing back or on along the bar: its tip, one pixel, at the end it points to.
+        const int32_t at = forward ? n - 1 - i : i;
+        if (!vertical)
+            ZsSurfaceFillRect(s, cx - n / 2 + at, cy - i, 1, 2 * i + 1, kArrowColour);
+        else
+            ZsSurfaceFillRect(s, cx - i, cy - n / 2 + at, 2 * i + 1, 1, kArrowColour);
+    }
+}
+
+// The bar drawn into its own window: the frame's display is presented around its children, so
+// nothing else shows where a bar stands.
+void Paint(PlWindow* window) {
+    const RichRect client = ClientOf(window);
+    if (client.right <= 0 || client.bottom <= 0) return;
+    ZsSurface pixels;
+    ZsSurfaceInit(&pixels);
+    if (ZsSurfaceCreate(&pixels, client.right, client.bottom, nullptr) == kZsSurfaceOk) {
+        DrawScrollBar(&pixels, window, client);
+        PlPresent(window, reinterpret_cast<const uint32_t*>(pixels.Row(0)), client.right, client.bottom,
+                  int(pixels.stride * int(sizeof(ZsPixel))), 0, 0);
+    }
+    ZsSurfaceFree(&pixels);
 }
 
 PlResult ScrollBarProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
@@ -119,7 +164,9 @@ PlResult ScrollBarProc(PlWindow* window, unsigned message, PlWParam wparam, PlLP
             return 0;
         case kPlMsgPaint: {
             PlPaint paint;
-            if (PlBeginPaint(window, &paint)) PlEndPaint(window, &paint);
+            if (!PlBeginPaint(window, &paint)) return 0;
+            if (b) Paint(window);
+            PlEndPaint(window, &paint);
             return 0;
         }
         default: break;
@@ -137,21 +184,42 @@ PlResult ScrollBarProc(PlWindow* window, unsigned message, PlWParam wparam, PlLP
                 b->grab = b->vertical ? y - parts.thumb.top : x - parts.thumb.left;
                 b->tracked = b->position;
                 PlSetCapture(window);
+                Repaint(window);
                 return 0;
             }
             const int code = CodeAt(parts, b->vertical, x, y);
             if (code < 0) return 0;
             b->pressed = Pressed::kButton;
+            b->code = code;
+            b->pointerX = x, b->pointerY = y;
+            b->repeating = false;
             PlSetCapture(window);
+            PlSetTimer(window, kRepeatTimer, kScrollRepeatDelayMs);
             Notify(window, *b, unsigned(code));
             return 0;
         }
+        case kPlMsgTimer: {
+            if (wparam != kRepeatTimer || b->pressed != Pressed::kButton || b->code < 0) return 0;
+            if (!b->repeating) {
+                b->repeating = true;
+                PlSetTimer(window, kRepeatTimer, kScrollRepeatPeriodMs);
+            }
+            // Only while the pointer stays on the part pressed: a page area stops once the thumb
+            // has come under the pointer.
+            const ScrollBarParts parts =
+                PartsOfScrollBar(ClientOf(window), b->vertical, b->max - b->min, b->position - b->min);
+            if (CodeAt(parts, b->vertical, b->pointerX, b->pointerY) == b->code)
+                Notify(window, *b, unsigned(b->code));
+            return 0;
+        }
         case kPlMsgMouseMove: {
+            if (b->pressed == Pressed::kButton) b->pointerX = x, b->pointerY = y;
             if (b->pressed != Pressed::kThumb) return 0;
             const ScrollBarParts parts = PartsOfScrollBar(ClientOf(window), b->vertical, b->max - b->min, b->tracked - b->min);
             const int32_t p = PositionOfThumb(*b, parts, (b->vertical ? y : x) - b->grab);
             if (p != b->tracked) {
                 b->tracked = p;
+                Repaint(window);
                 Notify(window, *b, kScrollThumbTrack, p);
             }
             return 0;
@@ -160,7 +228,15 @@ PlResult ScrollBarProc(PlWindow* window, unsigned message, PlWParam wparam, PlLP
         case kPlMsgCaptureChanged:
             if (reinterpret_cast<PlWindow*>(lparam) != window) EndPress(window, *b, true);
             return 0;
-        case kPlMsgKillFocus: EndPress(window, *b, true); return 0;
+        case kPlMsgSetFocus: Repaint(window); return 0;
+        case kPlMsgKillFocus:
+            Repaint(window);
+            EndPress(window, *b, true);
+            return 0;
+        case kPlMsgWindowPosChanged:
+            // Moved, the bar's pixels stay where it was: the frame paints that place again.
+            Repaint(window);
+            return PlDefWindowProc(window, message, wparam, lparam);
         case kPlMsgKeyDown: {
             const int code = CodeOfKey(wparam, b->vertical);
             if (code >= 0) Notify(window, *b, unsigned(code));
@@ -170,23 +246,6 @@ PlResult ScrollBarProc(PlWindow* window, unsigned message, PlWParam wparam, PlLP
             if (CodeOfKey(wparam, b->vertical) >= 0) Notify(window, *b, kScrollEnd);
             return 0;
         default: return PlDefWindowProc(window, message, wparam, lparam);
-    }
-}
-
-void Fill(ZsSurface* s, const RichRect& r, uint32_t colour) {
-    if (r.right > r.left && r.bottom > r.top) ZsSurfaceFillRect(s, r.left, r.top, r.right - r.left, r.bottom - r.top, colour);
-}
-
-void DrawArrow(ZsSurface* s, const RichRect& box, bool vertical, bool forward) {
-    const int32_t cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-    const int32_t n = std::max(1, std::min(box.right - box.left, box.bottom - box.top) / 4);
-    for (int32_t i = 0; i < n; ++i) {
-        // A triangle pointing back or on along the bar.
-        const int32_t at = forward ? i : n - 1 - i;
-        if (!vertical)
-            ZsSurfaceFillRect(s, cx - n / 2 + at, cy - i, 1, 2 * i + 1, kArrowColour);
-        else
-            ZsSurfaceFillRect(s, cx - i, cy - n / 2 + at, 2 * i + 1, 1, kArrowColour);
     }
 }
 
@@ -210,11 +269,17 @@ void SetScrollBarRange(PlWindow* bar, int32_t min, int32_t max) {
         b->min = min;
         b->max = std::max(min, max);
         b->position = std::clamp(b->position, b->min, b->max);
+        Repaint(bar);
     }
 }
 
 void SetScrollBarPosition(PlWindow* bar, int32_t position) {
-    if (Bar* b = BarOf(bar)) b->position = std::clamp(position, b->min, b->max);
+    Bar* b = BarOf(bar);
+    if (!b) return;
+    const int32_t p = std::clamp(position, b->min, b->max);
+    if (p == b->position) return;
+    b->position = p;
+    Repaint(bar);
 }
 
 ScrollBarState ScrollBarStateOf(PlWindow* bar) {
@@ -252,8 +317,11 @@ void DrawScrollBar(ZsSurface* s, PlWindow* window, const RichRect& rect) {
     const int32_t shown = b->pressed == Pressed::kThumb ? b->tracked : b->position;
     const ScrollBarParts parts = PartsOfScrollBar(rect, b->vertical, b->max - b->min, shown - b->min);
     Fill(s, parts.track, kTrackColour);
-    Fill(s, parts.back, kButtonColour);
-    Fill(s, parts.on, kButtonColour);
+    for (const RichRect& button : {parts.back, parts.on}) {
+        // An edge sets the buttons apart from a background of their own grey.
+        Fill(s, button, kEdgeColour);
+        Fill(s, {button.left + 1, button.top + 1, button.right - 1, button.bottom - 1}, kButtonColour);
+    }
     Fill(s, parts.thumb, PlGetFocus() == window ? kFocusThumbColour : kThumbColour);
     DrawArrow(s, parts.back, b->vertical, false);
     DrawArrow(s, parts.on, b->vertical, true);

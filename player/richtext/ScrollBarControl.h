@@ -4,10 +4,11 @@
 // when pressed, answers the arrow and page keys while it has the focus, and tells its parent
 // through kPlMsgHScroll or kPlMsgVScroll (wparam: the scroll code low, the thumb position high;
 // lparam: the bar). Every pointer or key action ends with kScrollEnd, which ends the player's
-// modal phase that the first code began.
+// modal phase that the first code began. A held arrow or page area scrolls once, then again after
+// the repeat delay and every repeat period, while the pointer stays on it.
 //
-// The bar paints nothing itself: the frame's display is presented over the whole frame window,
-// so its owner draws it into that display (DrawScrollBar) where the bar shows.
+// The bar paints itself into its own window whenever its range, position, thumb, focus or place
+// changes: the frame window's display is presented around its child windows.
 #include "platform/Window.h"
 #include "player/richtext/RichDevice.h"
 
@@ -17,6 +18,8 @@ struct ZsSurface;
 
 inline constexpr char kScrollBarClass[] = "SCROLLBAR";
 inline constexpr uint32_t kScrollBarVertical = 0x0001; // a style bit, with kPlStyleChild
+// The window system's own bars: the first repeat of a held part, then its rate.
+inline constexpr uint32_t kScrollRepeatDelayMs = 200, kScrollRepeatPeriodMs = 50;
 
 enum ScrollCode : unsigned {
     kScrollLineBack = 0,
@@ -52,5 +55,6 @@ struct ScrollBarParts {
 };
 ScrollBarParts PartsOfScrollBar(const RichRect& rect, bool vertical, int32_t range, int32_t position);
 
-// The bar drawn into a surface at rect; a bar with the focus shows a darker thumb.
+// The bar drawn into a surface at rect (what its paint presents); a bar with the focus shows a
+// darker thumb.
 void DrawScrollBar(ZsSurface* surface, PlWindow* bar, const RichRect& rect);

@@ -2,22 +2,27 @@
 // rich-text definitions, drawn by the display update and compared with committed images, driven
 // by events whose results land in global values, scrolled by clicks on its bars through the frame
 // window, and its saved-position block.
+#include "player/objects/RichTextObject.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
-#include "player/objects/RichTextObject.h"
 #include "player/richtext/RichPositions.h"
-#include "player/runtime/ObjectTable.h"
 #include "player/richtext/ScrollBarControl.h"
+#include "player/runtime/ObjectTable.h"
 #include "player/shell/ControlWindows.h"
+#include "tests/support/CommonElements.h"
 #include "tests/support/ImageCompare.h"
 #include "tests/support/InputApp.h"
 #include "tests/support/PlayedApp.h"
 #include "tests/support/RenderApp.h"
 #include "tests/support/RichTextElements.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/XvfbRun.h"
 #include "zrvs2/ZsSurface.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -339,6 +344,32 @@ TEST(RichTextObjectTest, ScrollBarsAreHookedControlWindowsThatComeWithContent) {
     EXPECT_FALSE(PlIsWindow(bar));
 }
 
+// A hidden object hides its bars; shown again, they come back.
+TEST(RichTextObjectTest, AHiddenObjectHidesItsBars) {
+    // G0 counts the loops: hidden in loop 3, shown again in loop 5.
+    auto atLoop = [](int n) {
+        return Group().condition(std::move(SystemCondition(SystemConditions::kCompareGlobalValue)
+                                               .param(GlobalIndex(0))
+                                               .param(Compare(kEqual, std::to_string(n)))
+                                               .everyLoop()));
+    };
+    RenderedApp r(
+        RichStage({.flags = kDocVerticalBar, .width = 120, .height = 80, .text = TallText()},
+                  {EveryLoop().action(SetGlobal(0, "G#0 + 1")),
+                   atLoop(3).action(ObjectDoes(kRichTextKind, kRich, CommonActions::kMakeInvisible)),
+                   atLoop(5).action(ObjectDoes(kRichTextKind, kRich, CommonActions::kMakeVisible))}));
+    r.Loops(2);
+    RichTextObject* t = RichTextOf(RichObject(r.state()));
+    ASSERT_NE(t, nullptr);
+    PlWindow* bar = t->bars.windows[kVerticalBar];
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(PlIsWindowVisible(bar));
+    r.Loops(2);
+    EXPECT_FALSE(PlIsWindowVisible(bar));
+    r.Loops(2);
+    EXPECT_TRUE(PlIsWindowVisible(bar));
+}
+
 const std::string kPlayer = std::string(ZR_BIN_DIR) + "/player";
 constexpr uint16_t kPlayed = 3;
 // The object in the input application's 320 x 240 frame, and its vertical bar's column and
@@ -378,6 +409,25 @@ std::string Drag(int ms, std::vector<std::pair<int, int>> path) {
     return s + At(ms + 20 * int(path.size()), "button left up");
 }
 
+// What a played script left: both scroll positions, the vertical range and the loops played
+// (G0); -1 for each when the application did not journal them.
+struct Scrolled {
+    int32_t x = -1, y = -1, range = -1, loops = -1;
+};
+Scrolled PlayScript(InputApp app, const std::string& script, int milliseconds) {
+    ScratchFolder scratch;
+    app.journalAtEnd(RichTextExpr(kPlayed, RE::kScrollX), RichTextExpr(kPlayed, RE::kScrollY));
+    app.journalAtEnd(RichTextExpr(kPlayed, RE::kHeight) + " - " + std::to_string(kHeight), "G#0");
+    std::string errors;
+    const std::vector<Journalled> got = app.play(kPlayer, scratch, script, milliseconds, &errors);
+    EXPECT_EQ(errors, "");
+    if (got.size() != 2u) {
+        ADD_FAILURE() << got.size() << " pairs journalled";
+        return {};
+    }
+    return {got[0].a, got[0].b, got[1].a, got[1].b};
+}
+
 // Arrows move 12 pixels, the track a page (the object's height), the thumb as far as it is
 // dragged along the track; the ends clamp. Every press ends its modal phase: the frame played
 // on to the end (G0 counts the loops of 800 ms at 50 a second).
@@ -402,18 +452,45 @@ TEST(RichTextObjectTest, TheVerticalBarScrollsByArrowsPagesAndItsDraggedThumb) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        ScratchFolder scratch;
-        InputApp app = PlayedRich(kDocVerticalBar);
-        app.journalAtEnd(RichTextExpr(kPlayed, RE::kScrollY), RichTextExpr(kPlayed, RE::kHeight) + " - " + std::to_string(kHeight));
-        app.journalAtEnd("G#0", "0");
-        std::string errors;
-        const std::vector<Journalled> got = app.play(kPlayer, scratch, c.script, 800, &errors);
-        EXPECT_EQ(errors, "");
-        ASSERT_EQ(got.size(), 2u);
-        const int range = got[0].b;
-        ASSERT_GT(range, 4 * kHeight);
-        EXPECT_EQ(got[0].a, c.fixed >= 0 ? c.fixed : (range * c.num + 1) / 2);
-        EXPECT_GE(got[1].a, 38) << "the frame was left paused";
+        const Scrolled got = PlayScript(PlayedRich(kDocVerticalBar), c.script, 800);
+        ASSERT_GT(got.range, 4 * kHeight);
+        EXPECT_EQ(got.y, c.fixed >= 0 ? c.fixed : (got.range * c.num + 1) / 2);
+        EXPECT_GE(got.loops, 38) << "the frame was left paused";
+    }
+}
+
+// A held arrow scrolls once, again after the repeat delay, then at the repeat rate while the
+// pointer stays on it, and stops at the release; a held page area stops once the thumb reaches
+// the pointer.
+TEST(RichTextObjectTest, AHeldArrowRepeatsAfterTheDelayUntilReleased) {
+    const int delay = int(kScrollRepeatDelayMs), period = int(kScrollRepeatPeriodMs);
+    // Releases fall half a period after a repeat, so that none stands at the release's moment.
+    auto held = [](int x, int y, int ms) {
+        return Pointer(190, x, y) + At(200, "button left down") + At(200 + ms, "button left up");
+    };
+    struct Case {
+        const char* what;
+        std::string script;
+        int y;
+    };
+    const Case kCases[] = {
+        {"released before the delay: one step", held(kBarX, kDownY, delay - period / 2), 12},
+        {"held past the delay and four periods: six steps",
+         held(kBarX, kDownY, delay + 4 * period + period / 2), 6 * 12},
+        {"moved off the arrow after the first repeat: the repeats stop",
+         Pointer(190, kBarX, kDownY) + At(200, "button left down") +
+             Pointer(200 + delay + period / 2, kBarX - 40, kDownY) +
+             At(200 + delay + 6 * period, "button left up"),
+         2 * 12},
+        {"the page area below the thumb repeats until the thumb is under the pointer",
+         held(kBarX, kTop + 40, delay + 10 * period + period / 2), 2 * kHeight},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        // The frame stands still while a part is held, and plays on after the release.
+        const Scrolled got = PlayScript(PlayedRich(kDocVerticalBar), c.script, 2000);
+        EXPECT_EQ(got.y, c.y);
+        EXPECT_GE(got.loops, 55) << "the frame was left paused";
     }
 }
 
@@ -445,13 +522,10 @@ TEST(RichTextObjectTest, AFocusedBarTakesItsKeysAndTabMovesTheFocus) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        ScratchFolder scratch;
-        InputApp app = PlayedRich(kDocVerticalBar | kDocHorizontalBar, c.objectFlags, true);
-        app.journalAtEnd(RichTextExpr(kPlayed, RE::kScrollX), RichTextExpr(kPlayed, RE::kScrollY));
-        std::string errors;
-        const std::vector<Journalled> got = app.play(kPlayer, scratch, c.script, 700, &errors);
-        EXPECT_EQ(errors, "");
-        EXPECT_EQ(got, (std::vector<Journalled>{{c.x, c.y}}));
+        const Scrolled got =
+            PlayScript(PlayedRich(kDocVerticalBar | kDocHorizontalBar, c.objectFlags, true), c.script, 700);
+        EXPECT_EQ(got.x, c.x);
+        EXPECT_EQ(got.y, c.y);
     }
 }
 
@@ -472,41 +546,84 @@ TEST(RichTextObjectTest, OnAStretchedDisplayTheBarsAreWhereTheyShow) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        ScratchFolder scratch;
         InputApp app = PlayedRich(kDocVerticalBar);
         app.spec.header.flagsA = 0x0010 | 0x0200; // stretched, maximised
-        app.journalAtEnd(RichTextExpr(kPlayed, RE::kScrollY), RichTextExpr(kPlayed, RE::kHeight) + " - " + std::to_string(kHeight));
-        app.journalAtEnd("G#0", "0");
-        std::string errors;
-        const std::vector<Journalled> got = app.play(kPlayer, scratch, c.script, 600, &errors);
-        EXPECT_EQ(errors, "");
-        ASSERT_EQ(got.size(), 2u);
-        EXPECT_GE(got[1].a, 28) << "the frame was left paused";
-        EXPECT_EQ(got[0].a, c.y >= 0 ? c.y : got[0].b);
+        const Scrolled got = PlayScript(app, c.script, 600);
+        EXPECT_GE(got.loops, 28) << "the frame was left paused";
+        EXPECT_EQ(got.y, c.y >= 0 ? c.y : got.range);
     }
 }
 
-// The drawn bars: the vertical thumb dragged halfway down, the bar holding the focus (its thumb
-// darker), and the horizontal bar at its start, both along the whole edge.
+// The bars as the headless player presents them (the screenshot is the window's pixels, each
+// bar painted by itself in its own window over the frame's display): the vertical thumb dragged
+// halfway down by the pointer, the bar holding the focus (its thumb darker), and the horizontal
+// bar at its start, both along the whole edge.
 TEST(RichTextObjectTest, DraggedAndFocusedBarsAreDrawnWhereTheyAre) {
-    RenderedApp r(RichStage({.flags = kDocVerticalBar | kDocHorizontalBar, .width = 120, .height = 80, .text = TallText(true)},
-                            {FirstLoop()}));
-    r.Loops(2);
-    RichTextObject* t = RichTextOf(RichObject(r.state()));
-    ASSERT_NE(t, nullptr);
-    PlWindow* bar = t->bars.windows[kVerticalBar];
-    ASSERT_NE(bar, nullptr);
-    ASSERT_NE(t->bars.windows[kHorizontalBar], nullptr);
-    // Pressed on the thumb (16 high below the 16-pixel arrow), moved half the free track, released.
-    PlSendMessage(bar, kPlMsgLButtonDown, kPlMouseFlagLeft, PlMakeLParam(8, 24));
-    PlSendMessage(bar, kPlMsgMouseMove, kPlMouseFlagLeft, PlMakeLParam(8, 24 + 16));
-    PlSendMessage(bar, kPlMsgLButtonUp, 0, PlMakeLParam(8, 24 + 16));
-    EXPECT_EQ(PlGetFocus(), bar);
-    const ScrollBarState state = ScrollBarStateOf(bar);
-    EXPECT_EQ(state.position, (state.max + 1) / 2);
-    EXPECT_EQ(t->document->scrollY, state.position);
-    r.Loops(1);
-    EXPECT_EQ(CompareWithExpected(r.display(), kExpected, "richtext-bars"), "");
+    ScratchFolder scratch;
+    const AppSpec spec = RichStage(
+        {.flags = kDocVerticalBar | kDocHorizontalBar, .width = 120, .height = 80, .text = TallText(true)},
+        {FirstLoop()});
+    const std::string app = scratch.nativeFile("bars.pkd"), script = scratch.nativeFile("input.txt"),
+                      shot = scratch.nativeFile("shot.png");
+    ASSERT_TRUE(SaveBytes(app, WriteApp(spec).file()));
+    // The object stands at (10, 10): the vertical bar's middle column, its thumb 16 high under the
+    // 16-pixel arrow, moved half the free track.
+    const int barX = 10 + 120 - 8, thumbY = 10 + 16 + 8;
+    std::ofstream(script) << Drag(200, {{barX, thumbY}, {barX, thumbY + 16}});
+    const ProgramRun run =
+        RunProgram(kPlayer, {"/F", app}, scratch.native(),
+                   {"ZR_STOP_AFTER_MS=600", "ZR_INPUT_SCRIPT=" + script, "ZR_SCREENSHOT=" + shot}, 60);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    Picture32 shown;
+    ASSERT_TRUE(ReadPng(shot, &shown));
+    EXPECT_EQ(CompareWithExpected(shown, kExpected, "richtext-bars"), "");
+    // Where each bar stands the window shows the bar, not the black of a place nobody painted.
+    for (const auto& [x, y] : {std::pair{barX, 10 + 40}, std::pair{10 + 60, 10 + 80 - 8}}) {
+        ASSERT_TRUE(x < shown.width && y < shown.height);
+        EXPECT_NE(shown.pixels[size_t(y) * shown.width + x], 0u) << "a bar shows black at " << x << "," << y;
+    }
+}
+
+// The bars in a real window under a virtual X server, the document scrolled down at its first
+// loop: in a plain window, and with the 240 x 160 frame stretched over a window twice its size
+// (each bar placed and painted at the scale the display shows). Each is a committed picture of
+// the whole screen.
+TEST(RichTextObjectTest, InARealWindowTheBarsShowPlainAndStretched) {
+    if (const std::string tool = MissingXvfbTool(); !tool.empty())
+        GTEST_SKIP() << tool << " is not installed";
+    struct Case {
+        const char* image;
+        bool stretched;
+    };
+    const Case kCases[] = {{"richtext-bars-window", false}, {"richtext-bars-stretched", true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.image);
+        ScratchFolder scratch;
+        AppSpec spec = RichStage({.flags = kDocVerticalBar | kDocHorizontalBar,
+                                  .width = 120,
+                                  .height = 80,
+                                  .text = TallText(true)},
+                                 {FirstLoop().action(RichTextDoes(kRich, RA::kScrollY).param(Expr("150")))});
+        if (c.stretched) {
+            spec.header.flagsA = 0x0010;
+            spec.header.windowWidth = 480, spec.header.windowHeight = 320;
+        }
+        XvfbOptions o;
+        o.app = scratch.nativeFile("bars.pkd");
+        ASSERT_TRUE(SaveBytes(o.app, WriteApp(spec).file()));
+        const std::string expected = kExpected + "/" + c.image + ".png",
+                          captured = scratch.nativeFile("screen.png");
+        // Writing the pictures anew, the first capture is taken (then checked by eye).
+        o.shots = {{std::getenv("ZR_UPDATE_EXPECTED") ? "" : expected, captured}};
+        o.environment = {"ZR_STOP_AFTER_MS=240000", "SDL_RENDER_DRIVER=software"};
+        o.screenWidth = 640, o.screenHeight = 400;
+        const XvfbResult run = RunPlayerUnderXvfb(scratch.native(), o);
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        Picture32 shown;
+        ASSERT_TRUE(ReadPng(captured, &shown));
+        EXPECT_EQ(CompareWithExpected(shown, kExpected, c.image), "")
+            << "the screen never showed the committed picture";
+    }
 }
 
 // A palette application draws a document the same on the frame's display and through the
