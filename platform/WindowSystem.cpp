@@ -115,6 +115,7 @@ void FitPixels(WindowRecord& r) {
     r.pixels = std::move(next);
     r.pixelsWidth = w;
     r.pixelsHeight = h;
+    r.changed = {0, 0, w, h};
     r.pixelsDirty = true;
     S().pixelsDirty = true;
 }
@@ -225,6 +226,7 @@ void Minimize(WindowRecord* r) {
     PlWindow* h = r->handle;
     CallProcedure(r, kPlMsgSize, kPlSizeMinimized, 0);
     if (InSubtree(S().focus, h)) S().focus = nullptr;
+    if (Find(h)) MdiChildEvent(h, MdiEvent::kMinimized);
 }
 
 void Maximize(WindowRecord* r) {
@@ -252,6 +254,12 @@ void Maximize(WindowRecord* r) {
     PlMinMaxInfo info;
     info.maxSize = {area.Width() + 2 * fw, area.Height() + 2 * fh};
     info.maxPosition = {-fw, -fh};
+    if (!r->TopLevel() && (r->exStyle & kPlExStyleMdiChild)) {
+        // A maximised MDI child shows only its client area, its caption above the client's top.
+        const PlRect& in = r->insets;
+        info.maxSize = {area.Width() + in.left + in.right, area.Height() + in.top + in.bottom};
+        info.maxPosition = {-in.left, -in.top};
+    }
     info.maxTrackSize = info.maxSize;
     CallProcedure(r, kPlMsgGetMinMaxInfo, 0, reinterpret_cast<PlLParam>(&info));
     if (!Find(h)) return;
@@ -394,6 +402,7 @@ bool ShowWindowInternal(WindowRecord* r, int command) {
         if (s.active == h) s.active = nullptr;
         if (r->parent)
             if (WindowRecord* p = Find(r->parent)) Invalidate(*p, &r->rect, true);
+        if (r->parent) MdiChildEvent(h, MdiEvent::kHidden);
         return true;
     }
     switch (command) {
@@ -412,6 +421,10 @@ bool ShowWindowInternal(WindowRecord* r, int command) {
         r->style |= kPlStyleVisible;
         if (r->native) GetBackend().SetVisible(r->native, true);
         Invalidate(*r, nullptr, true);
+        if (r->parent) {
+            MdiChildEvent(h, MdiEvent::kShown);
+            if (!(r = Find(h))) return wasVisible;
+        }
     }
     bool activates = command == kPlShowNormal || command == kPlShow || command == kPlShowMaximized ||
                      command == kPlShowRestore || command == kPlShowDefault;
@@ -428,7 +441,9 @@ void FlushPresents() {
         WindowRecord* r = Find(w);
         if (!r || !r->pixelsDirty || !r->native) continue;
         r->pixelsDirty = false;
-        GetBackend().Present(r->native, r->pixels.data(), r->pixelsWidth, r->pixelsHeight);
+        const PlRect changed = r->changed;
+        r->changed = {};
+        GetBackend().Present(r->native, r->pixels.data(), r->pixelsWidth, r->pixelsHeight, changed);
     }
 }
 
@@ -641,6 +656,7 @@ PlWindow* PlCreateWindow(const PlCreateWindowInfo& info) {
         ShowWindowInternal(r, kPlShowMinNoActive);
     if (!(r = Find(h))) return nullptr;
     if ((info.style & kPlStyleVisible) && !r->Visible()) ShowWindowInternal(r, child ? kPlShowNA : kPlShow);
+    if (child && Find(h)) MdiChildEvent(h, MdiEvent::kCreated);
     return Find(h) ? h : nullptr;
 }
 
@@ -669,6 +685,8 @@ bool PlDestroyWindow(PlWindow* window) {
         s.focus = p && !p->destroying ? p->handle : nullptr;
     }
     if (s.active == window) s.active = nullptr;
+    if (r->parent) MdiChildEvent(window, MdiEvent::kDestroying);
+    if (!(r = Find(window))) return true;
     CallProcedure(r, kPlMsgDestroy, 0, 0);
     if (!(r = Find(window))) return true;
     std::vector<PlWindow*> children = r->children;
@@ -1119,14 +1137,29 @@ bool PlPresent(PlWindow* window, const uint32_t* pixels, int width, int height, 
     top->pixelsDirty = true;
     s.pixelsDirty = true;
     if (dl >= dr || dt >= db) return true;
+    const PlRect drawn{int(dl), int(dt), int(dr), int(db)};
+    top->changed = Union(top->changed, drawn);
 
     std::vector<PlRect> holes;
+    auto addHole = [&](const PlRect& hole) {
+        if (!Intersect(hole, drawn).Empty()) holes.push_back(hole);
+    };
     if (r->style & kPlStyleClipChildren) {
         for (PlWindow* ch : r->children) {
             WindowRecord* cr = Find(ch);
-            if (!cr || !cr->Visible()) continue;
-            PlRect hole = Offset(cr->rect, c.left, c.top);
-            if (!Intersect(hole, PlRect{int(dl), int(dt), int(dr), int(db)}).Empty()) holes.push_back(hole);
+            if (cr && cr->Visible()) addHole(Offset(cr->rect, c.left, c.top));
+        }
+    }
+    // Siblings in front of a window that clips them (or of such an ancestor) cover it.
+    for (WindowRecord* w = r; w && w->parent; w = Find(w->parent)) {
+        WindowRecord* p = Find(w->parent);
+        if (!p) break;
+        if (!(w->style & kPlStyleClipSiblings)) continue;
+        const PlRect pc = ClientRectInTop(*p);
+        for (PlWindow* sibling : p->children) {
+            if (sibling == w->handle) break; // front first: the rest lie behind
+            WindowRecord* sr = Find(sibling);
+            if (sr && sr->Visible()) addHole(Offset(sr->rect, pc.left, pc.top));
         }
     }
     const auto* src = reinterpret_cast<const uint8_t*>(pixels);
