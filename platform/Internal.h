@@ -301,7 +301,7 @@ bool ShowWindowInternal(WindowRecord* record, int command);
 
 // Several-document windows (Mdi.cpp): what the window system tells an MDI client of a child of
 // it, and a button pressed in a window (an MDI child around it becomes the active one).
-enum class MdiEvent { kCreated, kShown, kHidden, kMinimized, kDestroying };
+enum class MdiEvent { kCreated, kShown, kShownActive, kHidden, kMinimized, kDestroying };
 void MdiChildEvent(PlWindow* child, MdiEvent event);
 void MdiChildClicked(PlWindow* target);
 

@@ -388,7 +388,9 @@ void MdiChildEvent(PlWindow* child, MdiEvent event) {
             RefreshWindowList(client);
             break;
         case MdiEvent::kShown:
-            if (!Find(st->active)) Activate(client, child);
+        case MdiEvent::kShownActive:
+            // Shown to be active, or the only one to show.
+            if (event == MdiEvent::kShownActive || !Find(st->active)) Activate(client, child);
             break;
         case MdiEvent::kMinimized: ArrangeIcons(client); break;
         case MdiEvent::kHidden:

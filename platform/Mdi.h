@@ -5,12 +5,13 @@
 // with the focus, its caption lit). A child of the client without that style is its background
 // view: it fills the client area behind every MDI child.
 //
-// The client arranges its children on the kPlMsgMdi* messages below: activate,
-// next and previous, cascade, tile, arrange the minimised ones, maximise and restore, destroy. A
-// new visible child becomes the active one; a child that goes or hides hands activation to the
-// one behind it; a click in a child activates it. A minimised child goes to the row along the
-// client's bottom; a maximised one covers the client with its frame outside it. Each change of activation
-// sends kPlMsgMdiActivate to the child losing it and to the one gaining it.
+// The client arranges its children on the kPlMsgMdi* messages below: activate, next and
+// previous, cascade, tile, arrange the minimised ones, maximise and restore, destroy. A new
+// visible child becomes the active one, and so does one shown by a command that activates (or
+// the only one shown); a child that goes or hides hands activation to the one behind it; a click
+// in a child activates it. A minimised child goes to the row along the client's bottom; a
+// maximised one covers the client with its frame outside it. Each change of activation sends
+// kPlMsgMdiActivate to the child losing it and to the one gaining it.
 //
 // The window list: the menu given with kPlMsgMdiSetMenu gets, after its own items, a separator
 // and one item per MDI child in the order they were made (commands from kPlMdiFirstChildCommand,

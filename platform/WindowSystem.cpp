@@ -421,13 +421,13 @@ bool ShowWindowInternal(WindowRecord* r, int command) {
         r->style |= kPlStyleVisible;
         if (r->native) GetBackend().SetVisible(r->native, true);
         Invalidate(*r, nullptr, true);
-        if (r->parent) {
-            MdiChildEvent(h, MdiEvent::kShown);
-            if (!(r = Find(h))) return wasVisible;
-        }
     }
     bool activates = command == kPlShowNormal || command == kPlShow || command == kPlShowMaximized ||
                      command == kPlShowRestore || command == kPlShowDefault;
+    if (!wasVisible && r->parent) {
+        MdiChildEvent(h, activates ? MdiEvent::kShownActive : MdiEvent::kShown);
+        if (!(r = Find(h))) return wasVisible;
+    }
     if (r->TopLevel() && activates && !r->minimized && s.active != h) ActivateWindow(h);
     return wasVisible;
 }
