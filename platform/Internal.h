@@ -263,6 +263,8 @@ PlResult CallProcedure(WindowRecord* record, unsigned message, PlWParam wparam, 
 PlRect ClientRectInParent(const WindowRecord& record);
 PlPoint ClientOriginOnScreen(const WindowRecord& record);
 PlRect ComputeInsets(uint32_t style, uint32_t exStyle);
+// A metric of window frames: the backend's for top-level windows, the window system's for children.
+int FrameMetric(int index, bool child);
 // The frame's insets of a window, its menu bar included.
 PlRect InsetsOf(const WindowRecord& record);
 

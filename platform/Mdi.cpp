@@ -97,7 +97,7 @@ void PaintClient(PlWindow* client) {
     ClientState* st = StateOf(client);
     if (!c || !st) return;
     std::vector<PlRect> front; // outer rectangles of the children in front of the one drawn
-    const int caption = GetBackend().Metric(kPlMetricCaptionHeight);
+    const int caption = FrameMetric(kPlMetricCaptionHeight, true);
     for (PlWindow* w : c->children) {
         WindowRecord* r = Find(w);
         if (!r || !r->Visible()) continue;
@@ -207,7 +207,7 @@ void Cascade(PlWindow* client) {
     if (list.empty() || area.Empty()) return;
     // Each child takes three quarters of the client, one caption further down and right than the
     // one behind it, starting again at the corner where the next would leave the client.
-    const int step = GetBackend().Metric(kPlMetricCaptionHeight) + GetBackend().Metric(kPlMetricFrameHeight);
+    const int step = FrameMetric(kPlMetricCaptionHeight, true) + FrameMetric(kPlMetricFrameHeight, true);
     const int width = std::max(1, area.Width() * 3 / 4), height = std::max(1, area.Height() * 3 / 4);
     int place = 0;
     for (auto it = list.rbegin(); it != list.rend(); ++it, ++place) {

@@ -341,25 +341,41 @@ PlResult CallProcedure(WindowRecord* record, unsigned message, PlWParam wparam, 
     return proc ? proc(record->handle, message, wparam, lparam) : 0;
 }
 
+int FrameMetric(int index, bool child) {
+    if (!child) return GetBackend().Metric(index);
+    // A child's frame is drawn here whatever the backend (a desktop's window manager draws only
+    // those of top-level windows): it takes the sizes a desktop's would.
+    switch (index) {
+        case kPlMetricCaptionHeight: return 19;
+        case kPlMetricFrameWidth:
+        case kPlMetricFrameHeight: return 4;
+        case kPlMetricDialogFrameWidth:
+        case kPlMetricDialogFrameHeight: return 3;
+        case kPlMetricBorderWidth:
+        case kPlMetricBorderHeight: return 1;
+        default: return GetBackend().Metric(index);
+    }
+}
+
 PlRect ComputeInsets(uint32_t style, uint32_t exStyle) {
-    Backend& b = GetBackend();
+    const bool child = (style & kPlStyleChild) != 0;
     int x = 0, y = 0;
     if (style & kPlStyleThickFrame) {
-        x = b.Metric(kPlMetricFrameWidth);
-        y = b.Metric(kPlMetricFrameHeight);
+        x = FrameMetric(kPlMetricFrameWidth, child);
+        y = FrameMetric(kPlMetricFrameHeight, child);
     } else if (style & kPlStyleDialogFrame) {
-        x = b.Metric(kPlMetricDialogFrameWidth);
-        y = b.Metric(kPlMetricDialogFrameHeight);
+        x = FrameMetric(kPlMetricDialogFrameWidth, child);
+        y = FrameMetric(kPlMetricDialogFrameHeight, child);
     } else if (style & kPlStyleBorder) {
-        x = b.Metric(kPlMetricBorderWidth);
-        y = b.Metric(kPlMetricBorderHeight);
+        x = FrameMetric(kPlMetricBorderWidth, child);
+        y = FrameMetric(kPlMetricBorderHeight, child);
     }
     if (exStyle & kPlExStyleClientEdge) {
         x += 2;
         y += 2;
     }
     PlRect insets{x, y, x, y};
-    if ((style & kPlStyleCaption) == kPlStyleCaption) insets.top += b.Metric(kPlMetricCaptionHeight);
+    if ((style & kPlStyleCaption) == kPlStyleCaption) insets.top += FrameMetric(kPlMetricCaptionHeight, child);
     return insets;
 }
 
