@@ -4,6 +4,7 @@
 // menu from the keyboard; a save without a name asks for one in the drawn file dialog; two child
 // frames of a several-document window are tiled. Each state is a committed picture. Skipped where
 // the X server or the capture tools are not installed.
+#include "player/events/EventCodes.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/ImageCompare.h"
@@ -81,10 +82,8 @@ std::string ShellInput(const ScratchFolder& scratch) {
            "9020 key f10 up\n";
 }
 
-TEST(ShellXvfb, TheMenuOpensThePauseDialogAnswersAKeyAndFullScreenComesAndGoes) {
-    if (const std::string tool = MissingXvfbTool(); !tool.empty())
-        GTEST_SKIP() << tool << " is not installed";
-    ScratchFolder scratch;
+// The player's menu on the bar, with accelerators for pause and full screen and two pictures.
+AppSpec ShellMenuApp() {
     AppSpec spec;
     spec.header.flagsA = kMenuShown | kKeepFullScreen;
     spec.extraChunks.push_back(
@@ -106,6 +105,14 @@ TEST(ShellXvfb, TheMenuOpensThePauseDialogAnswersAKeyAndFullScreenComesAndGoes) 
                                      "rrrrrrrrrr\n")),
                    ImageItem(Picture(bar))});
     spec.extraChunks.push_back({0x2239, Bytes().u32(2).i16(1010).u16(0).i16(1008).u16(1)});
+    return spec;
+}
+
+TEST(ShellXvfb, TheMenuOpensThePauseDialogAnswersAKeyAndFullScreenComesAndGoes) {
+    if (const std::string tool = MissingXvfbTool(); !tool.empty())
+        GTEST_SKIP() << tool << " is not installed";
+    ScratchFolder scratch;
+    AppSpec spec = ShellMenuApp();
     const std::string app = scratch.nativeFile("shell.pkd");
     SaveApp(app, spec);
     std::ofstream(scratch.nativeFile("input.txt")) << ShellInput(scratch);
@@ -150,6 +157,38 @@ TEST(ShellXvfb, TheFileDialogTakesATypedName) {
     EXPECT_NE(run.errors.find("save file dialog: chosen"), std::string::npos) << run.errors;
     EXPECT_TRUE(std::ifstream(scratch.nativeFile("game.zrp")).good()) << "the typed name, with its extension";
     ExpectShown(scratch, "shell-file-dialog");
+}
+
+// Opening the menu pauses the frame for its modal phase; closing it must end the phase. The
+// frame counts its loops and, at 250, saves its position and ends: a phase left open keeps it
+// paused and the file is never written. The shot proves that the menu opened first.
+TEST(ShellXvfb, TheFrameRunsAgainOnceTheMenuHasClosed) {
+    if (const std::string tool = MissingXvfbTool(); !tool.empty())
+        GTEST_SKIP() << tool << " is not installed";
+    ScratchFolder scratch;
+    AppSpec spec = ShellMenuApp();
+    EventProgramWriter events;
+    events.group(Group().condition(std::move(Always().everyLoop())).action(AddToGlobal(0, "1")));
+    events.group(PositionActionAt(kSavePositionAction, 250, "after.zrp"));
+    events.group(Group()
+                     .condition(std::move(CompareGlobal(0, kEqual, "251").everyLoop()))
+                     .action(Action(ObjectKind::kStoryboard, StoryboardActions::kEndApplication)));
+    spec.frames[0].events = Bytes().raw(events.bytes());
+    SaveApp(scratch.nativeFile("phase.pkd"), spec);
+    std::ofstream(scratch.nativeFile("input.txt"))
+        << "1 wait " << scratch.nativeFile("presented") << "\n100 click 15 -9\n101 wait "
+        << scratch.nativeFile("shell-menu-open.png.seen") << "\n500 click 200 120\n";
+    XvfbOptions o;
+    o.app = scratch.nativeFile("phase.pkd");
+    o.shots.push_back({kExpected + "/shell-menu-open.png", scratch.nativeFile("shell-menu-open.png")});
+    o.environment = {"ZR_STOP_AFTER_MS=60000", "ZR_INPUT_SCRIPT=" + scratch.nativeFile("input.txt"),
+                     "SDL_RENDER_DRIVER=software"};
+    o.endBySignal = false;
+    const XvfbResult run = RunPlayerUnderXvfb(scratch.native(), o);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    ExpectShown(scratch, "shell-menu-open");
+    EXPECT_TRUE(std::ifstream(scratch.nativeFile("after.zrp")).good())
+        << "the frame went on counting after the menu closed";
 }
 
 // A several-document main window with two child frames, tiled side by side by the window
