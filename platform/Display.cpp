@@ -72,6 +72,21 @@ bool PlScaleWhole(const uint32_t* source, int width, int height, int sourcePitch
     if (!source || !target || width <= 0 || height <= 0 || factor < 1 || sourcePitch < width ||
         int64_t(targetPitch) < int64_t(width) * factor)
         return false;
+    if (factor == 2) {
+        // The usual full-screen factor: each pixel doubled as one 64-bit word, written to both
+        // rows of its block at once, so no row is read back.
+        for (int y = 0; y < height; ++y) {
+            const uint32_t* in = source + size_t(y) * size_t(sourcePitch);
+            uint32_t* top = target + size_t(y) * 2 * size_t(targetPitch);
+            uint32_t* bottom = top + size_t(targetPitch);
+            for (int x = 0; x < width; ++x) {
+                const uint64_t pair = uint64_t(in[x]) * 0x100000001ull;
+                std::memcpy(top + 2 * size_t(x), &pair, 8);
+                std::memcpy(bottom + 2 * size_t(x), &pair, 8);
+            }
+        }
+        return true;
+    }
     const size_t rowBytes = size_t(width) * size_t(factor) * 4;
     for (int y = 0; y < height; ++y) {
         const uint32_t* in = source + size_t(y) * size_t(sourcePitch);

@@ -43,7 +43,7 @@ public:
     void SetVisible(void*, bool) override {}
     void SetState(void*, unsigned) override {}
     void SetClientRect(void*, const PlRect&) override {}
-    void Present(void*, const uint32_t*, int, int) override {}
+    void Present(void*, const uint32_t*, int, int, const PlRect&) override {}
     int ShowMessageBox(PlWindow*, const std::string&, const std::string&, unsigned, const int*, int,
                        int) override {
         return 0;

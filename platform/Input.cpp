@@ -163,6 +163,8 @@ void InputMouseButton(int button, bool down) {
             if (answer == kPlMouseActivateAndEat || answer == kPlMouseNoActivateAndEat) return;
             if (!(target = MouseTarget(&c))) return;
         }
+        MdiChildClicked(target);
+        if (!(target = MouseTarget(&c))) return;
         WindowRecord* r = Find(target);
         uint64_t now = Now();
         const auto& last = s.lastClick;

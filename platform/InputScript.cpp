@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace pl {
 namespace {
 
@@ -31,7 +33,8 @@ struct Entry {
         kMove,
         kRelease,
         kDrop,
-        kText
+        kText,
+        kWait
     } kind = kKey;
     int code = 0;          // key: the virtual key; button: kPlKeyLButton ...; joystick: 0 to 3
     int action = 0;        // key and button: what happens (Action)
@@ -40,9 +43,11 @@ struct Entry {
     int notches = 0;       // wheel
     bool gained = false;   // focus
     uint64_t duration = 0; // key hold, caption move
-    std::vector<std::string> names; // drop
+    std::vector<std::string> names; // drop; wait: the file
 };
 enum Action { kDown, kUp, kHold, kPress, kDouble };
+
+constexpr uint64_t kWaitPollMs = 20; // how often a held script looks for its file again
 
 std::vector<Entry> g_entries; // in order of time
 size_t g_next = 0;
@@ -134,6 +139,7 @@ void Play(const Entry& e) {
         case Entry::kDrop:
             if (window) InputDropFiles(window, e.names);
             break;
+        case Entry::kWait: break; // held by CheckInputScript until its file is there
         case Entry::kRelease:
             // The release comes to the move loop as a message, as the button-up its capture gets.
             HoldMouseButton(kPlKeyLButton, false);
@@ -257,6 +263,11 @@ bool ReadEntry(const std::vector<std::string>& words, Entry* e) {
         e->names.assign(words.begin() + 2, words.end());
         return true;
     }
+    if (kind == "wait" && n == 3) {
+        e->kind = Entry::kWait;
+        e->names = {words[2]};
+        return true;
+    }
     if (kind == "move" && n == 3) {
         e->kind = Entry::kMove;
         if (!Number(words[2], &d) || d < 0) return false;
@@ -281,6 +292,14 @@ void CheckInputScript() {
     if (!OnUiThread()) return;
     // Each entry plays once; what it plays may look at the queue again.
     while (g_next < g_entries.size() && g_entries[g_next].at <= Now()) {
+        if (g_entries[g_next].kind == Entry::kWait) {
+            struct stat seen;
+            if (stat(g_entries[g_next].names[0].c_str(), &seen) != 0) return;
+            // What follows keeps its distance from the moment the wait ended.
+            const uint64_t late = Now() - g_entries[g_next].at;
+            for (size_t i = ++g_next; i < g_entries.size(); ++i) g_entries[i].at += late;
+            continue;
+        }
         const Entry entry = g_entries[g_next++];
         Play(entry);
     }
@@ -291,7 +310,9 @@ void SetInputScriptOrigin(uint64_t origin) {
 }
 
 uint64_t NextInputScriptWake() {
-    return g_next < g_entries.size() ? g_entries[g_next].at : kNever;
+    if (g_next >= g_entries.size()) return kNever;
+    const Entry& next = g_entries[g_next];
+    return next.kind == Entry::kWait && next.at <= Now() ? Now() + kWaitPollMs : next.at;
 }
 
 } // namespace pl

@@ -26,6 +26,9 @@
 //                                it: only an edit drawn in the real window takes it
 //   <ms> drop <name> ...         files are dropped on the main window (names as the desktop
 //                                gives them, native and UTF-8, without blanks)
+//   <ms> wait <file>             the script holds here until the file exists (a harness's mark
+//                                that it has seen what it waited for); every later moment moves
+//                                by the time it held
 //
 // A key is a virtual-key code (decimal, or hexadecimal after 0x), a letter or a digit, or one
 // of the names left, right, up, down, space, return, escape, tab, backspace, shift, control,

@@ -58,7 +58,10 @@ public:
     virtual void SetVisible(void* native, bool visible) = 0;
     virtual void SetState(void* native, unsigned sizeState) = 0; // kPlSize*
     virtual void SetClientRect(void* native, const PlRect& client) = 0;
-    virtual void Present(void* native, const uint32_t* pixels, int width, int height) = 0;
+    // The window's whole picture; only `changed` differs from the one presented before (the
+    // whole picture after a change of size).
+    virtual void Present(void* native, const uint32_t* pixels, int width, int height,
+                         const PlRect& changed) = 0;
 
     // Answers the button chosen, or 0 when no box can be shown.
     virtual int ShowMessageBox(PlWindow* owner, const std::string& textUtf8, const std::string& captionUtf8,
@@ -166,6 +169,7 @@ struct WindowRecord {
     std::vector<uint32_t> pixels;
     int pixelsWidth = 0, pixelsHeight = 0;
     bool pixelsDirty = false;
+    PlRect changed;         // of the pixels, since they were last presented
     PlMenu* menu = nullptr; // the menu bar of a top-level window
     bool acceptsFiles = false;
 
@@ -259,6 +263,8 @@ PlResult CallProcedure(WindowRecord* record, unsigned message, PlWParam wparam, 
 PlRect ClientRectInParent(const WindowRecord& record);
 PlPoint ClientOriginOnScreen(const WindowRecord& record);
 PlRect ComputeInsets(uint32_t style, uint32_t exStyle);
+// A metric of window frames: the backend's for top-level windows, the window system's for children.
+int FrameMetric(int index, bool child);
 // The frame's insets of a window, its menu bar included.
 PlRect InsetsOf(const WindowRecord& record);
 
@@ -294,6 +300,12 @@ void DropQueuedMessages(WindowRecord& record);
 void DropTimers(WindowRecord& record);
 void FlushPresents();
 bool ShowWindowInternal(WindowRecord* record, int command);
+
+// Several-document windows (Mdi.cpp): what the window system tells an MDI client of a child of
+// it, and a button pressed in a window (an MDI child around it becomes the active one).
+enum class MdiEvent { kCreated, kShown, kShownActive, kHidden, kMinimized, kDestroying };
+void MdiChildEvent(PlWindow* child, MdiEvent event);
+void MdiChildClicked(PlWindow* target);
 
 // The screenshot, written at the end.
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height);

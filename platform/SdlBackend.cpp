@@ -167,8 +167,9 @@ struct Native {
     // Full screen at a whole factor: the picture scaled by rows into a texture of the output's
     // size, drawn without the renderer's stretching (much the cheaper on a software renderer).
     SDL_Texture* scaled = nullptr;
-    int scaledWidth = 0, scaledHeight = 0;
-    bool scaledCurrent = false;
+    int scaledWidth = 0, scaledHeight = 0, scaledFactor = 0;
+    bool scaledCurrent = false;              // the scaled texture holds the last picture
+    bool textureCurrent = false;             // the picture's texture holds it
     int pictureWidth = 0, pictureHeight = 0; // of the last picture presented
     bool fullScreen = false;
     bool borderedBefore = true; // the window's border when full screen began
@@ -330,12 +331,17 @@ public:
         SDL_SetWindowSize(n->sdl, std::max(1, client.Width()), std::max(1, client.Height() + bar));
     }
 
-    void Present(void* native, const uint32_t* pixels, int width, int height) override {
+    void Present(void* native, const uint32_t* pixels, int width, int height,
+                 const PlRect& changed) override {
         Native* n = Get(native);
         if (!n || width <= 0 || height <= 0) return;
         n->pictureWidth = width;
         n->pictureHeight = height;
-        if (PresentScaled(*n, pixels, width, height)) {
+        // Only what changed goes to the texture in use; the other one is brought up to date whole
+        // when it is used again.
+        const PlRect whole{0, 0, width, height};
+        if (PresentScaled(*n, pixels, width, height, changed)) {
+            n->textureCurrent = false;
             n->hasPicture = true;
             Redraw(*n);
             NotePresented(width, height);
@@ -349,23 +355,38 @@ public:
             if (n->texture) SDL_SetTextureBlendMode(n->texture, SDL_BLENDMODE_NONE);
             n->textureWidth = n->texture ? width : 0;
             n->textureHeight = n->texture ? height : 0;
+            n->textureCurrent = false;
             if (!n->texture) return;
         }
-        SDL_UpdateTexture(n->texture, nullptr, pixels, width * 4);
+        const PlRect part = n->textureCurrent ? Within(changed, whole) : whole;
+        if (!part.Empty()) {
+            const SDL_Rect rect{part.left, part.top, part.Width(), part.Height()};
+            SDL_UpdateTexture(n->texture, &rect,
+                              pixels + size_t(part.top) * size_t(width) + size_t(part.left), width * 4);
+        }
+        n->textureCurrent = true;
         n->hasPicture = true;
         Redraw(*n);
         NotePresented(width, height);
     }
 
+    static PlRect Within(const PlRect& r, const PlRect& bounds) {
+        const PlRect cut{std::max(r.left, bounds.left), std::max(r.top, bounds.top),
+                         std::min(r.right, bounds.right), std::min(r.bottom, bounds.bottom)};
+        return cut.Empty() ? PlRect{} : cut;
+    }
+
     // In full screen at a whole factor of 2 or more the picture is scaled into its own texture;
     // false when it is not (the renderer then stretches the picture's texture).
-    bool PresentScaled(Native& n, const uint32_t* pixels, int width, int height) {
+    bool PresentScaled(Native& n, const uint32_t* pixels, int width, int height, const PlRect& changed) {
+        const bool wasCurrent = n.scaledCurrent;
         n.scaledCurrent = false;
         int outputWidth = 0, outputHeight = 0;
         if (!n.fullScreen || SDL_GetRendererOutputSize(n.renderer, &outputWidth, &outputHeight) != 0) return false;
         const PlRect fit = PlFitScaled(width, height, outputWidth, outputHeight);
         const int factor = fit.Width() / width;
         if (factor < 2 || fit.Width() != width * factor || fit.Height() != height * factor) return false;
+        bool fresh = wasCurrent && n.scaledFactor == factor;
         if (!n.scaled || n.scaledWidth != fit.Width() || n.scaledHeight != fit.Height()) {
             if (n.scaled) SDL_DestroyTexture(n.scaled);
             n.scaled = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -374,12 +395,20 @@ public:
             n.scaledHeight = n.scaled ? fit.Height() : 0;
             if (!n.scaled) return false;
             SDL_SetTextureBlendMode(n.scaled, SDL_BLENDMODE_NONE);
+            fresh = false;
         }
+        n.scaledFactor = factor;
+        const PlRect part = fresh ? Within(changed, {0, 0, width, height}) : PlRect{0, 0, width, height};
+        if (part.Empty()) return n.scaledCurrent = true;
+        // A locked part is written whole: a renderer may hand out a buffer without the old pixels.
+        const SDL_Rect rect{part.left * factor, part.top * factor, part.Width() * factor,
+                            part.Height() * factor};
         void* target = nullptr;
         int pitch = 0;
-        if (SDL_LockTexture(n.scaled, nullptr, &target, &pitch) != 0) return false;
+        if (SDL_LockTexture(n.scaled, &rect, &target, &pitch) != 0) return false;
         const bool done =
-            PlScaleWhole(pixels, width, height, width, factor, static_cast<uint32_t*>(target), pitch / 4);
+            PlScaleWhole(pixels + size_t(part.top) * size_t(width) + size_t(part.left), part.Width(),
+                         part.Height(), width, factor, static_cast<uint32_t*>(target), pitch / 4);
         SDL_UnlockTexture(n.scaled);
         n.scaledCurrent = done;
         return done;

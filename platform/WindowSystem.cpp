@@ -115,6 +115,7 @@ void FitPixels(WindowRecord& r) {
     r.pixels = std::move(next);
     r.pixelsWidth = w;
     r.pixelsHeight = h;
+    r.changed = {0, 0, w, h};
     r.pixelsDirty = true;
     S().pixelsDirty = true;
 }
@@ -225,6 +226,7 @@ void Minimize(WindowRecord* r) {
     PlWindow* h = r->handle;
     CallProcedure(r, kPlMsgSize, kPlSizeMinimized, 0);
     if (InSubtree(S().focus, h)) S().focus = nullptr;
+    if (Find(h)) MdiChildEvent(h, MdiEvent::kMinimized);
 }
 
 void Maximize(WindowRecord* r) {
@@ -252,6 +254,12 @@ void Maximize(WindowRecord* r) {
     PlMinMaxInfo info;
     info.maxSize = {area.Width() + 2 * fw, area.Height() + 2 * fh};
     info.maxPosition = {-fw, -fh};
+    if (!r->TopLevel() && (r->exStyle & kPlExStyleMdiChild)) {
+        // A maximised MDI child shows only its client area, its caption above the client's top.
+        const PlRect& in = r->insets;
+        info.maxSize = {area.Width() + in.left + in.right, area.Height() + in.top + in.bottom};
+        info.maxPosition = {-in.left, -in.top};
+    }
     info.maxTrackSize = info.maxSize;
     CallProcedure(r, kPlMsgGetMinMaxInfo, 0, reinterpret_cast<PlLParam>(&info));
     if (!Find(h)) return;
@@ -333,25 +341,41 @@ PlResult CallProcedure(WindowRecord* record, unsigned message, PlWParam wparam, 
     return proc ? proc(record->handle, message, wparam, lparam) : 0;
 }
 
+int FrameMetric(int index, bool child) {
+    if (!child) return GetBackend().Metric(index);
+    // A child's frame is drawn here whatever the backend (a desktop's window manager draws only
+    // those of top-level windows): it takes the sizes a desktop's would.
+    switch (index) {
+        case kPlMetricCaptionHeight: return 19;
+        case kPlMetricFrameWidth:
+        case kPlMetricFrameHeight: return 4;
+        case kPlMetricDialogFrameWidth:
+        case kPlMetricDialogFrameHeight: return 3;
+        case kPlMetricBorderWidth:
+        case kPlMetricBorderHeight: return 1;
+        default: return GetBackend().Metric(index);
+    }
+}
+
 PlRect ComputeInsets(uint32_t style, uint32_t exStyle) {
-    Backend& b = GetBackend();
+    const bool child = (style & kPlStyleChild) != 0;
     int x = 0, y = 0;
     if (style & kPlStyleThickFrame) {
-        x = b.Metric(kPlMetricFrameWidth);
-        y = b.Metric(kPlMetricFrameHeight);
+        x = FrameMetric(kPlMetricFrameWidth, child);
+        y = FrameMetric(kPlMetricFrameHeight, child);
     } else if (style & kPlStyleDialogFrame) {
-        x = b.Metric(kPlMetricDialogFrameWidth);
-        y = b.Metric(kPlMetricDialogFrameHeight);
+        x = FrameMetric(kPlMetricDialogFrameWidth, child);
+        y = FrameMetric(kPlMetricDialogFrameHeight, child);
     } else if (style & kPlStyleBorder) {
-        x = b.Metric(kPlMetricBorderWidth);
-        y = b.Metric(kPlMetricBorderHeight);
+        x = FrameMetric(kPlMetricBorderWidth, child);
+        y = FrameMetric(kPlMetricBorderHeight, child);
     }
     if (exStyle & kPlExStyleClientEdge) {
         x += 2;
         y += 2;
     }
     PlRect insets{x, y, x, y};
-    if ((style & kPlStyleCaption) == kPlStyleCaption) insets.top += b.Metric(kPlMetricCaptionHeight);
+    if ((style & kPlStyleCaption) == kPlStyleCaption) insets.top += FrameMetric(kPlMetricCaptionHeight, child);
     return insets;
 }
 
@@ -394,6 +418,7 @@ bool ShowWindowInternal(WindowRecord* r, int command) {
         if (s.active == h) s.active = nullptr;
         if (r->parent)
             if (WindowRecord* p = Find(r->parent)) Invalidate(*p, &r->rect, true);
+        if (r->parent) MdiChildEvent(h, MdiEvent::kHidden);
         return true;
     }
     switch (command) {
@@ -415,6 +440,10 @@ bool ShowWindowInternal(WindowRecord* r, int command) {
     }
     bool activates = command == kPlShowNormal || command == kPlShow || command == kPlShowMaximized ||
                      command == kPlShowRestore || command == kPlShowDefault;
+    if (!wasVisible && r->parent) {
+        MdiChildEvent(h, activates ? MdiEvent::kShownActive : MdiEvent::kShown);
+        if (!(r = Find(h))) return wasVisible;
+    }
     if (r->TopLevel() && activates && !r->minimized && s.active != h) ActivateWindow(h);
     return wasVisible;
 }
@@ -428,7 +457,9 @@ void FlushPresents() {
         WindowRecord* r = Find(w);
         if (!r || !r->pixelsDirty || !r->native) continue;
         r->pixelsDirty = false;
-        GetBackend().Present(r->native, r->pixels.data(), r->pixelsWidth, r->pixelsHeight);
+        const PlRect changed = r->changed;
+        r->changed = {};
+        GetBackend().Present(r->native, r->pixels.data(), r->pixelsWidth, r->pixelsHeight, changed);
     }
 }
 
@@ -641,6 +672,7 @@ PlWindow* PlCreateWindow(const PlCreateWindowInfo& info) {
         ShowWindowInternal(r, kPlShowMinNoActive);
     if (!(r = Find(h))) return nullptr;
     if ((info.style & kPlStyleVisible) && !r->Visible()) ShowWindowInternal(r, child ? kPlShowNA : kPlShow);
+    if (child && Find(h)) MdiChildEvent(h, MdiEvent::kCreated);
     return Find(h) ? h : nullptr;
 }
 
@@ -669,6 +701,8 @@ bool PlDestroyWindow(PlWindow* window) {
         s.focus = p && !p->destroying ? p->handle : nullptr;
     }
     if (s.active == window) s.active = nullptr;
+    if (r->parent) MdiChildEvent(window, MdiEvent::kDestroying);
+    if (!(r = Find(window))) return true;
     CallProcedure(r, kPlMsgDestroy, 0, 0);
     if (!(r = Find(window))) return true;
     std::vector<PlWindow*> children = r->children;
@@ -1119,14 +1153,29 @@ bool PlPresent(PlWindow* window, const uint32_t* pixels, int width, int height, 
     top->pixelsDirty = true;
     s.pixelsDirty = true;
     if (dl >= dr || dt >= db) return true;
+    const PlRect drawn{int(dl), int(dt), int(dr), int(db)};
+    top->changed = Union(top->changed, drawn);
 
     std::vector<PlRect> holes;
+    auto addHole = [&](const PlRect& hole) {
+        if (!Intersect(hole, drawn).Empty()) holes.push_back(hole);
+    };
     if (r->style & kPlStyleClipChildren) {
         for (PlWindow* ch : r->children) {
             WindowRecord* cr = Find(ch);
-            if (!cr || !cr->Visible()) continue;
-            PlRect hole = Offset(cr->rect, c.left, c.top);
-            if (!Intersect(hole, PlRect{int(dl), int(dt), int(dr), int(db)}).Empty()) holes.push_back(hole);
+            if (cr && cr->Visible()) addHole(Offset(cr->rect, c.left, c.top));
+        }
+    }
+    // Siblings in front of a window that clips them (or of such an ancestor) cover it.
+    for (WindowRecord* w = r; w && w->parent; w = Find(w->parent)) {
+        WindowRecord* p = Find(w->parent);
+        if (!p) break;
+        if (!(w->style & kPlStyleClipSiblings)) continue;
+        const PlRect pc = ClientRectInTop(*p);
+        for (PlWindow* sibling : p->children) {
+            if (sibling == w->handle) break; // front first: the rest lie behind
+            WindowRecord* sr = Find(sibling);
+            if (sr && sr->Visible()) addHole(Offset(sr->rect, pc.left, pc.top));
         }
     }
     const auto* src = reinterpret_cast<const uint8_t*>(pixels);

@@ -25,6 +25,11 @@ enum : unsigned {
     kCommandAbout = 1024,
     kCommandFullScreen = 1025,
     kCommandMdiCascade = 1026,
+    kCommandMdiTileHorizontal = 1027,
+    kCommandMdiTileVertical = 1028,
+    kCommandMdiArrangeIcons = 1029,
+    kCommandMdiNext = 1030,
+    kCommandMdiPrevious = 1031,
     kCommandMdiCloseActive = 1032,
     kCommandLast = 1033,
 };

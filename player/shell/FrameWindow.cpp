@@ -1,5 +1,6 @@
 #include "player/shell/FrameWindow.h"
 
+#include "platform/Mdi.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/FrameDefinition.h"
@@ -77,17 +78,24 @@ int CreateFrameWindow(AppRecord* app, PlWindow* parent, uint32_t style, uint32_t
     d.value2 = 1;
     if (app->header.flagsA & kAppFlagAStretch) d.flags |= kZsWindowStretch;
 
-    if (IsMdiFrame(MdiOwner(app))) {
+    bool maximiseLikeActive = false;
+    PlWindow* mdiClient = IsMdiFrame(MdiOwner(app)) ? MdiClientHandle() : nullptr;
+    if (mdiClient) {
         if (!app->parent) {
-            // The play area of an MDI application is the MDI frame's own client view.
+            // The play area of an MDI application is the MDI client's view, behind its children.
             d.value2 = 2;
             d.flags |= kZsWindowMdiFrame;
             d.mdiClient = ZsWindowGetMdiClient(MainWindowObject());
             d.background = 0x000000;
+            d.parent = mdiClient;
         } else if (app->subAppOptions & kSubAppMdiChild) {
+            // A child frame of the MDI client, with its caption; a new one is maximised when the
+            // active one is.
             d.flags |= kZsWindowMdiChild;
             style |= kPlStyleCaption | kPlStyleSysMenu;
-            d.parent = MainWindowHandle();
+            d.exStyle |= kPlExStyleMdiChild;
+            d.parent = mdiClient;
+            PlSendMessage(mdiClient, kPlMsgMdiGetActive, 0, reinterpret_cast<PlLParam>(&maximiseLikeActive));
         }
     }
     if (app->parent && (app->subAppOptions & kSubAppDocked)) {
@@ -108,6 +116,8 @@ int CreateFrameWindow(AppRecord* app, PlWindow* parent, uint32_t style, uint32_t
     app->frameWindow = hwnd;
     app->frameWindowMade = true;
     if (g_player.currentApp == app) g_player.frameWindow = hwnd;
+    if (mdiClient && !app->parent) SubclassMdiClient(mdiClient);
+    if (maximiseLikeActive) PlSendMessage(mdiClient, kPlMsgMdiMaximize, reinterpret_cast<PlWParam>(hwnd), 0);
 
     const bool topLevel = !app->parent;
     if ((topLevel && (app->header.flagsB & kAppFlagBVerticalSync)) || g_player.display.verticalSync)

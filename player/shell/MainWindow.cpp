@@ -1,5 +1,6 @@
 #include "player/shell/MainWindow.h"
 
+#include "platform/Mdi.h"
 #include "platform/Messages.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
@@ -30,6 +31,7 @@ constexpr uint32_t kDockLeft = 0x000000, kDockTop = 0x400000, kDockRight = 0x800
 
 struct MainWindowState {
     ZsWindow* window = nullptr;
+    PlWindow* mdiClient = nullptr; // a several-document main window's, filling it between docked windows
     bool closing = false;
     PlayAreaMargins margins;
 };
@@ -69,14 +71,38 @@ int CreateMainWindow() {
     g_main.window = window;
     g_main.closing = false;
     g_main.margins = {};
+    g_main.mdiClient = nullptr;
     g_player.mainWindow = ZsWindowGetHwnd(window);
+    if ((d.flags & kZsWindowMainMdi) && !CreateMdiClient()) {
+        DestroyMainWindow();
+        return kErrorWindowInit;
+    }
     return 0;
+}
+
+bool CreateMdiClient() {
+    PlWindow* main = MainWindowHandle();
+    if (!main || !PlRegisterMdiClientClass()) return false;
+    PlRect client{};
+    PlGetClientRect(main, &client);
+    PlCreateWindowInfo info;
+    info.className = kPlMdiClientClass;
+    info.style = kPlStyleChild | kPlStyleVisible | kPlStyleClipChildren | kPlStyleClipSiblings;
+    info.x = 0, info.y = 0, info.width = client.Width(), info.height = client.Height();
+    info.parent = main;
+    g_main.mdiClient = PlCreateWindow(info);
+    return g_main.mdiClient != nullptr;
+}
+
+PlWindow* MdiClientHandle() {
+    return g_main.mdiClient && PlIsWindow(g_main.mdiClient) ? g_main.mdiClient : nullptr;
 }
 
 void DestroyMainWindow() {
     if (!g_main.window) return;
     ZsWindowDestroy(g_main.window);
     g_main.window = nullptr;
+    g_main.mdiClient = nullptr;
     g_player.mainWindow = nullptr;
 }
 
@@ -205,6 +231,9 @@ void LayoutDockedWindows() {
         PlSetWindowPos(p.window, nullptr, p.x, p.y, p.width, p.height, kPlPosNoZOrder);
         PlInvalidateRect(p.window, nullptr, false);
     }
+    if (PlWindow* mdi = MdiClientHandle())
+        PlSetWindowPos(mdi, nullptr, m.left, m.top, std::max(width - m.left - m.right, 0),
+                       std::max(height - m.top - m.bottom, 0), kPlPosNoZOrder | kPlPosNoActivate);
 }
 
 void RefreshWithWindowHidden(AppRecord* app) {

@@ -21,6 +21,11 @@ bool MainWindowClosing();
 
 ZsWindow* MainWindowObject();
 PlWindow* MainWindowHandle();
+// A several-document main window's MDI client (platform/Mdi.h): made with the window, it holds
+// the top-level frame window as its background view and the sub-applications' child frames.
+// Null for other main windows.
+bool CreateMdiClient();
+PlWindow* MdiClientHandle();
 
 // The style bits of caption, system menu, sizing frame and the two boxes, as the application
 // header asks for them; the window is changed only when they differ.

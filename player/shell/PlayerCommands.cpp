@@ -1,6 +1,7 @@
 #include "player/shell/PlayerCommands.h"
 
 #include "extension-interface/FrameRunState.h"
+#include "platform/Mdi.h"
 #include "platform/Menu.h"
 #include "player/app/FrameLoop.h"
 #include "player/events/EventCodes.h"
@@ -12,6 +13,7 @@
 #include "player/shell/AppMenu.h"
 #include "player/shell/FrameWindow.h"
 #include "player/shell/FullScreen.h"
+#include "player/shell/MainWindow.h"
 #include "player/shell/PlayerDialogs.h"
 #include "player/sound/SoundPlayback.h"
 #include "zrvs2/ZsSound.h"
@@ -19,6 +21,7 @@
 namespace {
 
 constexpr int kStopSamples = 1, kStopMusic = 2;
+constexpr uint32_t kSubAppRunsInactive = 0x2000000;
 
 void Request(FrameRunState* s, int32_t request, int32_t argument) {
     s->loopRequest = int16_t(request);
@@ -51,10 +54,43 @@ void ResumeAfterModal(FrameRunState* s) {
 }
 
 void ForwardCommandToSubApplications(PlWParam wparam, PlLParam lparam) {
-    for (AppRecord* app : g_player.apps)
-        if (app->parent && app->state == kAppStateRunning)
-            if (PlWindow* frame = FrameWindowHandle(app)) PlPostMessage(frame, kPlMsgCommand, wparam, lparam);
+    // Child frames behind the active one get nothing, unless they keep running there.
+    PlWindow* mdi = MdiClientHandle();
+    PlWindow* active =
+        mdi ? reinterpret_cast<PlWindow*>(PlSendMessage(mdi, kPlMsgMdiGetActive, 0, 0)) : nullptr;
+    for (AppRecord* app : g_player.apps) {
+        if (!app->parent || app->state != kAppStateRunning) continue;
+        PlWindow* frame = FrameWindowHandle(app);
+        if (!frame) continue;
+        if (active && frame != active && (PlGetWindowExStyle(frame) & kPlExStyleMdiChild) &&
+            !(app->subAppOptions & kSubAppRunsInactive))
+            continue;
+        PlPostMessage(frame, kPlMsgCommand, wparam, lparam);
+    }
 }
+
+namespace {
+
+// The window commands of a several-document main window, carried out by its MDI client.
+void RunMdiCommand(unsigned command) {
+    PlWindow* mdi = MdiClientHandle();
+    if (!mdi) return;
+    switch (command) {
+        case kCommandMdiCascade: PlSendMessage(mdi, kPlMsgMdiCascade, 0, 0); break;
+        case kCommandMdiTileHorizontal: PlSendMessage(mdi, kPlMsgMdiTile, kPlMdiTileHorizontal, 0); break;
+        case kCommandMdiTileVertical: PlSendMessage(mdi, kPlMsgMdiTile, kPlMdiTileVertical, 0); break;
+        case kCommandMdiArrangeIcons: PlSendMessage(mdi, kPlMsgMdiIconArrange, 0, 0); break;
+        case kCommandMdiNext: PlSendMessage(mdi, kPlMsgMdiNext, 0, 0); break;
+        case kCommandMdiPrevious: PlSendMessage(mdi, kPlMsgMdiNext, 0, 1); break;
+        case kCommandMdiCloseActive:
+            if (PlWindow* active = reinterpret_cast<PlWindow*>(PlSendMessage(mdi, kPlMsgMdiGetActive, 0, 0)))
+                PlPostMessage(active, kPlMsgSysCommand, kPlSysCommandClose, 0);
+            break;
+        default: PlMdiCommand(mdi, command); break; // the window list
+    }
+}
+
+} // namespace
 
 bool RunPlayerCommand(AppRecord* app, FrameRunState* s, PlWindow* mainWindow, PlWParam wparam) {
     if (!app || !s) return false;
@@ -121,9 +157,10 @@ bool RunPlayerCommand(AppRecord* app, FrameRunState* s, PlWindow* mainWindow, Pl
             }
             return false;
         default:
-            // The several-document commands (1026 to 1032) need an MDI client, which no main window
-            // has here; 1014 to 1019 and 1033 do nothing.
+            // 1014 to 1019 and 1033 do nothing; the window commands (1026 to 1032, and the
+            // window list) go on to the default procedure as well.
             (void)mainWindow;
+            RunMdiCommand(command);
             return false;
     }
 }

@@ -1,6 +1,7 @@
 #include "player/shell/WindowClasses.h"
 
 #include "platform/DropFiles.h"
+#include "platform/Mdi.h"
 #include "platform/Messages.h"
 #include "player/app/AppStateMachine.h"
 #include "player/app/FrameLoop.h"
@@ -26,6 +27,7 @@
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -38,6 +40,7 @@ constexpr unsigned kMciNotifyAborted = 4;
 constexpr int kStopMusic = 2;
 constexpr uint16_t kFlagBMinimiseKeepsRunning = 0x2000;
 constexpr uint32_t kSubAppDocked = 0x200000;
+constexpr uint32_t kSubAppRunsInactive = 0x2000000; // an MDI child that keeps running behind others
 constexpr uint32_t kDockSideMask = 0xC00000, kDockTop = 0x400000, kDockBottom = 0xC00000;
 
 // The running frame of the current application; none between frames.
@@ -45,14 +48,21 @@ FrameRunState* RunningFrame() {
     return g_player.currentRunState;
 }
 
-// What the hooks' result makes the procedure answer at once; null when it goes on.
+// The window hooks of the running frame see the message (as sent to hookWindow); true when their
+// result makes the procedure answer at once: 0, the frame's stored result, or what the default
+// procedure answers.
 constexpr int kHookEaten = 0x04, kHookDefaultOnly = 0x10, kHookStoredResult = 0x40;
-const PlResult* HookAnswer(FrameRunState* s, unsigned message, int hooks) {
-    static PlResult answer;
-    if (hooks & kHookEaten) return &(answer = 0);
-    if ((hooks & kHookDefaultOnly) && message == kPlMsgCreate) return &(answer = 0);
-    if (hooks & kHookStoredResult) return &(answer = s->hookResult);
-    return nullptr;
+bool AnsweredByHooks(PlWindow* hookWindow, PlWindow* window, unsigned message, PlWParam wparam,
+                     PlLParam lparam, PlWindowProc byDefault, PlResult* answer) {
+    FrameRunState* s = RunningFrame();
+    if (!s) return false;
+    const int hooks = DispatchWindowHooks(hookWindow, message, wparam, lparam);
+    if ((hooks & kHookEaten) || ((hooks & kHookDefaultOnly) && message == kPlMsgCreate))
+        return *answer = 0, true;
+    if (hooks & kHookStoredResult) return *answer = s->hookResult, true;
+    if (hooks & kHookDefaultOnly)
+        return *answer = PlCallWindowProc(byDefault, window, message, wparam, lparam), true;
+    return false;
 }
 
 void StopModalTimer() {
@@ -208,11 +218,8 @@ PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlL
         if (message == kPlMsgDestroy) StopModalTimer();
         return ZsWindowDefProc(window, message, wparam, lparam);
     }
-    if (s) {
-        const int hooks = DispatchWindowHooks(window, message, wparam, lparam);
-        if (const PlResult* answer = HookAnswer(s, message, hooks)) return *answer;
-        if (hooks & kHookDefaultOnly) return ZsWindowDefProc(window, message, wparam, lparam);
-    }
+    if (PlResult answer; AnsweredByHooks(window, window, message, wparam, lparam, ZsWindowDefProc, &answer))
+        return answer;
     switch (message) {
         case kPlMsgCreate: PlDragAcceptFiles(window, true); break;
         case kPlMsgDropFiles:
@@ -300,7 +307,10 @@ PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlL
             if (!app) break;
             const bool guarded = app->stepGuard;
             app->stepGuard = true;
-            if (FrameWindowHandle(app) && !PlIsIconic(window)) PlaceFrameWindow(app);
+            if (RootApp(app)->header.flagsB & kAppFlagBMdi)
+                LayoutDockedWindows();
+            else if (FrameWindowHandle(app) && !PlIsIconic(window))
+                PlaceFrameWindow(app);
             app->stepGuard = guarded;
             if (!guarded && app->modalTimer && app->state == kAppStateRunning &&
                 (app->header.flagsB & kAppFlagBRunInModalLoops))
@@ -323,11 +333,8 @@ PlResult FrameWindowProc(AppRecord* app, PlWindow* window, unsigned message, PlW
                          PlLParam lparam) {
     FrameRunState* s = RunningFrame();
     if (message == kPrivateMessage) return 0;
-    if (s) {
-        const int hooks = DispatchWindowHooks(window, message, wparam, lparam);
-        if (const PlResult* answer = HookAnswer(s, message, hooks)) return *answer;
-        if (hooks & kHookDefaultOnly) return ZsWindowDefProc(window, message, wparam, lparam);
-    }
+    if (PlResult answer; AnsweredByHooks(window, window, message, wparam, lparam, ZsWindowDefProc, &answer))
+        return answer;
     switch (message) {
         case kPlMsgEraseBackground:
             // A frame without a background surface shows its colour where nothing is drawn.
@@ -359,6 +366,16 @@ PlResult FrameWindowProc(AppRecord* app, PlWindow* window, unsigned message, PlW
                 StepFromWindowMessage(app);
             break;
         }
+        case kPlMsgMdiActivate:
+            // Only the active child frame runs, unless its sub-application keeps running behind.
+            if (app->parent && !(app->subAppOptions & kSubAppRunsInactive)) {
+                FrameRunState* own = FrameRunStateOf(app);
+                if (reinterpret_cast<PlWindow*>(lparam) == window)
+                    ResumeAfterModal(own);
+                else if (reinterpret_cast<PlWindow*>(wparam) == window)
+                    PauseForModal(own);
+            }
+            break;
         case kPlMsgDropFiles:
             if (s) OnDropFiles(s, DroppedNames(wparam));
             break;
@@ -377,7 +394,9 @@ PlResult FrameWindowProc(AppRecord* app, PlWindow* window, unsigned message, PlW
         case kPlMsgSysCommand:
             if ((wparam & 0xFFF0) != kPlSysCommandClose) break;
             if (app->parent && s) {
-                if (app->subAppOptions & kSubAppCloseDoesNothing) {
+                if ((PlGetWindowExStyle(window) & kPlExStyleMdiChild) && OnCloseRequest(s)) {
+                    // An event of the child took its close.
+                } else if (app->subAppOptions & kSubAppCloseDoesNothing) {
                 } else if (app->subAppOptions & kSubAppCloseHides) {
                     PlShowWindow(window, kPlShowHide);
                 } else {
@@ -401,7 +420,55 @@ PlResult FrameWindowProc(AppRecord* app, PlWindow* window, unsigned message, PlW
     return ZsWindowDefProc(window, message, wparam, lparam);
 }
 
+PlWindowProc g_mdiClientReplaced = nullptr;
+
+// The MDI client keeps the play area between the docked windows, and shows the hooks and the
+// frame's mouse and dropped files what reaches it, as the main window does.
+PlResult MdiClientProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
+    PlWindowProc replaced = g_mdiClientReplaced;
+    if (!replaced) return PlDefWindowProc(window, message, wparam, lparam);
+    CurrentAppScope scope(RootApp(g_player.currentApp));
+    if (PlResult answer;
+        AnsweredByHooks(MainWindowHandle(), window, message, wparam, lparam, replaced, &answer))
+        return answer;
+    FrameRunState* s = RunningFrame();
+    switch (message) {
+        case kPlMsgWindowPosChanging: {
+            PlRect client{};
+            PlGetClientRect(MainWindowHandle(), &client);
+            if (client.Empty()) break;
+            const PlayAreaMargins& m = GetPlayAreaMargins();
+            auto* pos = reinterpret_cast<PlWindowPos*>(lparam);
+            const int width = client.Width() - m.left - m.right, height = client.Height() - m.top - m.bottom;
+            if (pos &&
+                (pos->x != m.left || pos->y != m.top || pos->width != width || pos->height != height)) {
+                pos->x = m.left, pos->y = m.top;
+                pos->width = std::max(width, 0), pos->height = std::max(height, 0);
+            }
+            break;
+        }
+        case kPlMsgNcDestroy:
+            PlSetWindowProc(window, replaced);
+            g_mdiClientReplaced = nullptr;
+            break;
+        case kPlMsgMouseMove:
+            if (s) OnMouseMove(s);
+            break;
+        case kPlMsgDropFiles:
+            if (s) OnDropFiles(s, DroppedNames(wparam));
+            break;
+        default: break;
+    }
+    return PlCallWindowProc(replaced, window, message, wparam, lparam);
+}
+
 } // namespace
+
+void SubclassMdiClient(PlWindow* client) {
+    if (!client || PlGetWindowProc(client) == MdiClientProc) return;
+    g_mdiClientReplaced = PlSetWindowProc(client, MdiClientProc);
+    PlDragAcceptFiles(client, true);
+}
 
 PlResult MainWindowClassProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
     CurrentAppScope scope(RootApp(g_player.currentApp));

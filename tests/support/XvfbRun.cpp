@@ -19,7 +19,8 @@ std::string Quoted(const std::string& s) {
 
 // Nothing waits a fixed time: each step waits for what it needs (the presented report, a
 // matching screen, the player's end) with the deadline. Arguments: the shots as pairs of
-// expected and captured files.
+// expected and captured files. Once a shot is taken, "<captured>.seen" marks it, for an input
+// script that waits for it.
 const char kScript[] = R"(
 unset ZR_HEADLESS ZR_SCREENSHOT ZR_DIALOG_SCRIPT
 export ASAN_OPTIONS=detect_leaks=0 ZR_PRESENTED_REPORT="$REPORT"
@@ -37,6 +38,7 @@ while [ $# -ge 2 ]; do
     [ $(date +%s) -lt $deadline ] && kill -0 $pid 2>/dev/null || break
     sleep 0.05
   done
+  touch "$captured.seen"
 done
 [ "$BY_SIGNAL" = 1 ] && kill -TERM $pid 2>/dev/null
 while kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $deadline ]; do sleep 0.05; done

@@ -9,11 +9,13 @@ namespace zrtest {
 
 struct XvfbShot {
     std::string expected; // a PNG of the whole screen to wait for; "" takes the first capture
-    std::string captured; // where the last capture of this shot is written (PNG)
+    std::string captured; // where the last capture of this shot is written (PNG); once it is
+                          // taken, captured + ".seen" exists, for the input script's waits
 };
 
 struct XvfbOptions {
-    std::string app;                      // the application file
+    std::string app; // the application file
+    // The player's first presented picture is reported in "presented" of the scratch folder.
     std::vector<XvfbShot> shots;          // taken in order
     std::vector<std::string> environment; // "NAME=value" for the player
     int screenWidth = 640, screenHeight = 480;
