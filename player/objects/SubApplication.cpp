@@ -141,6 +141,19 @@ void PlaceIcon(const StoredData& d, AppRecord* child) {
     Child().setIcon(child, d.block + at, d.room - uint32_t(at));
 }
 
+// A child frame of a several-document window is placed by the window system, not by the object:
+// the object takes the frame's client rectangle within the client (plus the scroll, while the
+// parent's frame runs).
+void TakeChildFramePlace(O* o, S* s, PlWindow* window) {
+    PlRect client{};
+    PlPoint origin{0, 0};
+    if (!PlGetClientRect(window, &client) || !PlMapWindowPoints(window, PlGetParent(window), &origin, 1)) return;
+    const FrameRunState* f = o->frameRunState;
+    o->x = origin.x + (f ? f->scrollX : 0);
+    o->y = origin.y + (f ? f->scrollY : 0);
+    SetObjectSize(o, s, int16_t(client.right - client.left), int16_t(client.bottom - client.top));
+}
+
 void SetSubApplicationPlacement(O* o, S* s, AppRecord* child, const StoredData& d, int32_t width, int32_t height) {
     const uint32_t flags = d.flags();
     PlWindow* window = static_cast<PlWindow*>(child->frameWindow);
@@ -165,6 +178,7 @@ void SetSubApplicationPlacement(O* o, S* s, AppRecord* child, const StoredData& 
     } else {
         SetObjectSize(o, s, child->header.windowWidth, child->header.windowHeight);
         child->subAppWidth = s->width, child->subAppHeight = s->height;
+        if (window && (PlGetWindowExStyle(window) & kPlExStyleMdiChild)) TakeChildFramePlace(o, s, window);
     }
     PlaceIcon(d, child);
 }

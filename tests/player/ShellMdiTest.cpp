@@ -114,6 +114,28 @@ TEST(ShellMdi, ChildFramesLieInTheClientAndOnlyTheActiveOneRuns) {
     f.parent.finish();
 }
 
+// The window system places child frames; each sub-application object takes the place of its
+// frame's client area within the client (its size follows the frame's later resizes).
+TEST(ShellMdi, EachObjectTakesItsChildFramesPlace) {
+    MdiFamily f;
+    ASSERT_TRUE(f.parent.playLoops(2));
+    FrameRunState* s = f.parent.state();
+    int seen = 0;
+    for (int32_t n = 0; s && n < s->maxObjects; ++n) {
+        ObjectHeader* o = ObjectByNumber(s, n);
+        SubApplicationObject* sub = o && o->creationId && o->kind == kSubAppKind ? SubApplicationOf(o) : nullptr;
+        if (!sub || !sub->child) continue;
+        ++seen;
+        PlWindow* w = WindowOf(sub->child);
+        PlPoint origin{0, 0};
+        PlMapWindowPoints(w, MdiClientHandle(), &origin, 1);
+        EXPECT_EQ(o->x, origin.x);
+        EXPECT_EQ(o->y, origin.y);
+    }
+    EXPECT_EQ(seen, 2);
+    f.parent.finish();
+}
+
 TEST(ShellMdi, TheWindowCommandsArrangeAndCloseTheChildFrames) {
     MdiFamily f;
     ASSERT_TRUE(f.parent.playLoops(2));
