@@ -298,6 +298,7 @@ template <bool kKnown>
     ValueRecord* const values = globals.values;
     uint8_t* const groupsBase = context.f->groupsBase;
     const PlanStep* const steps = context.plan->steps.data();
+    const PlannedOp* const code = context.plan->code.data(); // unread: the forms are all affine
     EventGroup* last = starts.last;
     uint32_t begun = starts.begun, actionRuns = starts.actionRuns;
     uint16_t failed = starts.failed;
@@ -316,7 +317,7 @@ template <bool kKnown>
                                                                      : KnownAffineValue(c.firstForm, values);
             held = ComparedByAnswers(a, KnownAffineValue(c.secondForm, values), c.answers);
         } else if (planned->globals > globals.count || (flags & kNotFast) ||
-                   !PlannedComparison<true>(globals, nullptr, step[0], &held)) {
+                   !PlannedComparison<true>(globals, code, step[0], &held)) {
             *left = true;
             break;
         }
@@ -334,7 +335,7 @@ template <bool kKnown>
                                             : action.kind == PlanStepKind::kAddToGlobal
                                                 ? int32_t(before + uint32_t(value))
                                                 : int32_t(before - uint32_t(value)));
-                } else if (!PlannedGlobalChange<true>(globals, nullptr, action)) {
+                } else if (!PlannedGlobalChange<true>(globals, code, action)) {
                     break;
                 }
             }

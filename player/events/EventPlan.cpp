@@ -332,8 +332,11 @@ PlannedGroup PlanPair(EventPlan& plan, EventGroup* group, const EventElement* le
     if (element != leading) return {};
     for (int i = 0; i < group->conditionCount; ++i, element = NextElement(element))
         if (IsOrCondition(element)) return {};
-    PlannedGroup planned{
-        uint32_t(plan.steps.size()), group->conditionCount, group->actionCount, true, true, true, false, 0, 0, 0};
+    PlannedGroup planned{};
+    planned.firstStep = uint32_t(plan.steps.size());
+    planned.conditions = group->conditionCount;
+    planned.actions = group->actionCount;
+    planned.globalActionsOnly = planned.fast = planned.affine = true;
     element = FirstElement(group);
     for (int i = 0; i < group->conditionCount; ++i, element = NextElement(element))
         plan.steps.push_back(ConditionStep(static_cast<EventCondition*>(element), plan.code));

@@ -140,7 +140,8 @@ void RangeChecksum::ReadAhead() {
     for (;;) {
         if (!m_stopping && m_blocks.size() - m_summed >= kSlots) {
             m_readerWaiting = true;
-            m_changed.wait(lock, [&] { return m_stopping || m_blocks.size() - m_summed <= kSlots - kRefill; });
+            m_changed.wait(lock,
+                           [&] { return m_stopping || m_blocks.size() - m_summed <= kSlots - kRefill; });
             m_readerWaiting = false;
         }
         size_t k = 0;
@@ -164,8 +165,8 @@ void RangeChecksum::SumBlocks() {
             if (!ReadBlock(lock, claimed)) break;
         } else if (!m_blocks[k].ready) {
             m_summerWaiting = true;
-            const bool read =
-                m_changed.wait_for(lock, kTakeOver, [&] { return m_stopping || m_readError || m_blocks[k].ready; });
+            const bool read = m_changed.wait_for(
+                lock, kTakeOver, [&] { return m_stopping || m_readError || m_blocks[k].ready; });
             m_summerWaiting = false;
             if (!read) {
                 m_blocks[k].own = true;

@@ -92,7 +92,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    int64_t m_end = -1;  // unknown until SetEnd
+    int64_t m_end = -1;      // unknown until SetEnd
     int64_t m_claimedTo = 0; // the blocks taken for reading cover [start, m_claimedTo)
     size_t m_summed = 0;     // blocks summed (their slots free again)
     bool m_readerDone = false, m_summerDone = false, m_stopping = false;

@@ -313,9 +313,9 @@ TEST(EventPlan, RunsOfSingleGroups) {
     single(40, kLess, "G#41 + 11", SetGlobal(0, "G#40 * 2 + G#41"));
     single(40, kGreater, "G#41 + 10", SetGlobal(1, "5"));
     single(0, kEqual, "11", AddToGlobal(2, "G#0 - 1"));
-    single(41, kDifferent, "0", SystemAction(SystemActions::kSubtractFromGlobalValue)
-                                    .param(GlobalIndex(3))
-                                    .param(Expr("2 * G#41")));
+    single(
+        41, kDifferent, "0",
+        SystemAction(SystemActions::kSubtractFromGlobalValue).param(GlobalIndex(3)).param(Expr("2 * G#41")));
     single(46, kLessOrEqual, "100", AddToGlobal(46, "1")); // a double from the third loop on
     single(2, kGreaterOrEqual, "0", AddToGlobal(4, "G#47"));
     // A general group between two runs, then a run whose first group a later group switches off.
@@ -336,10 +336,8 @@ TEST(EventPlan, RunsOfSingleGroups) {
         shape += pair.single ? std::to_string(pair.runLeft) : std::string("-");
     EXPECT_EQ(shape, "654321-321-"); // the block markers are not in the list
     for (int loop = 0; loop < 5; ++loop) {
-        if (loop == 2)
-            run.each([](EventTestFrame& frame) { frame.setGlobal(46, 0.5); });
-        if (loop == 3)
-            run.each([](EventTestFrame& frame) { frame.setGlobal(47, 2.5); }); // read by an action
+        if (loop == 2) run.each([](EventTestFrame& frame) { frame.setGlobal(46, 0.5); });
+        if (loop == 3) run.each([](EventTestFrame& frame) { frame.setGlobal(47, 2.5); }); // read by an action
         run.runLoops(1);
         run.expectSameState();
     }
