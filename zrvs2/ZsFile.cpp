@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -138,7 +139,9 @@ private:
 };
 
 // Handles are small positive numbers that are not reused until the counter wraps, so a stale
-// handle of a closed file fails instead of reaching another file.
+// handle of a closed file fails instead of reaching another file. A chunk walk makes hundreds of
+// thousands of calls on one handle: each thread keeps the file it found last, good until any
+// file is closed.
 class HandleTable {
 public:
     ZsInputFile Add(std::unique_ptr<FileObject> file) {
@@ -150,9 +153,14 @@ public:
         return next_;
     }
     FileObject* Find(ZsInputFile handle) {
+        // Read before the table: a close after this makes the next call look the handle up again.
+        const uint64_t closes = closes_.load(std::memory_order_acquire);
+        if (last_.file && last_.handle == handle && last_.closes == closes) return last_.file;
         std::lock_guard lock(mutex_);
         auto it = files_.find(handle);
-        return it == files_.end() ? nullptr : it->second.get();
+        if (it == files_.end()) return nullptr;
+        last_ = {handle, closes, it->second.get()};
+        return last_.file;
     }
     void Remove(ZsInputFile handle) {
         std::unique_ptr<FileObject> closing;
@@ -161,13 +169,23 @@ public:
         if (it == files_.end()) return;
         closing = std::move(it->second);
         files_.erase(it);
+        closes_.fetch_add(1, std::memory_order_release);
     }
 
 private:
+    struct Last {
+        ZsInputFile handle = kZsNoFile;
+        uint64_t closes = 0;
+        FileObject* file = nullptr;
+    };
+    static thread_local Last last_;
+    std::atomic<uint64_t> closes_{0};
     std::mutex mutex_;
     std::unordered_map<ZsInputFile, std::unique_ptr<FileObject>> files_;
     ZsInputFile next_ = 0;
 };
+
+thread_local HandleTable::Last HandleTable::last_;
 
 HandleTable& Handles() {
     static HandleTable* table = new HandleTable; // outlives every static that closes files

@@ -209,40 +209,163 @@ template <class Actions> void RunActionsOf(FrameRunState* f, const Actions& acti
 // What RunFastGroup did with a group.
 enum class FastRun { kLeft, kDone, kDoneStepByStep };
 
+// What each group of a run of fast groups sets as it starts, and the count of action runs:
+// fast steps neither read nor change it, so it is kept here and written once, before anything
+// else can read it (a routine, the run's end). Each group clears the kind set and the
+// restriction, so one clearing stands for all of them.
+struct GroupStarts {
+    EventGroup* last = nullptr;
+    uint32_t begun = 0;
+    uint32_t actionRuns = 0;
+    uint16_t failed = 0;
+
+    void Begin(EventGroup* group, int held) {
+        last = group;
+        ++begun;
+        failed = uint16_t(!held);
+    }
+    void Flush(FrameRunState* f) {
+        if (!begun) return;
+        f->currentGroup = last;
+        for (auto& word : f->kindSet) word = 0;
+        f->restrictedActions = 0;
+        f->selectionStamp += begun;
+        f->failedFlag = failed;
+        f->actionRunNumber += actionRuns;
+        begun = actionRuns = 0;
+    }
+};
+
 // A plain, active group whose every step is a fast one, its globals in range. Such a group's steps
 // work on the integers with no routine between them: its conditions only read, so they run
 // before the group's state is set, and a condition that meets a value that is not an integer
-// leaves the whole group, untouched, to the step-by-step path (kLeft).
-template <bool kAllAffine>
-FastRun RunFastGroup(PlanContext& context, EventGroup* group, const PlannedGroup& planned) {
+// leaves the whole group, untouched, to the step-by-step path (kLeft). kSingle: the group has
+// one condition and one action.
+template <bool kAllAffine, bool kSingle>
+[[gnu::always_inline]] inline FastRun RunFastGroup(PlanContext& context, EventGroup* group,
+                                                   const PlannedGroup& planned, GroupStarts& starts) {
     FrameRunState* f = context.f;
     const GlobalsAtHand& globals = context.globals;
     const PlannedOp* code = context.plan->code.data();
     const PlanStep* step = context.plan->steps.data() + planned.firstStep;
+    const int conditions = kSingle ? 1 : planned.conditions, actions = kSingle ? 1 : planned.actions;
     int held = 1;
-    for (const PlanStep* end = step + planned.conditions; held && step != end; ++step)
+    for (const PlanStep* end = step + conditions; held && step != end; ++step)
         if (!PlannedComparison<kAllAffine>(globals, code, *step, &held)) return FastRun::kLeft;
-    f->currentGroup = group;
-    for (auto& word : f->kindSet) word = 0;
-    f->restrictedActions = 0;
-    ++f->selectionStamp;
-    f->failedFlag = uint16_t(!held);
+    starts.Begin(group, held);
     constexpr uint16_t kRunWords = GroupFlags::kOnceWhileTrue | GroupFlags::kRepeat | GroupFlags::kEvery;
-    if (!held || !planned.actions || ((group->flags & kRunWords) && !GroupRunsNow(f, group)))
-        return FastRun::kDone;
-    ++f->actionRunNumber;
-    step = context.plan->steps.data() + planned.firstStep + planned.conditions;
-    for (const PlanStep* end = step + planned.actions; step != end; ++step) {
+    if (!held || !actions) return FastRun::kDone;
+    if (group->flags & kRunWords) {
+        starts.Flush(f);
+        if (!GroupRunsNow(f, group)) return FastRun::kDone;
+    }
+    ++starts.actionRuns;
+    step = context.plan->steps.data() + planned.firstStep + conditions;
+    for (const PlanStep* end = step + actions; step != end; ++step) {
         if (step->element->flags & (ActionFlags::kSkip | ActionFlags::kSkipThisPass)) continue;
         if (PlannedGlobalChange<kAllAffine>(globals, code, *step)) continue;
         // A value that is not an integer: the routine, which may move the table, and the rest
         // step by step.
+        starts.Flush(f);
         for (; step != end; ++step)
             if (!(step->element->flags & (ActionFlags::kSkip | ActionFlags::kSkipThisPass)))
                 RunPlannedAction(context, *step);
         return FastRun::kDoneStepByStep;
     }
     return FastRun::kDone;
+}
+
+// An affine form's integer, its globals known to hold integers.
+[[gnu::always_inline]] inline int32_t KnownAffineValue(const AffineForm& form, const ValueRecord* values) {
+    uint32_t value = form.constant;
+    if (form.terms >= 1) value += form.factor[0] * uint32_t(values[form.global[0]].integer);
+    if (form.terms == 2) value += form.factor[1] * uint32_t(values[form.global[1]].integer);
+    return int32_t(value);
+}
+
+// Groups of one condition and one action, all affine, from pair on, as RunFastGroup would take
+// them, in one loop with what it reads at hand (a copy of the globals that nothing else can
+// reach, so that the values it stores need not be read again). kKnown: every global the run
+// reads holds an integer, so no value is tested. Runs at most count groups; answers the first
+// pair it did not finish, *left set when that pair is one RunFastGroup would leave too.
+template <bool kKnown>
+[[gnu::always_inline]] inline const uint32_t* RunSingleLoop(PlanContext& context, const uint32_t* pair,
+                                                            const PlannedGroup* planned, uint32_t count,
+                                                            GroupStarts& starts, bool* left) {
+    constexpr uint16_t kNotFast = GroupFlags::kInactive | GroupFlags::kOr | GroupFlags::kGroupObjectList;
+    constexpr uint16_t kRunWords = GroupFlags::kOnceWhileTrue | GroupFlags::kRepeat | GroupFlags::kEvery;
+    const GlobalsAtHand globals = context.globals;
+    ValueRecord* const values = globals.values;
+    uint8_t* const groupsBase = context.f->groupsBase;
+    const PlanStep* const steps = context.plan->steps.data();
+    const PlannedOp* const code = context.plan->code.data(); // unread: the forms are all affine
+    EventGroup* last = starts.last;
+    uint32_t begun = starts.begun, actionRuns = starts.actionRuns;
+    uint16_t failed = starts.failed;
+    for (; count > 0; --count, pair += 2, ++planned) {
+        auto* group = reinterpret_cast<EventGroup*>(groupsBase + pair[0]);
+        const uint16_t flags = group->flags;
+        const PlanStep* step = steps + planned->firstStep;
+        int held;
+        if (kKnown) {
+            if (flags & kNotFast) {
+                *left = true;
+                break;
+            }
+            const PlanStep& c = step[0];
+            const int32_t a = c.kind == PlanStepKind::kCompareGlobal ? values[c.global].integer
+                                                                     : KnownAffineValue(c.firstForm, values);
+            held = ComparedByAnswers(a, KnownAffineValue(c.secondForm, values), c.answers);
+        } else if (planned->globals > globals.count || (flags & kNotFast) ||
+                   !PlannedComparison<true>(globals, code, step[0], &held)) {
+            *left = true;
+            break;
+        }
+        if (held) {
+            // Run words, and an action meeting a value that is not an integer (which changes
+            // nothing), leave the group, not yet begun, to RunFastGroup.
+            if (flags & kRunWords) break;
+            const PlanStep& action = step[1];
+            if (!(action.element->flags & (ActionFlags::kSkip | ActionFlags::kSkipThisPass))) {
+                if (kKnown) {
+                    const int32_t value = KnownAffineValue(action.firstForm, values);
+                    ValueRecord* record = values + action.global;
+                    const uint32_t before = uint32_t(record->integer);
+                    SetIntegerValue(record, action.kind == PlanStepKind::kSetGlobal ? value
+                                            : action.kind == PlanStepKind::kAddToGlobal
+                                                ? int32_t(before + uint32_t(value))
+                                                : int32_t(before - uint32_t(value)));
+                } else if (!PlannedGlobalChange<true>(globals, code, action)) {
+                    break;
+                }
+            }
+            ++actionRuns;
+        }
+        last = group;
+        ++begun;
+        failed = uint16_t(!held);
+    }
+    starts.last = last;
+    starts.begun = begun;
+    starts.actionRuns = actionRuns;
+    starts.failed = failed;
+    return pair;
+}
+
+// The groups of a run of single groups from pair on (RunSingleLoop).
+[[gnu::noinline]] const uint32_t* RunSingleGroups(PlanContext& context, const uint32_t* pair,
+                                                  const PlannedGroup* planned, GroupStarts& starts,
+                                                  bool* left) {
+    *left = false;
+    const EventPlan& plan = *context.plan;
+    const SingleRun& run = plan.runs[planned->run];
+    const ValueRecord* values = context.globals.values;
+    bool known = run.globals <= context.globals.count;
+    for (const uint16_t *read = plan.runReads.data() + run.firstRead, *end = read + run.reads;
+         known && read != end; ++read)
+        known = values[*read].type == ValueType::kInteger;
+    return known ? RunSingleLoop<true>(context, pair, planned, planned->runLeft, starts, left)
+                 : RunSingleLoop<false>(context, pair, planned, planned->runLeft, starts, left);
 }
 
 // Runs the list's groups from pair on while RunFastGroup takes them; answers the first pair it
@@ -253,16 +376,29 @@ const uint32_t* RunFastGroups(PlanContext& context, const uint32_t* list, const 
     if (context.stale) context.Refresh();
     constexpr uint16_t kNotFast = GroupFlags::kInactive | GroupFlags::kOr | GroupFlags::kGroupObjectList;
     uint8_t* const groupsBase = f->groupsBase; // fast steps call no routine that could change it
+    GroupStarts starts;
     for (const PlannedGroup* planned = context.plan->pairs.data() + (pair - list) / 2;
          pair[0] != kEndOfEventList; pair += 2, ++planned) {
-        if (!planned->fast || planned->globals > context.globals.count) return pair;
+        if (planned->single) {
+            bool left = false;
+            const uint32_t* at = RunSingleGroups(context, pair, planned, starts, &left);
+            planned += (at - pair) / 2;
+            pair = at;
+            if (left || pair[0] == kEndOfEventList) break;
+        }
+        if (!planned->fast || planned->globals > context.globals.count) break;
         auto* group = reinterpret_cast<EventGroup*>(groupsBase + pair[0]);
-        if (group->flags & kNotFast) return pair;
-        FastRun run = planned->affine ? RunFastGroup<true>(context, group, *planned)
-                                      : RunFastGroup<false>(context, group, *planned);
-        if (run == FastRun::kLeft) return pair;
-        if (run == FastRun::kDoneStepByStep) return pair + 2;
+        if (group->flags & kNotFast) break;
+        FastRun run = planned->single   ? RunFastGroup<true, true>(context, group, *planned, starts)
+                      : planned->affine ? RunFastGroup<true, false>(context, group, *planned, starts)
+                                        : RunFastGroup<false, false>(context, group, *planned, starts);
+        if (run == FastRun::kLeft) break;
+        if (run == FastRun::kDoneStepByStep) {
+            pair += 2;
+            break;
+        }
     }
+    starts.Flush(f);
     return pair;
 }
 

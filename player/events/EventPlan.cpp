@@ -4,6 +4,7 @@
 #include "player/events/KindCounts.h"
 #include "player/runtime/Alloc.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -331,8 +332,11 @@ PlannedGroup PlanPair(EventPlan& plan, EventGroup* group, const EventElement* le
     if (element != leading) return {};
     for (int i = 0; i < group->conditionCount; ++i, element = NextElement(element))
         if (IsOrCondition(element)) return {};
-    PlannedGroup planned{
-        uint32_t(plan.steps.size()), group->conditionCount, group->actionCount, true, true, true, 0};
+    PlannedGroup planned{};
+    planned.firstStep = uint32_t(plan.steps.size());
+    planned.conditions = group->conditionCount;
+    planned.actions = group->actionCount;
+    planned.globalActionsOnly = planned.fast = planned.affine = true;
     element = FirstElement(group);
     for (int i = 0; i < group->conditionCount; ++i, element = NextElement(element))
         plan.steps.push_back(ConditionStep(static_cast<EventCondition*>(element), plan.code));
@@ -348,6 +352,7 @@ PlannedGroup PlanPair(EventPlan& plan, EventGroup* group, const EventElement* le
             planned.affine = false;
         if (step.globals > planned.globals) planned.globals = step.globals;
     }
+    planned.single = planned.fast && planned.affine && planned.conditions == 1 && planned.actions == 1;
     return planned;
 }
 
@@ -391,6 +396,52 @@ bool RunPlannedOperations(const PlannedOp* op, const GlobalsAtHand& globals, int
     return true;
 }
 
+namespace {
+
+// The globals an affine form reads.
+void AddFormReads(const AffineForm& form, std::vector<uint16_t>& reads) {
+    for (int i = 0; i < form.terms && i < 2; ++i) reads.push_back(form.global[i]);
+}
+
+// Gathers the plan's consecutive single groups into runs, each with the globals its steps read
+// (each once).
+void PlanSingleRuns(EventPlan& plan) {
+    std::vector<PlannedGroup>& pairs = plan.pairs;
+    for (size_t i = 0; i < pairs.size();) {
+        if (!pairs[i].single) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        SingleRun run{uint32_t(plan.runReads.size()), 0, 0};
+        std::vector<uint16_t> reads;
+        for (; end < pairs.size() && pairs[end].single; ++end) {
+            const PlanStep& condition = plan.steps[pairs[end].firstStep];
+            const PlanStep& action = plan.steps[pairs[end].firstStep + 1];
+            if (condition.kind == PlanStepKind::kCompareGlobal)
+                reads.push_back(condition.global);
+            else
+                AddFormReads(condition.firstForm, reads);
+            AddFormReads(condition.secondForm, reads);
+            AddFormReads(action.firstForm, reads);
+            if (action.kind != PlanStepKind::kSetGlobal) reads.push_back(action.global);
+            run.globals = std::max(run.globals, pairs[end].globals);
+        }
+        std::sort(reads.begin(), reads.end());
+        reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
+        plan.runReads.insert(plan.runReads.end(), reads.begin(), reads.end());
+        run.reads = uint32_t(reads.size());
+        for (size_t k = i; k < end; ++k) {
+            pairs[k].run = uint32_t(plan.runs.size());
+            pairs[k].runLeft = uint32_t(end - k);
+        }
+        plan.runs.push_back(run);
+        i = end;
+    }
+}
+
+} // namespace
+
 EventPlan* BuildEventPlan(const uint32_t* perLoopList, uint8_t* groupsBase) {
     if (!perLoopList || !groupsBase || perLoopList[0] == kEndOfEventList) return nullptr;
     std::unique_ptr<EventPlan> plan;
@@ -402,6 +453,7 @@ EventPlan* BuildEventPlan(const uint32_t* perLoopList, uint8_t* groupsBase) {
             auto* leading = reinterpret_cast<const EventElement*>(groupsBase + pair[1]);
             plan->pairs.push_back(PlanPair(*plan, group, leading));
         }
+        PlanSingleRuns(*plan);
     });
     return built ? plan.release() : nullptr;
 }

@@ -177,13 +177,27 @@ struct PlannedGroup {
     bool globalActionsOnly; // every action a global value step
     bool fast;              // every step a global value step
     bool affine;            // and every expression of its steps an affine form
+    bool single;            // and one condition and one action
     uint32_t globals;       // one more than the highest global its steps read or write
+    uint32_t run;           // the run of single groups it belongs to (single groups only)
+    uint32_t runLeft;       // the groups of that run from this one on (single groups only)
+};
+
+// Consecutive single groups of the list, which run with no routine between them. Their steps
+// store only integers, so a global that holds an integer as the run starts holds one until it
+// ends: the types of the globals the steps read are tested once for the whole run.
+struct SingleRun {
+    uint32_t firstRead; // the globals read, in the plan's runReads
+    uint32_t reads;
+    uint32_t globals; // one more than the highest global the run's steps read or write
 };
 
 struct EventPlan {
     std::vector<PlannedGroup> pairs; // one per pair of the list
     std::vector<PlanStep> steps;
     std::vector<PlannedOp> code;
+    std::vector<SingleRun> runs;
+    std::vector<uint16_t> runReads;
 };
 
 // The plan of a prepared program's per-loop list; null when the list is empty or memory short

@@ -7,17 +7,24 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <new>
+#include <sys/mman.h>
 
 namespace {
 constexpr unsigned kRotation = zs_format::kChecksumRotation;
 // The whole words are counted before the loops: the loads need no bounds test of their own.
 using byte_order::LoadU32;
 
-// Blocks small enough that the ring stays in the cache shared by the two workers, large enough
-// that a read costs little more than its copy.
-constexpr size_t kBlock = 256 * 1024;
-constexpr size_t kSlots = 8;
+// A ring deep enough (8 MB, more than a millisecond of summing) that the summer goes on while a
+// busy machine keeps the reader off its processor, and small enough to stay in few large pages
+// and mostly in the cache; its blocks large enough that a read costs little more than its copy.
+constexpr size_t kBlock = RangeChecksum::kBlock;
+constexpr size_t kSlots = 16;
+constexpr size_t kLargePage = 2 << 20;
+constexpr size_t kRefill = kSlots / 2; // free slots that wake a reader waiting on a full ring
+// Several times what reading a block takes.
+constexpr auto kTakeOver = std::chrono::microseconds(300);
 // The buffer of a range summed without the workers.
 constexpr size_t kSerialBlock = 32 * 1024;
 } // namespace
@@ -45,12 +52,13 @@ void RangeChecksum::Start(ZsInputFile file, int64_t start, uint32_t sum) {
     m_startSum = m_sum = sum;
     m_sumPosition = m_start;
     m_end = -1;
-    m_read = m_summed = 0;
+    m_claimedTo = m_start;
+    m_summed = 0;
     m_readerDone = m_summerDone = m_stopping = false;
     m_readError = 0;
+    m_readerWaiting = m_summerWaiting = false;
     m_blocks.clear();
-    m_buffers.reset(new (std::nothrow) uint8_t[kSlots * kBlock]);
-    if (!m_buffers) return;
+    if (!m_buffers && !m_buffers.Allocate((kSlots + 1) * kBlock)) return; // and the summer's own slot
     try {
         // Reserved whole, so that the workers never allocate.
         m_blocks.reserve(size_t((m_fileSize - m_start) / int64_t(kBlock)) + 1);
@@ -59,8 +67,29 @@ void RangeChecksum::Start(ZsInputFile file, int64_t start, uint32_t sum) {
     } catch (...) {
         // No thread could be had: Finish sums the range itself.
         StopWorkers();
-        m_buffers.reset();
+        m_buffers.Free();
     }
+}
+
+// In large pages where the system gives them: the reader's first pass over a ring of small pages
+// takes thousands of faults, each costly under a hypervisor. The mapping is one large page longer,
+// so that the ring can start on a large page's edge; the pages are only a hint.
+bool RangeChecksum::Ring::Allocate(size_t size) {
+    Free();
+    const size_t mapped = size + kLargePage;
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    m_mapping = static_cast<uint8_t*>(p);
+    m_mapped = mapped;
+    m_data = m_mapping + (kLargePage - reinterpret_cast<uintptr_t>(p) % kLargePage) % kLargePage;
+    madvise(m_data, size, MADV_HUGEPAGE);
+    return true;
+}
+
+void RangeChecksum::Ring::Free() {
+    if (m_mapping) munmap(m_mapping, m_mapped);
+    m_mapping = m_data = nullptr;
+    m_mapped = 0;
 }
 
 void RangeChecksum::SetEnd(int64_t end) {
@@ -75,28 +104,49 @@ int64_t RangeChecksum::SummedTo() {
 }
 
 uint8_t* RangeChecksum::Slot(size_t block) const {
-    return m_buffers.get() + (block % kSlots) * kBlock;
+    return m_buffers.data() + (m_blocks[block].own ? kSlots : block % kSlots) * kBlock;
+}
+
+// Called with the lock held and a free slot: the next block of the range, taken for reading by
+// the calling worker; false once the range is all taken or the workers stop.
+bool RangeChecksum::ClaimBlock(size_t* index) {
+    const int64_t limit = m_end >= 0 ? m_end : m_fileSize;
+    if (m_stopping || m_readError || m_claimedTo >= limit) return false;
+    const size_t n = size_t(std::min<int64_t>(int64_t(kBlock), limit - m_claimedTo));
+    *index = m_blocks.size();
+    m_blocks.push_back({m_claimedTo, n, 0, false, false}); // room reserved at the start
+    m_claimedTo += int64_t(n);
+    return true;
+}
+
+// Reads a claimed block into its slot, the lock released meanwhile: false after a failed read.
+bool RangeChecksum::ReadBlock(std::unique_lock<std::mutex>& lock, size_t k) {
+    const Block block = m_blocks[k];
+    uint8_t* slot = Slot(k);
+    lock.unlock();
+    const int rc = ZsFileReadAt(m_file, slot, block.size, block.position);
+    lock.lock();
+    if (rc) {
+        m_readError = rc;
+        m_changed.notify_all();
+        return false;
+    }
+    m_blocks[k].ready = true;
+    return true;
 }
 
 void RangeChecksum::ReadAhead() {
     std::unique_lock lock(m_mutex);
-    int64_t position = m_start;
-    for (size_t k = 0;; ++k) {
-        m_changed.wait(lock, [&] { return m_stopping || k - m_summed < kSlots; });
-        const int64_t limit = m_end >= 0 ? m_end : m_fileSize;
-        if (m_stopping || position >= limit) break;
-        const size_t n = size_t(std::min<int64_t>(int64_t(kBlock), limit - position));
-        lock.unlock();
-        const int rc = ZsFileReadAt(m_file, Slot(k), n, position);
-        lock.lock();
-        if (rc) {
-            m_readError = rc;
-            break;
+    for (;;) {
+        if (!m_stopping && m_blocks.size() - m_summed >= kSlots) {
+            m_readerWaiting = true;
+            m_changed.wait(lock,
+                           [&] { return m_stopping || m_blocks.size() - m_summed <= kSlots - kRefill; });
+            m_readerWaiting = false;
         }
-        m_blocks.push_back({position, n, 0});
-        ++m_read;
-        position += int64_t(n);
-        m_changed.notify_all();
+        size_t k = 0;
+        if (!ClaimBlock(&k) || !ReadBlock(lock, k)) break;
+        if (m_summerWaiting) m_changed.notify_all();
     }
     m_readerDone = true;
     m_changed.notify_all();
@@ -105,8 +155,25 @@ void RangeChecksum::ReadAhead() {
 void RangeChecksum::SumBlocks() {
     std::unique_lock lock(m_mutex);
     for (size_t k = 0;; ++k) {
-        m_changed.wait(lock, [&] { return m_stopping || m_read > k || m_readerDone; });
-        if (m_stopping || m_read <= k) break;
+        // The reader not ahead (kept off its processor, or not yet started), or still reading the
+        // block a while after a read would have ended: the summer reads the block itself, into
+        // its own slot (the reader's may still be written), rather than wait for it.
+        if (k == m_blocks.size()) {
+            size_t claimed = 0;
+            if (!ClaimBlock(&claimed)) break;
+            m_blocks[claimed].own = true;
+            if (!ReadBlock(lock, claimed)) break;
+        } else if (!m_blocks[k].ready) {
+            m_summerWaiting = true;
+            const bool read = m_changed.wait_for(
+                lock, kTakeOver, [&] { return m_stopping || m_readError || m_blocks[k].ready; });
+            m_summerWaiting = false;
+            if (!read) {
+                m_blocks[k].own = true;
+                if (!ReadBlock(lock, k)) break;
+            }
+        }
+        if (m_stopping || !m_blocks[k].ready) break;
         Block& block = m_blocks[k];
         block.sumBefore = m_sum;
         // A known end cuts the block; an end told later is found again from sumBefore.
@@ -121,7 +188,7 @@ void RangeChecksum::SumBlocks() {
         m_sum = sum;
         m_sumPosition = block.position + int64_t(n);
         ++m_summed;
-        m_changed.notify_all();
+        if (m_readerWaiting && m_blocks.size() - m_summed <= kSlots - kRefill) m_changed.notify_all();
     }
     m_summerDone = true;
     m_changed.notify_all();
@@ -165,7 +232,7 @@ int RangeChecksum::Finish(uint32_t* out) {
     lock.unlock();
     StopWorkers();
     if (rc == 0) rc = from == m_end ? (*out = sum, 0) : SumSerially(from, sum, out);
-    m_buffers.reset();
+    m_buffers.Free();
     m_file = kZsNoFile;
     return rc;
 }
@@ -182,6 +249,6 @@ void RangeChecksum::StopWorkers() {
 
 void RangeChecksum::Stop() {
     StopWorkers();
-    m_buffers.reset();
+    m_buffers.Free();
     m_file = kZsNoFile;
 }

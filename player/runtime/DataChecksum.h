@@ -21,8 +21,15 @@ uint32_t DataChecksum(uint32_t sum, const void* block, size_t size);
 // range's end may be told later than its start: until then the workers run towards the end of
 // the file, keeping the sum at each block's start, so an end they have passed costs at most one
 // block read again. The value is the same as DataChecksum over the range in one pass.
+// The sum is one dependent chain, so its worker should never wait: the reader keeps a ring of
+// blocks filled and sleeps only once it is full, until half of it is free again; the summer
+// reads a block itself when the reader is not ahead or is held up inside a read; each worker is
+// woken only when the other has something for it.
 class RangeChecksum {
 public:
+    // The size of the blocks read and summed in turn.
+    static constexpr size_t kBlock = 512 * 1024;
+
     RangeChecksum() = default;
     RangeChecksum(const RangeChecksum&) = delete;
     RangeChecksum& operator=(const RangeChecksum&) = delete;
@@ -46,8 +53,30 @@ private:
         int64_t position = 0;
         size_t size = 0;
         uint32_t sumBefore = 0; // the running value at the block's start
+        bool ready = false;     // read into its slot
+        bool own = false;       // read by the summer, into the slot after the ring
     };
+    // The ring of kSlots blocks, mapped whole.
+    class Ring {
+    public:
+        Ring() = default;
+        Ring(const Ring&) = delete;
+        Ring& operator=(const Ring&) = delete;
+        ~Ring() { Free(); }
+        bool Allocate(size_t size);
+        void Free();
+        uint8_t* data() const { return m_data; }
+        explicit operator bool() const { return m_data != nullptr; }
+
+    private:
+        uint8_t* m_mapping = nullptr;
+        size_t m_mapped = 0;
+        uint8_t* m_data = nullptr; // inside the mapping
+    };
+
     uint8_t* Slot(size_t block) const;
+    bool ClaimBlock(size_t* index);
+    bool ReadBlock(std::unique_lock<std::mutex>& lock, size_t index);
     void ReadAhead();
     void SumBlocks();
     void StopWorkers();
@@ -56,16 +85,18 @@ private:
     ZsInputFile m_file = kZsNoFile;
     int64_t m_start = 0, m_fileSize = 0;
     uint32_t m_startSum = 0;
-    std::unique_ptr<uint8_t[]> m_buffers; // kSlots blocks of kBlock bytes, used in turn
-    std::vector<Block> m_blocks;          // every block read so far, in order
+    Ring m_buffers;              // kSlots blocks of kBlock bytes, used in turn
+    std::vector<Block> m_blocks; // every block taken for reading so far, in order (the ring's
+                                 // slots follow the block's index, the summer's own reads aside)
     std::thread m_reader, m_summer;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    int64_t m_end = -1;  // unknown until SetEnd
-    size_t m_read = 0;   // blocks read into their slots
-    size_t m_summed = 0; // blocks summed (their slots free again)
+    int64_t m_end = -1;      // unknown until SetEnd
+    int64_t m_claimedTo = 0; // the blocks taken for reading cover [start, m_claimedTo)
+    size_t m_summed = 0;     // blocks summed (their slots free again)
     bool m_readerDone = false, m_summerDone = false, m_stopping = false;
+    bool m_readerWaiting = false, m_summerWaiting = false;
     int m_readError = 0;
     int64_t m_sumPosition = 0; // the workers' sum covers [start, m_sumPosition)
     uint32_t m_sum = 0;

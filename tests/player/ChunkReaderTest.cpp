@@ -254,7 +254,7 @@ TEST(DataChecksum, FollowsTheRuleAndChainsOverWholeWords) {
 // block's edge, inside one, off a whole word), whether the end is told at once or only after
 // the workers have summed past it, while the file is read through its handle meanwhile.
 TEST(RangeChecksum, EqualsOnePassOverTheRange) {
-    constexpr int64_t kBlock = 256 * 1024;
+    constexpr int64_t kBlock = int64_t(RangeChecksum::kBlock);
     std::vector<uint8_t> data(size_t(3 * kBlock + 1001));
     uint32_t x = 7;
     for (uint8_t& b : data) b = uint8_t((x = x * 1664525u + 1013904223u) >> 24);

@@ -67,6 +67,13 @@ public:
         EXPECT_EQ(a->actionRunNumber, b->actionRunNumber);
         EXPECT_EQ(a->failedFlag, b->failedFlag);
         EXPECT_EQ(a->stackIndex, b->stackIndex);
+        // The group state the last group left: where it stands among the groups, and what it cleared.
+        auto offset = [](FrameRunState* f) {
+            return f->currentGroup ? reinterpret_cast<uint8_t*>(f->currentGroup) - f->groupsBase : -1;
+        };
+        EXPECT_EQ(offset(a), offset(b));
+        EXPECT_EQ(a->restrictedActions, b->restrictedActions);
+        for (size_t w = 0; w < std::size(a->kindSet); ++w) EXPECT_EQ(a->kindSet[w], b->kindSet[w]) << w;
         for (int i = 0; i < kCompared; ++i) {
             ValueRecord x = planned_.global(i), y = general_.global(i);
             ASSERT_EQ(x.type, y.type) << "global " << i;
@@ -292,4 +299,49 @@ TEST(EventPlan, DeepEvaluatorStackLeavesTheExpressionToTheEvaluator) {
         run.runLoops(1);
         run.expectSameState();
     }
+}
+
+// Runs of groups of one compare and one global action go through one loop that tests the types
+// of the run's globals once: a double met anywhere in a run, a group switched off inside one,
+// and the state each group sets as it starts must all come out as in the general evaluation.
+TEST(EventPlan, RunsOfSingleGroups) {
+    EventProgramWriter writer;
+    auto single = [&](uint16_t compared, CompareCode code, const char* against, Element action) {
+        writer.group(EveryLoop(CompareGlobal(compared, code, against)).action(std::move(action)));
+    };
+    // A run that sets, adds and subtracts, true and false in turn.
+    single(40, kLess, "G#41 + 11", SetGlobal(0, "G#40 * 2 + G#41"));
+    single(40, kGreater, "G#41 + 10", SetGlobal(1, "5"));
+    single(0, kEqual, "11", AddToGlobal(2, "G#0 - 1"));
+    single(
+        41, kDifferent, "0",
+        SystemAction(SystemActions::kSubtractFromGlobalValue).param(GlobalIndex(3)).param(Expr("2 * G#41")));
+    single(46, kLessOrEqual, "100", AddToGlobal(46, "1")); // a double from the third loop on
+    single(2, kGreaterOrEqual, "0", AddToGlobal(4, "G#47"));
+    // A general group between two runs, then a run whose first group a later group switches off.
+    writer.group(EveryLoop(Always()).action(AddToGlobal(5, "1")));
+    writer.group(Group().label("off").condition(GroupStart()));
+    single(5, kLess, "100", AddToGlobal(6, "1"));
+    writer.group(Group().condition(GroupEnd()));
+    single(6, kGreaterOrEqual, "0", AddToGlobal(7, "G#6"));
+    single(7, kEqual, "-1", SetGlobal(8, "1")); // never true: the run ends on a failed group
+    writer.group(EveryLoop(CompareGlobal(6, kEqual, "2"))
+                     .action(SystemAction(SystemActions::kDeactivateGroup).param(GroupRef("off"))));
+    Inputs inputs = kInputs;
+    inputs.integers.insert(inputs.integers.end(), {{46, 1}, {47, 3}});
+    PlannedAndGeneral run(writer, inputs);
+    const EventPlan& plan = run.plan();
+    std::string shape; // each pair: its run's groups left, or "-" outside runs
+    for (const PlannedGroup& pair : plan.pairs)
+        shape += pair.single ? std::to_string(pair.runLeft) : std::string("-");
+    EXPECT_EQ(shape, "654321-321-"); // the block markers are not in the list
+    for (int loop = 0; loop < 5; ++loop) {
+        if (loop == 2) run.each([](EventTestFrame& frame) { frame.setGlobal(46, 0.5); });
+        if (loop == 3) run.each([](EventTestFrame& frame) { frame.setGlobal(47, 2.5); }); // read by an action
+        run.runLoops(1);
+        run.expectSameState();
+    }
+    EXPECT_EQ(run.planned().globalInt(0), 7 * 2 - 3);
+    EXPECT_EQ(run.planned().globalInt(6), 2); // switched off after its second run
+    EXPECT_EQ(run.planned().globalInt(8), 0);
 }
