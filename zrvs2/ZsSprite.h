@@ -72,6 +72,7 @@ struct ZsSprite {
     bool inGrid, inLargeList;
     int32_t cellLeft, cellTop, cellRight, cellBottom; // inclusive
     uint64_t queryStamp;
+    uint64_t baseEpoch; // drawn in the window's kept base (ZsWindowState.h)
 };
 
 // Null on failure (a bad window or image sprite arguments are kept: a missing image shows
