@@ -202,7 +202,10 @@ void Compose(ZsWindow* w) {
     auto gone = [&](const ZsSprite* s) { return w->removals != removals && !ZsOwnsSprite(w, s); };
     for (size_t i = base ? w->base.entries.size() : 0; i < order.size(); ++i) {
         // The records lie apart in memory and the drawing has pushed them out of the cache.
-        if (i + 4 < order.size()) __builtin_prefetch(order[i + 4]);
+        if (i + 4 < order.size()) {
+            __builtin_prefetch(order[i + 4]);
+            __builtin_prefetch(reinterpret_cast<const char*>(order[i + 4]) + 64); // its rectangle
+        }
         ZsSprite* s = order[i];
         if (gone(s) || !Shown(s)) continue;
         for (const ZsRect& r : w->damage.rects) {

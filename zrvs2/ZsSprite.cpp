@@ -68,8 +68,10 @@ void GridUpdate(ZsWindow* w, ZsSprite* s);
 // The grid is read only by searches: a sprite that moved is filed again before the next one,
 // not at every move.
 void GridStale(ZsWindow* w, ZsSprite* s) {
+    if (s->gridStale) return;
     try {
-        w->grid.stale.Insert(s);
+        w->grid.stale.push_back(s);
+        s->gridStale = true;
     } catch (const std::bad_alloc&) {
         GridUpdate(w, s); // no room to put it off
     }
@@ -157,7 +159,10 @@ void GridUpdate(ZsWindow* w, ZsSprite* s) {
 void Unlink(ZsWindow* w, ZsSprite* s) {
     if (ZsInBase(w, s)) ZsDropBase(w);
     GridRemove(w, s);
-    w->grid.stale.Erase(s);
+    if (s->gridStale) {
+        Erase(w->grid.stale, s);
+        s->gridStale = false;
+    }
     if (!s->inList) return;
     auto i = std::find(w->sprites.begin(), w->sprites.end(), s);
     if (i != w->sprites.end()) w->sprites.erase(i);
@@ -177,7 +182,11 @@ void Near(ZsWindow* w, const ZsRect& box, std::vector<ZsSprite*>& out) {
     out.clear();
     if (ZsRectIsEmpty(box)) return;
     ZsSpriteGrid& g = w->grid;
-    g.stale.Drain([w](ZsSprite* s) { GridUpdate(w, s); });
+    for (ZsSprite* s : g.stale) {
+        s->gridStale = false;
+        GridUpdate(w, s);
+    }
+    g.stale.clear();
     const uint64_t stamp = ++g.stamp;
     auto take = [&](ZsSprite* s) {
         if (s->queryStamp == stamp) return;

@@ -98,7 +98,7 @@ struct ZsSpriteGrid {
     static constexpr size_t kBuckets = 1024;
     std::vector<ZsSprite*> buckets[kBuckets];
     std::vector<ZsSprite*> large;
-    ZsSpriteSet stale; // moved since filed: filed again before the next search
+    std::vector<ZsSprite*> stale; // moved since filed (gridStale): filed again before the next search
     uint64_t stamp = 0;
 };
 
