@@ -1,10 +1,12 @@
 // The display update of windows: damage, making the display again (background, then sprites in
 // order) and presenting it.
+#include "zrvs2/ZsBankStore.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindowState.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace {
@@ -40,24 +42,129 @@ bool PrepareDisplay(ZsWindow* w) {
     return true;
 }
 
-// Copies the background into the display where it is damaged.
-void LayBackground(ZsWindow* w, const ZsRect& r) {
-    const ZsRect whole{0, 0, w->display.width, w->display.height};
-    ZsSurfaceSetClip(&w->display, &whole);
+// Copies the background into `into` (the display or the base) where it is damaged.
+void LayBackground(ZsWindow* w, ZsSurface* into, const ZsRect& r) {
+    const ZsRect whole{0, 0, into->width, into->height};
+    ZsSurfaceSetClip(into, &whole);
     if (w->surface && w->surface->pixels) {
-        ZsSurfaceBlitEx(w->surface, &w->display, r.left, r.top, r.left, r.top, r.right - r.left,
-                        r.bottom - r.top, 0, kZsInkCopy, 0, 0);
+        ZsSurfaceBlitEx(w->surface, into, r.left, r.top, r.left, r.top, r.right - r.left, r.bottom - r.top, 0,
+                        kZsInkCopy, 0, 0);
         // Parts of the view the background does not cover (a smaller surface) show the colour.
         const ZsRect covered = ZsIntersectRect(r, {0, 0, w->surface->width, w->surface->height});
         if (covered.right < r.right || covered.bottom < r.bottom) {
-            ZsSurfaceFillRect(&w->display, covered.right, r.top, r.right - covered.right, r.bottom - r.top,
+            ZsSurfaceFillRect(into, covered.right, r.top, r.right - covered.right, r.bottom - r.top,
                               w->background);
-            ZsSurfaceFillRect(&w->display, r.left, covered.bottom, r.right - r.left,
-                              r.bottom - covered.bottom, w->background);
+            ZsSurfaceFillRect(into, r.left, covered.bottom, r.right - r.left, r.bottom - covered.bottom,
+                              w->background);
         }
     } else {
-        ZsSurfaceFillRect(&w->display, r.left, r.top, r.right - r.left, r.bottom - r.top, w->background);
+        ZsSurfaceFillRect(into, r.left, r.top, r.right - r.left, r.bottom - r.top, w->background);
     }
+}
+
+// ---- the kept base
+
+// The bottom run of sprites the base may hold: backdrop image sprites, which call out to no one
+// when drawn and stand still while the view does.
+size_t BaseRun(const ZsWindow* w) {
+    size_t n = 0;
+    while (n < w->sprites.size() && !w->sprites[n]->routine && (w->sprites[n]->flags & kZsSpriteBackdrop))
+        ++n;
+    return n;
+}
+
+const ZsImageItem* ImageOf(ZsWindow* w, const ZsSprite* s) {
+    return ZsImageFind(w->instance, s->image);
+}
+
+// Background and base sprites made again into the base within r.
+void MakeBase(ZsWindow* w, const ZsRect& r) {
+    ZsSurface* into = &w->base.pixels;
+    LayBackground(w, into, r);
+    ZsSurfaceSetClip(into, &r);
+    for (const ZsBase::Entry& e : w->base.entries) {
+        ZsSprite* s = const_cast<ZsSprite*>(e.sprite);
+        if (Shown(s) && Overlap(r, s->rect)) ZsDrawSpriteInto(w, s, into);
+    }
+    ZsSurfaceSetClip(into, nullptr);
+}
+
+// Whether the base holds what the view's bottom sprites and background show now; it is checked
+// and brought up to date, or made after a quiet update, here.
+bool UseBase(ZsWindow* w, const ZsRect& view) {
+    ZsBase& b = w->base;
+    const size_t run = BaseRun(w);
+    const ZsSurface* bg = w->surface;
+    auto same = [&] {
+        if (run != b.entries.size() || b.background != bg || b.colour != w->background ||
+            b.pixels.width != view.right || b.pixels.height != view.bottom)
+            return false;
+        if (bg && (b.backgroundPixels != bg->pixels || b.backgroundWidth != bg->width ||
+                   b.backgroundHeight != bg->height))
+            return false;
+        for (size_t i = 0; i < run; ++i) {
+            const ZsBase::Entry& e = b.entries[i];
+            const ZsSprite* s = w->sprites[i];
+            const ZsImageItem* item = ImageOf(w, s);
+            // Flags are the player's to write directly; an image edit raises the version.
+            if (e.sprite != s || e.flags != s->flags || e.image != item ||
+                (item && e.version != item->version))
+                return false;
+        }
+        return true;
+    };
+    if (b.valid && !same()) ZsDropBase(w);
+    if (b.valid) {
+        // Background drawn over since: made again there, or the base dropped when that is most of it.
+        int64_t area = 0;
+        for (const ZsRect& r : b.stale.rects) area += int64_t(r.right - r.left) * (r.bottom - r.top);
+        if (2 * area >= int64_t(view.right) * view.bottom) {
+            ZsDropBase(w);
+        } else {
+            b.stale.CutTo(view);
+            for (const ZsRect& r : b.stale.rects) MakeBase(w, r);
+            b.stale.Clear();
+            return true;
+        }
+    }
+    if (run == 0 || b.quiet++ < 1) return false;
+    if (!b.pixels.pixels || b.pixels.width != view.right || b.pixels.height != view.bottom) {
+        ZsSurfaceFree(&b.pixels);
+        ZsSurfaceInit(&b.pixels);
+        if (ZsSurfaceCreate(&b.pixels, view.right, view.bottom, nullptr) != kZsSurfaceOk) {
+            ZsSurfaceFree(&b.pixels);
+            ZsSurfaceInit(&b.pixels);
+            return false;
+        }
+    }
+    try {
+        b.entries.clear();
+        for (size_t i = 0; i < run; ++i) {
+            ZsSprite* s = w->sprites[i];
+            const ZsImageItem* item = ImageOf(w, s);
+            b.entries.push_back({s, s->flags, item, item ? item->version : 0});
+        }
+    } catch (const std::bad_alloc&) {
+        b.entries.clear();
+        return false;
+    }
+    b.background = bg;
+    b.backgroundPixels = bg ? bg->pixels : nullptr;
+    b.backgroundWidth = bg ? bg->width : 0, b.backgroundHeight = bg ? bg->height : 0;
+    b.colour = w->background;
+    b.stale.Clear();
+    MakeBase(w, view);
+    ++b.epoch;
+    for (const ZsBase::Entry& e : b.entries) const_cast<ZsSprite*>(e.sprite)->baseEpoch = b.epoch;
+    b.valid = true;
+    return true;
+}
+
+void CopyBase(ZsWindow* w, const ZsRect& r) {
+    const ZsRect whole{0, 0, w->display.width, w->display.height};
+    ZsSurfaceSetClip(&w->display, &whole);
+    ZsSurfaceBlitEx(&w->base.pixels, &w->display, r.left, r.top, r.left, r.top, r.right - r.left,
+                    r.bottom - r.top, 0, kZsInkCopy, 0, 0);
 }
 
 void Compose(ZsWindow* w) {
@@ -66,7 +173,7 @@ void Compose(ZsWindow* w) {
     if (w->damage.Empty()) return;
     const ZsRect view{0, 0, w->display.width, w->display.height};
     // An owner-drawn sprite is drawn whole, once: the damage grows to cover each one it touches.
-    for (int pass = 0; pass < 4; ++pass) {
+    for (int pass = 0; pass < 4 && w->ownerDrawn > 0; ++pass) {
         size_t before = w->damage.rects.size();
         ZsRect bounds = before ? w->damage.rects[0] : ZsRect{};
         for (const ZsRect& r : w->damage.rects) bounds = Union(bounds, r);
@@ -82,15 +189,23 @@ void Compose(ZsWindow* w) {
     w->damage.CutTo(view);
     if (w->damage.Empty()) return;
 
-    for (const ZsRect& r : w->damage.rects) LayBackground(w, r);
+    const bool base = UseBase(w, view);
+    for (const ZsRect& r : w->damage.rects) base ? CopyBase(w, r) : LayBackground(w, &w->display, r);
     w->composing = true;
     ++w->walking;
-    const std::vector<ZsSprite*> order = w->sprites; // routines may add or delete sprites
+    // Routines may add or delete sprites: a walk that can call one goes over a copy. Image
+    // sprites alone call out to no one.
+    std::vector<ZsSprite*> copy;
+    if (w->ownerDrawn > 0) copy = w->sprites;
+    const std::vector<ZsSprite*>& order = w->ownerDrawn > 0 ? copy : w->sprites;
     const uint64_t removals = w->removals;
     auto gone = [&](const ZsSprite* s) { return w->removals != removals && !ZsOwnsSprite(w, s); };
-    for (size_t i = 0; i < order.size(); ++i) {
+    for (size_t i = base ? w->base.entries.size() : 0; i < order.size(); ++i) {
         // The records lie apart in memory and the drawing has pushed them out of the cache.
-        if (i + 4 < order.size()) __builtin_prefetch(order[i + 4]);
+        if (i + 4 < order.size()) {
+            __builtin_prefetch(order[i + 4]);
+            __builtin_prefetch(reinterpret_cast<const char*>(order[i + 4]) + 64); // its rectangle
+        }
         ZsSprite* s = order[i];
         if (gone(s) || !Shown(s)) continue;
         for (const ZsRect& r : w->damage.rects) {
@@ -188,9 +303,33 @@ void ZsDamage::CutTo(const ZsRect& bounds) {
     rects = std::move(cut);
 }
 
-void ZsDamageRect(ZsWindow* w, const ZsRect& rect) {
+void ZsDamageSpriteRect(ZsWindow* w, const ZsRect& rect) {
     if (ZsRectIsEmpty(rect)) return;
     (w->composing ? w->later : w->damage).Add(rect);
+}
+
+void ZsDamageRect(ZsWindow* w, const ZsRect& rect) {
+    if (ZsRectIsEmpty(rect)) return;
+    ZsDamageSpriteRect(w, rect);
+    ZsBase& b = w->base;
+    if (b.valid) {
+        b.stale.Add(rect);
+    } else {
+        // Most of the view drawn again (a scroll, a redraw): not the time to make the base.
+        const ZsRect view = ZsViewRect(w);
+        const ZsRect r = ZsIntersectRect(rect, view);
+        if (2 * int64_t(r.right - r.left) * (r.bottom - r.top) >= int64_t(view.right) * view.bottom)
+            b.quiet = 0;
+    }
+}
+
+void ZsDropBase(ZsWindow* w) {
+    ZsBase& b = w->base;
+    b.valid = false;
+    b.quiet = 0;
+    ++b.epoch;
+    b.entries.clear();
+    b.stale.Clear();
 }
 
 void ZsWindowBeginUpdate(ZsWindow*) {}
@@ -204,7 +343,7 @@ void ZsWindowUpdateSprites(ZsWindow* w) {
     ZsSurface* previous = w->target;
     w->target = &w->display;
     ++w->walking;
-    const std::vector<ZsSprite*> order = w->sprites;
+    const std::vector<ZsSprite*> order = w->ownerDrawn > 0 ? w->sprites : std::vector<ZsSprite*>{};
     for (auto i = order.rbegin(); i != order.rend(); ++i) {
         ZsSprite* s = *i;
         // Image sprites are passed over before the owner lookup; a record of the walk stays valid

@@ -22,6 +22,11 @@ bool Shown(const ZsSprite* s) {
     return !s->deletePending && !(s->flags & kZsSpriteHidden) && !ZsRectIsEmpty(s->rect);
 }
 
+// The sprite left the window's `owned` set.
+void Disowned(ZsWindow* w, const ZsSprite* s) {
+    if (s->routine) --w->ownerDrawn;
+}
+
 bool Live(const ZsWindow* w, const ZsSprite* s) {
     return w && ZsOwnsSprite(w, s) && !s->deletePending;
 }
@@ -63,8 +68,10 @@ void GridUpdate(ZsWindow* w, ZsSprite* s);
 // The grid is read only by searches: a sprite that moved is filed again before the next one,
 // not at every move.
 void GridStale(ZsWindow* w, ZsSprite* s) {
+    if (s->gridStale) return;
     try {
-        w->grid.stale.Insert(s);
+        w->grid.stale.push_back(s);
+        s->gridStale = true;
     } catch (const std::bad_alloc&) {
         GridUpdate(w, s); // no room to put it off
     }
@@ -84,16 +91,19 @@ struct Change {
         const bool shownAfter = Shown(s);
         const bool moved = before.left != s->rect.left || before.top != s->rect.top ||
                            before.right != s->rect.right || before.bottom != s->rect.bottom;
+        if (ZsInBase(w, s)) ZsDropBase(w);
         if (shownBefore && (!shownAfter || moved) && (s->flags & kZsSpriteColourBackground) &&
             (s->flags & kZsSpriteLibraryBackground) && w->surface && w->surface->pixels) {
             // A sprite over a plain colour leaves that colour where it was.
             const ZsRect r = ZsIntersectRect(before, ZsSurfaceDrawableRect(w->surface));
-            if (!ZsRectIsEmpty(r))
+            if (!ZsRectIsEmpty(r)) {
                 ZsSurfaceFillRect(w->surface, r.left, r.top, r.right - r.left, r.bottom - r.top,
                                   uint32_t(s->inkParameter));
+                ZsDamageRect(w, r); // the background changed there
+            }
         }
-        if (shownBefore) ZsDamageRect(w, before);
-        if (shownAfter) ZsDamageRect(w, s->rect);
+        if (shownBefore) ZsDamageSpriteRect(w, before);
+        if (shownAfter) ZsDamageSpriteRect(w, s->rect);
     }
 };
 
@@ -147,8 +157,12 @@ void GridUpdate(ZsWindow* w, ZsSprite* s) {
 }
 
 void Unlink(ZsWindow* w, ZsSprite* s) {
+    if (ZsInBase(w, s)) ZsDropBase(w);
     GridRemove(w, s);
-    w->grid.stale.Erase(s);
+    if (s->gridStale) {
+        Erase(w->grid.stale, s);
+        s->gridStale = false;
+    }
     if (!s->inList) return;
     auto i = std::find(w->sprites.begin(), w->sprites.end(), s);
     if (i != w->sprites.end()) w->sprites.erase(i);
@@ -156,7 +170,9 @@ void Unlink(ZsWindow* w, ZsSprite* s) {
 }
 
 void Insert(ZsWindow* w, ZsSprite* s) {
-    w->sprites.insert(std::upper_bound(w->sprites.begin(), w->sprites.end(), s, Before), s);
+    const auto at = std::upper_bound(w->sprites.begin(), w->sprites.end(), s, Before);
+    if (w->base.valid && size_t(at - w->sprites.begin()) < w->base.entries.size()) ZsDropBase(w);
+    w->sprites.insert(at, s);
     s->inList = true;
     GridUpdate(w, s);
 }
@@ -166,7 +182,11 @@ void Near(ZsWindow* w, const ZsRect& box, std::vector<ZsSprite*>& out) {
     out.clear();
     if (ZsRectIsEmpty(box)) return;
     ZsSpriteGrid& g = w->grid;
-    g.stale.Drain([w](ZsSprite* s) { GridUpdate(w, s); });
+    for (ZsSprite* s : g.stale) {
+        s->gridStale = false;
+        GridUpdate(w, s);
+    }
+    g.stale.clear();
     const uint64_t stamp = ++g.stamp;
     auto take = [&](ZsSprite* s) {
         if (s->queryStamp == stamp) return;
@@ -350,14 +370,17 @@ void ZsSortSprites(ZsWindow* w) {
     // A z-order written by the player: the sprites that change place are drawn again.
     std::vector<ZsSprite*> before = w->sprites;
     std::stable_sort(w->sprites.begin(), w->sprites.end(), Before);
+    ZsDropBase(w);
     for (size_t i = 0; i < before.size(); ++i)
-        if (before[i] != w->sprites[i] && Shown(before[i])) ZsDamageRect(w, before[i]->rect);
+        if (before[i] != w->sprites[i] && Shown(before[i])) ZsDamageSpriteRect(w, before[i]->rect);
 }
 
 void ZsReapSprites(ZsWindow* w) {
+    if (!w->deletesPending) return;
     std::vector<ZsSprite*> gone;
     for (ZsSprite* s : w->sprites)
         if (s->deletePending) gone.push_back(s);
+    w->deletesPending = false; // deletes asked for by the routines below set it again
     if (gone.empty()) return;
     for (ZsSprite* s : gone) Unlink(w, s);
     ++w->walking;
@@ -369,6 +392,7 @@ void ZsReapSprites(ZsWindow* w) {
         }
         if (!w->owned.Contains(s)) continue; // the routine deleted it at once itself
         w->owned.Erase(s);
+        Disowned(w, s);
         ++w->removals;
         w->dead.push_back(s);
     }
@@ -411,7 +435,7 @@ ZsSprite* ZsSpriteCreateImage(ZsWindow* w, int x, int y, int image, int layer, i
     s->x = x, s->y = y;
     Picture(w, s, &s->rect);
     Insert(w, s);
-    if (Shown(s)) ZsDamageRect(w, s->rect);
+    if (Shown(s)) ZsDamageSpriteRect(w, s->rect);
     return s;
 }
 
@@ -421,10 +445,11 @@ ZsSprite* ZsSpriteCreate(ZsWindow* w, int x1, int y1, int x2, int y2, int layer,
     ZsSprite* s = MakeSprite(w, layer, zOrder, inkParameter, flags, userData);
     if (!s) return nullptr;
     s->routine = routine;
+    ++w->ownerDrawn;
     s->rect = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
     s->x = s->rect.left, s->y = s->rect.top;
     Insert(w, s);
-    if (Shown(s)) ZsDamageRect(w, s->rect);
+    if (Shown(s)) ZsDamageSpriteRect(w, s->rect);
     return s;
 }
 
@@ -432,13 +457,15 @@ void ZsSpriteDelete(ZsWindow* w, ZsSprite* s) {
     if (!Live(w, s)) return;
     Change change(w, s);
     s->deletePending = true;
+    w->deletesPending = true;
 }
 
 void ZsSpriteDeleteNow(ZsWindow* w, ZsSprite* s) {
     if (!w || !ZsOwnsSprite(w, s)) return;
-    if (Shown(s)) ZsDamageRect(w, s->rect);
+    if (Shown(s)) ZsDamageSpriteRect(w, s->rect);
     Unlink(w, s);
     w->owned.Erase(s);
+    Disowned(w, s);
     ++w->removals;
     if (w->walking > 0)
         w->dead.push_back(s); // a walk still holds it
@@ -450,6 +477,7 @@ void ZsWindowResetSprites(ZsWindow* w, int silent) {
     if (!w) return;
     if (!silent) {
         for (ZsSprite* s : w->sprites) s->deletePending = true;
+        w->deletesPending = true;
         ZsReapSprites(w);
     }
     for (ZsSprite* s : std::vector<ZsSprite*>(w->sprites)) ZsSpriteDeleteNow(w, s);

@@ -69,9 +69,10 @@ struct ZsSprite {
     uint32_t imageVersion;
     std::shared_ptr<ZsTransformedImage> asked; // the last shape asked of ZsSpriteCollisionFirst
     // Its place in the window's grid of cells (ZsWindowState.h).
-    bool inGrid, inLargeList;
+    bool inGrid, inLargeList, gridStale;
     int32_t cellLeft, cellTop, cellRight, cellBottom; // inclusive
     uint64_t queryStamp;
+    uint64_t baseEpoch; // drawn in the window's kept base (ZsWindowState.h)
 };
 
 // Null on failure (a bad window or image sprite arguments are kept: a missing image shows

@@ -105,6 +105,7 @@ void ZsWindowDestroy(ZsWindow* w) {
     ZsFreeWindowMap(w);
     ZsDropWindowBackgrounds(w);
     ZsSurfaceFree(&w->display);
+    ZsSurfaceFree(&w->base.pixels);
     if (w->hwnd) {
         Windows().erase(w->hwnd);
         if (PlIsWindow(w->hwnd)) PlDestroyWindow(w->hwnd);

@@ -98,8 +98,31 @@ struct ZsSpriteGrid {
     static constexpr size_t kBuckets = 1024;
     std::vector<ZsSprite*> buckets[kBuckets];
     std::vector<ZsSprite*> large;
-    ZsSpriteSet stale; // moved since filed: filed again before the next search
+    std::vector<ZsSprite*> stale; // moved since filed (gridStale): filed again before the next search
     uint64_t stamp = 0;
+};
+
+// The background with the window's bottom run of backdrop image sprites drawn over it, kept
+// while none of them changes, so that a loop copies it in place of drawing them again. Drawing
+// into the background must damage what it drew (the display shows nothing else either); damage
+// other than a sprite's move is made again in it before it is next used.
+struct ZsBase {
+    struct Entry {
+        const ZsSprite* sprite;
+        uint32_t flags;
+        const void* image; // the bank item it drew, and the item's version then
+        uint32_t version;
+    };
+    ZsSurface pixels{};
+    bool valid = false;
+    uint64_t epoch = 1;         // a sprite whose baseEpoch matches is drawn in it
+    std::vector<Entry> entries; // sprites[0, entries.size()), as they were drawn
+    const ZsSurface* background = nullptr;
+    const ZsPixel* backgroundPixels = nullptr;
+    int32_t backgroundWidth = 0, backgroundHeight = 0;
+    uint32_t colour = 0;
+    ZsDamage stale; // to make again from the background before use
+    int quiet = 0;  // updates since it was last dropped: it is made after a quiet one
 };
 
 struct ZsCollisionPlanes {
@@ -126,6 +149,8 @@ struct ZsWindow {
     std::vector<ZsSprite*> sprites; // back to front
     ZsSpriteSet owned;
     std::vector<ZsSprite*> dead; // deleted at once while a walk was calling routines
+    size_t ownerDrawn = 0;       // owned sprites with a routine: without any, walks call out to no one
+    bool deletesPending = false; // a deferred delete may wait in `sprites` for the next reaping
     uint64_t removals = 0;       // sprites that left `owned`: a walk's copy is stale when it moved
     int64_t nextAge = 0, lowAge = 0;
     int walking = 0;   // walks that call sprite routines
@@ -135,6 +160,7 @@ struct ZsWindow {
     ZsDamage damage;  // to make again
     ZsDamage present; // made, not yet presented
     ZsDamage later;   // damage raised while the display was being made
+    ZsBase base;
     bool composing = false;
     bool refreshOn = true;
     uint64_t presents = 0;
@@ -155,6 +181,13 @@ struct ZsWindow {
 ZsRect ZsViewRect(const ZsWindow* window);
 // Marks a part of the view to make again (damage raised while making goes to the next time).
 void ZsDamageRect(ZsWindow* window, const ZsRect& rect);
+// The same for a sprite's old or new place: the background there has not changed.
+void ZsDamageSpriteRect(ZsWindow* window, const ZsRect& rect);
+// The kept base no longer holds (a sprite of it changed, or the order below its end).
+void ZsDropBase(ZsWindow* window);
+inline bool ZsInBase(const ZsWindow* window, const ZsSprite* sprite) {
+    return window->base.valid && sprite->baseEpoch == window->base.epoch;
+}
 // Where drawing into the background may go: the clip and the update rectangle.
 ZsRect ZsWindowLimit(const ZsWindow* window);
 void ZsApplyClip(ZsWindow* window);

@@ -3,9 +3,9 @@
 #include "base/ByteStream.h"
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/runtime/KindRoutineTable.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/ExtensionHost.h"
+#include "player/runtime/KindRoutineTable.h"
 #include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectTable.h"
 #include "player/runtime/PlayerHooks.h"
@@ -269,10 +269,21 @@ intptr_t NotifyObjectChanged(ObjectHeader* object) {
 }
 
 void PrefetchObjectsAhead(FrameRunState* s, int32_t n) {
-    if (n + 8 < s->maxObjects) __builtin_prefetch(s->objectTable[n + 8].object);
+    if (n + 12 < s->maxObjects) __builtin_prefetch(s->objectTable[n + 12].object);
+    if (n + 8 < s->maxObjects)
+        if (ObjectHeader* ahead = s->objectTable[n + 8].object)
+            if (MotionPart* part = MotionPartOf(ahead)) __builtin_prefetch(part);
+    // The sprite block and the library's sprite record lie on other lines than the motion part.
     if (n + 4 < s->maxObjects)
         if (ObjectHeader* ahead = s->objectTable[n + 4].object)
-            if (MotionPart* part = MotionPartOf(ahead)) __builtin_prefetch(part);
+            if (MotionPart* part = MotionPartOf(ahead)) {
+                if (part->spriteBlockOffset > 0)
+                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + part->spriteBlockOffset);
+                if (part->sprite) {
+                    __builtin_prefetch(part->sprite);
+                    __builtin_prefetch(reinterpret_cast<const char*>(part->sprite) + 64);
+                }
+            }
 }
 
 void RedisplayChangedObjects(FrameRunState* s, ObjectRoutine leftToDisplay) {
@@ -313,10 +324,12 @@ const FlagRoutineEntry kDestroyFlagRoutines[] = {
     {ObjectFlags::kSprite, [](ObjectHeader* object, int fast) { Hooks().deleteObjectSprite(object, fast); }},
     {kFlagRoutinesEnd, nullptr}};
 const FlagRoutineEntry kRemoveSpriteFlagRoutines[] = {
-    {ObjectFlags::kSprite, [](ObjectHeader* object, int mode) { Hooks().removeObjectSpriteNow(object, mode); }},
+    {ObjectFlags::kSprite,
+     [](ObjectHeader* object, int mode) { Hooks().removeObjectSpriteNow(object, mode); }},
     {kFlagRoutinesEnd, nullptr}};
 const FlagRoutineEntry kRecreateSpriteFlagRoutines[] = {
-    {ObjectFlags::kSprite, [](ObjectHeader* object, int mode) { Hooks().recreateObjectSprite(object, mode); }},
+    {ObjectFlags::kSprite,
+     [](ObjectHeader* object, int mode) { Hooks().recreateObjectSprite(object, mode); }},
     {kFlagRoutinesEnd, nullptr}};
 
 void BroadcastToObjects(FrameRunState* s, KindColumnRoutine (*kindRoutine)(int32_t kind), int extensionEntry,

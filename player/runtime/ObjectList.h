@@ -53,7 +53,7 @@ uint32_t RunPlainObject(ObjectHeader* object);
 intptr_t NotifyObjectChanged(ObjectHeader* object);
 // For walks over the object table that update sprites: the records lie apart in memory, and the
 // loop's drawing has pushed them out of the cache, so headers are fetched some objects ahead of
-// the one at n, then the motion parts the updates read.
+// the one at n, then the motion parts, then the sprite blocks and library sprites the updates read.
 void PrefetchObjectsAhead(FrameRunState* frameRunState, int32_t n);
 // Once per loop after the pushed events: the update routine of every changed object. Objects
 // whose update and display routines are both leftToDisplay (and that are not drawn with the

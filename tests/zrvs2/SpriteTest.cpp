@@ -138,6 +138,85 @@ TEST(SpriteDrawing, OwnerDrawnSpritesDrawInTheirPlaceAmongTheOthers) {
                                            kZsSpriteDisplay}));
 }
 
+// Backdrop sprites that stand still are kept drawn over the background between updates. The
+// same scene made of plain sprites, which are always drawn again, is the reference: whatever
+// changes, both show the same at every update, also where only part of a change is damaged.
+TEST(SpriteDrawing, KeptBackdropsShowWhatPlainSpritesShow) {
+    struct Scene {
+        Screen screen{6, 3};
+        ZsSurface other{};
+        int low = 0, high = 0, dot = 0;
+        ZsSprite *left = nullptr, *right = nullptr, *mover = nullptr;
+        int step = 0;
+        explicit Scene(uint32_t backdrop) {
+            ZsWindow* w = screen.window;
+            low = AddImage(screen.bank, "aaa\naaa\n");
+            high = AddImage(screen.bank, "bb\nbb\n");
+            dot = AddImage(screen.bank, "c.\n"); // its see-through half shows what is under it
+            left = ZsSpriteCreateImage(w, 0, 0, low, 1, 0, 0, backdrop | kZsSpriteTopLeft, nullptr);
+            right = ZsSpriteCreateImage(w, 2, 1, high, 1, 1, 0, backdrop | kZsSpriteTopLeft, nullptr);
+            mover = ZsSpriteCreateImage(w, 5, 0, dot, 2, 0, 0, kZsSpriteTopLeft, nullptr);
+            ZsSurfaceInit(&other);
+            ZsSurfaceCreate(&other, 6, 3, nullptr);
+            ZsSurfaceFill(&other, Colour('y'));
+        }
+        ~Scene() {
+            ZsWindowSetSurface(screen.window, &screen.background);
+            ZsSurfaceFree(&other);
+        }
+        // The mover sweeps the view, one place a loop, row by row.
+        void Loop() {
+            ++step;
+            ZsSpriteSetImage(screen.window, mover, 5 - step % 6, step / 6 % 3, dot);
+            screen.Update();
+        }
+    };
+    const std::vector<std::pair<const char*, std::function<void(Scene&)>>> changes = {
+        {"a backdrop moves", [](Scene& s) { ZsSpriteSetImage(s.screen.window, s.left, 1, 1, s.low); }},
+        {"a backdrop is hidden", [](Scene& s) { ZsSpriteShow(s.screen.window, s.right, 0); }},
+        {"a backdrop is deleted", [](Scene& s) { ZsSpriteDelete(s.screen.window, s.left); }},
+        {"a sprite goes under them",
+         [](Scene& s) {
+             ZsSpriteCreateImage(s.screen.window, 1, 0, s.dot, 0, 0, 0, kZsSpriteTopLeft, nullptr);
+         }},
+        {"a new backdrop over them",
+         [](Scene& s) {
+             ZsSpriteCreateImage(s.screen.window, 0, 1, s.dot, 1, 5, 0, kZsSpriteBackdrop | kZsSpriteTopLeft,
+                                 nullptr);
+         }},
+        {"the background is drawn and invalidated",
+         [](Scene& s) {
+             ZsSurfaceFillRect(&s.screen.background, 1, 0, 4, 2, Colour('e'));
+             const ZsRect r{1, 0, 5, 2};
+             ZsWindowInvalidate(s.screen.window, &r);
+         }},
+        {"the window fills its background",
+         [](Scene& s) { ZsWindowFillRect(s.screen.window, 0, 2, 5, 2, Colour('f')); }},
+        {"another background", [](Scene& s) { ZsWindowSetSurface(s.screen.window, &s.other); }},
+        {"the background colour", [](Scene& s) { ZsWindowSetSurface(s.screen.window, nullptr); }},
+        // Written directly, without damage: only where the mover passes does it show.
+        {"the player hides one by its flags", [](Scene& s) { s.right->flags |= kZsSpriteHidden; }},
+        {"the player reorders them", [](Scene& s) { s.right->zOrder = -1; }},
+        {"a backdrop's image is drawn into",
+         [](Scene& s) {
+             ZsSurface pixels;
+             ASSERT_EQ(ZsImageLock(s.screen.bank, s.low, &pixels, 0), 1);
+             ZsSurfaceFillRect(&pixels, 0, 0, 3, 1, Colour('g'));
+             ZsImageUnlock(s.screen.bank, s.low, &pixels);
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        Scene kept(kZsSpriteBackdrop), plain(0);
+        for (int i = 0; i < 3; ++i) kept.Loop(), plain.Loop();
+        ASSERT_EQ(kept.screen.Shown(), plain.screen.Shown()) << name;
+        change(kept), change(plain);
+        for (int i = 0; i < 14; ++i) {
+            kept.Loop(), plain.Loop();
+            ASSERT_EQ(kept.screen.Shown(), plain.screen.Shown()) << name << ", loop " << i;
+        }
+    }
+}
+
 TEST(SpriteDeletion, DeferredDeletesKeepTheRecordUntilTheRoutineIsTold) {
     Screen screen(4, 1);
     Owner first, second;
