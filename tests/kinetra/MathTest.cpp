@@ -120,17 +120,15 @@ TEST(Math, RotationsWriteTheirFourEntries) {
     EXPECT_EQ(knCosf(0.5f), float(std::cos(0.5)));
 }
 
-// Rotations come from knSinCosf, which must give exactly the library's rounded values: a body's
-// state would otherwise depend on which of the two built its rotation.
+// Rotations come from knSinCosf and knSinCosf2, which must give exactly the library's rounded
+// values: a body's state would otherwise depend on which of them built its rotation.
 TEST(Math, SinCosMatchesTheLibraryBitForBit) {
     auto bits = [](float f) {
         std::uint32_t u;
         std::memcpy(&u, &f, sizeof u);
         return u;
     };
-    auto check = [&](float x) {
-        float s = 0.0f, c = 0.0f;
-        knSinCosf(x, &s, &c);
+    auto expectLibrary = [&](float x, float s, float c) {
         const float ls = knSinf(x), lc = knCosf(x);
         if (std::isnan(ls)) {
             EXPECT_TRUE(std::isnan(s) && std::isnan(c)) << x;
@@ -138,6 +136,25 @@ TEST(Math, SinCosMatchesTheLibraryBitForBit) {
         }
         EXPECT_EQ(bits(s), bits(ls)) << std::hexfloat << x;
         EXPECT_EQ(bits(c), bits(lc)) << std::hexfloat << x;
+    };
+    // The two-angle form, with the angle in either lane beside partners that take each of its
+    // paths: the same angle's negative, zero and a tiny one (answered without the library),
+    // and one the library must answer (which sends both lanes there).
+    const float partners[] = {0.0f, 0x1p-60f, 3.0f, 0x1p25f};
+    auto check = [&](float x, bool everyPartner) {
+        float s = 0.0f, c = 0.0f;
+        knSinCosf(x, &s, &c);
+        expectLibrary(x, s, c);
+        for (float other : {-x, partners[0], partners[1], partners[2], partners[3]}) {
+            if (!everyPartner && other != -x) continue;
+            float v[4], w[4];
+            const __m128 first = knSinCosf2(x, other), second = knSinCosf2(other, x);
+            std::memcpy(v, &first, sizeof v);
+            std::memcpy(w, &second, sizeof w);
+            expectLibrary(x, v[0], v[2]);
+            expectLibrary(other, v[1], v[3]);
+            expectLibrary(x, w[1], w[3]);
+        }
     };
     // Where the fast path begins and ends, the quadrant boundaries and their neighbours.
     std::vector<float> edges = {0.0f,
@@ -153,16 +170,16 @@ TEST(Math, SinCosMatchesTheLibraryBitForBit) {
     for (int k = 1; k < 2000; ++k) edges.push_back(float(double(k) * 1.5707963267948966));
     for (float e : edges) {
         for (float x : {e, std::nextafter(e, 0.0f), std::nextafter(e, 1e30f)}) {
-            check(x);
-            check(-x);
+            check(x, true);
+            check(-x, true);
         }
     }
     // A spread over every binade of the floats.
     for (std::uint32_t u = 0; u < 0x7f800000u; u += 2039) {
         float x;
         std::memcpy(&x, &u, sizeof x);
-        check(x);
-        check(-x);
+        check(x, false);
+        check(-x, false);
         if (testing::Test::HasFailure()) break;
     }
 }

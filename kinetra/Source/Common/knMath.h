@@ -5,7 +5,10 @@
 // result does not depend on how a float variant of the C library is written.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+
+#include <emmintrin.h>
 
 constexpr float KN_FLT_EPSILON = 1.1920929e-7f;
 constexpr float KN_FLT_MAX = 3.4028235e38f;
@@ -24,39 +27,139 @@ inline float knSinf(float x) {
 // changes, which leaves the library's value as the only one possible. Elsewhere (very small or
 // very large angles, about one call in a hundred million near such a point) it asks the library.
 void knSinCosfLibrary(float x, float* s, float* c);
+
+namespace knSinCosTerms {
+// 2/pi, and the shift that rounds a double below 2^51 in size to an integer.
+constexpr double kToQuarters = 0.63661977236758134308, kShift = 0x1.8p52;
+// pi/2 in three parts, the first two of 33 bits.
+constexpr double kPio2a = 1.57079632673412561417e+00, kPio2b = 6.07710050630396597660e-11,
+                 kPio2c = 2.02226624879595063154e-21;
+// Minimax polynomials on |r| <= pi/4 (relative error below 2^-57), evaluated in pairs.
+constexpr double kSin[6] = {-1.66666666666666324348e-01, 8.33333333332248946124e-03,
+                            -1.98412698298579493134e-04, 2.75573137070700676789e-06,
+                            -2.50507602534068634195e-08, 1.58969099521155010221e-10};
+constexpr double kCos[6] = {4.16666666666666019037e-02, -1.38888888888741095749e-03,
+                            2.48015872894767294178e-05, -2.75573143513906633035e-07,
+                            2.08757232129817482790e-09, -1.13596475577881948265e-11};
+// The error bound, relative and absolute (k is the number of quarter turns taken off): it
+// covers the reduction, the polynomials, their evaluation and the library's own error of one
+// unit in the last place, many times over.
+constexpr double kRelative = 0x1p-44, kAbsolute = 0x1p-90, kAbsolutePerTurn = 0x1p-84;
+} // namespace knSinCosTerms
+
 inline void knSinCosf(float x, float* sOut, float* cOut) {
+    using namespace knSinCosTerms;
     const double xd = double(x);
     const double ax = std::fabs(xd);
     if (!(ax >= 0x1p-40 && ax < 0x1p19)) return knSinCosfLibrary(x, sOut, cOut);
-    // x - k pi/2 with pi/2 in three parts: the first two products are exact for |k| < 2^20, and
-    // the first difference is exact, so r is within 2^-52 |r| + 2^-95 of the true remainder.
+    // x - k pi/2: the first two products are exact for |k| < 2^20, and the first difference is
+    // exact, so r is within 2^-52 |r| + 2^-95 of the true remainder.
     double k = 0.0, r = xd;
     if (ax > 0.78539816339744830962) {
-        k = (xd * 0.63661977236758134308 + 0x1.8p52) - 0x1.8p52;
-        r = ((xd - k * 1.57079632673412561417e+00) - k * 6.07710050630396597660e-11) -
-            k * 2.02226624879595063154e-21;
+        k = (xd * kToQuarters + kShift) - kShift;
+        r = ((xd - k * kPio2a) - k * kPio2b) - k * kPio2c;
     }
-    // Minimax polynomials on |r| <= pi/4 (relative error below 2^-57), evaluated in pairs.
     const double z = r * r, z2 = z * z, z4 = z2 * z2;
-    const double sp = (-1.66666666666666324348e-01 + z * 8.33333333332248946124e-03) +
-                      z2 * (-1.98412698298579493134e-04 + z * 2.75573137070700676789e-06) +
-                      z4 * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10);
-    const double cp = (4.16666666666666019037e-02 + z * -1.38888888888741095749e-03) +
-                      z2 * (2.48015872894767294178e-05 + z * -2.75573143513906633035e-07) +
-                      z4 * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11);
+    const double sp = (kSin[0] + z * kSin[1]) + z2 * (kSin[2] + z * kSin[3]) + z4 * (kSin[4] + z * kSin[5]);
+    const double cp = (kCos[0] + z * kCos[1]) + z2 * (kCos[2] + z * kCos[3]) + z4 * (kCos[4] + z * kCos[5]);
     const double sr = r + (r * z) * sp;
     const double cr = (1.0 - 0.5 * z) + z2 * cp;
     const int quadrant = int(std::int64_t(k) & 3);
     double s = (quadrant & 1) ? cr : sr, c = (quadrant & 1) ? sr : cr;
     if (quadrant & 2) s = -s;
     if ((quadrant + 1) & 2) c = -c;
-    // The bound covers the reduction, the polynomials, their evaluation and the library's own
-    // error of one unit in the last place, many times over.
-    const double es = std::fabs(s) * 0x1p-44 + 0x1p-90, ec = std::fabs(c) * 0x1p-44 + 0x1p-90;
+    const double es = std::fabs(s) * kRelative + kAbsolute, ec = std::fabs(c) * kRelative + kAbsolute;
     if (float(s - es) != float(s + es) || float(c - ec) != float(c + ec))
         return knSinCosfLibrary(x, sOut, cOut);
     *sOut = float(s);
     *cOut = float(c);
+}
+
+// The same for two angles at once (the two bodies of a constraint), in the two lanes of a
+// vector: for each, the values knSinCosf gives, as sin x1, sin x2, cos x1, cos x2. The
+// reduction takes k from the angle with no branch (where k is 0, r is x exactly), and the sum of
+// its last two parts is rounded once.
+namespace knSimd {
+typedef double V2d __attribute__((vector_size(16)));
+typedef std::uint64_t V2u __attribute__((vector_size(16)));
+constexpr V2d Splat(double v) {
+    return V2d{v, v};
+}
+struct SinCosTable {
+    V2d toQuarters, shift, pio2a, pio2b, pio2c, sin[6], cos[6];
+    V2d one, half, relative, absolute, absolutePerTurn, smallest, largest;
+    V2u magnitude, three, oneBit, twoBits;
+};
+inline constexpr SinCosTable kSinCosTable = {
+    Splat(knSinCosTerms::kToQuarters),
+    Splat(knSinCosTerms::kShift),
+    Splat(knSinCosTerms::kPio2a),
+    Splat(knSinCosTerms::kPio2b),
+    Splat(knSinCosTerms::kPio2c),
+    {Splat(knSinCosTerms::kSin[0]), Splat(knSinCosTerms::kSin[1]), Splat(knSinCosTerms::kSin[2]),
+     Splat(knSinCosTerms::kSin[3]), Splat(knSinCosTerms::kSin[4]), Splat(knSinCosTerms::kSin[5])},
+    {Splat(knSinCosTerms::kCos[0]), Splat(knSinCosTerms::kCos[1]), Splat(knSinCosTerms::kCos[2]),
+     Splat(knSinCosTerms::kCos[3]), Splat(knSinCosTerms::kCos[4]), Splat(knSinCosTerms::kCos[5])},
+    Splat(1.0),
+    Splat(0.5),
+    Splat(knSinCosTerms::kRelative),
+    Splat(knSinCosTerms::kAbsolute),
+    Splat(knSinCosTerms::kAbsolutePerTurn),
+    Splat(0x1p-40),
+    Splat(0x1p19),
+    V2u{0x7FFFFFFFFFFFFFFFull, 0x7FFFFFFFFFFFFFFFull},
+    V2u{3, 3},
+    V2u{1, 1},
+    V2u{2, 2}};
+} // namespace knSimd
+
+inline __m128 knSinCosf2(float x1, float x2) {
+    using namespace knSimd;
+    // Read through an opaque pointer, the constants stay whole vectors in memory operands;
+    // otherwise the compiler rebuilds each from a scalar.
+    const SinCosTable* table = &kSinCosTable;
+    asm("" : "+r"(table));
+    const SinCosTable& K = *table;
+    const V2d x = {double(x1), double(x2)};
+    const V2d ax = V2d(V2u(x) & K.magnitude);
+    // For |k| < 2^20 the first two products are exact; so is the first difference (a multiple
+    // of 2^-30 within 1 of zero, x being a float of at least pi/4 where k is not 0); the sum of
+    // the other two is within 2^-53 of its size plus |k| 2^-120. That leaves r within
+    // 2^-52 |r| + |k| 2^-86 of the true remainder.
+    const V2d shifted = x * K.toQuarters + K.shift;
+    const V2d k = shifted - K.shift;
+    const V2d r = (x - k * K.pio2a) - (k * K.pio2b + k * K.pio2c);
+    const V2d z = r * r, z2 = z * z, z4 = z2 * z2;
+    const V2d sp =
+        (K.sin[0] + z * K.sin[1]) + z2 * (K.sin[2] + z * K.sin[3]) + z4 * (K.sin[4] + z * K.sin[5]);
+    const V2d cp =
+        (K.cos[0] + z * K.cos[1]) + z2 * (K.cos[2] + z * K.cos[3]) + z4 * (K.cos[4] + z * K.cos[5]);
+    const V2d sr = r + (r * z) * sp;
+    const V2d cr = (K.one - K.half * z) + z2 * cp;
+    // The low bits of the shifted value are k's: odd quadrants swap the two, the sine is
+    // negative in quadrants 2 and 3 and the cosine in quadrants 1 and 2.
+    const V2u quadrant = V2u(shifted) & K.three;
+    const V2u odd = -(quadrant & K.oneBit);
+    const V2u s = ((V2u(sr) & ~odd) | (V2u(cr) & odd)) ^ ((quadrant & K.twoBits) << 62);
+    const V2u c = ((V2u(cr) & ~odd) | (V2u(sr) & odd)) ^ (((quadrant + K.oneBit) & K.twoBits) << 62);
+    // Below 2^-40 the sine rounds to x and the cosine to 1, whatever the library's last bit.
+    const V2u small = V2u(ax < K.smallest);
+    const V2d sine = V2d((s & ~small) | (V2u(x) & small));
+    const V2d cosine = V2d((c & ~small) | (V2u(K.one) & small));
+    const V2d absolute = K.absolute + V2d(V2u(k) & K.magnitude) * K.absolutePerTurn;
+    const V2d es = V2d(V2u(V2d(s & K.magnitude) * K.relative + absolute) & ~small);
+    const V2d ec = V2d(V2u(V2d(c & K.magnitude) * K.relative + absolute) & ~small);
+    const __m128 low = _mm_movelh_ps(_mm_cvtpd_ps(__m128d(sine - es)), _mm_cvtpd_ps(__m128d(cosine - ec)));
+    const __m128 high = _mm_movelh_ps(_mm_cvtpd_ps(__m128d(sine + es)), _mm_cvtpd_ps(__m128d(cosine + ec)));
+    // Not below 2^19 (nor a number): the reduction's products would not be exact.
+    const __m128d large = _mm_cmpnlt_pd(__m128d(ax), __m128d(K.largest));
+    if (_mm_movemask_ps(_mm_cmpneq_ps(low, high)) != 0 || _mm_movemask_pd(large) != 0) {
+        float s1, c1, s2, c2;
+        knSinCosfLibrary(x1, &s1, &c1);
+        knSinCosfLibrary(x2, &s2, &c2);
+        return _mm_setr_ps(s1, s2, c1, c2);
+    }
+    return _mm_movelh_ps(_mm_cvtpd_ps(__m128d(sine)), _mm_cvtpd_ps(__m128d(cosine)));
 }
 inline float knAtan2f(float y, float x) {
     return float(std::atan2(double(y), double(x)));
@@ -140,6 +243,16 @@ struct knMat22 {
         knSinCosf(angle, &s, &c);
         col1.x = c, col2.x = -s;
         col1.y = s, col2.y = c;
+    }
+    // The rotations of two angles, from what knSinCosf2 answers for them.
+    static void SetPair(__m128 sinCos, knMat22* R1, knMat22* R2) {
+        static_assert(sizeof(knMat22) == sizeof(__m128));
+        // Each is c, s, -s, c in memory.
+        const __m128 negateThird = _mm_setr_ps(0.0f, 0.0f, -0.0f, 0.0f);
+        const __m128 r1 = _mm_xor_ps(_mm_shuffle_ps(sinCos, sinCos, _MM_SHUFFLE(2, 0, 0, 2)), negateThird);
+        const __m128 r2 = _mm_xor_ps(_mm_shuffle_ps(sinCos, sinCos, _MM_SHUFFLE(3, 1, 1, 3)), negateThird);
+        std::memcpy(static_cast<void*>(R1), &r1, sizeof r1);
+        std::memcpy(static_cast<void*>(R2), &r2, sizeof r2);
     }
     void Set(const knVec2& c1, const knVec2& c2) { col1 = c1, col2 = c2; }
     void SetIdentity() { col1.Set(1.0f, 0.0f), col2.Set(0.0f, 1.0f); }

@@ -134,6 +134,18 @@ public:
         }
         if (IsStatic()) m_xf.position = m_sweep.c - knMul(m_xf.R, m_sweep.localCenter);
     }
+    // The same for the two bodies of a constraint: where both turned, their rotations are built
+    // together, which costs little more than one.
+    [[gnu::always_inline]] static void SynchronizeRotations(knBody* b1, knBody* b2) {
+        if (b1->m_sweep.a == b1->m_xfAngle || b2->m_sweep.a == b2->m_xfAngle) {
+            b1->SynchronizeRotation();
+            b2->SynchronizeRotation();
+            return;
+        }
+        knMat22::SetPair(knSinCosf2(b1->m_sweep.a, b2->m_sweep.a), &b1->m_xf.R, &b2->m_xf.R);
+        b1->RotationSet();
+        b2->RotationSet();
+    }
 
     knBody(const knBodyDef* def, knWorld* world);
     ~knBody();
@@ -168,6 +180,11 @@ public:
     float m_xfAngle;
 
 private:
+    // After the rotation was built from the present angle.
+    void RotationSet() {
+        m_xfAngle = m_sweep.a;
+        if (IsStatic()) m_xf.position = m_sweep.c - knMul(m_xf.R, m_sweep.localCenter);
+    }
     knShape* CreateEdgeChain(const knShapeDef* def);
     void AddShape(knShape* shape);
     void Freeze();

@@ -328,11 +328,9 @@ bool knContactSolver::SolvePositionConstraints(float baumgarte) {
 
             b1->m_sweep.c -= invMass1 * P;
             b1->m_sweep.a -= invI1 * knCross(r1, P);
-            b1->SynchronizeRotation();
-
             b2->m_sweep.c += invMass2 * P;
             b2->m_sweep.a += invI2 * knCross(r2, P);
-            b2->SynchronizeRotation();
+            knBody::SynchronizeRotations(b1, b2);
         }
     }
     return minSeparation >= -1.5f * linearSlop;

@@ -144,6 +144,5 @@ inline void knStoreAxialPositions(knBody* b1, knBody* b2, const knVec2& c1, floa
     b1->m_sweep.a = a1;
     b2->m_sweep.c = c2;
     b2->m_sweep.a = a2;
-    b1->SynchronizeRotation();
-    b2->SynchronizeRotation();
+    knBody::SynchronizeRotations(b1, b2);
 }

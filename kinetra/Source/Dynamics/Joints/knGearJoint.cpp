@@ -161,8 +161,7 @@ bool knGearJoint::SolvePositionConstraints(float baumgarte) {
     b2->m_sweep.c += b2->m_invMass * impulse * m_J.linear2;
     b2->m_sweep.a += b2->m_invI * impulse * m_J.angular2;
 
-    b1->SynchronizeRotation();
-    b2->SynchronizeRotation();
+    knBody::SynchronizeRotations(b1, b2);
 
     // The gear reports no error of its own: the other constraints end the iterations.
     return linearError < m_settings->kn_linearSlop;

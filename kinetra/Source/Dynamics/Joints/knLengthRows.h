@@ -94,8 +94,7 @@ inline bool knSolveLengthPosition(knBody* b1, knBody* b2, const knVec2& localAnc
     b2->m_sweep.c += b2->m_invMass * P;
     b2->m_sweep.a += b2->m_invI * knCross(r2, P);
 
-    b1->SynchronizeRotation();
-    b2->SynchronizeRotation();
+    knBody::SynchronizeRotations(b1, b2);
 
     return knAbs(C) < s->kn_linearSlop;
 }

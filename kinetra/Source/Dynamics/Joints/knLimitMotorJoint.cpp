@@ -54,14 +54,6 @@ void knLimitMotorJoint::WarmStartMotor(const knTimeStep& step) {
         m_motorImpulse = 0.0f;
 }
 
-float knLimitMotorJoint::SolveMotor(float speedError, const knTimeStep& step) {
-    float impulse = m_motorMass * speedError;
-    float oldImpulse = m_motorImpulse;
-    float maxImpulse = step.dt * m_maxMotor;
-    m_motorImpulse = knClamp(m_motorImpulse + impulse, -maxImpulse, maxImpulse);
-    return m_motorImpulse - oldImpulse;
-}
-
 float knLimitMotorJoint::OneSidedCorrection(bool atLower, float coordinate, float slop, float maxCorrection,
                                             float* C) const {
     if (atLower) {

@@ -5,6 +5,7 @@
 // kind takes alike. The kinds solve an active limit inside their own block, so the limit's
 // impulse stays a component of their impulse vector and is handed in where a step needs it.
 #include "Dynamics/Joints/knJoint.h"
+#include "Dynamics/knTimeStep.h"
 
 class knLimitMotorJoint : public knJoint {
 public:
@@ -41,7 +42,13 @@ public:
     // One velocity iteration of the motor for the speed it still lacks, with its accumulated
     // impulse kept within what the largest torque or force gives in a step. Answers the impulse
     // to apply.
-    float SolveMotor(float speedError, const knTimeStep& step);
+    float SolveMotor(float speedError, const knTimeStep& step) {
+        float impulse = m_motorMass * speedError;
+        float oldImpulse = m_motorImpulse;
+        float maxImpulse = step.dt * m_maxMotor;
+        m_motorImpulse = knClamp(m_motorImpulse + impulse, -maxImpulse, maxImpulse);
+        return m_motorImpulse - oldImpulse;
+    }
 
     // The position correction at a one-sided limit: towards the limit, leaving a slop of overlap,
     // by at most maxCorrection. Answers how far the coordinate lies beyond the limit.

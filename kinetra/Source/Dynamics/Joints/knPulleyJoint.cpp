@@ -256,8 +256,7 @@ bool knPulleyJoint::SolvePositionConstraints(float baumgarte) {
         b2->m_sweep.c += b2->m_invMass * P2;
         b2->m_sweep.a += b2->m_invI * knCross(r2, P2);
 
-        b1->SynchronizeRotation();
-        b2->SynchronizeRotation();
+        knBody::SynchronizeRotations(b1, b2);
     }
 
     if (m_limitState1 == e_atUpperLimit)

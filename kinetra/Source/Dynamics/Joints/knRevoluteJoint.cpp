@@ -195,8 +195,7 @@ bool knRevoluteJoint::SolvePositionConstraints(float baumgarte) {
 
         b1->m_sweep.a -= b1->m_invI * limitImpulse;
         b2->m_sweep.a += b2->m_invI * limitImpulse;
-        b1->SynchronizeRotation();
-        b2->SynchronizeRotation();
+        knBody::SynchronizeRotations(b1, b2);
     }
 
     {
@@ -250,8 +249,7 @@ bool knRevoluteJoint::SolvePositionConstraints(float baumgarte) {
         b2->m_sweep.c += b2->m_invMass * impulse;
         b2->m_sweep.a += b2->m_invI * knCross(r2, impulse);
 
-        b1->SynchronizeRotation();
-        b2->SynchronizeRotation();
+        knBody::SynchronizeRotations(b1, b2);
     }
 
     return positionError <= s->kn_linearSlop && angularError <= s->kn_angularSlop;
