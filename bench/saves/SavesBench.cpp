@@ -48,16 +48,25 @@ Stage& TheStage() {
     return stage;
 }
 
+void SaveOnce(benchmark::State& state, Stage& stage, const std::string& path) {
+    ZsInputFile out = ZsFileCreate(path);
+    if (!SavePosition(stage.played->state(), out)) state.SkipWithError("save failed");
+    ZsFileClose(out);
+}
+
+void LoadOnce(benchmark::State& state, Stage& stage, const std::string& path) {
+    ZsInputFile in = ZsFileOpen(path, 0);
+    if (LoadPositionFile(stage.played->state(), in) != LoadOutcome::kLoaded)
+        state.SkipWithError("load failed");
+    ZsFileClose(in);
+}
+
 void SaveAndLoad(benchmark::State& state) {
     Stage& stage = TheStage();
     const std::string path = PlPlayerPath(stage.position);
     for (auto _ : state) {
-        ZsInputFile out = ZsFileCreate(path);
-        if (!SavePosition(stage.played->state(), out)) state.SkipWithError("save failed");
-        ZsFileClose(out);
-        ZsInputFile in = ZsFileOpen(path, 0);
-        if (LoadPositionFile(stage.played->state(), in) != LoadOutcome::kLoaded) state.SkipWithError("load failed");
-        ZsFileClose(in);
+        SaveOnce(state, stage, path);
+        LoadOnce(state, stage, path);
     }
     state.counters["objects"] = double(stage.played->state()->objectCount);
     state.counters["bytes"] = double(stage.bytes);
@@ -67,22 +76,13 @@ void SaveAndLoad(benchmark::State& state) {
 void SaveOnly(benchmark::State& state) {
     Stage& stage = TheStage();
     const std::string path = PlPlayerPath(stage.position);
-    for (auto _ : state) {
-        ZsInputFile out = ZsFileCreate(path);
-        if (!SavePosition(stage.played->state(), out)) state.SkipWithError("save failed");
-        ZsFileClose(out);
-    }
+    for (auto _ : state) SaveOnce(state, stage, path);
 }
 
 void LoadOnly(benchmark::State& state) {
     Stage& stage = TheStage();
     const std::string path = PlPlayerPath(stage.position);
-    for (auto _ : state) {
-        ZsInputFile in = ZsFileOpen(path, 0);
-        if (LoadPositionFile(stage.played->state(), in) != LoadOutcome::kLoaded)
-            state.SkipWithError("load failed");
-        ZsFileClose(in);
-    }
+    for (auto _ : state) LoadOnce(state, stage, path);
 }
 
 void PlainWriteAndRead(benchmark::State& state) {
