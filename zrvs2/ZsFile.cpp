@@ -1,4 +1,5 @@
 #include "zrvs2/ZsFile.h"
+#include "zrvs2/ZsMemoryWriteFile.h"
 
 #include "platform/Files.h"
 

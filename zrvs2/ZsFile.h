@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 using ZsInputFile = int;
 constexpr ZsInputFile kZsNoFile = -1;
@@ -57,9 +56,5 @@ struct ZsMemoryFile {
 void ZsMemoryFileInit(ZsMemoryFile* file);
 // Answers the handle (also kept in the record), or -1.
 ZsInputFile ZsMemoryFileOpen(ZsMemoryFile* file, const void* block, size_t size);
-// A memory file that writes into the caller's vector, which it grows: a write at the position
-// replaces what is there and goes on past the end; the vector's size is the file's. The bytes
-// written can be read back through the handle. The vector must outlive the open file.
-ZsInputFile ZsMemoryFileCreate(ZsMemoryFile* file, std::vector<uint8_t>* bytes);
 // Same as ZsFileClose of its handle; the record can be opened again afterwards.
 void ZsMemoryFileClose(ZsMemoryFile* file);

@@ -23,6 +23,7 @@
 #include "player/saves/PositionKinds.h"
 #include "player/saves/PositionShared.h"
 #include "player/transitions/ObjectTransitions.h"
+#include "zrvs2/ZsMemoryWriteFile.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
 

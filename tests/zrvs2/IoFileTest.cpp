@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 #include "zrvs2/ZsFile.h"
+#include "zrvs2/ZsMemoryWriteFile.h"
 
 #include <cstdint>
 #include <cstdio>
