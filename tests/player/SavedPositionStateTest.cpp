@@ -314,7 +314,7 @@ AppSpec RichApp(bool load, bool bare = false) {
         RichTextSpec other{.width = 80, .height = 40, .text = LongRtf()};
         spec.definitions.push_back(DefinitionSpec{
             .number = kBare, .kind = kRichTextKind, .name = "Bare", .properties = RichTextBody(other)});
-        frame.items.insert(frame.items.begin(), FrameItemSpec{1, kBare, 200, 10, 0, 0});
+        frame.items.insert(frame.items.begin(), FrameItemSpec{2, kBare, 200, 10, 0, 0});
     }
     EventProgramWriter w = Counted(load, kRichSaveLoop);
     w.group(AtLoop(2)
