@@ -1,4 +1,5 @@
 #include "zrvs2/ZsFile.h"
+#include "zrvs2/ZsMemoryWriteFile.h"
 
 #include "platform/Files.h"
 
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -136,6 +138,41 @@ public:
 private:
     const uint8_t* data_;
     size_t size_;
+};
+
+class GrowingMemoryFile final : public FileObject {
+public:
+    explicit GrowingMemoryFile(std::vector<uint8_t>* bytes) : bytes_(bytes) {}
+
+    int Read(void* buffer, size_t size) override {
+        if (ReadAt(buffer, size, position) != 0) return kZsFileErrorRead;
+        position += int64_t(size);
+        return 0;
+    }
+    int ReadAt(void* buffer, size_t size, int64_t at) const override {
+        if (at < 0 || uint64_t(at) > bytes_->size() || size > bytes_->size() - uint64_t(at))
+            return kZsFileErrorRead;
+        if (size) std::memcpy(buffer, bytes_->data() + at, size);
+        return 0;
+    }
+    int Write(const void* buffer, size_t size) override {
+        if (size > uint64_t(INT64_MAX - position) || size > bytes_->max_size() - uint64_t(position))
+            return kZsFileErrorWrite;
+        const size_t end = size_t(position) + size;
+        try {
+            if (end > bytes_->size()) bytes_->resize(end);
+        } catch (const std::bad_alloc&) {
+            return kZsFileErrorWrite;
+        }
+        if (size) std::memcpy(bytes_->data() + position, buffer, size);
+        position = int64_t(end);
+        return 0;
+    }
+    int64_t Size() const override { return int64_t(bytes_->size()); }
+    bool Writable() const override { return true; }
+
+private:
+    std::vector<uint8_t>* bytes_;
 };
 
 // Handles are small positive numbers that are not reused until the counter wraps, so a stale
@@ -296,6 +333,15 @@ ZsInputFile ZsMemoryFileOpen(ZsMemoryFile* file, const void* block, size_t size)
     if (!file || (!block && size)) return kZsNoFile;
     ZsMemoryFileClose(file);
     std::unique_ptr<FileObject> memory(new (std::nothrow) MemoryFile(block, size));
+    if (!memory) return kZsNoFile;
+    file->handle = Handles().Add(std::move(memory));
+    return file->handle;
+}
+
+ZsInputFile ZsMemoryFileCreate(ZsMemoryFile* file, std::vector<uint8_t>* bytes) {
+    if (!file || !bytes) return kZsNoFile;
+    ZsMemoryFileClose(file);
+    std::unique_ptr<FileObject> memory(new (std::nothrow) GrowingMemoryFile(bytes));
     if (!memory) return kZsNoFile;
     file->handle = Handles().Add(std::move(memory));
     return file->handle;

@@ -48,19 +48,41 @@ Stage& TheStage() {
     return stage;
 }
 
+void SaveOnce(benchmark::State& state, Stage& stage, const std::string& path) {
+    ZsInputFile out = ZsFileCreate(path);
+    if (!SavePosition(stage.played->state(), out)) state.SkipWithError("save failed");
+    ZsFileClose(out);
+}
+
+void LoadOnce(benchmark::State& state, Stage& stage, const std::string& path) {
+    ZsInputFile in = ZsFileOpen(path, 0);
+    if (LoadPositionFile(stage.played->state(), in) != LoadOutcome::kLoaded)
+        state.SkipWithError("load failed");
+    ZsFileClose(in);
+}
+
 void SaveAndLoad(benchmark::State& state) {
     Stage& stage = TheStage();
     const std::string path = PlPlayerPath(stage.position);
     for (auto _ : state) {
-        ZsInputFile out = ZsFileCreate(path);
-        if (!SavePosition(stage.played->state(), out)) state.SkipWithError("save failed");
-        ZsFileClose(out);
-        ZsInputFile in = ZsFileOpen(path, 0);
-        if (LoadPositionFile(stage.played->state(), in) != LoadOutcome::kLoaded) state.SkipWithError("load failed");
-        ZsFileClose(in);
+        SaveOnce(state, stage, path);
+        LoadOnce(state, stage, path);
     }
     state.counters["objects"] = double(stage.played->state()->objectCount);
     state.counters["bytes"] = double(stage.bytes);
+}
+
+// The two halves alone, for the split of the time.
+void SaveOnly(benchmark::State& state) {
+    Stage& stage = TheStage();
+    const std::string path = PlPlayerPath(stage.position);
+    for (auto _ : state) SaveOnce(state, stage, path);
+}
+
+void LoadOnly(benchmark::State& state) {
+    Stage& stage = TheStage();
+    const std::string path = PlPlayerPath(stage.position);
+    for (auto _ : state) LoadOnce(state, stage, path);
 }
 
 void PlainWriteAndRead(benchmark::State& state) {
@@ -81,6 +103,12 @@ void PlainWriteAndRead(benchmark::State& state) {
 BENCHMARK(SaveAndLoad)->Unit(benchmark::kMillisecond)->Apply([](benchmark::internal::Benchmark* b) {
     zrbench::WithMinimum(b);
 });
+BENCHMARK(SaveOnly)->Unit(benchmark::kMillisecond)->Apply([](benchmark::internal::Benchmark* b) {
+    zrbench::WithMinimum(b);
+});
+BENCHMARK(LoadOnly)->Unit(benchmark::kMillisecond)->Apply([](benchmark::internal::Benchmark* b) {
+    zrbench::WithMinimum(b);
+});
 BENCHMARK(PlainWriteAndRead)->Unit(benchmark::kMillisecond)->Apply([](benchmark::internal::Benchmark* b) {
     zrbench::WithMinimum(b);
 });
@@ -89,7 +117,10 @@ BENCHMARK(PlainWriteAndRead)->Unit(benchmark::kMillisecond)->Apply([](benchmark:
 
 int main(int argc, char** argv) {
     double plain = 0, saves = 0;
-    if (!zrbench::MedianRatioOfFive(argc, argv, "PlainWriteAndRead", "SaveAndLoad", &plain, &saves)) return 1;
+    if (!zrbench::MedianRatioOfFive(argc, argv, "PlainWriteAndRead", "SaveAndLoad", &plain, &saves)) {
+        TheStage().played.reset();
+        return 1;
+    }
     std::printf("save and load of %zu bytes: %.3f ms, one write and one read: %.3f ms\n", TheStage().bytes, saves,
                 plain);
     zrbench::PrintMeasure("saves/save-load-vs-write-read", saves / plain, zrbench::Goal::AtMost, 3.0);

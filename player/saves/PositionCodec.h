@@ -10,9 +10,12 @@
 #include "extension-interface/ObjectHeader.h"
 #include "extension-interface/SpriteBlock.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,43 +37,98 @@ inline constexpr size_t kAnimationBlockSize = 80;
 inline constexpr size_t kSpriteBlockSize = 36;
 inline constexpr size_t kKindBlockSize = 80;
 
-// Writes fields in order; a failed sink stays failed.
+// Writes fields in order into a byte vector that grows by doubling, so that a field costs a
+// compare and a store: a large frame writes millions of them. Until finish() the vector may hold
+// room past what is written. A buffer that cannot grow fails the writer, and it stays failed.
 class PositionOut {
 public:
-    explicit PositionOut(std::vector<uint8_t>& bytes) : bytes_(bytes), w_(bytes) {}
-    size_t position() const { return bytes_.size(); }
-    // Each field grows the bytes once, not once a byte: a large frame writes millions of them.
-    void u8(const uint8_t& v) { bytes_.push_back(v); }
-    void u16(const uint16_t& v) { byte_order::StoreU16(grow(2), v); }
+    explicit PositionOut(std::vector<uint8_t>& bytes) : bytes_(bytes) { adopt(bytes.size()); }
+    bool ok() const { return ok_; }
+    size_t position() const { return size_t(at_ - bytes_.data()); }
+    void u8(const uint8_t& v) {
+        if (uint8_t* p = grow(1)) *p = v;
+    }
+    void u16(const uint16_t& v) {
+        if (uint8_t* p = grow(2)) byte_order::StoreU16(p, v);
+    }
     void i16(const int16_t& v) { u16(uint16_t(v)); }
-    void u32(const uint32_t& v) { byte_order::StoreU32(grow(4), v); }
+    void u32(const uint32_t& v) {
+        if (uint8_t* p = grow(4)) byte_order::StoreU32(p, v);
+    }
     void i32(const int32_t& v) { u32(uint32_t(v)); }
     void f32(const float& v) { u32(std::bit_cast<uint32_t>(v)); }
-    void f64(const double& v) { byte_order::StoreU64(grow(8), std::bit_cast<uint64_t>(v)); }
-    void zeros(size_t n) { w_.zeros(n); }
-    void bytes(const void* p, size_t n) { w_.bytes(p, n); }
+    void f64(const double& v) {
+        if (uint8_t* p = grow(8)) byte_order::StoreU64(p, std::bit_cast<uint64_t>(v));
+    }
+    void zeros(size_t n) {
+        if (uint8_t* p = grow(n)) std::memset(p, 0, n);
+    }
+    void bytes(const void* data, size_t n) {
+        if (uint8_t* p = n ? grow(n) : nullptr) std::memcpy(p, data, n);
+    }
     // A u16-counted text: the count includes the terminating zero, 0 = none.
     void text(std::string_view s) {
         if (s.empty()) {
-            w_.u16(0);
+            u16(0);
             return;
         }
-        w_.u16(uint16_t(s.size() + 1)).text(s);
+        u16(uint16_t(s.size() + 1));
+        bytes(s.data(), s.size());
+        u8(0);
     }
     // Fills the rest of a block that started at `start` up to `size` bytes.
     void padTo(size_t start, size_t size) {
         if (position() - start < size) zeros(size - (position() - start));
     }
+    // A u32 written before, filled in now (a count known only once what it counts is written).
+    void patchU32(size_t at, uint32_t v) {
+        if (at + 4 <= position()) byte_order::StoreU32(bytes_.data() + at, v);
+    }
+    // The vector holds exactly what is written, for another writer to go on at its end (through
+    // a memory file); adopt() then takes what it holds up to `end` as written.
+    void finish() {
+        const size_t used = position();
+        bytes_.resize(used);
+        at_ = end_ = bytes_.data() + used;
+    }
+    void adopt(size_t end) {
+        if (end > bytes_.size()) {
+            ok_ = false;
+            end = bytes_.size();
+        }
+        at_ = bytes_.data() + end;
+        end_ = bytes_.data() + bytes_.size();
+    }
+    // Room for `n` more bytes ahead, so that an estimate of the whole grows the vector once.
+    void reserve(size_t n) {
+        if (size_t(end_ - at_) < n) expand(n);
+    }
 
 private:
     uint8_t* grow(size_t n) {
-        const size_t at = bytes_.size();
-        bytes_.resize(at + n);
-        return bytes_.data() + at;
+        if (size_t(end_ - at_) < n && !expand(n)) return nullptr;
+        uint8_t* p = at_;
+        at_ += n;
+        return p;
+    }
+    [[gnu::noinline]] bool expand(size_t n) {
+        if (!ok_) return false;
+        const size_t used = position();
+        try {
+            bytes_.resize(std::max({bytes_.size() * 2, used + n, size_t(4096)}));
+        } catch (const std::bad_alloc&) {
+            ok_ = false;
+            return false;
+        }
+        at_ = bytes_.data() + used;
+        end_ = bytes_.data() + bytes_.size();
+        return true;
     }
 
     std::vector<uint8_t>& bytes_;
-    ByteWriter w_;
+    uint8_t* at_ = nullptr;
+    uint8_t* end_ = nullptr;
+    bool ok_ = true;
 };
 
 // Reads fields in order; after the first short read every field reads 0 and ok() is false.

@@ -146,7 +146,12 @@ bool ApplyRichText(ObjectHeader* o, const KindImage& image) {
 // child is made then), as a plug-in object reads its data
 
 bool WriteSubApplication(KindSink& sink, ObjectHeader* o) {
-    return sink.flush(sink.context) && WriteSubApplicationState(o, sink.file) != 0;
+    return WriteThroughFile(
+        sink,
+        [](void* object, ZsInputFile file) {
+            return WriteSubApplicationState(static_cast<ObjectHeader*>(object), file) != 0;
+        },
+        o);
 }
 int ReadSubApplication(PositionIn& in, AppRecord*, int16_t, KindImage* image) {
     const size_t start = in.position();
@@ -209,17 +214,26 @@ constexpr KindSerialiser kExtension{WriteExtension, ReadExtension, ApplyNothing}
 
 } // namespace
 
+bool WriteThroughFile(KindSink& sink, bool (*write)(void* context, ZsInputFile file), void* context) {
+    const size_t start = sink.out.position();
+    const ZsInputFile file = sink.file(sink.context);
+    if (file == kZsNoFile) return false;
+    const bool written = write(context, file);
+    // What the writer left past its position is not its data.
+    const int64_t end = ZsFileTell(file);
+    if (!written || end < int64_t(start)) return false;
+    sink.out.adopt(size_t(end));
+    return sink.out.ok();
+}
+
 bool WriteCountedFileData(KindSink& sink, bool (*write)(void* context, ZsInputFile file), void* context) {
-    if (!sink.flush(sink.context)) return false;
-    const int64_t countAt = ZsFileTell(sink.file);
-    const uint8_t zero[4] = {};
-    if (countAt < 0 || ZsFileWrite(sink.file, zero, 4) != 0 || !write(context, sink.file)) return false;
-    const int64_t end = ZsFileTell(sink.file);
-    const int64_t size = end - countAt - 4;
-    if (size < 0 || size > int64_t(UINT32_MAX)) return false;
-    const uint8_t count[4] = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
-    return ZsFileSeek(sink.file, countAt) == 0 && ZsFileWrite(sink.file, count, 4) == 0 &&
-           ZsFileSeek(sink.file, end) == 0;
+    const size_t countAt = sink.out.position();
+    sink.out.u32(0);
+    if (!WriteThroughFile(sink, write, context)) return false;
+    const size_t size = sink.out.position() - countAt - 4;
+    if (size > UINT32_MAX) return false;
+    sink.out.patchU32(countAt, uint32_t(size));
+    return true;
 }
 
 bool ExtensionLoadsData(AppRecord* app, ObjectHeader* object, ZsInputFile file) {

@@ -27,25 +27,27 @@ struct KindImage {
     uint32_t extensionDataSize = 0;
 };
 
-// What the writer of a kind is handed: the file handle (for plug-ins that write their own data)
-// and the bytes not yet written to it.
+// What the writer of a kind is handed: the bytes written so far, and a file over them for the
+// plug-ins and sub-applications that write their own data.
 struct KindSink {
     PositionOut& out;
-    // Writes the bytes gathered so far to the file; false on a failed write.
-    bool (*flush)(void* context);
+    // A memory file over the bytes written so far, at their end (PositionOut::finish has run);
+    // -1 when none can be made. What is written through it is taken back with PositionOut::adopt.
+    ZsInputFile (*file)(void* context);
     void* context;
-    ZsInputFile file;
 };
 
-// A u32 byte count, then what `write` puts straight into the file after it (a plug-in's own
-// data), so that a reader can check the whole file before any object exists to read it. False
-// when a write fails or `write` answers false.
+// What `write` puts through the sink's file, behind a u32 byte count, so that a reader can check
+// the whole position before any object exists to read it. False when a write fails or `write`
+// answers false.
 bool WriteCountedFileData(KindSink& sink, bool (*write)(void* context, ZsInputFile file), void* context);
 template <class Write> bool WriteCountedFileData(KindSink& sink, const Write& write) {
     return WriteCountedFileData(
         sink, [](void* context, ZsInputFile file) { return (*static_cast<const Write*>(context))(file); },
         const_cast<Write*>(&write));
 }
+// Hands the sink's file to `write` and takes back what it wrote; false when `write` fails.
+bool WriteThroughFile(KindSink& sink, bool (*write)(void* context, ZsInputFile file), void* context);
 
 struct KindSerialiser {
     bool (*write)(KindSink& sink, ObjectHeader* object);

@@ -70,19 +70,19 @@ constexpr uint32_t kRestoredSpriteFlags = SpriteFlags::kHidden | SpriteFlags::kC
 constexpr uint16_t kRestoredSpriteStates =
     SpriteState::kHidden | SpriteState::kSmoothScaling | SpriteState::kSmoothRotation | SpriteState::kShown;
 
+// What the checks of an object read from the file; the movement record and the alterable data,
+// checked here too, are read again from the file straight into the object, so that a frame of
+// many objects keeps no second copy of them.
 struct ObjectImage {
     ObjectHeaderImage header{};
     ObjectSource source;
     MotionImage motion{};
-    MovementBlock movement{};
-    size_t typeDataAt = 0;     // the movement's type data in the file, read again into the object
+    size_t movementAt = 0;     // the movement record in the file
     size_t movementDataAt = 0; // a plug-in movement's own state, its size below (0 = none)
     uint32_t movementDataSize = 0;
     AnimationImage animation{};
     SpriteBlock sprite{};
-    ValueRecord values[kAlterableValueCount] = {};
-    std::string strings[kAlterableStringCount];
-    uint32_t alterableFlags = 0;
+    size_t alterablesAt = 0; // the alterable data in the file
     KindImage kind;
     size_t pluginDataAt = 0; // where the plug-in's own data starts, 0 = none
     int32_t entry = -1;      // its definition's object-info entry
@@ -109,6 +109,52 @@ struct PositionImage {
     std::vector<GroupImage> groups;
     bool pluginData = false; // a plug-in object's or movement's own data is in the file
 };
+
+bool ReadStoredValue(ByteReader& r, ValueRecord* v) {
+    *v = ValueRecord{};
+    const int16_t type = r.i16();
+    if (type == ValueType::kInteger) {
+        v->type = type, v->integer = r.i32();
+    } else if (type == ValueType::kDouble) {
+        v->type = type, v->number = r.f64();
+    } else {
+        return false;
+    }
+    return r.ok();
+}
+
+// The movement record: its common fields, then the type data of its type.
+void ReadMovementRecord(PositionIn& in, int32_t type, MovementBlock* b) {
+    FixedBlock(in, kMovementBlockSize - kMovementTypeBlockSize, [&] { MovementFields(in, *b); });
+    MovementTypeFields(in, type, *b);
+}
+
+// The alterable data: 26 stored values, 10 u16-counted texts, the flags. With an object, the
+// values and the flags go into it and each text that is not empty replaces its string (the
+// file's text keeps its terminating zero); without, the block is only checked. `from` moves past
+// the block when it is whole.
+bool ReadAlterables(ByteReader& from, ObjectHeader* o) {
+    AlterableData* d = o ? AlterableDataOf(o) : nullptr;
+    if (o && (!d || !d->values)) return false;
+    ByteReader r = from; // a copy, kept in registers over the loops: every object has this block
+    for (int i = 0; i < kAlterableValueCount; ++i) {
+        ValueRecord v;
+        if (!ReadStoredValue(r, &v)) return false;
+        if (d) d->values[i] = v;
+    }
+    for (int i = 0; i < kAlterableStringCount; ++i) {
+        const uint16_t count = r.u16();
+        const std::span<const uint8_t> text = count ? r.view(count) : std::span<const uint8_t>();
+        if (!r.ok() || (count && (text[count - 1] != 0 || std::memchr(text.data(), 0, count - 1))))
+            return false;
+        if (d && count > 1) SetAlterableString(o, i, reinterpret_cast<const char*>(text.data()));
+    }
+    const uint32_t flags = r.u32();
+    if (!r.ok()) return false;
+    if (d) d->alterableFlags = flags;
+    from = r;
+    return true;
+}
 
 // Reads and checks the file's sections against the frame it is meant for. The frame is only
 // looked at; results go into the image. Each step sets the error its failure gives.
@@ -187,6 +233,7 @@ public:
             image->objectCount > r_.remaining() / kMinObjectSize)
             return fail();
         image->objects.reserve(image->objectCount);
+        numbers_.assign(size_t(s_->maxObjects), false);
         return true;
     }
 
@@ -287,18 +334,7 @@ private:
         return false;
     }
 
-    bool storedValue(ValueRecord* v) {
-        *v = ValueRecord{};
-        const int16_t type = r_.i16();
-        if (type == ValueType::kInteger) {
-            v->type = type, v->integer = r_.i32();
-        } else if (type == ValueType::kDouble) {
-            v->type = type, v->number = r_.f64();
-        } else {
-            return false;
-        }
-        return r_.ok();
-    }
+    bool storedValue(ValueRecord* v) { return ReadStoredValue(r_, v); }
 
     bool object(ObjectImage* o) {
         ObjectHeaderImage& h = o->header;
@@ -306,7 +342,6 @@ private:
         if (!r_.ok()) return fail();
         // The object's slot: inside the table, given once.
         if (h.number < 0 || h.number >= s_->maxObjects || h.creationId == 0) return fail();
-        numbers_.resize(size_t(s_->maxObjects));
         if (numbers_[size_t(h.number)]) return fail();
         numbers_[size_t(h.number)] = true;
         step(kPositionOtherVersion);
@@ -334,14 +369,14 @@ private:
                 return fail();
         }
         if (h.flags & ObjectFlags::kMovement) {
-            FixedBlock(in_, kMovementBlockSize - kMovementTypeBlockSize, [&] { MovementFields(in_, o->movement); });
-            o->typeDataAt = r_.position();
-            MovementTypeFields(in_, o->motion.movementType, o->movement);
-            if (!r_.ok() || !typeDataFits(o->motion.movementType, o->movement)) return fail();
+            o->movementAt = r_.position();
+            MovementBlock movement{};
+            ReadMovementRecord(in_, o->motion.movementType, &movement);
+            if (!r_.ok() || !typeDataFits(o->motion.movementType, movement)) return fail();
             // A path is the definition's own: where it lies, its nodes, and a reached node's name.
             if (o->motion.movementType == MovementType::kPath) {
-                const movement::PathData& d = movement::Data<movement::PathData>(&o->movement);
-                if (!SavedPathFits(o->source.properties, o->movement.movementIndex, d.header, d.nodeCount,
+                const movement::PathData& d = movement::Data<movement::PathData>(&movement);
+                if (!SavedPathFits(o->source.properties, movement.movementIndex, d.header, d.nodeCount,
                                    d.reachedName))
                     return fail();
             }
@@ -360,11 +395,8 @@ private:
         }
         if (h.flags & ObjectFlags::kSprite) FixedBlock(in_, kSpriteBlockSize, [&] { SpriteFields(in_, o->sprite); });
         if (h.flags & ObjectFlags::kAlterableData) {
-            for (ValueRecord& v : o->values)
-                if (!storedValue(&v)) return fail();
-            for (std::string& text : o->strings)
-                if (!in_.text(&text)) return fail();
-            in_.u32(o->alterableFlags);
+            o->alterablesAt = r_.position();
+            if (!ReadAlterables(r_, nullptr)) return fail();
         }
         if (!r_.ok()) return fail();
         o->kind.text = TextObject{};
@@ -461,7 +493,11 @@ bool ApplyMovement(ObjectHeader* o, const ObjectImage& image, std::span<const ui
     MotionPart* m = MotionPartOf(o);
     MovementBlock* b = MovementBlockOf(o);
     if (!m || !b) return false;
-    const MovementBlock& saved = image.movement;
+    ByteReader record(file.subspan(image.movementAt, kMovementBlockSize));
+    PositionIn recordIn(record);
+    MovementBlock saved{};
+    ReadMovementRecord(recordIn, image.motion.movementType, &saved);
+    if (!recordIn.ok()) return false;
     const int32_t index = image.motion.movementType == MovementType::kShot ? -1 : saved.movementIndex;
     if (index != b->movementIndex || m->movementType != image.motion.movementType) {
         FreeMovement(o);
@@ -479,7 +515,8 @@ bool ApplyMovement(ObjectHeader* o, const ObjectImage& image, std::span<const ui
     b->accelerationStep = saved.accelerationStep, b->decelerationStep = saved.decelerationStep;
     b->interrupted = saved.interrupted, b->reversing = saved.reversing, b->bounced = saved.bounced;
     // The type data's fields go over the fresh record; what it holds besides them stays.
-    ByteReader typeData(file.subspan(image.typeDataAt, kMovementTypeBlockSize));
+    ByteReader typeData(
+        file.subspan(image.movementAt + kMovementBlockSize - kMovementTypeBlockSize, kMovementTypeBlockSize));
     PositionIn in(typeData);
     MovementTypeFields(in, m->movementType, *b);
     if (m->movementType == MovementType::kShot) {
@@ -583,12 +620,8 @@ bool ApplyObject(FrameRunState* s, const ObjectImage& image, std::span<const uin
     if ((h.flags & ObjectFlags::kAnimation) && !ApplyAnimation(o, image)) return false;
     if ((h.flags & ObjectFlags::kSprite) && !ApplySprite(o, image)) return false;
     if (h.flags & ObjectFlags::kAlterableData) {
-        AlterableData* d = AlterableDataOf(o);
-        if (!d || !d->values) return false;
-        std::copy(std::begin(image.values), std::end(image.values), d->values);
-        for (int i = 0; i < kAlterableStringCount; ++i)
-            if (!image.strings[i].empty()) SetAlterableString(o, i, image.strings[i].c_str());
-        d->alterableFlags = image.alterableFlags;
+        ByteReader alterables(file.subspan(image.alterablesAt));
+        if (!ReadAlterables(alterables, o)) return false;
     }
     if (!KindSerialiserOf(o->kind).apply(o, image.kind)) return false;
     if (motion) ApplyTransitions(o, image.motion);
@@ -652,12 +685,21 @@ void ApplyGroups(FrameRunState* s, const PositionImage& image) {
 }
 
 // The whole file from where the handle stands.
-bool ReadWholeFile(ZsInputFile file, std::vector<uint8_t>* bytes, int64_t* start) {
+// The whole file from where the handle stands, read with one call into a block that is not
+// cleared first.
+struct FileBytes {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+    std::span<const uint8_t> span() const { return {data.get(), size}; }
+};
+
+bool ReadWholeFile(ZsInputFile file, FileBytes* bytes, int64_t* start) {
     *start = ZsFileTell(file);
     const int64_t size = ZsFileSize(file);
     if (*start < 0 || size < *start || size - *start > kMaxPositionFileSize) return false;
-    bytes->resize(size_t(size - *start));
-    return bytes->empty() || ZsFileRead(file, bytes->data(), bytes->size()) == 0;
+    bytes->size = size_t(size - *start);
+    bytes->data.reset(new (std::nothrow) uint8_t[std::max<size_t>(bytes->size, 1)]);
+    return bytes->data && (bytes->size == 0 || ZsFileRead(file, bytes->data.get(), bytes->size) == 0);
 }
 
 // The name of the file to read: the pending name of the load action (inside the application's
@@ -772,37 +814,30 @@ int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
     return 0;
 }
 
-// The frame as it stands, saved aside in the temporary folder, so that a load whose plug-in
-// refuses its data (known only once its object exists) can put the frame back.
+// The frame as it stands, saved aside in memory, so that a load whose plug-in refuses its data
+// (known only once its object exists) can put the frame back.
 class FrameCopy {
 public:
-    ~FrameCopy() {
-        if (!path_.empty()) PlDeleteFile(path_);
-    }
     bool take(FrameRunState* s) {
-        path_ = PlMakeTempFile(PlTempDirectory(), "zrp");
-        ZsInputFile file = path_.empty() ? kZsNoFile : ZsFileCreate(path_);
-        if (file == kZsNoFile) return false;
-        const bool written = WritePositionTo(s, file);
-        ZsFileClose(file);
         identifier_ = s->positionIdentifier;
         lastLoadLoop_ = s->lastLoadLoop, lastSaveLoop_ = s->minusThree;
         lastFrameTick_ = s->lastFrameTick;
-        return written;
+        return WritePositionToMemory(s, &bytes_);
     }
     // Into the frame rebuilt by the failed load; false when the copy cannot go back in.
     bool putBack(AppRecord* app, FrameDefinition* frame) {
         FrameRunState* s = frame->runState;
-        ZsInputFile file = s ? ZsFileOpen(path_, 0) : kZsNoFile;
-        if (file == kZsNoFile) return false;
-        std::vector<uint8_t> bytes;
-        int64_t start = 0;
+        if (!s) return false;
+        // The plug-ins read their own data back through a file over the copy.
+        ZsMemoryFile memory;
+        ZsMemoryFileInit(&memory);
+        const ZsInputFile file = ZsMemoryFileOpen(&memory, bytes_.data(), bytes_.size());
         auto image = std::make_unique<PositionImage>();
         size_t end = 0;
-        bool back = ReadWholeFile(file, &bytes, &start) &&
-                    ParsePosition(s, bytes, identifier_, true, image.get(), &end) == 0 &&
-                    ApplyPosition(app, frame, *image, bytes, file, start) == 0;
-        ZsFileClose(file);
+        const bool back = file != kZsNoFile &&
+                          ParsePosition(s, bytes_, identifier_, true, image.get(), &end) == 0 &&
+                          ApplyPosition(app, frame, *image, bytes_, file, 0) == 0;
+        ZsMemoryFileClose(&memory);
         if (back) {
             s = frame->runState;
             s->positionIdentifier = identifier_;
@@ -813,7 +848,7 @@ public:
     }
 
 private:
-    std::string path_;
+    std::vector<uint8_t> bytes_;
     uint32_t identifier_ = 0;
     int32_t lastLoadLoop_ = 0, lastSaveLoop_ = 0, lastFrameTick_ = 0;
 };
@@ -821,9 +856,10 @@ private:
 LoadOutcome LoadOpened(FrameRunState* s, OpenedPosition& opened) {
     AppRecord* app = s->app;
     FrameDefinition* frame = s->frame;
-    std::vector<uint8_t> bytes;
+    FileBytes file;
     int64_t start = 0;
-    if (!ReadWholeFile(opened.file, &bytes, &start)) return Refuse(s, kPositionReadError);
+    if (!ReadWholeFile(opened.file, &file, &start)) return Refuse(s, kPositionReadError);
+    const std::span<const uint8_t> bytes = file.span();
 
     auto image = std::make_unique<PositionImage>();
     size_t end = 0;
@@ -871,14 +907,14 @@ int32_t AskPositionFile(FrameRunState* s) {
         Refuse(s, kPositionReadError);
         return -1;
     }
-    std::vector<uint8_t> bytes;
+    FileBytes bytes;
     int64_t start = 0;
     if (!ReadWholeFile(opened.file, &bytes, &start)) {
         Refuse(s, kPositionReadError);
         return -1;
     }
     PositionImage image;
-    PositionParser parser(s, bytes);
+    PositionParser parser(s, bytes.span());
     parser.expectIdentifier(opened.identifier);
     if (!parser.header(&image)) {
         Refuse(s, parser.error());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct AppRecord;
 
@@ -21,9 +22,11 @@ inline constexpr const char* kPositionExtension = "zrp";
 bool ConfinedPositionPath(const AppRecord* app, const std::string& name, std::string* path);
 // The frame's object definitions of kind 2 or more (the built-in object kinds and extensions).
 uint32_t CountPositionDefinitions(AppRecord* app);
-// Writes the playing frame's position from where the handle stands; false on a failed write (no
-// message, no record of a save).
+// Writes the playing frame's position from where the handle stands, gathered in memory and
+// written with one call; false on a failed write (no message, no record of a save).
 bool WritePositionTo(FrameRunState* frameRunState, ZsInputFile file);
+// The same position into memory; false (and no bytes) when it cannot be written.
+bool WritePositionToMemory(FrameRunState* frameRunState, std::vector<uint8_t>* bytes);
 // A message box captioned with the application's name, owned by the frame window.
 void ShowPositionMessage(FrameRunState* frameRunState, const char* text);
 

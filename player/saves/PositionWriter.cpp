@@ -1,7 +1,8 @@
-// Writing a saved position: the sections in order, gathered in memory and written to the file in
-// large pieces; a plug-in that writes its own data gets the file once what comes before is in it.
-// A file the writer names itself is written under a temporary name in the same folder and put in
-// the place of the old one only when every byte is written, so a failed save keeps the last one.
+// Writing a saved position: the sections in order, gathered in memory and written to the file
+// with one call; a plug-in that writes its own data writes it through a memory file over what
+// comes before. A file the writer names itself is written under a temporary name in the same
+// folder and put in the place of the old one only when every byte is written, so a failed save
+// keeps the last one.
 #include "player/saves/PositionFile.h"
 
 #include "extension-interface/ObjectLayout.h"
@@ -22,6 +23,7 @@
 #include "player/saves/PositionKinds.h"
 #include "player/saves/PositionShared.h"
 #include "player/transitions/ObjectTransitions.h"
+#include "zrvs2/ZsMemoryWriteFile.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
 
@@ -30,35 +32,42 @@
 
 namespace {
 
-constexpr size_t kFlushSize = 1 << 16;
 // A current-loop list larger than its u16 byte count can hold is a fault of its owner.
 constexpr size_t kMaxLoopListEntries = 0xFFFF / 4;
+// Room ahead for the sections before the objects, and for each object: most objects take less,
+// so that the whole file grows its buffer once or not at all.
+constexpr size_t kFrameSectionsEstimate = 64 * 1024, kObjectEstimate = 640;
 
+// The position in memory, and a memory file over it for the writers that write to a file (made
+// when the first of them comes).
 class PositionSink {
 public:
-    explicit PositionSink(ZsInputFile file) : out(bytes), file_(file) { bytes.reserve(2 * kFlushSize); }
-    bool flush() {
-        if (!ok_) return false;
-        if (!bytes.empty() && ZsFileWrite(file_, bytes.data(), bytes.size()) != 0) ok_ = false;
-        bytes.clear();
-        return ok_;
+    explicit PositionSink(std::vector<uint8_t>& bytes) : bytes_(bytes), out(bytes) {
+        ZsMemoryFileInit(&memory_);
     }
-    bool flushIfLarge() { return bytes.size() < kFlushSize || flush(); }
-    bool fail() { return ok_ = false; }
-    bool ok() const { return ok_; }
-    ZsInputFile file() const { return file_; }
+    ~PositionSink() { ZsMemoryFileClose(&memory_); }
+    PositionSink(const PositionSink&) = delete;
+    PositionSink& operator=(const PositionSink&) = delete;
 
-    std::vector<uint8_t> bytes;
+    ZsInputFile file() {
+        out.finish();
+        if (memory_.handle == kZsNoFile && ZsMemoryFileCreate(&memory_, &bytes_) == kZsNoFile)
+            return kZsNoFile;
+        return ZsFileSeek(memory_.handle, int64_t(out.position())) == 0 ? memory_.handle : kZsNoFile;
+    }
+    KindSink kindSink() {
+        return KindSink{out, [](void* sink) { return static_cast<PositionSink*>(sink)->file(); }, this};
+    }
+
+private:
+    std::vector<uint8_t>& bytes_;
+
+public:
     PositionOut out;
 
 private:
-    ZsInputFile file_;
-    bool ok_ = true;
+    ZsMemoryFile memory_;
 };
-
-bool FlushSink(void* context) {
-    return static_cast<PositionSink*>(context)->flush();
-}
 
 bool WriteStoredValue(PositionOut& out, const ValueRecord& v) {
     out.i16(int16_t(v.type));
@@ -145,7 +154,7 @@ bool WriteObject(PositionSink& sink, ObjectHeader* o) {
             if (!PluginKeepsState(o)) {
                 out.u32(0);
             } else {
-                KindSink movementSink{out, FlushSink, &sink, sink.file()};
+                KindSink movementSink = sink.kindSink();
                 auto save = [o](ZsInputFile file) { return PluginSaveState(o, file); };
                 if (!WriteCountedFileData(movementSink, save)) return false;
             }
@@ -175,7 +184,7 @@ bool WriteObject(PositionSink& sink, ObjectHeader* o) {
         }
         out.u32(d->alterableFlags);
     }
-    KindSink kindSink{out, FlushSink, &sink, sink.file()};
+    KindSink kindSink = sink.kindSink();
     return KindSerialiserOf(o->kind).write(kindSink, o);
 }
 
@@ -219,10 +228,11 @@ bool WriteSections(PositionSink& sink, FrameRunState* s) {
     uint32_t live = 0;
     for (int32_t n = 0; n < s->maxObjects; ++n) live += Live(s->objectTable[n].object) ? 1 : 0;
     out.u32(live);
+    out.reserve(kFrameSectionsEstimate + size_t(live) * kObjectEstimate);
     for (int32_t n = 0; n < s->maxObjects; ++n) {
         ObjectHeader* o = s->objectTable[n].object;
         if (!Live(o)) continue;
-        if (!WriteObject(sink, o) || !sink.flushIfLarge()) return false;
+        if (!WriteObject(sink, o)) return false;
     }
 
     // Display orders: the objects of each layer's sprites, back to front.
@@ -273,7 +283,7 @@ bool WriteSections(PositionSink& sink, FrameRunState* s) {
         }
     }
     out.u32(0);
-    return sink.flush();
+    return out.ok();
 }
 
 // The file to write: the pending name of the save action (kept inside the application's
@@ -298,9 +308,21 @@ bool AskSaveFileName(FrameRunState* s, std::string* path) {
 
 } // namespace
 
+bool WritePositionToMemory(FrameRunState* s, std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    bool written;
+    {
+        PositionSink sink(*bytes);
+        written = WriteSections(sink, s);
+        sink.out.finish();
+    }
+    if (!written) bytes->clear();
+    return written;
+}
+
 bool WritePositionTo(FrameRunState* s, ZsInputFile file) {
-    PositionSink sink(file);
-    return WriteSections(sink, s) && sink.ok();
+    std::vector<uint8_t> bytes;
+    return WritePositionToMemory(s, &bytes) && ZsFileWrite(file, bytes.data(), bytes.size()) == 0;
 }
 
 int SavePosition(FrameRunState* s, ZsInputFile file) {

@@ -20,6 +20,7 @@
 #include "tests/support/RichTextElements.h"
 #include "tests/support/TransitionParts.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -158,18 +159,30 @@ TEST(SavedPositionState, TheGlobalStoreGoesWithThePosition) {
     EXPECT_EQ(loaded.counter, 40);
     EXPECT_EQ(loaded.text, "saved in one");
 
-    // Damaged store items are refused before anything of the file goes in.
     const size_t counterKey = Find(saved.file, std::string_view("Keep::7\0", 8));
     const size_t textKey = Find(saved.file, std::string_view("Note::3\0", 8));
     const size_t string = Find(saved.file, std::string_view("saved in one\0", 13));
     ASSERT_TRUE(counterKey && textKey && string) << "the store section has moved";
+    auto u32 = [](uint32_t v) {
+        return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    };
+
+    // An item of size 0 is an empty entry: it holds nothing, and the items around it still load.
+    // The section: the item count, then each item's size, record count, record size and key.
+    const size_t countAt = std::min(counterKey, textKey) - 16;
+    ASSERT_EQ(saved.file[countAt], 2) << "two items";
+    std::vector<uint8_t> withEmpty = Patched(saved.file, countAt, u32(3));
+    withEmpty.insert(withEmpty.begin() + std::ptrdiff_t(countAt + 4), 4, 0);
+    const StoreRun empty = PlayStore(true, 7, "other", &withEmpty);
+    EXPECT_EQ(empty.messages.find("error"), std::string::npos) << empty.messages;
+    EXPECT_EQ(empty.counter, 40);
+    EXPECT_EQ(empty.text, "saved in one");
+
+    // Damaged store items are refused before anything of the file goes in.
     // The text's whole buffer filled, so that no terminator is left in it.
     std::vector<uint8_t> unterminated = saved.file;
     const uint32_t buffer = uint32_t(saved.file[string - 4]) | uint32_t(saved.file[string - 3]) << 8;
     std::fill_n(unterminated.begin() + std::ptrdiff_t(string), buffer, uint8_t('x'));
-    auto u32 = [](uint32_t v) {
-        return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    };
     struct Case {
         const char* what;
         std::vector<uint8_t> file;
@@ -278,7 +291,7 @@ TEST(SavedPositionState, RunningTransitionsGoOnFromTheirSavedSteps) {
 
 // ---- the rich-text object
 
-constexpr uint16_t kNotes = 1;
+constexpr uint16_t kNotes = 1, kBare = 2;
 constexpr int32_t kRichSaveLoop = 4;
 
 std::string LongRtf() {
@@ -287,7 +300,9 @@ std::string LongRtf() {
     return rtf + "}";
 }
 
-AppSpec RichApp(bool load) {
+// With `bare`, a second rich-text object comes first in the object table, for the tests to take
+// its document away.
+AppSpec RichApp(bool load, bool bare = false) {
     AppSpec spec;
     RichTextSpec notes{.flags = 0x02, .width = 160, .height = 60, .text = LongRtf()};
     spec.definitions = {DefinitionSpec{
@@ -295,6 +310,12 @@ AppSpec RichApp(bool load) {
     FrameSpec frame;
     frame.width = 320, frame.height = 200;
     frame.items = {{1, kNotes, 10, 10, 0, 0}};
+    if (bare) {
+        RichTextSpec other{.width = 80, .height = 40, .text = LongRtf()};
+        spec.definitions.push_back(DefinitionSpec{
+            .number = kBare, .kind = kRichTextKind, .name = "Bare", .properties = RichTextBody(other)});
+        frame.items.insert(frame.items.begin(), FrameItemSpec{2, kBare, 200, 10, 0, 0});
+    }
     EventProgramWriter w = Counted(load, kRichSaveLoop);
     w.group(AtLoop(2)
                 .action(RichTextDoes(kNotes, RichTextActions::kInsertText).param(StringExpr("\"added \"")))
@@ -344,6 +365,47 @@ TEST(SavedPositionState, TheRichTextObjectKeepsItsView) {
     EXPECT_EQ(d->scrollY, scrollY);
     EXPECT_EQ(d->groups[0].paragraphs[0].text, definitionText);
     EXPECT_TRUE(d->ranges.empty());
+}
+
+// An object left without a document (as when memory ran short) has no view to keep: its block
+// holds none and gives none, and the object beside it, read after it, keeps its own view.
+TEST(SavedPositionState, ARichTextObjectWithoutADocumentKeepsNoView) {
+    std::vector<uint8_t> file;
+    int32_t scrollY = 0;
+    {
+        PlayedApp saving(RichApp(false, true));
+        ASSERT_TRUE(saving.started()) << saving.loadError();
+        ASSERT_TRUE(saving.playLoops(1));
+        RichTextObject* bare = RichTextOf(ObjectOf(saving.state(), kBare));
+        ASSERT_TRUE(bare && bare->document);
+        ASSERT_LT(ObjectOf(saving.state(), kBare)->number, ObjectOf(saving.state(), kNotes)->number)
+            << "the bare object's block comes first in the file";
+        DestroyDocument(bare->document);
+        bare->document = nullptr;
+        ASSERT_TRUE(saving.playLoops(kRichSaveLoop));
+        RichDocument* d = RichTextOf(ObjectOf(saving.state(), kNotes))->document;
+        ASSERT_EQ(d->zoom, 150);
+        scrollY = d->scrollY;
+        ASSERT_GT(scrollY, 0);
+        file = ReadFile(saving.session.scratch.nativeFile(kFile));
+        ASSERT_FALSE(file.empty());
+    }
+    PlayedApp loading(RichApp(true, true));
+    WriteFile(loading.session.scratch.nativeFile(kFile), file);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(loading.playLoops(1));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(loading.state()->lastLoadLoop, kRichSaveLoop) << messages;
+    RichDocument* notes = RichTextOf(ObjectOf(loading.state(), kNotes))->document;
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->zoom, 150);
+    EXPECT_EQ(notes->scrollY, scrollY);
+    // The bare object is made again with its definition's document, and keeps that one's view.
+    RichDocument* bare = RichTextOf(ObjectOf(loading.state(), kBare))->document;
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->zoom, 100);
+    EXPECT_EQ(bare->scrollX, 0);
+    EXPECT_EQ(bare->scrollY, 0);
 }
 
 // ---- key-pressed conditions

@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 #include "zrvs2/ZsFile.h"
+#include "zrvs2/ZsMemoryWriteFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -140,3 +141,34 @@ TEST_F(IoFile, CreatedFilesAreWrittenWhole) {
 }
 
 } // namespace
+
+// Writes land in the caller's vector at the position, over what is there and on past its end (a
+// gap reads as zeros); what is written reads back through the handle, and stays once closed.
+TEST(IoMemoryFile, AGrowingMemoryFileWritesIntoItsVector) {
+    std::vector<uint8_t> bytes{'a'};
+    ZsMemoryFile memory;
+    ZsMemoryFileInit(&memory);
+    const ZsInputFile f = ZsMemoryFileCreate(&memory, &bytes);
+    ASSERT_NE(f, kZsNoFile);
+    EXPECT_EQ(ZsFileSize(f), 1);
+    ASSERT_EQ(ZsFileSeek(f, 1), 0);
+    ASSERT_EQ(ZsFileWrite(f, "bcd", 3), 0);
+    ASSERT_EQ(ZsFileSeek(f, 1), 0);
+    ASSERT_EQ(ZsFileWrite(f, "XY", 2), 0);
+    EXPECT_EQ(ZsFileTell(f), 3);
+    ASSERT_EQ(ZsFileSeek(f, 6), 0);
+    ASSERT_EQ(ZsFileWrite(f, "z", 1), 0);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{'a', 'X', 'Y', 'd', 0, 0, 'z'}));
+    EXPECT_EQ(ZsFileSize(f), 7);
+
+    uint8_t got[3] = {};
+    ASSERT_EQ(ZsFileSeek(f, 2), 0);
+    ASSERT_EQ(ZsFileRead(f, got, 2), 0);
+    EXPECT_EQ(got[0], 'Y');
+    EXPECT_EQ(got[1], 'd');
+    EXPECT_EQ(ZsFileReadAt(f, got, 3, 5), kZsFileErrorRead) << "past what is written";
+    EXPECT_EQ(ZsFileRead(f, got, 4), kZsFileErrorRead);
+    ZsMemoryFileClose(&memory);
+    EXPECT_EQ(ZsFileWrite(f, "q", 1), kZsFileErrorWrite);
+    EXPECT_EQ(bytes.size(), 7u);
+}
