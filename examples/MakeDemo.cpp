@@ -5,7 +5,9 @@
 // 8 pixels a loop, so that every layer moves at its own speed. In the first frame a tune plays
 // over and over, and once the sweep has begun the heroes jump with a sound every second. P in any
 // of them opens the physics frame: the arrows drive a pusher into boxes, a ball rolls down a ramp
-// into a stack.
+// into a stack. L opens the climbing frame: the hero walks under the side arrows, jumps under up
+// and a side arrow together, and climbs its ladders to two platforms.
+#include "platform/Keys.h"
 #include "player/events/EventCodes.h"
 #include "tests/sound/SoundFixtures.h"
 #include "tests/support/AppParts.h"
@@ -13,6 +15,7 @@
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/InputElements.h"
+#include "tests/support/MovementElements.h"
 #include "tests/support/ObjectKindElements.h"
 #include "tests/support/ObjectParts.h"
 #include "tests/support/PhysicsGameElements.h"
@@ -39,12 +42,14 @@ Bytes Painted(int16_t width, int16_t height, int16_t hotX, int16_t hotY, Colour 
     return ImageItem(image);
 }
 
+constexpr int kLadderHeight = 120;
+
 uint32_t Rgb(int r, int g, int b) {
     return uint32_t(r & 255) | uint32_t(g & 255) << 8 | uint32_t(b & 255) << 16;
 }
 
 // Bank images, by index: 1 ground, 2 and 3 the hero looking right, 4 and 5 looking left, 6 a
-// cloud, 7 a star.
+// cloud, 7 a star, 8 a ladder.
 std::vector<std::optional<Bytes>> Images() {
     auto ground = Painted(64, 40, 0, 0, [](int x, int y) {
         return y < 4 ? Rgb(60, 160, 40) : Rgb(110 + (x * 7 + y * 3) % 30, 70 + y, 30);
@@ -65,7 +70,11 @@ std::vector<std::optional<Bytes>> Images() {
     auto star = Painted(8, 8, 0, 0, [](int x, int y) {
         return (x == 3 || x == 4 || y == 3 || y == 4) ? Rgb(255, 240, 160) : kSeeThrough;
     });
-    return {std::nullopt, ground, hero(false, 0), hero(false, 1), hero(true, 0), hero(true, 1), cloud, star};
+    auto ladder = Painted(32, kLadderHeight, 0, 0, [](int x, int y) {
+        return x < 4 || x >= 28 || y % 16 < 3 ? Rgb(170, 120, 60) : kSeeThrough;
+    });
+    return {std::nullopt, ground, hero(false, 0), hero(false, 1), hero(true, 0),
+            hero(true, 1), cloud,  star,          ladder};
 }
 
 std::vector<DefinitionSpec> Definitions() {
@@ -121,7 +130,19 @@ std::vector<DefinitionSpec> Definitions() {
              .height = 28,
              .paragraphs = {
                  {.font = 1, .flags = 0x25, .colour = Rgb(255, 255, 255), .text = "Welcome to the demo"}}})};
-    return {ground, sky, hero, score, cloud, star, ghost, line};
+    // The climbing frame's hero, player 1's: stopped and walking animations by direction.
+    DefinitionSpec climber = hero;
+    climber.number = 9;
+    climber.name = "Climber";
+    PropertiesSpec climberProperties = heroProperties;
+    climberProperties.animations = {Animation{{0, {2}}, {16, {4}}}, Animation{{0, {2, 3}}, {16, {4, 5}}}};
+    climberProperties.movements = {PlatformMovement(50, 40, 40, 1, 20, 50)};
+    climber.properties = PropertiesBody(climberProperties);
+    DefinitionSpec ladder{.number = 10,
+                          .kind = 1,
+                          .name = "Ladder",
+                          .properties = ImageBackdropBody(8, 32, kLadderHeight, 3)};
+    return {ground, sky, hero, score, cloud, star, ghost, line, climber, ladder};
 }
 
 // Global 0 is the view's left edge, global 1 its step (turned round at either end of the frame),
@@ -161,6 +182,8 @@ Bytes SweepEvents(bool jumps) {
     program.group(everyLoop(Always()).action(AddToGlobal(2, "1")));
     program.group(
         Group().condition(KeyPressed('P').everyLoop()).action(Action(kStoryboard, 2).param(Expr("4"))));
+    program.group(
+        Group().condition(KeyPressed('L').everyLoop()).action(Action(kStoryboard, 2).param(Expr("5"))));
     program.group(sweeping(CompareGlobal(0, kGreaterOrEqual, "640")).action(SetGlobal(1, "-8")));
     program.group(sweeping(CompareGlobal(0, kLessOrEqual, "0")).action(SetGlobal(1, "8")));
     program.group(everyLoop(CompareGlobal(2, kGreaterOrEqual, kStill))
@@ -204,6 +227,37 @@ FrameSpec DemoFrame(const char* name, uint32_t background, bool jumps = false) {
     return frame;
 }
 
+// The climbing frame, the fifth: ground along the bottom, a platform on the right reached by a
+// ladder beside it, and a higher one on the left reached by a ladder standing on the first.
+// Return goes back to the first frame.
+FrameSpec ClimbFrame() {
+    constexpr int16_t kStoryboard = -3;
+    constexpr uint16_t kGround = 1, kClimber = 9, kLadder = 10;
+    FrameSpec frame = NamedFrame("Climb");
+    frame.width = 640;
+    frame.height = 480;
+    frame.background = 0x00502818;
+    frame.flags = 0x0001;
+    frame.movementRateBase = 60;
+    uint16_t handle = 1;
+    for (int32_t x = 0; x < 640; x += 64) frame.items.push_back({handle++, kGround, x, 440, 0, 0});
+    for (int32_t x = 384; x < 640; x += 64) frame.items.push_back({handle++, kGround, x, 320, 0, 0});
+    for (int32_t x = 144; x < 400; x += 64) frame.items.push_back({handle++, kGround, x, 200, 0, 0});
+    frame.items.push_back({handle++, kLadder, 352, 440 - kLadderHeight, 0, 0});
+    frame.items.push_back({handle++, kLadder, 400, 320 - kLadderHeight, 0, 0});
+    frame.items.push_back({handle++, kClimber, 96, 424, 0, 0});
+    EventProgramWriter program;
+    // The hero stops on what it meets: the ground, the platforms and the frame's four sides.
+    const Element sides[] = {ObjectIs(kActiveKind, kClimber, CommonConditions::kOverlapsBackdrop),
+                             ObjectIs(kActiveKind, kClimber, CommonConditions::kLeftPlayArea).param(Short(15))};
+    for (const Element& condition : sides)
+        program.group(Group().condition(Element(condition)).action(ObjectDoes(kActiveKind, kClimber, CommonActions::kStop)));
+    program.group(
+        Group().condition(KeyPressed(0x0D).everyLoop()).action(Action(kStoryboard, 2).param(Expr("1"))));
+    frame.events.raw(program.bytes());
+    return frame;
+}
+
 // The physics frame, the fourth: its definitions and images after the others'. Return goes back
 // to the first frame, R plays it again.
 FrameSpec PhysicsFrame(AppSpec& spec, std::vector<std::optional<Bytes>>& images) {
@@ -243,8 +297,10 @@ int main(int argc, char** argv) {
     // A jump sound and a short tune, made here: a short high tone and six notes of a major chord.
     AddBankChunks(spec, kBankSounds, {SoundItem("Jump", SineWav(22050, 660, 150, 0.4))});
     AddBankChunks(spec, kBankMusics, {MusicItem("Tune", MidiNotes({60, 64, 67, 72, 67, 64}))});
+    // Player 1's keys: the arrows, and space for the first button.
+    spec.header.controlKeys[0] = {kPlKeyUp, kPlKeyDown, kPlKeyLeft, kPlKeyRight, kPlKeySpace, 0, 0, 0};
     spec.frames = {DemoFrame("Title", 0x00402010, true), DemoFrame("Play", 0x00804020),
-                   DemoFrame("The end", 0x00204080), physics};
+                   DemoFrame("The end", 0x00204080), physics, ClimbFrame()};
     if (!WriteApp(spec).save(argv[1])) {
         std::fprintf(stderr, "make_demo: cannot write %s\n", argv[1]);
         return 1;
