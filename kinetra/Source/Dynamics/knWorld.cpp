@@ -346,10 +346,9 @@ void knWorld::Solve(const knTimeStep& step) {
     knIsland island(m_bodyCount, m_contactCount, m_jointCount, &m_stackAllocator, m_contactListener,
                     m_settings);
 
-    for (knBody* b = m_bodyList; b; b = b->m_next) b->m_flags &= ~knBody::e_islandFlag;
-    for (knContact* c = m_contactList; c; c = c->m_next) c->m_flags &= ~knContact::e_islandFlag;
-    for (knJoint* j = m_jointList; j; j = j->m_next) j->m_islandFlag = false;
-
+    // The search's flags are all clear here, so no list is walked to clear them: each island
+    // clears its contacts' and joints' flags once searched, the bodies' go as the proxies move
+    // at the end, and the continuous step clears what its mini islands flag.
     std::int32_t stackSize = m_bodyCount;
     auto** stack =
         static_cast<knBody**>(m_stackAllocator.Allocate(std::int32_t(stackSize * sizeof(knBody*))));
@@ -367,7 +366,10 @@ void knWorld::Solve(const knTimeStep& step) {
 
         while (stackCount > 0) {
             knBody* b = stack[--stackCount];
-            if (!island.Add(b)) continue;
+            if (!island.Add(b)) {
+                b->m_flags &= ~knBody::e_islandFlag;
+                continue;
+            }
 
             // A whole island wakes together.
             b->m_flags &= ~knBody::e_sleepFlag;
@@ -404,6 +406,12 @@ void knWorld::Solve(const knTimeStep& step) {
             }
         }
 
+        // The island's contacts and joints are reached by no other island. The joints' flags go
+        // before the solve, whose reports to the contact listener may destroy a joint.
+        for (std::int32_t i = 0; i < island.m_contactCount; ++i)
+            island.m_contacts[i]->m_flags &= ~knContact::e_islandFlag;
+        for (std::int32_t i = 0; i < island.m_jointCount; ++i) island.m_joints[i]->m_islandFlag = false;
+
         island.Solve(step, m_gravity, m_allowSleep);
 
         // A static body may take part in any number of islands.
@@ -415,8 +423,11 @@ void knWorld::Solve(const knTimeStep& step) {
 
     if (stack) m_stackAllocator.Free(stack);
 
-    // Move the proxies; a body that left the world box is frozen and reported.
+    // Move the proxies; a body that left the world box is frozen and reported. Every sweep
+    // starts the continuous step at its beginning.
     for (knBody* b = m_bodyList; b; b = b->m_next) {
+        b->m_flags &= ~knBody::e_islandFlag;
+        b->m_sweep.t0 = 0.0f;
         if (b->m_flags & (knBody::e_sleepFlag | knBody::e_frozenFlag)) continue;
         if (b->IsStatic()) continue;
         bool inRange = b->SynchronizeShapes();
@@ -451,13 +462,8 @@ void knWorld::SolveTOI(const knTimeStep& step) {
         static_cast<knBody**>(m_stackAllocator.Allocate(std::int32_t(queueCapacity * sizeof(knBody*))));
     if (!queue) return;
 
-    for (knBody* b = m_bodyList; b; b = b->m_next) {
-        b->m_flags &= ~knBody::e_islandFlag;
-        b->m_sweep.t0 = 0.0f;
-    }
-    for (knContact* c = m_contactList; c; c = c->m_next)
-        c->m_flags &= ~(knContact::e_toiFlag | knContact::e_islandFlag);
-    for (knJoint* j = m_jointList; j; j = j->m_next) j->m_islandFlag = false;
+    // The solve left every sweep at its start and every island flag clear; no time of impact is
+    // kept from the last step (they are cleared at the end).
 
     // Every event walks the contact list again: a bounded number of them per step keeps many fast
     // bodies from stalling a frame. What is left over is handled by the next step's solve.
@@ -571,7 +577,10 @@ void knWorld::SolveTOI(const knTimeStep& step) {
             knBody* b = queue[queueStart++];
             --queueSize;
 
-            if (!island.Add(b)) continue;
+            if (!island.Add(b)) {
+                b->m_flags &= ~knBody::e_islandFlag;
+                continue;
+            }
             b->m_flags &= ~knBody::e_sleepFlag;
 
             // The search does not pass through static bodies.
@@ -649,6 +658,15 @@ void knWorld::SolveTOI(const knTimeStep& step) {
 
         // New overlaps become contacts, ended ones go.
         m_broadPhase->Commit();
+    }
+
+    // The times of impact hold for this step only. Only a contact the search can choose carries
+    // one, and choosability changes only for the chosen contact, whose time is cleared: the last
+    // list taken holds every contact that may still carry one.
+    if (candidates && candidatesVersion == m_contactListVersion) {
+        for (std::int32_t i = 0; i < candidateCount; ++i) candidates[i]->m_flags &= ~knContact::e_toiFlag;
+    } else {
+        for (knContact* c = m_contactList; c; c = c->m_next) c->m_flags &= ~knContact::e_toiFlag;
     }
 
     if (candidates) m_stackAllocator.Free(candidates);
