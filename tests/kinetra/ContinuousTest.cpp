@@ -347,3 +347,46 @@ TEST_F(ContinuousFixture, AJointDestroyedFromASubStepReportGoesCleanly) {
     EXPECT_TRUE(recorder.Saw("m_lock == false"));
     w->SetContactListener(nullptr);
 }
+
+TEST_F(ContinuousFixture, AContactBetweenDynamicBodiesIsCheckedOnceOneOfThemBecomesABullet) {
+    // A plank at 45 degrees has a box far larger than itself: the shot starts inside that box,
+    // well away from the plank, so their contact exists (and is updated as a pair of plain
+    // dynamic bodies) before the shot becomes a bullet and crosses the plank in one step.
+    for (bool bullet : {true, false}) {
+        WorldPtr w = MakeWorld(&settings, knVec2(0, 0), false, Box(-500, -500, 500, 500));
+        knBody* plank = AddBox(w.get(), knVec2(5, 0), 0.05f, 5.0f, Material{50.0f}, -0.25f * kn_pi);
+        knBody* shot = AddCircle(w.get(), knVec2(1.7f, 2.0f), 0.1f);
+        ASSERT_EQ(w->GetContactCount(), 1);
+        w->Step(kDt, 10, 8);
+        shot->SetBullet(bullet);
+        shot->SetLinearVelocity(knVec2(150, 0)); // 2.5 m a step; no step ends on the plank
+        for (int i = 0; i < 3; ++i) w->Step(kDt, 10, 8);
+        // The side of the plank's long axis the shot is on.
+        const float side = knMulT(plank->GetXForm(), shot->GetPosition()).x;
+        if (bullet)
+            EXPECT_LT(side, 0.0f);
+        else
+            EXPECT_GT(side, 0.0f);
+    }
+}
+
+TEST_F(ContinuousFixture, ABodyFallsFreelyWhileTheContinuousStepIsTurnedOffAndOn) {
+    // Semi-implicit Euler from rest: after n steps the speed is n g dt and the drop
+    // g dt^2 n (n + 1) / 2, whichever steps ran with the continuous step.
+    const bool kPattern[] = {false, true, false, false, true, true, false, true};
+    WorldPtr w = MakeWorld(&settings, knVec2(0, -10), false, Box(-500, -500, 500, 500));
+    knBody* stone = AddCircle(w.get(), knVec2(0, 100), 0.5f);
+    knBody* other = AddCircle(w.get(), knVec2(10, 100), 0.5f);
+    int n = 0;
+    for (int round = 0; round < 3; ++round)
+        for (bool continuous : kPattern) {
+            w->m_continuousPhysics = continuous;
+            w->Step(kDt, 10, 8);
+            ++n;
+            const float drop = 10.0f * kDt * kDt * float(n * (n + 1)) / 2.0f;
+            for (knBody* b : {stone, other}) {
+                ASSERT_NEAR(b->GetLinearVelocity().y, -10.0f * kDt * float(n), 1e-4f) << n;
+                ASSERT_NEAR(100.0f - b->GetPosition().y, drop, 1e-3f) << n;
+            }
+        }
+}

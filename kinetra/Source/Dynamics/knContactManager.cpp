@@ -64,8 +64,10 @@ void* knContactManager::PairAdded(void* proxyUserData1, void* proxyUserData2) {
     if (body2->m_contactList) body2->m_contactList->prev = &c->m_node2;
     body2->m_contactList = &c->m_node2;
 
+    // Not slow until its first update.
+    LinkForTOI(c);
+
     ++m_world->m_contactCount;
-    ++m_world->m_contactListVersion;
     return c;
 }
 
@@ -106,6 +108,8 @@ void knContactManager::Destroy(knContact* c) {
         }
     }
 
+    if (!(c->m_flags & knContact::e_slowFlag)) UnlinkForTOI(c);
+
     if (c->m_prev) c->m_prev->m_next = c->m_next;
     if (c->m_next) c->m_next->m_prev = c->m_prev;
     if (c == m_world->m_contactList) m_world->m_contactList = c->m_next;
@@ -120,7 +124,28 @@ void knContactManager::Destroy(knContact* c) {
 
     knContact::Destroy(c, &m_world->m_blockAllocator);
     --m_world->m_contactCount;
-    ++m_world->m_contactListVersion;
+}
+
+void knContactManager::LinkForTOI(knContact* c) {
+    // Contacts only turn from slow when a body's kind changes: the walk back is seldom long.
+    knContact* before = c->m_prev;
+    while (before && (before->m_flags & knContact::e_slowFlag)) before = before->m_prev;
+    c->m_toiPrev = before;
+    c->m_toiNext = before ? before->m_toiNext : m_toiList;
+    if (c->m_toiNext) c->m_toiNext->m_toiPrev = c;
+    if (before)
+        before->m_toiNext = c;
+    else
+        m_toiList = c;
+}
+
+void knContactManager::UnlinkForTOI(knContact* c) {
+    if (c->m_toiPrev)
+        c->m_toiPrev->m_toiNext = c->m_toiNext;
+    else if (m_toiList == c)
+        m_toiList = c->m_toiNext;
+    if (c->m_toiNext) c->m_toiNext->m_toiPrev = c->m_toiPrev;
+    c->m_toiPrev = c->m_toiNext = nullptr;
 }
 
 void knContactManager::Collide() {

@@ -7,7 +7,7 @@ class knWorld;
 
 class knContactManager : public knPairCallback {
 public:
-    knContactManager() : m_world(nullptr) {}
+    knContactManager() : m_world(nullptr), m_toiList(nullptr) {}
 
     void* PairAdded(void* proxyUserData1, void* proxyUserData2) override;
     void PairRemoved(void* proxyUserData1, void* proxyUserData2, void* pairUserData) override;
@@ -17,7 +17,14 @@ public:
     // Updates every contact that is not between two sleeping bodies.
     void Collide();
 
+    // A contact that is not slow joins the list after the nearest such contact before it in the
+    // world's list, so that both lists keep one order; a slow one leaves it.
+    void LinkForTOI(knContact* c);
+    void UnlinkForTOI(knContact* c);
+
     knWorld* m_world;
+    // The contacts the continuous step may choose (those not slow), in the world's list order.
+    knContact* m_toiList;
     // Pair user data of every pair that has no contact, so it is not offered again until it
     // separates.
     knNullContact m_nullContact;

@@ -44,7 +44,7 @@ knWorld::knWorld(const knAABB& worldAABB, const knVec2& gravity, bool doSleep,
     m_pendingRefilter = nullptr;
     m_gearJointCount = 0;
     m_toiEventCount = 0;
-    m_contactListVersion = 0;
+    m_bodyIslandFlagsKept = false;
     m_raycastNormal.SetZero();
     m_raycastUserData = nullptr;
     m_raycastSegment = nullptr;
@@ -346,9 +346,15 @@ void knWorld::Solve(const knTimeStep& step) {
     knIsland island(m_bodyCount, m_contactCount, m_jointCount, &m_stackAllocator, m_contactListener,
                     m_settings);
 
-    // The search's flags are all clear here, so no list is walked to clear them: each island
-    // clears its contacts' and joints' flags once searched, the bodies' go as the proxies move
-    // at the end, and the continuous step clears what its mini islands flag.
+    // The search's flags are clear here, so no list is walked to clear them: each island clears
+    // its contacts' and joints' flags once searched, the continuous step clears what its mini
+    // islands flag, and the bodies' flags go as the proxies move at the end. Without the
+    // continuous step the bodies keep theirs after the step, as they always have.
+    if (m_bodyIslandFlagsKept) {
+        for (knBody* b = m_bodyList; b; b = b->m_next) b->m_flags &= ~knBody::e_islandFlag;
+        m_bodyIslandFlagsKept = false;
+    }
+
     std::int32_t stackSize = m_bodyCount;
     auto** stack =
         static_cast<knBody**>(m_stackAllocator.Allocate(std::int32_t(stackSize * sizeof(knBody*))));
@@ -425,14 +431,19 @@ void knWorld::Solve(const knTimeStep& step) {
 
     // Move the proxies; a body that left the world box is frozen and reported. Every sweep
     // starts the continuous step at its beginning.
+    const bool continuous = m_continuousPhysics;
     for (knBody* b = m_bodyList; b; b = b->m_next) {
-        b->m_flags &= ~knBody::e_islandFlag;
-        b->m_sweep.t0 = 0.0f;
+        if (continuous) {
+            b->m_flags &= ~knBody::e_islandFlag;
+            b->m_sweep.t0 = 0.0f;
+        }
         if (b->m_flags & (knBody::e_sleepFlag | knBody::e_frozenFlag)) continue;
         if (b->IsStatic()) continue;
         bool inRange = b->SynchronizeShapes();
         if (inRange == false && m_boundaryListener) m_boundaryListener->Violation(b);
     }
+
+    m_bodyIslandFlagsKept = !continuous;
 
     // New overlaps become contacts, ended ones go.
     if (m_broadPhase) m_broadPhase->Commit();
@@ -462,51 +473,32 @@ void knWorld::SolveTOI(const knTimeStep& step) {
         static_cast<knBody**>(m_stackAllocator.Allocate(std::int32_t(queueCapacity * sizeof(knBody*))));
     if (!queue) return;
 
-    // The solve left every sweep at its start and every island flag clear; no time of impact is
-    // kept from the last step (they are cleared at the end).
+    // The solve left every sweep at its start and every island flag clear, unless it ran with
+    // the continuous step off (a listener turned it on since); no time of impact is kept from
+    // the last step (they are cleared at the end).
+    if (m_bodyIslandFlagsKept) {
+        for (knBody* b = m_bodyList; b; b = b->m_next) {
+            b->m_flags &= ~knBody::e_islandFlag;
+            b->m_sweep.t0 = 0.0f;
+        }
+        m_bodyIslandFlagsKept = false;
+    }
 
-    // Every event walks the contact list again: a bounded number of them per step keeps many fast
+    // Every event walks the contacts again: a bounded number of them per step keeps many fast
     // bodies from stalling a frame. What is left over is handled by the next step's solve.
     const std::int64_t wanted = 8 * std::int64_t(m_bodyCount);
     const std::int32_t maxEvents =
         std::int32_t(wanted < 64 ? 64 : (wanted > 0x7FFFFFFF ? 0x7FFFFFFF : wanted));
 
-    // The contacts each event's search can choose, in the list's order: slow and non-solid ones
-    // stay so through this step (only the chosen contact is updated, and it is neither), so
-    // the search walks these instead of the whole list, which is mostly slow pairs of dynamic
-    // bodies. The list is taken again whenever a contact is made or destroyed.
-    knContact** candidates = nullptr;
-    std::int32_t candidateCount = 0, candidateCapacity = 0;
-    std::uint32_t candidatesVersion = 0;
-    auto takeCandidates = [&]() {
-        if (candidates && candidatesVersion == m_contactListVersion) return;
-        if (candidates && candidateCapacity < m_contactCount) {
-            m_stackAllocator.Free(candidates);
-            candidates = nullptr;
-        }
-        if (!candidates) {
-            candidateCapacity = m_contactCount > 0 ? m_contactCount : 1;
-            candidates = static_cast<knContact**>(
-                m_stackAllocator.Allocate(std::int32_t(candidateCapacity * sizeof(knContact*))));
-            if (!candidates) return; // no room: every search walks the whole list
-        }
-        candidateCount = 0;
-        for (knContact* c = m_contactList; c && candidateCount < candidateCapacity; c = c->m_next)
-            if (!(c->m_flags & (knContact::e_slowFlag | knContact::e_nonSolidFlag)))
-                candidates[candidateCount++] = c;
-        candidatesVersion = m_contactListVersion;
-    };
-
+    // The search walks the contact manager's list of the contacts that are not slow, which is
+    // mostly short: most of the world's list are slow pairs of dynamic bodies.
     for (;;) {
         // The contact with the earliest time of impact.
         knContact* minContact = nullptr;
         float minTOI = 1.0f;
 
-        takeCandidates();
-        std::int32_t next = 0;
-        for (knContact* c = candidates ? (candidateCount > 0 ? candidates[0] : nullptr) : m_contactList; c;
-             c = candidates ? (++next < candidateCount ? candidates[next] : nullptr) : c->m_next) {
-            if (c->m_flags & (knContact::e_slowFlag | knContact::e_nonSolidFlag)) continue;
+        for (knContact* c = m_contactManager.m_toiList; c; c = c->m_toiNext) {
+            if (c->m_flags & knContact::e_nonSolidFlag) continue;
 
             float toi = 1.0f;
             if (c->m_flags & knContact::e_toiFlag) {
@@ -660,16 +652,10 @@ void knWorld::SolveTOI(const knTimeStep& step) {
         m_broadPhase->Commit();
     }
 
-    // The times of impact hold for this step only. Only a contact the search can choose carries
-    // one, and choosability changes only for the chosen contact, whose time is cleared: the last
-    // list taken holds every contact that may still carry one.
-    if (candidates && candidatesVersion == m_contactListVersion) {
-        for (std::int32_t i = 0; i < candidateCount; ++i) candidates[i]->m_flags &= ~knContact::e_toiFlag;
-    } else {
-        for (knContact* c = m_contactList; c; c = c->m_next) c->m_flags &= ~knContact::e_toiFlag;
-    }
+    // The times of impact hold for this step only. Only a contact that is not slow carries one,
+    // and only the chosen contact, whose time is cleared, can turn slow during the search.
+    for (knContact* c = m_contactManager.m_toiList; c; c = c->m_toiNext) c->m_flags &= ~knContact::e_toiFlag;
 
-    if (candidates) m_stackAllocator.Free(candidates);
     m_stackAllocator.Free(queue);
 }
 

@@ -134,9 +134,8 @@ public:
     // Gear joints alive: a destroyed revolute or prismatic joint looks for its gears only then.
     std::int32_t m_gearJointCount;
     std::int32_t m_toiEventCount;
-    // Counts every contact made or destroyed: a list of contacts taken from the world's list
-    // is current while it stays the same.
-    std::uint32_t m_contactListVersion;
+    // The last solve ran without the continuous step and left the bodies' island flags set.
+    bool m_bodyIslandFlagsKept;
 
 private:
     ~knWorld();

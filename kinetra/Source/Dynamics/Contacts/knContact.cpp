@@ -5,6 +5,7 @@
 #include "Common/knSettings.h"
 #include "Dynamics/Contacts/knContactKinds.h"
 #include "Dynamics/knBody.h"
+#include "Dynamics/knWorld.h"
 #include "Dynamics/knWorldCallbacks.h"
 
 static const char* const kn_unit = "Source\\Dynamics\\Contacts\\knContact";
@@ -97,6 +98,8 @@ knContact::knContact(knShape* s1, knShape* s2) {
     m_manifoldCount = 0;
     m_prev = nullptr;
     m_next = nullptr;
+    m_toiPrev = nullptr;
+    m_toiNext = nullptr;
     m_node1 = {nullptr, nullptr, nullptr, nullptr};
     m_node2 = {nullptr, nullptr, nullptr, nullptr};
     m_toi = 0.0f;
@@ -123,11 +126,18 @@ void knContact::Update(knContactListener* listener) {
         body2->WakeUp();
     }
 
-    // The continuous step skips contacts between two dynamic bodies that are not bullets.
-    if (body1->IsStatic() || body1->IsBullet() || body2->IsStatic() || body2->IsBullet())
-        m_flags &= ~e_slowFlag;
-    else
+    // The continuous step skips contacts between two dynamic bodies that are not bullets. It
+    // walks the manager's list of the others, which follows every change of the flag.
+    const bool slow = !(body1->IsStatic() || body1->IsBullet() || body2->IsStatic() || body2->IsBullet());
+    if (slow == ((m_flags & e_slowFlag) != 0)) return;
+    knContactManager& manager = body1->GetWorld()->m_contactManager;
+    if (slow) {
+        manager.UnlinkForTOI(this);
         m_flags |= e_slowFlag;
+    } else {
+        m_flags &= ~e_slowFlag;
+        manager.LinkForTOI(this);
+    }
 }
 
 void knContact::FillPoint(knContactPoint* cp, const knManifoldPoint& mp, const knVec2& normal) const {

@@ -71,6 +71,10 @@ public:
     knShape* m_shape2;
     float m_toi;
     knManifold m_manifold;
+    // Links of the contact manager's list of contacts that are not slow, after what every
+    // step reads.
+    knContact* m_toiPrev;
+    knContact* m_toiNext;
 
 protected:
     knContact() : knContact(nullptr, nullptr) {}
