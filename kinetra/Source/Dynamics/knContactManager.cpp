@@ -1,6 +1,7 @@
 #include "Dynamics/knContactManager.h"
 
 #include "Collision/Shapes/knShape.h"
+#include "Common/knPrefetch.h"
 #include "Dynamics/Joints/knJoint.h"
 #include "Dynamics/knBody.h"
 #include "Dynamics/knWorld.h"
@@ -149,7 +150,21 @@ void knContactManager::UnlinkForTOI(knContact* c) {
 }
 
 void knContactManager::Collide() {
-    for (knContact* c = m_world->m_contactList; c; c = c->GetNext()) {
+    // The walk fetches ahead of the updates: the contact three on, the shapes of the one two on
+    // and the bodies of the next. Updates neither make nor destroy contacts.
+    knContact* c = m_world->m_contactList;
+    knContact* ahead1 = c ? c->m_next : nullptr;
+    knContact* ahead2 = ahead1 ? ahead1->m_next : nullptr;
+    for (; c; c = ahead1, ahead1 = ahead2, ahead2 = ahead2 ? ahead2->m_next : nullptr) {
+        if (ahead2) {
+            knPrefetch<sizeof(knContact)>(ahead2->m_next);
+            knPrefetch<sizeof(knShape)>(ahead2->m_shape1);
+            knPrefetch<sizeof(knShape)>(ahead2->m_shape2);
+        }
+        if (ahead1) {
+            knPrefetch<sizeof(knBody)>(ahead1->m_shape1->GetBody());
+            knPrefetch<sizeof(knBody)>(ahead1->m_shape2->GetBody());
+        }
         knBody* body1 = c->m_shape1->GetBody();
         knBody* body2 = c->m_shape2->GetBody();
         if (body1->IsSleeping() && body2->IsSleeping()) continue;

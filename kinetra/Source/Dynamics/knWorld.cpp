@@ -5,6 +5,7 @@
 #include "Collision/Shapes/knPolygonShape.h"
 #include "Collision/Shapes/knShape.h"
 #include "Collision/knBroadPhase.h"
+#include "Common/knPrefetch.h"
 #include "Common/knSettings.h"
 #include "Dynamics/Contacts/knContact.h"
 #include "Dynamics/Controllers/knController.h"
@@ -384,6 +385,7 @@ void knWorld::Solve(const knTimeStep& step) {
             if (b->IsStatic()) continue;
 
             for (knContactEdge* cn = b->m_contactList; cn; cn = cn->next) {
+                knPrefetch<sizeof(knContactEdge)>(cn->next);
                 knContact* c = cn->contact;
                 if (c->m_flags & (knContact::e_islandFlag | knContact::e_nonSolidFlag)) continue;
                 if (c->GetManifoldCount() == 0) continue;
@@ -393,6 +395,7 @@ void knWorld::Solve(const knTimeStep& step) {
                 knBody* other = cn->other;
                 if (other->m_flags & knBody::e_islandFlag) continue;
                 if (!knAssert(stackCount < stackSize)) continue;
+                knPrefetch<sizeof(knBody)>(other);
                 stack[stackCount++] = other;
                 other->m_flags |= knBody::e_islandFlag;
             }

@@ -1,6 +1,7 @@
 #include "Dynamics/Contacts/knContactSolver.h"
 
 #include "Collision/Shapes/knShape.h"
+#include "Common/knPrefetch.h"
 #include "Common/knSettings.h"
 #include "Common/knStackAllocator.h"
 #include "Dynamics/Contacts/knContact.h"
@@ -20,6 +21,7 @@ knContactSolver::knContactSolver(const knTimeStep& step, knContact** contacts, s
     : m_step(step), m_allocator(allocator), m_constraints(nullptr), m_constraintCount(0),
       m_settings(settings) {
     for (std::int32_t i = 0; i < contactCount; ++i) {
+        if (i + 8 < contactCount) knPrefetch<sizeof(knContact)>(contacts[i + 8]);
         knAssert(contacts[i]->IsSolid());
         m_constraintCount += contacts[i]->GetManifoldCount();
     }
@@ -35,6 +37,15 @@ knContactSolver::knContactSolver(const knTimeStep& step, knContact** contacts, s
 
     std::int32_t count = 0;
     for (std::int32_t i = 0; i < contactCount; ++i) {
+        // The shapes of the contact four on, the bodies of the one two on.
+        if (i + 4 < contactCount) {
+            knPrefetch<sizeof(knShape)>(contacts[i + 4]->m_shape1);
+            knPrefetch<sizeof(knShape)>(contacts[i + 4]->m_shape2);
+        }
+        if (i + 2 < contactCount) {
+            knPrefetch<sizeof(knBody)>(contacts[i + 2]->m_shape1->GetBody());
+            knPrefetch<sizeof(knBody)>(contacts[i + 2]->m_shape2->GetBody());
+        }
         knContact* contact = contacts[i];
         knShape* shape1 = contact->m_shape1;
         knShape* shape2 = contact->m_shape2;
