@@ -148,11 +148,11 @@ struct ZsTextFont {
     ~ZsTextFont() {
         if (ft) FT_Done_Face(ft);
     }
-    const Glyph& GlyphFor(uint32_t c);
+    const Glyph& GlyphFor(uint32_t c) { return c < low.size() && low[c] ? *low[c] : FindGlyph(c); }
+    const Glyph& FindGlyph(uint32_t c);
 };
 
-const Glyph& ZsTextFont::GlyphFor(uint32_t c) {
-    if (c < low.size() && low[c]) return *low[c];
+const Glyph& ZsTextFont::FindGlyph(uint32_t c) {
     auto found = glyphs.find(c);
     if (found != glyphs.end()) return found->second;
     Glyph g;
@@ -381,13 +381,18 @@ void LayOut(ZsTextFont& font, const std::vector<Char>& chars, uint32_t flags, in
         size_t start = i;
         while (wrap && start < lineEnd) {
             // Take words while they fit; a word wider than the line stays whole on its own line.
+            // The width from the line's start grows word by word, as a tab's stop depends on it.
             size_t cut = start, k = start;
+            int32_t taken = 0; // of start..k
             while (k < lineEnd) {
                 size_t wordEnd = k;
-                while (wordEnd < lineEnd && IsBlank(chars[wordEnd].code)) ++wordEnd;
-                while (wordEnd < lineEnd && !IsBlank(chars[wordEnd].code)) ++wordEnd;
-                if (cut > start && Width(font, chars, start, wordEnd, flags) > maxWidth) break;
+                int32_t x = taken;
+                for (bool blank : {true, false})
+                    for (; wordEnd < lineEnd && IsBlank(chars[wordEnd].code) == blank; ++wordEnd)
+                        x += Advance(font, chars[wordEnd], x, flags);
+                if (cut > start && x > maxWidth) break;
                 cut = k = wordEnd;
+                taken = x;
             }
             if (cut >= lineEnd) break;
             size_t shownEnd = cut;
