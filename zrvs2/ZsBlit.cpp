@@ -200,14 +200,6 @@ struct OpMono {
     }
 };
 
-// r drawn over d with coverage a (0..255): colours mixed, alpha composed "over".
-inline ZsPixel Over(ZsPixel r, ZsPixel d, uint32_t a) {
-    if (a == 255) return r;
-    const ZsPixel mixed = ZsMixPixels(r, d, a + (a >> 7));
-    const uint32_t alpha = a + (ZsPixelA(d) * (255 - a) + 127) / 255;
-    return (mixed & kZsRgbMask) | alpha << 24;
-}
-
 template <class Op, int T> void InkRow(ZsPixel* d, const ZsPixel* s, int32_t n, const ZsInk& ink) {
     const uint32_t weight = uint32_t(kZsInkBlendMax - ink.parameter) * 2; // source weight for blends
     for (int32_t i = 0; i < n; ++i) {
@@ -218,7 +210,7 @@ template <class Op, int T> void InkRow(ZsPixel* d, const ZsPixel* s, int32_t n, 
         if constexpr (T == kAlpha) {
             const uint32_t a = sp >> 24;
             if (a == 0) continue;
-            d[i] = Over(Op::Apply(sp, d[i], weight), d[i], a);
+            d[i] = ZsOverPixel(Op::Apply(sp, d[i], weight), d[i], a);
         } else {
             d[i] = Op::Apply(sp, d[i], weight);
         }

@@ -162,6 +162,11 @@ const ZsImageHeader* ZsImageGetHeader(ZsInstance* bank, int image) {
     return item ? &item->header : nullptr;
 }
 
+const ZsSurface* ZsImageGetSurface(ZsInstance* bank, int image) {
+    ZsImageItem* item = ZsImageFind(bank, image);
+    return item ? &item->surface : nullptr;
+}
+
 int ZsImageGetData(ZsInstance* bank, int image, const void** data, size_t* size) {
     ZsImageItem* item = ZsImageFind(bank, image);
     if (!item || !data || !size) return 0;

@@ -42,6 +42,9 @@ int ZsImageRelease(ZsInstance* bank, int image);
 int ZsImageGetInfo(ZsInstance* bank, int image, ZsImageInfo* info);
 // Null for no such image; valid until the image goes.
 const ZsImageHeader* ZsImageGetHeader(ZsInstance* bank, int image);
+// The image's pixels with its transparency, to draw from without a lock (which would make its
+// masks and copies again); null for no such image. Valid until the image goes or is locked.
+const ZsSurface* ZsImageGetSurface(ZsInstance* bank, int image);
 // The pixels as plain rows (not packed), valid until the image goes or is locked; with the
 // image's size and flags (without kImagePackedPixels) they rebuild it through ZsImageAdd.
 int ZsImageGetData(ZsInstance* bank, int image, const void** data, size_t* size);

@@ -58,3 +58,11 @@ constexpr ZsPixel ZsMixPixels(ZsPixel s, ZsPixel d, uint32_t w) {
     uint32_t ag = ((s >> 8 & 0x00FF00FFu) * w + (d >> 8 & 0x00FF00FFu) * v) & 0xFF00FF00u;
     return rb | ag;
 }
+
+// r drawn over d with coverage a (0..255): colours mixed, alpha composed "over".
+constexpr ZsPixel ZsOverPixel(ZsPixel r, ZsPixel d, uint32_t a) {
+    if (a == 255) return r;
+    const ZsPixel mixed = ZsMixPixels(r, d, a + (a >> 7));
+    const uint32_t alpha = a + (ZsPixelA(d) * (255 - a) + 127) / 255;
+    return (mixed & kZsRgbMask) | alpha << 24;
+}

@@ -9,6 +9,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +19,11 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZS_TEXT_AVX2 1
+#endif
 
 namespace {
 
@@ -122,7 +128,7 @@ struct Glyph {
     int32_t left = 0, top = 0; // of the bitmap, from the pen on the baseline (top upwards)
     int32_t width = 0, rows = 0;
     int32_t advance = 0;
-    std::vector<uint8_t> coverage; // rows x width, 0..255
+    std::vector<uint8_t> coverage; // rows x width, 0..255, and kCoverageSlack zeros
 };
 
 } // namespace
@@ -135,14 +141,18 @@ struct ZsTextFont {
     int32_t underlinePosition = 0, underlineThickness = 1; // below the baseline, pixels
     int32_t strikePosition = 0;                            // above the baseline
     std::unordered_map<uint32_t, Glyph> glyphs;
+    // The glyphs of code points below 256 (most texts), found without hashing; the map's
+    // elements never move.
+    std::array<const Glyph*, 256> low{};
 
     ~ZsTextFont() {
         if (ft) FT_Done_Face(ft);
     }
-    const Glyph& GlyphFor(uint32_t c);
+    const Glyph& GlyphFor(uint32_t c) { return c < low.size() && low[c] ? *low[c] : FindGlyph(c); }
+    const Glyph& FindGlyph(uint32_t c);
 };
 
-const Glyph& ZsTextFont::GlyphFor(uint32_t c) {
+const Glyph& ZsTextFont::FindGlyph(uint32_t c) {
     auto found = glyphs.find(c);
     if (found != glyphs.end()) return found->second;
     Glyph g;
@@ -154,7 +164,7 @@ const Glyph& ZsTextFont::GlyphFor(uint32_t c) {
             const FT_Bitmap& b = slot->bitmap;
             g.left = slot->bitmap_left, g.top = slot->bitmap_top;
             g.width = int32_t(b.width), g.rows = int32_t(b.rows);
-            g.coverage.resize(size_t(g.width) * size_t(g.rows));
+            g.coverage.resize(size_t(g.width) * size_t(g.rows) + kZsCoverageSlack);
             for (int32_t y = 0; y < g.rows; ++y) {
                 const uint8_t* row = b.buffer + ptrdiff_t(y) * b.pitch;
                 for (int32_t x = 0; x < g.width; ++x)
@@ -165,7 +175,9 @@ const Glyph& ZsTextFont::GlyphFor(uint32_t c) {
         }
         g.advance = int32_t((slot->advance.x + 32) >> 6);
     }
-    return glyphs.emplace(c, std::move(g)).first->second;
+    const Glyph& made = glyphs.emplace(c, std::move(g)).first->second;
+    if (c < low.size()) low[c] = &made;
+    return made;
 }
 
 ZsTextFont* ZsTextFontCreate(const ZsLogFont* face) {
@@ -272,6 +284,60 @@ const ZsLogFont* ZsTextFontGetFace(const ZsTextFont* font) {
 
 namespace {
 
+void CoverRowPlain(ZsPixel* d, const uint8_t* coverage, int32_t n, ZsPixel colour) {
+    colour &= kZsRgbMask;
+    for (int32_t i = 0; i < n; ++i)
+        if (const uint32_t a = coverage[i]) d[i] = ZsOverPixel(colour | a << 24, d[i], a);
+}
+
+#if defined(ZS_TEXT_AVX2)
+// Eight pixels a step with the arithmetic of ZsOverPixel: a coverage of 0 gives the destination
+// back and 255 the colour, so no pixel needs a branch. t / 255 is (t * 0x8081) >> 23 for every
+// t it meets (at most 255 * 255 + 127).
+__attribute__((target("avx2"))) void CoverRowAvx2(ZsPixel* d, const uint8_t* coverage, int32_t n,
+                                                  ZsPixel colour) {
+    const __m256i rb = _mm256_set1_epi32(int(colour & 0x00FF00FFu)),
+                  g = _mm256_set1_epi32(int(colour >> 8 & 0xFF));
+    const __m256i lowRb = _mm256_set1_epi32(0x00FF00FF), byte = _mm256_set1_epi32(0xFF);
+    const __m256i green = _mm256_set1_epi32(0xFF00), full = _mm256_set1_epi32(256);
+    const __m256i half = _mm256_set1_epi32(127), inverse = _mm256_set1_epi32(0x8081);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int32_t i = 0; i < n; i += 8) {
+        const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+        const __m256i a = _mm256_and_si256(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i))), inside);
+        if (_mm256_testz_si256(a, a)) continue;
+        int* at = reinterpret_cast<int*>(d + i);
+        const __m256i dv = _mm256_maskload_epi32(at, inside);
+        const __m256i w = _mm256_add_epi32(a, _mm256_srli_epi32(a, 7)), v = _mm256_sub_epi32(full, w);
+        const __m256i mixedRb = _mm256_and_si256(
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(rb, w),
+                                               _mm256_mullo_epi32(_mm256_and_si256(dv, lowRb), v)),
+                              8),
+            lowRb);
+        const __m256i mixedG = _mm256_and_si256(
+            _mm256_add_epi32(_mm256_mullo_epi32(g, w),
+                             _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(dv, 8), byte), v)),
+            green);
+        const __m256i t =
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(dv, 24), _mm256_sub_epi32(byte, a)), half);
+        const __m256i alpha = _mm256_add_epi32(a, _mm256_srli_epi32(_mm256_mullo_epi32(t, inverse), 23));
+        _mm256_maskstore_epi32(
+            at, inside, _mm256_or_si256(_mm256_or_si256(mixedRb, mixedG), _mm256_slli_epi32(alpha, 24)));
+    }
+}
+#endif
+
+using CoverRow = void (*)(ZsPixel*, const uint8_t*, int32_t, ZsPixel);
+CoverRow MachineCoverRow() {
+#if defined(ZS_TEXT_AVX2)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return CoverRowAvx2;
+#endif
+    return CoverRowPlain;
+}
+const CoverRow kCoverRow = MachineCoverRow();
+
 struct Char {
     uint32_t code;
     bool marked; // the character after a single '&'
@@ -302,8 +368,9 @@ bool IsBlank(uint32_t c) {
 }
 
 // Breaks the characters into lines at line ends and, with word breaks, between words.
-std::vector<Line> LayOut(ZsTextFont& font, const std::vector<Char>& chars, uint32_t flags, int32_t maxWidth) {
-    std::vector<Line> lines;
+void LayOut(ZsTextFont& font, const std::vector<Char>& chars, uint32_t flags, int32_t maxWidth,
+            std::vector<Line>& lines) {
+    lines.clear();
     const bool wrap = (flags & kZsTextWordBreak) && !(flags & kZsTextSingleLine);
     size_t i = 0;
     for (;;) {
@@ -314,13 +381,18 @@ std::vector<Line> LayOut(ZsTextFont& font, const std::vector<Char>& chars, uint3
         size_t start = i;
         while (wrap && start < lineEnd) {
             // Take words while they fit; a word wider than the line stays whole on its own line.
+            // The width from the line's start grows word by word, as a tab's stop depends on it.
             size_t cut = start, k = start;
+            int32_t taken = 0; // of start..k
             while (k < lineEnd) {
                 size_t wordEnd = k;
-                while (wordEnd < lineEnd && IsBlank(chars[wordEnd].code)) ++wordEnd;
-                while (wordEnd < lineEnd && !IsBlank(chars[wordEnd].code)) ++wordEnd;
-                if (cut > start && Width(font, chars, start, wordEnd, flags) > maxWidth) break;
+                int32_t x = taken;
+                for (bool blank : {true, false})
+                    for (; wordEnd < lineEnd && IsBlank(chars[wordEnd].code) == blank; ++wordEnd)
+                        x += Advance(font, chars[wordEnd], x, flags);
+                if (cut > start && x > maxWidth) break;
                 cut = k = wordEnd;
+                taken = x;
             }
             if (cut >= lineEnd) break;
             size_t shownEnd = cut;
@@ -333,23 +405,51 @@ std::vector<Line> LayOut(ZsTextFont& font, const std::vector<Char>& chars, uint3
         if (end >= chars.size()) break;
         i = end + 1;
     }
-    return lines;
 }
 
-// Draws coverage rows in the colour through the ink, clipped.
+struct Buffers {
+    std::vector<Char> chars;
+    std::vector<Line> lines;
+    std::vector<ZsPixel> scratch;
+};
+
+// How the coverage reaches the surface: through the ink's row routine, or, for a plain copy
+// (most text), blended straight in the same way without a row of pixels made first.
+struct Pen {
+    ZsPixel colour;
+    ZsInkRow row;
+    const ZsInk& ink;
+    bool plain;
+    std::vector<ZsPixel>& scratch;
+};
+
+// Draws coverage rows (none: full coverage) in the pen's colour, clipped. The coverage is
+// readable kZsCoverageSlack bytes past its last row.
 void Paint(ZsSurface* s, const ZsRect& clip, int32_t x, int32_t y, int32_t w, int32_t h,
-           const uint8_t* coverage, int32_t coverageStride, ZsPixel colour, ZsInkRow row, const ZsInk& ink,
-           std::vector<ZsPixel>& scratch) {
+           const uint8_t* coverage, int32_t coverageStride, const Pen& pen) {
     const int32_t l = std::max(x, clip.left), r = std::min(x + w, clip.right);
     const int32_t t = std::max(y, clip.top), b = std::min(y + h, clip.bottom);
     if (l >= r || t >= b) return;
+    const ZsPixel colour = pen.colour & kZsRgbMask;
+    if (pen.plain) {
+        for (int32_t yy = t; yy < b; ++yy) {
+            ZsPixel* d = s->Row(yy) + l;
+            if (!coverage) {
+                std::fill(d, d + (r - l), colour | kZsAlphaMask);
+                continue;
+            }
+            kCoverRow(d, coverage + ptrdiff_t(yy - y) * coverageStride + (l - x), r - l, colour);
+        }
+        return;
+    }
+    std::vector<ZsPixel>& scratch = pen.scratch;
     scratch.resize(size_t(r - l));
     for (int32_t yy = t; yy < b; ++yy) {
         for (int32_t xx = l; xx < r; ++xx) {
             const uint32_t a = coverage ? coverage[ptrdiff_t(yy - y) * coverageStride + (xx - x)] : 255;
-            scratch[size_t(xx - l)] = (colour & kZsRgbMask) | a << 24;
+            scratch[size_t(xx - l)] = colour | a << 24;
         }
-        row(s->Row(yy) + l, scratch.data(), r - l, ink);
+        pen.row(s->Row(yy) + l, scratch.data(), r - l, pen.ink);
     }
 }
 
@@ -365,8 +465,12 @@ int ZsSurfaceDrawText(ZsSurface* surface, const char* text, int length, ZsRect* 
     // A count never reads past the text's end byte.
     const size_t n = length < 0 ? std::strlen(text) : strnlen(text, size_t(length));
 
-    std::vector<Char> chars;
-    chars.reserve(n);
+    // Kept from call to call: no allocation for each text drawn.
+    // The library is loaded with the program, so its few thread-local bytes are reached directly.
+    thread_local Buffers buffers __attribute__((tls_model("initial-exec")));
+    std::vector<Char>& chars = buffers.chars;
+    std::vector<Line>& lines = buffers.lines;
+    chars.clear();
     for (size_t i = 0; i < n; ++i) {
         uint8_t c = uint8_t(text[i]);
         bool marked = false;
@@ -383,8 +487,7 @@ int ZsSurfaceDrawText(ZsSurface* surface, const char* text, int length, ZsRect* 
     const ZsTextMetrics& m = font->metrics;
     const int64_t rectWidth = int64_t(rect->right) - rect->left,
                   rectHeight = int64_t(rect->bottom) - rect->top;
-    const std::vector<Line> lines =
-        LayOut(*font, chars, flags, int32_t(std::clamp<int64_t>(rectWidth, 0, INT32_MAX)));
+    LayOut(*font, chars, flags, int32_t(std::clamp<int64_t>(rectWidth, 0, INT32_MAX)), lines);
     const int64_t height = int64_t(lines.size()) * m.height;
     int32_t widest = 0;
     for (const Line& line : lines) widest = std::max(widest, line.width);
@@ -411,8 +514,8 @@ int ZsSurfaceDrawText(ZsSurface* surface, const char* text, int length, ZsRect* 
     ZsInk ink = ZsMakeInk(nullptr, 0, effect, parameter);
     ink.transparency = 2; // coverage travels as alpha
     const ZsInkRow row = ZsSelectInkRow(ink);
-    const ZsPixel pixel = ZsColourToPixel(colour);
-    std::vector<ZsPixel> scratch;
+    const ZsInk plainInk{kZsInkCopy, 0, ink.transparency, 0};
+    const Pen pen{ZsColourToPixel(colour), row, ink, row == ZsSelectInkRow(plainInk), buffers.scratch};
     const int32_t lineThickness = font->underlineThickness;
     for (size_t li = 0; li < lines.size(); ++li) {
         const Line& line = lines[li];
@@ -425,24 +528,28 @@ int ZsSurfaceDrawText(ZsSurface* surface, const char* text, int length, ZsRect* 
             x = rect->left + (rectWidth - line.width) / 2;
         if (x >= clip.right || x + line.width <= clip.left) continue;
         const int32_t baseline = int32_t(y + m.ascent), lineX = int32_t(x);
-        int32_t pen = 0;
+        int32_t at = 0; // the pen, from the line's start
         for (size_t i = line.begin; i < line.end; ++i) {
             const Char& c = chars[i];
-            const int32_t advance = Advance(*font, c, pen, flags);
+            const int32_t advance = Advance(*font, c, at, flags);
             if (c.code != '\t') {
                 const Glyph& g = font->GlyphFor(c.code);
                 if (g.width > 0)
-                    Paint(surface, clip, lineX + pen + g.left, baseline - g.top, g.width, g.rows,
-                          g.coverage.data(), g.width, pixel, row, ink, scratch);
+                    Paint(surface, clip, lineX + at + g.left, baseline - g.top, g.width, g.rows,
+                          g.coverage.data(), g.width, pen);
             }
             if (c.marked || font->face.underline)
-                Paint(surface, clip, lineX + pen, baseline + font->underlinePosition, advance, lineThickness,
-                      nullptr, 0, pixel, row, ink, scratch);
+                Paint(surface, clip, lineX + at, baseline + font->underlinePosition, advance, lineThickness,
+                      nullptr, 0, pen);
             if (font->face.strikeOut)
-                Paint(surface, clip, lineX + pen, baseline - font->strikePosition, advance, lineThickness,
-                      nullptr, 0, pixel, row, ink, scratch);
-            pen += advance;
+                Paint(surface, clip, lineX + at, baseline - font->strikePosition, advance, lineThickness,
+                      nullptr, 0, pen);
+            at += advance;
         }
     }
     return answer;
+}
+
+void ZsCoverRow(ZsPixel* row, const uint8_t* coverage, int32_t n, ZsPixel colour) {
+    if (row && coverage && n > 0) kCoverRow(row, coverage, n, colour);
 }

@@ -55,3 +55,9 @@ enum : uint32_t {
 // the next character (drawn underlined) and "&&" stands for '&'.
 int ZsSurfaceDrawText(ZsSurface* surface, const char* text, int length, ZsRect* rect, uint32_t flags,
                       uint32_t colour, ZsTextFont* font, int effect, int parameter);
+
+// Reads of glyph coverage may run this many bytes past the last pixel asked for.
+constexpr int32_t kZsCoverageSlack = 8;
+// The colour (rgb) drawn over n pixels of a row through 8-bit coverage, as a plain copy of the
+// colour with that alpha draws it. coverage is readable kZsCoverageSlack bytes past n.
+void ZsCoverRow(ZsPixel* row, const uint8_t* coverage, int32_t n, ZsPixel colour);

@@ -13,6 +13,7 @@
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectList.h"
+#include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsText.h"
 #include "zrvs2/ZsWindow.h"
@@ -78,23 +79,27 @@ struct Definition {
     uint32_t display; // offset of the display data; 0: none (absent, or not inside the block)
     uint32_t values;  // offset of the counter values; 0: none
 
+    uint16_t displayType = 0, format = 0; // read once: every display asks for them
+    uint32_t images = 0;
+
     explicit Definition(const O* o)
         : p(o->properties), size(o->properties ? PropertiesSizeOf(o->properties) : 0), display(0), values(0) {
         const uint32_t d = PropertyU16(p, size, kDisplay);
         if (d != 0 && uint64_t(d) + kHeaderSize <= size) display = d;
         const uint32_t v = PropertyU16(p, size, kValues);
         if (v != 0 && uint64_t(v) + kValuesSize <= size) values = v;
+        displayType = u16(kType);
+        format = u16(kFormat);
+        // Images listed, never more than the block holds.
+        if (display && uint64_t(display) + kImages <= size)
+            images = std::min<uint32_t>(u16(kImageCount), (size - display - kImages) / 2);
     }
     uint16_t u16(uint32_t field) const { return display ? PropertyU16(p, size, display + field) : 0; }
     uint32_t u32(uint32_t field) const { return display ? PropertyU32(p, size, display + field) : 0; }
     int32_t valueAt(uint32_t field) const { return int32_t(PropertyU32(p, size, values + field)); }
-    uint16_t type() const { return u16(kType); }
-    // Images listed, never more than the block holds.
-    uint32_t imageCount() const {
-        if (!display || uint64_t(display) + kImages > size) return 0;
-        return std::min<uint32_t>(u16(kImageCount), (size - display - kImages) / 2);
-    }
-    int image(uint32_t i) const { return i < imageCount() ? u16(kImages + 2 * i) : 0; }
+    uint16_t type() const { return displayType; }
+    uint32_t imageCount() const { return images; }
+    int image(uint32_t i) const { return i < images ? u16(kImages + 2 * i) : 0; }
 };
 
 ZsWindow* WindowOf(const O* o) {
@@ -150,7 +155,7 @@ int DigitImageIndex(char c) {
 template <class Visit>
 void ForEachDigitImage(O* o, const CounterObject& c, const Definition& d, Visit&& visit) {
     char text[kNumberTextSize];
-    NumberText(c, d.u16(kFormat), text);
+    NumberText(c, d.format, text);
     for (const char* t = text; *t; ++t) {
         const int index = DigitImageIndex(*t);
         ZsImageHeader header;
@@ -182,7 +187,7 @@ int32_t BarLength(const CounterObject& c, int32_t full) {
 }
 
 bool Reversed(const Definition& d) {
-    return d.u16(kFormat) & 0x0100;
+    return d.format & 0x0100;
 }
 
 ZsTextFont* TextFontOf(O* o, const CounterObject& c, const Definition& d) {
@@ -308,7 +313,7 @@ intptr_t UpdateCounterSize(O* o) {
             SetSize(o, c->fullWidth, c->fullHeight, 0, 0);
             if (!ZsWindowGetSurface(WindowOf(o))) break;
             char text[kNumberTextSize];
-            NumberText(*c, d.u16(kFormat), text);
+            NumberText(*c, d.format, text);
             ZsRect r{o->rectangle.left, o->rectangle.top, o->rectangle.left + c->fullWidth,
                      o->rectangle.top + c->fullHeight};
             ZsSurfaceDrawText(nullptr, text, -1, &r, kCounterTextFlags | kZsTextMeasure, 0,
@@ -364,6 +369,16 @@ void DrawBar(O* o, const CounterObject& c, const Definition& d, ZsSurface* surfa
                       (ink >> 29) & 1);
 }
 
+// A digit or picture drawn onto the surface being drawn (the display while sprites are drawn,
+// the background when the counter is drawn with the frame), as text and bars are. Pasting into
+// the background instead left the old digits or lives behind whenever the counter got
+// narrower, and damaged the display again while it was being made, so that it was made twice.
+void DrawImage(O* o, ZsWindow* window, int image, int x, int y, uint32_t effect, int parameter) {
+    ZsSurface* surface = ZsWindowGetSurface(window);
+    const ZsSurface* picture = image > 0 && BankOf(o) ? ZsImageGetSurface(BankOf(o), image) : nullptr;
+    if (surface && picture) ZsSurfaceBlit(picture, surface, x, y, 1, int(effect), parameter, 0);
+}
+
 intptr_t DisplayCounterObject(O* o) {
     CounterObject* c = CounterOf(o);
     ZsWindow* window = WindowOf(o);
@@ -377,7 +392,7 @@ intptr_t DisplayCounterObject(O* o) {
         case CounterDisplay::kDigits: {
             int32_t x = r.left;
             ForEachDigitImage(o, *c, d, [&](int image, const ZsImageHeader& h) {
-                ZsWindowPasteImage(window, image, x, r.top, 0, effect, parameter);
+                DrawImage(o, window, image, x, r.top, effect, parameter);
                 x += h.width;
             });
             break;
@@ -386,8 +401,7 @@ intptr_t DisplayCounterObject(O* o) {
             if (d.imageCount() == 0) break;
             if (o->kind != ObjectKind::kLives) {
                 if (c->shown >= 0)
-                    ZsWindowPasteImage(window, d.image(uint32_t(c->shown)), r.left, r.top, 0, effect,
-                                       parameter);
+                    DrawImage(o, window, d.image(uint32_t(c->shown)), r.left, r.top, effect, parameter);
                 break;
             }
             ZsImageHeader h;
@@ -396,14 +410,14 @@ intptr_t DisplayCounterObject(O* o) {
             uint32_t left = uint32_t(CounterIntValue(*c)) & 0xFFFF;
             for (int64_t y = r.top; left > 0 && y + h.height <= r.bottom; y += h.height)
                 for (int64_t x = r.left; left > 0 && x + h.width <= r.right; x += h.width, --left)
-                    ZsWindowPasteImage(window, image, int(x), int(y), 0, effect, parameter);
+                    DrawImage(o, window, image, int(x), int(y), effect, parameter);
             break;
         }
         case CounterDisplay::kText: {
             ZsSurface* surface = ZsWindowGetSurface(window);
             if (!surface || r.bottom <= r.top) break;
             char text[kNumberTextSize];
-            NumberText(*c, d.u16(kFormat), text);
+            NumberText(*c, d.format, text);
             const int drawn = ZsSurfaceDrawText(surface, text, -1, &r, kCounterTextFlags, c->colour1,
                                                 TextFontOf(o, *c, d), int(effect), parameter);
             if (drawn) r.bottom = r.top + drawn;

@@ -4,6 +4,7 @@
 #include "player/events/Expression.h"
 #include "player/objects/CounterObject.h"
 #include "player/objects/TextObject.h"
+#include "player/runtime/AppRecord.h"
 #include "player/runtime/ObjectTable.h"
 #include "tests/support/ImageCompare.h"
 #include "tests/support/ObjectKindElements.h"
@@ -179,3 +180,46 @@ TEST(RenderCountersTextTest, TextInFacesSizesAlignmentsAndWraps) {
 }
 
 } // namespace
+
+// Digits and lives are drawn with the display, not into the background: a counter that gets
+// narrower shows the background where its old digits or lives stood.
+TEST(RenderCountersTextTest, NarrowerCountersLeaveNothingBehind) {
+    AppSpec spec;
+    spec.header.windowWidth = 100, spec.header.windowHeight = 60;
+    spec.header.initialLives = 3;
+    std::vector<std::optional<Bytes>> images = {std::nullopt};
+    for (char letter = 'a'; letter <= 'j'; ++letter)
+        images.push_back(ImageItem(Picture(Block(letter, 3, 5))));
+    images.push_back(ImageItem(Picture(Block('o', 4, 4)))); // image 11, a life
+    AddBankChunks(spec, kBankImages, images);
+    std::vector<uint16_t> digits;
+    for (uint16_t i = 1; i <= 10; ++i) digits.push_back(i);
+    spec.definitions = {
+        Definition(1, kCounterKind, CounterBody({.images = digits, .initial = 100, .maximum = 999})),
+        Definition(2, kLivesKind,
+                   CounterBody({.display = 4, .width = 40, .height = 4, .images = {11}, .values = false})),
+    };
+    FrameSpec frame;
+    frame.width = 100, frame.height = 60, frame.background = 0x00E0E0E0;
+    frame.items = {{1, 1, 40, 10, 0, 0}, {2, 2, 10, 30, 0, 0}};
+    spec.frames = {frame};
+    RenderedApp r(spec);
+    FrameRunState* f = r.state();
+    ASSERT_NE(f, nullptr);
+    r.Loops(2);
+    const uint32_t paper = ColourAt(PictureOf(r.display()), 90, 50);
+    Picture32 shown = PictureOf(r.display());
+    ASSERT_EQ(ColourAt(shown, 40 - 9, 6), PictureColour('b')) << "the 1 of 100";
+    ASSERT_EQ(ColourAt(shown, 10 + 9, 31), PictureColour('o')) << "the third life";
+
+    SetCounterValue(ObjectOfItem(f, 1), IntegerValue(7));
+    f->app->lives[0] = StoredInt::Encode(1);
+    r.Loops(2);
+    shown = PictureOf(r.display());
+    EXPECT_EQ(ColourAt(shown, 40 - 1, 6), PictureColour('h')) << "the 7 shown";
+    for (int x = 40 - 9; x < 40 - 3; ++x)
+        EXPECT_EQ(ColourAt(shown, x, 6), paper) << "nothing left of 100 at x " << x;
+    EXPECT_EQ(ColourAt(shown, 10 + 1, 31), PictureColour('o')) << "one life shown";
+    for (int x = 10 + 4; x < 10 + 12; ++x)
+        EXPECT_EQ(ColourAt(shown, x, 31), paper) << "no life left over at x " << x;
+}

@@ -218,3 +218,38 @@ TEST(TextDraw, ClippingInksAndSmoothing) {
     EXPECT_EQ(ZsSurfaceDrawText(nullptr, "x", -1, &r, kZsTextSingleLine, kInk, smooth.font, 0, 0), 0)
         << "drawing needs a surface";
 }
+
+// Glyph coverage is drawn eight pixels a step where the machine can: every coverage over every
+// destination alpha must come out as the per-pixel rule makes it, rows of any length, and no
+// pixel past the row's end touched.
+TEST(TextDraw, CoverageRowsMatchThePixelRule) {
+    const ZsPixel colours[] = {0x00000000u, 0x00FFFFFFu, 0x00804020u, 0x0012FEA7u};
+    for (const ZsPixel colour : colours)
+        for (uint32_t alpha : {0u, 1u, 127u, 128u, 254u, 255u}) {
+            for (uint32_t first = 0; first < 256; first += 16) {
+                uint8_t coverage[16 + kZsCoverageSlack] = {};
+                ZsPixel row[17], expected[17];
+                for (int i = 0; i < 16; ++i) {
+                    coverage[i] = uint8_t(first + uint32_t(i));
+                    row[i] = (alpha << 24) | (uint32_t(i * 0x0F1D2B) & kZsRgbMask);
+                    expected[i] = ZsOverPixel(colour | uint32_t(coverage[i]) << 24, row[i], coverage[i]);
+                }
+                row[16] = expected[16] = 0x5A5A5A5Au; // past the end
+                ZsCoverRow(row, coverage, 16, colour);
+                for (int i = 0; i < 17; ++i)
+                    ASSERT_EQ(row[i], expected[i]) << "pixel " << i << " coverage " << int(coverage[i])
+                                                   << " alpha " << alpha << " colour " << colour;
+            }
+        }
+    // Short rows and tails: only the n pixels asked for change.
+    for (int n = 1; n <= 19; ++n) {
+        uint8_t coverage[19 + kZsCoverageSlack];
+        std::memset(coverage, 200, sizeof coverage);
+        ZsPixel row[20];
+        for (ZsPixel& p : row) p = 0xFF000000u;
+        ZsCoverRow(row, coverage, n, 0x00FFFFFFu);
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(row[i], i < n ? ZsOverPixel(0xC8FFFFFFu, 0xFF000000u, 200) : 0xFF000000u)
+                << "pixel " << i << " of a row of " << n;
+    }
+}
