@@ -83,13 +83,16 @@ TEST(WindowDisplay, WhatIsReadIsWhatWasPresented) {
         EXPECT_EQ(presented(), screen.Shown()) << "loop " << loop;
     }
 
-    // With refresh off the display is made and the window keeps the last picture presented.
-    const std::string shown = presented();
-    ZsWindowEnableRefresh(screen.window, 0);
+    // With refresh off the display is made and the window keeps the last picture presented,
+    // whose copy waits.
     move();
     ZsWindowRedrawAll(screen.window);
+    const std::string shown = screen.Shown();
+    ZsWindowEnableRefresh(screen.window, 0);
     move();
     screen.Update();
+    move();
+    ZsWindowRedrawAll(screen.window);
     EXPECT_EQ(presented(), shown);
     EXPECT_NE(screen.Shown(), shown);
     ZsWindowEnableRefresh(screen.window, 1);
