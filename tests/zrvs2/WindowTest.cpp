@@ -73,7 +73,10 @@ TEST(WindowDisplay, WhatIsReadIsWhatWasPresented) {
         return Text(&view);
     };
     int x = 0;
-    auto move = [&] { ZsSpriteUpdateImage(screen.window, s, ++x % 6, x % 4, dot, 1, 1, 0, 0, 0); };
+    auto move = [&] {
+        ++x;
+        ZsSpriteUpdateImage(screen.window, s, x % 6, x % 4, dot, 1, 1, 0, 0, 0);
+    };
     for (int loop = 0; loop < 6; ++loop) {
         // Two updates between reads: whole views, parts, and the one after the other.
         for (int update = 0; update < 2; ++update) {
