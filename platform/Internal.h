@@ -212,6 +212,19 @@ struct JoystickRecord {
     int32_t device = -1; // the backend's own number of the device in this place
 };
 
+// A present whose copy into its top-level window's pixels is put off (a window that shows
+// nothing: nobody looks at the pixels until somebody reads them). The caller's pixels stay
+// unchanged until the copy is made or dropped: PlSettlePresented before it writes them again.
+struct KeptPresent {
+    PlWindow* top = nullptr;
+    const uint8_t* pixels = nullptr; // the picture's row 0
+    size_t pitch = 0;                // bytes
+    size_t bytes = 0;                // from pixels, what the copy reads
+    int64_t ox = 0, oy = 0;          // the picture's corner in the top-level window's pixels
+    PlRect drawn;                    // what it covers there
+    std::vector<PlRect> holes;       // children and siblings in front, left as they are
+};
+
 struct State {
     std::mutex mutex; // the slot table and the queues' message lists
     std::vector<std::unique_ptr<WindowRecord>> slots;
@@ -232,6 +245,7 @@ struct State {
     bool mainChosen = false;
     std::vector<uint32_t> mainPixels; // kept when the main window goes
     int mainWidth = 0, mainHeight = 0;
+    std::vector<KeptPresent> kept; // in the order they were presented
 
     // The display mode full screen asked for (width 0: the desktop's), and its window.
     PlDisplayMode displayMode;

@@ -20,6 +20,7 @@
 // Pixels are 32-bit 0xAARRGGBB (bytes B, G, R, A in memory); the alpha byte is not shown.
 #include "platform/Messages.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -198,6 +199,15 @@ bool PlRedrawWindow(PlWindow* window, const PlRect* rect, unsigned flags); // kP
 // thread looks at its messages. False for a bad handle, bad sizes or a null buffer.
 bool PlPresent(PlWindow* window, const uint32_t* pixels, int width, int height, int pitchBytes, int x = 0,
                int y = 0);
+// As PlPresent, but a window that shows nothing (the headless backend) may put the copy off
+// until somebody reads its pixels. The caller keeps those pixels, unchanged, until it calls
+// PlSettlePresented over them (before it writes or frees them).
+bool PlPresentKept(PlWindow* window, const uint32_t* pixels, int width, int height, int pitchBytes, int x = 0,
+                   int y = 0);
+// Whether a present put off still reads from the bytes.
+bool PlPresentReads(const void* begin, size_t bytes);
+// Makes the copies put off that read from the bytes (and those before them in their window).
+void PlSettlePresented(const void* begin, size_t bytes);
 // The pixels of a window's top-level window as last presented (black where nothing was).
 bool PlReadPresented(PlWindow* window, std::vector<uint32_t>* pixels, int* width, int* height);
 

@@ -103,10 +103,61 @@ void Invalidate(WindowRecord& r, const PlRect* rect, bool erase) {
     SetUpdate(r, true);
 }
 
+// ---- presents put off
+
+// Copies a present into its top-level window's pixels, around the holes it leaves.
+void CopyPresent(WindowRecord& top, const KeptPresent& p) {
+    std::vector<std::pair<int, int>> cuts;
+    const PlRect& d = p.drawn;
+    for (int64_t row = d.top; row < d.bottom; ++row) {
+        const auto* line = reinterpret_cast<const uint32_t*>(p.pixels + size_t(row - p.oy) * p.pitch);
+        uint32_t* out = &top.pixels[size_t(row) * size_t(top.pixelsWidth)];
+        cuts.clear();
+        for (const PlRect& h : p.holes)
+            if (row >= h.top && row < h.bottom) cuts.emplace_back(h.left, h.right);
+        std::sort(cuts.begin(), cuts.end());
+        int64_t from = d.left;
+        auto copy = [&](int64_t a, int64_t b) {
+            if (a < b) std::memcpy(out + a, line + (a - p.ox), size_t(b - a) * 4);
+        };
+        for (auto [l, rr] : cuts) {
+            copy(from, std::min<int64_t>(l, d.right));
+            from = std::max<int64_t>(from, rr);
+        }
+        copy(from, d.right);
+    }
+}
+
+// Makes the copies put off for a top-level window, in the order of their presents.
+void SettleKept(WindowRecord& top) {
+    std::vector<KeptPresent>& kept = S().kept;
+    if (kept.empty()) return;
+    size_t left = 0;
+    for (KeptPresent& p : kept) {
+        if (p.top != top.handle)
+            kept[left++] = std::move(p);
+        else
+            CopyPresent(top, p);
+    }
+    kept.resize(left);
+}
+
+// Copies put off for a window that is going (its pixels are kept first where they are read).
+void DropKept(PlWindow* top) {
+    std::vector<KeptPresent>& kept = S().kept;
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const KeptPresent& p) { return p.top == top; }),
+               kept.end());
+}
+
+bool ReadsFrom(const KeptPresent& p, const uint8_t* begin, size_t bytes) {
+    return p.pixels < begin + bytes && begin < p.pixels + p.bytes;
+}
+
 // Keeps a top-level window's pixels the size of its client area, what was shown staying put.
 void FitPixels(WindowRecord& r) {
     int w = ClampSize(ClientWidth(r), kMaxTopLevelSize), h = ClampSize(ClientHeight(r), kMaxTopLevelSize);
     if (w == r.pixelsWidth && h == r.pixelsHeight) return;
+    SettleKept(r); // placed in the pixels as they are
     std::vector<uint32_t> next(size_t(w) * size_t(h), kBlack);
     int cw = std::min(w, r.pixelsWidth), ch = std::min(h, r.pixelsHeight);
     if (cw <= 0) ch = 0; // an empty side leaves no row to keep (and no element to address)
@@ -207,6 +258,7 @@ void FreeSlot(WindowRecord* r) {
 void KeepMainPixels(WindowRecord& r) {
     State& s = S();
     if (s.mainWindow != r.handle) return;
+    SettleKept(r);
     s.mainPixels = r.pixels;
     s.mainWidth = r.pixelsWidth;
     s.mainHeight = r.pixelsHeight;
@@ -375,7 +427,8 @@ PlRect ComputeInsets(uint32_t style, uint32_t exStyle) {
         y += 2;
     }
     PlRect insets{x, y, x, y};
-    if ((style & kPlStyleCaption) == kPlStyleCaption) insets.top += FrameMetric(kPlMetricCaptionHeight, child);
+    if ((style & kPlStyleCaption) == kPlStyleCaption)
+        insets.top += FrameMetric(kPlMetricCaptionHeight, child);
     return insets;
 }
 
@@ -459,6 +512,7 @@ void FlushPresents() {
         r->pixelsDirty = false;
         const PlRect changed = r->changed;
         r->changed = {};
+        if (!GetBackend().Headless()) SettleKept(*r); // the headless backend reads no pixels
         GetBackend().Present(r->native, r->pixels.data(), r->pixelsWidth, r->pixelsHeight, changed);
     }
 }
@@ -480,6 +534,7 @@ void ShutdownWindows() {
         DropQueuedMessages(*r);
         DropTimers(*r);
     }
+    s.kept.clear();
     std::lock_guard lock(s.mutex);
     for (size_t i = 0; i < s.slots.size(); ++i) {
         if (!s.slots[i]) continue;
@@ -718,6 +773,7 @@ bool PlDestroyWindow(PlWindow* window) {
     for (PlWindow* w : s.topLevels)
         if (WindowRecord* t = Find(w); t && InSubtree(t->lastFocus, window)) t->lastFocus = nullptr;
     KeepMainPixels(*r);
+    DropKept(window);
     if (r->menu) {
         SetMenuShownBy(r->menu, nullptr);
         DestroyShownMenu(r->menu);
@@ -1125,8 +1181,11 @@ bool PlRedrawWindow(PlWindow* window, const PlRect* rect, unsigned flags) {
     return true;
 }
 
-bool PlPresent(PlWindow* window, const uint32_t* pixels, int width, int height, int pitchBytes, int x,
-               int y) {
+namespace {
+
+bool Present(PlWindow* window, const uint32_t* pixels, int width, int height, int pitchBytes, int x, int y,
+             bool mayKeep) {
+    using namespace pl;
     WindowRecord* r = Find(window);
     if (!r || width < 0 || height < 0) return false;
     if (width == 0 || height == 0) return true;
@@ -1156,9 +1215,15 @@ bool PlPresent(PlWindow* window, const uint32_t* pixels, int width, int height, 
     const PlRect drawn{int(dl), int(dt), int(dr), int(db)};
     top->changed = Union(top->changed, drawn);
 
-    std::vector<PlRect> holes;
+    KeptPresent p;
+    p.top = top->handle;
+    p.pixels = reinterpret_cast<const uint8_t*>(pixels);
+    p.pitch = size_t(pitchBytes);
+    p.bytes = size_t(height - 1) * p.pitch + size_t(width) * 4;
+    p.ox = ox, p.oy = oy;
+    p.drawn = drawn;
     auto addHole = [&](const PlRect& hole) {
-        if (!Intersect(hole, drawn).Empty()) holes.push_back(hole);
+        if (!Intersect(hole, drawn).Empty()) p.holes.push_back(hole);
     };
     if (r->style & kPlStyleClipChildren) {
         for (PlWindow* ch : r->children) {
@@ -1168,42 +1233,80 @@ bool PlPresent(PlWindow* window, const uint32_t* pixels, int width, int height, 
     }
     // Siblings in front of a window that clips them (or of such an ancestor) cover it.
     for (WindowRecord* w = r; w && w->parent; w = Find(w->parent)) {
-        WindowRecord* p = Find(w->parent);
-        if (!p) break;
+        WindowRecord* parent = Find(w->parent);
+        if (!parent) break;
         if (!(w->style & kPlStyleClipSiblings)) continue;
-        const PlRect pc = ClientRectInTop(*p);
-        for (PlWindow* sibling : p->children) {
+        const PlRect pc = ClientRectInTop(*parent);
+        for (PlWindow* sibling : parent->children) {
             if (sibling == w->handle) break; // front first: the rest lie behind
             WindowRecord* sr = Find(sibling);
             if (sr && sr->Visible()) addHole(Offset(sr->rect, pc.left, pc.top));
         }
     }
-    const auto* src = reinterpret_cast<const uint8_t*>(pixels);
-    std::vector<std::pair<int, int>> cuts;
-    for (int64_t row = dt; row < db; ++row) {
-        const uint32_t* line = reinterpret_cast<const uint32_t*>(src + size_t(row - oy) * size_t(pitchBytes));
-        uint32_t* out = &top->pixels[size_t(row) * size_t(top->pixelsWidth)];
-        cuts.clear();
-        for (const PlRect& h : holes)
-            if (row >= h.top && row < h.bottom) cuts.emplace_back(h.left, h.right);
-        std::sort(cuts.begin(), cuts.end());
-        int64_t from = dl;
-        auto copy = [&](int64_t a, int64_t b) {
-            if (a < b) std::memcpy(out + a, line + (a - ox), size_t(b - a) * 4);
-        };
-        for (auto [l, rr] : cuts) {
-            copy(from, std::min<int64_t>(l, dr));
-            from = std::max<int64_t>(from, rr);
+
+    // Copies put off under this one: those it covers whole are never seen, the others are made
+    // first so that this one lands over them.
+    bool under = false;
+    std::erase_if(s.kept, [&](const KeptPresent& k) {
+        if (k.top != p.top || Intersect(k.drawn, drawn).Empty()) return false;
+        bool covered = Intersect(k.drawn, drawn) == k.drawn;
+        for (const PlRect& h : p.holes) covered = covered && Intersect(h, k.drawn).Empty();
+        under = under || !covered;
+        return covered;
+    });
+    if (under) SettleKept(*top);
+    if (mayKeep && GetBackend().Headless()) {
+        try {
+            s.kept.push_back(std::move(p));
+            return true;
+        } catch (const std::bad_alloc&) {
+            // copied now instead
         }
-        copy(from, dr);
     }
+    CopyPresent(*top, p);
     return true;
+}
+
+} // namespace
+
+bool PlPresent(PlWindow* window, const uint32_t* pixels, int width, int height, int pitchBytes, int x,
+               int y) {
+    return Present(window, pixels, width, height, pitchBytes, x, y, false);
+}
+
+bool PlPresentKept(PlWindow* window, const uint32_t* pixels, int width, int height, int pitchBytes, int x,
+                   int y) {
+    return Present(window, pixels, width, height, pitchBytes, x, y, true);
+}
+
+bool PlPresentReads(const void* begin, size_t bytes) {
+    using namespace pl;
+    const auto* b = static_cast<const uint8_t*>(begin);
+    for (const KeptPresent& p : pl::S().kept)
+        if (ReadsFrom(p, b, bytes)) return true;
+    return false;
+}
+
+void PlSettlePresented(const void* begin, size_t bytes) {
+    using namespace pl;
+    const auto* b = static_cast<const uint8_t*>(begin);
+    State& s = S();
+    while (!s.kept.empty()) {
+        auto p = std::find_if(s.kept.begin(), s.kept.end(),
+                              [&](const KeptPresent& k) { return ReadsFrom(k, b, bytes); });
+        if (p == s.kept.end()) return;
+        if (WindowRecord* top = Find(p->top))
+            SettleKept(*top);
+        else
+            DropKept(p->top);
+    }
 }
 
 bool PlReadPresented(PlWindow* window, std::vector<uint32_t>* pixels, int* width, int* height) {
     WindowRecord* top = TopOf(Find(window));
     if (!top || !pixels || !width || !height) return false;
     FitPixels(*top);
+    SettleKept(*top);
     *pixels = top->pixels;
     *width = top->pixelsWidth;
     *height = top->pixelsHeight;

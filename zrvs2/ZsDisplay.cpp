@@ -29,13 +29,23 @@ bool Shown(const ZsSprite* s) {
     return !s->deletePending && !(s->flags & kZsSpriteHidden) && !ZsRectIsEmpty(s->rect);
 }
 
+// A present put off may still read a surface's pixels: it is made before they change.
+void Settle(const ZsSurface* s) {
+    if (s->pixels) PlSettlePresented(s->pixels, size_t(s->height) * size_t(s->stride) * sizeof(ZsPixel));
+}
+
+void FreeShown(ZsSurface* s) {
+    Settle(s);
+    ZsSurfaceFree(s);
+    ZsSurfaceInit(s);
+}
+
 // The display matches the background's size (the client area's without a background).
 bool PrepareDisplay(ZsWindow* w) {
     const ZsRect view = ZsViewRect(w);
     if (ZsRectIsEmpty(view)) return false;
     if (w->display.pixels && w->display.width == view.right && w->display.height == view.bottom) return true;
-    ZsSurfaceFree(&w->display);
-    ZsSurfaceInit(&w->display);
+    ZsFreeDisplay(w);
     if (ZsSurfaceCreate(&w->display, view.right, view.bottom, nullptr) != kZsSurfaceOk) return false;
     w->damage.Clear();
     w->damage.Add(view);
@@ -160,6 +170,26 @@ bool UseBase(ZsWindow* w, const ZsRect& view) {
     return true;
 }
 
+// Readies the display for an update that makes all of it again when `whole`. A present put
+// off while nobody looks (headless) still reads the shown picture: such an update draws into
+// the spare instead and leaves the shown one to the present, so that no copy is made for it.
+// Any other update settles the present first.
+void TakeDisplay(ZsWindow* w, bool whole) {
+    ZsSurface& d = w->display;
+    if (whole && PlPresentReads(d.pixels, size_t(d.height) * size_t(d.stride) * sizeof(ZsPixel))) {
+        ZsSurface& spare = w->spare;
+        if (spare.pixels && (spare.width != d.width || spare.height != d.height)) FreeShown(&spare);
+        if (!spare.pixels && ZsSurfaceCreate(&spare, d.width, d.height, nullptr) != kZsSurfaceOk) {
+            FreeShown(&spare);
+        } else if (spare.stride == d.stride) {
+            Settle(&spare);
+            std::swap(d.pixels, spare.pixels);
+            return;
+        }
+    }
+    Settle(&d);
+}
+
 void CopyBase(ZsWindow* w, const ZsRect& r) {
     const ZsRect whole{0, 0, w->display.width, w->display.height};
     ZsSurfaceSetClip(&w->display, &whole);
@@ -190,6 +220,9 @@ void Compose(ZsWindow* w) {
     if (w->damage.Empty()) return;
 
     const bool base = UseBase(w, view);
+    const ZsRect& first = w->damage.rects[0];
+    TakeDisplay(w, w->damage.rects.size() == 1 && first.left == 0 && first.top == 0 &&
+                       first.right == view.right && first.bottom == view.bottom);
     for (const ZsRect& r : w->damage.rects) base ? CopyBase(w, r) : LayBackground(w, &w->display, r);
     w->composing = true;
     ++w->walking;
@@ -252,9 +285,11 @@ void Present(ZsWindow* w) {
             PresentStretched(w);
         } else {
             w->present.CutTo({0, 0, w->display.width, w->display.height});
+            // The copy may be put off unless something draws into the display now (a box over it).
+            const auto present = w->target ? PlPresent : PlPresentKept;
             for (const ZsRect& r : w->present.rects) {
-                PlPresent(w->hwnd, w->display.Row(r.top) + r.left, r.right - r.left, r.bottom - r.top,
-                          int(w->display.stride * 4), r.left, r.top);
+                present(w->hwnd, w->display.Row(r.top) + r.left, r.right - r.left, r.bottom - r.top,
+                        int(w->display.stride * 4), r.left, r.top);
                 ++w->presents;
             }
         }
@@ -301,6 +336,15 @@ void ZsDamage::CutTo(const ZsRect& bounds) {
         if (!ZsRectIsEmpty(c)) cut.push_back(c);
     }
     rects = std::move(cut);
+}
+
+void ZsSettleDisplay(ZsWindow* w) {
+    Settle(&w->display);
+}
+
+void ZsFreeDisplay(ZsWindow* w) {
+    FreeShown(&w->display);
+    FreeShown(&w->spare);
 }
 
 void ZsDamageSpriteRect(ZsWindow* w, const ZsRect& rect) {
@@ -353,6 +397,7 @@ void ZsWindowUpdateSprites(ZsWindow* w) {
             continue;
         if (!s->backgroundKept || !w->damage.Touches(s->rect)) continue;
         s->backgroundKept = false;
+        Settle(&w->display);
         ++w->callbacks;
         s->routine(s, kZsSpriteRestore, 0);
         --w->callbacks;

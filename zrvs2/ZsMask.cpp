@@ -179,20 +179,64 @@ void ZsMaskAddMask(ZsMask* plane, const ZsMask* source, int x, int y, int value)
     }
 }
 
+namespace {
+
+// Row `from` moved by dx bits into row `to` (the same row or another): whole words where dx is a
+// multiple of 64, else each word made of the two it straddles; bits past the width cleared.
+void ShiftRow(uint64_t* to, const uint64_t* from, int32_t words, int32_t width, int dx) {
+    // Word k of the result starts at bit k*64 - dx of the source: word k + shift, bit offset.
+    const int64_t shift = -int64_t(dx) >> 6; // floor
+    const int bit = int(-int64_t(dx) & 63);
+    auto at = [&](int64_t i) { return i >= 0 && i < words ? from[i] : uint64_t(0); };
+    auto edge = [&](int64_t k) {
+        const int64_t i = k + shift;
+        return bit == 0 ? at(i) : at(i) >> bit | at(i + 1) << (64 - bit);
+    };
+    auto inside = [&](int64_t k) {
+        const uint64_t* w = from + (k + shift);
+        return bit == 0 ? w[0] : w[0] >> bit | w[1] << (64 - bit);
+    };
+    // Words [lo, hi) read only words of the row; those around them read past its ends.
+    const int64_t lo = std::clamp<int64_t>(-shift, 0, words);
+    const int64_t hi = std::clamp<int64_t>(words - shift - (bit ? 1 : 0), lo, words);
+    // Moving right reads words at or before the one written: back to front, so that a row
+    // moved in place reads nothing already written; moving left, front to back.
+    if (dx > 0) {
+        for (int64_t k = words; k-- > hi;) to[k] = edge(k);
+        for (int64_t k = hi; k-- > lo;) to[k] = inside(k);
+        for (int64_t k = lo; k-- > 0;) to[k] = edge(k);
+    } else {
+        for (int64_t k = 0; k < lo; ++k) to[k] = edge(k);
+        for (int64_t k = lo; k < hi; ++k) to[k] = inside(k);
+        for (int64_t k = hi; k < words; ++k) to[k] = edge(k);
+    }
+    if (width & 63) to[words - 1] &= (uint64_t(1) << (width & 63)) - 1;
+}
+
+} // namespace
+
 int ZsMaskScroll(ZsMask* plane, int dx, int dy) {
     if (!HasBits(plane)) return kZsSurfaceOk;
-    const size_t count = size_t(plane->wordsPerRow) * size_t(plane->height);
-    auto* moved = new (std::nothrow) uint64_t[count]();
-    if (!moved) return kZsSurfaceNoMemory;
-    for (int32_t y = 0; y < plane->height; ++y) {
-        const int64_t from = int64_t(y) - dy;
-        if (from < 0 || from >= plane->height) continue;
-        const uint64_t* s = plane->Row(int32_t(from));
-        uint64_t* d = moved + ptrdiff_t(y) * plane->wordsPerRow;
-        for (int32_t k = 0; k < plane->wordsPerRow; ++k)
-            d[k] = Window(s, plane->wordsPerRow, int64_t(k) * 64 - dx) & RangeBits(k, 0, plane->width);
+    const int32_t words = plane->wordsPerRow, height = plane->height;
+    const size_t rowBytes = size_t(words) * sizeof(uint64_t);
+    if (int64_t(dx) <= -int64_t(plane->width) || int64_t(dx) >= plane->width ||
+        int64_t(dy) <= -int64_t(height) || int64_t(dy) >= height) {
+        std::memset(plane->words, 0, rowBytes * size_t(height));
+        return kZsSurfaceOk;
     }
-    delete[] plane->words;
-    plane->words = moved;
+    // In place: rows moving down are done bottom up, so that each reads a row not yet written.
+    auto move = [&](int32_t y) {
+        const int32_t from = y - dy;
+        if (from < 0 || from >= height)
+            std::memset(plane->Row(y), 0, rowBytes);
+        else if (dx == 0)
+            std::memmove(plane->Row(y), plane->Row(from), rowBytes);
+        else
+            ShiftRow(plane->Row(y), plane->Row(from), words, plane->width, dx);
+    };
+    if (dy > 0)
+        for (int32_t y = height; y-- > 0;) move(y);
+    else
+        for (int32_t y = 0; y < height; ++y) move(y);
     return kZsSurfaceOk;
 }

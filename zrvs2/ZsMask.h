@@ -43,5 +43,5 @@ int ZsMaskTestMask(const ZsMask* a, int ax, int ay, const ZsMask* b, int bx, int
 void ZsMaskSetRect(ZsMask* plane, int x1, int y1, int x2, int y2, int value);
 // Where source has a bit, with its top-left corner at (x, y).
 void ZsMaskAddMask(ZsMask* plane, const ZsMask* source, int x, int y, int value);
-// Moves the contents by (dx, dy); what comes in is clear. 0, or kZsSurfaceNoMemory.
+// Moves the contents by (dx, dy), in place; what comes in is clear. Answers 0.
 int ZsMaskScroll(ZsMask* plane, int dx, int dy);

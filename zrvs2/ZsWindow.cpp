@@ -104,7 +104,7 @@ void ZsWindowDestroy(ZsWindow* w) {
     w->dead.clear();
     ZsFreeWindowMap(w);
     ZsDropWindowBackgrounds(w);
-    ZsSurfaceFree(&w->display);
+    ZsFreeDisplay(w);
     ZsSurfaceFree(&w->base.pixels);
     if (w->hwnd) {
         Windows().erase(w->hwnd);

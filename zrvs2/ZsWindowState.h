@@ -144,6 +144,7 @@ struct ZsWindow {
 
     ZsSurface* surface = nullptr; // the caller's background
     ZsSurface display{};          // ours: background with the sprites over it
+    ZsSurface spare{};            // drawn into in place of the display while a present reads it
     ZsSurface* target = nullptr;  // where sprite routines and window drawing go now
 
     std::vector<ZsSprite*> sprites; // back to front
@@ -188,6 +189,10 @@ void ZsDropBase(ZsWindow* window);
 inline bool ZsInBase(const ZsWindow* window, const ZsSprite* sprite) {
     return window->base.valid && sprite->baseEpoch == window->base.epoch;
 }
+// The display may be written: no present put off reads it any more.
+void ZsSettleDisplay(ZsWindow* window);
+// The display and the spare freed, once no present reads them.
+void ZsFreeDisplay(ZsWindow* window);
 // Where drawing into the background may go: the clip and the update rectangle.
 ZsRect ZsWindowLimit(const ZsWindow* window);
 void ZsApplyClip(ZsWindow* window);

@@ -339,4 +339,61 @@ TEST(Presenting, PixelsLandInTheClientAreaClippedToTheWindow) {
     PlDestroyWindow(top);
 }
 
+// Headless, a present may be copied only once somebody reads the pixels: what is read is still
+// what each present showed when it was made, in the order they came.
+TEST(Presenting, PresentsPutOffShowWhatWasPresented) {
+    constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
+    constexpr size_t kBytes = 200 * 100 * 4;
+    PlWindow* top = MakeWindow(0, 0, 200, 100, kPlStylePopup);
+    std::vector<uint32_t> a(200 * 100, kBlue), b(200 * 100, kGreen), red(4 * 2, kRed);
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(PlPresentKept(top, a.data(), 200, 100, 800));
+    EXPECT_TRUE(PlPresentReads(a.data(), kBytes));
+    ASSERT_TRUE(PlPresentKept(top, b.data(), 200, 100, 800));
+    EXPECT_FALSE(PlPresentReads(a.data(), kBytes)) << "covered whole by the next: never copied";
+    a.assign(a.size(), kRed);
+    // A present copied at once over part of one put off lands over it.
+    ASSERT_TRUE(PlPresent(top, red.data(), 4, 2, 16, 10, 10));
+    EXPECT_FALSE(PlPresentReads(b.data(), kBytes));
+    ASSERT_TRUE(PlReadPresented(top, &px, &w, &h));
+    EXPECT_EQ(At(px, w, 10, 10), kRed);
+    EXPECT_EQ(At(px, w, 14, 10), kGreen);
+
+    // Settled before the caller writes its pixels again, read, or the window resized: the copy
+    // is made then, from the pixels as they were presented.
+    ASSERT_TRUE(PlPresentKept(top, a.data(), 200, 100, 800, 0, 50));
+    PlSettlePresented(a.data() + 100, 4);
+    a.assign(a.size(), kBlue);
+    ASSERT_TRUE(PlReadPresented(top, &px, &w, &h));
+    EXPECT_EQ(At(px, w, 0, 49), kGreen);
+    EXPECT_EQ(At(px, w, 0, 50), kRed);
+    ASSERT_TRUE(PlPresentKept(top, a.data(), 200, 100, 800));
+    ASSERT_TRUE(PlReadPresented(top, &px, &w, &h));
+    a.assign(a.size(), kGreen);
+    ASSERT_TRUE(PlReadPresented(top, &px, &w, &h));
+    EXPECT_EQ(At(px, w, 0, 0), kBlue);
+    // Made before a smaller window drops what it no longer covers, never past its pixels.
+    ASSERT_TRUE(PlPresentKept(top, b.data(), 200, 100, 800));
+    PlSetWindowPos(top, nullptr, 0, 0, 40, 20, kPlPosNoMove | kPlPosNoZOrder);
+    ASSERT_TRUE(PlReadPresented(top, &px, &w, &h));
+    ASSERT_EQ(px.size(), size_t(40 * 20));
+    EXPECT_EQ(At(px, w, 39, 19), kGreen);
+    // A window that goes forgets what it put off: its pixels may go with it.
+    ASSERT_TRUE(PlPresentKept(top, b.data(), 200, 100, 800));
+    PlDestroyWindow(top);
+    EXPECT_FALSE(PlPresentReads(b.data(), kBytes));
+
+    // A child's picture put off, then its parent's around it: the child's part stays.
+    top = MakeWindow(0, 0, 200, 100, kPlStylePopup | kPlStyleClipChildren);
+    PlWindow* child = MakeWindow(20, 10, 50, 30, kPlStyleChild | kPlStyleVisible, top);
+    b.assign(b.size(), kRed);
+    ASSERT_TRUE(PlPresentKept(child, a.data(), 50, 30, 800));
+    ASSERT_TRUE(PlPresentKept(top, b.data(), 200, 100, 800));
+    ASSERT_TRUE(PlReadPresented(top, &px, &w, &h));
+    EXPECT_EQ(At(px, w, 20, 10), kGreen);
+    EXPECT_EQ(At(px, w, 19, 10), kRed);
+    PlDestroyWindow(top);
+}
+
 } // namespace

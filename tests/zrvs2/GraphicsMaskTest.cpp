@@ -176,6 +176,26 @@ TEST(GraphicsMask, PlanesTakeRectanglesMasksAndScrolls) {
     ZsMaskFree(&plane);
 }
 
+// Scrolled in place, by whole words and by bits, over widths that end inside a word and on one.
+TEST(GraphicsMask, ScrollsMatchPixels) {
+    std::mt19937 rng(11);
+    const int kMoves[][2] = {{0, 0},    {1, 0},    {-1, 0}, {63, 1},   {-63, -1}, {64, 0},   {-64, 2},
+                             {128, -3}, {-129, 0}, {5, 7},  {0, -7},   {199, 0},  {-200, 0}, {3, 40},
+                             {70, 2},   {-70, -2}, {0, 3},  {-65, -5}, {64, 64}};
+    for (const int width : {130, 192, 37}) {
+        for (const auto& move : kMoves) {
+            const int dx = move[0], dy = move[1];
+            Fixture f(width, 9, rng, 50);
+            ASSERT_EQ(ZsMaskScroll(&f.m, dx, dy), kZsSurfaceOk);
+            int wrong = 0;
+            for (int y = 0; y < f.h; ++y)
+                for (int x = 0; x < f.w; ++x) wrong += ZsMaskTestPoint(&f.m, x, y) != f.At(x - dx, y - dy);
+            EXPECT_EQ(wrong, 0) << "width " << width << " by " << dx << ", " << dy;
+            EXPECT_TRUE(PaddingIsClear(f.m)) << "width " << width << " by " << dx << ", " << dy;
+        }
+    }
+}
+
 TEST(GraphicsMask, PlatformsAreTheTopRowsOfEachRun) {
     ZsMask m, p;
     ZsMaskCreate(&m, 3, 7);

@@ -57,6 +57,52 @@ TEST(WindowDisplay, RefreshPresentsOnlyWhatChangedAndWaitsWhileSwitchedOff) {
     EXPECT_GT(ZsWindowPresentCount(screen.window), afterFirst) << "kept until refresh is on again";
 }
 
+// Headless, the copy of a present waits until somebody reads it; a loop that makes the whole
+// view again draws beside the picture still to be copied. What is read is what was presented.
+TEST(WindowDisplay, WhatIsReadIsWhatWasPresented) {
+    Screen screen(6, 4);
+    const int dot = AddImage(screen.bank, "a\n");
+    ZsSprite* s = ZsSpriteCreateImage(screen.window, 0, 0, dot, 0, 0, 0, 0, nullptr);
+    auto presented = [&] {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        EXPECT_TRUE(PlReadPresented(ZsWindowGetHwnd(screen.window), &pixels, &w, &h));
+        ZsSurface view;
+        ZsSurfaceInit(&view);
+        ZsSurfaceAttach(&view, pixels.data(), w, h, ptrdiff_t(w) * 4);
+        return Text(&view);
+    };
+    int x = 0;
+    auto move = [&] {
+        ++x;
+        ZsSpriteUpdateImage(screen.window, s, x % 6, x % 4, dot, 1, 1, 0, 0, 0);
+    };
+    for (int loop = 0; loop < 6; ++loop) {
+        // Two updates between reads: whole views, parts, and the one after the other.
+        for (int update = 0; update < 2; ++update) {
+            move();
+            (loop + update) % 3 ? ZsWindowRedrawAll(screen.window) : screen.Update();
+        }
+        EXPECT_EQ(presented(), screen.Shown()) << "loop " << loop;
+    }
+
+    // With refresh off the display is made and the window keeps the last picture presented,
+    // whose copy waits.
+    move();
+    ZsWindowRedrawAll(screen.window);
+    const std::string shown = screen.Shown();
+    ZsWindowEnableRefresh(screen.window, 0);
+    move();
+    screen.Update();
+    move();
+    ZsWindowRedrawAll(screen.window);
+    EXPECT_EQ(presented(), shown);
+    EXPECT_NE(screen.Shown(), shown);
+    ZsWindowEnableRefresh(screen.window, 1);
+    ZsWindowRefresh(screen.window);
+    EXPECT_EQ(presented(), screen.Shown());
+}
+
 TEST(WindowDisplay, FillsPastesAndTheClip) {
     Screen screen(6, 3);
     ZsWindowFillRect(screen.window, 3, 2, 1, 0, Colour('d') | 0x02000000); // corners in any order, inclusive
@@ -256,6 +302,17 @@ TEST(WindowObjects, AFrameWindowPresentsInsideItsMainWindowAndStretches) {
     ZsRect view;
     ZsWindowGetRect(frame, &view);
     EXPECT_EQ(view.right, 4) << "the visible area stays the surface's";
+
+    // A frame window that goes leaves its last picture in the main window, copied before its
+    // display is freed.
+    ZsWindowSetFlags(frame, 0);
+    ASSERT_TRUE(PlSetWindowPos(ZsWindowGetHwnd(frame), nullptr, 10, 5, 4, 2, kPlPosNoZOrder));
+    ZsWindowRedrawAll(frame);
+    ZsWindowRedrawAll(frame);
     ZsWindowDestroy(frame);
     ZsSurfaceFree(&surface);
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(PlReadPresented(ZsWindowGetHwnd(main.window), &pixels, &w, &h));
+    EXPECT_EQ(Letter(ZsPixelToColour(pixels[size_t(6) * w + 13])), 'r');
 }
