@@ -219,30 +219,6 @@ void Cascade(PlWindow* client) {
     Repaint(client);
 }
 
-void Tile(PlWindow* client, unsigned how) {
-    const PlRect area = ClientArea(client);
-    std::vector<PlWindow*> list = Children(client, true);
-    list.erase(std::remove_if(list.begin(), list.end(), [](PlWindow* w) { return PlIsIconic(w); }),
-               list.end());
-    if (list.empty() || area.Empty()) return;
-    // One strip each, the active child first: across the client one above another, or side by
-    // side; the last strip takes what the division leaves.
-    const int n = int(list.size());
-    const bool stacked = how == kPlMdiTileHorizontal;
-    const int length = stacked ? area.Height() : area.Width();
-    for (int i = 0; i < n; ++i) {
-        const int from = length * i / n, to = length * (i + 1) / n;
-        if (PlIsZoomed(list[size_t(i)])) PlShowWindow(list[size_t(i)], kPlShowRestore);
-        if (stacked)
-            PlSetWindowPos(list[size_t(i)], nullptr, 0, from, area.Width(), std::max(1, to - from),
-                           kPlPosNoZOrder | kPlPosNoActivate);
-        else
-            PlSetWindowPos(list[size_t(i)], nullptr, from, 0, std::max(1, to - from), area.Height(),
-                           kPlPosNoZOrder | kPlPosNoActivate);
-    }
-    Repaint(client);
-}
-
 // Minimised children in a row along the client's bottom, left to right in the order made.
 void ArrangeIcons(PlWindow* client) {
     ClientState* st = StateOf(client);
@@ -257,6 +233,41 @@ void ArrangeIcons(PlWindow* client) {
         PlSetWindowPos(w, nullptr, x, area.Height() - height * (row + 1), kIconWidth, height,
                        kPlPosNoZOrder | kPlPosNoActivate);
         x += kIconWidth;
+    }
+    Repaint(client);
+}
+
+void Tile(PlWindow* client, unsigned how) {
+    PlRect area = ClientArea(client);
+    std::vector<PlWindow*> list = Children(client, true);
+    const auto icons = std::remove_if(list.begin(), list.end(), [](PlWindow* w) { return PlIsIconic(w); });
+    const bool anyIcon = icons != list.end();
+    list.erase(icons, list.end());
+    if (list.empty() || area.Empty()) return;
+    // The minimised children keep their rows along the bottom, free of the strips: arranged
+    // first, the strips end above the highest row. Icons that fill the whole client leave it all
+    // to the strips, as nothing else would be left to tile over.
+    if (anyIcon) {
+        ArrangeIcons(client);
+        int top = area.bottom;
+        for (PlWindow* w : Children(client, true))
+            if (WindowRecord* r = Find(w); r && r->minimized) top = std::min(top, r->rect.top);
+        if (top > area.top) area.bottom = top;
+    }
+    // One strip each, the active child first: across the client one above another, or side by
+    // side; the last strip takes what the division leaves.
+    const int n = int(list.size());
+    const bool stacked = how == kPlMdiTileHorizontal;
+    const int length = stacked ? area.Height() : area.Width();
+    for (int i = 0; i < n; ++i) {
+        const int from = length * i / n, to = length * (i + 1) / n;
+        if (PlIsZoomed(list[size_t(i)])) PlShowWindow(list[size_t(i)], kPlShowRestore);
+        if (stacked)
+            PlSetWindowPos(list[size_t(i)], nullptr, 0, from, area.Width(), std::max(1, to - from),
+                           kPlPosNoZOrder | kPlPosNoActivate);
+        else
+            PlSetWindowPos(list[size_t(i)], nullptr, from, 0, std::max(1, to - from), area.Height(),
+                           kPlPosNoZOrder | kPlPosNoActivate);
     }
     Repaint(client);
 }

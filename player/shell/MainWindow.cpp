@@ -46,9 +46,25 @@ bool ShownByItself(PlWindow* window) {
     return window && (PlGetWindowStyle(window) & kPlStyleVisible);
 }
 
+// Whether another top-level application than the one loading shows in the main window.
+bool MainWindowInUse() {
+    const AppRecord* loading = GetCurrentApp();
+    return std::any_of(g_player.apps.begin(), g_player.apps.end(), [&](const AppRecord* app) {
+        return app != loading && !app->parent && app->frameWindow;
+    });
+}
+
 } // namespace
 
 int CreateMainWindow() {
+    // One main window: a second top-level application loaded in one process while the first
+    // lives shows in it too. Made anew, the first one's window would be unreachable, never
+    // destroyed, and its children's records never freed. Left by applications already gone, it
+    // is made anew for the new one's header.
+    if (g_main.window) {
+        if (MainWindowInUse()) return 0;
+        DestroyMainWindow();
+    }
     const int screenWidth = PlGetSystemMetric(kPlMetricScreenWidth);
     const int screenHeight = PlGetSystemMetric(kPlMetricScreenHeight);
     ZsWindowDescriptor d;

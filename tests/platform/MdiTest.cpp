@@ -141,7 +141,7 @@ TEST(Mdi, CascadeTileAndIconsArrangeTheVisibleChildrenInTheClient) {
     const int iconHeight = kCaption + 2 * kBorder;
     EXPECT_EQ(Place(a), (PlRect{0, 300 - iconHeight, 160, 300}));
     PlSendMessage(ws.client, kPlMsgMdiTile, kPlMdiTileHorizontal, 0);
-    EXPECT_EQ(Place(b), (PlRect{0, 150, 400, 300}));
+    EXPECT_EQ(Place(b), (PlRect{0, (300 - iconHeight) / 2, 400, 300 - iconHeight}));
     EXPECT_EQ(Place(a), (PlRect{0, 300 - iconHeight, 160, 300}));
 
     // A maximised child covers the client with its frame outside it, and follows its size.
@@ -158,6 +158,34 @@ TEST(Mdi, CascadeTileAndIconsArrangeTheVisibleChildrenInTheClient) {
     PlSendMessage(ws.client, kPlMsgMdiActivate, reinterpret_cast<PlWParam>(b), 0);
     EXPECT_TRUE(PlIsZoomed(b)) << "maximised as the active one was";
     EXPECT_FALSE(PlIsZoomed(c));
+}
+
+// The tiles end above the rows of minimised children, both ways, however many rows there are;
+// a minimised child moved out of its row goes back to it first.
+TEST(Mdi, TilingLeavesTheRowsOfMinimisedChildrenFree) {
+    Workspace ws;
+    PlWindow* a = ws.Child("A");
+    PlWindow* b = ws.Child("B");
+    PlWindow* c = ws.Child("C");
+    PlWindow* d = ws.Child("D");
+    const int iconHeight = kCaption + 2 * kBorder, oneRow = 300 - iconHeight;
+    PlShowWindow(a, kPlShowMinimized);
+    PlSetWindowPos(a, nullptr, 200, 20, 0, 0, kPlPosNoSize | kPlPosNoZOrder);
+    PlSendMessage(ws.client, kPlMsgMdiTile, kPlMdiTileVertical, 0);
+    EXPECT_EQ(Place(a), (PlRect{0, oneRow, 160, 300}));
+    const int third = 400 / 3;
+    EXPECT_EQ(Place(d), (PlRect{0, 0, third, oneRow}));
+    EXPECT_EQ(Place(b), (PlRect{2 * third, 0, 400, oneRow}));
+    PlSendMessage(ws.client, kPlMsgMdiTile, kPlMdiTileHorizontal, 0);
+    EXPECT_EQ(Place(d), (PlRect{0, 0, 400, oneRow / 3}));
+    EXPECT_EQ(Place(b), (PlRect{0, 2 * oneRow / 3, 400, oneRow}));
+
+    // Two icons fill a row of the 400-pixel client: the third starts a row above it.
+    PlShowWindow(b, kPlShowMinimized);
+    PlShowWindow(c, kPlShowMinimized);
+    EXPECT_EQ(Place(c), (PlRect{0, 300 - 2 * iconHeight, 160, oneRow}));
+    PlSendMessage(ws.client, kPlMsgMdiTile, kPlMdiTileHorizontal, 0);
+    EXPECT_EQ(Place(d), (PlRect{0, 0, 400, 300 - 2 * iconHeight}));
 }
 
 TEST(Mdi, TheWindowMenuListsTheChildrenAndItsCommandsActivateThem) {

@@ -344,6 +344,36 @@ TEST(RichTextObjectTest, ScrollBarsAreHookedControlWindowsThatComeWithContent) {
     EXPECT_FALSE(PlIsWindow(bar));
 }
 
+// Two applications alive at once, each with its bars, in one main window: the second one's bars
+// go with it while the first plays on, and the first one's with it at the end (the leak check at
+// exit finds any record left behind).
+TEST(RichTextObjectTest, TwoApplicationsAliveAtOnceEachFreeTheirBars) {
+    const AppSpec spec = RichStage({.flags = kDocVerticalBar, .width = 120, .height = 80, .text = TallText()},
+                                   {FirstLoop()});
+    auto barOf = [](const RenderedApp& r) {
+        ObjectHeader* o = RichObject(r.state());
+        return o ? RichTextOf(o)->bars.windows[kVerticalBar] : nullptr;
+    };
+    RenderedApp first(spec);
+    first.Loops(2);
+    PlWindow* firstBar = barOf(first);
+    ASSERT_TRUE(PlIsWindow(firstBar));
+    PlWindow* secondBar = nullptr;
+    {
+        RenderedApp second(spec);
+        second.Loops(2);
+        secondBar = barOf(second);
+        ASSERT_TRUE(PlIsWindow(secondBar));
+        EXPECT_EQ(PlGetParent(second.state()->frameWindow),
+                  PlGetParent(first.state()->frameWindow))
+            << "one main window holds both";
+    }
+    EXPECT_FALSE(PlIsWindow(secondBar)) << "gone with its application";
+    EXPECT_TRUE(PlIsWindow(firstBar));
+    first.Loops(1);
+    EXPECT_EQ(barOf(first), firstBar);
+}
+
 // A hidden object hides its bars; shown again, they come back.
 TEST(RichTextObjectTest, AHiddenObjectHidesItsBars) {
     // G0 counts the loops: hidden in loop 3, shown again in loop 5.

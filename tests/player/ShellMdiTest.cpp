@@ -5,6 +5,7 @@
 #include "platform/Mdi.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
+#include "player/events/EventCodes.h"
 #include "player/objects/SubApplication.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
@@ -24,12 +25,19 @@ namespace {
 constexpr uint16_t kMdiFrame = 0x4000;   // header flag B
 constexpr uint32_t kMdiChild = 0x100000; // a sub-application's flag under an MDI frame
 constexpr uint32_t kRunsBehind = 0x2000000;
+constexpr uint16_t kChildCommand = 5000; // a command of the application's own menu
+constexpr uint16_t kCommandsSeen = 4;    // the child's global value that counts it
 
 // A parent whose main window is an MDI frame, with two child frames running child.pkd; the
-// second one's sub-application keeps running behind the active one when asked.
+// second one's sub-application keeps running behind the active one when asked. The child counts
+// its menu command.
 struct MdiFamily {
     explicit MdiFamily(uint32_t secondFlags = 0) : parent(Spec(secondFlags)) {
-        parent.session.write("child.pkd", WriteApp(CountingApp({})).file());
+        CountingAppSpec child;
+        child.groups.push_back(Group()
+                                   .condition(SystemCondition(SystemConditions::kMenuChosen).param(Long(kChildCommand)))
+                                   .action(AddToGlobal(kCommandsSeen, "1")));
+        parent.session.write("child.pkd", WriteApp(CountingApp(child)).file());
     }
     static AppSpec Spec(uint32_t secondFlags) {
         AppSpec spec = SubAppParent(SubAppSpec{.flags = kMdiChild, .fileName = "child.pkd"});
@@ -183,4 +191,29 @@ TEST(ShellMdi, AChildThatKeepsRunningBehindIsNotPaused) {
     ASSERT_TRUE(f.parent.playLoops(6));
     EXPECT_EQ(Loops(children[1]), loops + 4);
     f.parent.finish();
+}
+
+// A command of the menu goes to the active child frame's sub-application only; one that keeps
+// running behind the active one hears it too.
+TEST(ShellMdi, AMenuCommandGoesOnlyToTheActiveChildFrame) {
+    struct Case {
+        const char* what;
+        uint32_t secondFlags;
+        int32_t behindSees;
+    };
+    const Case kCases[] = {{"paused behind", 0, 0}, {"running behind", kRunsBehind, 1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        MdiFamily f(c.secondFlags);
+        ASSERT_TRUE(f.parent.playLoops(2));
+        const std::vector<AppRecord*> children = f.Children();
+        ASSERT_EQ(children.size(), 2u);
+        Command(kCommandMdiNext);
+        ASSERT_EQ(Active(), WindowOf(children[0]));
+        Command(kChildCommand);
+        ASSERT_TRUE(f.parent.playLoops(5));
+        EXPECT_EQ(GetGlobalValue(children[0], kCommandsSeen).integer, 1) << "the active one";
+        EXPECT_EQ(GetGlobalValue(children[1], kCommandsSeen).integer, c.behindSees) << "the one behind";
+        f.parent.finish();
+    }
 }

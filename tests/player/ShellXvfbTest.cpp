@@ -133,7 +133,9 @@ TEST(ShellXvfb, TheMenuOpensThePauseDialogAnswersAKeyAndFullScreenComesAndGoes) 
 }
 
 // The storyboard saves the position without a name at loop 50: the file dialog asks for one,
-// a typed name and Return choose it, and the position is written under it.
+// a typed name and Return choose it, and the position is written under it; the next loop ends
+// the application. The name is typed once the screen shows the empty dialog, and Return pressed
+// once it shows the typed name, however long the machine took to get there.
 TEST(ShellXvfb, TheFileDialogTakesATypedName) {
     if (const std::string tool = MissingXvfbTool(); !tool.empty())
         GTEST_SKIP() << tool << " is not installed";
@@ -141,21 +143,30 @@ TEST(ShellXvfb, TheFileDialogTakesATypedName) {
     EventProgramWriter events;
     events.group(Group().condition(std::move(Always().everyLoop())).action(AddToGlobal(0, "1")));
     events.group(PositionActionAt(kSavePositionAction, 50, ""));
+    events.group(Group()
+                     .condition(std::move(CompareGlobal(0, kEqual, "51").everyLoop()))
+                     .action(Action(ObjectKind::kStoryboard, StoryboardActions::kEndApplication)));
     AppSpec spec;
     spec.frames[0].events = Bytes().raw(events.bytes());
     const std::string app = scratch.nativeFile("files.pkd");
     SaveApp(app, spec);
-    std::ofstream(scratch.nativeFile("input.txt")) << "9000 text game\n13000 key return hold 40\n";
+    std::ofstream(scratch.nativeFile("input.txt"))
+        << "1 wait " << scratch.nativeFile("presented") << "\n1 wait "
+        << scratch.nativeFile("shell-file-dialog-open.png.seen") << "\n100 text game\n101 wait "
+        << scratch.nativeFile("shell-file-dialog.png.seen") << "\n200 key return hold 40\n";
     XvfbOptions o;
     o.app = app;
-    o.shots.push_back({kExpected + "/shell-file-dialog.png", scratch.nativeFile("shell-file-dialog.png")});
-    o.environment = {"ZR_STOP_AFTER_MS=15000", "ZR_INPUT_SCRIPT=" + scratch.nativeFile("input.txt"),
+    for (const char* name : {"shell-file-dialog-open", "shell-file-dialog"})
+        o.shots.push_back({kExpected + "/" + name + ".png", scratch.nativeFile(std::string(name) + ".png")});
+    // The stop time only ends a run that went wrong, within the harness's deadline.
+    o.environment = {"ZR_STOP_AFTER_MS=100000", "ZR_INPUT_SCRIPT=" + scratch.nativeFile("input.txt"),
                      "SDL_RENDER_DRIVER=software"};
     o.endBySignal = false;
     const XvfbResult run = RunPlayerUnderXvfb(scratch.native(), o);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(run.errors.find("save file dialog: chosen"), std::string::npos) << run.errors;
     EXPECT_TRUE(std::ifstream(scratch.nativeFile("game.zrp")).good()) << "the typed name, with its extension";
+    ExpectShown(scratch, "shell-file-dialog-open");
     ExpectShown(scratch, "shell-file-dialog");
 }
 

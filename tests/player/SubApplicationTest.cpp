@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Window.h"
 #include "player/runtime/AppData.h"
+#include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectTable.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -404,7 +406,10 @@ TEST(SubApplication, ASavedPositionRestoresTheChildsFrameAndData) {
     EXPECT_EQ(ChildInt(restored, 1), 300) << "both frames had opened in the saved run";
     EXPECT_GE(ChildInt(restored, 0), count) << "the child's count as saved";
     EXPECT_LE(ChildInt(restored, 0), count + 1) << "and at most the loop after the load";
-    EXPECT_EQ(g_player.apps.size(), 2u) << "one child, the one the object made at its creation gone";
+    // The first run's family lives on in the same player beside it.
+    const auto ofSecondRun = std::count_if(g_player.apps.begin(), g_player.apps.end(),
+                                           [&](AppRecord* app) { return RootApp(app) == b.parent.app(); });
+    EXPECT_EQ(ofSecondRun, 2) << "one child, the one the object made at its creation gone";
 }
 
 // The real player draws the parent's frame with the child's region at the object's place.

@@ -8,12 +8,16 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/app/FrameLoop.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace zrtest {
 
 namespace {
 // A run that never reaches its goal (a frame that never loops) stops here instead of hanging.
 constexpr int kMaxSteps = 1 << 20;
-PlayedApp* g_playing = nullptr;
+// Every one alive: the loop hook answers the one whose application ran the loop.
+std::vector<PlayedApp*> g_playing;
 } // namespace
 
 PlayedApp::PlayedApp(const AppSpec& spec) : PlayedApp(WriteApp(spec).file()) {}
@@ -22,21 +26,21 @@ PlayedApp::PlayedApp(std::span<const uint8_t> file) {
     app_ = session.loadMain(file, &loadError_);
     if (!app_) return;
     started_ = StartApplication(app_) != 0;
-    g_playing = this;
+    g_playing.push_back(this);
     SetLoopEventsHook(AfterLoopEvents);
 }
 
 PlayedApp::~PlayedApp() {
-    if (g_playing == this) {
-        SetLoopEventsHook(nullptr);
-        g_playing = nullptr;
-    }
+    g_playing.erase(std::remove(g_playing.begin(), g_playing.end(), this), g_playing.end());
+    if (g_playing.empty()) SetLoopEventsHook(nullptr);
     if (app_ && started_ && !stopped_) StopApplication(app_);
 }
 
 void PlayedApp::AfterLoopEvents(FrameRunState* s, bool) {
-    PlayedApp* self = g_playing;
-    if (!self || self->app_ != s->app) return;
+    const auto found = std::find_if(g_playing.begin(), g_playing.end(),
+                                    [s](const PlayedApp* p) { return p->app_ == s->app; });
+    if (found == g_playing.end()) return;
+    PlayedApp* self = *found;
     self->loops_ = s->loopCount;
     self->frameTime_ = s->frameMilliseconds;
     ++self->allLoops_;

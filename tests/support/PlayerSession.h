@@ -1,11 +1,15 @@
 #pragma once
 // The player's global state for one test: an instance of the services library, error boxes
-// off (unless asked), and everything released and reset at the end.
+// off (unless asked), and everything released and reset at the end, the window classes
+// unregistered as the player's end does. Sessions made while another one is alive share its
+// state: each frees the applications it loaded at its end, and the first one made releases the
+// rest.
 #include "player/runtime/PlayerGlobals.h"
 #include "tests/support/Scratch.h"
 
 #include <span>
 #include <string>
+#include <vector>
 
 struct AppRecord;
 
@@ -24,6 +28,11 @@ public:
     AppRecord* loadMain(std::span<const uint8_t> bytes, int* error = nullptr);
 
     ScratchFolder scratch;
+
+private:
+    bool outermost_ = false;
+    bool errorMessagesBefore_ = false;
+    std::vector<AppRecord*> loaded_; // by loadMain
 };
 
 } // namespace zrtest

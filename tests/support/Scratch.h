@@ -1,5 +1,7 @@
 #pragma once
-// A private scratch folder for a test, removed with everything in it at the end.
+// A private scratch folder for a test, removed with everything in it at the end. A working
+// folder left inside it (a started application moves there) goes back to the one the folder was
+// made in, so that the next test does not stand in a folder that is gone.
 #include <string>
 
 namespace zrtest {
@@ -18,6 +20,7 @@ public:
 
 private:
     std::string native_;
+    std::string madeIn_; // the working folder when it was made
 };
 
 } // namespace zrtest

@@ -78,6 +78,7 @@ AppSpec CountingApp(const CountingAppSpec& c) {
             writer.group(Group()
                              .condition(std::move(CompareGlobal(c.counter, kGreaterOrEqual, std::to_string(c.endAt)).everyLoop()))
                              .action(Action(ObjectKind::kStoryboard, StoryboardActions::kEndApplication)));
+        for (const Group& g : c.groups) writer.group(g);
         frame.events.raw(writer.bytes());
         spec.frames.push_back(frame);
     }

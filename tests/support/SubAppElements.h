@@ -61,6 +61,7 @@ struct CountingAppSpec {
     uint32_t frameRate = 50;
     int32_t endAt = 0;
     std::vector<uint32_t> backgrounds{0x000000FF, 0x0000FF00, 0x00FF0000};
+    std::vector<Group> groups = {}; // after the count, in every frame
 };
 AppSpec CountingApp(const CountingAppSpec& spec);
 // A parent frame counting its loops into global value 1, with a sub-application at (x, y) whose
