@@ -120,6 +120,36 @@ TEST(Math, RotationsWriteTheirFourEntries) {
     EXPECT_EQ(knCosf(0.5f), float(std::cos(0.5)));
 }
 
+// A small turn carries a rotation on to the rotation of the summed angle, to within a few
+// roundings, up to the largest turn it takes; and twenty turns in a row (a body's share of a
+// step's corrections) drift little further.
+TEST(Math, SmallTurnsCarryARotationToTheSummedAngle) {
+    auto expectRotation = [](const knMat22& r, double angle, double tolerance) {
+        EXPECT_NEAR(r.col1.x, std::cos(angle), tolerance) << angle;
+        EXPECT_NEAR(r.col1.y, std::sin(angle), tolerance) << angle;
+        EXPECT_EQ(r.col2.x, -r.col1.y);
+        EXPECT_EQ(r.col2.y, r.col1.x);
+    };
+    const float starts[] = {0.0f, 0.7f, -2.5f, 3.1f};
+    const float turns[] = {
+        0.0f, 1e-6f, -0.01f, 0.1f, -0.2f, 0.24f, knMat22::kSmallTurn, -knMat22::kSmallTurn};
+    for (float start : starts) {
+        for (float turn : turns) {
+            knMat22 r(start);
+            r.Turn(turn);
+            expectRotation(r, double(start) + double(turn), 3e-7);
+        }
+        knMat22 r(start);
+        double angle = start;
+        for (int i = 0; i < 20; ++i) {
+            const float turn = (i % 2 ? -0.13f : 0.21f) * float(i + 1) / 20.0f;
+            r.Turn(turn);
+            angle += double(turn);
+        }
+        expectRotation(r, angle, 2e-6);
+    }
+}
+
 // Rotations come from knSinCosf and knSinCosf2, which must give exactly the library's rounded
 // values: a body's state would otherwise depend on which of them built its rotation.
 TEST(Math, SinCosMatchesTheLibraryBitForBit) {

@@ -254,6 +254,20 @@ struct knMat22 {
         std::memcpy(static_cast<void*>(R1), &r1, sizeof r1);
         std::memcpy(static_cast<void*>(R2), &r2, sizeof r2);
     }
+    // A rotation turned on by a small angle (|delta| at most kSmallTurn): the product with the
+    // angle's rotation from its Taylor terms, whose remainder there is below a float's
+    // rounding. The result is a rotation to within a few roundings, not the rotation of the
+    // summed angle bit for bit.
+    static constexpr float kSmallTurn = 0.25f;
+    void Turn(float delta) {
+        const float z = delta * delta;
+        const float s = delta + (delta * z) * (-1.0f / 6.0f + z * (1.0f / 120.0f));
+        const float c = (1.0f - 0.5f * z) + (z * z) * (1.0f / 24.0f - z * (1.0f / 720.0f));
+        const float c0 = col1.x, s0 = col1.y;
+        const float c1 = c0 * c - s0 * s, s1 = s0 * c + c0 * s;
+        col1.x = c1, col2.x = -s1;
+        col1.y = s1, col2.y = c1;
+    }
     void Set(const knVec2& c1, const knVec2& c2) { col1 = c1, col2 = c2; }
     void SetIdentity() { col1.Set(1.0f, 0.0f), col2.Set(0.0f, 1.0f); }
     void SetZero() { col1.SetZero(), col2.SetZero(); }

@@ -147,6 +147,21 @@ public:
         b2->RotationSet();
     }
 
+    // After a position correction turned the two bodies by these angles (already added to the
+    // sweep's): small turns carry the rotations on by their own rotations, much quicker than
+    // building them from the angles. Such a rotation matches its angle to within a few
+    // roundings only, so it is marked as built from no angle, and the next synchronization
+    // (the island's, after the last correction) builds it from the angle. Larger turns build
+    // the rotations from the angles at once.
+    [[gnu::always_inline]] static void TurnRotations(knBody* b1, float d1, knBody* b2, float d2) {
+        if (!(knAbs(d1) <= knMat22::kSmallTurn && knAbs(d2) <= knMat22::kSmallTurn)) {
+            SynchronizeRotations(b1, b2);
+            return;
+        }
+        b1->TurnRotation(d1);
+        b2->TurnRotation(d2);
+    }
+
     knBody(const knBodyDef* def, knWorld* world);
     ~knBody();
 
@@ -183,6 +198,12 @@ private:
     // After the rotation was built from the present angle.
     void RotationSet() {
         m_xfAngle = m_sweep.a;
+        if (IsStatic()) m_xf.position = m_sweep.c - knMul(m_xf.R, m_sweep.localCenter);
+    }
+    void TurnRotation(float delta) {
+        if (delta == 0.0f) return;
+        m_xf.R.Turn(delta);
+        m_xfAngle = std::numeric_limits<float>::quiet_NaN();
         if (IsStatic()) m_xf.position = m_sweep.c - knMul(m_xf.R, m_sweep.localCenter);
     }
     knShape* CreateEdgeChain(const knShapeDef* def);

@@ -182,7 +182,10 @@ void knIsland::SolvePositions(knContactSolver& contactSolver, std::int32_t itera
     for (std::int32_t i = 0; i < iterations; ++i) {
         bool contactsOkay = contactSolver.SolvePositionConstraints(baumgarte);
         bool jointsOkay = true;
-        for (std::int32_t j = 0; j < m_jointCount; ++j) {
+        // Every other sweep runs backwards: a correction then travels the whole length of a
+        // chain in both directions, which holds long chains and ragdolls markedly tighter.
+        for (std::int32_t k = 0; k < m_jointCount; ++k) {
+            const std::int32_t j = (i & 1) ? m_jointCount - 1 - k : k;
             bool jointOkay = m_joints[j]->SolvePositionConstraints(baumgarte);
             jointsOkay = jointsOkay && jointOkay;
         }

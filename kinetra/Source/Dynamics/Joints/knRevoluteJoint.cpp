@@ -193,9 +193,10 @@ bool knRevoluteJoint::SolvePositionConstraints(float baumgarte) {
         }
         float limitImpulse = -m_motorMass * C;
 
-        b1->m_sweep.a -= b1->m_invI * limitImpulse;
-        b2->m_sweep.a += b2->m_invI * limitImpulse;
-        knBody::SynchronizeRotations(b1, b2);
+        const float turn1 = -(b1->m_invI * limitImpulse), turn2 = b2->m_invI * limitImpulse;
+        b1->m_sweep.a += turn1;
+        b2->m_sweep.a += turn2;
+        knBody::TurnRotations(b1, turn1, b2, turn2);
     }
 
     {
@@ -244,12 +245,13 @@ bool knRevoluteJoint::SolvePositionConstraints(float baumgarte) {
         knMat22 K = K1 + K2 + K3;
         knVec2 impulse = K.Solve(-C);
 
+        const float turn1 = -(b1->m_invI * knCross(r1, impulse)), turn2 = b2->m_invI * knCross(r2, impulse);
         b1->m_sweep.c -= b1->m_invMass * impulse;
-        b1->m_sweep.a -= b1->m_invI * knCross(r1, impulse);
+        b1->m_sweep.a += turn1;
         b2->m_sweep.c += b2->m_invMass * impulse;
-        b2->m_sweep.a += b2->m_invI * knCross(r2, impulse);
+        b2->m_sweep.a += turn2;
 
-        knBody::SynchronizeRotations(b1, b2);
+        knBody::TurnRotations(b1, turn1, b2, turn2);
     }
 
     return positionError <= s->kn_linearSlop && angularError <= s->kn_angularSlop;
