@@ -24,6 +24,8 @@
 #include "zrvs2/ZsSound.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 // The data-location header inside the player's own data. The packaging step finds it by its
 // marker and writes the offset of the application data it appends to the program file.
@@ -74,7 +76,12 @@ void ShutdownPlayer() {
 int PlayerMain(std::string_view commandLine) {
     g_player = PlayerGlobals{};
     // The line the command-line expressions read: the program first, as the system shows it.
-    g_player.commandLine = "\"" + PlProgramPath() + "\" " + std::string(commandLine);
+    // Appended piece by piece: GCC's -Wrestrict misreads the chained operator+ at -O2.
+    std::string shown = "\"";
+    shown += PlProgramPath();
+    shown += "\" ";
+    shown += commandLine;
+    g_player.commandLine = std::move(shown);
     InstallServices();
     CommandLine line;
     DataLocation location = OwnDataLocation();
