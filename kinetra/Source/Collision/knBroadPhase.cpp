@@ -344,6 +344,8 @@ void knBroadPhase::MoveProxy(std::int32_t proxyId, const knAABB& aabb) {
         oldValues.lowerValues[axis] = m_bounds[axis][proxy->lowerBounds[axis]].value;
         oldValues.upperValues[axis] = m_bounds[axis][proxy->upperBounds[axis]].value;
     }
+    // Unchanged quantised bounds move nothing and buffer nothing.
+    if (std::memcmp(&newValues, &oldValues, sizeof newValues) == 0) return;
 
     for (std::int32_t axis = 0; axis < 2; ++axis) {
         knBound* bounds = m_bounds[axis];

@@ -62,6 +62,8 @@ knBody::knBody(const knBodyDef* def, knWorld* world) : m_userData() {
     m_xf.position = def->position;
     m_xf.R.Set(def->angle);
     m_xfAngle = def->angle;
+    m_xf0R = m_xf.R;
+    m_xf0Angle = def->angle;
 
     m_sweep.localCenter = def->massData.center;
     m_sweep.t0 = 1.0f;
@@ -322,7 +324,11 @@ bool knBody::SetXForm(const knVec2& position, float angle) {
 
 bool knBody::SynchronizeShapes() {
     knXForm xf1;
-    xf1.R.Set(m_sweep.a0);
+    // A rotation built from an angle is the same whichever way it was built.
+    if (m_sweep.a0 == m_xf0Angle)
+        xf1.R = m_xf0R;
+    else
+        xf1.R.Set(m_sweep.a0);
     xf1.position = m_sweep.c0 - knMul(xf1.R, m_sweep.localCenter);
 
     knBroadPhase* broadPhase = m_world->m_broadPhase;

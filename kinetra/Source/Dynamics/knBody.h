@@ -193,6 +193,16 @@ public:
     knBodyUserData m_userData;
     // The angle the transform's rotation was last built from.
     float m_xfAngle;
+    // The rotation at the step's start and its angle (NaN: none), kept as the step integrates,
+    // so that the swept boxes need not build it again from the sweep's first angle.
+    knMat22 m_xf0R;
+    float m_xf0Angle;
+
+    // Keeps the present rotation as the start of the sweep that the caller begins.
+    void KeepStartRotation() {
+        m_xf0R = m_xf.R;
+        m_xf0Angle = m_xfAngle;
+    }
 
 private:
     // After the rotation was built from the present angle.

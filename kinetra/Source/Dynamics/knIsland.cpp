@@ -106,6 +106,7 @@ void knIsland::Solve(const knTimeStep& step, const knVec2& gravity, bool allowSl
         if (b->IsStatic()) continue;
         b->m_sweep.c0 = b->m_sweep.c;
         b->m_sweep.a0 = b->m_sweep.a;
+        b->KeepStartRotation();
         b->m_sweep.c += dt * b->m_linearVelocity;
         b->m_sweep.a += dt * b->m_angularVelocity;
         b->SynchronizeTransform();
@@ -167,6 +168,7 @@ void knIsland::SolveTOI(const knTimeStep& subStep) {
         if (b->IsStatic()) continue;
         b->m_sweep.c0 = b->m_sweep.c;
         b->m_sweep.a0 = b->m_sweep.a;
+        b->KeepStartRotation();
         b->m_sweep.c += subStep.dt * b->m_linearVelocity;
         b->m_sweep.a += subStep.dt * b->m_angularVelocity;
         b->SynchronizeTransform();
