@@ -32,9 +32,12 @@ while [ ! -s "$REPORT" ] && kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $deadl
 while [ $# -ge 2 ]; do
   expected=$1; captured=$2; shift 2
   while :; do
-    xwd -root -silent >"$SCREEN" && convert "xwd:$SCREEN" "png:$captured" || break
-    [ -z "$expected" ] && break
-    compare -metric AE "$expected" "$captured" null: 2>/dev/null && break
+    # xwd walks the window tree and gives up on a window destroyed under it (a closing dialog):
+    # such a capture is taken again, never counted as the screen.
+    if xwd -root -silent >"$SCREEN" 2>/dev/null && convert "xwd:$SCREEN" "png:$captured"; then
+      [ -z "$expected" ] && break
+      compare -metric AE "$expected" "$captured" null: 2>/dev/null && break
+    fi
     [ $(date +%s) -lt $deadline ] && kill -0 $pid 2>/dev/null || break
     sleep 0.05
   done
