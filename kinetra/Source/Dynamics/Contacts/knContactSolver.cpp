@@ -337,11 +337,14 @@ bool knContactSolver::SolvePositionConstraints(float baumgarte) {
             float impulse = -ccp->equalizedMass * C;
             knVec2 P = impulse * normal;
 
+            // The rotations are carried on by the small turns, as the joints' corrections do;
+            // the island builds them from the angles after the last correction.
+            const float turn1 = -(invI1 * knCross(r1, P)), turn2 = invI2 * knCross(r2, P);
             b1->m_sweep.c -= invMass1 * P;
-            b1->m_sweep.a -= invI1 * knCross(r1, P);
+            b1->m_sweep.a += turn1;
             b2->m_sweep.c += invMass2 * P;
-            b2->m_sweep.a += invI2 * knCross(r2, P);
-            knBody::SynchronizeRotations(b1, b2);
+            b2->m_sweep.a += turn2;
+            knBody::TurnRotations(b1, turn1, b2, turn2);
         }
     }
     return minSeparation >= -1.5f * linearSlop;
