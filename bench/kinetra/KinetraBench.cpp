@@ -120,36 +120,14 @@ Scene Ragdolls(int count) {
     s.statics.push_back({false, 0.0f, -1.0f, 0.5f * width + 2.0f, 1.0f});
     s.statics.push_back({false, -0.5f * width - 1.0f, 40.0f, 1.0f, 40.0f});
     s.statics.push_back({false, 0.5f * width + 1.0f, 40.0f, 1.0f, 40.0f});
-    const float quarter = 0.25f * kn_pi, half = 0.5f * kn_pi;
     for (int k = 0; k < count; ++k) {
         float x = -0.5f * width + 2.25f + 2.5f * float(k % perRow);
         float y = 1.0f + 3.0f * float(k / perRow);
         int base = int(s.dynamics.size());
-        // Bodies, from the feet up: shins, thighs, pelvis, chest, head, upper and lower arms.
-        s.dynamics.push_back({false, x - 0.15f, y + 0.25f, 0.08f, 0.25f}); // 0 left shin
-        s.dynamics.push_back({false, x + 0.15f, y + 0.25f, 0.08f, 0.25f}); // 1 right shin
-        s.dynamics.push_back({false, x - 0.15f, y + 0.75f, 0.1f, 0.25f});  // 2 left thigh
-        s.dynamics.push_back({false, x + 0.15f, y + 0.75f, 0.1f, 0.25f});  // 3 right thigh
-        s.dynamics.push_back({false, x, y + 1.1f, 0.25f, 0.1f});           // 4 pelvis
-        s.dynamics.push_back({false, x, y + 1.45f, 0.25f, 0.25f});         // 5 chest
-        s.dynamics.push_back({true, x, y + 1.9f, 0.2f, 0.2f});             // 6 head
-        s.dynamics.push_back({false, x - 0.45f, y + 1.6f, 0.2f, 0.07f});   // 7 left upper arm
-        s.dynamics.push_back({false, x + 0.45f, y + 1.6f, 0.2f, 0.07f});   // 8 right upper arm
-        s.dynamics.push_back({false, x - 0.85f, y + 1.6f, 0.2f, 0.06f});   // 9 left lower arm
-        s.dynamics.push_back({false, x + 0.85f, y + 1.6f, 0.2f, 0.06f});   // 10 right lower arm
-        auto pin = [&](int a, int b, float px, float py, float lower, float upper) {
-            s.joints.push_back({base + a, base + b, x + px, y + py, true, lower, upper});
-        };
-        pin(2, 0, -0.15f, 0.5f, -half, 0.0f);     // left knee
-        pin(3, 1, 0.15f, 0.5f, -half, 0.0f);      // right knee
-        pin(4, 2, -0.15f, 1.0f, -quarter, half);  // left hip
-        pin(4, 3, 0.15f, 1.0f, -quarter, half);   // right hip
-        pin(4, 5, 0.0f, 1.2f, -quarter, quarter); // waist
-        pin(5, 6, 0.0f, 1.7f, -quarter, quarter); // neck
-        pin(5, 7, -0.25f, 1.6f, -half, half);     // left shoulder
-        pin(5, 8, 0.25f, 1.6f, -half, half);      // right shoulder
-        pin(7, 9, -0.65f, 1.6f, 0.0f, half);      // left elbow
-        pin(8, 10, 0.65f, 1.6f, -half, 0.0f);     // right elbow
+        for (const kntest::RagdollPart& p : kntest::kRagdollParts)
+            s.dynamics.push_back({p.circle, x + p.x, y + p.y, p.a, p.b});
+        for (const kntest::RagdollPin& p : kntest::kRagdollPins)
+            s.joints.push_back({base + p.body1, base + p.body2, x + p.x, y + p.y, true, p.lower, p.upper});
     }
     s.warmUp = 0;
     return s;

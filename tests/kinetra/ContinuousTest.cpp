@@ -2,6 +2,7 @@
 // fast bodies that must not pass through thin walls and edge chains.
 #include "Collision/Shapes/knEdgeShape.h"
 #include "Dynamics/Joints/knDistanceJoint.h"
+#include "Dynamics/Joints/knRevoluteJoint.h"
 #include "KinetraSupport.h"
 
 #include <gtest/gtest.h>
@@ -389,4 +390,42 @@ TEST_F(ContinuousFixture, ABodyFallsFreelyWhileTheContinuousStepIsTurnedOffAndOn
                 ASSERT_NEAR(100.0f - b->GetPosition().y, drop, 1e-3f) << n;
             }
         }
+}
+
+TEST_F(ContinuousFixture, RagdollsLandingOnOneAnotherStayPinned) {
+    // Twenty ragdolls dropped in two columns into a pit land on those below at up to 20 m/s, so
+    // the continuous step runs while the limbs of two ragdolls meet. A sub-step must never take
+    // a limb back to a time of impact without solving the pins it hangs by: solved together,
+    // the pins part by about 0.05 m at worst, a limb left behind parts one by well over 0.1 m.
+    WorldPtr w = MakeWorld(&settings, knVec2(0, -10), false, Box(-100, -50, 100, 100));
+    const float width = 7.0f;
+    const Material material{1.0f, 0.6f, 0.3f};
+    AddBox(w.get(), knVec2(0, -1), 0.5f * width + 2.0f, 1.0f, material, 0.0f, false);
+    for (float side : {-1.0f, 1.0f})
+        AddBox(w.get(), knVec2(side * (0.5f * width + 1.0f), 40.0f), 1.0f, 40.0f, material, 0.0f, false);
+    for (int k = 0; k < 20; ++k) {
+        const knVec2 feet(-0.5f * width + 2.25f + 2.5f * float(k % 2), 1.0f + 3.0f * float(k / 2));
+        std::vector<knBody*> bodies;
+        for (const RagdollPart& p : kRagdollParts) {
+            const knVec2 at = feet + knVec2(p.x, p.y);
+            bodies.push_back(p.circle ? AddCircle(w.get(), at, p.a, material)
+                                      : AddBox(w.get(), at, p.a, p.b, material));
+        }
+        for (const RagdollPin& p : kRagdollPins) {
+            knRevoluteJointDef def;
+            def.Initialize(bodies[std::size_t(p.body1)], bodies[std::size_t(p.body2)],
+                           feet + knVec2(p.x, p.y));
+            def.enableLimit = true;
+            def.lowerAngle = p.lower;
+            def.upperAngle = p.upper;
+            w->CreateJoint(&def);
+        }
+    }
+    double worst = 0.0;
+    for (int i = 0; i < 240; ++i) {
+        w->Step(kDt, 10, 10);
+        for (knJoint* j = w->GetJointList(); j; j = j->GetNext())
+            worst = std::max(worst, double((j->GetAnchor2() - j->GetAnchor1()).Length()));
+    }
+    EXPECT_LT(worst, 0.09);
 }

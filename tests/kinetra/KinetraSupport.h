@@ -155,6 +155,44 @@ inline knBody* AddGround(knWorld* world, float halfWidth = 50.0f, Material m = {
     return AddBox(world, knVec2(0.0f, -1.0f), halfWidth, 1.0f, m, 0.0f, false);
 }
 
+// A ragdoll of eleven bodies and ten limited pins, placed from the point between its feet:
+// boxes of half sizes a, b (a circle of radius a for the head) and pins at points with their
+// angle limits.
+struct RagdollPart {
+    bool circle;
+    float x, y, a, b;
+};
+struct RagdollPin {
+    int body1, body2; // indices into kRagdollParts
+    float x, y, lower, upper;
+};
+constexpr float kQuarterTurn = 0.5f * kn_pi, kEighthTurn = 0.25f * kn_pi;
+inline constexpr RagdollPart kRagdollParts[] = {
+    {false, -0.15f, 0.25f, 0.08f, 0.25f}, // 0 left shin
+    {false, 0.15f, 0.25f, 0.08f, 0.25f},  // 1 right shin
+    {false, -0.15f, 0.75f, 0.1f, 0.25f},  // 2 left thigh
+    {false, 0.15f, 0.75f, 0.1f, 0.25f},   // 3 right thigh
+    {false, 0.0f, 1.1f, 0.25f, 0.1f},     // 4 pelvis
+    {false, 0.0f, 1.45f, 0.25f, 0.25f},   // 5 chest
+    {true, 0.0f, 1.9f, 0.2f, 0.2f},       // 6 head
+    {false, -0.45f, 1.6f, 0.2f, 0.07f},   // 7 left upper arm
+    {false, 0.45f, 1.6f, 0.2f, 0.07f},    // 8 right upper arm
+    {false, -0.85f, 1.6f, 0.2f, 0.06f},   // 9 left lower arm
+    {false, 0.85f, 1.6f, 0.2f, 0.06f},    // 10 right lower arm
+};
+inline constexpr RagdollPin kRagdollPins[] = {
+    {2, 0, -0.15f, 0.5f, -kQuarterTurn, 0.0f},         // left knee
+    {3, 1, 0.15f, 0.5f, -kQuarterTurn, 0.0f},          // right knee
+    {4, 2, -0.15f, 1.0f, -kEighthTurn, kQuarterTurn},  // left hip
+    {4, 3, 0.15f, 1.0f, -kEighthTurn, kQuarterTurn},   // right hip
+    {4, 5, 0.0f, 1.2f, -kEighthTurn, kEighthTurn},     // waist
+    {5, 6, 0.0f, 1.7f, -kEighthTurn, kEighthTurn},     // neck
+    {5, 7, -0.25f, 1.6f, -kQuarterTurn, kQuarterTurn}, // left shoulder
+    {5, 8, 0.25f, 1.6f, -kQuarterTurn, kQuarterTurn},  // right shoulder
+    {7, 9, -0.65f, 1.6f, 0.0f, kQuarterTurn},          // left elbow
+    {8, 10, 0.65f, 1.6f, -kQuarterTurn, 0.0f},         // right elbow
+};
+
 // FNV-1a over the raw bits of every body's transform, sweep and velocities.
 inline std::uint64_t StateHash(const knWorld* world) {
     std::uint64_t h = 1469598103934665603ull;

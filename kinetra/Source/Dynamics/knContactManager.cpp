@@ -65,8 +65,14 @@ void* knContactManager::PairAdded(void* proxyUserData1, void* proxyUserData2) {
     if (body2->m_contactList) body2->m_contactList->prev = &c->m_node2;
     body2->m_contactList = &c->m_node2;
 
-    // Not slow until its first update.
-    LinkForTOI(c);
+    // Slow from the start where both bodies are dynamic and no bullet: a contact made during the
+    // continuous step would otherwise take both bodies back to its time of impact before its
+    // first update, and the update then leaves the second body out of the island that solves
+    // the first, so its joints are left apart.
+    if (c->BodiesAreSlow())
+        c->m_flags |= knContact::e_slowFlag;
+    else
+        LinkForTOI(c);
 
     ++m_world->m_contactCount;
     return c;

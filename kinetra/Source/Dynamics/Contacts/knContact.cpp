@@ -126,9 +126,9 @@ void knContact::Update(knContactListener* listener) {
         body2->WakeUp();
     }
 
-    // The continuous step skips contacts between two dynamic bodies that are not bullets. It
-    // walks the manager's list of the others, which follows every change of the flag.
-    const bool slow = !(body1->IsStatic() || body1->IsBullet() || body2->IsStatic() || body2->IsBullet());
+    // The continuous step walks the manager's list of the contacts that are not slow, which
+    // follows every change of the flag.
+    const bool slow = BodiesAreSlow();
     if (slow == ((m_flags & e_slowFlag) != 0)) return;
     knContactManager& manager = body1->GetWorld()->m_contactManager;
     if (slow) {
@@ -138,6 +138,12 @@ void knContact::Update(knContactListener* listener) {
         m_flags &= ~e_slowFlag;
         manager.LinkForTOI(this);
     }
+}
+
+bool knContact::BodiesAreSlow() const {
+    const knBody* body1 = m_shape1->GetBody();
+    const knBody* body2 = m_shape2->GetBody();
+    return !(body1->IsStatic() || body1->IsBullet() || body2->IsStatic() || body2->IsBullet());
 }
 
 void knContact::FillPoint(knContactPoint* cp, const knManifoldPoint& mp, const knVec2& normal) const {

@@ -57,6 +57,9 @@ public:
 
     void Update(knContactListener* listener);
 
+    // The continuous step skips contacts between two dynamic bodies that are not bullets.
+    bool BodiesAreSlow() const;
+
     // Friction and restitution of the pair, mixed from the two shapes.
     float MixedFriction() const;
     float MixedRestitution() const;

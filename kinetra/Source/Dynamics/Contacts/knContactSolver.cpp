@@ -90,6 +90,8 @@ knContactSolver::knContactSolver(const knTimeStep& step, knContact** contacts, s
 
                 float rn1 = knCross(ccp->r1, normal);
                 float rn2 = knCross(ccp->r2, normal);
+                ccp->rn1 = rn1;
+                ccp->rn2 = rn2;
                 rn1 *= rn1;
                 rn2 *= rn2;
 
@@ -103,6 +105,8 @@ knContactSolver::knContactSolver(const knTimeStep& step, knContact** contacts, s
                 knVec2 tangent = knCross(normal, 1.0f);
                 float rt1 = knCross(ccp->r1, tangent);
                 float rt2 = knCross(ccp->r2, tangent);
+                ccp->rt1 = rt1;
+                ccp->rt2 = rt2;
                 rt1 *= rt1;
                 rt2 *= rt2;
                 float kTangent = b1->m_invMass + b2->m_invMass + b1->m_invI * rt1 + b2->m_invI * rt2;
@@ -184,6 +188,9 @@ void knContactSolver::InitVelocityConstraints(const knTimeStep& step) {
 }
 
 void knContactSolver::SolveVelocityConstraints() {
+    // A point's relative speed along a direction is the difference of the linear velocities
+    // along it plus each turning speed times the arm's cross product with it, worked out once a
+    // step; an impulse along it turns each body by its inverse inertia times the same product.
     for (std::int32_t i = 0; i < m_constraintCount; ++i) {
         knContactConstraint* c = m_constraints + i;
         knBody* b1 = c->body1;
@@ -202,16 +209,15 @@ void knContactSolver::SolveVelocityConstraints() {
 
         if (c->pointCount == 1) {
             knContactConstraintPoint* ccp = c->points + 0;
-            knVec2 dv = v2 + knCross(w2, ccp->r2) - v1 - knCross(w1, ccp->r1);
-            float vn = knDot(dv, normal);
+            float vn = knDot(v2 - v1, normal) + (w2 * ccp->rn2 - w1 * ccp->rn1);
             float lambda = -ccp->normalMass * (vn - ccp->velocityBias);
             float newImpulse = knMax(ccp->normalImpulse + lambda, 0.0f);
             lambda = newImpulse - ccp->normalImpulse;
             knVec2 P = lambda * normal;
             v1 -= invMass1 * P;
-            w1 -= invI1 * knCross(ccp->r1, P);
+            w1 -= invI1 * (lambda * ccp->rn1);
             v2 += invMass2 * P;
-            w2 += invI2 * knCross(ccp->r2, P);
+            w2 += invI2 * (lambda * ccp->rn2);
             ccp->normalImpulse = newImpulse;
         } else {
             // Two points: solve the linear complementarity problem of the block, trying each
@@ -221,10 +227,9 @@ void knContactSolver::SolveVelocityConstraints() {
             knVec2 a(cp1->normalImpulse, cp2->normalImpulse);
             knAssert(a.x >= 0.0f && a.y >= 0.0f);
 
-            knVec2 dv1 = v2 + knCross(w2, cp1->r2) - v1 - knCross(w1, cp1->r1);
-            knVec2 dv2 = v2 + knCross(w2, cp2->r2) - v1 - knCross(w1, cp2->r1);
-            float vn1 = knDot(dv1, normal);
-            float vn2 = knDot(dv2, normal);
+            float vn = knDot(v2 - v1, normal);
+            float vn1 = vn + (w2 * cp1->rn2 - w1 * cp1->rn1);
+            float vn2 = vn + (w2 * cp2->rn2 - w1 * cp2->rn1);
             knVec2 b(vn1 - cp1->velocityBias, vn2 - cp2->velocityBias);
             b -= knMul(c->K, a);
 
@@ -260,12 +265,11 @@ void knContactSolver::SolveVelocityConstraints() {
 
             if (solved) {
                 knVec2 d = x - a;
-                knVec2 P1 = d.x * normal;
-                knVec2 P2 = d.y * normal;
-                v1 -= invMass1 * (P1 + P2);
-                w1 -= invI1 * (knCross(cp1->r1, P1) + knCross(cp2->r1, P2));
-                v2 += invMass2 * (P1 + P2);
-                w2 += invI2 * (knCross(cp1->r2, P1) + knCross(cp2->r2, P2));
+                knVec2 P = (d.x + d.y) * normal;
+                v1 -= invMass1 * P;
+                w1 -= invI1 * (d.x * cp1->rn1 + d.y * cp2->rn1);
+                v2 += invMass2 * P;
+                w2 += invI2 * (d.x * cp1->rn2 + d.y * cp2->rn2);
                 cp1->normalImpulse = x.x;
                 cp2->normalImpulse = x.y;
             }
@@ -274,17 +278,16 @@ void knContactSolver::SolveVelocityConstraints() {
         // Friction, bounded by this iteration's normal impulse.
         for (std::int32_t j = 0; j < c->pointCount; ++j) {
             knContactConstraintPoint* ccp = c->points + j;
-            knVec2 dv = v2 + knCross(w2, ccp->r2) - v1 - knCross(w1, ccp->r1);
-            float vt = knDot(dv, tangent);
+            float vt = knDot(v2 - v1, tangent) + (w2 * ccp->rt2 - w1 * ccp->rt1);
             float lambda = ccp->tangentMass * (-vt);
             float maxFriction = friction * ccp->normalImpulse;
             float newImpulse = knClamp(ccp->tangentImpulse + lambda, -maxFriction, maxFriction);
             lambda = newImpulse - ccp->tangentImpulse;
             knVec2 P = lambda * tangent;
             v1 -= invMass1 * P;
-            w1 -= invI1 * knCross(ccp->r1, P);
+            w1 -= invI1 * (lambda * ccp->rt1);
             v2 += invMass2 * P;
-            w2 += invI2 * knCross(ccp->r2, P);
+            w2 += invI2 * (lambda * ccp->rt2);
             ccp->tangentImpulse = newImpulse;
         }
 
@@ -337,11 +340,14 @@ bool knContactSolver::SolvePositionConstraints(float baumgarte) {
             float impulse = -ccp->equalizedMass * C;
             knVec2 P = impulse * normal;
 
+            // The rotations are carried on by the small turns, as the joints' corrections do;
+            // the island builds them from the angles after the last correction.
+            const float turn1 = -(invI1 * knCross(r1, P)), turn2 = invI2 * knCross(r2, P);
             b1->m_sweep.c -= invMass1 * P;
-            b1->m_sweep.a -= invI1 * knCross(r1, P);
+            b1->m_sweep.a += turn1;
             b2->m_sweep.c += invMass2 * P;
-            b2->m_sweep.a += invI2 * knCross(r2, P);
-            knBody::SynchronizeRotations(b1, b2);
+            b2->m_sweep.a += turn2;
+            knBody::TurnRotations(b1, turn1, b2, turn2);
         }
     }
     return minSeparation >= -1.5f * linearSlop;

@@ -18,6 +18,9 @@ struct knContactConstraintPoint {
     knVec2 localAnchor2;
     knVec2 r1;
     knVec2 r2;
+    // The arms crossed with the normal and the tangent: a body's turning speed times these is
+    // its share of the point's speed along them.
+    float rn1, rn2, rt1, rt2;
     float normalImpulse;
     float tangentImpulse;
     float normalMass;
