@@ -253,6 +253,9 @@ void Compose(ZsWindow* w) {
     const std::vector<ZsSprite*>& order = w->ownerDrawn > 0 ? copy : w->sprites;
     const uint64_t removals = w->removals;
     auto gone = [&](const ZsSprite* s) { return w->removals != removals && !ZsOwnsSprite(w, s); };
+    // Image sprites leave the clip as they find it: one damaged rectangle sets it once.
+    const bool one = w->damage.rects.size() == 1 && w->ownerDrawn == 0;
+    if (one) ZsSurfaceSetClip(&w->display, &w->damage.rects[0]);
     for (size_t i = base ? w->base.entries.size() : 0; i < order.size(); ++i) {
         // The records lie apart in memory and the drawing has pushed them out of the cache.
         if (i + 4 < order.size()) {
@@ -261,6 +264,10 @@ void Compose(ZsWindow* w) {
         }
         ZsSprite* s = order[i];
         if (gone(s) || !Shown(s)) continue;
+        if (one) {
+            if (Overlap(w->damage.rects[0], s->rect)) ZsDrawSpriteInto(w, s, &w->display);
+            continue;
+        }
         for (const ZsRect& r : w->damage.rects) {
             if (!Overlap(r, s->rect)) continue;
             ZsSurfaceSetClip(&w->display, &r);
