@@ -194,12 +194,9 @@ void TakeDisplay(ZsWindow* w, const ZsRect& view, bool whole) {
             Settle(&spare);
             std::swap(d.pixels, spare.pixels);
             // The picture left behind will differ from the one made now only where this damage
-            // lies; what the spare lacks is made with it.
+            // lies; what the spare lacks is made with it (and not presented: it shows already).
             std::swap(w->spareStale.rects, w->damage.rects);
             w->damage.AddAll(w->spareStale);
-            // Presenting again what the last present showed (the view holds it still) leaves
-            // no present reading the picture left behind.
-            w->present.AddAll(w->presented);
             return;
         }
     }
@@ -240,6 +237,7 @@ void Compose(ZsWindow* w) {
     const ZsRect& first = w->damage.rects[0];
     const bool whole = w->damage.rects.size() == 1 && first.left == 0 && first.top == 0 &&
                        first.right == view.right && first.bottom == view.bottom;
+    w->present.AddAll(w->damage);
     TakeDisplay(w, view, whole);
     // Routines may draw anywhere in what they are given.
     w->displayClean = w->ownerDrawn == 0 && (whole || w->displayClean);
@@ -278,7 +276,6 @@ void Compose(ZsWindow* w) {
     --w->walking;
     w->composing = false;
     ZsSurfaceSetClip(&w->display, nullptr);
-    w->present.AddAll(w->damage);
     w->damage.Clear();
     w->damage.AddAll(w->later);
     w->later.Clear();
@@ -319,14 +316,8 @@ void Present(ZsWindow* w) {
                         int(w->display.stride * 4), r.left, r.top);
                 ++w->presents;
             }
-            if (!w->target) {
-                std::swap(w->presented.rects, w->present.rects);
-                w->present.Clear();
-                return;
-            }
         }
     }
-    w->presented.Clear();
     w->present.Clear();
 }
 
@@ -380,7 +371,6 @@ void ZsFreeDisplay(ZsWindow* w) {
     FreeShown(&w->display);
     FreeShown(&w->spare);
     w->displayClean = false;
-    w->presented.Clear();
 }
 
 void ZsDamageSpriteRect(ZsWindow* w, const ZsRect& rect) {

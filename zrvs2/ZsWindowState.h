@@ -163,10 +163,9 @@ struct ZsWindow {
     int callbacks = 0; // routines running
 
     ZsSpriteGrid grid;
-    ZsDamage damage;    // to make again
-    ZsDamage present;   // made, not yet presented
-    ZsDamage presented; // what the last present showed, when its copy may be put off
-    ZsDamage later;     // damage raised while the display was being made
+    ZsDamage damage;  // to make again
+    ZsDamage present; // made, not yet presented
+    ZsDamage later;   // damage raised while the display was being made
     ZsBase base;
     bool composing = false;
     bool refreshOn = true;
