@@ -128,16 +128,17 @@ void CopyPresent(WindowRecord& top, const KeptPresent& p) {
     }
 }
 
-// Makes the copies put off for a top-level window, in the order of their presents.
-void SettleKept(WindowRecord& top) {
+// Makes the copies put off for a top-level window, in the order of their presents; with `end`,
+// only those of the first `end` presents put off (later ones land after them all the same).
+void SettleKept(WindowRecord& top, size_t end = SIZE_MAX) {
     std::vector<KeptPresent>& kept = S().kept;
     if (kept.empty()) return;
     size_t left = 0;
-    for (KeptPresent& p : kept) {
-        if (p.top != top.handle)
-            kept[left++] = std::move(p);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i].top != top.handle || i >= end)
+            kept[left++] = std::move(kept[i]);
         else
-            CopyPresent(top, p);
+            CopyPresent(top, kept[i]);
     }
     kept.resize(left);
 }
@@ -151,6 +152,42 @@ void DropKept(PlWindow* top) {
 
 bool ReadsFrom(const KeptPresent& p, const uint8_t* begin, size_t bytes) {
     return p.pixels < begin + bytes && begin < p.pixels + p.bytes;
+}
+
+// Copies put off under a new present: what it covers is never seen, so each keeps only the
+// parts it leaves (none when covered whole). Answers true when one lies under a hole of the new
+// present (or there is no room to split them): they are all to be made first, so that the new
+// one lands over them.
+bool LiesUnderKept(std::vector<KeptPresent>& kept, const KeptPresent& p) {
+    constexpr size_t kMostKept = 64; // past this, copying is cheaper than keeping track
+    try {
+        std::vector<KeptPresent> left;
+        for (const KeptPresent& k : kept) {
+            const PlRect over = Intersect(k.drawn, p.drawn);
+            if (k.top != p.top || over.Empty()) {
+                left.push_back(k);
+                continue;
+            }
+            for (const PlRect& h : p.holes)
+                if (!Intersect(h, k.drawn).Empty()) return true;
+            const PlRect& d = k.drawn;
+            const PlRect parts[] = {{d.left, d.top, d.right, over.top},
+                                    {d.left, over.bottom, d.right, d.bottom},
+                                    {d.left, over.top, over.left, over.bottom},
+                                    {over.right, over.top, d.right, over.bottom}};
+            for (const PlRect& part : parts) {
+                if (part.Empty()) continue;
+                left.push_back(k);
+                left.back().drawn = part;
+                std::erase_if(left.back().holes, [&](const PlRect& h) { return Intersect(h, part).Empty(); });
+            }
+        }
+        if (left.size() > kMostKept) return true;
+        kept.swap(left);
+        return false;
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
 }
 
 // Keeps a top-level window's pixels the size of its client area, what was shown staying put.
@@ -1244,17 +1281,7 @@ bool Present(PlWindow* window, const uint32_t* pixels, int width, int height, in
         }
     }
 
-    // Copies put off under this one: those it covers whole are never seen, the others are made
-    // first so that this one lands over them.
-    bool under = false;
-    std::erase_if(s.kept, [&](const KeptPresent& k) {
-        if (k.top != p.top || Intersect(k.drawn, drawn).Empty()) return false;
-        bool covered = Intersect(k.drawn, drawn) == k.drawn;
-        for (const PlRect& h : p.holes) covered = covered && Intersect(h, k.drawn).Empty();
-        under = under || !covered;
-        return covered;
-    });
-    if (under) SettleKept(*top);
+    if (LiesUnderKept(s.kept, p)) SettleKept(*top);
     if (mayKeep && GetBackend().Headless()) {
         try {
             s.kept.push_back(std::move(p));
@@ -1292,11 +1319,12 @@ void PlSettlePresented(const void* begin, size_t bytes) {
     const auto* b = static_cast<const uint8_t*>(begin);
     State& s = S();
     while (!s.kept.empty()) {
-        auto p = std::find_if(s.kept.begin(), s.kept.end(),
+        // The last that reads them, and those of its window before it.
+        auto p = std::find_if(s.kept.rbegin(), s.kept.rend(),
                               [&](const KeptPresent& k) { return ReadsFrom(k, b, bytes); });
-        if (p == s.kept.end()) return;
+        if (p == s.kept.rend()) return;
         if (WindowRecord* top = Find(p->top))
-            SettleKept(*top);
+            SettleKept(*top, size_t(s.kept.rend() - p));
         else
             DropKept(p->top);
     }

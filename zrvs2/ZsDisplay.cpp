@@ -29,9 +29,13 @@ bool Shown(const ZsSprite* s) {
     return !s->deletePending && !(s->flags & kZsSpriteHidden) && !ZsRectIsEmpty(s->rect);
 }
 
+size_t Bytes(const ZsSurface& s) {
+    return size_t(s.height) * size_t(s.stride) * sizeof(ZsPixel);
+}
+
 // A present put off may still read a surface's pixels: it is made before they change.
 void Settle(const ZsSurface* s) {
-    if (s->pixels) PlSettlePresented(s->pixels, size_t(s->height) * size_t(s->stride) * sizeof(ZsPixel));
+    if (s->pixels) PlSettlePresented(s->pixels, Bytes(*s));
 }
 
 void FreeShown(ZsSurface* s) {
@@ -170,24 +174,34 @@ bool UseBase(ZsWindow* w, const ZsRect& view) {
     return true;
 }
 
-// Readies the display for an update that makes all of it again when `whole`. A present put
-// off while nobody looks (headless) still reads the shown picture: such an update draws into
-// the spare instead and leaves the shown one to the present, so that no copy is made for it.
-// Any other update settles the present first.
-void TakeDisplay(ZsWindow* w, bool whole) {
+// Readies the display for making the damage. A present put off while nobody looks (headless)
+// may still read the shown picture: the update then draws into the spare and leaves the shown
+// picture to the present, so that no copy is made for it. The spare lacks what changed since
+// it was shown, made again with the damage; that takes a display holding nothing but what
+// making it drew, unless the whole view is made. Any other update settles the present first.
+void TakeDisplay(ZsWindow* w, const ZsRect& view, bool whole) {
     ZsSurface& d = w->display;
-    if (whole && PlPresentReads(d.pixels, size_t(d.height) * size_t(d.stride) * sizeof(ZsPixel))) {
-        ZsSurface& spare = w->spare;
+    ZsSurface& spare = w->spare;
+    const bool clean = w->displayClean && w->ownerDrawn == 0;
+    if ((whole || clean) && PlPresentReads(d.pixels, Bytes(d))) {
         if (spare.pixels && (spare.width != d.width || spare.height != d.height)) FreeShown(&spare);
-        if (!spare.pixels && ZsSurfaceCreate(&spare, d.width, d.height, nullptr) != kZsSurfaceOk) {
-            FreeShown(&spare);
-        } else if (spare.stride == d.stride) {
+        if (!spare.pixels) {
+            if (ZsSurfaceCreate(&spare, d.width, d.height, nullptr) != kZsSurfaceOk) FreeShown(&spare);
+            w->spareStale.Clear();
+            w->spareStale.Add(view);
+        }
+        if (spare.pixels && spare.stride == d.stride) {
             Settle(&spare);
             std::swap(d.pixels, spare.pixels);
+            // The picture left behind will differ from the one made now only where this damage
+            // lies; what the spare lacks is made with it (and not presented: it shows already).
+            std::swap(w->spareStale.rects, w->damage.rects);
+            w->damage.AddAll(w->spareStale);
             return;
         }
     }
     Settle(&d);
+    w->spareStale.AddAll(w->damage);
 }
 
 void CopyBase(ZsWindow* w, const ZsRect& r) {
@@ -221,8 +235,12 @@ void Compose(ZsWindow* w) {
 
     const bool base = UseBase(w, view);
     const ZsRect& first = w->damage.rects[0];
-    TakeDisplay(w, w->damage.rects.size() == 1 && first.left == 0 && first.top == 0 &&
-                       first.right == view.right && first.bottom == view.bottom);
+    const bool whole = w->damage.rects.size() == 1 && first.left == 0 && first.top == 0 &&
+                       first.right == view.right && first.bottom == view.bottom;
+    w->present.AddAll(w->damage);
+    TakeDisplay(w, view, whole);
+    // Routines may draw anywhere in what they are given.
+    w->displayClean = w->ownerDrawn == 0 && (whole || w->displayClean);
     for (const ZsRect& r : w->damage.rects) base ? CopyBase(w, r) : LayBackground(w, &w->display, r);
     w->composing = true;
     ++w->walking;
@@ -233,6 +251,9 @@ void Compose(ZsWindow* w) {
     const std::vector<ZsSprite*>& order = w->ownerDrawn > 0 ? copy : w->sprites;
     const uint64_t removals = w->removals;
     auto gone = [&](const ZsSprite* s) { return w->removals != removals && !ZsOwnsSprite(w, s); };
+    // Image sprites leave the clip as they find it: one damaged rectangle sets it once.
+    const bool one = w->damage.rects.size() == 1 && w->ownerDrawn == 0;
+    if (one) ZsSurfaceSetClip(&w->display, &w->damage.rects[0]);
     for (size_t i = base ? w->base.entries.size() : 0; i < order.size(); ++i) {
         // The records lie apart in memory and the drawing has pushed them out of the cache.
         if (i + 4 < order.size()) {
@@ -241,6 +262,10 @@ void Compose(ZsWindow* w) {
         }
         ZsSprite* s = order[i];
         if (gone(s) || !Shown(s)) continue;
+        if (one) {
+            if (Overlap(w->damage.rects[0], s->rect)) ZsDrawSpriteInto(w, s, &w->display);
+            continue;
+        }
         for (const ZsRect& r : w->damage.rects) {
             if (!Overlap(r, s->rect)) continue;
             ZsSurfaceSetClip(&w->display, &r);
@@ -251,7 +276,6 @@ void Compose(ZsWindow* w) {
     --w->walking;
     w->composing = false;
     ZsSurfaceSetClip(&w->display, nullptr);
-    w->present.AddAll(w->damage);
     w->damage.Clear();
     w->damage.AddAll(w->later);
     w->later.Clear();
@@ -340,11 +364,13 @@ void ZsDamage::CutTo(const ZsRect& bounds) {
 
 void ZsSettleDisplay(ZsWindow* w) {
     Settle(&w->display);
+    w->displayClean = false;
 }
 
 void ZsFreeDisplay(ZsWindow* w) {
     FreeShown(&w->display);
     FreeShown(&w->spare);
+    w->displayClean = false;
 }
 
 void ZsDamageSpriteRect(ZsWindow* w, const ZsRect& rect) {
@@ -397,7 +423,7 @@ void ZsWindowUpdateSprites(ZsWindow* w) {
             continue;
         if (!s->backgroundKept || !w->damage.Touches(s->rect)) continue;
         s->backgroundKept = false;
-        Settle(&w->display);
+        ZsSettleDisplay(w);
         ++w->callbacks;
         s->routine(s, kZsSpriteRestore, 0);
         --w->callbacks;

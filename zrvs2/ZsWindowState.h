@@ -146,6 +146,11 @@ struct ZsWindow {
     ZsSurface display{};          // ours: background with the sprites over it
     ZsSurface spare{};            // drawn into in place of the display while a present reads it
     ZsSurface* target = nullptr;  // where sprite routines and window drawing go now
+    ZsDamage spareStale;          // where the spare may differ from the display
+    // Nothing but making it has drawn into the display since its whole view was last made (no
+    // sprite routine, no box over it): an update may then draw into the spare just the damage
+    // and what the spare lacks.
+    bool displayClean = false;
 
     std::vector<ZsSprite*> sprites; // back to front
     ZsSpriteSet owned;
@@ -189,7 +194,7 @@ void ZsDropBase(ZsWindow* window);
 inline bool ZsInBase(const ZsWindow* window, const ZsSprite* sprite) {
     return window->base.valid && sprite->baseEpoch == window->base.epoch;
 }
-// The display may be written: no present put off reads it any more.
+// The display may be drawn over (not by its update): no present put off reads it any more.
 void ZsSettleDisplay(ZsWindow* window);
 // The display and the spare freed, once no present reads them.
 void ZsFreeDisplay(ZsWindow* window);

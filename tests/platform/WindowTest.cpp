@@ -4,6 +4,7 @@
 #include "platform/Atoms.h"
 
 #include <climits>
+#include <tuple>
 
 namespace {
 
@@ -355,7 +356,7 @@ TEST(Presenting, PresentsPutOffShowWhatWasPresented) {
     a.assign(a.size(), kRed);
     // A present copied at once over part of one put off lands over it.
     ASSERT_TRUE(PlPresent(top, red.data(), 4, 2, 16, 10, 10));
-    EXPECT_FALSE(PlPresentReads(b.data(), kBytes));
+    EXPECT_TRUE(PlPresentReads(b.data(), kBytes)) << "what it leaves of that one is still put off";
     ASSERT_TRUE(PlReadPresented(top, &px, &w, &h));
     EXPECT_EQ(At(px, w, 10, 10), kRed);
     EXPECT_EQ(At(px, w, 14, 10), kGreen);
@@ -383,6 +384,29 @@ TEST(Presenting, PresentsPutOffShowWhatWasPresented) {
     ASSERT_TRUE(PlPresentKept(top, b.data(), 200, 100, 800));
     PlDestroyWindow(top);
     EXPECT_FALSE(PlPresentReads(b.data(), kBytes));
+
+    // A present over part of one put off leaves the rest of that one put off; settling it makes
+    // just that rest (not what came later), and what is read is each present where it landed last.
+    top = MakeWindow(0, 0, 200, 100, kPlStylePopup);
+    a.assign(a.size(), kBlue), b.assign(b.size(), kGreen);
+    ASSERT_TRUE(PlPresentKept(top, a.data(), 200, 100, 800));
+    ASSERT_TRUE(PlPresentKept(top, b.data(), 100, 50, 800, 50, 25));
+    EXPECT_TRUE(PlPresentReads(a.data(), kBytes));
+    PlSettlePresented(a.data(), kBytes);
+    EXPECT_FALSE(PlPresentReads(a.data(), kBytes));
+    EXPECT_TRUE(PlPresentReads(b.data(), kBytes)) << "a later one stays put off";
+    a.assign(a.size(), kRed);
+    ASSERT_TRUE(PlReadPresented(top, &px, &w, &h));
+    for (auto [x, y, colour] : {std::tuple{10, 10, kBlue},
+                                {60, 30, kGreen},
+                                {149, 74, kGreen},
+                                {150, 74, kBlue},
+                                {100, 90, kBlue},
+                                {199, 99, kBlue},
+                                {20, 50, kBlue}})
+        EXPECT_EQ(At(px, w, x, y), colour) << x << "," << y;
+    PlDestroyWindow(top);
+    a.assign(a.size(), kGreen);
 
     // A child's picture put off, then its parent's around it: the child's part stays.
     top = MakeWindow(0, 0, 200, 100, kPlStylePopup | kPlStyleClipChildren);

@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "zrvs2/ZsCollisionMap.h"
+#include "zrvs2/ZsWindowOverlay.h"
 
 #include <vector>
 
@@ -101,6 +102,77 @@ TEST(WindowDisplay, WhatIsReadIsWhatWasPresented) {
     ZsWindowEnableRefresh(screen.window, 1);
     ZsWindowRefresh(screen.window);
     EXPECT_EQ(presented(), screen.Shown());
+}
+
+// Headless, an update of part of the view draws into the spare display beside the picture
+// still to be presented, making there what the spare lacks too. Every picture made so, and
+// what the window shows at the end, is the one an update in place makes: the same window read
+// after each update is never drawn beside (nothing waits to be copied).
+TEST(WindowDisplay, UpdatesBesideAWaitingPictureMakeWhatUpdatesInPlaceMake) {
+    Screen inPlace(12, 8), beside(12, 8);
+    struct Scene {
+        Screen& screen;
+        std::vector<ZsSprite*> sprites;
+        int image = 0;
+    };
+    Scene scenes[] = {{inPlace, {}, 0}, {beside, {}, 0}};
+    for (Scene& scene : scenes) {
+        ZsWindow* w = scene.screen.window;
+        const int tile = AddImage(scene.screen.bank, "dddd\ndeed\ndddd\n");
+        const int ring = AddImage(scene.screen.bank, "ccc\nc.c\nccc\n", 1, 1);
+        scene.image = AddImage(scene.screen.bank, "bb\nbb\n");
+        // Backdrops at the bottom (kept drawn over the background), then objects.
+        scene.sprites.push_back(ZsSpriteCreateImage(w, 1, 1, tile, 0, 0, 0, kZsSpriteBackdrop, nullptr));
+        scene.sprites.push_back(ZsSpriteCreateImage(w, 6, 4, tile, 0, 1, 0, kZsSpriteBackdrop, nullptr));
+        for (int i = 0; i < 4; ++i)
+            scene.sprites.push_back(
+                ZsSpriteCreateImage(w, 2 * i, i, i % 2 ? ring : scene.image, 1, i, 0, 0, nullptr));
+        scene.screen.Update();
+    }
+    auto read = [](Screen& screen) {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        EXPECT_TRUE(PlReadPresented(ZsWindowGetHwnd(screen.window), &pixels, &w, &h));
+        return pixels;
+    };
+    read(inPlace);
+    int partsBeside = 0;
+    uint32_t seed = 99;
+    for (int step = 0; step < 60; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        const int pick = 2 + int(seed >> 16) % 4, x = int(seed >> 8) % 13 - 1, y = int(seed >> 4) % 9 - 1;
+        for (Scene& scene : scenes) {
+            ZsWindow* w = scene.screen.window;
+            ZsSprite* s = scene.sprites[size_t(pick)];
+            if (step % 11 == 5) {
+                ZsSpriteShow(w, s, step % 2); // hidden, then shown again
+            } else if (step % 13 == 7) {
+                ZsWindowFillRect(w, x, y, x + 2, y + 1, Colour('f')); // the background drawn over
+            } else if (step == 9 || step == 40) {
+                // A box drawn over the picture stays where no damage reaches.
+                ZsSurface* dc = ZsWindowGetDc(w);
+                ASSERT_TRUE(dc);
+                const ZsRect box{x, y, x + 3, y + 3};
+                ZsSurfaceFillRect(dc, box.left, box.top, 3, 3, Colour('g'));
+                ZsWindowCopyRect(w, &box);
+                ZsWindowReleaseDc(w);
+            } else if (step % 19 == 0) {
+                ZsWindowRedrawAll(w);
+            } else {
+                ZsSpriteUpdateImage(w, s, x, y, s->image, 1, 1, 0, 0, 0);
+            }
+        }
+        const ZsPixel* shownBefore = ZsWindowGetDisplay(beside.window)->pixels;
+        inPlace.Update();
+        beside.Update();
+        read(inPlace);
+        partsBeside += ZsWindowGetDisplay(beside.window)->pixels != shownBefore;
+        if (step % 5 == 2) read(beside); // now and then its next update is made in place too
+        ASSERT_EQ(beside.Shown(), inPlace.Shown()) << "step " << step;
+    }
+    EXPECT_GT(partsBeside, 10) << "updates drawn beside the waiting picture";
+    EXPECT_EQ(read(beside), read(inPlace));
+    EXPECT_EQ(beside.Shown(), beside.Fresh());
 }
 
 TEST(WindowDisplay, FillsPastesAndTheClip) {
