@@ -122,7 +122,8 @@ TEST(Math, RotationsWriteTheirFourEntries) {
 
 // A small turn carries a rotation on to the rotation of the summed angle, to within a few
 // roundings, up to the largest turn it takes; and twenty turns in a row (a body's share of a
-// step's corrections) drift little further.
+// step's corrections) drift little further. Rotations are turned in pairs, each beside another
+// angle and turn, so that a lane taking its neighbour's value shows.
 TEST(Math, SmallTurnsCarryARotationToTheSummedAngle) {
     auto expectRotation = [](const knMat22& r, double angle, double tolerance) {
         EXPECT_NEAR(r.col1.x, std::cos(angle), tolerance) << angle;
@@ -133,20 +134,25 @@ TEST(Math, SmallTurnsCarryARotationToTheSummedAngle) {
     const float starts[] = {0.0f, 0.7f, -2.5f, 3.1f};
     const float turns[] = {
         0.0f, 1e-6f, -0.01f, 0.1f, -0.2f, 0.24f, knMat22::kSmallTurn, -knMat22::kSmallTurn};
+    const std::size_t count = std::size(turns);
     for (float start : starts) {
-        for (float turn : turns) {
-            knMat22 r(start);
-            r.Turn(turn);
+        for (std::size_t k = 0; k < count; ++k) {
+            const float turn = turns[k], other = turns[count - 1 - k];
+            knMat22 r(start), s(-0.5f * start);
+            knMat22::TurnPair(&r, turn, &s, other);
             expectRotation(r, double(start) + double(turn), 3e-7);
+            expectRotation(s, -0.5 * double(start) + double(other), 3e-7);
         }
-        knMat22 r(start);
-        double angle = start;
+        knMat22 r(start), s(-0.5f * start);
+        double angle = start, other = -0.5 * double(start);
         for (int i = 0; i < 20; ++i) {
             const float turn = (i % 2 ? -0.13f : 0.21f) * float(i + 1) / 20.0f;
-            r.Turn(turn);
+            knMat22::TurnPair(&r, turn, &s, -0.5f * turn);
             angle += double(turn);
+            other -= 0.5 * double(turn);
         }
         expectRotation(r, angle, 2e-6);
+        expectRotation(s, other, 2e-6);
     }
 }
 

@@ -264,7 +264,7 @@ TEST(Physics, AContactSceneKeepsItsRecordedState) {
         events += w->GetTOIEventCount();
     }
     EXPECT_GT(events, 0);
-    EXPECT_EQ(StateHash(w), 0xa339137bbfa0d5f3ull) << std::hex << StateHash(w);
+    EXPECT_EQ(StateHash(w), 0xe783ad0948498f77ull) << std::hex << StateHash(w);
     EXPECT_EQ(recorder.Count(), 0u);
 }
 

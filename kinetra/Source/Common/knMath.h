@@ -111,6 +111,15 @@ inline constexpr SinCosTable kSinCosTable = {
     V2u{3, 3},
     V2u{1, 1},
     V2u{2, 2}};
+// Four floats in a register; a member of this type asks no more than a float's alignment.
+typedef float V4f __attribute__((vector_size(16), aligned(4)));
+typedef std::int32_t V4i __attribute__((vector_size(16)));
+// The 16 bytes at p (a rotation, say), whatever their alignment.
+inline V4f LoadV4f(const void* p) {
+    V4f v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 } // namespace knSimd
 
 inline __m128 knSinCosf2(float x1, float x2) {
@@ -254,19 +263,31 @@ struct knMat22 {
         std::memcpy(static_cast<void*>(R1), &r1, sizeof r1);
         std::memcpy(static_cast<void*>(R2), &r2, sizeof r2);
     }
-    // A rotation turned on by a small angle (|delta| at most kSmallTurn): the product with the
-    // angle's rotation from its Taylor terms, whose remainder there is below a float's
-    // rounding. The result is a rotation to within a few roundings, not the rotation of the
-    // summed angle bit for bit.
+    // Two rotations turned on by small angles (each at most kSmallTurn in size): each the
+    // product with its angle's rotation from the Taylor terms, whose remainder there is below a
+    // float's rounding. The results are rotations to within a few roundings, not the rotations
+    // of the summed angles bit for bit. Both are worked out side by side, the lanes doing what
+    // one at a time would.
     static constexpr float kSmallTurn = 0.25f;
-    void Turn(float delta) {
-        const float z = delta * delta;
-        const float s = delta + (delta * z) * (-1.0f / 6.0f + z * (1.0f / 120.0f));
-        const float c = (1.0f - 0.5f * z) + (z * z) * (1.0f / 24.0f - z * (1.0f / 720.0f));
-        const float c0 = col1.x, s0 = col1.y;
-        const float c1 = c0 * c - s0 * s, s1 = s0 * c + c0 * s;
-        col1.x = c1, col2.x = -s1;
-        col1.y = s1, col2.y = c1;
+    static void TurnPair(knMat22* R1, float d1, knMat22* R2, float d2) {
+        using knSimd::V4f, knSimd::V4i;
+        const V4f d = V4f{d1, d2, d1, d2};
+        const V4f z = d * d;
+        // sin in the low lanes: d + (d z) (-1/6 + z / 120); cos in the high ones:
+        // (1 - z / 2) + (z z) (1/24 - z / 720).
+        const V4f terms = V4f{-1.0f / 6.0f, -1.0f / 6.0f, 1.0f / 24.0f, 1.0f / 24.0f} +
+                          z * V4f{1.0f / 120.0f, 1.0f / 120.0f, -1.0f / 720.0f, -1.0f / 720.0f};
+        const V4f lead = __builtin_shuffle(d, 1.0f - 0.5f * z, V4i{0, 1, 6, 7});
+        const V4f sinCos = lead + (__builtin_shuffle(d, z, V4i{0, 1, 4, 5}) * z) * terms;
+        // cos' = c0 cos - s0 sin (low lanes), sin' = s0 cos + c0 sin (high lanes).
+        const V4f cs0 = V4f{R1->col1.x, R2->col1.x, R1->col1.y, R2->col1.y};
+        const V4f turned = cs0 * __builtin_shuffle(sinCos, V4i{2, 3, 2, 3}) +
+                           V4f{-1.0f, -1.0f, 1.0f, 1.0f} *
+                               (__builtin_shuffle(cs0, V4i{2, 3, 0, 1}) * __builtin_shuffle(sinCos, V4i{0, 1, 0, 1}));
+        R1->col1.x = turned[0], R1->col2.x = -turned[2];
+        R1->col1.y = turned[2], R1->col2.y = turned[0];
+        R2->col1.x = turned[1], R2->col2.x = -turned[3];
+        R2->col1.y = turned[3], R2->col2.y = turned[1];
     }
     void Set(const knVec2& c1, const knVec2& c2) { col1 = c1, col2 = c2; }
     void SetIdentity() { col1.Set(1.0f, 0.0f), col2.Set(0.0f, 1.0f); }

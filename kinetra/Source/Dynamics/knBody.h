@@ -154,12 +154,17 @@ public:
     // (the island's, after the last correction) builds it from the angle. Larger turns build
     // the rotations from the angles at once.
     [[gnu::always_inline]] static void TurnRotations(knBody* b1, float d1, knBody* b2, float d2) {
-        if (!(knAbs(d1) <= knMat22::kSmallTurn && knAbs(d2) <= knMat22::kSmallTurn)) {
-            SynchronizeRotations(b1, b2);
-            return;
-        }
-        b1->TurnRotation(d1);
-        b2->TurnRotation(d2);
+        if (!TurnRotationsIfSmall(b1, d1, b2, d2)) SynchronizeRotations(b1, b2);
+    }
+    // Its small turns alone: false, turning nothing, where either turn is larger (the caller
+    // then builds both rotations from the angles).
+    [[gnu::always_inline]] static bool TurnRotationsIfSmall(knBody* b1, float d1, knBody* b2, float d2) {
+        if (!(knAbs(d1) <= knMat22::kSmallTurn && knAbs(d2) <= knMat22::kSmallTurn)) return false;
+        knMat22 R1 = b1->m_xf.R, R2 = b2->m_xf.R;
+        knMat22::TurnPair(&R1, d1, &R2, d2);
+        b1->TakeTurnedRotation(R1, d1);
+        b2->TakeTurnedRotation(R2, d2);
+        return true;
     }
 
     knBody(const knBodyDef* def, knWorld* world);
@@ -210,9 +215,9 @@ private:
         m_xfAngle = m_sweep.a;
         if (IsStatic()) m_xf.position = m_sweep.c - knMul(m_xf.R, m_sweep.localCenter);
     }
-    void TurnRotation(float delta) {
+    void TakeTurnedRotation(const knMat22& R, float delta) {
         if (delta == 0.0f) return;
-        m_xf.R.Turn(delta);
+        m_xf.R = R;
         m_xfAngle = std::numeric_limits<float>::quiet_NaN();
         if (IsStatic()) m_xf.position = m_sweep.c - knMul(m_xf.R, m_sweep.localCenter);
     }

@@ -184,10 +184,13 @@ void knIsland::SolvePositions(knContactSolver& contactSolver, std::int32_t itera
     for (std::int32_t i = 0; i < iterations; ++i) {
         bool contactsOkay = contactSolver.SolvePositionConstraints(baumgarte);
         bool jointsOkay = true;
-        // Every other sweep runs backwards: a correction then travels the whole length of a
-        // chain in both directions, which holds long chains and ragdolls markedly tighter.
+        // Neighbours in the island's order mostly share a body, so each correction would wait
+        // on the one before it: the even places go first and the odd ones after, which lets a
+        // chain's corrections overlap. Every other sweep runs that order backwards.
+        const std::int32_t evens = (m_jointCount + 1) / 2;
         for (std::int32_t k = 0; k < m_jointCount; ++k) {
-            const std::int32_t j = (i & 1) ? m_jointCount - 1 - k : k;
+            const std::int32_t place = k < evens ? 2 * k : 2 * (k - evens) + 1;
+            const std::int32_t j = (i & 1) ? m_jointCount - 1 - place : place;
             bool jointOkay = m_joints[j]->SolvePositionConstraints(baumgarte);
             jointsOkay = jointsOkay && jointOkay;
         }

@@ -22,9 +22,14 @@ knRevoluteJoint::knRevoluteJoint(const knRevoluteJointDef* def, const knWorldSet
     m_referenceAngle = def->referenceAngle;
     m_impulse.SetZero();
     m_mass.SetZero();
+    m_arm1.SetZero();
+    m_arm2.SetZero();
     m_r1.SetZero();
     m_r2.SetZero();
     m_invDet22 = 0.0f;
+    m_particleMass = 0.0f;
+    m_invMassSum = 0.0f;
+    m_laneArmX = m_laneArmY = m_laneInvMass = m_laneHalfInvMass = m_laneInvI = knSimd::V4f{};
 }
 
 knVec2 knRevoluteJoint::GetAnchor1() const {
@@ -57,8 +62,11 @@ void knRevoluteJoint::InitVelocityConstraints(const knTimeStep& step) {
 
     if (m_enableMotor || m_enableLimit) knAssert(b1->m_invI > 0.0f || b2->m_invI > 0.0f);
 
-    knVec2 r1 = knMul(b1->m_xf.R, m_localAnchor1 - b1->GetLocalCenter());
-    knVec2 r2 = knMul(b2->m_xf.R, m_localAnchor2 - b2->GetLocalCenter());
+    // The anchors from the centres in the bodies' frames, which the position corrections turn.
+    m_arm1 = m_localAnchor1 - b1->GetLocalCenter();
+    m_arm2 = m_localAnchor2 - b2->GetLocalCenter();
+    knVec2 r1 = knMul(b1->m_xf.R, m_arm1);
+    knVec2 r2 = knMul(b2->m_xf.R, m_arm2);
 
     float m1 = b1->m_invMass, m2 = b2->m_invMass;
     float i1 = b1->m_invI, i2 = b2->m_invI;
@@ -75,11 +83,20 @@ void knRevoluteJoint::InitVelocityConstraints(const knTimeStep& step) {
 
     // Neither body turns: the motor and the limit have nothing to act on (reported above).
     m_motorMass = i1 + i2 > 0.0f ? 1.0f / (i1 + i2) : 0.0f;
+    m_particleMass = m1 + m2 > KN_FLT_EPSILON ? 1.0f / (m1 + m2) : 0.0f;
+    // The position corrections' per-body values, side by side.
+    m_laneArmX = knSimd::V4f{m_arm1.x, m_arm1.x, m_arm2.x, m_arm2.x};
+    m_laneArmY = knSimd::V4f{m_arm1.y, m_arm1.y, m_arm2.y, m_arm2.y};
+    m_laneInvMass = knSimd::V4f{m1, m1, m2, m2};
+    m_laneHalfInvMass = 0.5f * m_laneInvMass;
+    m_laneInvI = knSimd::V4f{i1, i1, i2, i2};
+    m_invMassSum = m1 + m2;
 
     // The transforms stay as they are until the positions are integrated.
     m_r1 = r1;
     m_r2 = r2;
     m_invDet22 = m_mass.InverseDet22();
+    PreparePointSolve();
 
     InitLimitAndMotor(GetJointAngle(), m_settings->kn_angularSlop, &m_impulse.z);
 
@@ -97,7 +114,52 @@ void knRevoluteJoint::InitVelocityConstraints(const knTimeStep& step) {
     }
 }
 
+void knRevoluteJoint::PreparePointSolve() {
+    // The inverse of the point block, zero when it is singular (reported once a step: the
+    // solve then changes nothing).
+    const float d = m_invDet22;
+    if (d == 0.0f) knSingularMatrix(__LINE__);
+    m_pointInverse.col1.Set(d * m_mass.col2.y, -d * m_mass.col1.y);
+    m_pointInverse.col2.Set(-d * m_mass.col2.x, d * m_mass.col1.x);
+    // What the impulse for a unit relative velocity turns each body by.
+    const knVec2 row1(m_pointInverse.col1.x, m_pointInverse.col2.x);
+    const knVec2 row2(m_pointInverse.col1.y, m_pointInverse.col2.y);
+    m_pointTurn1 = m_body1->m_invI * (m_r1.x * row2 - m_r1.y * row1);
+    m_pointTurn2 = m_body2->m_invI * (m_r2.x * row2 - m_r2.y * row1);
+}
+
 void knRevoluteJoint::SolveVelocityConstraints(const knTimeStep& step) {
+    // Most joints have neither a motor nor a limit at work. Their solve makes no call and so
+    // keeps no stack frame, whose stores would stall the loads of body fields that share their
+    // place in a page; a run's speed would then hang on where its stack happens to lie.
+    if (MotorActs() || LimitActs()) {
+        SolveMotorAndLimitVelocity(step);
+        return;
+    }
+    SolvePointVelocity();
+}
+
+inline void knRevoluteJoint::SolvePointVelocity() {
+    knBody* b1 = m_body1;
+    knBody* b2 = m_body2;
+    const knVec2 v1 = b1->m_linearVelocity, v2 = b2->m_linearVelocity;
+    const float w1 = b1->m_angularVelocity, w2 = b2->m_angularVelocity;
+
+    // The velocity iterations run along a chain one joint after another, each waiting on the
+    // bodies the one before it changed: every update here is one product with the relative
+    // velocity, worked out once a step, rather than the solve followed by the turns.
+    const knVec2 Cdot = v2 + knCross(w2, m_r2) - v1 - knCross(w1, m_r1);
+    const knVec2 impulse = knMul(m_pointInverse, Cdot); // the impulse is minus this
+    m_impulse.x -= impulse.x;
+    m_impulse.y -= impulse.y;
+
+    b1->m_linearVelocity = v1 + b1->m_invMass * impulse;
+    b1->m_angularVelocity = w1 + knDot(m_pointTurn1, Cdot);
+    b2->m_linearVelocity = v2 - b2->m_invMass * impulse;
+    b2->m_angularVelocity = w2 - knDot(m_pointTurn2, Cdot);
+}
+
+void knRevoluteJoint::SolveMotorAndLimitVelocity(const knTimeStep& step) {
     knBody* b1 = m_body1;
     knBody* b2 = m_body2;
 
@@ -116,54 +178,48 @@ void knRevoluteJoint::SolveVelocityConstraints(const knTimeStep& step) {
         w2 += i2 * impulse;
     }
 
+    if (!LimitActs()) {
+        b1->m_angularVelocity = w1;
+        b2->m_angularVelocity = w2;
+        SolvePointVelocity();
+        return;
+    }
+
     const knVec2 r1 = m_r1;
     const knVec2 r2 = m_r2;
+    knVec2 Cdot1 = v2 + knCross(w2, r2) - v1 - knCross(w1, r1);
+    float Cdot2 = w2 - w1;
+    knVec3 Cdot(Cdot1.x, Cdot1.y, Cdot2);
 
-    if (m_enableLimit && m_limitState != e_inactiveLimit) {
-        knVec2 Cdot1 = v2 + knCross(w2, r2) - v1 - knCross(w1, r1);
-        float Cdot2 = w2 - w1;
-        knVec3 Cdot(Cdot1.x, Cdot1.y, Cdot2);
+    knVec3 impulse = m_mass.Solve33(-Cdot);
 
-        knVec3 impulse = m_mass.Solve33(-Cdot);
-
-        if (m_limitState == e_equalLimits) {
+    if (m_limitState == e_equalLimits) {
+        m_impulse += impulse;
+    } else if (m_limitState == e_atLowerLimit || m_limitState == e_atUpperLimit) {
+        // At a limit the accumulated limit impulse only pushes away from it: where it would
+        // change sign it is released, and the point rows are solved alone.
+        float newImpulse = m_impulse.z + impulse.z;
+        bool released = m_limitState == e_atLowerLimit ? newImpulse < 0.0f : newImpulse > 0.0f;
+        if (released) {
+            knVec2 reduced = m_mass.Solve22(-Cdot1, m_invDet22);
+            impulse.x = reduced.x;
+            impulse.y = reduced.y;
+            impulse.z = -m_impulse.z;
+            m_impulse.x += reduced.x;
+            m_impulse.y += reduced.y;
+            m_impulse.z = 0.0f;
+        } else {
+            // The impulse applied is also kept: the reaction and the next step's warm start
+            // see what the limit really did.
             m_impulse += impulse;
-        } else if (m_limitState == e_atLowerLimit || m_limitState == e_atUpperLimit) {
-            // At a limit the accumulated limit impulse only pushes away from it: where it would
-            // change sign it is released, and the point rows are solved alone.
-            float newImpulse = m_impulse.z + impulse.z;
-            bool released = m_limitState == e_atLowerLimit ? newImpulse < 0.0f : newImpulse > 0.0f;
-            if (released) {
-                knVec2 reduced = m_mass.Solve22(-Cdot1, m_invDet22);
-                impulse.x = reduced.x;
-                impulse.y = reduced.y;
-                impulse.z = -m_impulse.z;
-                m_impulse.x += reduced.x;
-                m_impulse.y += reduced.y;
-                m_impulse.z = 0.0f;
-            } else {
-                // The impulse applied is also kept: the reaction and the next step's warm start
-                // see what the limit really did.
-                m_impulse += impulse;
-            }
         }
-
-        knVec2 P(impulse.x, impulse.y);
-        v1 -= m1 * P;
-        w1 -= i1 * (knCross(r1, P) + impulse.z);
-        v2 += m2 * P;
-        w2 += i2 * (knCross(r2, P) + impulse.z);
-    } else {
-        knVec2 Cdot = v2 + knCross(w2, r2) - v1 - knCross(w1, r1);
-        knVec2 impulse = m_mass.Solve22(-Cdot, m_invDet22);
-        m_impulse.x += impulse.x;
-        m_impulse.y += impulse.y;
-
-        v1 -= m1 * impulse;
-        w1 -= i1 * knCross(r1, impulse);
-        v2 += m2 * impulse;
-        w2 += i2 * knCross(r2, impulse);
     }
+
+    knVec2 P(impulse.x, impulse.y);
+    v1 -= m1 * P;
+    w1 -= i1 * (knCross(r1, P) + impulse.z);
+    v2 += m2 * P;
+    w2 += i2 * (knCross(r2, P) + impulse.z);
 
     b1->m_linearVelocity = v1;
     b1->m_angularVelocity = w1;
@@ -173,86 +229,111 @@ void knRevoluteJoint::SolveVelocityConstraints(const knTimeStep& step) {
 
 bool knRevoluteJoint::SolvePositionConstraints(float baumgarte) {
     (void)baumgarte;
+    // As in the velocity solve, the common joint's correction makes no call on its way.
+    if (LimitActs()) return CorrectLimitAndPoint();
+    return CorrectPoint(0.0f);
+}
+
+bool knRevoluteJoint::CorrectLimitAndPoint() {
     knBody* b1 = m_body1;
     knBody* b2 = m_body2;
     const knWorldSettings* s = m_settings;
 
-    float angularError = 0.0f;
-    float positionError = 0.0f;
+    float angularError;
+    float angle = b2->m_sweep.a - b1->m_sweep.a - m_referenceAngle;
+    float maxCorrection = s->kn_maxAngularCorrection;
+    float C;
+    if (m_limitState == e_equalLimits) {
+        C = knClamp(angle - m_lowerLimit, -maxCorrection, maxCorrection);
+        angularError = knAbs(C);
+    } else {
+        angularError = OneSidedCorrection(m_limitState == e_atLowerLimit, angle, s->kn_angularSlop,
+                                          maxCorrection, &C);
+    }
+    float limitImpulse = -m_motorMass * C;
 
-    if (m_enableLimit && m_limitState != e_inactiveLimit) {
-        float angle = b2->m_sweep.a - b1->m_sweep.a - m_referenceAngle;
-        float maxCorrection = s->kn_maxAngularCorrection;
-        float C;
-        if (m_limitState == e_equalLimits) {
-            C = knClamp(angle - m_lowerLimit, -maxCorrection, maxCorrection);
-            angularError = knAbs(C);
+    const float turn1 = -(b1->m_invI * limitImpulse), turn2 = b2->m_invI * limitImpulse;
+    b1->m_sweep.a += turn1;
+    b2->m_sweep.a += turn2;
+    knBody::TurnRotations(b1, turn1, b2, turn2);
+
+    return CorrectPoint(angularError);
+}
+
+// The rare end of a point correction, out of its way: a large turn, or a fault to report.
+[[gnu::noinline]] static bool FinishPointRarely(knBody* b1, knBody* b2, bool turned, bool unmovable,
+                                                bool singular, bool okay) {
+    if (!turned) knBody::SynchronizeRotations(b1, b2);
+    // Neither body moves: the correction has nothing to act on.
+    if (unmovable) knCheckFailed("k > KN_FLT_EPSILON", kn_unit, __LINE__);
+    if (singular) knSingularMatrix(__LINE__);
+    return okay;
+}
+
+inline bool knRevoluteJoint::CorrectPoint(float angularError) {
+    using namespace knSimd;
+    knBody* b1 = m_body1;
+    knBody* b2 = m_body2;
+    const knWorldSettings* s = m_settings;
+
+    // The two bodies' vectors side by side in one register, body 1's in the low lanes: the
+    // same operations in the same order as one body at a time, so the same roundings.
+    const V4f R1 = LoadV4f(&b1->m_xf.R), R2 = LoadV4f(&b2->m_xf.R);
+    const V4f col1 = __builtin_shuffle(R1, R2, V4i{0, 1, 4, 5});
+    const V4f col2 = __builtin_shuffle(R1, R2, V4i{2, 3, 6, 7});
+    const V4f r = col1 * m_laneArmX + col2 * m_laneArmY; // r1.x, r1.y, r2.x, r2.y
+
+    // C = c2 + r2 - c1 - r1, in the low lanes.
+    const V4f c = V4f{b1->m_sweep.c.x, b1->m_sweep.c.y, b2->m_sweep.c.x, b2->m_sweep.c.y};
+    V4f C = ((__builtin_shuffle(c, V4i{2, 3, 2, 3}) + __builtin_shuffle(r, V4i{2, 3, 2, 3})) - c) - r;
+    const float lengthSquared = C[0] * C[0] + C[1] * C[1];
+    const bool okay = knSqrtf(lengthSquared) <= s->kn_linearSlop && angularError <= s->kn_angularSlop;
+
+    // A large separation is first halved as between two particles, which converges better.
+    const float k_allowedStretch = 10.0f * s->kn_linearSlop;
+    bool unmovable = false;
+    if (lengthSquared > k_allowedStretch * k_allowedStretch) {
+        if (m_particleMass > 0.0f) {
+            const V4f impulse = m_particleMass * -__builtin_shuffle(C, V4i{0, 1, 0, 1});
+            const V4f move = m_laneHalfInvMass * impulse;
+            b1->m_sweep.c -= knVec2(move[0], move[1]);
+            b2->m_sweep.c += knVec2(move[2], move[3]);
+            const V4f moved = V4f{b1->m_sweep.c.x, b1->m_sweep.c.y, b2->m_sweep.c.x, b2->m_sweep.c.y};
+            C = ((__builtin_shuffle(moved, V4i{2, 3, 2, 3}) + __builtin_shuffle(r, V4i{2, 3, 2, 3})) - moved) - r;
         } else {
-            angularError = OneSidedCorrection(m_limitState == e_atLowerLimit, angle, s->kn_angularSlop,
-                                              maxCorrection, &C);
+            unmovable = true;
         }
-        float limitImpulse = -m_motorMass * C;
-
-        const float turn1 = -(b1->m_invI * limitImpulse), turn2 = b2->m_invI * limitImpulse;
-        b1->m_sweep.a += turn1;
-        b2->m_sweep.a += turn2;
-        knBody::TurnRotations(b1, turn1, b2, turn2);
     }
 
-    {
-        knVec2 r1 = knMul(b1->m_xf.R, m_localAnchor1 - b1->GetLocalCenter());
-        knVec2 r2 = knMul(b2->m_xf.R, m_localAnchor2 - b2->GetLocalCenter());
+    // K = (m1 + m2) I + i1 (r1.r1 I - r1 r1') + i2 (r2.r2 I - r2 r2'), symmetric.
+    const V4f ir = m_laneInvI * r; // i1 r1.x, i1 r1.y, i2 r2.x, i2 r2.y
+    // i1 r1.y², i1 r1.x², i2 r2.y², i2 r2.x²
+    const V4f squares = __builtin_shuffle(ir * r, V4i{1, 0, 3, 2});
+    const V4f diagonal = (m_invMassSum + squares) + __builtin_shuffle(squares, V4i{2, 3, 2, 3});
+    const float k11 = diagonal[0], k22 = diagonal[1];
+    const V4f products = ir * __builtin_shuffle(r, V4i{1, 0, 3, 2}); // i1 r1.x r1.y in lane 0
+    const float k12 = -(products[0] + products[2]);
 
-        knVec2 C = b2->m_sweep.c + r2 - b1->m_sweep.c - r1;
-        positionError = C.Length();
+    // K.Solve(-C), a singular K answering zero, with its report left to the end.
+    const float det = k11 * k22 - k12 * k12;
+    const bool singular = det == 0.0f;
+    const float invDet = singular ? 0.0f : 1.0f / det;
+    const V4f b = -C;
+    const V4f solved = V4f{k22, k11, 0.0f, 0.0f} * b - k12 * __builtin_shuffle(b, V4i{1, 0, 3, 2});
+    const V4f impulse = invDet * __builtin_shuffle(solved, V4i{0, 1, 0, 1});
 
-        float invMass1 = b1->m_invMass, invMass2 = b2->m_invMass;
-        float invI1 = b1->m_invI, invI2 = b2->m_invI;
+    // The arms crossed with the impulse, each times the body's inverse inertia.
+    const V4f crossed = r * __builtin_shuffle(impulse, V4i{1, 0, 1, 0});
+    const V4f spin = m_laneInvI * (crossed - __builtin_shuffle(crossed, V4i{1, 0, 3, 2}));
+    const float turn1 = -spin[0], turn2 = spin[2];
+    const V4f move = m_laneInvMass * impulse;
+    b1->m_sweep.c -= knVec2(move[0], move[1]);
+    b1->m_sweep.a += turn1;
+    b2->m_sweep.c += knVec2(move[2], move[3]);
+    b2->m_sweep.a += turn2;
 
-        // A large separation is first halved as between two particles, which converges better.
-        const float k_allowedStretch = 10.0f * s->kn_linearSlop;
-        if (C.LengthSquared() > k_allowedStretch * k_allowedStretch) {
-            float k = invMass1 + invMass2;
-            // Neither body moves: the correction has nothing to act on.
-            if (knAssert(k > KN_FLT_EPSILON)) {
-                float m = 1.0f / k;
-                knVec2 impulse = m * (-C);
-                const float k_beta = 0.5f;
-                b1->m_sweep.c -= k_beta * invMass1 * impulse;
-                b2->m_sweep.c += k_beta * invMass2 * impulse;
-                C = b2->m_sweep.c + r2 - b1->m_sweep.c - r1;
-            }
-        }
-
-        knMat22 K1;
-        K1.col1.x = invMass1 + invMass2;
-        K1.col2.x = 0.0f;
-        K1.col1.y = 0.0f;
-        K1.col2.y = invMass1 + invMass2;
-
-        knMat22 K2;
-        K2.col1.x = invI1 * r1.y * r1.y;
-        K2.col2.x = -invI1 * r1.x * r1.y;
-        K2.col1.y = -invI1 * r1.x * r1.y;
-        K2.col2.y = invI1 * r1.x * r1.x;
-
-        knMat22 K3;
-        K3.col1.x = invI2 * r2.y * r2.y;
-        K3.col2.x = -invI2 * r2.x * r2.y;
-        K3.col1.y = -invI2 * r2.x * r2.y;
-        K3.col2.y = invI2 * r2.x * r2.x;
-
-        knMat22 K = K1 + K2 + K3;
-        knVec2 impulse = K.Solve(-C);
-
-        const float turn1 = -(b1->m_invI * knCross(r1, impulse)), turn2 = b2->m_invI * knCross(r2, impulse);
-        b1->m_sweep.c -= b1->m_invMass * impulse;
-        b1->m_sweep.a += turn1;
-        b2->m_sweep.c += b2->m_invMass * impulse;
-        b2->m_sweep.a += turn2;
-
-        knBody::TurnRotations(b1, turn1, b2, turn2);
-    }
-
-    return positionError <= s->kn_linearSlop && angularError <= s->kn_angularSlop;
+    const bool turned = knBody::TurnRotationsIfSmall(b1, turn1, b2, turn2);
+    if (!turned || unmovable || singular) [[unlikely]]
+        return FinishPointRarely(b1, b2, turned, unmovable, singular, okay);
+    return okay;
 }

@@ -53,6 +53,26 @@ public:
 
     // Fixed through the velocity iterations of a step, so worked out once in its set-up: the
     // anchor arms and the point block's inverse determinant.
+    knVec2 m_arm1, m_arm2;
     knVec2 m_r1, m_r2;
     float m_invDet22;
+    // The point rows' inverse, and what it turns each body by per unit of relative velocity.
+    knMat22 m_pointInverse;
+    knVec2 m_pointTurn1, m_pointTurn2;
+
+    // One over the bodies' summed inverse masses (zero where neither moves), for the halving of
+    // a large separation, and that sum.
+    float m_particleMass, m_invMassSum;
+    // The position corrections' values of the two bodies side by side (body 1's in the low
+    // lanes): the arms' x and y each twice, the inverse masses, their halves, the inverse
+    // inertias.
+    knSimd::V4f m_laneArmX, m_laneArmY, m_laneInvMass, m_laneHalfInvMass, m_laneInvI;
+
+private:
+    bool LimitActs() const { return m_enableLimit && m_limitState != e_inactiveLimit; }
+    void PreparePointSolve();
+    void SolvePointVelocity();
+    [[gnu::noinline]] void SolveMotorAndLimitVelocity(const knTimeStep& step);
+    [[gnu::noinline]] bool CorrectLimitAndPoint();
+    bool CorrectPoint(float angularError);
 };
