@@ -282,8 +282,8 @@ struct knMat22 {
         // cos' = c0 cos - s0 sin (low lanes), sin' = s0 cos + c0 sin (high lanes).
         const V4f cs0 = V4f{R1->col1.x, R2->col1.x, R1->col1.y, R2->col1.y};
         const V4f turned = cs0 * __builtin_shuffle(sinCos, V4i{2, 3, 2, 3}) +
-                           V4f{-1.0f, -1.0f, 1.0f, 1.0f} *
-                               (__builtin_shuffle(cs0, V4i{2, 3, 0, 1}) * __builtin_shuffle(sinCos, V4i{0, 1, 0, 1}));
+                           V4f{-1.0f, -1.0f, 1.0f, 1.0f} * (__builtin_shuffle(cs0, V4i{2, 3, 0, 1}) *
+                                                            __builtin_shuffle(sinCos, V4i{0, 1, 0, 1}));
         R1->col1.x = turned[0], R1->col2.x = -turned[2];
         R1->col1.y = turned[2], R1->col2.y = turned[0];
         R2->col1.x = turned[1], R2->col2.x = -turned[3];

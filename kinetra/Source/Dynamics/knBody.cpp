@@ -405,3 +405,7 @@ bool knBody::IsTouchingType(std::int32_t collisionType) const {
     }
     return false;
 }
+
+void knBody::SynchronizeRotationsApart(knBody* b1, knBody* b2) {
+    SynchronizeRotations(b1, b2);
+}

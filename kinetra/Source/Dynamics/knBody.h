@@ -154,12 +154,17 @@ public:
     // (the island's, after the last correction) builds it from the angle. Larger turns build
     // the rotations from the angles at once.
     [[gnu::always_inline]] static void TurnRotations(knBody* b1, float d1, knBody* b2, float d2) {
-        if (!TurnRotationsIfSmall(b1, d1, b2, d2)) SynchronizeRotations(b1, b2);
+        if (!TurnRotationsIfSmall(b1, d1, b2, d2)) [[unlikely]]
+            SynchronizeRotationsApart(b1, b2);
     }
+    // SynchronizeRotations out of line, for the rare large turn inside a solver's loop: the loop
+    // then keeps its values in registers.
+    [[gnu::noinline, gnu::cold]] static void SynchronizeRotationsApart(knBody* b1, knBody* b2);
     // Its small turns alone: false, turning nothing, where either turn is larger (the caller
-    // then builds both rotations from the angles).
+    // then builds both rotations from the angles), and for a body jointed to itself, whose one
+    // rotation takes both turns.
     [[gnu::always_inline]] static bool TurnRotationsIfSmall(knBody* b1, float d1, knBody* b2, float d2) {
-        if (!(knAbs(d1) <= knMat22::kSmallTurn && knAbs(d2) <= knMat22::kSmallTurn)) return false;
+        if (!(knAbs(d1) <= knMat22::kSmallTurn && knAbs(d2) <= knMat22::kSmallTurn) || b1 == b2) return false;
         knMat22 R1 = b1->m_xf.R, R2 = b2->m_xf.R;
         knMat22::TurnPair(&R1, d1, &R2, d2);
         b1->TakeTurnedRotation(R1, d1);

@@ -247,8 +247,8 @@ bool knRevoluteJoint::CorrectLimitAndPoint() {
         C = knClamp(angle - m_lowerLimit, -maxCorrection, maxCorrection);
         angularError = knAbs(C);
     } else {
-        angularError = OneSidedCorrection(m_limitState == e_atLowerLimit, angle, s->kn_angularSlop,
-                                          maxCorrection, &C);
+        angularError =
+            OneSidedCorrection(m_limitState == e_atLowerLimit, angle, s->kn_angularSlop, maxCorrection, &C);
     }
     float limitImpulse = -m_motorMass * C;
 
@@ -283,9 +283,12 @@ inline bool knRevoluteJoint::CorrectPoint(float angularError) {
     const V4f col2 = __builtin_shuffle(R1, R2, V4i{2, 3, 6, 7});
     const V4f r = col1 * m_laneArmX + col2 * m_laneArmY; // r1.x, r1.y, r2.x, r2.y
 
-    // C = c2 + r2 - c1 - r1, in the low lanes.
-    const V4f c = V4f{b1->m_sweep.c.x, b1->m_sweep.c.y, b2->m_sweep.c.x, b2->m_sweep.c.y};
-    V4f C = ((__builtin_shuffle(c, V4i{2, 3, 2, 3}) + __builtin_shuffle(r, V4i{2, 3, 2, 3})) - c) - r;
+    // C = c2 + r2 - c1 - r1 from the centres as they stand, in the low lanes.
+    auto separation = [b1, b2, r] {
+        const V4f c = V4f{b1->m_sweep.c.x, b1->m_sweep.c.y, b2->m_sweep.c.x, b2->m_sweep.c.y};
+        return ((__builtin_shuffle(c, V4i{2, 3, 2, 3}) + __builtin_shuffle(r, V4i{2, 3, 2, 3})) - c) - r;
+    };
+    V4f C = separation();
     const float lengthSquared = C[0] * C[0] + C[1] * C[1];
     const bool okay = knSqrtf(lengthSquared) <= s->kn_linearSlop && angularError <= s->kn_angularSlop;
 
@@ -298,8 +301,7 @@ inline bool knRevoluteJoint::CorrectPoint(float angularError) {
             const V4f move = m_laneHalfInvMass * impulse;
             b1->m_sweep.c -= knVec2(move[0], move[1]);
             b2->m_sweep.c += knVec2(move[2], move[3]);
-            const V4f moved = V4f{b1->m_sweep.c.x, b1->m_sweep.c.y, b2->m_sweep.c.x, b2->m_sweep.c.y};
-            C = ((__builtin_shuffle(moved, V4i{2, 3, 2, 3}) + __builtin_shuffle(r, V4i{2, 3, 2, 3})) - moved) - r;
+            C = separation();
         } else {
             unmovable = true;
         }
