@@ -225,7 +225,7 @@ TEST(JointDeterminism, ScenesOfEveryJointFamilyKeepTheirRecordedStates) {
         {"line: limits, lock, motor, two dynamic bodies",
          [] { return AxialScene<knLineJointDef, knLineJoint>(); }, 0x2974e30b7db51ce2ull, 0},
         {"revolute: chain with limits and a motor, lock, stretched start", RevoluteScene,
-         0x82803ae6fd9ef527ull, 0},
+         0x13a3a4b89963ddd5ull, 0},
         {"distance and max-min: rod, spring, both bounds", LengthScene, 0xd3d714706ce72dd8ull, 0},
         {"pulley with side limits, gear, mouse", PulleyGearMouseScene, 0x62429db2d796409bull, 0},
         {"singular: sliders on bodies that cannot turn", SingularScene, 0x18e08cb7f01829c4ull, 120},

@@ -233,48 +233,57 @@ TEST_F(JointFixture, APendulumSwingsWithTheSmallAnglePeriod) {
 // A chain of thin links pinned end to end, hanging from the ground by its first and released
 // from the horizontal: the pins hold the links together while it whips down, the swing gains no
 // energy, and after every step each link's rotation is the one its angle gives, bit for bit
-// (the corrections carry rotations on by small turns in between).
+// (the corrections carry rotations on by small turns in between). A short chain is corrected in
+// its island's order, a long one in even then odd places, which holds it less tight.
 TEST_F(JointFixture, AChainReleasedFromTheHorizontalHoldsTogetherAndGainsNoEnergy) {
-    const int links = 30;
-    const float half = 0.25f, top = 20.0f;
-    std::vector<knBody*> chain;
-    std::vector<knJoint*> pins;
-    for (int i = 0; i < links; ++i) {
-        chain.push_back(AddBox(world.get(), knVec2(half * float(2 * i + 1), top), half, 0.0625f));
-        knRevoluteJointDef def;
-        def.Initialize(i == 0 ? Ground() : chain[std::size_t(i - 1)], chain.back(),
-                       knVec2(2.0f * half * float(i), top));
-        pins.push_back(world->CreateJoint(&def));
-    }
-    auto energy = [&] {
-        double e = 0.0;
-        for (knBody* b : chain) {
-            const knVec2 v = b->GetLinearVelocity();
-            const double w = b->GetAngularVelocity();
-            e += 0.5 * b->GetMass() * double(knDot(v, v)) + 0.5 * b->GetInertia() * w * w +
-                 b->GetMass() * 10.0 * double(b->GetWorldCenter().y);
-        }
-        return e;
+    struct Case {
+        int links;
+        double allowedGap;
     };
-    const double start = energy();
-    // What the swing turns into motion at its lowest: the chain's mass falling half its length.
-    double mass = 0.0;
-    for (knBody* b : chain) mass += b->GetMass();
-    const double scale = mass * 10.0 * half * links;
-    double worstGap = 0.0, lowest = 0.0;
-    for (int i = 0; i < 240; ++i) {
-        world->Step(kDt, 10, 10);
-        for (knJoint* j : pins)
-            worstGap = std::max(worstGap, double(knDistance(j->GetAnchor1(), j->GetAnchor2())));
-        for (knBody* b : chain) {
-            const knMat22 exact(b->GetAngle());
-            ASSERT_TRUE(b->GetXForm().R.col1 == exact.col1 && b->GetXForm().R.col2 == exact.col2) << i;
+    for (const Case& c : {Case{30, 0.05}, Case{80, 0.15}}) {
+        SCOPED_TRACE(c.links);
+        world = MakeWorld(&settings, knVec2(0.0f, -10.0f), false);
+        const int links = c.links;
+        const float half = 0.25f, top = 50.0f;
+        std::vector<knBody*> chain;
+        std::vector<knJoint*> pins;
+        for (int i = 0; i < links; ++i) {
+            chain.push_back(AddBox(world.get(), knVec2(half * float(2 * i + 1), top), half, 0.0625f));
+            knRevoluteJointDef def;
+            def.Initialize(i == 0 ? Ground() : chain[std::size_t(i - 1)], chain.back(),
+                           knVec2(2.0f * half * float(i), top));
+            pins.push_back(world->CreateJoint(&def));
         }
-        EXPECT_LE(energy(), start + 0.01 * scale) << i;
-        lowest = std::min(lowest, double(chain.back()->GetWorldCenter().y) - top);
+        auto energy = [&] {
+            double e = 0.0;
+            for (knBody* b : chain) {
+                const knVec2 v = b->GetLinearVelocity();
+                const double w = b->GetAngularVelocity();
+                e += 0.5 * b->GetMass() * double(knDot(v, v)) + 0.5 * b->GetInertia() * w * w +
+                     b->GetMass() * 10.0 * double(b->GetWorldCenter().y);
+            }
+            return e;
+        };
+        const double start = energy();
+        // What the swing turns into motion at its lowest: the chain's mass falling half its length.
+        double mass = 0.0;
+        for (knBody* b : chain) mass += b->GetMass();
+        const double scale = mass * 10.0 * half * links;
+        double worstGap = 0.0, lowest = 0.0;
+        for (int i = 0; i < 240; ++i) {
+            world->Step(kDt, 10, 10);
+            for (knJoint* j : pins)
+                worstGap = std::max(worstGap, double(knDistance(j->GetAnchor1(), j->GetAnchor2())));
+            for (knBody* b : chain) {
+                const knMat22 exact(b->GetAngle());
+                ASSERT_TRUE(b->GetXForm().R.col1 == exact.col1 && b->GetXForm().R.col2 == exact.col2) << i;
+            }
+            EXPECT_LE(energy(), start + 0.01 * scale) << i;
+            lowest = std::min(lowest, double(chain.back()->GetWorldCenter().y) - top);
+        }
+        EXPECT_LT(lowest, -0.8 * 2.0 * half * links); // it did swing down
+        EXPECT_LT(worstGap, c.allowedGap);
     }
-    EXPECT_LT(lowest, -0.8 * 2.0 * half * links); // it did swing down
-    EXPECT_LT(worstGap, 0.05);
 }
 
 TEST_F(JointFixture, ARevoluteMotorRampsAtItsTorqueAndHoldsItsSpeed) {

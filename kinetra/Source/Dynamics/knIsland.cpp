@@ -184,12 +184,16 @@ void knIsland::SolvePositions(knContactSolver& contactSolver, std::int32_t itera
     for (std::int32_t i = 0; i < iterations; ++i) {
         bool contactsOkay = contactSolver.SolvePositionConstraints(baumgarte);
         bool jointsOkay = true;
-        // Neighbours in the island's order mostly share a body, so each correction would wait
-        // on the one before it: the even places go first and the odd ones after, which lets a
-        // chain's corrections overlap. Every other sweep runs that order backwards.
+        // Neighbours in the island's order mostly share a body, so each correction waits on the
+        // one before it. In a large island the even places go first and the odd ones after,
+        // which lets a long chain's corrections overlap: about a fifth off a 200-link chain's
+        // step. A small island (a ragdoll, a short rope: fewer than 32 joints, a measured
+        // choice) keeps its order, along which a correction travels the whole tree in one sweep:
+        // it settles in fewer sweeps and holds tighter. Every other sweep runs backwards.
+        const bool interleave = m_jointCount >= 32;
         const std::int32_t evens = (m_jointCount + 1) / 2;
         for (std::int32_t k = 0; k < m_jointCount; ++k) {
-            const std::int32_t place = k < evens ? 2 * k : 2 * (k - evens) + 1;
+            const std::int32_t place = !interleave ? k : k < evens ? 2 * k : 2 * (k - evens) + 1;
             const std::int32_t j = (i & 1) ? m_jointCount - 1 - place : place;
             bool jointOkay = m_joints[j]->SolvePositionConstraints(baumgarte);
             jointsOkay = jointsOkay && jointOkay;
