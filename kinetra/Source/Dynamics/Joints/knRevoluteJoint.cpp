@@ -129,9 +129,8 @@ void knRevoluteJoint::PreparePointSolve() {
 }
 
 void knRevoluteJoint::SolveVelocityConstraints(const knTimeStep& step) {
-    // Most joints have neither a motor nor a limit at work. Their solve makes no call and so
-    // keeps no stack frame, whose stores would stall the loads of body fields that share their
-    // place in a page; a run's speed would then hang on where its stack happens to lie.
+    // Most joints have neither a motor nor a limit at work. Their solve makes no call, so it
+    // keeps its values in registers and needs no stack frame.
     if (MotorActs() || LimitActs()) {
         SolveMotorAndLimitVelocity(step);
         return;
