@@ -114,6 +114,17 @@ inline constexpr SinCosTable kSinCosTable = {
 // Four floats in a register; a member of this type asks no more than a float's alignment.
 typedef float V4f __attribute__((vector_size(16), aligned(4)));
 typedef std::int32_t V4i __attribute__((vector_size(16)));
+// The lanes of x and y (numbered 0 to 3 and 4 to 7) in the order given.
+template <int a, int b, int c, int d> inline V4f Shuffle(V4f x, V4f y) {
+#if defined(__clang__)
+    return __builtin_shufflevector(x, y, a, b, c, d);
+#else
+    return __builtin_shuffle(x, y, V4i{a, b, c, d});
+#endif
+}
+template <int a, int b, int c, int d> inline V4f Shuffle(V4f x) {
+    return Shuffle<a, b, c, d>(x, x);
+}
 // The 16 bytes at p (a rotation, say), whatever their alignment.
 inline V4f LoadV4f(const void* p) {
     V4f v;
@@ -270,20 +281,20 @@ struct knMat22 {
     // one at a time would.
     static constexpr float kSmallTurn = 0.25f;
     static void TurnPair(knMat22* R1, float d1, knMat22* R2, float d2) {
-        using knSimd::V4f, knSimd::V4i;
+        using knSimd::V4f, knSimd::Shuffle;
         const V4f d = V4f{d1, d2, d1, d2};
         const V4f z = d * d;
         // sin in the low lanes: d + (d z) (-1/6 + z / 120); cos in the high ones:
         // (1 - z / 2) + (z z) (1/24 - z / 720).
         const V4f terms = V4f{-1.0f / 6.0f, -1.0f / 6.0f, 1.0f / 24.0f, 1.0f / 24.0f} +
                           z * V4f{1.0f / 120.0f, 1.0f / 120.0f, -1.0f / 720.0f, -1.0f / 720.0f};
-        const V4f lead = __builtin_shuffle(d, 1.0f - 0.5f * z, V4i{0, 1, 6, 7});
-        const V4f sinCos = lead + (__builtin_shuffle(d, z, V4i{0, 1, 4, 5}) * z) * terms;
+        const V4f lead = Shuffle<0, 1, 6, 7>(d, 1.0f - 0.5f * z);
+        const V4f sinCos = lead + (Shuffle<0, 1, 4, 5>(d, z) * z) * terms;
         // cos' = c0 cos - s0 sin (low lanes), sin' = s0 cos + c0 sin (high lanes).
         const V4f cs0 = V4f{R1->col1.x, R2->col1.x, R1->col1.y, R2->col1.y};
-        const V4f turned = cs0 * __builtin_shuffle(sinCos, V4i{2, 3, 2, 3}) +
-                           V4f{-1.0f, -1.0f, 1.0f, 1.0f} * (__builtin_shuffle(cs0, V4i{2, 3, 0, 1}) *
-                                                            __builtin_shuffle(sinCos, V4i{0, 1, 0, 1}));
+        const V4f turned = cs0 * Shuffle<2, 3, 2, 3>(sinCos) +
+                           V4f{-1.0f, -1.0f, 1.0f, 1.0f} * (Shuffle<2, 3, 0, 1>(cs0) *
+                                                            Shuffle<0, 1, 0, 1>(sinCos));
         R1->col1.x = turned[0], R1->col2.x = -turned[2];
         R1->col1.y = turned[2], R1->col2.y = turned[0];
         R2->col1.x = turned[1], R2->col2.x = -turned[3];

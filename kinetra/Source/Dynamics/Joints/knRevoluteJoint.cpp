@@ -278,14 +278,14 @@ inline bool knRevoluteJoint::CorrectPoint(float angularError) {
     // The two bodies' vectors side by side in one register, body 1's in the low lanes: the
     // same operations in the same order as one body at a time, so the same roundings.
     const V4f R1 = LoadV4f(&b1->m_xf.R), R2 = LoadV4f(&b2->m_xf.R);
-    const V4f col1 = __builtin_shuffle(R1, R2, V4i{0, 1, 4, 5});
-    const V4f col2 = __builtin_shuffle(R1, R2, V4i{2, 3, 6, 7});
+    const V4f col1 = Shuffle<0, 1, 4, 5>(R1, R2);
+    const V4f col2 = Shuffle<2, 3, 6, 7>(R1, R2);
     const V4f r = col1 * m_laneArmX + col2 * m_laneArmY; // r1.x, r1.y, r2.x, r2.y
 
     // C = c2 + r2 - c1 - r1 from the centres as they stand, in the low lanes.
     auto separation = [b1, b2, r] {
         const V4f c = V4f{b1->m_sweep.c.x, b1->m_sweep.c.y, b2->m_sweep.c.x, b2->m_sweep.c.y};
-        return ((__builtin_shuffle(c, V4i{2, 3, 2, 3}) + __builtin_shuffle(r, V4i{2, 3, 2, 3})) - c) - r;
+        return ((Shuffle<2, 3, 2, 3>(c) + Shuffle<2, 3, 2, 3>(r)) - c) - r;
     };
     V4f C = separation();
     const float lengthSquared = C[0] * C[0] + C[1] * C[1];
@@ -296,7 +296,7 @@ inline bool knRevoluteJoint::CorrectPoint(float angularError) {
     bool unmovable = false;
     if (lengthSquared > k_allowedStretch * k_allowedStretch) {
         if (m_particleMass > 0.0f) {
-            const V4f impulse = m_particleMass * -__builtin_shuffle(C, V4i{0, 1, 0, 1});
+            const V4f impulse = m_particleMass * -Shuffle<0, 1, 0, 1>(C);
             const V4f move = m_laneHalfInvMass * impulse;
             b1->m_sweep.c -= knVec2(move[0], move[1]);
             b2->m_sweep.c += knVec2(move[2], move[3]);
@@ -309,10 +309,10 @@ inline bool knRevoluteJoint::CorrectPoint(float angularError) {
     // K = (m1 + m2) I + i1 (r1.r1 I - r1 r1') + i2 (r2.r2 I - r2 r2'), symmetric.
     const V4f ir = m_laneInvI * r; // i1 r1.x, i1 r1.y, i2 r2.x, i2 r2.y
     // i1 r1.y², i1 r1.x², i2 r2.y², i2 r2.x²
-    const V4f squares = __builtin_shuffle(ir * r, V4i{1, 0, 3, 2});
-    const V4f diagonal = (m_invMassSum + squares) + __builtin_shuffle(squares, V4i{2, 3, 2, 3});
+    const V4f squares = Shuffle<1, 0, 3, 2>(ir * r);
+    const V4f diagonal = (m_invMassSum + squares) + Shuffle<2, 3, 2, 3>(squares);
     const float k11 = diagonal[0], k22 = diagonal[1];
-    const V4f products = ir * __builtin_shuffle(r, V4i{1, 0, 3, 2}); // i1 r1.x r1.y in lane 0
+    const V4f products = ir * Shuffle<1, 0, 3, 2>(r); // i1 r1.x r1.y in lane 0
     const float k12 = -(products[0] + products[2]);
 
     // K.Solve(-C), a singular K answering zero, with its report left to the end.
@@ -320,12 +320,12 @@ inline bool knRevoluteJoint::CorrectPoint(float angularError) {
     const bool singular = det == 0.0f;
     const float invDet = singular ? 0.0f : 1.0f / det;
     const V4f b = -C;
-    const V4f solved = V4f{k22, k11, 0.0f, 0.0f} * b - k12 * __builtin_shuffle(b, V4i{1, 0, 3, 2});
-    const V4f impulse = invDet * __builtin_shuffle(solved, V4i{0, 1, 0, 1});
+    const V4f solved = V4f{k22, k11, 0.0f, 0.0f} * b - k12 * Shuffle<1, 0, 3, 2>(b);
+    const V4f impulse = invDet * Shuffle<0, 1, 0, 1>(solved);
 
     // The arms crossed with the impulse, each times the body's inverse inertia.
-    const V4f crossed = r * __builtin_shuffle(impulse, V4i{1, 0, 1, 0});
-    const V4f spin = m_laneInvI * (crossed - __builtin_shuffle(crossed, V4i{1, 0, 3, 2}));
+    const V4f crossed = r * Shuffle<1, 0, 1, 0>(impulse);
+    const V4f spin = m_laneInvI * (crossed - Shuffle<1, 0, 3, 2>(crossed));
     const float turn1 = -spin[0], turn2 = spin[2];
     const V4f move = m_laneInvMass * impulse;
     b1->m_sweep.c -= knVec2(move[0], move[1]);
