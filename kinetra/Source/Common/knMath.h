@@ -292,9 +292,9 @@ struct knMat22 {
         const V4f sinCos = lead + (Shuffle<0, 1, 4, 5>(d, z) * z) * terms;
         // cos' = c0 cos - s0 sin (low lanes), sin' = s0 cos + c0 sin (high lanes).
         const V4f cs0 = V4f{R1->col1.x, R2->col1.x, R1->col1.y, R2->col1.y};
-        const V4f turned = cs0 * Shuffle<2, 3, 2, 3>(sinCos) +
-                           V4f{-1.0f, -1.0f, 1.0f, 1.0f} * (Shuffle<2, 3, 0, 1>(cs0) *
-                                                            Shuffle<0, 1, 0, 1>(sinCos));
+        const V4f turned =
+            cs0 * Shuffle<2, 3, 2, 3>(sinCos) +
+            V4f{-1.0f, -1.0f, 1.0f, 1.0f} * (Shuffle<2, 3, 0, 1>(cs0) * Shuffle<0, 1, 0, 1>(sinCos));
         R1->col1.x = turned[0], R1->col2.x = -turned[2];
         R1->col1.y = turned[2], R1->col2.y = turned[0];
         R2->col1.x = turned[1], R2->col2.x = -turned[3];
