@@ -22,8 +22,6 @@ knRevoluteJoint::knRevoluteJoint(const knRevoluteJointDef* def, const knWorldSet
     m_referenceAngle = def->referenceAngle;
     m_impulse.SetZero();
     m_mass.SetZero();
-    m_arm1.SetZero();
-    m_arm2.SetZero();
     m_r1.SetZero();
     m_r2.SetZero();
     m_invDet22 = 0.0f;
@@ -63,10 +61,10 @@ void knRevoluteJoint::InitVelocityConstraints(const knTimeStep& step) {
     if (m_enableMotor || m_enableLimit) knAssert(b1->m_invI > 0.0f || b2->m_invI > 0.0f);
 
     // The anchors from the centres in the bodies' frames, which the position corrections turn.
-    m_arm1 = m_localAnchor1 - b1->GetLocalCenter();
-    m_arm2 = m_localAnchor2 - b2->GetLocalCenter();
-    knVec2 r1 = knMul(b1->m_xf.R, m_arm1);
-    knVec2 r2 = knMul(b2->m_xf.R, m_arm2);
+    const knVec2 arm1 = m_localAnchor1 - b1->GetLocalCenter();
+    const knVec2 arm2 = m_localAnchor2 - b2->GetLocalCenter();
+    knVec2 r1 = knMul(b1->m_xf.R, arm1);
+    knVec2 r2 = knMul(b2->m_xf.R, arm2);
 
     float m1 = b1->m_invMass, m2 = b2->m_invMass;
     float i1 = b1->m_invI, i2 = b2->m_invI;
@@ -85,8 +83,8 @@ void knRevoluteJoint::InitVelocityConstraints(const knTimeStep& step) {
     m_motorMass = i1 + i2 > 0.0f ? 1.0f / (i1 + i2) : 0.0f;
     m_particleMass = m1 + m2 > KN_FLT_EPSILON ? 1.0f / (m1 + m2) : 0.0f;
     // The position corrections' per-body values, side by side.
-    m_laneArmX = knSimd::V4f{m_arm1.x, m_arm1.x, m_arm2.x, m_arm2.x};
-    m_laneArmY = knSimd::V4f{m_arm1.y, m_arm1.y, m_arm2.y, m_arm2.y};
+    m_laneArmX = knSimd::V4f{arm1.x, arm1.x, arm2.x, arm2.x};
+    m_laneArmY = knSimd::V4f{arm1.y, arm1.y, arm2.y, arm2.y};
     m_laneInvMass = knSimd::V4f{m1, m1, m2, m2};
     m_laneHalfInvMass = 0.5f * m_laneInvMass;
     m_laneInvI = knSimd::V4f{i1, i1, i2, i2};

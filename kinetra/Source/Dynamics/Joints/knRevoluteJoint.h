@@ -53,7 +53,6 @@ public:
 
     // Fixed through the velocity iterations of a step, so worked out once in its set-up: the
     // anchor arms and the point block's inverse determinant.
-    knVec2 m_arm1, m_arm2;
     knVec2 m_r1, m_r2;
     float m_invDet22;
     // The point rows' inverse, and what it turns each body by per unit of relative velocity.
