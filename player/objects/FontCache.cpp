@@ -67,6 +67,11 @@ void ReleaseObjectFont(int32_t number) {
     });
 }
 
+void ReleaseBankFont(ZsInstance* bank, int32_t number) {
+    if (!bank || number == 0) return;
+    if (ZsFontRelease(bank, number) == 0) ReleaseObjectFont(number);
+}
+
 void FreeObjectFonts() {
     ForEachEntry(Free);
 }

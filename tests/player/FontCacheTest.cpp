@@ -2,14 +2,21 @@
 // the entry a ninth font replaces, the two tables, release from both, and fonts that cannot be
 // made, which are never cached.
 #include "player/objects/FontCache.h"
+#include "player/objects/TextObject.h"
+#include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "tests/support/CommonElements.h"
+#include "tests/support/EventAssembler.h"
 #include "tests/support/ObjectKindElements.h"
 #include "tests/support/ObjectParts.h"
+#include "tests/support/PlayedApp.h"
 #include "tests/support/RenderApp.h"
 #include "zrvs2/ZsFont.h"
 #include "zrvs2/ZsText.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace zrtest;
 
@@ -87,6 +94,63 @@ TEST_F(FontCacheTest, FontsThatCannotBeMadeAreTheSystemFontNeverCached) {
     FreeObjectFonts();
     ZsTextMetrics metrics;
     EXPECT_EQ(ZsTextFontGetMetrics(ZsTextSystemFont(), &metrics), 1);
+}
+
+// An object's own font, given back when the object takes another, leaves the cache with its
+// number: the bank gives that number to the next new font, which is drawn with its own face.
+TEST(FontCacheAfterRelease, ANewFontUnderAReusedNumberIsDrawnWithItsOwnFace) {
+    constexpr int16_t kFontSize = 51; // common action: size in points, whether to resize
+    auto atLoop = [](int n) {
+        return Group().condition(std::move(CompareGlobal(0, kEqual, std::to_string(n)).everyLoop()));
+    };
+    auto size = [](uint16_t text, const char* points) {
+        return ObjectDoes(kTextKind, text, kFontSize).param(Expr(points)).param(Expr("0"));
+    };
+    AppSpec spec;
+    AddBankChunks(spec, kBankFonts, {std::nullopt, FontItem("Arial", -12)});
+    FrameSpec frame;
+    for (uint16_t i = 1; i <= 2; ++i) {
+        TextSpec text{.width = 300, .height = 100, .paragraphs = {{.font = 1, .text = "Hg"}}};
+        spec.definitions.push_back({.number = i, .kind = kTextKind, .properties = TextBody(text)});
+        frame.items.push_back({i, i, 10, 10 + 110 * (i - 1), 0, 0});
+    }
+    EventProgramWriter w;
+    w.group(Group().condition(std::move(Always().everyLoop())).action(AddToGlobal(0, "1")));
+    w.group(atLoop(1).action(size(1, "40")));
+    w.group(atLoop(2).action(size(1, "20"))); // the 40-point font goes back to the bank
+    w.group(atLoop(3).action(size(2, "8")));
+    frame.events.raw(w.bytes());
+    spec.frames = {frame};
+    spec.globalValues = {0};
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.started());
+    ASSERT_TRUE(played.playLoops(1));
+    std::vector<ObjectHeader*> texts;
+    for (int32_t n = 0; n < played.state()->maxObjects; ++n)
+        if (ObjectHeader* o = ObjectByNumber(played.state(), n); o && o->creationId && TextObjectOf(o))
+            texts.push_back(o);
+    ASSERT_EQ(texts.size(), 2u);
+    const int32_t first = TextObjectOf(texts[0])->ownFont;
+    ASSERT_NE(first, 0);
+    ASSERT_TRUE(played.playLoops(5));
+    ASSERT_EQ(TextObjectOf(texts[1])->ownFont, first) << "the bank reused the number";
+
+    // The height of one line of the text in a face of that many pixels.
+    auto lineHeight = [](int32_t pixels) {
+        ZsLogFont face;
+        face.height = -pixels;
+        std::strcpy(face.faceName, "Arial");
+        ZsTextFont* font = ZsTextFontCreate(&face);
+        ZsRect r{0, 0, 300, 100};
+        const uint32_t flags = kZsTextMeasure | kZsTextNoPrefix | kZsTextExpandTabs | kZsTextWordBreak;
+        ZsSurfaceDrawText(nullptr, "Hg", 2, &r, flags, 0, font, 0, 0);
+        ZsTextFontDelete(font);
+        return r.bottom - r.top;
+    };
+    ASSERT_NE(lineHeight(10), lineHeight(53));
+    EXPECT_EQ(texts[0]->height, lineHeight(20 * 96 / 72)) << "20 points";
+    EXPECT_EQ(texts[1]->height, lineHeight(8 * 96 / 72)) << "8 points, not the 40 the number had";
+    played.finish();
 }
 
 } // namespace
