@@ -76,7 +76,7 @@ void ReplaceColour(F* f, A* a, O* o) {
     const uint32_t from = ColourParameter(f, ParameterAt(a, 0));
     const uint32_t to = ColourParameter(f, ParameterAt(a, 1));
     ReplaceColorInObjectImages(o, from, to);
-    if (MotionPart* m = MotionPartOf(o)) m->changed = 1;
+    MarkObjectChanged(o);
 }
 // A scale kept as the 32-bit float the object holds.
 float ScaleAt(F* f, A* a, int index) {
@@ -125,7 +125,7 @@ void LoadImage(F* f, A* a, O* o) {
     load.actionY = IntParameterAt(f, a, 7);
     load.transparent = ColourParameter(f, ParameterAt(a, 8));
     LoadImageIntoAnimation(o, load);
-    if (MotionPart* m = MotionPartOf(o)) m->changed = 1;
+    MarkObjectChanged(o);
 }
 
 // Actions 81 and 82 are the common display-order actions.

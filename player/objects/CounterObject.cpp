@@ -557,15 +557,7 @@ void GetCounterFont(ObjectHeader* o, ObjectFontRecord* font) {
 void SetCounterFont(ObjectHeader* o, const ObjectFontRecord& font, const ObjectRect* newSize) {
     CounterObject* c = CounterOf(o);
     if (!c || Definition(o).type() != CounterDisplay::kText) return;
-    if (const int32_t added = AddBankFont(font)) {
-        ReleaseBankFont(BankOf(o), c->ownFont);
-        c->ownFont = added;
-    }
-    if (newSize) {
-        c->fullWidth = o->width = newSize->right - newSize->left;
-        c->fullHeight = o->height = newSize->bottom - newSize->top;
-    }
-    RedrawObject(o);
+    SetOwnFont(o, font, newSize, &c->ownFont, &c->fullWidth, &c->fullHeight);
 }
 
 const ObjectKindRoutines* CounterKindRow(int32_t kind) {

@@ -405,15 +405,7 @@ void GetTextObjectFont(ObjectHeader* o, ObjectFontRecord* font) {
 void SetTextObjectFont(ObjectHeader* o, const ObjectFontRecord& font, const ObjectRect* newSize) {
     TextObject* t = TextObjectOf(o);
     if (!t) return;
-    if (const int32_t added = AddBankFont(font)) {
-        ReleaseBankFont(BankOf(o), t->ownFont);
-        t->ownFont = added;
-    }
-    if (newSize) {
-        t->fullWidth = o->width = newSize->right - newSize->left;
-        t->fullHeight = o->height = newSize->bottom - newSize->top;
-    }
-    RedrawObject(o);
+    SetOwnFont(o, font, newSize, &t->ownFont, &t->fullWidth, &t->fullHeight);
 }
 
 uint32_t GetTextColor(ObjectHeader* o) {

@@ -5,6 +5,7 @@
 #include "player/objects/TextObject.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/events/EventCodes.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/ObjectKindElements.h"
@@ -96,45 +97,29 @@ TEST_F(FontCacheTest, FontsThatCannotBeMadeAreTheSystemFontNeverCached) {
     EXPECT_EQ(ZsTextFontGetMetrics(ZsTextSystemFont(), &metrics), 1);
 }
 
-// An object's own font, given back when the object takes another, leaves the cache with its
-// number: the bank gives that number to the next new font, which is drawn with its own face.
+// An object's own font, given back when the object takes another or is destroyed, leaves the
+// cache with its number: the bank gives that number to the next new font, which is drawn with
+// its own face. Text A (10, 10), text B (10, 120) and a text counter C (10, 230) start in the
+// bank's font 1; each case gives a font back by loop 2 and B a new one in loop 3.
 TEST(FontCacheAfterRelease, ANewFontUnderAReusedNumberIsDrawnWithItsOwnFace) {
     constexpr int16_t kFontSize = 51; // common action: size in points, whether to resize
+    constexpr uint16_t kA = 1, kB = 2, kC = 3;
     auto atLoop = [](int n) {
         return Group().condition(std::move(CompareGlobal(0, kEqual, std::to_string(n)).everyLoop()));
     };
-    auto size = [](uint16_t text, const char* points) {
-        return ObjectDoes(kTextKind, text, kFontSize).param(Expr(points)).param(Expr("0"));
+    auto size = [](uint16_t object, int16_t kind, const char* points) {
+        return ObjectDoes(kind, object, kFontSize).param(Expr(points)).param(Expr("0"));
     };
-    AppSpec spec;
-    AddBankChunks(spec, kBankFonts, {std::nullopt, FontItem("Arial", -12)});
-    FrameSpec frame;
-    for (uint16_t i = 1; i <= 2; ++i) {
-        TextSpec text{.width = 300, .height = 100, .paragraphs = {{.font = 1, .text = "Hg"}}};
-        spec.definitions.push_back({.number = i, .kind = kTextKind, .properties = TextBody(text)});
-        frame.items.push_back({i, i, 10, 10 + 110 * (i - 1), 0, 0});
-    }
-    EventProgramWriter w;
-    w.group(Group().condition(std::move(Always().everyLoop())).action(AddToGlobal(0, "1")));
-    w.group(atLoop(1).action(size(1, "40")));
-    w.group(atLoop(2).action(size(1, "20"))); // the 40-point font goes back to the bank
-    w.group(atLoop(3).action(size(2, "8")));
-    frame.events.raw(w.bytes());
-    spec.frames = {frame};
-    spec.globalValues = {0};
-    PlayedApp played(spec);
-    ASSERT_TRUE(played.started());
-    ASSERT_TRUE(played.playLoops(1));
-    std::vector<ObjectHeader*> texts;
-    for (int32_t n = 0; n < played.state()->maxObjects; ++n)
-        if (ObjectHeader* o = ObjectByNumber(played.state(), n); o && o->creationId && TextObjectOf(o))
-            texts.push_back(o);
-    ASSERT_EQ(texts.size(), 2u);
-    const int32_t first = TextObjectOf(texts[0])->ownFont;
-    ASSERT_NE(first, 0);
-    ASSERT_TRUE(played.playLoops(5));
-    ASSERT_EQ(TextObjectOf(texts[1])->ownFont, first) << "the bank reused the number";
-
+    struct Case {
+        const char* what;
+        uint16_t first;   // the object whose first own font goes back
+        Element release; // in loop 2
+    };
+    const Case kCases[] = {
+        {"a text's font changed again", kA, size(kA, kTextKind, "20")},
+        {"a counter's font changed again", kC, size(kC, kCounterKind, "20")},
+        {"a counter destroyed", kC, ObjectDoes(kCounterKind, kC, CommonActions::kDestroy)},
+    };
     // The height of one line of the text in a face of that many pixels.
     auto lineHeight = [](int32_t pixels) {
         ZsLogFont face;
@@ -147,10 +132,41 @@ TEST(FontCacheAfterRelease, ANewFontUnderAReusedNumberIsDrawnWithItsOwnFace) {
         ZsTextFontDelete(font);
         return r.bottom - r.top;
     };
-    ASSERT_NE(lineHeight(10), lineHeight(53));
-    EXPECT_EQ(texts[0]->height, lineHeight(20 * 96 / 72)) << "20 points";
-    EXPECT_EQ(texts[1]->height, lineHeight(8 * 96 / 72)) << "8 points, not the 40 the number had";
-    played.finish();
+    ASSERT_NE(lineHeight(8 * 96 / 72), lineHeight(40 * 96 / 72));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        AppSpec spec;
+        AddBankChunks(spec, kBankFonts, {std::nullopt, FontItem("Arial", -12)});
+        FrameSpec frame;
+        for (uint16_t i : {kA, kB}) {
+            TextSpec text{.width = 300, .height = 100, .paragraphs = {{.font = 1, .text = "Hg"}}};
+            spec.definitions.push_back({.number = i, .kind = kTextKind, .properties = TextBody(text)});
+            frame.items.push_back({i, i, 10, 10 + 110 * (i - 1), 0, 0});
+        }
+        spec.definitions.push_back(
+            {.number = kC, .kind = kCounterKind, .properties = CounterBody({.display = 5, .width = 300, .height = 100, .font = 1})});
+        frame.items.push_back({kC, kC, 10, 230, 0, 0});
+        const int16_t firstKind = c.first == kC ? kCounterKind : kTextKind;
+        EventProgramWriter w;
+        w.group(Group().condition(std::move(Always().everyLoop())).action(AddToGlobal(0, "1")));
+        w.group(atLoop(1).action(size(c.first, firstKind, "40")));
+        w.group(atLoop(2).action(c.release));
+        w.group(atLoop(3).action(size(kB, kTextKind, "8")));
+        frame.events.raw(w.bytes());
+        spec.frames = {frame};
+        spec.globalValues = {0};
+        PlayedApp played(spec);
+        ASSERT_TRUE(played.started());
+        ASSERT_TRUE(played.playLoops(5));
+        ObjectHeader* b = nullptr;
+        for (int32_t n = 0; n < played.state()->maxObjects; ++n)
+            if (ObjectHeader* o = ObjectByNumber(played.state(), n); o && o->creationId && o->definitionNumber == kB)
+                b = o;
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(TextObjectOf(b)->ownFont, 2) << "the bank gave B the number the first own font had";
+        EXPECT_EQ(b->height, lineHeight(8 * 96 / 72)) << "8 points, not the 40 the number had";
+        played.finish();
+    }
 }
 
 } // namespace
