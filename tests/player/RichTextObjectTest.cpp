@@ -356,6 +356,27 @@ TEST(RichTextObjectTest, ResetOutlineAndRtfFilesFromEvents) {
     }
 }
 
+// A document with a table row and Windows-1252 words, found and formatted as it plays: a whole
+// word is made of the accented letters too, so "caf" is not found in "caf\xe9"; a row ends its
+// paragraph, and a row with none open adds none.
+TEST(RichTextObjectTest, WholeWordsOfAccentedLettersAndTableRows) {
+    const std::string text = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 "
+                             "\\trowd\\cellx1000\\intbl caf\\'e9, caf\\cell\\row\\row\\pard after\\par}";
+    Group g = FirstLoop()
+                  .action(RichTextDoes(kRich, RA::kFind).param(StringExpr("\"caf\"")).param(Expr("1")))
+                  .action(RichTextDoes(kRich, RA::kBold));
+    RenderedApp r(RichStage({.text = text}, {g}));
+    r.Loops(2);
+    RichDocument* d = DocumentOf(r.state());
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> texts;
+    for (const RichParagraph& p : d->groups[0].paragraphs) texts.push_back(p.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"caf\xe9, caf\t\n", "after\n"}));
+    EXPECT_FALSE(RunFlagsAt(d, 0, 0) & kRunBold) << "caf\xe9 is another word";
+    EXPECT_TRUE(RunFlagsAt(d, 0, 6) & kRunBold) << "the word caf";
+    EXPECT_FALSE(RunFlagsAt(d, 0, 9) & kRunBold);
+}
+
 TEST(RichTextObjectTest, StoredDataIsReadOnlyInsideItsBlock) {
     struct Case {
         const char* what;
