@@ -137,6 +137,8 @@ void LoadAppMenu(AppRecord* app) {
 void FreeAppMenu(AppRecord* app) {
     if (!app) return;
     if (PlMenu* menu = AppMenuOf(app)) {
+        // The child frames' list is no longer kept in a popup about to go.
+        if (PlWindow* mdi = MdiClientHandle()) PlSendMessage(mdi, kPlMsgMdiSetMenu, 0, 0);
         // A menu the window shows goes with the application rather than stay on the window.
         PlWindow* main = MainWindowHandle();
         if (main && PlGetMenu(main) == menu) PlSetMenu(main, nullptr);
