@@ -185,10 +185,10 @@ void KeyNameExpression(F* f) {
     const int p = TokenPlayer(f);
     StepPastToken(f);
     const int32_t index = ReadNextInt(f);
-    const char* name = index >= 0 && index < kControlKeysPerPlayer && p >= 0
-                           ? GetKeyName(PlayerControlKey(f->app, p, index))
-                           : kEmptyText;
-    *CurrentValue(f) = StringValue(TempStringCopy(f, name, std::strlen(name)));
+    const std::string name = index >= 0 && index < kControlKeysPerPlayer && p >= 0
+                                 ? GetKeyName(PlayerControlKey(f->app, p, index))
+                                 : "";
+    *CurrentValue(f) = StringValue(TempStringCopy(f, name.data(), name.size()));
 }
 void NameExpression(F* f) {
     const int p = TokenPlayer(f);

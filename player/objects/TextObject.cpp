@@ -15,7 +15,6 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectList.h"
-#include "zrvs2/ZsFont.h"
 #include "zrvs2/ZsText.h"
 #include "zrvs2/ZsWindow.h"
 
@@ -68,14 +67,6 @@ struct TextDefinition {
         return paragraph;
     }
 };
-
-ZsWindow* WindowOf(const O* o) {
-    return o->frameRunState ? o->frameRunState->frameWindowObject : nullptr;
-}
-
-ZsInstance* BankOf(const O* o) {
-    return o->frameRunState ? o->frameRunState->bank : nullptr;
-}
 
 bool Hidden(O* o) {
     const SpriteBlock* sb = SpriteBlockOf(o);
@@ -136,7 +127,7 @@ void DestroyTextObject(O* o, int) {
     if (!t) return;
     FreeAndClear(&t->string);
     t->stringSize = 0;
-    if (t->ownFont && BankOf(o)) ZsFontRelease(BankOf(o), t->ownFont);
+    ReleaseBankFont(BankOf(o), t->ownFont);
     t->ownFont = 0;
 }
 
@@ -414,20 +405,7 @@ void GetTextObjectFont(ObjectHeader* o, ObjectFontRecord* font) {
 void SetTextObjectFont(ObjectHeader* o, const ObjectFontRecord& font, const ObjectRect* newSize) {
     TextObject* t = TextObjectOf(o);
     if (!t) return;
-    if (const int32_t added = AddBankFont(font)) {
-        if (t->ownFont && BankOf(o)) {
-            ZsFontInfo info;
-            const bool lastUse = !ZsFontGetInfo(BankOf(o), t->ownFont, &info) || info.useCount < 2;
-            if (lastUse) ReleaseObjectFont(t->ownFont);
-            ZsFontRelease(BankOf(o), t->ownFont);
-        }
-        t->ownFont = added;
-    }
-    if (newSize) {
-        t->fullWidth = o->width = newSize->right - newSize->left;
-        t->fullHeight = o->height = newSize->bottom - newSize->top;
-    }
-    RedrawObject(o);
+    SetOwnFont(o, font, newSize, &t->ownFont, &t->fullWidth, &t->fullHeight);
 }
 
 uint32_t GetTextColor(ObjectHeader* o) {
