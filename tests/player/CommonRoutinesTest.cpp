@@ -274,6 +274,21 @@ TEST(CommonRoutines, RandomPickDrawsFromTheFrameSeed) {
     played.finish();
 }
 
+// Exactly two of the heroes (at x 10, 50 and 90) changed places.
+void ExpectOneExchange(FrameRunState* f) {
+    std::vector<ObjectHeader*> heroes = Heroes(f);
+    ASSERT_EQ(heroes.size(), 3u);
+    const int32_t before[] = {10, 50, 90};
+    std::multiset<int32_t> xs;
+    int moved = 0;
+    for (size_t i = 0; i < heroes.size(); ++i) {
+        xs.insert(heroes[i]->x);
+        moved += heroes[i]->x != before[i];
+    }
+    EXPECT_EQ(moved, 2);
+    EXPECT_EQ(xs, (std::multiset<int32_t>{10, 50, 90}));
+}
+
 // Swap position exchanges exactly two of the objects the group met, once its actions are done;
 // a group that met one object moves nothing.
 TEST(CommonRoutines, SwapPositionExchangesTwoListedObjects) {
@@ -281,17 +296,7 @@ TEST(CommonRoutines, SwapPositionExchangesTwoListedObjects) {
         PlayedApp played(Stage({FirstLoop().action(HeroDoes(CA::kSwapPosition))}));
         ASSERT_TRUE(played.started());
         ASSERT_TRUE(played.playLoops(2));
-        std::vector<ObjectHeader*> heroes = Heroes(played.state());
-        ASSERT_EQ(heroes.size(), 3u);
-        const int32_t before[] = {10, 50, 90};
-        std::multiset<int32_t> xs;
-        int moved = 0;
-        for (size_t i = 0; i < heroes.size(); ++i) {
-            xs.insert(heroes[i]->x);
-            moved += heroes[i]->x != before[i];
-        }
-        EXPECT_EQ(moved, 2);
-        EXPECT_EQ(xs, (std::multiset<int32_t>{10, 50, 90}));
+        ExpectOneExchange(played.state());
         played.finish();
     }
     {
@@ -393,17 +398,7 @@ TEST(CommonRoutines, SwapRunsOnceAfterANestedEvaluation) {
     ASSERT_TRUE(played.started());
     ASSERT_TRUE(played.playLoops(2));
     EXPECT_EQ(played.globalInt(0), 1) << "the fast loop ran";
-    std::vector<ObjectHeader*> heroes = Heroes(played.state());
-    ASSERT_EQ(heroes.size(), 3u);
-    const int32_t before[] = {10, 50, 90};
-    std::multiset<int32_t> xs;
-    int moved = 0;
-    for (size_t i = 0; i < heroes.size(); ++i) {
-        xs.insert(heroes[i]->x);
-        moved += heroes[i]->x != before[i];
-    }
-    EXPECT_EQ(moved, 2) << "one exchange of two objects";
-    EXPECT_EQ(xs, (std::multiset<int32_t>{10, 50, 90}));
+    ExpectOneExchange(played.state()); // once: a second run would move three or none
     played.finish();
 }
 

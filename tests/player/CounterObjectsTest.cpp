@@ -169,20 +169,21 @@ TEST(CounterObjectsTest, ValuesAreStoredComplementedAndBarsSizedByValue) {
     }
 }
 
+// A score or lives object (shown as text) of the player.
+DefinitionSpec ShownBy(uint16_t number, int16_t kind, uint16_t player) {
+    CounterSpec c{.display = 5, .width = 60, .height = 16};
+    c.player = player;
+    c.values = false;
+    return DefinitionSpec{.number = number, .kind = kind, .name = "Shown", .properties = CounterBody(c)};
+}
+
 // Scores and lives of each player. A change made to the application's stored values outside
 // the player actions is followed in the next loop.
 TEST(CounterObjectsTest, ScoresAndLivesFollowTheirPlayer) {
     AppSpec spec;
     spec.header.initialScore = 120, spec.header.initialLives = 3;
-    const CounterSpec text{.display = 5, .width = 60, .height = 16};
-    auto score = [&](uint16_t number, int16_t kind, uint16_t player) {
-        CounterSpec c = text;
-        c.player = player;
-        c.values = false;
-        return DefinitionSpec{.number = number, .kind = kind, .name = "Shown", .properties = CounterBody(c)};
-    };
-    spec.definitions = {score(1, kScoreKind, 1), score(2, kScoreKind, 2), score(3, kLivesKind, 4),
-                        score(4, kScoreKind, 0), score(5, kLivesKind, 9)};
+    spec.definitions = {ShownBy(1, kScoreKind, 1), ShownBy(2, kScoreKind, 2), ShownBy(3, kLivesKind, 4),
+                        ShownBy(4, kScoreKind, 0), ShownBy(5, kLivesKind, 9)};
     FrameSpec frame;
     for (uint16_t i = 1; i <= 5; ++i) frame.items.push_back({i, i, 10, int32_t(20 * i), 0, 0});
     spec.frames = {frame};
@@ -216,14 +217,7 @@ TEST(CounterObjectsTest, ScoresAndLivesFollowTheirPlayer) {
 TEST(CounterObjectsTest, PlayerActionsShowInTheSameLoop) {
     AppSpec spec;
     spec.header.initialScore = 120, spec.header.initialLives = 3;
-    const CounterSpec text{.display = 5, .width = 60, .height = 16};
-    auto shownBy = [&](uint16_t number, int16_t kind, uint16_t player) {
-        CounterSpec c = text;
-        c.player = player;
-        c.values = false;
-        return DefinitionSpec{.number = number, .kind = kind, .name = "Shown", .properties = CounterBody(c)};
-    };
-    spec.definitions = {shownBy(1, kScoreKind, 2), shownBy(2, kScoreKind, 1), shownBy(3, kLivesKind, 2)};
+    spec.definitions = {ShownBy(1, kScoreKind, 2), ShownBy(2, kScoreKind, 1), ShownBy(3, kLivesKind, 2)};
     FrameSpec frame;
     for (uint16_t i = 1; i <= 3; ++i) frame.items.push_back({i, i, 10, int32_t(20 * i), 0, 0});
     EventProgramWriter writer;
