@@ -388,17 +388,35 @@ TEST(CommonRoutines, OverlapIsByTheObjectsShapes) {
 }
 
 // The swap waits for the end of its own group's actions, and runs once, also when an action of
-// the group ran a fast loop whose events were evaluated in between.
+// the group ran a fast loop whose events were evaluated in between, when the list already held
+// two objects (the first hero and the rock).
 TEST(CommonRoutines, SwapRunsOnceAfterANestedEvaluation) {
     const Element runLoop = SystemAction(SystemActions::kRunFastLoop).param(StringExpr("\"inner\"")).param(Expr("1"));
-    PlayedApp played(Stage({FirstLoop().action(HeroDoes(CA::kSwapPosition)).action(Element(runLoop)),
+    PlayedApp played(Stage({FirstLoop().action(ObjectDoes(kActiveKind, kRock, CA::kSetPosition).param(FramePosition(200, 100))),
+                            FirstLoop()
+                                .action(HeroDoes(CA::kSwapPosition))
+                                .action(ObjectDoes(kActiveKind, kRock, CA::kSwapPosition))
+                                .action(Element(runLoop)),
                             Group()
                                 .condition(SystemCondition(SystemConditions::kOnFastLoop).param(StringExpr("\"inner\"")))
                                 .action(AddToGlobal(0, "1"))}));
     ASSERT_TRUE(played.started());
     ASSERT_TRUE(played.playLoops(2));
     EXPECT_EQ(played.globalInt(0), 1) << "the fast loop ran";
-    ExpectOneExchange(played.state()); // once: a second run would move three or none
+    std::vector<ObjectHeader*> objects = Heroes(played.state());
+    for (int32_t n = 0; n < played.state()->maxObjects; ++n)
+        if (ObjectHeader* o = ObjectByNumber(played.state(), n); o && o->creationId && o->definitionNumber == kRock)
+            objects.push_back(o);
+    ASSERT_EQ(objects.size(), 4u);
+    const std::pair<int32_t, int32_t> before[] = {{10, 10}, {50, 10}, {90, 10}, {200, 100}};
+    std::multiset<std::pair<int32_t, int32_t>> now;
+    int moved = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        now.insert({objects[i]->x, objects[i]->y});
+        moved += std::pair(objects[i]->x, objects[i]->y) != before[i];
+    }
+    EXPECT_EQ(moved, 2) << "one exchange: a second would move none, three or four";
+    EXPECT_EQ(now, (std::multiset<std::pair<int32_t, int32_t>>(std::begin(before), std::end(before))));
     played.finish();
 }
 
