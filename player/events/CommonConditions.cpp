@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -336,9 +337,10 @@ bool PartnerNumber(F* f, const PartnerParameter& partner, int16_t number) {
 }
 
 // Conditions -4 and -14 in a loop list. The overlaps of each selected object are collected as
-// its collision event collects them (by its image, angle and scales) into the per-loop scratch
-// memory, borrowed for the condition: the overlap list, and a mark per object number for the
-// partners met.
+// its collision event collects them (by its image, angle and scales): the overlap list, and a
+// mark per object number for the partners met. Choice: they live in buffers of their own, kept
+// from call to call, not in the per-loop scratch memory, which the collision passes of a loop
+// with many objects use up, so the condition never fails for want of room.
 int OverlapCondition(F* f, C* c, intptr_t) {
     const PartnerParameter partner = PartnerOf(c);
     // Choice: the no-selection flag is the failed flag of an OR part, the one flag under which
@@ -353,12 +355,21 @@ int OverlapCondition(F* f, C* c, intptr_t) {
     O* object = FirstSelectedObject(f, c, &count);
     if (!object) return ConditionFalse(c);
     if (partner.reference == kNoReference || !f->objectTable || f->maxObjects <= 0) return 0;
-    const auto saved = RestoreOnExit(f->scratchPosition);
+    // Owner-drawn sprites run plug-in code during the collection, which may evaluate events:
+    // each depth has its buffers.
+    static thread_local std::vector<std::pair<std::vector<OverlapEntry>, std::vector<uint8_t>>> buffers;
+    static thread_local size_t depth = 0;
+    if (buffers.size() <= depth) buffers.resize(depth + 1);
+    auto& [listBuffer, met] = buffers[depth];
     const int32_t capacity = std::max(f->objectCount, 0) + 1;
-    auto* list = reinterpret_cast<OverlapEntry*>(TakeEventScratch(f, size_t(capacity) * sizeof(OverlapEntry)));
-    uint8_t* met = list ? TakeEventScratch(f, size_t(f->maxObjects)) : nullptr;
-    if (!met) return 0;
-    std::memset(met, 0, size_t(f->maxObjects));
+    listBuffer.resize(size_t(capacity));
+    met.assign(size_t(f->maxObjects), 0);
+    OverlapEntry* list = listBuffer.data();
+    ++depth;
+    struct Leave {
+        size_t& depth;
+        ~Leave() { --depth; }
+    } leave{depth};
     int32_t removed = 0;
     for (; object; object = NextSelectedObject(f)) {
         MotionPart* m = MotionPartOf(object);
