@@ -202,7 +202,8 @@ int CrossedByLine(F* f, C* c, intptr_t) {
 void CreateObjectAction(F* f, EventAction* a) {
     EventParameter* parameter = ParameterAt(a, 0);
     PositionRecord record;
-    if (!parameter || !ReadPositionRecord(ParameterData(parameter), ParameterDataSize(parameter), &record)) return;
+    if (!parameter || !ReadPositionRecord(ParameterData(parameter), ParameterDataSize(parameter), &record))
+        return;
     ReadPosition position;
     const bool found = ReadPositionParameter(f, record, PositionOptions::kWantDirection, &position);
     if (record.parent != -1) {
@@ -232,29 +233,29 @@ void FrameObjectCount(F* f) {
 }
 
 const ConditionRow kConditions[] = {
-    {NoActiveInZone, NoActiveInZone},                 // -1
-    {CompareActiveInZone, CompareActiveInZone},       // -2
-    {CompareActiveCount, CompareActiveCount},         // -3
-    {PickActiveInZone, PickActiveInZone},             // -4
-    {PickActive, PickActive},                         // -5
-    {ActiveInZone, ActiveInZone},                     // -6
-    {PickByFixedValue, PickByFixedValue},             // -7
-    {CompareActiveValue, CompareActiveValue},         // -8
-    {ReturnZero, ReturnZero},                         // -9 never true
-    {ReturnZero, ReturnZero},                         // -10 never true
-    {ActiveFlagOn, ActiveFlagOn},                     // -11
-    {ActiveFlagOff, ActiveFlagOff},                   // -12
-    {NoObjectInZone, NoObjectInZone},                 // -13
-    {CompareObjectsInZone, CompareObjectsInZone},     // -14
-    {CompareFrameObjects, CompareFrameObjects},       // -15
-    {PickAnyInZone, PickAnyInZone},                   // -16
-    {PickAny, PickAny},                               // -17
-    {AnyInZone, AnyInZone},                           // -18
-    {PickByFixedValue, PickByFixedValue},             // -19
-    {CompareAnyValue, CompareAnyValue},               // -20
-    {AnyFlagOn, AnyFlagOn},                           // -21
-    {AnyFlagOff, AnyFlagOff},                         // -22
-    {CrossedByLine, CrossedByLine},                   // -23
+    {NoActiveInZone, NoActiveInZone},             // -1
+    {CompareActiveInZone, CompareActiveInZone},   // -2
+    {CompareActiveCount, CompareActiveCount},     // -3
+    {PickActiveInZone, PickActiveInZone},         // -4
+    {PickActive, PickActive},                     // -5
+    {ActiveInZone, ActiveInZone},                 // -6
+    {PickByFixedValue, PickByFixedValue},         // -7
+    {CompareActiveValue, CompareActiveValue},     // -8
+    {ReturnZero, ReturnZero},                     // -9 never true
+    {ReturnZero, ReturnZero},                     // -10 never true
+    {ActiveFlagOn, ActiveFlagOn},                 // -11
+    {ActiveFlagOff, ActiveFlagOff},               // -12
+    {NoObjectInZone, NoObjectInZone},             // -13
+    {CompareObjectsInZone, CompareObjectsInZone}, // -14
+    {CompareFrameObjects, CompareFrameObjects},   // -15
+    {PickAnyInZone, PickAnyInZone},               // -16
+    {PickAny, PickAny},                           // -17
+    {AnyInZone, AnyInZone},                       // -18
+    {PickByFixedValue, PickByFixedValue},         // -19
+    {CompareAnyValue, CompareAnyValue},           // -20
+    {AnyFlagOn, AnyFlagOn},                       // -21
+    {AnyFlagOff, AnyFlagOff},                     // -22
+    {CrossedByLine, CrossedByLine},               // -23
 };
 const EventActionRoutine kActions[] = {
     CreateObjectAction, // 0

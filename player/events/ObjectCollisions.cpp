@@ -112,7 +112,8 @@ void HandleObjectCollisions(FrameRunState* f, ObjectHeader* o) {
         // Wrap borders are worked out for objects with a movement only; others never wrap.
         const int wrap = movement && o->objectInfo ? o->objectInfo->wrapBorders & 0x0F : 0;
         if (c & wrap) {
-            const int64_t w = f->frame ? f->frame->header.width : 0, h = f->frame ? f->frame->header.height : 0;
+            const int64_t w = f->frame ? f->frame->header.width : 0,
+                          h = f->frame ? f->frame->header.height : 0;
             int64_t x = o->x, y = o->y;
             if (c & 1)
                 x += w;

@@ -2,11 +2,11 @@
 // distance in one of its directions, overlaps by the objects' shapes, the group-end routine of a
 // group whose actions start a fast loop: applications written by the application writer and
 // played by the real player path, the expected values worked out from the rules.
+#include "base/ByteStream.h"
 #include "extension-interface/ObjectLayout.h"
 #include "extension-interface/SpriteBlock.h"
 #include "player/events/EventCodes.h"
 #include "player/movement/Animation.h"
-#include "base/ByteStream.h"
 #include "player/runtime/ObjectList.h"
 #include "tests/support/AnimationElements.h"
 #include "tests/support/AppParts.h"
@@ -72,7 +72,10 @@ AppSpec Stage(const std::vector<Group>& groups, const Heroes& heroes = {}) {
     PropertiesSpec jumper = ShowingImage(2);
     jumper.movements = {PlatformMovement(40, 20, 20, 0, 17, 30)};
     spec.definitions = {
-        {.number = kHero, .kind = kActiveKind, .name = "Hero", .properties = AnimatedActiveProperties(AnimationHeader(set))},
+        {.number = kHero,
+         .kind = kActiveKind,
+         .name = "Hero",
+         .properties = AnimatedActiveProperties(AnimationHeader(set))},
         {.number = kBullet, .kind = kActiveKind, .name = "Bullet", .properties = PropertiesBody(bullet)},
         {.number = kJumper, .kind = kActiveKind, .name = "Jumper", .properties = PropertiesBody(jumper)}};
     FrameSpec frame;
@@ -141,14 +144,15 @@ TEST(Shots, FlyFromTheirFirstLoopAndGoBeyondTheMargin) {
 // hidden where it was made while that animation plays, and flies from the loop the animation
 // ends in. Shoot toward a position (in loop 2) does nothing in the meantime.
 TEST(Shots, WaitForTheShootingAnimation) {
-    PlayedApp played(Stage({FirstLoop().action(ShootBullet()),
-                            EveryLoop(CompareGlobal(0, kEqual, "1"))
-                                .condition(SystemCondition(SystemConditions::kRunOnce)) // loop 2
-                                .action(HeroDoes(CA::kShootToward)
-                                            .param(ShootFrom(kHero, kActiveKind, 4, 0, kBulletItem, kBullet, 80))
-                                            .param(FramePosition(300, 120))),
-                            EveryLoop().action(SetGlobal(0, "1"))},
-                           {.shootingAnimation = true}));
+    PlayedApp played(
+        Stage({FirstLoop().action(ShootBullet()),
+               EveryLoop(CompareGlobal(0, kEqual, "1"))
+                   .condition(SystemCondition(SystemConditions::kRunOnce)) // loop 2
+                   .action(HeroDoes(CA::kShootToward)
+                               .param(ShootFrom(kHero, kActiveKind, 4, 0, kBulletItem, kBullet, 80))
+                               .param(FramePosition(300, 120))),
+               EveryLoop().action(SetGlobal(0, "1"))},
+              {.shootingAnimation = true}));
     ASSERT_TRUE(played.started()) << played.loadError();
     ASSERT_TRUE(played.playLoops(1));
     ObjectHeader* hero = ObjectsOf(played.state(), kHero).at(0);
@@ -181,10 +185,11 @@ TEST(Shots, WaitForTheShootingAnimation) {
 // 27, mirrored to 16 - 27 = 21 (mod 32).
 TEST(Shots, OnePerShooterHeadingForTheTarget) {
     const Heroes three{.at = {{10, 50}, {60, 50}, {110, 50}}};
-    PlayedApp played(Stage({FirstLoop().action(HeroDoes(CA::kShootToward)
-                                                   .param(ShootFrom(kHero, kActiveKind, 4, 0, kBulletItem, kBullet, 0))
-                                                   .param(FramePosition(60, 150)))},
-                           three));
+    PlayedApp played(
+        Stage({FirstLoop().action(HeroDoes(CA::kShootToward)
+                                      .param(ShootFrom(kHero, kActiveKind, 4, 0, kBulletItem, kBullet, 0))
+                                      .param(FramePosition(60, 150)))},
+              three));
     ASSERT_TRUE(played.started()) << played.loadError();
     ASSERT_TRUE(played.playLoops(3));
     std::set<std::pair<int32_t, int32_t>> shots; // x, direction
@@ -201,10 +206,10 @@ TEST(Shots, OnePerShooterHeadingForTheTarget) {
 // Create at a parent: one object for each selected parent, each at its own parent.
 TEST(Creation, MakesOneObjectPerParent) {
     const Heroes three{.at = {{10, 50}, {60, 50}, {110, 50}}};
-    PlayedApp played(Stage({FirstLoop().action(
-                               Action(ObjectKind::kCreate, 0, kBullet)
-                                   .param(PositionParam(ParameterType::kCreate, kHero, kActiveKind)))},
-                           three));
+    PlayedApp played(
+        Stage({FirstLoop().action(Action(ObjectKind::kCreate, 0, kBullet)
+                                      .param(PositionParam(ParameterType::kCreate, kHero, kActiveKind)))},
+              three));
     ASSERT_TRUE(played.started()) << played.loadError();
     ASSERT_TRUE(played.playLoops(2));
     std::multiset<int32_t> xs;
@@ -231,19 +236,20 @@ Parameter Relative(uint16_t flags, int16_t dx, int16_t dy, int16_t distance = 0,
 // expressions 25 and 26, for positions that start from it (flag bit 1) and for the view.
 TEST(Positions, StartFromTheParentsActionPoint) {
     const std::string hero = "[" + std::to_string(kHero) + "]";
-    AppSpec spec = Stage({FirstLoop()
-                              .action(SetGlobal(0, "$2.25" + hero))
-                              .action(SetGlobal(1, "$2.26" + hero))
-                              .action(SetGlobal(2, "$2.11" + hero))
-                              .action(SetGlobal(3, "$2.24[" + std::to_string(kJumper) + "]"))
-                              .action(ObjectDoes(kActiveKind, kBullet, CA::kSetPosition).param(Relative(0x02, 1, 2)))
-                              .action(Action(ObjectKind::kCreate, 0, kBullet)
-                                          .param(Relative(0x02, 10, 0, 0, 0, ParameterType::kCreate)))
-                              .action(Action(ObjectKind::kStoryboard, StoryboardActions::kCentreView)
-                                          .param(Relative(0x02, 0, 0)))
-                              .action(SetGlobal(4, "$-3.2[0]"))
-                              .action(SetGlobal(5, "$-3.4[0]"))},
-                         {.at = {{300, 200}}});
+    AppSpec spec = Stage(
+        {FirstLoop()
+             .action(SetGlobal(0, "$2.25" + hero))
+             .action(SetGlobal(1, "$2.26" + hero))
+             .action(SetGlobal(2, "$2.11" + hero))
+             .action(SetGlobal(3, "$2.24[" + std::to_string(kJumper) + "]"))
+             .action(ObjectDoes(kActiveKind, kBullet, CA::kSetPosition).param(Relative(0x02, 1, 2)))
+             .action(Action(ObjectKind::kCreate, 0, kBullet)
+                         .param(Relative(0x02, 10, 0, 0, 0, ParameterType::kCreate)))
+             .action(
+                 Action(ObjectKind::kStoryboard, StoryboardActions::kCentreView).param(Relative(0x02, 0, 0)))
+             .action(SetGlobal(4, "$-3.2[0]"))
+             .action(SetGlobal(5, "$-3.4[0]"))},
+        {.at = {{300, 200}}});
     spec.header.windowWidth = 320, spec.header.windowHeight = 240;
     spec.frames[0].width = 640, spec.frames[0].height = 480;
     PlayedApp played(spec);
@@ -274,9 +280,9 @@ TEST(Positions, AtADistanceByTheDirectionTables) {
     const Case kCases[] = {{10, 1}, {10, 5}, {100, 3}, {7, 13}, {-33, 20}, {250, 27}, {64, 8}, {99, 29}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::to_string(c.length) + " in direction " + std::to_string(c.direction));
-        PlayedApp played(Stage({FirstLoop()
-                                    .action(Action(ObjectKind::kCreate, 0, kBullet)
-                                                .param(Relative(0x01, 0, 0, c.length, c.direction, ParameterType::kCreate)))},
+        PlayedApp played(Stage({FirstLoop().action(Action(ObjectKind::kCreate, 0, kBullet)
+                                                       .param(Relative(0x01, 0, 0, c.length, c.direction,
+                                                                       ParameterType::kCreate)))},
                                {.at = {{100, 100}}}));
         ASSERT_TRUE(played.started());
         ASSERT_TRUE(played.playLoops(1));
