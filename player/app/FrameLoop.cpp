@@ -1,4 +1,5 @@
 #include "player/app/FrameLoop.h"
+#include "player/events/EventServices.h"
 
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectHeader.h"
@@ -378,18 +379,6 @@ void UpdateMousePosition(FrameRunState* s) {
         s->mouseX = client.x + s->scrollX;
         s->mouseY = client.y + s->scrollY;
     }
-}
-
-void ForceCursorVisible(FrameRunState* s) {
-    int count = PlShowCursor(true);
-    while (count < 0) count = PlShowCursor(true);
-    s->cursorShowCount = int16_t(count);
-}
-
-void ForceCursorHidden(FrameRunState* s) {
-    int count = PlShowCursor(false);
-    while (count >= 0) count = PlShowCursor(false);
-    s->cursorShowCount = int16_t(count);
 }
 
 void PauseFrame(FrameRunState* s) {

@@ -389,16 +389,22 @@ intptr_t DisplayCounterObject(O* o) {
     return 0;
 }
 
-// Scores and lives follow their player's value: a change is shown at once.
+// A score or lives object takes its player's stored value; false when it held it already.
+bool FollowPlayerValue(O* o, CounterObject* c, int32_t stored) {
+    if (c->valueType == ValueType::kInteger && c->storedValue == stored) return false;
+    c->valueType = ValueType::kInteger;
+    c->storedValue = stored;
+    RedrawObject(o);
+    return true;
+}
+
+// Scores and lives follow their player's value: a change made outside the player actions is
+// shown at once too.
 intptr_t HandlePlayerCounter(O* o) {
     CounterObject* c = CounterOf(o);
     if (!c || c->player == 0) return 0;
     const int32_t* value = PlayerValue(o, c->player);
-    if (!value || (c->valueType == ValueType::kInteger && c->storedValue == *value)) return 0;
-    c->valueType = ValueType::kInteger;
-    c->storedValue = *value;
-    RedrawObject(o);
-    return 2;
+    return value && FollowPlayerValue(o, c, *value) ? 2 : 0;
 }
 
 constexpr ObjectKindRoutines kCounterRow = {CounterDataSize, CreateCounterObject, DestroyCounterObject,
@@ -518,6 +524,14 @@ static_assert(kActions.size() == kBuiltInOwnCounts[ObjectKind::kCounter - 2].act
 static_assert(kExpressions.size() == kBuiltInOwnCounts[ObjectKind::kCounter - 2].expressions);
 
 } // namespace
+
+void UpdatePlayerCounters(FrameRunState* f, int player, int16_t kind, int32_t stored) {
+    for (int32_t n = 0; f && f->objectTable && n < f->maxObjects; ++n) {
+        O* o = f->objectTable[n].object;
+        CounterObject* c = o && o->creationId && o->kind == kind ? CounterOf(o) : nullptr;
+        if (c && c->player == player + 1) FollowPlayerValue(o, c, stored);
+    }
+}
 
 CounterObject* CounterOf(ObjectHeader* object) {
     if (!object || !IsCounterKind(object->kind)) return nullptr;

@@ -75,6 +75,9 @@ ValueRecord CounterValue(const CounterObject& counter);
 // changes nothing, else the object is redisplayed.
 void SetCounterValue(ObjectHeader* object, const ValueRecord& value);
 
+// The score (kind 5) or lives (6) objects of player 0..3 show its new stored value (~value) now.
+void UpdatePlayerCounters(FrameRunState* frameRunState, int player, int16_t kind, int32_t stored);
+
 void GetCounterFont(ObjectHeader* object, ObjectFontRecord* font);
 void SetCounterFont(ObjectHeader* object, const ObjectFontRecord& font, const ObjectRect* newSize);
 

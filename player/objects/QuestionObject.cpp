@@ -345,14 +345,12 @@ int AnswerNumberTriggered(FrameRunState* f, EventCondition* c, intptr_t) {
 }
 
 int32_t CreateQuestionAt(FrameRunState* f, EventAction* a, int16_t objectInfo) {
-    EventParameter* p = ParameterCount(a) > 0 ? FirstParameter(a) : nullptr;
-    PositionRecord record;
-    if (!p || !ReadPositionRecord(ParameterData(p), ParameterDataSize(p), &record)) return -1;
+    EventParameter* p = ParameterAt(a, 0);
     ReadPosition at;
-    if (!ReadPositionParameter(f, record, 0, &at)) return -1;
+    if (!ReadPositionParameter(f, p, 0, &at)) return -1;
     const uint16_t item = ParameterU16(p, 22);
     // The question ignores its direction: none is given.
-    return CreateFrameObject(f, item, objectInfo, at.x, at.y, -1, 0, std::max(LayerCount(f) - 1, 0), -1);
+    return CreateFrameObject(f, item, objectInfo, at.x, at.y, -1, 0, LastFrameLayer(f), -1);
 }
 
 void CreateQuestionAction(FrameRunState* f, EventAction* a) {
