@@ -229,6 +229,8 @@ void SwapListedObjects(F* f) {
     const int32_t ax = a->x, ay = a->y;
     SetObjectPosition(a, b->x, b->y);
     SetObjectPosition(b, ax, ay);
+    MarkChanged(a);
+    MarkChanged(b);
 }
 void SwapPosition(F* f, A*, O* o) {
     // Without a list (no room for it this loop) the group swaps nothing.
@@ -405,6 +407,7 @@ void LaunchObject(F* f, A* a, O* shooter, int32_t x, int32_t y, int32_t directio
 void Shoot(F* f, A* a, O* o) {
     ReadPosition at;
     if (!PositionAt(f, a, 0, PositionOptions::kWantDirection, &at)) return;
+    // Choice: a position that gives no direction leaves the shot the shooter's, not -1.
     LaunchObject(f, a, o, at.x, at.y, at.direction < 0 ? ObjectDirection(o) : at.direction);
 }
 void ShootToward(F* f, A* a, O* o) {
@@ -446,7 +449,8 @@ void FontSize(F* f, A* a, O* o) {
     const int64_t size = IntParameterAt(f, a, 0);
     const bool resize = IntParameterAt(f, a, 1) != 0;
     const int64_t old = std::llabs(int64_t(font.height));
-    const int64_t height = std::clamp<int64_t>(size * ScreenPixelsPerInch() / 72, 0, INT32_MAX);
+    // A negative size gives a positive height (a cell height); only the 32-bit range is kept.
+    const int64_t height = std::clamp<int64_t>(size * ScreenPixelsPerInch() / 72, -INT32_MAX, INT32_MAX);
     font.height = int32_t(-height);
     if (!resize) return SetObjectLogFont(o, font, nullptr);
     const double ratio = old == 0 ? 1.0 : double(height) / double(old);

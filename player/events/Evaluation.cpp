@@ -884,8 +884,17 @@ void OnMouseMove(FrameRunState* frameRunState) {
     if (AcceptsInput(frameRunState)) frameRunState->idleCounter = 0;
 }
 
+namespace {
+void ClickOn(FrameRunState* f, ObjectHeader* object) {
+    f->eventValue2 = object->definitionNumber;
+    f->clickedObjectNumber = object->number;
+    f->clickedObject = object;
+    TriggerClickEvent(f, RaisedEvents::kButtonClickedOnObject);
+}
+} // namespace
+
 void OnMouseButton(FrameRunState* frameRunState, uint16_t button,
-                   const std::vector<ObjectHeader*>& spriteObjects) {
+                   const SpritesUnderPointer& spritesUnderPointer) {
     FrameRunState* f = frameRunState;
     if (!AcceptsInput(f)) return;
     g_eventHost.mouseButtonReached(f, button); // recorded even when a movement owns the mouse
@@ -896,34 +905,34 @@ void OnMouseButton(FrameRunState* frameRunState, uint16_t button,
     f->buttonWord = button; // for the per-loop click tests of the next loop
     TriggerSystemEvent(f, RaisedEvents::kButtonClicked);
     TriggerSystemEvent(f, RaisedEvents::kButtonClickedInZone);
-    // Every object under the pointer is named before any event runs: an event may destroy
-    // objects, and each is looked up again by its number and creation id.
+    // The sprites under the pointer once the button events have run, all named before a click
+    // event runs: an event may destroy objects, and each is looked up again by its number and
+    // creation id.
     struct Clicked {
         int16_t number;
         uint16_t creationId;
     };
     std::vector<Clicked> clicked;
-    for (ObjectHeader* object : spriteObjects)
-        if (object && !(object->stateFlags & ObjectStateFlags::kBeingDestroyed))
-            clicked.push_back({object->number, object->creationId});
+    if (spritesUnderPointer)
+        for (ObjectHeader* object : spritesUnderPointer())
+            if (object && !(object->stateFlags & ObjectStateFlags::kBeingDestroyed))
+                clicked.push_back({object->number, object->creationId});
+    for (const Clicked& entry : clicked) {
+        ObjectHeader* object = LiveObject(f, entry.number, entry.creationId);
+        if (object && !(object->stateFlags & ObjectStateFlags::kBeingDestroyed)) ClickOn(f, object);
+    }
+    // Then the objects not drawn as sprites, each where it stands when the walk reaches it.
     for (int32_t n = 0; n < f->maxObjects; ++n) {
         ObjectHeader* object = ObjectAt(f, n);
-        if (!object) continue;
-        uint16_t state = object->stateFlags;
+        if (!object || !object->creationId) continue;
+        const uint16_t state = object->stateFlags;
         if (state & (ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite |
                      ObjectStateFlags::kBeingDestroyed))
             continue;
-        int32_t left = object->x - object->hotSpotX, top = object->y - object->hotSpotY;
+        const int64_t left = int64_t(object->x) - object->hotSpotX,
+                      top = int64_t(object->y) - object->hotSpotY;
         if (f->mouseX >= left && f->mouseX < left + object->width && f->mouseY >= top &&
             f->mouseY < top + object->height)
-            clicked.push_back({object->number, object->creationId});
-    }
-    for (const Clicked& entry : clicked) {
-        ObjectHeader* object = LiveObject(f, entry.number, entry.creationId);
-        if (!object || (object->stateFlags & ObjectStateFlags::kBeingDestroyed)) continue;
-        f->eventValue2 = object->definitionNumber;
-        f->clickedObjectNumber = object->number;
-        f->clickedObject = object;
-        TriggerClickEvent(f, RaisedEvents::kButtonClickedOnObject);
+            ClickOn(f, object);
     }
 }

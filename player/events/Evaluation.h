@@ -7,6 +7,7 @@
 #include "player/events/EventRecords.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,9 @@ void OnMouseWheel(FrameRunState* frameRunState, int32_t delta);
 void OnKeyDown(FrameRunState* frameRunState, int32_t virtualKey);
 void OnDropFiles(FrameRunState* frameRunState, const std::vector<std::string>& names);
 void OnMouseMove(FrameRunState* frameRunState);
+// The objects whose sprites lie under the pointer, topmost first (from the display).
+using SpritesUnderPointer = std::function<std::vector<ObjectHeader*>()>;
 // button: 0 left, 1 middle, 2 right, + 0x100 for a double click; the pointer is at the frame
-// run state's mouse position. spriteObjects: the objects whose sprites lie under the pointer,
-// topmost first (from the display).
+// run state's mouse position. The sprites are asked for once the button events have run.
 void OnMouseButton(FrameRunState* frameRunState, uint16_t button,
-                   const std::vector<ObjectHeader*>& spriteObjects);
+                   const SpritesUnderPointer& spritesUnderPointer);

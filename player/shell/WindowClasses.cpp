@@ -176,7 +176,7 @@ std::vector<ObjectHeader*> SpriteObjectsAtPointer(FrameRunState* s) {
 
 void RouteMouseButton(FrameRunState* s, int code) {
     UpdateMousePosition(s);
-    OnMouseButton(s, uint16_t(code), SpriteObjectsAtPointer(s));
+    OnMouseButton(s, uint16_t(code), [s] { return SpriteObjectsAtPointer(s); });
 }
 
 // One step of the application from a window message (timer 11 while a modal loop runs): a

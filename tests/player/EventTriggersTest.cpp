@@ -3,9 +3,11 @@
 #include "player/events/Evaluation.h"
 #include "player/events/EventServices.h"
 #include "player/events/Selection.h"
+#include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/EventTestExtension.h"
 #include "tests/support/EventTestFrame.h"
+#include "tests/support/InputElements.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,13 @@ TEST(EventTriggers, DroppedFiles) {
     EXPECT_EQ(frame.globalInt(1), 1);
 }
 
+namespace {
+// What the display would name under the pointer.
+SpritesUnderPointer Sprites(std::vector<ObjectHeader*> objects) {
+    return [objects] { return objects; };
+}
+} // namespace
+
 TEST(EventTriggers, MouseButtonsAndClicksOnObjects) {
     EventTestFrame frame;
     frame.addEntry(1, 2);
@@ -138,7 +147,7 @@ TEST(EventTriggers, MouseButtonsAndClicksOnObjects) {
     f->mouseX = 105;
     f->mouseY = 105;
     f->mousePlayers = 1; // the mouse moves a player: buttons raise nothing
-    OnMouseButton(f, 0x100, {sprite});
+    OnMouseButton(f, 0x100, Sprites({sprite}));
     EXPECT_EQ(f->clickedObject, nullptr);
     EXPECT_NE(f->mouseButton, 0x100);
     f->mousePlayers = 0;
@@ -152,11 +161,37 @@ TEST(EventTriggers, MouseButtonsAndClicksOnObjects) {
     f->clickedObject = nullptr;
     f->mouseX = 500;
     box->stateFlags = ObjectStateFlags::kBeingDestroyed;
-    OnMouseButton(f, 0, {box});
+    OnMouseButton(f, 0, Sprites({box}));
     EXPECT_EQ(f->clickedObject, nullptr);
     box->stateFlags = 0;
-    OnMouseButton(f, 0, {sprite});
+    OnMouseButton(f, 0, Sprites({sprite}));
     EXPECT_EQ(f->clickedObject, sprite);
+}
+
+// The objects that are not drawn as sprites are met where they stand when the walk of the
+// table reaches them: one that the click event of a sprite moved under the pointer is clicked.
+TEST(EventTriggers, ObjectsOffTheDisplayAreClickedWhereTheClickEventsLeaveThem) {
+    EventTestFrame frame;
+    frame.addEntry(1, 2);
+    frame.addEntry(2, 2);
+    ObjectHeader* sprite = frame.addObject(1, 500, 100, 5, 5);
+    sprite->stateFlags = ObjectStateFlags::kLibrarySprite;
+    frame.addObject(2, 100, 100, 20, 10);
+    EventProgramWriter writer;
+    writer.group(
+        Group()
+            .condition(ButtonClickedOn(0, 1))
+            .action(
+                Action(ObjectKind::kActive, CommonActions::kSetPosition, 2).param(FramePosition(500, 100))));
+    writer.group(Group().condition(ButtonClickedOn(0, 2)).action(AddToGlobal(0, "1")));
+    ASSERT_EQ(frame.start(writer), 0);
+    FrameRunState* f = frame.state();
+    f->mouseX = 505;
+    f->mouseY = 105;
+    frame.beginLoop();
+    OnMouseButton(f, 0, Sprites({sprite}));
+    frame.endLoop();
+    EXPECT_EQ(frame.globalInt(0), 1);
 }
 
 TEST(EventTriggers, PluginEventsHandOverTheirValues) {

@@ -139,6 +139,24 @@ TEST(InputKinds, ThePointerButtonsAndWheelOfTheScriptReachTheMouseConditions) {
     EXPECT_EQ(got, expected) << Describe(got);
 }
 
+// A press looks for the objects under the pointer once its button events have run: an object
+// the button event makes there is clicked on by the same press.
+TEST(InputKinds, APressFindsTheObjectsItsButtonEventMade) {
+    ScratchFolder scratch;
+    InputApp app;
+    auto& w = app.events;
+    w.group(Group()
+                .condition(ButtonClicked(0))
+                .action(CreateObject(kTarget, 240, 140))
+                .action(AddToGlobal(1, "1")));
+    w.group(Group().condition(ButtonClickedOn(0, kTarget)).action(AddToGlobal(0, "1")));
+    app.journalAtEnd("G#0", "G#1");
+    std::string errors;
+    const auto got = app.play(kPlayer, scratch, "105 pointer 250 150\n205 button left click\n", 400, &errors);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(got, (std::vector<Journalled>{{1, 1}})) << Describe(got);
+}
+
 // The frame timer: a time reached fires once, and again after the timer is set back; every
 // 100 ms; comparisons; the user idle since the last key; the timer's parts.
 TEST(InputKinds, TheTimerKindFollowsTheFrameTime) {

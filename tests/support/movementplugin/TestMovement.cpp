@@ -6,6 +6,8 @@
 //      fails to save; 5 the same on the other side of each range
 //   3  none: CreateMvt answers null
 //   4  foreign: its object's table is of another version
+// Its x and y entries place the object and count their calls (extension calls 0x78 and 0x79
+// answer the counts).
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/MovementPluginInterface.h"
 #include "extension-interface/ObjectHeader.h"
@@ -25,6 +27,7 @@ struct Plugin : MovementPlugin {
 struct Instance : MovementInstance {
     Plugin* plugin = nullptr;
     int32_t dx = 0, dy = 0, speed = 8, acceleration = 0, gravity = 0;
+    int32_t xCalls = 0, yCalls = 0;
     bool stopped = false;
 };
 
@@ -85,6 +88,12 @@ void SetSpeed(MovementInstance* self, ObjectHeader*, int32_t speed) {
 void SetPosition(MovementInstance*, ObjectHeader* o, int32_t x, int32_t y) {
     o->x = x, o->y = y;
 }
+void SetX(MovementInstance* self, ObjectHeader* o, int32_t x) {
+    o->x = x, ++Self(self)->xCalls;
+}
+void SetY(MovementInstance* self, ObjectHeader* o, int32_t y) {
+    o->y = y, ++Self(self)->yCalls;
+}
 int32_t SetAcceleration(MovementInstance* self, ObjectHeader*, int32_t value) {
     Instance* i = Self(self);
     return i->acceleration = i->plugin->identifier == 2 ? -7 : i->plugin->identifier == 5 ? 900 : value;
@@ -101,6 +110,8 @@ intptr_t Call(MovementInstance* self, ObjectHeader*, int32_t code, intptr_t para
     uint32_t words[5] = {kSavedStateTag, uint32_t(i->dx), uint32_t(i->dy), uint32_t(i->speed), i->stopped};
     switch (code) {
         case 0x77: return i->dx * 1000 + parameter;
+        case 0x78: return i->xCalls;
+        case 0x79: return i->yCalls;
         case kMovementCallSaveState:
             if (Unruly(i)) return 0;
             return ZsFileWrite(file, words, sizeof(words)) == 0 ? 1 : 0;
@@ -131,8 +142,8 @@ const MovementInstanceOps kInstanceOps = {
     .release = ReleaseInstance,
     .move = Move,
     .setPosition = SetPosition,
-    .setX = nullptr,
-    .setY = nullptr,
+    .setX = SetX,
+    .setY = SetY,
     .stop = Stop,
     .bounce = Bounce,
     .reverse = Reverse,
