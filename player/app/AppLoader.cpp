@@ -445,10 +445,8 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
     if (app->menu && !app->anyFramePassword) Shell().removeMenuCommand(app, kCommandPassword);
     if (app->menu && (!(app->header.flagsA & kAppFlagAKeepFullScreenCommand) ||
                       (g_player.displayModeWord & kZsModeDirect)))
-    {
         Shell().removeMenuCommand(app, kCommandFullScreen);
-        Shell().trimAppMenu(app);
-    }
+    if (app->menu) Shell().trimAppMenu(app);
     if (L.isMain && (app->header.flagsB & kAppFlagBWindowOptionA))
         ZsWindowOption(Shell().mainWindowObject(), kZsOptionWriteA,
                        ZsWindowOption(Shell().mainWindowObject(), kZsOptionReadA) | kWindowOptionAFromFlagB);

@@ -1,4 +1,5 @@
 #include "player/app/FrameLoop.h"
+#include "player/events/EventServices.h"
 
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectHeader.h"
@@ -6,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Keys.h"
+#include "platform/Window.h"
 #include "player/events/ObjectCollisions.h"
 #include "player/events/Evaluation.h"
 #include "player/movement/Movement.h"
@@ -24,6 +26,7 @@
 #include "player/app/TracedCalls.h"
 #include "player/runtime/PlayerHooks.h"
 #include "player/sound/SoundPlayback.h"
+#include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
 #include <cstring>
@@ -265,9 +268,16 @@ void InitFrameRunState(FrameRunState* s) {
     s->destroyPending = 0;
     std::memset(s->destroyBitmap, 0, (size_t(s->maxObjects) + 31) / 32 * sizeof(uint32_t));
 
+    // The view is what the frame window shows (its surface, or its client area without one);
+    // without a window, the frame's display size.
     const FrameDefinition* frame = s->frame;
-    s->viewRight = frame ? frame->displayWidth : 0;
-    s->viewBottom = frame ? frame->displayHeight : 0;
+    if (ZsRect view; ZsWindowGetRect(s->frameWindowObject, &view)) {
+        s->viewRight = view.right;
+        s->viewBottom = view.bottom;
+    } else {
+        s->viewRight = frame ? frame->displayWidth : 0;
+        s->viewBottom = frame ? frame->displayHeight : 0;
+    }
     s->playArea = {-kPlayAreaMarginX, -kPlayAreaMarginY, s->virtualRight + kPlayAreaMarginX,
                    s->virtualBottom + kPlayAreaMarginY};
     s->displayLeft = s->scrollX;
@@ -291,9 +301,11 @@ void InitFrameRunState(FrameRunState* s) {
     s->playerCountMask = PlayerCountMask(s->playerCount);
     s->buttonWord = 0xFFFF;
     if (s->mousePlayers) {
-        // The centre of the frame window on the screen (its client area until the window is real).
-        s->mouseCentreX = s->viewRight / 2;
-        s->mouseCentreY = s->viewBottom / 2;
+        // The centre of the frame window on the screen: the mouse's motion is read from there.
+        if (PlRect screen; PlGetWindowRect(s->frameWindow, &screen)) {
+            s->mouseCentreX = (screen.left + screen.right) / 2;
+            s->mouseCentreY = (screen.top + screen.bottom) / 2;
+        }
         PlSetCursorPos(s->mouseCentreX, s->mouseCentreY);
     }
     ResetEventEngineFrameWords(s);
@@ -367,18 +379,6 @@ void UpdateMousePosition(FrameRunState* s) {
         s->mouseX = client.x + s->scrollX;
         s->mouseY = client.y + s->scrollY;
     }
-}
-
-void ForceCursorVisible(FrameRunState* s) {
-    int count = PlShowCursor(true);
-    while (count < 0) count = PlShowCursor(true);
-    s->cursorShowCount = int16_t(count);
-}
-
-void ForceCursorHidden(FrameRunState* s) {
-    int count = PlShowCursor(false);
-    while (count >= 0) count = PlShowCursor(false);
-    s->cursorShowCount = int16_t(count);
 }
 
 void PauseFrame(FrameRunState* s) {

@@ -23,8 +23,6 @@ void ResumeFrame(FrameRunState* frameRunState);
 // The same for an application's playing frame (none: nothing), for the modal phases.
 void PauseAppFrame(AppRecord* app);
 void ResumeAppFrame(AppRecord* app);
-void ForceCursorVisible(FrameRunState* frameRunState);
-void ForceCursorHidden(FrameRunState* frameRunState);
 
 // The factor time-based movements scale by: rate base x the loop's duration (ms) x 0.001, the
 // duration taken as at most 3 loop periods so that a long stall cannot make a giant step.

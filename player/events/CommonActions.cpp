@@ -14,13 +14,13 @@
 #include "player/events/Expression.h"
 #include "player/events/ObjectFonts.h"
 #include "player/movement/Animation.h"
+#include "player/objects/TextObject.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameRandom.h"
 #include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/ObjectTable.h"
 #include "player/runtime/ObjectDefinition.h"
-#include "player/runtime/ObjectList.h"
 #include "zrvs2/ZsCollisionMap.h"
 #include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsSprite.h"
@@ -51,10 +51,7 @@ int32_t DirectionParameter(F* f, A* a) {
     return IntParameterAt(f, a, 0) & 31; // Euclidean modulo 32
 }
 bool PositionAt(F* f, A* a, int index, int options, ReadPosition* out) {
-    EventParameter* p = ParameterAt(a, index);
-    PositionRecord record;
-    if (!p || !ReadPositionRecord(ParameterData(p), ParameterDataSize(p), &record)) return false;
-    return ReadPositionParameter(f, record, options, out);
+    return ReadPositionParameter(f, ParameterAt(a, index), options, out);
 }
 
 void MarkChanged(O* o) {
@@ -96,19 +93,23 @@ void SetPosition(F* f, A* a, O* o) {
     SetDirection(o, at.direction);
     RefreshAnimation(o);
 }
-// The collision pass runs after set x or y even when the value is the same.
-void TestCollisionsAgain(O* o) {
-    if (MotionPart* motion = MotionPartOf(o)) motion->collisionTestPending = 1;
+// One axis: a path moves its whole path and a plug-in is told, whatever the value; other
+// movements take a changed value; the collision pass runs after it in every case.
+void SetAxis(O* o, int32_t value, bool isX) {
+    MotionPart* m = MotionPartOf(o);
+    const int32_t type = m && MovementBlockOf(o) ? m->movementType : MovementType::kNone;
+    if (type == MovementType::kPath || type == MovementType::kPlugin) {
+        SetMovingObjectPosition(o, isX ? value : o->x, isX ? o->y : value, isX, !isX);
+        return;
+    }
+    if (value != (isX ? o->x : o->y)) SetObjectPosition(o, isX ? value : o->x, isX ? o->y : value);
+    if (m) m->collisionTestPending = 1;
 }
 void SetX(F* f, A* a, O* o) {
-    const int32_t x = IntParameterAt(f, a, 0);
-    if (x != o->x) SetObjectPosition(o, x, o->y);
-    TestCollisionsAgain(o);
+    SetAxis(o, IntParameterAt(f, a, 0), true);
 }
 void SetY(F* f, A* a, O* o) {
-    const int32_t y = IntParameterAt(f, a, 0);
-    if (y != o->y) SetObjectPosition(o, o->x, y);
-    TestCollisionsAgain(o);
+    SetAxis(o, IntParameterAt(f, a, 0), false);
 }
 void MarkBorderBit2(F*, A*, O* o) {
     if (MovementBlock* m = MovementBlockOf(o)) m->borderEventMask |= 4;
@@ -199,6 +200,7 @@ void ForceFrameAction(F* f, A* a, O* o) {
 // Text objects kept for reuse are parked; animated and sprite objects play their disappearing
 // transition or animation first; others are marked once.
 void Destroy(F* f, A*, O* o) {
+    if (o->kind == ObjectKind::kText) return DestroyTextObject(f, o);
     if (o->stateFlags & ObjectStateFlags::kBeingDestroyed) return;
     o->stateFlags |= ObjectStateFlags::kBeingDestroyed;
     if (o->flags & (ObjectFlags::kAnimation | ObjectFlags::kSprite)) return DestroyObjectAnimated(o);
@@ -372,7 +374,6 @@ void SetEffectByName(F* f, A* a, O* o) {
 // its speed at bytes 30-31.
 constexpr uint32_t kShootFrameItemAt = 22, kShootObjectInfoAt = 24, kShootSpeedAt = 30;
 constexpr uint32_t kShootParameterSize = 32;
-constexpr int32_t kShotMovementType = 13;
 constexpr uint16_t kCreateNoMovementHidden = 3;
 
 bool LayerVisible(const LayerRecord& layer);
@@ -389,23 +390,25 @@ void LaunchObject(F* f, A* a, O* shooter, int32_t x, int32_t y, int32_t directio
     if (MotionPart* m = MotionPartOf(shot)) {
         m->direction = direction & 31;
         m->speed = LoadI16(data + kShootSpeedAt);
-        m->movementType = kShotMovementType;
+        m->movementType = MovementType::kShot;
     }
     if (shooter && SpriteOf(shot) && f->frame && shooter->layer >= 0 &&
         size_t(shooter->layer) < f->frame->layers.size() && !LayerVisible(f->frame->layers[size_t(shooter->layer)]))
         HideObject(shot);
-    // The shot movement (with the shooter link) and the shooter's shooting animation come with the
-    // movements and animations.
+    InitShotMovement(shot, shooter);
     SelectObject(f, shot);
+    if (shooter && (shooter->flags & ObjectFlags::kAnimation) && HasAnimation(shooter, AnimationNumber::kShooting)) {
+        ForceAnimation(shooter, AnimationNumber::kShooting);
+        RestartStoppedAnimation(shooter);
+    }
 }
 void Shoot(F* f, A* a, O* o) {
     ReadPosition at;
     if (!PositionAt(f, a, 0, PositionOptions::kWantDirection, &at)) return;
     LaunchObject(f, a, o, at.x, at.y, at.direction < 0 ? ObjectDirection(o) : at.direction);
 }
-constexpr int32_t kShootingAnimation = 6;
 void ShootToward(F* f, A* a, O* o) {
-    if (ObjectAnimation(o) == kShootingAnimation && AnimationBlockOf(o)) return;
+    if (ObjectAnimation(o) == AnimationNumber::kShooting && AnimationBlockOf(o)) return;
     ReadPosition start, target;
     if (!PositionAt(f, a, 0, 0, &start) || !PositionAt(f, a, 1, 0, &target)) return;
     const int32_t d = DirectionFromVector(int32_t(std::clamp<int64_t>(int64_t(target.x) - start.x, INT32_MIN, INT32_MAX)),
@@ -493,6 +496,7 @@ void SetLayer(F* f, A* a, O* o) {
     ZsSprite* sprite = SpriteOf(o);
     if (!sprite) return;
     ZsSpriteSetLayer(WindowOf(f), sprite, int32_t(n));
+    sprite->zOrder = layer.zOrder;
     if (LayerVisible(layer)) {
         if ((s->spriteState & SpriteState::kHidden) && (s->spriteState & SpriteState::kShown)) ShowObject(o);
     } else {
@@ -503,8 +507,7 @@ void SetLayer(F* f, A* a, O* o) {
 
 constexpr EventActionRoutine kNothing = &DoNothing;
 
-// Code n at index n; movement, animation and shooting routines belong to later kinds and stay
-// empty cells until then.
+// Code n at index n.
 constexpr std::array<EventActionRoutine, 68> kRows = {{
     kNothing,                               // 0
     OnActionObject<SetPosition>,                  // 1

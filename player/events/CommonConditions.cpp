@@ -10,14 +10,17 @@
 #include "player/events/CommonObjectRoutines.h"
 #include "player/events/Expression.h"
 #include "player/events/ObjectFonts.h"
+#include "player/events/ObjectCollisions.h"
 #include "player/events/ObjectOverlaps.h"
 #include "player/runtime/FrameRandom.h"
 #include "player/runtime/ObjectList.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -54,13 +57,9 @@ struct WalkSaver {
     const QualifierPair* qualifier;
 };
 
-EventParameter* Parameter(C* c, int index) {
-    return ParameterAt(c, index);
-}
-
 int32_t ReadFirstInt(F* f, C* c) {
     WalkSaver saved(f);
-    return ReadIntParameter(f, Parameter(c, 0));
+    return ReadIntParameter(f, ParameterAt(c, 0));
 }
 
 uint16_t ComparisonOf(const EventParameter* p) {
@@ -69,7 +68,7 @@ uint16_t ComparisonOf(const EventParameter* p) {
 
 // A comparison of the object's value with the first parameter, which is evaluated per object.
 bool CompareFirst(C* c, int32_t mine, int32_t value) {
-    return CompareInts(mine, value, ComparisonOf(Parameter(c, 0)));
+    return CompareInts(mine, value, ComparisonOf(ParameterAt(c, 0)));
 }
 
 MovementBlock* Movement(O* o) {
@@ -99,7 +98,7 @@ bool FrameIndexIs(F*, C* c, O* o, int32_t v) {
 
 // The animation number of conditions -2 and -3: stored (type 10) or evaluated.
 int32_t AnimationNumber(F* f, C* c) {
-    EventParameter* p = Parameter(c, 0);
+    EventParameter* p = ParameterAt(c, 0);
     if (p && p->type == ParameterType::kAnimation) return int16_t(ParameterU16(p, 0));
     return ReadFirstInt(f, c);
 }
@@ -123,7 +122,7 @@ bool Stopped(F*, C*, O* o, int32_t) {
     return ObjectSpeed(o) == 0;
 }
 bool Facing(F* f, C* c, O* o, int32_t) {
-    EventParameter* p = Parameter(c, 0);
+    EventParameter* p = ParameterAt(c, 0);
     const int32_t direction = ObjectDirection(o);
     if (p && p->type == ParameterType::kDirectionMask) return ParameterU32(p, 0) >> direction & 1;
     // Euclidean: a negative value names the direction it is congruent to.
@@ -177,7 +176,7 @@ bool PathEndReached(F* f, C*, O* o, int32_t) {
 bool NamedNodeReached(F* f, C* c, O* o, int32_t) {
     if (MovementTypeOf(o) != kPathMovementType || !StampNow(f, PathStampsOf(o).node)) return false;
     const char* name = PathStampsOf(o).nodeName;
-    return name && std::strcmp(name, ReadStringParameter(f, Parameter(c, 0))) == 0;
+    return name && std::strcmp(name, ReadStringParameter(f, ParameterAt(c, 0))) == 0;
 }
 // Fails only when every edge lies further inside the window than the margin.
 bool NearWindowBorder(F* f, C*, O* o, int32_t margin) {
@@ -200,7 +199,7 @@ bool FixedValueIs(F*, C* c, O* o, int32_t v) {
 }
 // The index of conditions -27 and -36: evaluated (exprType) or stored.
 int32_t IndexParameter(F* f, C* c, int16_t exprType) {
-    EventParameter* p = Parameter(c, 0);
+    EventParameter* p = ParameterAt(c, 0);
     if (!p) return -1;
     if (p->type == exprType) return ReadFirstInt(f, c);
     return int16_t(ParameterU16(p, 0));
@@ -211,7 +210,7 @@ bool AlterableValueIs(F* f, C* c, O* o, int32_t) {
     if (!d || !d->values || n < 0 || n >= kAlterableValueCount) return false;
     const ValueRecord mine = d->values[n];
     WalkSaver saved(f);
-    EventParameter* second = Parameter(c, 1);
+    EventParameter* second = ParameterAt(c, 1);
     return CompareValueRecords(mine, *ReadValueParameter(f, second), ComparisonOf(second));
 }
 bool AlterableStringIs(F* f, C* c, O* o, int32_t) {
@@ -220,7 +219,7 @@ bool AlterableStringIs(F* f, C* c, O* o, int32_t) {
     if (!d || n < 0 || n >= kAlterableStringCount) return false;
     const ValueRecord mine = StringValue(GetAlterableString(o, n));
     WalkSaver saved(f);
-    EventParameter* second = Parameter(c, 1);
+    EventParameter* second = ParameterAt(c, 1);
     return CompareValueRecords(mine, *ReadValueParameter(f, second), ComparisonOf(second));
 }
 bool IsHidden(F*, C*, O* o, int32_t) {
@@ -269,7 +268,7 @@ int SelectIfNew(F* f, O* o, int32_t key, O* partner = nullptr, int32_t partnerKe
 int BorderEvent(F* f, C* c, intptr_t trigger) {
     O* o = TriggeredObject(trigger);
     if (!o) return 0;
-    EventParameter* sides = Parameter(c, 0);
+    EventParameter* sides = ParameterAt(c, 0);
     if (!sides || !(ParameterU16(sides, 0) & uint16_t(f->eventValue1))) return 0;
     return SelectIfNew(f, o, int16_t(c->identifier));
 }
@@ -297,7 +296,7 @@ struct PartnerParameter {
     int16_t number = -1;
 };
 PartnerParameter PartnerOf(C* c) {
-    EventParameter* p = Parameter(c, 0);
+    EventParameter* p = ParameterAt(c, 0);
     if (!p || p->type != ParameterType::kObject) return {};
     return {ParameterU16(p, 0), int16_t(ParameterU16(p, 2))};
 }
@@ -327,7 +326,21 @@ int CollisionEvent(F* f, C* c, intptr_t trigger) {
     return 1;
 }
 
-// Conditions -4 and -14 in a loop list.
+// Whether an object-info number is one of the partner reference's: its own number, or a member.
+bool PartnerNumber(F* f, const PartnerParameter& partner, int16_t number) {
+    if (!(partner.reference & kQualifierReference)) return partner.number == number;
+    size_t count;
+    const QualifierPair* pairs = QualifierMembersOf(f, partner.reference, &count);
+    for (size_t i = 0; i < count; ++i)
+        if (int16_t(pairs[i].number) == number) return true;
+    return false;
+}
+
+// Conditions -4 and -14 in a loop list. The overlaps of each selected object are collected as
+// its collision event collects them (by its image, angle and scales): the overlap list, and a
+// mark per object number for the partners met. Choice: they live in buffers of their own, kept
+// from call to call, not in the per-loop scratch memory, which the collision passes of a loop
+// with many objects use up, so the condition never fails for want of room.
 int OverlapCondition(F* f, C* c, intptr_t) {
     const PartnerParameter partner = PartnerOf(c);
     // Choice: the no-selection flag is the failed flag of an OR part, the one flag under which
@@ -340,24 +353,57 @@ int OverlapCondition(F* f, C* c, intptr_t) {
     const bool negated = c->options & kElementNot;
     int32_t count = 0;
     O* object = FirstSelectedObject(f, c, &count);
-    if (!object) return negated ? 1 : 0;
-    OverlapPartners partners(f, partner.reference, partner.number);
-    if (!partners.ready()) return 0;
+    if (!object) return ConditionFalse(c);
+    if (partner.reference == kNoReference || !f->objectTable || f->maxObjects <= 0) return 0;
+    // Owner-drawn sprites run plug-in code during the collection, which may evaluate events:
+    // each depth has its buffers.
+    static thread_local std::vector<std::pair<std::vector<OverlapEntry>, std::vector<uint8_t>>> buffers;
+    static thread_local size_t depth = 0;
+    if (buffers.size() <= depth) buffers.resize(depth + 1);
+    auto& [listBuffer, met] = buffers[depth];
+    const int32_t capacity = std::max(f->objectCount, 0) + 1;
+    listBuffer.resize(size_t(capacity));
+    met.assign(size_t(f->maxObjects), 0);
+    OverlapEntry* list = listBuffer.data();
+    ++depth;
+    struct Leave {
+        size_t& depth;
+        ~Leave() { --depth; }
+    } leave{depth};
     int32_t removed = 0;
     for (; object; object = NextSelectedObject(f)) {
-        const bool met = partners.collect(object);
-        if (met == negated) {
+        MotionPart* m = MotionPartOf(object);
+        const int32_t found = CollectOverlappingObjects(f, object, m ? m->image : 0, m ? m->angle : 0,
+                                                        m ? m->scaleX : 1.0f, m ? m->scaleY : 1.0f, object->x,
+                                                        object->y, list, capacity);
+        bool partnerMet = false;
+        for (int32_t i = 0; i < found; ++i) {
+            O* other = ObjectAt(f, list[i].object);
+            if (!other || other == object || ObjectBeingDestroyed(other) ||
+                !PartnerNumber(f, partner, other->definitionNumber))
+                continue;
+            met[size_t(other->number)] = 1;
+            partnerMet = true;
+        }
+        if (partnerMet == negated) {
             DeselectCurrentObject(f);
             ++removed;
         }
     }
     if (!negated && removed == count) return 0;
     if (negated && removed > 0) return 0;
-    return partners.filterPartners(negated) ? 1 : 0;
+    bool left = false;
+    for (O* p = FirstSelectedOf(f, partner.reference); p; p = NextSelectedObject(f)) {
+        if (bool(met[size_t(p->number)]) == negated)
+            DeselectCurrentObject(f);
+        else
+            left = true;
+    }
+    return left ? 1 : 0;
 }
 
 int32_t ZoneCount(F* f, C* c) {
-    EventParameter* zone = Parameter(c, 0);
+    EventParameter* zone = ParameterAt(c, 0);
     if (!zone) return 0;
     int32_t count = 0;
     // A target past every object: the walk counts them all.
@@ -366,7 +412,7 @@ int32_t ZoneCount(F* f, C* c) {
 }
 int CompareZoneCount(F* f, C* c, intptr_t) {
     const int32_t n = ZoneCount(f, c);
-    EventParameter* second = Parameter(c, 1);
+    EventParameter* second = ParameterAt(c, 1);
     WalkSaver saved(f);
     return CompareInts(n, ReadIntParameter(f, second), ComparisonOf(second));
 }
@@ -402,7 +448,7 @@ int NamedNodeEvent(F* f, C* c, intptr_t trigger) {
     O* o = TriggeredObject(trigger);
     if (!o) return 0;
     const char* name = PathStampsOf(o).nodeName;
-    return name && std::strcmp(name, ReadStringParameter(f, Parameter(c, 0))) == 0;
+    return name && std::strcmp(name, ReadStringParameter(f, ParameterAt(c, 0))) == 0;
 }
 
 constexpr auto kIgnored = Negation::kIgnored;

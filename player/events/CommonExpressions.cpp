@@ -8,6 +8,7 @@
 #include "player/events/CommonObjectRoutines.h"
 #include "player/events/Expression.h"
 #include "player/events/ObjectFonts.h"
+#include "player/movement/Movement.h"
 #include "player/runtime/ObjectList.h"
 
 #include <array>
@@ -79,6 +80,17 @@ int32_t TextColour(O* o) {
 }
 int32_t Layer(O* o) {
     return int32_t(uint32_t(o->layer) + 1u);
+}
+// The action point: the hot spot for objects that show no image.
+int32_t ActionPointX(O* o) {
+    int32_t dx, dy;
+    ActionPointOffset(o, &dx, &dy);
+    return int32_t(uint32_t(o->x) + uint32_t(dx));
+}
+int32_t ActionPointY(O* o) {
+    int32_t dx, dy;
+    ActionPointOffset(o, &dx, &dy);
+    return int32_t(uint32_t(o->y) + uint32_t(dy));
 }
 int32_t BlendCoefficient(O* o) {
     SpriteBlock* s = SpriteBlockOf(o);
@@ -167,9 +179,9 @@ constexpr std::array<EventExpressionRoutine, 32> kRows = {{
     IntOf<FontSize>,            // 21
     IntOf<TextColour>,          // 22
     IntOf<Layer>,               // 23
-    ExpressionZero,             // 24 gravity: the movements' own
-    IntOf<X>,                   // 25 action point x: no image transform yet, the hot spot
-    IntOf<Y>,                   // 26 action point y
+    IntOf<GetMovementGravity>,  // 24
+    IntOf<ActionPointX>,        // 25
+    IntOf<ActionPointY>,        // 26
     IntOf<BlendCoefficient>,    // 27
     White,                      // 28
     SkipOwnToken,               // 29

@@ -2,34 +2,20 @@
 
 #include "extension-interface/AnimationBlock.h"
 #include "extension-interface/MovementBlock.h"
+#include "player/events/ObjectCollisions.h"
 #include "player/movement/Movement.h"
 #include "extension-interface/ObjectLayout.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameRandom.h"
+#include "zrvs2/ZsImageBank.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
+// The movements' table, but for the null vector, which looks down.
 int32_t DirectionFromVector(int32_t dx, int32_t dy) {
-    if (dx == 0) return dy < 0 ? 8 : 24;
-    if (dy == 0) return dx > 0 ? 0 : 16;
-    // 256 times the cotangents of the angles half-way between neighbouring directions.
-    static constexpr struct {
-        int64_t threshold;
-        int32_t direction;
-    } kSteps[] = {{2599, 0}, {844, 31}, {479, 30}, {312, 29}, {210, 28}, {137, 27}, {78, 26}, {25, 25}, {0, 24}};
-    const int64_t r = std::llabs(int64_t(dx)) * 256 / std::llabs(int64_t(dy)); // wide: |INT32_MIN| * 256
-    int32_t result = 24;
-    for (const auto& step : kSteps)
-        if (r >= step.threshold) {
-            result = step.direction;
-            break;
-        }
-    if (dy < 0) result = (32 - result) & 31;
-    if (dx < 0) result = (16 - result) & 31;
-    return result;
+    return dx == 0 && dy == 0 ? 24 : MovementDirectionFromVector(dx, dy);
 }
 
 int32_t RandomDirectionFromMask(FrameRunState* f, uint32_t mask) {
@@ -40,12 +26,6 @@ int32_t RandomDirectionFromMask(FrameRunState* f, uint32_t mask) {
     for (int direction = 0; direction < 32; ++direction)
         if (mask >> direction & 1 && k-- == 0) return direction;
     return 0;
-}
-
-void PolarToVector(int32_t distance, int32_t direction, int32_t* dx, int32_t* dy) {
-    const double angle = double(direction & 31) * (M_PI / 16.0);
-    *dx = int32_t(std::lround(std::cos(angle) * distance));
-    *dy = int32_t(-std::lround(std::sin(angle) * distance));
 }
 
 bool ReadPositionRecord(const uint8_t* data, uint32_t size, PositionRecord* r) {
@@ -62,20 +42,21 @@ bool ReadPositionRecord(const uint8_t* data, uint32_t size, PositionRecord* r) {
     return true;
 }
 
-namespace {
-
-int32_t LastLayer(const FrameRunState* f) {
+int32_t LastFrameLayer(const FrameRunState* f) {
     return f->frame && !f->frame->layers.empty() ? int32_t(f->frame->layers.size()) - 1 : 0;
 }
 
-int32_t FrameWidth(const FrameRunState* f) {
-    return f->frame ? f->frame->header.width : 0;
+bool ActionPointOffset(ObjectHeader* o, int32_t* dx, int32_t* dy) {
+    *dx = *dy = 0;
+    MotionPart* m = MotionPartOf(o);
+    FrameRunState* f = o->frameRunState;
+    if (!m || !(o->flags & ObjectFlags::kAnimation) || m->image == 0 || !f || !f->bank) return false;
+    ZsTransformInfo info;
+    if (!ZsImageGetTransformedInfo(f->bank, m->image, m->angle, m->scaleX, m->scaleY, &info)) return false;
+    *dx = info.actionX - info.hotX;
+    *dy = info.actionY - info.hotY;
+    return true;
 }
-int32_t FrameHeight(const FrameRunState* f) {
-    return f->frame ? f->frame->header.height : 0;
-}
-
-} // namespace
 
 bool ReadPositionParameter(FrameRunState* f, const PositionRecord& r, int options, ReadPosition* out) {
     *out = ReadPosition{};
@@ -86,16 +67,21 @@ bool ReadPositionParameter(FrameRunState* f, const PositionRecord& r, int option
             out->direction = (r.flags & PositionFlags::kNoDirection) ? -1 : RandomDirectionFromMask(f, r.directionMask);
         x = r.x;
         y = r.y;
-        out->layer = r.layer < 0 ? r.layer : std::min<int32_t>(r.layer, LastLayer(f));
+        out->layer = r.layer < 0 ? r.layer : std::min<int32_t>(r.layer, LastFrameLayer(f));
     } else {
-        ObjectHeader* parent = GetConditionObject(f, r.parentReference);
+        ObjectHeader* parent = GetConditionObject(f, r.parentReference, &out->more);
         if (!parent) return false;
-        out->more = f->moreObjects != 0;
         x = parent->x;
         y = parent->y;
         out->layer = parent->layer;
+        if (r.flags & PositionFlags::kFromActionPoint) {
+            int32_t dx, dy;
+            ActionPointOffset(parent, &dx, &dy);
+            x += dx;
+            y += dy;
+        }
         MotionPart* motion = MotionPartOf(parent);
-        const int32_t parentDirection = motion ? motion->direction : 0;
+        const int32_t parentDirection = motion ? motion->direction & 31 : 0;
         if (r.flags & PositionFlags::kPolar) {
             int32_t dx, dy;
             PolarToVector(r.distance, (r.directionOffset + parentDirection) & 31, &dx, &dy);
@@ -117,11 +103,16 @@ bool ReadPositionParameter(FrameRunState* f, const PositionRecord& r, int option
     out->x = int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
     out->y = int32_t(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX));
     if (options & PositionOptions::kTestLimits) {
-        // The limits the frame starts with: 480 and 300 pixels around the play area.
-        if (x < -480 || x > int64_t(FrameWidth(f)) + 480 || y < -300 || y > int64_t(FrameHeight(f)) + 300)
-            return false;
+        const ObjectRect& limits = f->playArea;
+        if (x < limits.left || x > limits.right || y < limits.top || y > limits.bottom) return false;
     }
     return true;
+}
+
+bool ReadPositionParameter(FrameRunState* f, EventParameter* p, int options, ReadPosition* out) {
+    PositionRecord record;
+    if (!p || !ReadPositionRecord(ParameterData(p), ParameterDataSize(p), &record)) return false;
+    return ReadPositionParameter(f, record, options, out);
 }
 
 void SetObjectPosition(ObjectHeader* object, int32_t x, int32_t y) {
@@ -147,6 +138,13 @@ int32_t FrameWindowHeight(const FrameRunState* f) {
 namespace {
 // Both left and right, or both top and bottom: no side at all.
 constexpr int kBorderCodes[16] = {0, 1, 2, 0, 4, 5, 6, 0, 8, 9, 10, 0, 0, 0, 0, 0};
+
+int32_t FrameWidth(const FrameRunState* f) {
+    return f->frame ? f->frame->header.width : 0;
+}
+int32_t FrameHeight(const FrameRunState* f) {
+    return f->frame ? f->frame->header.height : 0;
+}
 } // namespace
 
 int OutsideBorderCode(const FrameRunState* f, int32_t left, int32_t top, int32_t width, int32_t height) {
@@ -156,6 +154,15 @@ int OutsideBorderCode(const FrameRunState* f, int32_t left, int32_t top, int32_t
     if (top >= FrameHeight(f)) bits |= 8;
     if (right <= 0) bits |= 1;
     if (bottom <= 0) bits |= 4;
+    return kBorderCodes[bits];
+}
+
+int BorderDirectionCode(const FrameRunState* f, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    int bits = 0;
+    if (left < 0) bits |= 1;
+    if (top < 0) bits |= 4;
+    if (right > FrameWidth(f)) bits |= 2;
+    if (bottom > FrameHeight(f)) bits |= 8;
     return kBorderCodes[bits];
 }
 

@@ -60,6 +60,13 @@ struct ReadPosition {
 // or, with the limits test, the position lies outside the frame's limits.
 bool ReadPositionParameter(FrameRunState* frameRunState, const PositionRecord& record, int options,
                            ReadPosition* out);
+// The same for a position parameter; false when it is missing or too short for a record.
+bool ReadPositionParameter(FrameRunState* frameRunState, EventParameter* parameter, int options, ReadPosition* out);
+// The frame's last layer (0 without layers).
+int32_t LastFrameLayer(const FrameRunState* frameRunState);
+// Action point minus hot spot of the image an animated object shows, at its angle and scales;
+// false (and 0, 0) for objects that show none.
+bool ActionPointOffset(ObjectHeader* object, int32_t* dx, int32_t* dy);
 
 // Where an object stands: x, y; for moving objects the movement is told it was interrupted.
 void SetObjectPosition(ObjectHeader* object, int32_t x, int32_t y);
@@ -79,9 +86,6 @@ struct PathStamps {
     const char* nodeName = nullptr;
 };
 PathStamps PathStampsOf(ObjectHeader* object);
-
-// A vector of the given length in one of the 32 directions (y grows downwards).
-void PolarToVector(int32_t distance, int32_t direction, int32_t* dx, int32_t* dy);
 
 // What the conditions and expressions read of an object; 0 where it lacks the block.
 int32_t ObjectSpeed(ObjectHeader* object);

@@ -24,21 +24,14 @@ using C = EventCondition;
 constexpr int kActive = ObjectKind::kActive;
 constexpr int kAnyKind = -1;
 
-EventParameter* ParamAt(EventElement* element, int index) {
-    if (index >= ParameterCount(element)) return nullptr;
-    EventParameter* parameter = FirstParameter(element);
-    for (int i = 0; i < index; ++i) parameter = NextParameter(parameter);
-    return parameter;
-}
-
 EventZone ZoneOf(C* c) {
-    const EventParameter* parameter = ParamAt(c, 0);
+    const EventParameter* parameter = ParameterAt(c, 0);
     return parameter ? ZoneFromParameter(parameter) : EventZone{0, 0, 0, 0};
 }
 
 // The comparison parameter at an index against a count.
 int CompareCount(F* f, C* c, int index, int32_t count) {
-    EventParameter* parameter = ParamAt(c, index);
+    EventParameter* parameter = ParameterAt(c, index);
     if (!parameter) return 0;
     return CompareInts(count, ReadIntParameter(f, parameter), ParameterU16(parameter, 0));
 }
@@ -117,23 +110,17 @@ int AnyInZone(F* f, C* c, intptr_t) {
 // The fixed value names a slot and the creation id of its object. The object becomes the only
 // selected one of its object-info, unless that selection was already emptied in this evaluation.
 // Open choice: an object outside a non-empty selection of its object-info is picked all the same.
-int PickByFixedValue(F* f, C* c, int kind) {
-    const auto v = uint32_t(ReadIntParameter(f, ParamAt(c, 0)));
+// -7 and -19 are the same condition: the fixed value names the object whatever its kind.
+int PickByFixedValue(F* f, C* c, intptr_t) {
+    const auto v = uint32_t(ReadIntParameter(f, ParameterAt(c, 0)));
     ObjectHeader* object = ObjectAt(f, int32_t(v & 0xFFFF));
     if (!object || object->creationId != uint16_t(v >> 16)) return 0;
-    if (kind != kAnyKind && object->kind != kind) return 0;
     ObjectInfoEntry* entry = EntryOf(f, object);
     if (!entry) return 0;
     if (entry->stamp == f->selectionStamp && entry->firstSelected < 0) return 0;
     EmptySelection(f, uint32_t(entry - f->objectInfos));
     SelectObject(f, object);
     return 1;
-}
-int PickActiveByFixedValue(F* f, C* c, intptr_t) {
-    return PickByFixedValue(f, c, kActive);
-}
-int PickAnyByFixedValue(F* f, C* c, intptr_t) {
-    return PickByFixedValue(f, c, kAnyKind);
 }
 
 // Keeps the selected objects of the kind that pass; true when one is left. The failing ones are
@@ -162,8 +149,8 @@ int32_t ValueIndexOf(F* f, EventParameter* parameter) {
 // Objects without alterable values stay selected; others compare their value (an integer, or a
 // double truncated, other types as 0).
 int CompareValue(F* f, C* c, int kind) {
-    const int32_t index = ValueIndexOf(f, ParamAt(c, 0));
-    EventParameter* comparison = ParamAt(c, 1);
+    const int32_t index = ValueIndexOf(f, ParameterAt(c, 0));
+    EventParameter* comparison = ParameterAt(c, 1);
     if (!comparison) return 0;
     const int32_t against = ReadIntParameter(f, comparison);
     const int code = ParameterU16(comparison, 0);
@@ -183,7 +170,7 @@ int CompareAnyValue(F* f, C* c, intptr_t) {
 
 // Flag n is bit n & 31 of the alterable flags; without alterable data an object is off.
 int FlagTest(F* f, C* c, int kind, bool on) {
-    const uint32_t bit = 1u << (uint32_t(ReadIntParameter(f, ParamAt(c, 0))) & 31);
+    const uint32_t bit = 1u << (uint32_t(ReadIntParameter(f, ParameterAt(c, 0))) & 31);
     return KeepOfKind(f, kind, [&](ObjectHeader* o) {
         const AlterableData* data = AlterableDataOf(o);
         const bool set = data && (data->alterableFlags & bit);
@@ -205,22 +192,23 @@ int AnyFlagOff(F* f, C* c, intptr_t) {
 
 int CrossedByLine(F* f, C* c, intptr_t) {
     int32_t v[4];
-    for (int i = 0; i < 4; ++i) v[i] = ReadIntParameter(f, ParamAt(c, i));
+    for (int i = 0; i < 4; ++i) v[i] = ReadIntParameter(f, ParameterAt(c, i));
     return SelectObjectsCrossingLine(f, v[0], v[1], v[2], v[3]) > 0;
 }
 
-// Creates the object of the action's definition at the position parameter; a position relative
-// to objects of another parameter repeats the action once per such object.
+// Creates the object of the action's definition at the position parameter. A position relative
+// to objects of another parameter repeats the action for each of them: the action keeps its
+// repeat flag, and the passes go on while the parent's walk has objects to come.
 void CreateObjectAction(F* f, EventAction* a) {
-    EventParameter* parameter = ParamAt(a, 0);
-    if (!parameter) return;
+    EventParameter* parameter = ParameterAt(a, 0);
     PositionRecord record;
-    if (!ReadPositionRecord(ParameterData(parameter), ParameterDataSize(parameter), &record)) return;
+    if (!parameter || !ReadPositionRecord(ParameterData(parameter), ParameterDataSize(parameter), &record))
+        return;
     ReadPosition position;
     const bool found = ReadPositionParameter(f, record, PositionOptions::kWantDirection, &position);
     if (record.parent != -1) {
         a->flags |= ActionFlags::kMoreObjects;
-        if (position.more) f->moreObjects = 1;
+        if (position.more) ++f->moreObjects;
     } else {
         a->flags &= ~ActionFlags::kMoreObjects;
     }
@@ -245,29 +233,29 @@ void FrameObjectCount(F* f) {
 }
 
 const ConditionRow kConditions[] = {
-    {NoActiveInZone, NoActiveInZone},                 // -1
-    {CompareActiveInZone, CompareActiveInZone},       // -2
-    {CompareActiveCount, CompareActiveCount},         // -3
-    {PickActiveInZone, PickActiveInZone},             // -4
-    {PickActive, PickActive},                         // -5
-    {ActiveInZone, ActiveInZone},                     // -6
-    {PickActiveByFixedValue, PickActiveByFixedValue}, // -7
-    {CompareActiveValue, CompareActiveValue},         // -8
-    {ReturnZero, ReturnZero},                         // -9 never true
-    {ReturnZero, ReturnZero},                         // -10 never true
-    {ActiveFlagOn, ActiveFlagOn},                     // -11
-    {ActiveFlagOff, ActiveFlagOff},                   // -12
-    {NoObjectInZone, NoObjectInZone},                 // -13
-    {CompareObjectsInZone, CompareObjectsInZone},     // -14
-    {CompareFrameObjects, CompareFrameObjects},       // -15
-    {PickAnyInZone, PickAnyInZone},                   // -16
-    {PickAny, PickAny},                               // -17
-    {AnyInZone, AnyInZone},                           // -18
-    {PickAnyByFixedValue, PickAnyByFixedValue},       // -19
-    {CompareAnyValue, CompareAnyValue},               // -20
-    {AnyFlagOn, AnyFlagOn},                           // -21
-    {AnyFlagOff, AnyFlagOff},                         // -22
-    {CrossedByLine, CrossedByLine},                   // -23
+    {NoActiveInZone, NoActiveInZone},             // -1
+    {CompareActiveInZone, CompareActiveInZone},   // -2
+    {CompareActiveCount, CompareActiveCount},     // -3
+    {PickActiveInZone, PickActiveInZone},         // -4
+    {PickActive, PickActive},                     // -5
+    {ActiveInZone, ActiveInZone},                 // -6
+    {PickByFixedValue, PickByFixedValue},         // -7
+    {CompareActiveValue, CompareActiveValue},     // -8
+    {ReturnZero, ReturnZero},                     // -9 never true
+    {ReturnZero, ReturnZero},                     // -10 never true
+    {ActiveFlagOn, ActiveFlagOn},                 // -11
+    {ActiveFlagOff, ActiveFlagOff},               // -12
+    {NoObjectInZone, NoObjectInZone},             // -13
+    {CompareObjectsInZone, CompareObjectsInZone}, // -14
+    {CompareFrameObjects, CompareFrameObjects},   // -15
+    {PickAnyInZone, PickAnyInZone},               // -16
+    {PickAny, PickAny},                           // -17
+    {AnyInZone, AnyInZone},                       // -18
+    {PickByFixedValue, PickByFixedValue},         // -19
+    {CompareAnyValue, CompareAnyValue},           // -20
+    {AnyFlagOn, AnyFlagOn},                       // -21
+    {AnyFlagOff, AnyFlagOff},                     // -22
+    {CrossedByLine, CrossedByLine},               // -23
 };
 const EventActionRoutine kActions[] = {
     CreateObjectAction, // 0

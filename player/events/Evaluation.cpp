@@ -165,6 +165,8 @@ template <class Actions> void RunActionsOf(FrameRunState* f, const Actions& acti
     auto restore =
         RestoreOnExit(f->currentGroup, f->currentAction, f->groupEndRoutine, f->groupObjects,
                       f->groupObjectsWrite, f->groupObjectCount, f->repeatPass, f->moreObjects, f->inActions);
+    // A routine set by the actions of the group whose actions run this one is that group's.
+    f->groupEndRoutine = nullptr;
     if (!GroupRunsNow(f, group)) return;
     if (group->flags & GroupFlags::kGroupObjectList) {
         // Without room the group runs without its list.

@@ -153,6 +153,13 @@ inline EventParameter* ParameterAt(EventElement* element, int index) {
     while (index-- > 0) p = NextParameter(p);
     return p;
 }
+// The same, an empty parameter (no data, no expression) past the count: for routines that read
+// every parameter through the size-checked readers below.
+inline EventParameter* ParameterOrEmpty(EventElement* element, int index) {
+    static EventParameter empty = {int16_t(sizeof(EventParameter)), 0};
+    EventParameter* p = ParameterAt(element, index);
+    return p ? p : &empty;
+}
 inline uint8_t* ParameterData(EventParameter* parameter) {
     return reinterpret_cast<uint8_t*>(parameter) + kParameterHeadSize;
 }

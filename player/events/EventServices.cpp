@@ -2,6 +2,7 @@
 
 #include "platform/Clipboard.h"
 #include "platform/Files.h"
+#include "platform/Input.h"
 #include "platform/Process.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
@@ -98,4 +99,16 @@ EventHost DefaultEventHost() {
     host.mouseButtonReached = [](FrameRunState*, uint16_t) {};
     host.playInputRecording = [](FrameRunState*, const char*) {};
     return host;
+}
+
+void ForceCursorVisible(FrameRunState* s) {
+    int count = PlShowCursor(true);
+    while (count < 0) count = PlShowCursor(true);
+    s->cursorShowCount = int16_t(count);
+}
+
+void ForceCursorHidden(FrameRunState* s) {
+    int count = PlShowCursor(false);
+    while (count >= 0) count = PlShowCursor(false);
+    s->cursorShowCount = int16_t(count);
 }

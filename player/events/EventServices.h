@@ -14,6 +14,10 @@
 // The frame's 16-bit generator: seed = seed x 31415 + 1; answers 0 to n - 1 (0 for n below 1).
 int32_t EventRandom(FrameRunState* frameRunState, int32_t n);
 
+// The cursor shown (or hidden) whatever its show count was; the count is kept in the run state.
+void ForceCursorVisible(FrameRunState* frameRunState);
+void ForceCursorHidden(FrameRunState* frameRunState);
+
 // The handle of the first of the frame's items that places an object-info number; -1 for none
 // (or without a loaded frame).
 int32_t FirstFrameItemOf(FrameRunState* frameRunState, uint16_t objectInfoNumber);

@@ -1,10 +1,12 @@
 // The one check between loading an event program and preparing it. Everything the rest of the
 // engine walks without checking again is checked here: the nesting of groups, elements,
-// parameters and tokens, the kinds and numbers that index routine tables, the data each
+// parameters and tokens, the kinds and numbers that index routine tables, the parameters each
+// object routine reads, the data each
 // parameter type must hold, the end of every expression and the targets of group activation.
 #include "extension-interface/ExtensionBasics.h"
 #include "player/events/EventProgram.h"
 #include "player/events/KindCounts.h"
+#include "player/events/RoutineParameters.h"
 
 #include <algorithm>
 #include <cstring>
@@ -125,6 +127,7 @@ struct Validator {
         if (IsCondition(element) != condition) return false;
         if (element->kind < ObjectKind::kFirst || element->kind > ObjectKind::kLast) return false;
         if (!NumberInRange(element->kind, element->number, condition)) return false;
+        if (ParameterCount(element) < RoutineParameterCount(element->kind, element->number)) return false;
         uint32_t elementEnd = at + uint32_t(size);
         uint32_t p = at + head;
         const EventParameter* first = reinterpret_cast<const EventParameter*>(base + p);

@@ -18,17 +18,10 @@
 
 namespace {
 
-EventParameter* ParamAt(EventElement* element, int index) {
-    if (index >= ParameterCount(element)) return nullptr;
-    EventParameter* parameter = FirstParameter(element);
-    for (int i = 0; i < index; ++i) parameter = NextParameter(parameter);
-    return parameter;
-}
-
 // The first 16-bit word of a parameter, whatever type stores it (a key, a button code, an
 // object reference); -1 without the parameter.
 int32_t WordOf(EventCondition* condition, int index) {
-    const EventParameter* parameter = ParamAt(condition, index);
+    const EventParameter* parameter = ParameterAt(condition, index);
     return parameter ? ParameterU16(parameter, 0) : -1;
 }
 int32_t ButtonOf(EventCondition* condition) {
@@ -59,7 +52,7 @@ bool PointerInZone(const FrameRunState* f, const EventParameter* zone) {
     return z.left <= x && x < z.right && z.top <= y && y < z.bottom;
 }
 int PointerInZoneCondition(FrameRunState* f, EventCondition* c, intptr_t) {
-    return PointerInZone(f, ParamAt(c, 0)) ? ConditionTrue(c) : ConditionFalse(c);
+    return PointerInZone(f, ParameterAt(c, 0)) ? ConditionTrue(c) : ConditionFalse(c);
 }
 
 // Objects under the pointer: those whose sprites hold it (front first), then objects without a
@@ -130,17 +123,17 @@ int ButtonClickedThisLoop(FrameRunState* f, EventCondition* c, intptr_t) {
     return ButtonOf(c) == int32_t(f->buttonWord);
 }
 int ButtonClickedInZone(FrameRunState* f, EventCondition* c, intptr_t trigger) {
-    return ButtonClicked(f, c, trigger) && PointerInZone(f, ParamAt(c, 1));
+    return ButtonClicked(f, c, trigger) && PointerInZone(f, ParameterAt(c, 1));
 }
 int ButtonClickedInZoneThisLoop(FrameRunState* f, EventCondition* c, intptr_t trigger) {
-    return ButtonClickedThisLoop(f, c, trigger) && PointerInZone(f, ParamAt(c, 1));
+    return ButtonClickedThisLoop(f, c, trigger) && PointerInZone(f, ParameterAt(c, 1));
 }
 
 // The clicked object's object-info (event value 2) must be the parameter's, or one of its
 // qualifier's; the clicked object then is the selection.
 int ClickedOnObject(FrameRunState* f, EventCondition* c, intptr_t) {
     ObjectHeader* object = f->clickedObject;
-    const EventParameter* parameter = ParamAt(c, 1);
+    const EventParameter* parameter = ParameterAt(c, 1);
     if (!object || !parameter || ButtonOf(c) != int32_t(f->eventValue1)) return 0;
     const uint16_t reference = ParameterU16(parameter, 0);
     const auto clicked = uint16_t(f->eventValue2);
@@ -180,15 +173,11 @@ int WheelDownThisLoop(FrameRunState* f, EventCondition*, intptr_t) {
 // While a mouse movement owns the pointer the cursor actions do nothing.
 void HideCursor(FrameRunState* f, EventAction*) {
     if (f->mousePlayers || f->cursorShowCount < 0) return;
-    int count = PlShowCursor(false);
-    while (count >= 0) count = PlShowCursor(false);
-    f->cursorShowCount = int16_t(count);
+    ForceCursorHidden(f);
 }
 void ShowCursor(FrameRunState* f, EventAction*) {
     if (f->mousePlayers || f->cursorShowCount >= 0) return;
-    int count = PlShowCursor(true);
-    while (count < 0) count = PlShowCursor(true);
-    f->cursorShowCount = int16_t(count);
+    ForceCursorVisible(f);
 }
 
 void PointerX(FrameRunState* f) {

@@ -20,16 +20,6 @@ namespace {
 
 constexpr int32_t kPlatformMovementType = 9;
 
-// Both left and right, or both top and bottom: no side at all.
-constexpr int kBorderCodes[16] = {0, 1, 2, 0, 4, 5, 6, 0, 8, 9, 10, 0, 0, 0, 0, 0};
-
-int32_t PlayWidth(const FrameRunState* f) {
-    return f->frame ? f->frame->header.width : 0;
-}
-int32_t PlayHeight(const FrameRunState* f) {
-    return f->frame ? f->frame->header.height : 0;
-}
-
 bool DrawnAsSprite(const ObjectHeader* o) {
     return o->stateFlags & (ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite);
 }
@@ -69,15 +59,6 @@ int OutsideBorderCodeOf(const FrameRunState* f, const ObjectRect& r) {
 }
 
 } // namespace
-
-int BorderDirectionCode(const FrameRunState* f, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    int bits = 0;
-    if (left < 0) bits |= 1;
-    if (top < 0) bits |= 4;
-    if (right > PlayWidth(f)) bits |= 2;
-    if (bottom > PlayHeight(f)) bits |= 8;
-    return kBorderCodes[bits];
-}
 
 int32_t CollectOverlappingObjects(FrameRunState* f, ObjectHeader* o, int32_t image, int32_t angle,
                                   float scaleX, float scaleY, int32_t x, int32_t y, OverlapEntry* list,
@@ -131,7 +112,8 @@ void HandleObjectCollisions(FrameRunState* f, ObjectHeader* o) {
         // Wrap borders are worked out for objects with a movement only; others never wrap.
         const int wrap = movement && o->objectInfo ? o->objectInfo->wrapBorders & 0x0F : 0;
         if (c & wrap) {
-            const int64_t w = PlayWidth(f), h = PlayHeight(f);
+            const int64_t w = f->frame ? f->frame->header.width : 0,
+                          h = f->frame ? f->frame->header.height : 0;
             int64_t x = o->x, y = o->y;
             if (c & 1)
                 x += w;

@@ -5,6 +5,7 @@
 #include "player/events/Evaluation.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
+#include "player/objects/CounterObject.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerControls.h"
@@ -19,13 +20,6 @@ using C = EventCondition;
 
 constexpr EventCode kNoLivesEvent = MakeEventCode(ObjectKind::kPlayer, -5);
 constexpr size_t kNameBytes = kPlayerNamesSize / kPlayerCount; // 99 characters and the NUL
-
-EventParameter* ParamAt(EventElement* element, int index) {
-    if (index >= ParameterCount(element)) return nullptr;
-    EventParameter* parameter = FirstParameter(element);
-    for (int i = 0; i < index; ++i) parameter = NextParameter(parameter);
-    return parameter;
-}
 
 // The element's player, -1 for one outside 0 to 3 (the program is not to be trusted there).
 int PlayerOf(const EventElement* element) {
@@ -57,7 +51,7 @@ int CompareLives(F* f, C* c, intptr_t) {
     return p >= 0 && CompareWithIntParameter(f, c, Lives(f, p));
 }
 uint8_t ControlBitsOf(C* c) {
-    const EventParameter* parameter = ParamAt(c, 0);
+    const EventParameter* parameter = ParameterAt(c, 0);
     return parameter ? uint8_t(ParameterU16(parameter, 0)) : 0;
 }
 // The control event names its player and the bits that changed.
@@ -82,12 +76,15 @@ int ControlHeld(F* f, C* c, intptr_t) {
 }
 
 int32_t ValueOf(F* f, EventAction* a) {
-    return ReadIntParameter(f, ParamAt(a, 0));
+    return ReadIntParameter(f, ParameterAt(a, 0));
 }
 
-// The score and lives objects of the player show the new values once they exist.
+// The score and lives objects of the player show the new value in the same loop.
 void SetScore(F* f, int p, int32_t v) {
-    if (int32_t* slot = ScoreSlot(f, p)) *slot = ~v;
+    int32_t* slot = ScoreSlot(f, p);
+    if (!slot) return;
+    *slot = ~v;
+    UpdatePlayerCounters(f, p, ObjectKind::kScore, *slot);
 }
 
 void TriggerPlayerEvent(F* f, ObjectHeader*, EventCode code) {
@@ -100,6 +97,7 @@ void SetPlayerLives(F* f, int p, int32_t v) {
     if (!slot || *slot == ~v) return;
     if (v == 0 && *slot != ~0) PushEvent(f, TriggerPlayerEvent, kNoLivesEvent, p, nullptr, uint16_t(p));
     *slot = ~v;
+    UpdatePlayerCounters(f, p, ObjectKind::kLives, *slot);
 }
 
 void SetScoreAction(F* f, EventAction* a) {
@@ -151,14 +149,14 @@ void SetControlType(F* f, EventAction* a) {
 void SetControlKey(F* f, EventAction* a) {
     const int p = PlayerOf(a);
     const int32_t index = ValueOf(f, a);
-    const EventParameter* key = ParamAt(a, 1);
+    const EventParameter* key = ParameterAt(a, 1);
     if (p < 0 || !key || index < 0 || index >= kControlKeysPerPlayer) return;
     SetPlayerControlKey(f->app, p, index, ParameterU16(key, 0));
 }
 void SetName(F* f, EventAction* a) {
     const int p = PlayerOf(a);
     if (p < 0 || !f->app || !f->app->playerNames) return;
-    const char* text = ReadStringParameter(f, ParamAt(a, 0));
+    const char* text = ReadStringParameter(f, ParameterAt(a, 0));
     if (!text) return;
     char* name = f->app->playerNames + size_t(p) * kNameBytes;
     const size_t n = strnlen(text, kNameBytes - 1);
@@ -185,10 +183,10 @@ void KeyNameExpression(F* f) {
     const int p = TokenPlayer(f);
     StepPastToken(f);
     const int32_t index = ReadNextInt(f);
-    const char* name = index >= 0 && index < kControlKeysPerPlayer && p >= 0
-                           ? GetKeyName(PlayerControlKey(f->app, p, index))
-                           : kEmptyText;
-    *CurrentValue(f) = StringValue(TempStringCopy(f, name, std::strlen(name)));
+    const std::string name = index >= 0 && index < kControlKeysPerPlayer && p >= 0
+                                 ? GetKeyName(PlayerControlKey(f->app, p, index))
+                                 : "";
+    *CurrentValue(f) = StringValue(TempStringCopy(f, name.data(), name.size()));
 }
 void NameExpression(F* f) {
     const int p = TokenPlayer(f);

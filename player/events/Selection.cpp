@@ -566,12 +566,14 @@ ObjectHeader* GetActionParamObject(FrameRunState* frameRunState, EventParameter*
     return object;
 }
 
-ObjectHeader* GetConditionObject(FrameRunState* frameRunState, uint16_t reference) {
+ObjectHeader* GetConditionObject(FrameRunState* frameRunState, uint16_t reference, bool* more) {
     FrameRunState* f = frameRunState;
+    bool found = false;
+    if (!more) more = &found;
+    *more = false;
     if (f->inActions) {
         f->explicitSelection = 0;
-        bool more;
-        return ActionObjectOf(f, reference, &more);
+        return ActionObjectOf(f, reference, more);
     }
     if (reference == kNoReference) return nullptr;
     if (reference & kQualifierReference) {

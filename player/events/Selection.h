@@ -54,7 +54,9 @@ ObjectHeader* ActionObjectOf(FrameRunState* frameRunState, uint16_t reference, b
 ObjectHeader* GetActionObject(FrameRunState* frameRunState, EventAction* action);
 ObjectHeader* GetActionParamObject(FrameRunState* frameRunState, EventParameter* parameter,
                                    EventAction* action);
-ObjectHeader* GetConditionObject(FrameRunState* frameRunState, uint16_t reference);
+// more (optional) receives, during actions, whether the reference has further objects for later
+// repeat passes; false otherwise.
+ObjectHeader* GetConditionObject(FrameRunState* frameRunState, uint16_t reference, bool* more = nullptr);
 // The reference of an object-kind expression token (its data + 2).
 inline uint16_t TokenReference(const uint8_t* token) {
     return LoadU16(TokenData(token) + 2);

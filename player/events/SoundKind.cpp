@@ -12,23 +12,16 @@ namespace {
 
 constexpr int kChannels = 32;
 
-const EventParameter kNoParameter = {int16_t(kParameterHeadSize), 0};
-
-EventParameter* Param(EventElement* element, int index) {
-    EventParameter* parameter = ParameterAt(element, index);
-    return parameter ? parameter : const_cast<EventParameter*>(&kNoParameter);
-}
-
 // The sound parameter: the sample's or music's bank number, then an option word whose bit 0
 // becomes play flag 0x02.
 uint16_t SoundOf(EventElement* e) {
-    return ParameterU16(Param(e, 0), 0);
+    return ParameterU16(ParameterOrEmpty(e, 0), 0);
 }
 uint32_t OptionOf(EventElement* e) {
-    return (ParameterU16(Param(e, 0), 2) & 1) ? kPlayOption : 0;
+    return (ParameterU16(ParameterOrEmpty(e, 0), 2) & 1) ? kPlayOption : 0;
 }
 int32_t IntParam(FrameRunState* f, EventElement* e, int index) {
-    return ReadIntParameter(f, Param(e, index));
+    return ReadIntParameter(f, ParameterOrEmpty(e, index));
 }
 // A loop count; a negative one plays once (0 would play for ever).
 uint32_t LoopsParam(FrameRunState* f, EventElement* e, int index) {
@@ -41,7 +34,7 @@ bool ValidChannel(int32_t channel) {
 // A file name: text stored in the event (a text that runs past its parameter reads as empty),
 // else a string expression.
 const char* FileParam(FrameRunState* f, EventElement* e, int index) {
-    EventParameter* p = Param(e, index);
+    EventParameter* p = ParameterOrEmpty(e, index);
     if (p->type != ParameterType::kFileName && p->type != ParameterType::kFileNameB) return ReadStringParameter(f, p);
     const char* text = reinterpret_cast<const char*>(ParameterData(p));
     return ParameterDataSize(p) && std::memchr(text, 0, ParameterDataSize(p)) ? text : kEmptyText;
@@ -70,8 +63,8 @@ int NoMusicPlaying(FrameRunState*, EventCondition* c, intptr_t) {
 // Passes once, in the first evaluation after the sample stopped: the state word in the second
 // parameter's data remembers whether it was seen playing.
 int SampleFinished(FrameRunState*, EventCondition* c, intptr_t) {
-    EventParameter* p = Param(c, 1);
-    if (p == &kNoParameter || ParameterDataSize(p) < 2) return ConditionFalse(c);
+    EventParameter* p = ParameterOrEmpty(c, 1);
+    if (ParameterDataSize(p) < 2) return ConditionFalse(c);
     uint8_t* state = ParameterData(p);
     const int playing = IsSamplePlaying(SoundOf(c));
     if (LoadU16(state) == 1) {

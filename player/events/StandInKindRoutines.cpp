@@ -1,6 +1,6 @@
-// The routine arrays of the kinds whose routines are not written yet: every array has its
-// kind's full length, and every cell is the shared safe routine (false, no action, integer 0).
-// Each kind's arrays move to the file of its routines when they are written.
+// The own routines of the built-in kinds 2 to 9, by kind. Rich text and sub-applications are
+// reached through their plug-in-form records; their direct arrays are empty, every cell the
+// shared safe routine (false, no action, integer 0).
 #include "player/events/RoutineTables.h"
 #include "player/objects/ActiveObject.h"
 #include "player/objects/QuestionObject.h"

@@ -1,6 +1,7 @@
 // Conditions, actions and expressions of the storyboard kind, in code order; a routine's place in
 // its array is the code stored programs use, empty codes included.
 #include "player/events/StoryboardKind.h"
+#include "player/events/CommonObjectRoutines.h"
 
 #include "extension-interface/ObjectHeader.h"
 #include "platform/Clock.h"
@@ -37,16 +38,8 @@ constexpr uint32_t kVerticalSyncBit = 0x08; // of the display window's option wo
 constexpr int32_t kMaxJumpNumber = 4096;
 constexpr int16_t kFrameHandleParameter = 26;
 
-// Absent parameters read as this one: no data, no expression.
-const EventParameter kNoParameter = {int16_t(kParameterHeadSize), 0};
-
-EventParameter* Param(EventElement* element, int index) {
-    EventParameter* parameter = ParameterAt(element, index);
-    return parameter ? parameter : const_cast<EventParameter*>(&kNoParameter);
-}
-
 int32_t IntParam(FrameRunState* f, EventElement* element, int index) {
-    return ReadIntParameter(f, Param(element, index));
+    return ReadIntParameter(f, ParameterOrEmpty(element, index));
 }
 
 // A colour: stored as a value (type 24), else an expression.
@@ -176,7 +169,7 @@ void RestartFrame(FrameRunState* f, EventAction*) {
 
 // A frame handle known to the application, or a frame number 1 to 4096; anything else is ignored.
 void JumpToFrame(FrameRunState* f, EventAction* a) {
-    EventParameter* parameter = Param(a, 0);
+    EventParameter* parameter = ParameterOrEmpty(a, 0);
     if (parameter->type == kFrameHandleParameter) {
         const uint16_t handle = ParameterU16(parameter, 0);
         if (FrameHandleToNumber(handle) < 0) return;
@@ -191,34 +184,9 @@ void JumpToFrame(FrameRunState* f, EventAction* a) {
     Request(f, kRequestJumpToFrame);
 }
 
-// A position parameter in frame coordinates (parent -1, with its layer limited to the frame's
-// last), or relative to its parent object by a plain offset (the parent's layer). Offsets by
-// distance and direction or from the action point are not read here: no position.
-constexpr uint16_t kPositionPolar = 0x01, kPositionActionPoint = 0x02;
-bool ReadViewPosition(FrameRunState* f, EventParameter* parameter, int32_t* x, int32_t* y, int32_t* layer) {
-    const uint32_t size = ParameterDataSize(parameter);
-    if (size < 20) return false;
-    const int16_t parent = int16_t(ParameterU16(parameter, 0));
-    const uint16_t flags = ParameterU16(parameter, 2);
-    const int32_t dx = int16_t(ParameterU16(parameter, 4)), dy = int16_t(ParameterU16(parameter, 6));
-    if (parent == -1) {
-        *x = dx, *y = dy;
-        *layer = size >= 22 ? std::min<int32_t>(int16_t(ParameterU16(parameter, 20)), LayerCount(f) - 1) : -1;
-        return true;
-    }
-    if (flags & (kPositionPolar | kPositionActionPoint)) return false;
-    bool more = false;
-    ObjectHeader* object = ActionObjectOf(f, ParameterU16(parameter, 18), &more);
-    if (!object) return false;
-    *x = int32_t(int64_t(object->x) + dx);
-    *y = int32_t(int64_t(object->y) + dy);
-    *layer = object->layer;
-    return true;
-}
-
 void CentreView(FrameRunState* f, EventAction* a) {
-    int32_t x, y, layer;
-    if (ReadViewPosition(f, Param(a, 0), &x, &y, &layer)) ScrollFrameTo(f, x, y, layer, ScrollAxes::kBoth);
+    ReadPosition at;
+    if (ReadPositionParameter(f, ParameterAt(a, 0), 0, &at)) ScrollFrameTo(f, at.x, at.y, at.layer, ScrollAxes::kBoth);
 }
 void ScrollHorizontally(FrameRunState* f, EventAction* a) {
     ScrollFrameTo(f, IntParam(f, a, 0), 0, -1, ScrollAxes::kX);
@@ -240,14 +208,14 @@ void FillZoneDraw(FrameRunState* f, DeferredDraw* entry) {
     ZsWindowFillRect(f->frameWindowObject, int(z[1]), int(z[2]), int(z[3]), int(z[4]), uint32_t(z[0]));
 }
 void FillView(FrameRunState* f, EventAction* a) {
-    QueueDeferredDraw(f, FillViewDraw, intptr_t(ColourParam(f, Param(a, 0))));
+    QueueDeferredDraw(f, FillViewDraw, intptr_t(ColourParam(f, ParameterOrEmpty(a, 0))));
 }
 // The zone is taken when the fill is queued: the event's stored zone does not change, and the
 // fill then needs nothing of the program when it is drawn.
 void FillZone(FrameRunState* f, EventAction* a) {
-    EventParameter* zone = Param(a, 0);
+    EventParameter* zone = ParameterOrEmpty(a, 0);
     auto corner = [&](uint32_t offset) { return intptr_t(int16_t(ParameterU16(zone, offset))); };
-    QueueDeferredDraw(f, FillZoneDraw, intptr_t(ColourParam(f, Param(a, 1))), corner(0), corner(2), corner(4),
+    QueueDeferredDraw(f, FillZoneDraw, intptr_t(ColourParam(f, ParameterOrEmpty(a, 1))), corner(0), corner(2), corner(4),
                       corner(6));
 }
 
@@ -267,7 +235,7 @@ void SetFrameRate(FrameRunState* f, EventAction* a) {
 
 // The key that resumes the paused frame: the stored key code, or any key (-1).
 void PauseUntilKey(FrameRunState* f, EventAction* a) {
-    f->resumeKey = ParameterU16(Param(a, 0), 0);
+    f->resumeKey = ParameterU16(ParameterOrEmpty(a, 0), 0);
     Request(f, kRequestPause);
 }
 void PauseUntilAnyKey(FrameRunState* f, EventAction*) {
@@ -297,20 +265,20 @@ void SetVirtualHeightAction(FrameRunState* f, EventAction* a) {
 
 // Layers are numbered from 1; the point is taken relative to the view.
 void RemoveBackdropsAt(FrameRunState* f, EventAction* a) {
-    const int32_t layer = ReadIntParameter(f, Param(a, 0));
-    const int64_t x = int64_t(ReadIntParameter(f, Param(a, 1))) - f->scrollX;
-    const int64_t y = int64_t(ReadIntParameter(f, Param(a, 2))) - f->scrollY;
-    const int32_t byMask = ReadIntParameter(f, Param(a, 3));
+    const int32_t layer = ReadIntParameter(f, ParameterOrEmpty(a, 0));
+    const int64_t x = int64_t(ReadIntParameter(f, ParameterOrEmpty(a, 1))) - f->scrollX;
+    const int64_t y = int64_t(ReadIntParameter(f, ParameterOrEmpty(a, 2))) - f->scrollY;
+    const int32_t byMask = ReadIntParameter(f, ParameterOrEmpty(a, 3));
     if (layer < 1 || x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return;
     RemoveBackdropsAtPoint(f, layer - 1, int32_t(x), int32_t(y), byMask != 0);
 }
 void ClearLayer(FrameRunState* f, EventAction* a) {
-    const int32_t layer = ReadIntParameter(f, Param(a, 0));
+    const int32_t layer = ReadIntParameter(f, ParameterOrEmpty(a, 0));
     if (layer >= 1) DeleteLayerBackdrops(f, layer - 1);
 }
 
 void SetBackgroundColour(FrameRunState* f, EventAction* a) {
-    const uint32_t colour = ColourParam(f, Param(a, 0));
+    const uint32_t colour = ColourParam(f, ParameterOrEmpty(a, 0));
     if (!f->frame) return;
     f->frame->header.background = colour;
     RequestRedraw(f, false);
@@ -368,24 +336,24 @@ void SetPendingPosition(FrameRunState* f, const char* name, int32_t identifier) 
     f->positionIdentifier = uint32_t(identifier);
 }
 void SavePosition(FrameRunState* f, EventAction* a) {
-    const char* name = ReadStringParameter(f, Param(a, 0));
+    const char* name = ReadStringParameter(f, ParameterOrEmpty(a, 0));
     SetPendingPosition(f, name, IntParam(f, a, 1));
     f->saveRequest = kRequestSavePosition;
 }
 void LoadPosition(FrameRunState* f, EventAction* a) {
-    const char* name = FileNameParam(f, Param(a, 0));
+    const char* name = FileNameParam(f, ParameterOrEmpty(a, 0));
     SetPendingPosition(f, name, IntParam(f, a, 1));
     Request(f, kRequestLoadPosition);
 }
 void LoadOtherFramePosition(FrameRunState* f, EventAction* a) {
-    const char* name = FileNameParam(f, Param(a, 0));
+    const char* name = FileNameParam(f, ParameterOrEmpty(a, 0));
     SetPendingPosition(f, name, IntParam(f, a, 1));
     Request(f, kRequestLoadOtherPosition);
 }
 
 // The recording plays only while the frame has no recorder (none recording, none played before).
 void PlayInputRecording(FrameRunState* f, EventAction* a) {
-    g_eventHost.playInputRecording(f, FileNameParam(f, Param(a, 0)));
+    g_eventHost.playInputRecording(f, FileNameParam(f, ParameterOrEmpty(a, 0)));
 }
 
 // Full screen and back, for a top-level application outside DirectDraw mode (the shell decides).

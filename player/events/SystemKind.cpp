@@ -18,14 +18,6 @@
 
 namespace {
 
-// Absent parameters read as this one: no data, no expression.
-const EventParameter kNoParameter = {int16_t(kParameterHeadSize), 0};
-
-EventParameter* Param(EventElement* element, int index) {
-    EventParameter* parameter = ParameterAt(element, index);
-    return parameter ? parameter : const_cast<EventParameter*>(&kNoParameter);
-}
-
 // A comparison parameter: a constant with its code (type 42), or a code and an expression.
 struct Comparison {
     ValueRecord value;
@@ -66,25 +58,18 @@ constexpr uint16_t kParentInactive = 0x04;
 constexpr uint16_t kOwnInactive = 0x08;
 
 uint16_t GroupWord(EventGroup* marker) {
-    return ParameterU16(Param(FirstElement(marker), 0), 0);
+    return ParameterU16(ParameterOrEmpty(FirstElement(marker), 0), 0);
 }
 void SetGroupWord(EventGroup* marker, uint16_t word) {
-    EventParameter* parameter = Param(FirstElement(marker), 0);
+    EventParameter* parameter = ParameterOrEmpty(FirstElement(marker), 0);
     if (ParameterDataSize(parameter) >= 2) StoreU16(ParameterData(parameter), word);
 }
 
 // ---- Conditions ----
 
-int Always(FrameRunState*, EventCondition* c, intptr_t) {
-    return ConditionTrue(c);
-}
-int Never(FrameRunState*, EventCondition* c, intptr_t) {
-    return ConditionFalse(c);
-}
-
 int CompareGeneralValues(FrameRunState* f, EventCondition* c, intptr_t) {
-    ValueRecord first = LoadValue(ReadValueParameter(f, Param(c, 0)));
-    Comparison second = ReadComparison(f, Param(c, 1));
+    ValueRecord first = LoadValue(ReadValueParameter(f, ParameterOrEmpty(c, 0)));
+    Comparison second = ReadComparison(f, ParameterOrEmpty(c, 1));
     return CompareValueRecords(first, second.value, second.code);
 }
 
@@ -93,7 +78,7 @@ int EveryN(FrameRunState* f, EventCondition* c, intptr_t) {
     if (!group) return 0;
     if (group->flags & GroupFlags::kEvery) return 1;
     if (group->flags & (GroupFlags::kOnceWhileTrue | GroupFlags::kRepeat)) return 0;
-    EventParameter* parameter = Param(c, 0);
+    EventParameter* parameter = ParameterOrEmpty(c, 0);
     int32_t milliseconds = parameter->type == ParameterType::kExpression ? ReadIntParameter(f, parameter)
                                                                          : ParameterU16(parameter, 0);
     // The period in hundredths of a second, held in 16 bits: longer periods are capped there
@@ -112,7 +97,7 @@ int RepeatN(FrameRunState* f, EventCondition* c, intptr_t) {
     if (group->flags & GroupFlags::kRepeat) return 1;
     if (group->flags & GroupFlags::kEvery) return 0;
     group->flags |= GroupFlags::kRepeat;
-    group->runWord2 = uint16_t(ReadIntParameter(f, Param(c, 0)));
+    group->runWord2 = uint16_t(ReadIntParameter(f, ParameterOrEmpty(c, 0)));
     return 1;
 }
 
@@ -134,8 +119,8 @@ int OnceWhileTrue(FrameRunState* f, EventCondition*, intptr_t) {
 }
 
 int CompareGlobalValue(FrameRunState* f, EventCondition* c, intptr_t) {
-    ValueRecord value = ReadEventGlobalValue(f, GlobalIndex(f, Param(c, 0)));
-    Comparison comparison = ReadComparison(f, Param(c, 1));
+    ValueRecord value = ReadEventGlobalValue(f, GlobalIndex(f, ParameterOrEmpty(c, 0)));
+    Comparison comparison = ReadComparison(f, ParameterOrEmpty(c, 1));
     return CompareValueRecords(value, comparison.value, comparison.code);
 }
 
@@ -146,12 +131,12 @@ int GroupIsActive(FrameRunState*, EventCondition* c, intptr_t) {
 }
 
 int MenuChosenTriggered(FrameRunState* f, EventCondition* c, intptr_t) {
-    if (ParameterU32(Param(c, 0), 0) != uint32_t(f->eventValue1)) return ConditionFalse(c);
+    if (ParameterU32(ParameterOrEmpty(c, 0), 0) != uint32_t(f->eventValue1)) return ConditionFalse(c);
     f->handled = 1;
     return ConditionTrue(c);
 }
 int MenuChosenLoop(FrameRunState* f, EventCondition* c, intptr_t) {
-    return ParameterU32(Param(c, 0), 0) == f->menuCommandWord && f->menuCommandWord != 0;
+    return ParameterU32(ParameterOrEmpty(c, 0), 0) == f->menuCommandWord && f->menuCommandWord != 0;
 }
 
 int FilesDroppedLoop(FrameRunState* f, EventCondition*, intptr_t) {
@@ -160,7 +145,7 @@ int FilesDroppedLoop(FrameRunState* f, EventCondition*, intptr_t) {
 
 int OnFastLoop(FrameRunState* f, EventCondition* c, intptr_t) {
     if (!f->currentFastLoop) return 0;
-    EventParameter* parameter = Param(c, 0);
+    EventParameter* parameter = ParameterOrEmpty(c, 0);
     if (IsExpressionType(parameter->type)) {
         const uint8_t* token = ExpressionTokens(parameter);
         // A single text constant is compared as stored, without evaluating anything.
@@ -175,11 +160,11 @@ int OnFastLoop(FrameRunState* f, EventCondition* c, intptr_t) {
 }
 
 int MenuItemChecked(FrameRunState* f, EventCondition* c, intptr_t) {
-    int state = g_eventHost.menuState(f, ParameterU32(Param(c, 0), 0));
+    int state = g_eventHost.menuState(f, ParameterU32(ParameterOrEmpty(c, 0), 0));
     return state >= 0 && (state & 0x08) ? ConditionTrue(c) : ConditionFalse(c);
 }
 int MenuItemEnabled(FrameRunState* f, EventCondition* c, intptr_t) {
-    int state = g_eventHost.menuState(f, ParameterU32(Param(c, 0), 0));
+    int state = g_eventHost.menuState(f, ParameterU32(ParameterOrEmpty(c, 0), 0));
     return state < 0 || !(state & 0x01) ? ConditionTrue(c) : ConditionFalse(c);
 }
 int MenuBarShown(FrameRunState* f, EventCondition* c, intptr_t) {
@@ -187,8 +172,8 @@ int MenuBarShown(FrameRunState* f, EventCondition* c, intptr_t) {
 }
 
 int CompareGlobalString(FrameRunState* f, EventCondition* c, intptr_t) {
-    ValueRecord text = StringValue(ReadEventGlobalString(f, GlobalIndex(f, Param(c, 0))));
-    Comparison comparison = ReadComparison(f, Param(c, 1));
+    ValueRecord text = StringValue(ReadEventGlobalString(f, GlobalIndex(f, ParameterOrEmpty(c, 0))));
+    Comparison comparison = ReadComparison(f, ParameterOrEmpty(c, 1));
     return CompareValueRecords(text, comparison.value, comparison.code);
 }
 
@@ -205,8 +190,8 @@ int ClipboardHasText(FrameRunState*, EventCondition* c, intptr_t) {
 }
 
 int RandomChance(FrameRunState* f, EventCondition* c, intptr_t) {
-    int32_t a = ReadIntParameter(f, Param(c, 0));
-    int32_t b = ReadIntParameter(f, Param(c, 1));
+    int32_t a = ReadIntParameter(f, ParameterOrEmpty(c, 0));
+    int32_t b = ReadIntParameter(f, ParameterOrEmpty(c, 1));
     if (b < 1 || a <= 0 || a > b) return 0;
     // The generator draws 16 bits: a range above 65535 would make every chance certain.
     if (b > 0xFFFF) {
@@ -220,7 +205,7 @@ int RandomChance(FrameRunState* f, EventCondition* c, intptr_t) {
 // ---- Actions ----
 
 void ExecuteStoredProgram(FrameRunState* f, EventAction* a) {
-    EventParameter* parameter = Param(a, 0);
+    EventParameter* parameter = ParameterOrEmpty(a, 0);
     uint32_t size = ParameterDataSize(parameter);
     if (size <= 2 + kPathBufferSize) return;
     const char* data = reinterpret_cast<const char*>(ParameterData(parameter));
@@ -231,8 +216,8 @@ void ExecuteStoredProgram(FrameRunState* f, EventAction* a) {
 }
 
 void SetGlobalValueAction(FrameRunState* f, EventAction* a) {
-    int32_t index = GlobalIndex(f, Param(a, 0));
-    WriteEventGlobalValue(f, index, *ReadValueParameter(f, Param(a, 1)));
+    int32_t index = GlobalIndex(f, ParameterOrEmpty(a, 0));
+    WriteEventGlobalValue(f, index, *ReadValueParameter(f, ParameterOrEmpty(a, 1)));
 }
 
 // Brings an integer meeting a double to a double.
@@ -244,8 +229,8 @@ void Promote(ValueRecord& a, ValueRecord& b) {
 }
 
 void AddToGlobalValue(FrameRunState* f, EventAction* a) {
-    int32_t index = GlobalIndex(f, Param(a, 0));
-    ValueRecord value = LoadValue(ReadValueParameter(f, Param(a, 1)));
+    int32_t index = GlobalIndex(f, ParameterOrEmpty(a, 0));
+    ValueRecord value = LoadValue(ReadValueParameter(f, ParameterOrEmpty(a, 1)));
     ValueRecord global = ReadEventGlobalValue(f, index);
     Promote(global, value);
     if (global.type != value.type) return; // a text and a number: no defined sum
@@ -263,8 +248,8 @@ void AddToGlobalValue(FrameRunState* f, EventAction* a) {
 }
 
 void SubtractFromGlobalValue(FrameRunState* f, EventAction* a) {
-    int32_t index = GlobalIndex(f, Param(a, 0));
-    ValueRecord value = LoadValue(ReadValueParameter(f, Param(a, 1)));
+    int32_t index = GlobalIndex(f, ParameterOrEmpty(a, 0));
+    ValueRecord value = LoadValue(ReadValueParameter(f, ParameterOrEmpty(a, 1)));
     ValueRecord global = ReadEventGlobalValue(f, index);
     Promote(global, value);
     if (global.type != value.type) return;
@@ -285,7 +270,7 @@ void DeactivateGroupAction(FrameRunState*, EventAction* a) {
 }
 
 uint32_t CommandOf(EventAction* a) {
-    return ParameterU32(Param(a, 0), 0);
+    return ParameterU32(ParameterOrEmpty(a, 0), 0);
 }
 void EnableMenuItemAction(FrameRunState* f, EventAction* a) {
     g_eventHost.enableMenuItem(f, CommandOf(a), true);
@@ -307,23 +292,23 @@ void HideMenuBarAction(FrameRunState* f, EventAction*) {
 }
 
 void RunFastLoopAction(FrameRunState* f, EventAction* a) {
-    const char* name = ReadStringParameter(f, Param(a, 0));
-    int32_t count = ReadIntParameter(f, Param(a, 1));
+    const char* name = ReadStringParameter(f, ParameterOrEmpty(a, 0));
+    int32_t count = ReadIntParameter(f, ParameterOrEmpty(a, 1));
     RunFastLoop(f, name, count);
 }
 
 void StopFastLoopAction(FrameRunState* f, EventAction* a) {
-    if (FastLoop* loop = FindFastLoop(f, ReadStringParameter(f, Param(a, 0)))) loop->flags |= 1;
+    if (FastLoop* loop = FindFastLoop(f, ReadStringParameter(f, ParameterOrEmpty(a, 0)))) loop->flags |= 1;
 }
 
 void SetFastLoopIndexAction(FrameRunState* f, EventAction* a) {
-    FastLoop* loop = FindFastLoop(f, ReadStringParameter(f, Param(a, 0)));
-    int32_t index = ReadIntParameter(f, Param(a, 1));
+    FastLoop* loop = FindFastLoop(f, ReadStringParameter(f, ParameterOrEmpty(a, 0)));
+    int32_t index = ReadIntParameter(f, ParameterOrEmpty(a, 1));
     if (loop) loop->index = index;
 }
 
 void SetRandomSeedAction(FrameRunState* f, EventAction* a) {
-    f->randomSeed = uint16_t(ReadIntParameter(f, Param(a, 0)));
+    f->randomSeed = uint16_t(ReadIntParameter(f, ParameterOrEmpty(a, 0)));
 }
 
 void ChooseMenuCommandAction(FrameRunState* f, EventAction* a) {
@@ -331,36 +316,36 @@ void ChooseMenuCommandAction(FrameRunState* f, EventAction* a) {
 }
 
 void SetGlobalStringAction(FrameRunState* f, EventAction* a) {
-    int32_t index = GlobalIndex(f, Param(a, 0));
-    ValueRecord value = LoadValue(ReadValueParameter(f, Param(a, 1)));
+    int32_t index = GlobalIndex(f, ParameterOrEmpty(a, 0));
+    ValueRecord value = LoadValue(ReadValueParameter(f, ParameterOrEmpty(a, 1)));
     WriteEventGlobalString(f, index, value.type == ValueType::kString && value.string ? value.string : "");
 }
 
 void PutTextOnClipboard(FrameRunState* f, EventAction* a) {
-    g_eventHost.setClipboardText(ReadStringParameter(f, Param(a, 0)));
+    g_eventHost.setClipboardText(ReadStringParameter(f, ParameterOrEmpty(a, 0)));
 }
 void ClearClipboard(FrameRunState*, EventAction*) {
     g_eventHost.setClipboardText(std::string());
 }
 
 void ExecuteProgramFromExpressions(FrameRunState* f, EventAction* a) {
-    std::string path = ReadStringParameter(f, Param(a, 0));
-    std::string commandLine = ReadStringParameter(f, Param(a, 1));
-    ExecuteProgram(f, ParameterU16(Param(a, 2), 0), path.c_str(), commandLine.c_str());
+    std::string path = ReadStringParameter(f, ParameterOrEmpty(a, 0));
+    std::string commandLine = ReadStringParameter(f, ParameterOrEmpty(a, 1));
+    ExecuteProgram(f, ParameterU16(ParameterOrEmpty(a, 2), 0), path.c_str(), commandLine.c_str());
 }
 
 void PrepareEmbeddedFile(FrameRunState* f, EventAction* a) {
-    g_eventHost.acquireEmbeddedFile(f, ReadStringParameter(f, Param(a, 0)));
+    g_eventHost.acquireEmbeddedFile(f, ReadStringParameter(f, ParameterOrEmpty(a, 0)));
 }
 void ReleaseEmbeddedFile(FrameRunState* f, EventAction* a) {
-    g_eventHost.releaseEmbeddedFile(f, ReadStringParameter(f, Param(a, 0)));
+    g_eventHost.releaseEmbeddedFile(f, ReadStringParameter(f, ParameterOrEmpty(a, 0)));
 }
 
 // Conditions -1 to -26 at -1 - number.
 // Triggered and loop form of each condition.
 const ConditionRow kConditions[] = {
-    {Always, Always},                              // -1
-    {Never, Never},                                // -2
+    {ReturnOne, ReturnOne},                        // -1 always, whatever NOT says
+    {ReturnZero, ReturnZero},                      // -2 never, whatever NOT says
     {CompareGeneralValues, CompareGeneralValues},  // -3
     {EveryN, EveryN},                              // -4
     {RepeatN, RepeatN},                            // -5

@@ -214,6 +214,12 @@ int32_t SpeedToStep(int32_t value) {
     return value <= 100 ? kSpeedSteps[value] : value * 256;
 }
 
+void PolarToVector(int32_t length, int32_t direction, int32_t* x, int32_t* y) {
+    const int32_t d = Wrap32(direction);
+    *x = int32_t(int64_t(length) * kCos32[d] / 256);
+    *y = int32_t(int64_t(length) * kSin32[d] / 256);
+}
+
 int32_t MovementDirectionFromVector(int32_t dx, int32_t dy) {
     const int64_t ax = dx < 0 ? -int64_t(dx) : dx, ay = dy < 0 ? -int64_t(dy) : dy;
     int32_t d;

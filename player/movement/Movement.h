@@ -93,6 +93,8 @@ void SetMovingObjectPosition(ObjectHeader* object, int32_t x, int32_t y, bool se
 int32_t SpeedToStep(int32_t value);
 extern const int32_t kCos32[32];
 extern const int32_t kSin32[32];
+// A vector of that length in direction d (0..31, y down), by the tables, truncated toward zero.
+void PolarToVector(int32_t length, int32_t direction, int32_t* x, int32_t* y);
 // Direction of a vector by the movements' table (|dy| of 0 counts as 1, see the .cpp).
 int32_t MovementDirectionFromVector(int32_t dx, int32_t dy);
 // A direction below 32 comes back; otherwise one of the mask's directions at random (0 for none).

@@ -2,6 +2,7 @@
 // straight on until it is well outside the play area.
 #include "extension-interface/SpriteBlock.h"
 #include "player/display/ObjectDisplay.h"
+#include "player/movement/Animation.h"
 #include "player/movement/MoveStep.h"
 #include "player/movement/MovementInternal.h"
 #include "player/runtime/FrameDefinition.h"
@@ -80,6 +81,7 @@ void InitShotMovement(ObjectHeader* o, ObjectHeader* shooter) {
     if (shooter) NoteHeldShot(o);
     m->minimumSpeed = m->maximumSpeed = m->speed;
     o->xFraction = o->yFraction = 0;
+    if (o->flags & ObjectFlags::kAnimation) InitAnimationBlock(o, MovingState::kMoving);
     m->changed = 1;
 }
 

@@ -8,6 +8,7 @@
 #include "player/events/Selection.h"
 #include "player/movement/Animation.h"
 #include "player/objects/ActiveEdits.h"
+#include "player/objects/KindShared.h"
 #include "zrvs2/ZsImageBank.h"
 
 #include <cstring>
@@ -28,11 +29,6 @@ int32_t StoredShortOr(F* f, A* a, int index, int16_t storedType) {
     EventParameter* p = ParameterAt(a, index);
     if (p && p->type == storedType) return int16_t(ParameterU16(p, 0));
     return ReadIntParameter(f, p);
-}
-uint32_t ColourAt(F* f, A* a, int index) {
-    EventParameter* p = ParameterAt(a, index);
-    if (p && p->type == ParameterType::kColour) return ParameterU32(p, 0);
-    return uint32_t(ReadIntParameter(f, p));
 }
 
 SpriteBlock* Sprite(O* o) {
@@ -58,9 +54,6 @@ void RefreshTransformedSize(O* o, MotionPart* m) {
     o->hotSpotY = info.hotY;
 }
 
-ZsWindow* WindowOf(const F* f) {
-    return f->frameWindowObject;
-}
 ZsSprite* SpriteOf(O* o) {
     MotionPart* m = MotionPartOf(o);
     return m && (o->flags & ObjectFlags::kSprite) ? m->sprite : nullptr;
@@ -68,10 +61,10 @@ ZsSprite* SpriteOf(O* o) {
 
 // ---- actions ----
 
-void PasteIntoBackground(F* f, A* a, O* o) {
+void PasteIntoBackground(F*, A* a, O* o) {
     UpdateAnimationNow(o);
     if (o->layer == 0)
-        if (ZsSprite* s = SpriteOf(o)) ZsSpriteRedraw(WindowOf(f), s, 1);
+        if (ZsSprite* s = SpriteOf(o)) ZsSpriteRedraw(WindowOf(o), s, 1);
     PasteObjectIntoBackground(o, int16_t(ParameterU16(ParameterAt(a, 0), 0)), 0);
 }
 void AddBackdrop(F*, A* a, O* o) {
@@ -80,10 +73,10 @@ void AddBackdrop(F*, A* a, O* o) {
 }
 void ReplaceColour(F* f, A* a, O* o) {
     UpdateAnimationNow(o);
-    const uint32_t from = ColourAt(f, a, 0);
-    const uint32_t to = ColourAt(f, a, 1);
+    const uint32_t from = ColourParameter(f, ParameterAt(a, 0));
+    const uint32_t to = ColourParameter(f, ParameterAt(a, 1));
     ReplaceColorInObjectImages(o, from, to);
-    if (MotionPart* m = MotionPartOf(o)) m->changed = 1;
+    MarkObjectChanged(o);
 }
 // A scale kept as the 32-bit float the object holds.
 float ScaleAt(F* f, A* a, int index) {
@@ -130,9 +123,9 @@ void LoadImage(F* f, A* a, O* o) {
     load.hotY = IntParameterAt(f, a, 5);
     load.actionX = IntParameterAt(f, a, 6);
     load.actionY = IntParameterAt(f, a, 7);
-    load.transparent = ColourAt(f, a, 8);
+    load.transparent = ColourParameter(f, ParameterAt(a, 8));
     LoadImageIntoAnimation(o, load);
-    if (MotionPart* m = MotionPartOf(o)) m->changed = 1;
+    MarkObjectChanged(o);
 }
 
 // Actions 81 and 82 are the common display-order actions.

@@ -24,45 +24,6 @@
 
 using namespace CounterProperty;
 
-// ---- shared with the text kind
-
-void* KindDataOf(ObjectHeader* object, uint32_t size) {
-    const uint32_t at = PlaceObjectBlocks(object->flags, 0).kindData;
-    if (object->size < 0 || uint64_t(at) + size > uint64_t(object->size)) return nullptr;
-    return reinterpret_cast<uint8_t*>(object) + at;
-}
-
-EventParameter* ActionParameter(EventAction* action, int index) {
-    return ParameterAt(action, index);
-}
-
-uint32_t ColourParameter(FrameRunState* f, EventParameter* p) {
-    if (!p) return 0;
-    if (IsExpressionType(p->type)) return uint32_t(ReadIntParameter(f, p));
-    return ParameterU32(p, 0);
-}
-
-uint32_t InkEffectOf(ObjectHeader* object) {
-    const SpriteBlock* sb = SpriteBlockOf(object);
-    return sb ? uint32_t(sb->inkEffect) : 0;
-}
-
-int32_t InkParameterOf(ObjectHeader* object) {
-    const SpriteBlock* sb = SpriteBlockOf(object);
-    return sb ? sb->effectParameter : 0;
-}
-
-void MarkObjectChanged(ObjectHeader* object) {
-    if (MotionPart* m = MotionPartOf(object)) m->changed = 1;
-}
-
-void RedrawObject(ObjectHeader* object) {
-    MarkObjectChanged(object);
-    NotifyObjectChanged(object);
-    // A sprite that keeps its place is drawn again only when asked.
-    if (object->stateFlags & ObjectStateFlags::kOwnerDrawnSprite) RedrawOwnerDrawnSprite(object);
-}
-
 namespace {
 
 using F = FrameRunState;
@@ -101,13 +62,6 @@ struct Definition {
     uint32_t imageCount() const { return images; }
     int image(uint32_t i) const { return i < images ? u16(kImages + 2 * i) : 0; }
 };
-
-ZsWindow* WindowOf(const O* o) {
-    return o->frameRunState ? o->frameRunState->frameWindowObject : nullptr;
-}
-ZsInstance* BankOf(const O* o) {
-    return o->frameRunState ? o->frameRunState->bank : nullptr;
-}
 
 // The size and hot spot of a bank image; false for no such image.
 bool ImageHeader(const O* o, int image, ZsImageHeader* header) {
@@ -254,8 +208,8 @@ intptr_t CreateCounterObject(O* o, const uint8_t*, ObjectCreateInfo*) {
 
 void DestroyCounterObject(O* o, int) {
     CounterObject* c = CounterOf(o);
-    if (!c || !c->ownFont) return;
-    if (BankOf(o)) ZsFontRelease(BankOf(o), c->ownFont);
+    if (!c) return;
+    ReleaseBankFont(BankOf(o), c->ownFont);
     c->ownFont = 0;
 }
 
@@ -435,16 +389,22 @@ intptr_t DisplayCounterObject(O* o) {
     return 0;
 }
 
-// Scores and lives follow their player's value: a change is shown at once.
+// A score or lives object takes its player's stored value; false when it held it already.
+bool FollowPlayerValue(O* o, CounterObject* c, int32_t stored) {
+    if (c->valueType == ValueType::kInteger && c->storedValue == stored) return false;
+    c->valueType = ValueType::kInteger;
+    c->storedValue = stored;
+    RedrawObject(o);
+    return true;
+}
+
+// Scores and lives follow their player's value: a change made outside the player actions is
+// shown at once too.
 intptr_t HandlePlayerCounter(O* o) {
     CounterObject* c = CounterOf(o);
     if (!c || c->player == 0) return 0;
     const int32_t* value = PlayerValue(o, c->player);
-    if (!value || (c->valueType == ValueType::kInteger && c->storedValue == *value)) return 0;
-    c->valueType = ValueType::kInteger;
-    c->storedValue = *value;
-    RedrawObject(o);
-    return 2;
+    return value && FollowPlayerValue(o, c, *value) ? 2 : 0;
 }
 
 constexpr ObjectKindRoutines kCounterRow = {CounterDataSize, CreateCounterObject, DestroyCounterObject,
@@ -565,6 +525,14 @@ static_assert(kExpressions.size() == kBuiltInOwnCounts[ObjectKind::kCounter - 2]
 
 } // namespace
 
+void UpdatePlayerCounters(FrameRunState* f, int player, int16_t kind, int32_t stored) {
+    for (int32_t n = 0; f && f->objectTable && n < f->maxObjects; ++n) {
+        O* o = f->objectTable[n].object;
+        CounterObject* c = o && o->creationId && o->kind == kind ? CounterOf(o) : nullptr;
+        if (c && c->player == player + 1) FollowPlayerValue(o, c, stored);
+    }
+}
+
 CounterObject* CounterOf(ObjectHeader* object) {
     if (!object || !IsCounterKind(object->kind)) return nullptr;
     return static_cast<CounterObject*>(KindDataOf(object, sizeof(CounterObject)));
@@ -603,15 +571,7 @@ void GetCounterFont(ObjectHeader* o, ObjectFontRecord* font) {
 void SetCounterFont(ObjectHeader* o, const ObjectFontRecord& font, const ObjectRect* newSize) {
     CounterObject* c = CounterOf(o);
     if (!c || Definition(o).type() != CounterDisplay::kText) return;
-    if (const int32_t added = AddBankFont(font)) {
-        if (c->ownFont && BankOf(o)) ZsFontRelease(BankOf(o), c->ownFont);
-        c->ownFont = added;
-    }
-    if (newSize) {
-        c->fullWidth = o->width = newSize->right - newSize->left;
-        c->fullHeight = o->height = newSize->bottom - newSize->top;
-    }
-    RedrawObject(o);
+    SetOwnFont(o, font, newSize, &c->ownFont, &c->fullWidth, &c->fullHeight);
 }
 
 const ObjectKindRoutines* CounterKindRow(int32_t kind) {

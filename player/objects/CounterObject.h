@@ -11,6 +11,7 @@
 #include "extension-interface/ValueRecord.h"
 #include "player/events/EventRecords.h"
 #include "player/events/RoutineTables.h"
+#include "player/objects/KindShared.h"
 #include "player/runtime/KindRoutineTable.h"
 
 #include <cstdint>
@@ -74,6 +75,9 @@ ValueRecord CounterValue(const CounterObject& counter);
 // changes nothing, else the object is redisplayed.
 void SetCounterValue(ObjectHeader* object, const ValueRecord& value);
 
+// The score (kind 5) or lives (6) objects of player 0..3 show its new stored value (~value) now.
+void UpdatePlayerCounters(FrameRunState* frameRunState, int player, int16_t kind, int32_t stored);
+
 void GetCounterFont(ObjectHeader* object, ObjectFontRecord* font);
 void SetCounterFont(ObjectHeader* object, const ObjectFontRecord& font, const ObjectRect* newSize);
 
@@ -84,19 +88,3 @@ const ObjectKindRoutines* CounterKindRow(int32_t kind);
 extern const BuiltInKindRoutines kScoreObjectRoutines;
 extern const BuiltInKindRoutines kLivesObjectRoutines;
 extern const BuiltInKindRoutines kCounterObjectRoutines;
-
-// ---- shared with the text kind
-
-// The kind's data of an object of the given kind, when its record is large enough for it.
-void* KindDataOf(ObjectHeader* object, uint32_t size);
-// The action's parameter at that index, null beyond its count.
-EventParameter* ActionParameter(EventAction* action, int index);
-// A colour parameter: evaluated when it holds an expression, else its stored 32-bit value.
-uint32_t ColourParameter(FrameRunState* frameRunState, EventParameter* parameter);
-// The object's ink (effect code and option bits) and parameter; 0 without a sprite block.
-uint32_t InkEffectOf(ObjectHeader* object);
-int32_t InkParameterOf(ObjectHeader* object);
-// The changed flag of objects with a motion part.
-void MarkObjectChanged(ObjectHeader* object);
-// The object is sized again and drawn again at the next display update.
-void RedrawObject(ObjectHeader* object);

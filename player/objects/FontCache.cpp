@@ -1,6 +1,8 @@
 #include "player/objects/FontCache.h"
 
 #include "extension-interface/ObjectFontRecord.h"
+#include "extension-interface/ObjectHeader.h"
+#include "player/objects/KindShared.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "zrvs2/ZsFont.h"
 #include "zrvs2/ZsText.h"
@@ -65,6 +67,24 @@ void ReleaseObjectFont(int32_t number) {
     ForEachEntry([number](ObjectFontCacheEntry& entry) {
         if (entry.number == number) Free(entry);
     });
+}
+
+void ReleaseBankFont(ZsInstance* bank, int32_t number) {
+    if (!bank || number == 0) return;
+    if (ZsFontRelease(bank, number) == 0) ReleaseObjectFont(number);
+}
+
+void SetOwnFont(ObjectHeader* o, const ObjectFontRecord& font, const ObjectRect* newSize, int32_t* ownFont,
+                int32_t* fullWidth, int32_t* fullHeight) {
+    if (const int32_t added = AddBankFont(font)) {
+        ReleaseBankFont(BankOf(o), *ownFont);
+        *ownFont = added;
+    }
+    if (newSize) {
+        *fullWidth = o->width = newSize->right - newSize->left;
+        *fullHeight = o->height = newSize->bottom - newSize->top;
+    }
+    RedrawObject(o);
 }
 
 void FreeObjectFonts() {

@@ -8,6 +8,7 @@
 // caller uses it within one measure or draw and never keeps it.
 #include <cstdint>
 
+struct ZsInstance;
 struct ZsTextFont;
 
 // Bit 29 of an object's ink: its text is drawn without smoothing.
@@ -19,10 +20,20 @@ ZsTextFont* GetObjectFont(int32_t number, bool nonAntialiased);
 // The number's fonts leave both tables: the bank may give the number to another face later.
 // 0 and numbers not cached are ignored.
 void ReleaseObjectFont(int32_t number);
+// An object's own bank font given back to the bank; once the bank has let the number go, its
+// cached fonts go too, so a face the bank later gives the same number is never drawn with these.
+void ReleaseBankFont(ZsInstance* bank, int32_t number);
+struct ObjectHeader;
+struct ObjectFontRecord;
+struct ObjectRect;
+// A text or counter object takes a new own font of the record's face (the old one given back
+// as above; kept when the bank refuses the new one) and, with a rectangle, its size as its full
+// size; the object is redrawn.
+void SetOwnFont(ObjectHeader* object, const ObjectFontRecord& font, const ObjectRect* newSize, int32_t* ownFont,
+                int32_t* fullWidth, int32_t* fullHeight);
 // Every entry of both tables freed; when the next frame's resources are prepared.
 void FreeObjectFonts();
 
-struct ObjectFontRecord;
 struct ZsLogFont;
 // The same face in the record the font actions use and in the bank's form.
 void FaceFromRecord(const ObjectFontRecord& record, ZsLogFont* face);

@@ -218,12 +218,28 @@ struct Box {
         ZsWindowCopyRect(w, &r);
     }
 
+    // The capture a press takes goes however the question ends: by a release, a key, a quit.
+    struct Capture {
+        bool held = false;
+        void Take(PlWindow* window) {
+            if (!window) return;
+            PlSetCapture(window);
+            held = true;
+        }
+        void Release() {
+            if (held) PlReleaseCapture();
+            held = false;
+        }
+        ~Capture() { Release(); }
+    };
+
     // Mouse: a press and a release inside the same button choose it. Keys: a digit chooses its
     // answer, the arrows move a pressed look between buttons and Return or Space choose it.
     int32_t Run() {
         const int count = int(layout.answers.size());
         int pressed = 0;
         bool byKey = false;
+        Capture capture;
         while (!Ending(f, frame)) {
             PlMsg msg;
             PumpMessages(&msg, kPumpStopOnCommand | kPumpStopOnLeftDown | kPumpStopOnLeftUp | kPumpStopOnKeyDown);
@@ -245,12 +261,12 @@ struct Box {
                     pressed = at;
                     byKey = false;
                     Button(at, true);
-                    if (frame) PlSetCapture(frame);
+                    capture.Take(frame);
                     break;
                 }
                 case kPlMsgLButtonUp: {
                     if (!pressed || byKey) break;
-                    PlReleaseCapture();
+                    capture.Release();
                     Button(pressed, false);
                     if (AnswerAt(layout, FramePoint(msg, frame)) == pressed) return pressed;
                     pressed = 0;
@@ -272,7 +288,6 @@ struct Box {
                 default: break;
             }
         }
-        if (pressed && !byKey) PlReleaseCapture();
         return 0;
     }
 };
@@ -330,14 +345,12 @@ int AnswerNumberTriggered(FrameRunState* f, EventCondition* c, intptr_t) {
 }
 
 int32_t CreateQuestionAt(FrameRunState* f, EventAction* a, int16_t objectInfo) {
-    EventParameter* p = ParameterCount(a) > 0 ? FirstParameter(a) : nullptr;
-    PositionRecord record;
-    if (!p || !ReadPositionRecord(ParameterData(p), ParameterDataSize(p), &record)) return -1;
+    EventParameter* p = ParameterAt(a, 0);
     ReadPosition at;
-    if (!ReadPositionParameter(f, record, 0, &at)) return -1;
+    if (!ReadPositionParameter(f, p, 0, &at)) return -1;
     const uint16_t item = ParameterU16(p, 22);
     // The question ignores its direction: none is given.
-    return CreateFrameObject(f, item, objectInfo, at.x, at.y, -1, 0, std::max(LayerCount(f) - 1, 0), -1);
+    return CreateFrameObject(f, item, objectInfo, at.x, at.y, -1, 0, LastFrameLayer(f), -1);
 }
 
 void CreateQuestionAction(FrameRunState* f, EventAction* a) {

@@ -7,6 +7,7 @@
 #include "player/display/ObjectDisplay.h"
 #include "player/events/Expression.h"
 #include "player/objects/CounterObject.h"
+#include "player/richtext/CodePages.h"
 #include "player/richtext/RichDrawing.h"
 #include "player/richtext/RichEditing.h"
 #include "player/richtext/RichLayout.h"
@@ -53,10 +54,6 @@ constexpr int kWordTextSize = 64;
 constexpr int32_t kSubstituteColour = 0x000008;
 constexpr uint32_t kInkCodeMask = 0xFFFF;
 constexpr uint32_t kInkNoSmoothing = 0x20000000;
-
-ZsWindow* WindowOf(const O* o) {
-    return o->frameRunState ? o->frameRunState->frameWindowObject : nullptr;
-}
 
 ZsSurface* FrameSurface(const O* o) {
     ZsWindow* w = WindowOf(o);
@@ -425,16 +422,10 @@ intptr_t SelectWordAction(O* o, R* t, RichDocument* d, intptr_t a, intptr_t) {
     return SelectWordsAction(o, t, d, a, a);
 }
 
-const RichParagraph* ParagraphOf(const RichDocument* d, const TextPosition& p) {
-    if (p.group < 0 || p.group >= int(d->groups.size())) return nullptr;
-    const ParagraphGroup& g = d->groups[p.group];
-    return p.paragraph >= 0 && p.paragraph < int32_t(g.paragraphs.size()) ? &g.paragraphs[p.paragraph] : nullptr;
-}
-
 intptr_t SelectLine(O*, R*, RichDocument* d, intptr_t n, intptr_t) {
     TextRange range;
     const TextLine* line = n >= 1 && n <= INT32_MAX ? LinePosition(d, &range.start, int32_t(n - 1)) : nullptr;
-    const RichParagraph* p = line ? ParagraphOf(d, range.start) : nullptr;
+    const RichParagraph* p = line ? ParagraphAt(d, range.start) : nullptr;
     if (!p || line->wordCount <= 0) return 0;
     const int last = line->firstWord + line->wordCount - 1;
     if (last < 0 || last >= int(p->words.size())) return 0;
@@ -506,7 +497,7 @@ intptr_t RedrawAction(O* o, R* t, RichDocument*, intptr_t, intptr_t) {
 // A range still inside the document: ranges outlive insertions, which move text under them.
 bool RangeInDocument(const RichDocument* d, const TextRange& r) {
     for (const TextPosition* p : {&r.start, &r.end}) {
-        const RichParagraph* paragraph = ParagraphOf(d, *p);
+        const RichParagraph* paragraph = ParagraphAt(d, *p);
         if (!paragraph || p->character < 0 || p->character >= std::max<int>(paragraph->TextLength(), 1)) return false;
     }
     return r.start.group == r.end.group;
@@ -732,19 +723,12 @@ template <int Type, Measure M> intptr_t ItemMeasure(O* o, RichDocument* d, intpt
     }
 }
 
-// Letters of Windows-1252, accented ones included.
-bool IsWordCharacter(unsigned char c) {
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
-    if (c == 0x83 || c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9A || c == 0x9C || c == 0x9E || c == 0x9F) return true;
-    return c >= 0xC0 && c != 0xD7 && c != 0xF7;
-}
-
 intptr_t WordText(O* o, RichDocument* d, intptr_t pass) {
     const int32_t index = ItemIndex(NextInt(o, pass, true));
     char word[kWordTextSize] = {};
     if (!CopyWordText(d, word, sizeof word, index)) word[0] = 0;
     size_t n = std::strlen(word);
-    while (n > 0 && !IsWordCharacter(static_cast<unsigned char>(word[n - 1]))) --n;
+    while (n > 0 && !IsCp1252WordCharacter(static_cast<uint8_t>(word[n - 1]))) --n;
     o->stateFlags |= ObjectStateFlags::kStringResult;
     FrameRunState* f = o->frameRunState;
     return f ? reinterpret_cast<intptr_t>(TempStringCopy(f, word, n)) : 0;

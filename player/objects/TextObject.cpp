@@ -15,7 +15,6 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectList.h"
-#include "zrvs2/ZsFont.h"
 #include "zrvs2/ZsText.h"
 #include "zrvs2/ZsWindow.h"
 
@@ -68,14 +67,6 @@ struct TextDefinition {
         return paragraph;
     }
 };
-
-ZsWindow* WindowOf(const O* o) {
-    return o->frameRunState ? o->frameRunState->frameWindowObject : nullptr;
-}
-
-ZsInstance* BankOf(const O* o) {
-    return o->frameRunState ? o->frameRunState->bank : nullptr;
-}
 
 bool Hidden(O* o) {
     const SpriteBlock* sb = SpriteBlockOf(o);
@@ -136,7 +127,7 @@ void DestroyTextObject(O* o, int) {
     if (!t) return;
     FreeAndClear(&t->string);
     t->stringSize = 0;
-    if (t->ownFont && BankOf(o)) ZsFontRelease(BankOf(o), t->ownFont);
+    ReleaseBankFont(BankOf(o), t->ownFont);
     t->ownFont = 0;
 }
 
@@ -192,32 +183,15 @@ template <void (*Body)(F*, EventAction*, O*, TextObject*)> void OnText(F* f, Eve
     if (TextObject* t = o ? TextObjectOf(o) : nullptr) Body(f, a, o, t);
 }
 
-// Objects the frame's start made are parked (hidden, kept for reuse); others go.
-void DestroyAction(F* f, EventAction*, O* o, TextObject* t) {
-    if (!(t->creationFlags & ObjectCreateFlags::kTextFromFrameStart)) {
-        if (o->stateFlags & ObjectStateFlags::kBeingDestroyed) return;
-        o->stateFlags |= ObjectStateFlags::kBeingDestroyed;
-        MarkObjectForDestroy(f, o->number);
-        return;
-    }
-    HideObject(o);
-    if (SpriteBlock* sb = SpriteBlockOf(o)) sb->spriteState &= ~SpriteState::kShown;
-    o->stateFlags |= ObjectStateFlags::kTextHidden;
-}
-
-int32_t LastLayer(const F* f) {
-    return f->frame && !f->frame->layers.empty() ? int32_t(f->frame->layers.size()) - 1 : 0;
+void DestroyAction(F* f, EventAction*, O* o, TextObject*) {
+    DestroyTextObject(f, o);
 }
 
 // The text object of that object-info standing at the action's position shows the paragraph,
 // or a new one does; its number, or -1.
 int32_t ShowTextAtPosition(F* f, EventAction* a, int16_t objectInfo, int32_t paragraph) {
-    EventParameter* p = ActionParameter(a, 0);
-    PositionRecord record;
     ReadPosition at;
-    if (!p || !ReadPositionRecord(ParameterData(p), ParameterDataSize(p), &record) ||
-        !ReadPositionParameter(f, record, 0, &at))
-        return -1;
+    if (!ReadPositionParameter(f, ActionParameter(a, 0), 0, &at)) return -1;
     for (int32_t i = 0; f->objectTable && i < f->maxObjects; ++i) {
         O* o = f->objectTable[i].object;
         TextObject* t =
@@ -235,7 +209,7 @@ int32_t ShowTextAtPosition(F* f, EventAction* a, int16_t objectInfo, int32_t par
         return i;
     }
     const int32_t made =
-        CreateFrameObject(f, kNoFrameItemIndex, objectInfo, at.x, at.y, 0, 0, LastLayer(f), -1);
+        CreateFrameObject(f, kNoFrameItemIndex, objectInfo, at.x, at.y, 0, 0, LastFrameLayer(f), -1);
     if (made >= 0) ShowParagraph(f->objectTable[made].object, paragraph);
     return made;
 }
@@ -369,6 +343,21 @@ static_assert(kActions.size() == kCounts.actions && kExpressions.size() == kCoun
 
 } // namespace
 
+// Objects the frame's start made are parked (hidden, kept for reuse); others go.
+void DestroyTextObject(FrameRunState* f, ObjectHeader* o) {
+    TextObject* t = TextObjectOf(o);
+    if (!t) return;
+    if (!(t->creationFlags & ObjectCreateFlags::kTextFromFrameStart)) {
+        if (o->stateFlags & ObjectStateFlags::kBeingDestroyed) return;
+        o->stateFlags |= ObjectStateFlags::kBeingDestroyed;
+        MarkObjectForDestroy(f, o->number);
+        return;
+    }
+    HideObject(o);
+    if (SpriteBlock* sb = SpriteBlockOf(o)) sb->spriteState &= ~SpriteState::kShown;
+    o->stateFlags |= ObjectStateFlags::kTextHidden;
+}
+
 TextObject* TextObjectOf(ObjectHeader* object) {
     if (!object || object->kind != ObjectKind::kText) return nullptr;
     return static_cast<TextObject*>(KindDataOf(object, sizeof(TextObject)));
@@ -414,20 +403,7 @@ void GetTextObjectFont(ObjectHeader* o, ObjectFontRecord* font) {
 void SetTextObjectFont(ObjectHeader* o, const ObjectFontRecord& font, const ObjectRect* newSize) {
     TextObject* t = TextObjectOf(o);
     if (!t) return;
-    if (const int32_t added = AddBankFont(font)) {
-        if (t->ownFont && BankOf(o)) {
-            ZsFontInfo info;
-            const bool lastUse = !ZsFontGetInfo(BankOf(o), t->ownFont, &info) || info.useCount < 2;
-            if (lastUse) ReleaseObjectFont(t->ownFont);
-            ZsFontRelease(BankOf(o), t->ownFont);
-        }
-        t->ownFont = added;
-    }
-    if (newSize) {
-        t->fullWidth = o->width = newSize->right - newSize->left;
-        t->fullHeight = o->height = newSize->bottom - newSize->top;
-    }
-    RedrawObject(o);
+    SetOwnFont(o, font, newSize, &t->ownFont, &t->fullWidth, &t->fullHeight);
 }
 
 uint32_t GetTextColor(ObjectHeader* o) {

@@ -35,6 +35,8 @@ inline constexpr uint16_t kAlignmentMask = 0x2F;
 
 // Null unless the object is a text object whose record holds a TextObject.
 TextObject* TextObjectOf(ObjectHeader* object);
+// The destroy of text objects: one the frame's start made is parked, others are marked to go.
+void DestroyTextObject(FrameRunState* frameRunState, ObjectHeader* object);
 // The text shown now: the paragraph, the run-time string, or empty.
 std::string_view ShownText(ObjectHeader* object);
 // n is limited to -1 .. count - 1; 1 when the shown text changed and the object is not hidden.

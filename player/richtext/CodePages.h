@@ -12,3 +12,11 @@ struct CodePageTable {
 const CodePageTable& CodePageToCp1252(int codePage);
 // The Windows-1252 byte of a Unicode character, 0 when it has none.
 uint8_t UnicodeToCp1252(uint32_t character);
+// A letter or digit of Windows-1252, the accented letters included: what a word is made of for
+// the whole-word find and the word-text expression.
+constexpr bool IsCp1252WordCharacter(uint8_t c) {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+    if (c == 0x83 || c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9A || c == 0x9C || c == 0x9E || c == 0x9F)
+        return true;
+    return c >= 0xC0 && c != 0xD7 && c != 0xF7;
+}

@@ -157,6 +157,17 @@ static int64_t ParagraphCount(const RichDocument* d) {
     return n;
 }
 
+const RichParagraph* ParagraphAt(const RichDocument* d, const TextPosition& pos) {
+    if (pos.group < 0 || pos.group >= static_cast<int>(d->groups.size())) return nullptr;
+    const auto& paragraphs = d->groups[pos.group].paragraphs;
+    if (pos.paragraph < 0 || pos.paragraph >= static_cast<int32_t>(paragraphs.size())) return nullptr;
+    return &paragraphs[pos.paragraph];
+}
+
+RichParagraph* ParagraphAt(RichDocument* d, const TextPosition& pos) {
+    return const_cast<RichParagraph*>(ParagraphAt(static_cast<const RichDocument*>(d), pos));
+}
+
 RichParagraph* NewParagraph(RichDocument* d, const ParagraphFormat& format) {
     if (ParagraphCount(d) >= kRichMaxParagraphs) return nullptr;
     ParagraphGroup& g = CurrentGroup(d);

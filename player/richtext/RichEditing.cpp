@@ -1,5 +1,6 @@
 #include "player/richtext/RichEditing.h"
 
+#include "player/richtext/CodePages.h"
 #include "player/richtext/RichLayout.h"
 #include "player/richtext/RichPositions.h"
 
@@ -7,13 +8,6 @@
 #include <cctype>
 #include <cstring>
 #include <strings.h>
-
-static RichParagraph* ParagraphAt(RichDocument* d, const TextPosition& pos) {
-    if (pos.group < 0 || pos.group >= static_cast<int>(d->groups.size())) return nullptr;
-    auto& paragraphs = d->groups[pos.group].paragraphs;
-    if (pos.paragraph < 0 || pos.paragraph >= static_cast<int32_t>(paragraphs.size())) return nullptr;
-    return &paragraphs[pos.paragraph];
-}
 
 int OrderRange(const TextRange& range, TextPosition* start, TextPosition* end) {
     *start = range.start;
@@ -282,10 +276,6 @@ int AddRange(RichDocument* d, const TextRange& range) {
 
 void ClearRanges(RichDocument* d) { d->ranges.clear(); }
 
-static bool AlphaNumeric(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 static int FindCaseless(const std::string& s, const char* text, size_t length) {
     for (size_t i = 0; i + length <= s.size(); ++i)
         if (strncasecmp(s.data() + i, text, length) == 0) return static_cast<int>(i);
@@ -312,7 +302,7 @@ int FindNext(RichDocument* d) {
                 if (m < 0) continue;
                 if (f.wholeWord) {
                     size_t lead = 0;
-                    while (lead < s.size() && AlphaNumeric(static_cast<unsigned char>(s[lead]))) ++lead;
+                    while (lead < s.size() && IsCp1252WordCharacter(static_cast<uint8_t>(s[lead]))) ++lead;
                     if (m != 0 || L < lead || strncasecmp(s.data(), f.text, lead) != 0) continue;
                 }
                 result = 1;

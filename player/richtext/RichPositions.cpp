@@ -37,12 +37,6 @@ static const ParagraphGroup* GroupAt(const RichDocument* d, int group) {
     return &d->groups[group];
 }
 
-static const RichParagraph* ParagraphAt(const RichDocument* d, const TextPosition& pos) {
-    const ParagraphGroup* g = GroupAt(d, pos.group);
-    if (!g || pos.paragraph < 0 || pos.paragraph >= static_cast<int32_t>(g->paragraphs.size())) return nullptr;
-    return &g->paragraphs[pos.paragraph];
-}
-
 const void* RectFromPosition(const RichDocument* d, RichRect* out, const TextPosition& pos, int type) {
     const ParagraphGroup* g = GroupAt(d, pos.group);
     if (!g) return nullptr;

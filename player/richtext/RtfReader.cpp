@@ -652,8 +652,9 @@ int Reader::Run() {
                 break;
             case K::Par: EndParagraph(); break;
             case K::Row:
-                // A row ends like a paragraph, and the text after the table is no longer in it.
-                EndParagraph();
+                // A row ends its open paragraph like \par (a row with none open adds no empty one);
+                // the next text starts a new paragraph, no longer in the table.
+                if (paragraphOpen_) EndParagraph();
                 tableMode_ = false;
                 break;
             case K::Tab: AddRtfText("\t", 1); break;

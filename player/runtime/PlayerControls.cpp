@@ -9,6 +9,10 @@
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerGlobals.h"
 
+#include <cstdio>
+#include <iterator>
+#include <utility>
+
 namespace {
 
 // Offsets of the controls table: four types, then eight keys a player.
@@ -91,62 +95,53 @@ void ReadPlayerControls(FrameRunState* s) {
 
 bool CalibrateJoystick(int joystick) {
     if (joystick < 0 || joystick >= kPlJoystickCount) return false;
-    auto& calibration = g_player.joystickCalibration[joystick];
-    PlJoystickRange range;
     PlJoystickPosition position;
-    const bool answers = PlJoystickGetPosition(joystick, &position);
-    if (!answers || !PlJoystickGetRange(joystick, &range)) range = PlJoystickRange{};
-    calibration = {range.xMin, range.xMax, range.yMin, range.yMax};
-    return answers;
+    if (!PlJoystickGetPosition(joystick, &position)) return false; // the calibration stays
+    PlJoystickRange range;
+    if (!PlJoystickGetRange(joystick, &range)) range = PlJoystickRange{};
+    g_player.joystickCalibration[joystick] = {range.xMin, range.xMax, range.yMin, range.yMax};
+    return true;
 }
 
-const char* GetKeyName(int vk) {
-    static const char* const kLetters[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "",
-                                           "",  "",  "",  "",  "",  "",  "A", "B", "C", "D", "E",
-                                           "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P",
-                                           "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
-    static const char* const kFunctions[] = {"F1",  "F2",  "F3",  "F4",  "F5",  "F6",  "F7",  "F8",
-                                             "F9",  "F10", "F11", "F12", "F13", "F14", "F15", "F16",
-                                             "F17", "F18", "F19", "F20", "F21", "F22", "F23", "F24"};
-    static const char* const kPad[] = {"Num 0", "Num 1", "Num 2", "Num 3", "Num 4",
-                                       "Num 5", "Num 6", "Num 7", "Num 8", "Num 9"};
-    if (vk >= '0' && vk <= 'Z') return kLetters[vk - '0'];
-    if (vk >= kPlKeyF1 && vk <= kPlKeyF24) return kFunctions[vk - kPlKeyF1];
-    if (vk >= kPlKeyNumpad0 && vk <= kPlKeyNumpad0 + 9) return kPad[vk - kPlKeyNumpad0];
-    switch (vk) {
-        case kPlKeyBackspace: return "Backspace";
-        case kPlKeyTab: return "Tab";
-        case kPlKeyReturn: return "Enter";
-        case kPlKeyShift:
-        case kPlKeyLeftShift: return "Shift";
-        case kPlKeyRightShift: return "Right Shift";
-        case kPlKeyControl:
-        case kPlKeyLeftControl: return "Ctrl";
-        case kPlKeyRightControl: return "Right Ctrl";
-        case kPlKeyAlt:
-        case kPlKeyLeftAlt: return "Alt";
-        case kPlKeyRightAlt: return "Right Alt";
-        case kPlKeyPause: return "Pause";
-        case kPlKeyCapsLock: return "Caps Lock";
-        case kPlKeyEscape: return "Esc";
-        case kPlKeySpace: return "Space";
-        case kPlKeyPageUp: return "Page Up";
-        case kPlKeyPageDown: return "Page Down";
-        case kPlKeyEnd: return "End";
-        case kPlKeyHome: return "Home";
-        case kPlKeyLeft: return "Left";
-        case kPlKeyUp: return "Up";
-        case kPlKeyRight: return "Right";
-        case kPlKeyDown: return "Down";
-        case kPlKeyInsert: return "Insert";
-        case kPlKeyDelete: return "Delete";
-        case kPlKeyMultiply: return "Num *";
-        case kPlKeyAdd: return "Num +";
-        case kPlKeySubtract: return "Num -";
-        case kPlKeyDecimal: return "Num Del";
-        case kPlKeyDivide: return "Num /";
-        case kPlKeyNumLock: return "Num Lock";
-        case kPlKeyScrollLock: return "Scroll Lock";
-        default: return "";
+namespace {
+
+struct KeyName {
+    unsigned key;
+    const char* name;
+};
+const KeyName kKeyNames[] = {
+    {8, "Backspace"}, {9, "Tab"},         {12, "Clear"},    {13, "Enter"},       {16, "Shift"},
+    {17, "Control"},  {32, "Space bar"},  {33, "Page Up"},  {34, "Page Down"},   {35, "End"},
+    {36, "Home"},     {37, "Left Arrow"}, {38, "Up Arrow"}, {39, "Right Arrow"}, {40, "Down Arrow"},
+    {41, "Select"},   {43, "Execute"},    {45, "Ins"},      {46, "Del"},         {27, "Escape"},
+};
+static_assert(std::size(kKeyNames) == 20);
+
+// The character a key types unshifted on a US keyboard, 0 for none.
+char KeyCharacter(unsigned key) {
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return char(key);
+    static const std::pair<unsigned, char> kOthers[] = {
+        {0x6A, '*'}, {0x6B, '+'},  {0x6D, '-'}, {0x6E, '.'},  {0x6F, '/'}, {0xBA, ';'},
+        {0xBB, '='}, {0xBC, ','},  {0xBD, '-'}, {0xBE, '.'},  {0xBF, '/'}, {0xC0, '`'},
+        {0xDB, '['}, {0xDC, '\\'}, {0xDD, ']'}, {0xDE, '\''},
+    };
+    for (const auto& [k, c] : kOthers)
+        if (k == key) return c;
+    return 0;
+}
+
+} // namespace
+
+std::string GetKeyName(unsigned key) {
+    char buffer[64] = {};
+    if (key >= kPlKeyNumpad0 && key <= kPlKeyNumpad0 + 9) {
+        std::snprintf(buffer, sizeof buffer, "%d (Num. keypad)", int(key - kPlKeyNumpad0));
+    } else if (key >= kPlKeyF1 && key <= kPlKeyF24) {
+        std::snprintf(buffer, sizeof buffer, "F%d", int(key - kPlKeyF1 + 1));
+    } else {
+        for (const KeyName& k : kKeyNames)
+            if (k.key == key) std::snprintf(buffer, sizeof buffer, "%s", k.name);
     }
+    if (!buffer[0]) buffer[0] = KeyCharacter(key);
+    return buffer;
 }

@@ -5,6 +5,7 @@
 // while one of the player's own windows is active, so that an application in the background
 // does not react to keys pressed elsewhere.
 #include <cstdint>
+#include <string>
 
 struct AppRecord;
 struct FrameRunState;
@@ -30,9 +31,11 @@ int16_t GetPlayerKeyState(const FrameRunState* frameRunState, int virtualKey);
 // Recomputes the four control bytes: keys read as they are now (a press and release between two
 // loops is not seen), joysticks by their position in their range.
 void ReadPlayerControls(FrameRunState* frameRunState);
-// Reads joystick j's (0 to 3) range into the calibration; false when it does not answer.
+// Reads joystick j's (0 to 3) range into the calibration (0 to 0xFFFF when it gives none);
+// false, the calibration unchanged, when the joystick does not answer.
 bool CalibrateJoystick(int joystick);
 
-// The name of a key as the controls dialog shows it ("A", "Left", "F5", "Space"); empty for a
-// code without a name.
-const char* GetKeyName(int virtualKey);
+// A key's name, as the keyboard setup and the player kind's key-name expression show it: keypad
+// digits ("9 (Num. keypad)"), F keys, the named keys ("Space bar", "Escape"), else the character
+// the key types; empty for a key without one.
+std::string GetKeyName(unsigned virtualKey);

@@ -3,16 +3,20 @@
 #include "base/ByteStream.h"
 #include "platform/Input.h"
 #include "platform/Keys.h"
+#include "platform/Mdi.h"
 #include "platform/Menu.h"
 #include "player/app/MenuImages.h"
 #include "player/runtime/AppRecord.h"
+#include "player/runtime/FrameDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/shell/FrameWindow.h"
 #include "player/shell/FullScreen.h"
 #include "player/shell/MainWindow.h"
 #include "player/sound/SoundPlayback.h"
 #include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsPixel.h"
 #include "zrvs2/ZsSurface.h"
+#include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
 
@@ -133,6 +137,8 @@ void LoadAppMenu(AppRecord* app) {
 void FreeAppMenu(AppRecord* app) {
     if (!app) return;
     if (PlMenu* menu = AppMenuOf(app)) {
+        // The child frames' list is no longer kept in a popup about to go.
+        if (PlWindow* mdi = MdiClientHandle()) PlSendMessage(mdi, kPlMsgMdiSetMenu, 0, 0);
         // A menu the window shows goes with the application rather than stay on the window.
         PlWindow* main = MainWindowHandle();
         if (main && PlGetMenu(main) == menu) PlSetMenu(main, nullptr);
@@ -154,8 +160,9 @@ void TrimMenuSeparators(PlMenu* menu) {
     }
 }
 
-int HandleAccelerator(PlWindow* mainWindow, bool altDown, unsigned key, std::span<const uint8_t> table,
-                      PlMenu* menu) {
+int HandleAccelerator(PlWindow* mainWindow, bool altDown, unsigned key, std::span<const uint8_t> table) {
+    // The window's own menu: with the bar hidden, the commands that must be items have none.
+    PlMenu* menu = PlGetMenu(mainWindow);
     const bool control = KeyDown(kPlKeyControl), shift = KeyDown(kPlKeyShift);
     // The walk ends at the entry flagged last, or at the table's end when none is.
     for (size_t at = 0; at + kAcceleratorEntrySize <= table.size(); at += kAcceleratorEntrySize) {
@@ -204,8 +211,25 @@ void ShowMenuBar(AppRecord* app) {
     if (!main || !menu) return;
     const bool hadMenu = PlGetMenu(main) != nullptr;
     if (!hadMenu && MayMoveWindow(main)) MoveEdges(main, 1);
+    PutMenuBarOnWindow(app);
+}
+
+void PutMenuBarOnWindow(AppRecord* app) {
+    PlWindow* main = MainWindowHandle();
+    PlMenu* menu = AppMenuOf(app);
+    if (!main || !menu) return;
     UpdateSoundChecks(app);
     PlSetMenu(main, menu);
+    // A several-document window lists its child frames in the popup the header names (1-based;
+    // 0: none). A maximised child adds no item of its own to the bar: the position needs no shift.
+    if (PlWindow* mdi = MdiClientHandle()) {
+        const int position = app->header.menuBar;
+        PlMenu* list = position > 0 ? PlGetSubMenu(menu, position - 1) : nullptr;
+        PlSendMessage(mdi, kPlMsgMdiSetMenu, 0, reinterpret_cast<PlLParam>(list));
+    }
+    // The frame's display is made whole again under the new bar.
+    if (app->currentFrame && app->currentFrame->surface)
+        ZsWindowSetSurface(FrameWindowObject(app), app->currentFrame->surface);
 }
 
 void HideMenuBar(AppRecord*) {

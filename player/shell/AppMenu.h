@@ -55,13 +55,17 @@ void TrimMenuSeparators(PlMenu* menu);
 PlMenu* AppMenuOf(const AppRecord* app);
 
 // 1 when the key (with Alt as given, Control and Shift as the keyboard has them) matched an
-// entry and its command was posted to the window as WM_COMMAND (id | 0x10000, 0).
-int HandleAccelerator(PlWindow* mainWindow, bool altDown, unsigned key, std::span<const uint8_t> table,
-                      PlMenu* menu);
+// entry and its command was posted to the window as WM_COMMAND (id | 0x10000, 0). Commands from
+// 2000 up (below 2000 with the inverted flag) fire only as enabled items of the window's menu.
+int HandleAccelerator(PlWindow* mainWindow, bool altDown, unsigned key, std::span<const uint8_t> table);
 
 // The menu bar on the main window (only when the application has a menu), the client area kept
 // as it is outside full screen; and off again.
 void ShowMenuBar(AppRecord* app);
+// What showing the bar does but move the window's edges: the sound checks, the menu on the
+// window, a several-document window's list of child frames in the popup the header names, the
+// frame's display made whole again.
+void PutMenuBarOnWindow(AppRecord* app);
 void HideMenuBar(AppRecord* app);
 bool MenuBarShown(const AppRecord* app);
 // Check marks of the sample and music commands from the sound switches.

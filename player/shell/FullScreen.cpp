@@ -162,6 +162,8 @@ void EnterFullScreen(bool fromLoad) {
     DropDisplaySurface();
     UpdateMainWindowStyle(app);
     g_full.on = false;
+    // The window stays as it was: one that was maximised is maximised again.
+    if (g_full.savedMaximised) PlShowWindow(main, kPlShowMaximized);
 }
 
 void LeaveFullScreen() {

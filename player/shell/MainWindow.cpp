@@ -1,14 +1,15 @@
 #include "player/shell/MainWindow.h"
 
 #include "platform/Mdi.h"
+#include "platform/Menu.h"
 #include "platform/Messages.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "platform/Menu.h"
 #include "player/shell/AppMenu.h"
 #include "player/shell/FrameWindow.h"
+#include "player/shell/FullScreen.h"
 #include "player/shell/WindowClasses.h"
 #include "zrvs2/ZsWindow.h"
 
@@ -190,8 +191,7 @@ void ShowMainWindow(bool maximised) {
     AppRecord* app = RootApp(GetCurrentApp());
     if (!PlIsWindowVisible(hwnd) && app && (app->header.flagsA & kAppFlagAMenuShown) &&
         !(app->header.flagsA & kAppFlagAMenuHidden) && AppMenuOf(app) && !PlGetMenu(hwnd)) {
-        UpdateSoundChecks(app);
-        PlSetMenu(hwnd, AppMenuOf(app));
+        PutMenuBarOnWindow(app);
         SizeMainWindow(app);
     }
     PlShowWindow(hwnd, maximised ? kPlShowMaximized : kPlShowNormal);
@@ -268,8 +268,9 @@ void RefreshWithWindowHidden(AppRecord* app) {
 
 void RealizeMainPalette(PlWindow* window) {
     // Pixels are 32-bit here: a palette changes nothing on screen, but the message still goes to
-    // the window, whose procedure may pass it on to plug-ins' windows.
-    if (window) PlSendMessage(window, kPlMsgQueryNewPalette, 0, 0);
+    // the window, whose procedure may pass it on to plug-ins' windows; in full screen the screen's
+    // palette stays as it is.
+    if (window && !InFullScreen()) PlSendMessage(window, kPlMsgQueryNewPalette, 0, 0);
 }
 
 void FlushInputMessages() {

@@ -1,6 +1,5 @@
 #include "player/shell/PlayerDialogs.h"
 
-#include "platform/Joystick.h"
 #include "platform/Input.h"
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
@@ -8,6 +7,7 @@
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/Paths.h"
+#include "player/runtime/PlayerControls.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/ExternalProgram.h"
 #include "player/shell/MainWindow.h"
@@ -37,33 +37,8 @@ PlDialogItem Item(int id, Kind kind, std::string text, int x, int y, int w, int 
     return {id, kind, std::move(text), PlRect{x, y, x + w, y + h}, hidden, centred};
 }
 
-struct KeyName {
-    unsigned key;
-    const char* name;
-};
-const KeyName kKeyNames[] = {
-    {8, "Backspace"},    {9, "Tab"},       {12, "Clear"},       {13, "Enter"},       {16, "Shift"},
-    {17, "Control"},     {32, "Space bar"}, {33, "Page Up"},    {34, "Page Down"},   {35, "End"},
-    {36, "Home"},        {37, "Left Arrow"}, {38, "Up Arrow"},  {39, "Right Arrow"}, {40, "Down Arrow"},
-    {41, "Select"},      {43, "Execute"},  {45, "Ins"},         {46, "Del"},         {27, "Escape"},
-};
-static_assert(std::size(kKeyNames) == 20);
-
 // Keys that never become a player's key: they belong to the system or end the capture.
 const unsigned kExcludedSetupKeys[] = {18, 44, 20, 27, 47, 19, 145, 144};
-
-// The character a key types unshifted on a US keyboard, 0 for none.
-char KeyCharacter(unsigned key) {
-    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return char(key);
-    static const std::pair<unsigned, char> kOthers[] = {
-        {0x6A, '*'}, {0x6B, '+'}, {0x6D, '-'}, {0x6E, '.'}, {0x6F, '/'}, {0xBA, ';'}, {0xBB, '='},
-        {0xBC, ','}, {0xBD, '-'}, {0xBE, '.'}, {0xBF, '/'}, {0xC0, '`'}, {0xDB, '['}, {0xDC, '\\'},
-        {0xDD, ']'}, {0xDE, '\''},
-    };
-    for (const auto& [k, c] : kOthers)
-        if (k == key) return c;
-    return 0;
-}
 
 uint16_t Load16(const uint8_t* p) {
     return uint16_t(p[0] | (p[1] << 8));
@@ -183,7 +158,8 @@ void DrawControlsGrid(PlWindow* dialog, const ControlsEdit* edit) {
 }
 
 void ChooseControl(PlWindow* dialog, ControlsEdit* edit, int player, int row) {
-    if (PlJoystickPosition position; row < 4 && !PlJoystickGetPosition(row, &position)) {
+    // A joystick row takes the joystick's range as its calibration, once it answers.
+    if (row < 4 && !CalibrateJoystick(row)) {
         const std::string caption = edit->app ? edit->app->name : std::string();
         PlMessageBox(dialog, "Joystick not connected or driver not installed.", caption, kPlBoxIconWarning);
         return;
@@ -353,20 +329,6 @@ int AskFramePassword(AppRecord* app) {
     // The typed text goes at once: it is never kept, shown or written anywhere.
     std::fill(typed.begin(), typed.end(), '\0');
     return found;
-}
-
-std::string GetKeyName(unsigned key) {
-    char buffer[64] = {};
-    if (key >= 96 && key <= 105) {
-        std::snprintf(buffer, sizeof buffer, "%d (Num. keypad)", int(key - 96));
-    } else if (key >= 112 && key <= 135) {
-        std::snprintf(buffer, sizeof buffer, "F%d", int(key - 111));
-    } else {
-        for (const KeyName& k : kKeyNames)
-            if (k.key == key) std::snprintf(buffer, sizeof buffer, "%s", k.name);
-    }
-    if (!buffer[0]) buffer[0] = KeyCharacter(key);
-    return buffer;
 }
 
 intptr_t EditPlayerKeys(uint16_t* keys) {

@@ -29,8 +29,6 @@ intptr_t AboutDialogProc(PlWindow* dialog, unsigned message, PlWParam wparam, Pl
 
 // The frame whose password the user types (never the current one, case ignored), or -1.
 int AskFramePassword(AppRecord* app);
-// A key's name: keypad digits, F keys, the named keys, else the key's own character.
-std::string GetKeyName(unsigned virtualKey);
 
 // One player's eight keys (up, down, left, right, buttons 1 to 4) being set up.
 struct KeySetup {

@@ -83,7 +83,7 @@ bool RouteAccelerator(unsigned message, PlWParam wparam, PlLParam lparam) {
     AppRecord* app = RootApp(g_player.currentApp);
     if (!app || app->accelerators.empty()) return false;
     const bool alt = message == kPlMsgSysKeyDown || (uint32_t(lparam) & kPlKeyDataAltDown);
-    return HandleAccelerator(MainWindowHandle(), alt, unsigned(wparam), app->accelerators, AppMenuOf(app)) != 0;
+    return HandleAccelerator(MainWindowHandle(), alt, unsigned(wparam), app->accelerators) != 0;
 }
 
 // The maximised main window covers the screen; its frame and caption lie outside it unless the

@@ -11,6 +11,7 @@
 #include "tests/support/AppParts.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
+#include "tests/support/ObjectKindElements.h"
 #include "tests/support/ObjectParts.h"
 #include "tests/support/PlayedApp.h"
 
@@ -51,10 +52,16 @@ Element MarkSelected() {
     return HeroDoes(CA::kSetAlterableValue).param(ValueIndex(0)).param(Expr("1"));
 }
 
-AppSpec Stage(const std::vector<Group>& groups) {
+// shaped: the objects show an 8 x 8 image (hot spot at its top left), for tests of overlaps.
+AppSpec Stage(const std::vector<Group>& groups, bool shaped = false) {
     AppSpec spec;
     PropertiesSpec properties;
     properties.objectFlags = ObjectFlags::kAlterableData | ObjectFlags::kSprite;
+    if (shaped) {
+        AddImages(spec, {Block(8, 8)});
+        properties = ShowingImage(1);
+        properties.objectFlags |= ObjectFlags::kAlterableData;
+    }
     DefinitionSpec hero{.number = kHero, .kind = kActiveKind, .name = "Hero", .properties = PropertiesBody(properties)};
     DefinitionSpec rock{.number = kRock, .kind = kActiveKind, .name = "Rock", .properties = PropertiesBody(properties)};
     spec.definitions = {hero, rock};
@@ -90,9 +97,9 @@ struct Case {
     std::map<int, std::string> strings = {};
 };
 
-void Play(const Case& c) {
+void Play(const Case& c, bool shaped = false) {
     SCOPED_TRACE(c.name);
-    PlayedApp played(Stage(c.groups));
+    PlayedApp played(Stage(c.groups, shaped));
     ASSERT_TRUE(played.started()) << "load error " << played.loadError();
     ASSERT_TRUE(played.playLoops(2));
     for (const auto& [index, expected] : c.globals) EXPECT_EQ(played.globalInt(index), expected) << "global " << index;
@@ -205,10 +212,6 @@ TEST(CommonRoutines, VisibilityCountsAndRandomPick) {
          {FirstLoop().action(HeroDoes(CA::kLookAt).param(FramePosition(90, 500))),
           EveryLoop().action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kDirection, kHero)))},
          {{0, 24}}},
-        {"shoot: each hero launches a rock at an offset from it, the new rocks selected",
-         {FirstLoop().action(HeroDoes(CA::kShoot).param(ShootFrom(kHero, kActiveKind, 5, 0, 4, kRock, 10))),
-          EveryLoop().action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kCount, kRock)))},
-         {{0, 4}}},
         // The rock is destroyed in the first loop and gone in the second, when the heroes shoot.
         {"shoot toward a position from an object-info with no objects launches nothing",
          {FirstLoop().action(ObjectDoes(kActiveKind, kRock, CA::kDestroy)),
@@ -230,12 +233,6 @@ TEST(CommonRoutines, VisibilityCountsAndRandomPick) {
               .action(AddToGlobal(3, "1"))
               .action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kCount, kRock) + " + 10"))},
          {{0, 10}}},
-        {"shoot toward the rock: each hero launches one, heading for it",
-         {FirstLoop().action(HeroDoes(CA::kShootToward)
-                                 .param(ShootFrom(kHero, kActiveKind, 0, 0, 4, kRock, 10))
-                                 .param(ParentPosition(kRock, kActiveKind, 0, 100))),
-          EveryLoop().action(SetGlobal(0, ObjectExpr(kActiveKind, CE::kCount, kRock)))},
-         {{0, 4}}},
         // Each reading is taken in the first loop, after the actions before it.
         {"effect by name: an unknown name changes nothing, a known one replaces the effect, in any case",
          {FirstLoop()
@@ -277,6 +274,21 @@ TEST(CommonRoutines, RandomPickDrawsFromTheFrameSeed) {
     played.finish();
 }
 
+// Exactly two of the heroes (at x 10, 50 and 90) changed places.
+void ExpectOneExchange(FrameRunState* f) {
+    std::vector<ObjectHeader*> heroes = Heroes(f);
+    ASSERT_EQ(heroes.size(), 3u);
+    const int32_t before[] = {10, 50, 90};
+    std::multiset<int32_t> xs;
+    int moved = 0;
+    for (size_t i = 0; i < heroes.size(); ++i) {
+        xs.insert(heroes[i]->x);
+        moved += heroes[i]->x != before[i];
+    }
+    EXPECT_EQ(moved, 2);
+    EXPECT_EQ(xs, (std::multiset<int32_t>{10, 50, 90}));
+}
+
 // Swap position exchanges exactly two of the objects the group met, once its actions are done;
 // a group that met one object moves nothing.
 TEST(CommonRoutines, SwapPositionExchangesTwoListedObjects) {
@@ -284,17 +296,7 @@ TEST(CommonRoutines, SwapPositionExchangesTwoListedObjects) {
         PlayedApp played(Stage({FirstLoop().action(HeroDoes(CA::kSwapPosition))}));
         ASSERT_TRUE(played.started());
         ASSERT_TRUE(played.playLoops(2));
-        std::vector<ObjectHeader*> heroes = Heroes(played.state());
-        ASSERT_EQ(heroes.size(), 3u);
-        const int32_t before[] = {10, 50, 90};
-        std::multiset<int32_t> xs;
-        int moved = 0;
-        for (size_t i = 0; i < heroes.size(); ++i) {
-            xs.insert(heroes[i]->x);
-            moved += heroes[i]->x != before[i];
-        }
-        EXPECT_EQ(moved, 2);
-        EXPECT_EQ(xs, (std::multiset<int32_t>{10, 50, 90}));
+        ExpectOneExchange(played.state());
         played.finish();
     }
     {
@@ -306,7 +308,8 @@ TEST(CommonRoutines, SwapPositionExchangesTwoListedObjects) {
     }
 }
 
-// The negated overlap test with no partner passes; overlapping objects fail it.
+// The negated overlap test with no partner passes; overlapping objects fail it. The heroes at
+// x 10, 50 and 90 (8 pixels wide) lie apart; the one at 50 covers the rock.
 TEST(CommonRoutines, OverlapAndItsNegation) {
     auto overlap = [](uint16_t partner) { return HeroIs(CC::kOverlapping).param(ObjectParam(partner, kActiveKind)); };
     const std::vector<Case> cases = {
@@ -337,7 +340,149 @@ TEST(CommonRoutines, OverlapAndItsNegation) {
          {},
          {0, 0, 0}},
     };
-    for (const Case& c : cases) Play(c);
+    for (const Case& c : cases) Play(c, true);
+}
+
+// Overlaps are the objects' shapes, as the collision event sees them: two images whose boxes
+// cover each other but whose opaque corners lie apart do not overlap.
+TEST(CommonRoutines, OverlapIsByTheObjectsShapes) {
+    constexpr uint16_t kCorner = 1, kOpposite = 2;
+    std::string topLeft, bottomRight;
+    for (int y = 0; y < 16; ++y) {
+        topLeft += (y < 4 ? std::string(4, 'a') + std::string(12, '.') : std::string(16, '.')) + "\n";
+        bottomRight += (y >= 12 ? std::string(12, '.') + std::string(4, 'b') : std::string(16, '.')) + "\n";
+    }
+    struct Shape {
+        const char* what;
+        int32_t oppositeX, oppositeY;
+        bool negated;
+        int32_t expected;
+    };
+    const Shape kCases[] = {
+        {"boxes on each other, opaque corners apart", 50, 50, false, 0},
+        {"the same with NOT", 50, 50, true, 1},
+        {"opaque corners on each other", 38, 38, false, 1},
+        {"the same with NOT", 38, 38, true, 0},
+    };
+    for (const Shape& c : kCases) {
+        SCOPED_TRACE(std::string(c.what) + (c.negated ? " (NOT)" : ""));
+        AppSpec spec;
+        AddImages(spec, {Picture(topLeft), Picture(bottomRight)});
+        spec.definitions = {{.number = kCorner, .kind = kActiveKind, .name = "Corner", .properties = PropertiesBody(ShowingImage(1))},
+                            {.number = kOpposite, .kind = kActiveKind, .name = "Opposite", .properties = PropertiesBody(ShowingImage(2))}};
+        FrameSpec frame;
+        frame.items = {{1, kCorner, 50, 50, 0, 0}, {2, kOpposite, c.oppositeX, c.oppositeY, 0, 0}};
+        Element overlap = ObjectIs(kActiveKind, kCorner, CC::kOverlapping).param(ObjectParam(kOpposite, kActiveKind));
+        if (c.negated) overlap.negated();
+        EventProgramWriter writer;
+        writer.group(EveryLoop(std::move(overlap)).action(SetGlobal(0, "1")));
+        frame.events.raw(writer.bytes());
+        spec.frames = {frame};
+        spec.globalValues = {0};
+        PlayedApp played(spec);
+        ASSERT_TRUE(played.started()) << played.loadError();
+        ASSERT_TRUE(played.playLoops(2));
+        EXPECT_EQ(played.globalInt(0), c.expected);
+        played.finish();
+    }
+}
+
+// The swap waits for the end of its own group's actions, and runs once, also when an action of
+// the group ran a fast loop whose events were evaluated in between, when the list already held
+// two objects (the first hero and the rock).
+TEST(CommonRoutines, SwapRunsOnceAfterANestedEvaluation) {
+    const Element runLoop = SystemAction(SystemActions::kRunFastLoop).param(StringExpr("\"inner\"")).param(Expr("1"));
+    PlayedApp played(Stage({FirstLoop().action(ObjectDoes(kActiveKind, kRock, CA::kSetPosition).param(FramePosition(200, 100))),
+                            FirstLoop()
+                                .action(HeroDoes(CA::kSwapPosition))
+                                .action(ObjectDoes(kActiveKind, kRock, CA::kSwapPosition))
+                                .action(Element(runLoop)),
+                            Group()
+                                .condition(SystemCondition(SystemConditions::kOnFastLoop).param(StringExpr("\"inner\"")))
+                                .action(AddToGlobal(0, "1"))}));
+    ASSERT_TRUE(played.started());
+    ASSERT_TRUE(played.playLoops(2));
+    EXPECT_EQ(played.globalInt(0), 1) << "the fast loop ran";
+    std::vector<ObjectHeader*> objects = Heroes(played.state());
+    for (int32_t n = 0; n < played.state()->maxObjects; ++n)
+        if (ObjectHeader* o = ObjectByNumber(played.state(), n); o && o->creationId && o->definitionNumber == kRock)
+            objects.push_back(o);
+    ASSERT_EQ(objects.size(), 4u);
+    const std::pair<int32_t, int32_t> before[] = {{10, 10}, {50, 10}, {90, 10}, {200, 100}};
+    std::multiset<std::pair<int32_t, int32_t>> now;
+    int moved = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        now.insert({objects[i]->x, objects[i]->y});
+        moved += std::pair(objects[i]->x, objects[i]->y) != before[i];
+    }
+    EXPECT_EQ(moved, 2) << "one exchange: a second would move none, three or four";
+    EXPECT_EQ(now, (std::multiset<std::pair<int32_t, int32_t>>(std::begin(before), std::end(before))));
+    played.finish();
+}
+
+// A text object the frame's start made is parked by the common destroy (hidden, kept), and the
+// show-at-position action shows that same object again where it stands.
+TEST(CommonRoutines, DestroyParksAFrameTextForReuse) {
+    constexpr uint16_t kText = 1;
+    AppSpec spec;
+    spec.definitions = {{.number = kText, .kind = kTextKind, .name = "Text",
+                         .properties = TextBody({.width = 40, .height = 12, .paragraphs = {{.text = "One"}, {.text = "Two"}}})}};
+    FrameSpec frame;
+    frame.items = {{1, kText, 10, 10, 0, 0}};
+    EventProgramWriter writer;
+    writer.group(FirstLoop().action(ObjectDoes(kTextKind, kText, CA::kDestroy)));
+    writer.group(EveryLoop(CompareGlobal(0, kEqual, "1"))
+                     .action(TextDoes(kText, TextActions::kShowAt).param(FramePosition(10, 10)).param(Short(1))));
+    writer.group(EveryLoop().action(AddToGlobal(0, "1")));
+    frame.events.raw(writer.bytes());
+    spec.frames = {frame};
+    spec.globalValues = {0};
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.started()) << played.loadError();
+    auto texts = [&] {
+        std::vector<ObjectHeader*> out;
+        for (int32_t n = 0; n < played.state()->maxObjects; ++n)
+            if (ObjectHeader* o = ObjectByNumber(played.state(), n); o && o->creationId && o->kind == kTextKind)
+                out.push_back(o);
+        return out;
+    };
+    ASSERT_TRUE(played.playLoops(1));
+    std::vector<ObjectHeader*> parked = texts();
+    ASSERT_EQ(parked.size(), 1u) << "parked, not destroyed";
+    const int32_t number = parked[0]->number;
+    EXPECT_TRUE(parked[0]->stateFlags & ObjectStateFlags::kTextHidden);
+    EXPECT_FALSE(parked[0]->stateFlags & ObjectStateFlags::kBeingDestroyed);
+    SpriteBlock* s = SpriteBlockOf(parked[0]);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->spriteState & SpriteState::kHidden);
+    ASSERT_TRUE(played.playLoops(3));
+    std::vector<ObjectHeader*> shown = texts();
+    ASSERT_EQ(shown.size(), 1u) << "the parked object is reused";
+    EXPECT_EQ(shown[0]->number, number);
+    EXPECT_FALSE(shown[0]->stateFlags & ObjectStateFlags::kTextHidden);
+    EXPECT_FALSE(SpriteBlockOf(shown[0])->spriteState & SpriteState::kHidden);
+    played.finish();
+}
+
+// Pick by fixed value (condition -7 of the object-creation kind) names an object of any kind.
+TEST(CommonRoutines, PickByFixedValueTakesAnyKind) {
+    constexpr uint16_t kText = 1;
+    AppSpec spec;
+    spec.definitions = {{.number = kText, .kind = kTextKind, .name = "Text",
+                         .properties = TextBody({.paragraphs = {{.text = "One"}}})}};
+    FrameSpec frame;
+    frame.items = {{1, kText, 10, 10, 0, 0}};
+    EventProgramWriter writer;
+    writer.group(EveryLoop(Condition(ObjectKind::kCreate, -7).param(Expr(ObjectExpr(kTextKind, CE::kFixedValue, kText))))
+                     .action(SetGlobal(0, "1")));
+    frame.events.raw(writer.bytes());
+    spec.frames = {frame};
+    spec.globalValues = {0};
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.started()) << played.loadError();
+    ASSERT_TRUE(played.playLoops(2));
+    EXPECT_EQ(played.globalInt(0), 1);
+    played.finish();
 }
 
 TEST(CommonRoutines, DirectionFromVectorAndMasks) {

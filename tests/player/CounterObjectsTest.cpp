@@ -169,20 +169,21 @@ TEST(CounterObjectsTest, ValuesAreStoredComplementedAndBarsSizedByValue) {
     }
 }
 
-// Scores and lives of each player. The player kind's actions that change them are not built
-// yet, so the test changes the application's stored values between loops as they would.
+// A score or lives object (shown as text) of the player.
+DefinitionSpec ShownBy(uint16_t number, int16_t kind, uint16_t player) {
+    CounterSpec c{.display = 5, .width = 60, .height = 16};
+    c.player = player;
+    c.values = false;
+    return DefinitionSpec{.number = number, .kind = kind, .name = "Shown", .properties = CounterBody(c)};
+}
+
+// Scores and lives of each player. A change made to the application's stored values outside
+// the player actions is followed in the next loop.
 TEST(CounterObjectsTest, ScoresAndLivesFollowTheirPlayer) {
     AppSpec spec;
     spec.header.initialScore = 120, spec.header.initialLives = 3;
-    const CounterSpec text{.display = 5, .width = 60, .height = 16};
-    auto score = [&](uint16_t number, int16_t kind, uint16_t player) {
-        CounterSpec c = text;
-        c.player = player;
-        c.values = false;
-        return DefinitionSpec{.number = number, .kind = kind, .name = "Shown", .properties = CounterBody(c)};
-    };
-    spec.definitions = {score(1, kScoreKind, 1), score(2, kScoreKind, 2), score(3, kLivesKind, 4),
-                        score(4, kScoreKind, 0), score(5, kLivesKind, 9)};
+    spec.definitions = {ShownBy(1, kScoreKind, 1), ShownBy(2, kScoreKind, 2), ShownBy(3, kLivesKind, 4),
+                        ShownBy(4, kScoreKind, 0), ShownBy(5, kLivesKind, 9)};
     FrameSpec frame;
     for (uint16_t i = 1; i <= 5; ++i) frame.items.push_back({i, i, 10, int32_t(20 * i), 0, 0});
     spec.frames = {frame};
@@ -208,6 +209,34 @@ TEST(CounterObjectsTest, ScoresAndLivesFollowTheirPlayer) {
     EXPECT_EQ(shown(2), 4500) << "followed in the next loop";
     EXPECT_EQ(shown(3), 0);
     EXPECT_EQ(shown(4), 0);
+    played.finish();
+}
+
+// The player actions' changes show on the score and lives objects bound to that player in the
+// loop of the change; those of other players keep theirs.
+TEST(CounterObjectsTest, PlayerActionsShowInTheSameLoop) {
+    AppSpec spec;
+    spec.header.initialScore = 120, spec.header.initialLives = 3;
+    spec.definitions = {ShownBy(1, kScoreKind, 2), ShownBy(2, kScoreKind, 1), ShownBy(3, kLivesKind, 2)};
+    FrameSpec frame;
+    for (uint16_t i = 1; i <= 3; ++i) frame.items.push_back({i, i, 10, int32_t(20 * i), 0, 0});
+    EventProgramWriter writer;
+    // Player 2 is stored as player 1 of the elements (0 to 3).
+    writer.group(FirstLoop()
+                     .action(Action(ObjectKind::kPlayer, 0, 1).param(Expr("4500")))
+                     .action(Action(ObjectKind::kPlayer, 7, 1).param(Expr("1"))));
+    frame.events.raw(writer.bytes());
+    spec.frames = {frame};
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.playLoops(1));
+    auto shown = [&](int16_t definition) {
+        ObjectHeader* o = FirstOfDefinition(played.state(), definition);
+        CounterObject* c = o ? CounterOf(o) : nullptr;
+        return c ? CounterIntValue(*c) : -12345;
+    };
+    EXPECT_EQ(shown(1), 4500) << "the score, read back in the loop of the action";
+    EXPECT_EQ(shown(2), 120) << "player 1's score is another";
+    EXPECT_EQ(shown(3), 2) << "lives 3 - 1";
     played.finish();
 }
 

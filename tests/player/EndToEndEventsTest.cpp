@@ -414,7 +414,8 @@ const Case kCases[] = {
      .milliseconds = 0,
      .values = {},
      .strings = {},
-     .expectedValues = {{0, 10}, {1, 0}, {2, 10}, {3, 0}, {4, 10}, {5, 10}, {6, 0}},
+     // Always and never answer what they say whatever NOT says.
+     .expectedValues = {{0, 0}, {1, 10}, {2, 10}, {3, 0}, {4, 10}, {5, 0}, {6, 0}},
      .expectedStrings = {}},
 };
 

@@ -93,6 +93,7 @@ TEST(EventEvaluation, ConditionsNarrowGroupsAndNegate) {
                                     .param(Expr("G#0 mod 2"))
                                     .param(Compare(kEqual, "0")))
                      .action(AddToGlobal(3, "1")));
+    // Never stays false under NOT.
     writer.group(EveryLoop(SystemCondition(SystemConditions::kNever).negated()).action(AddToGlobal(4, "1")));
     writer.group(EveryLoop(SystemCondition(SystemConditions::kNever)).action(AddToGlobal(5, "1")));
     EventTestFrame frame;
@@ -102,7 +103,7 @@ TEST(EventEvaluation, ConditionsNarrowGroupsAndNegate) {
     EXPECT_EQ(frame.globalInt(1), 3); // G0 was 1, 2, 3 when tested
     EXPECT_EQ(frame.globalInt(2), 3);
     EXPECT_EQ(frame.globalInt(3), 5); // G0 even and >= 2: 2, 4, 6, 8, 10
-    EXPECT_EQ(frame.globalInt(4), 10);
+    EXPECT_EQ(frame.globalInt(4), 0);
     EXPECT_EQ(frame.globalInt(5), 0);
 }
 

@@ -149,8 +149,8 @@ TEST(EventPrepare, ObjectReferencesTablesAndEventFlags) {
                      .action(Action(kActive, 25, 1)));
     // 4: unknown object-info numbers and qualifiers resolve to none.
     writer.group(Group()
-                     .condition(Condition(kActive, -11, 9))
-                     .action(Action(kActive, 80, QualifierId(6)))
+                     .condition(Condition(kActive, -11, 9).param(Short(15, ParameterType::kShortE)))
+                     .action(Action(kActive, 80, QualifierId(6)).param(Short(0)))
                      .action(Action(kActive, 81, QualifierId(5)))
                      .action(SetGlobal(0, "$2.80[9] + $7.80[3]"))
                      .action(Action(kActive, 82, 2).param(ObjectParam(9, kActive))));

@@ -190,6 +190,14 @@ TEST(EventProgram, MalformedProgramsAreRefused) {
              writer.group(Group().condition(Always()).action(SystemAction(SystemActions::kDeactivateGroup).param(Long(-6))));
              return writer.bytes();
          }()},
+        // Routines of object kinds read their parameters without looking for them.
+        {"flash without its interval", withAction(Action(2, CommonActions::kFlash, 1)).bytes()},
+        {"set ink effect without its effect", withAction(Action(2, CommonActions::kSetInkEffect, 1)).bytes()},
+        {"move in front without the other object", withAction(Action(7, CommonActions::kMoveInFront, 1)).bytes()},
+        {"an extension's common action without its parameter", withAction(Action(40, CommonActions::kSetTextColour, 1)).bytes()},
+        {"paste into the background without its obstacle type", withAction(Action(2, 80, 1)).bytes()},
+        {"add to the backdrops without its obstacle type", withAction(Action(2, 83, 1)).bytes()},
+        {"compare an alterable value without its comparison", withCondition(Condition(2, CommonConditions::kCompareAlterableValue, 1).param(Short(0))).bytes()},
         {"group start without its word", withCondition(SystemCondition(SystemConditions::kGroupStart)).bytes()},
         {"program without its path's end", withAction(SystemAction(SystemActions::kExecuteProgram).param(RawParam(ParameterType::kProgram, std::vector<uint8_t>(270, 'a')))).bytes()},
     };

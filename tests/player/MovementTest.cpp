@@ -427,6 +427,25 @@ TEST(Movement, MouseMovementFollowsThePointerInsideItsLimits) {
     EXPECT_EQ(trace.back().speed, 0) << "the speed falls to 0 once the pointer rests";
 }
 
+// A frame whose player moves with the mouse puts the cursor on the centre of its frame window on
+// the screen, and keeps it there: the window stands where the main window was centred.
+TEST(Movement, TheMouseCentreIsTheFrameWindowsCentreOnTheScreen) {
+    PlayedApp played(Write(Stage{{MouseMovement(-40, 30, -20, 50)}, {}, 150, 100, {}}));
+    ASSERT_TRUE(played.started());
+    for (int32_t loops : {1, 5}) {
+        ASSERT_TRUE(played.playLoops(loops));
+        PlRect frame;
+        ASSERT_TRUE(PlGetWindowRect(played.state()->frameWindow, &frame));
+        ASSERT_EQ(frame.Width(), 320);
+        ASSERT_GT(frame.left, 0) << "the window stands inside the screen";
+        PlPoint cursor;
+        ASSERT_TRUE(PlGetCursorPos(&cursor));
+        EXPECT_EQ(cursor.x, (frame.left + frame.right) / 2) << loops;
+        EXPECT_EQ(cursor.y, (frame.top + frame.bottom) / 2) << loops;
+    }
+    played.finish();
+}
+
 // A ball that meets a wall on its right leaves at the mirrored angle: corners 2 and 4 blocked.
 TEST(Movement, BallLeavesAWallAtTheMirroredAngle) {
     struct Case {

@@ -89,8 +89,13 @@ AppSpec Write(const Stage& stage) {
     if (stage.step) frame.items.push_back({4, kStep, 200, kFloorTop - 9, 0, 0});
     EventProgramWriter writer;
     writer.group(EveryLoop(Always()).action(AddToGlobal(0, "1")));
-    for (int16_t condition : {CC::kOverlapsBackdrop, CC::kLeftPlayArea})
-        writer.group(Group().condition(ObjectIs(kActiveKind, kHero, condition)).action(HeroDoes(CA::kStop)));
+    writer.group(
+        Group().condition(ObjectIs(kActiveKind, kHero, CC::kOverlapsBackdrop)).action(HeroDoes(CA::kStop)));
+    writer.group(
+        Group()
+            .condition(
+                ObjectIs(kActiveKind, kHero, CC::kLeftPlayArea).param(Short(15, ParameterType::kShortE)))
+            .action(HeroDoes(CA::kStop)));
     for (const Group& g : stage.groups) writer.group(g);
     frame.events.raw(writer.bytes());
     spec.frames = {frame};

@@ -5,22 +5,26 @@
 #include "extension-interface/FrameRunState.h"
 #include "platform/Clock.h"
 #include "platform/DialogScript.h"
-#include "platform/InputScript.h"
 #include "platform/Display.h"
 #include "platform/Input.h"
+#include "platform/InputScript.h"
 #include "platform/Keys.h"
 #include "platform/Menu.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
 #include "player/runtime/AppRecord.h"
+#include "player/runtime/PlayerControls.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/AppMenu.h"
 #include "player/shell/FullScreen.h"
+#include "player/shell/MainWindow.h"
 #include "player/shell/PlayerDialogs.h"
 #include "player/sound/SoundPlayback.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/BankWriter.h"
+#include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
+#include "tests/support/InputElements.h"
 #include "tests/support/MenuElements.h"
 #include "tests/support/PlayedApp.h"
 #include "tests/support/RenderApp.h"
@@ -165,16 +169,28 @@ TEST(AppMenu, TheBarShowsWithTheClientAreaKeptAndTheCommandsTrimmed) {
     played.finish();
 }
 
-TEST(AppMenu, WithoutTheFullScreenFlagItsCommandGoesWithTheTrailingSeparator) {
-    MenuAppOptions o;
-    o.flagsA = kMenuShown;
-    PlayedApp played(MenuApp(EventProgramWriter(), o));
-    ASSERT_TRUE(played.started());
-    PlMenu* options = PlGetSubMenu(Menu(played), 1);
-    EXPECT_EQ(PlGetMenuState(Menu(played), kCommandFullScreen, 0), -1);
-    ASSERT_EQ(PlGetMenuItemCount(options), 5);
-    EXPECT_FALSE(PlGetMenuState(options, 4, kPlMenuByPosition) & kPlMenuSeparator);
-    played.finish();
+// The options popup ends with a separator in the stored menu: it goes whether or not the
+// full-screen command before it goes.
+TEST(AppMenu, TheTrailingSeparatorGoesWithOrWithoutTheFullScreenCommand) {
+    struct Case {
+        const char* what;
+        uint16_t flagsA;
+        int items;
+    };
+    const Case kCases[] = {{"without the full-screen flag: its command goes too", kMenuShown, 5},
+                           {"with it: the command stays", kMenuShown | kKeepFullScreen, 6}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        MenuAppOptions o;
+        o.flagsA = c.flagsA;
+        PlayedApp played(MenuApp(EventProgramWriter(), o));
+        ASSERT_TRUE(played.started());
+        PlMenu* options = PlGetSubMenu(Menu(played), 1);
+        EXPECT_EQ(PlGetMenuState(Menu(played), kCommandFullScreen, 0) != -1, c.items == 6);
+        ASSERT_EQ(PlGetMenuItemCount(options), c.items);
+        EXPECT_FALSE(PlGetMenuState(options, unsigned(c.items - 1), kPlMenuByPosition) & kPlMenuSeparator);
+        played.finish();
+    }
 }
 
 TEST(AppMenu, PartsOutsideTheChunkAreLeftOut) {
@@ -244,6 +260,18 @@ TEST(AppMenu, AcceleratorsFireFromKeysWithExactlyTheirModifiers) {
     PlEnableMenuItem(Menu(played), 2100, 0, kPlMenuGrayed);
     press({kPlKeyControl}, 'S');
     EXPECT_EQ(played.globalInt(0), 1);
+    // Enabled again, but the bar hidden: the window has no menu, so no item 2100 to fire; 1500
+    // needs none and fires on.
+    PlEnableMenuItem(Menu(played), 2100, 0, 0);
+    PlSendMessage(Main(), kPlMsgCommand, kCommandMenuBar, 0);
+    ASSERT_EQ(PlGetMenu(Main()), nullptr);
+    press({kPlKeyControl}, 'S');
+    EXPECT_EQ(played.globalInt(0), 1) << "Ctrl+S with the bar hidden";
+    press({}, 'X');
+    EXPECT_EQ(played.globalInt(1), 2);
+    PlSendMessage(Main(), kPlMsgCommand, kCommandMenuBar, 0);
+    press({kPlKeyControl}, 'S');
+    EXPECT_EQ(played.globalInt(0), 2) << "the bar back";
     played.finish();
 }
 
@@ -455,6 +483,41 @@ TEST(PlayerCommands, TheControlsGridMarksEachPlayersControl) {
     played.finish();
 }
 
+// Choosing a joystick row takes the joystick's own range as its calibration: a joystick left
+// calibrated for another device's narrow range reads its centre as the middle once chosen.
+TEST(PlayerCommands, AJoystickRowChosenInTheGridCalibratesTheJoystick) {
+    EventProgramWriter w;
+    w.group(EveryLoop(PlayerCondition(0, -6).param(Short(0x08, ParameterType::kShort)))
+                .action(AddToGlobal(0, "1"))); // right
+    w.group(EveryLoop(PlayerCondition(0, -6).param(Short(0x02, ParameterType::kShort)))
+                .action(AddToGlobal(1, "1"))); // down
+    AppSpec spec = MenuApp(w);
+    spec.globalValues = {0, 0};
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.started());
+    ASSERT_TRUE(played.playLoops(1));
+    PlInputScriptLoadText(std::to_string(PlTimeMs64()) + " joystick 1 32768 32768\n", '\n',
+                          "calibration test");
+    ASSERT_TRUE(played.playLoops(3));
+    g_player.joystickCalibration[0] = {0, 100, 0, 100};
+    {
+        ScriptScope script("dialog 704 lclick 110 45\n" // player 1 takes joystick 1 (row 0)
+                           "dialog 704 click 1\n");
+        PlSendMessage(Main(), kPlMsgCommand, kCommandPlayerControls, 0);
+        EXPECT_TRUE(ScriptUsedUp());
+    }
+    EXPECT_EQ(played.app()->controls[0], 1) << "joystick 1 for player 1";
+    const auto& calibration = g_player.joystickCalibration[0];
+    EXPECT_EQ(calibration.xMax, 0xFFFFu);
+    EXPECT_EQ(calibration.yMax, 0xFFFFu);
+    const int32_t from = played.loopsPlayed();
+    ASSERT_TRUE(played.playLoops(from + 4));
+    PlInputScriptLoadText("", '\n', "");
+    EXPECT_EQ(played.globalInt(0), 0) << "the centre is not right";
+    EXPECT_EQ(played.globalInt(1), 0) << "the centre is not down";
+    played.finish();
+}
+
 TEST(PlayerCommands, AboutAndHelpOpenTheirDialogs) {
     PlayedApp played(MenuApp(EventProgramWriter()));
     ASSERT_TRUE(played.started());
@@ -587,6 +650,54 @@ TEST(PlayerCommands, FullScreenInTheClosestModeAndBack) {
     played.finish();
 }
 
+// A window too large for every mode the screen offers stays windowed; maximised before, it is
+// maximised after.
+TEST(PlayerCommands, AFailedSwitchToFullScreenGivesTheWindowBackAsItWas) {
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        AppSpec spec = MenuApp(EventProgramWriter());
+        spec.header.windowWidth = 4000, spec.header.windowHeight = 3000;
+        if (maximised) spec.header.flagsA |= 0x0200;
+        PlayedApp played(spec);
+        ASSERT_TRUE(played.started());
+        ASSERT_TRUE(played.playLoops(1));
+        ASSERT_EQ(PlIsZoomed(Main()), maximised);
+        PlRect before;
+        PlGetWindowRect(Main(), &before);
+        PlSendMessage(Main(), kPlMsgCommand, kCommandFullScreen, 0);
+        EXPECT_FALSE(InFullScreen());
+        EXPECT_FALSE(PlCurrentDisplayMode(nullptr));
+        EXPECT_EQ(PlIsZoomed(Main()), maximised);
+        PlRect after;
+        PlGetWindowRect(Main(), &after);
+        EXPECT_EQ(after, before);
+        played.finish();
+    }
+}
+
+// The main window is asked to take the player's palette again only outside full screen.
+int g_paletteQueries = 0;
+void CountPaletteQueries(PlWindow* window, unsigned message, PlWParam, PlLParam) {
+    if (window == Main() && message == kPlMsgQueryNewPalette) ++g_paletteQueries;
+}
+
+TEST(PlayerCommands, ThePaletteIsNotAskedForInFullScreen) {
+    PlayedApp played(MenuApp(EventProgramWriter()));
+    ASSERT_TRUE(played.started());
+    ASSERT_TRUE(played.playLoops(1));
+    PlSendMessage(Main(), kPlMsgCommand, kCommandFullScreen, 0);
+    ASSERT_TRUE(InFullScreen());
+    g_paletteQueries = 0;
+    ASSERT_TRUE(PlAddCallHook(CountPaletteQueries));
+    RealizeMainPalette(Main());
+    EXPECT_EQ(g_paletteQueries, 0) << "in full screen";
+    PlSendMessage(Main(), kPlMsgCommand, kCommandFullScreen, 0);
+    EXPECT_FALSE(InFullScreen());
+    EXPECT_EQ(g_paletteQueries, 1) << "leaving full screen asks once";
+    PlRemoveCallHook(CountPaletteQueries);
+    played.finish();
+}
+
 TEST(PlayerCommands, FullScreenIsLeftWhenTheApplicationEnds) {
     EventProgramWriter w;
     w.group(Group()
@@ -631,6 +742,26 @@ TEST(SystemMenuRoutines, EventsCheckGreyShowAndChooseMenuItems) {
     EXPECT_EQ(played.globalInt(2), 0) << "the bar is hidden";
     EXPECT_EQ(PlGetMenu(Main()), nullptr);
     EXPECT_EQ(played.globalInt(3), 1) << "the chosen command came back as a menu event";
+    played.finish();
+}
+
+// The player kind's key-name expression names a player's keys as the keyboard setup does.
+TEST(PlayerDialogs, TheKeyNameExpressionNamesKeysAsTheSetupShowsThem) {
+    const std::array<uint16_t, 8> keys = {105, 27, 32, 123, 65, 0xBA, 37, 0};
+    const char* const kNames[] = {"9 (Num. keypad)", "Escape", "Space bar", "F12", "A", ";",
+                                  "Left Arrow",      ""};
+    EventProgramWriter w;
+    Group g = EveryLoop(SystemCondition(SystemConditions::kRunOnce));
+    for (int i = 0; i < 8; ++i)
+        g.action(SetGlobalString(uint16_t(i), PlayerExpr(0, 3) + "(" + std::to_string(i) + ")"));
+    w.group(g);
+    AppSpec spec = MenuApp(w);
+    spec.header.controlKeys[0] = keys;
+    spec.globalStrings = std::vector<std::string>(8, "?");
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.started());
+    ASSERT_TRUE(played.playLoops(2));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(played.globalString(i), kNames[i]) << "key " << keys[size_t(i)];
     played.finish();
 }
 

@@ -2,12 +2,13 @@
 // frame, the dialog script, keys or the mouse answer it (or the player's quit ends it), and the
 // answer's events set global values; questions that cannot be answered show nothing and answer
 // nothing. The box as shown is compared pixel for pixel with a committed image.
+#include "player/objects/QuestionObject.h"
 #include "platform/Clock.h"
 #include "platform/DialogScript.h"
+#include "platform/Input.h"
 #include "platform/Keys.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
-#include "player/objects/QuestionObject.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "tests/support/ActiveElements.h"
@@ -46,7 +47,7 @@ const std::vector<QuestionEntrySpec> kColours = {
 };
 
 // Globals: 0 answer number 2 came, 1 a right answer, 2 a wrong one, 3 answer number 3 came.
-AppSpec Stage(const Bytes& kindBlock) {
+AppSpec Stage(const Bytes& kindBlock, const std::vector<Group>& more = {}) {
     AppSpec spec;
     spec.header.windowWidth = 200, spec.header.windowHeight = 120;
     AddBankChunks(spec, kBankImages, {std::nullopt, ImageItem(Picture("bbbbbbbbbbbb\nbbbbbbbbbbbb\nbbbbbbbbbbbb\n"))});
@@ -64,6 +65,7 @@ AppSpec Stage(const Bytes& kindBlock) {
     writer.group(Group().condition(on(QC::kRightAnswer)).action(SetGlobal(1, "1")));
     writer.group(Group().condition(on(QC::kWrongAnswer)).action(SetGlobal(2, "1")));
     writer.group(Group().condition(on(QC::kAnswerNumber).param(Expr("3"))).action(SetGlobal(3, "1")));
+    for (const Group& g : more) writer.group(g);
     frame.events.raw(writer.bytes());
     spec.frames = {frame};
     spec.globalValues = {0, 0, 0, 0};
@@ -135,10 +137,10 @@ void OnTimer(PlWindow*, unsigned, uintptr_t, uint32_t) {
 }
 
 Globals PlayWhileAsked(WhileAsked& asked, int32_t* objectsLeft = nullptr,
-                       const Bytes& block = QuestionKindBlock(kColours)) {
+                       const Bytes& block = QuestionKindBlock(kColours), const AppSpec* spec = nullptr) {
     g_asked = &asked;
     const uintptr_t timer = PlSetTimer(nullptr, 0, 40, OnTimer);
-    Globals g = Play(Stage(block), "question wait\n", objectsLeft);
+    Globals g = Play(spec ? *spec : Stage(block), "question wait\n", objectsLeft);
     PlKillTimer(nullptr, timer);
     g_asked = nullptr;
     return g;
@@ -213,6 +215,86 @@ TEST(QuestionObject, KeysAndTheMouseAnswerTheWaitingBox) {
             PlPostMessage(frame, kPlMsgKeyDown, PlWParam(key), 0);
     };
     EXPECT_EQ(PlayWhileAsked(arrows), (Globals{1, 1, 0, 0}));
+}
+
+// A press captures the mouse for the frame window; when keys then end the question (a digit, or
+// the arrows and Return), the capture goes with it.
+TEST(QuestionObject, NoMouseCaptureOutlivesTheBox) {
+    using Act = std::function<void(PlWindow * frame, const QuestionLayout&)>;
+    const auto pressFirst = [](PlWindow* frame, const QuestionLayout& layout) {
+        PlPostMessage(frame, kPlMsgLButtonDown, kPlMouseFlagLeft, Centre(layout.answers[0]));
+    };
+    struct Case {
+        const char* what;
+        Act then;
+        Globals globals;
+    };
+    const Case kCases[] = {
+        {"key 3",
+         [](PlWindow* frame, const QuestionLayout&) { PlPostMessage(frame, kPlMsgKeyDown, kPlKey0 + 3, 0); },
+         {0, 0, 1, 1}},
+        {"down and Return",
+         [](PlWindow* frame, const QuestionLayout&) {
+             PlPostMessage(frame, kPlMsgKeyDown, kPlKeyDown, 0);
+             PlPostMessage(frame, kPlMsgKeyDown, kPlKeyReturn, 0);
+         },
+         {1, 1, 0, 0}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        static const Case* current;
+        current = &c;
+        WhileAsked asked;
+        asked.act = [pressFirst](FrameRunState* s, ObjectHeader* q, int tick) {
+            PlWindow* frame = ZsWindowGetHwnd(s->frameWindowObject);
+            const QuestionLayout layout = QuestionBoxLayout(q);
+            if (tick == 0) pressFirst(frame, layout);
+            if (tick == 1) {
+                EXPECT_EQ(PlGetCapture(), frame) << "the press captured the mouse";
+                current->then(frame, layout);
+            }
+        };
+        const AppSpec spec = Stage(QuestionKindBlock(kColours));
+        g_asked = &asked;
+        const uintptr_t timer = PlSetTimer(nullptr, 0, 40, OnTimer);
+        PlScriptLoadText("question wait\n");
+        PlayedApp played(spec);
+        ASSERT_TRUE(played.playLoops(3)) << "the application plays on";
+        PlKillTimer(nullptr, timer);
+        g_asked = nullptr;
+        EXPECT_GE(asked.ticks, 2);
+        EXPECT_EQ(QuestionOf(played.state()), nullptr) << "the question is over";
+        EXPECT_EQ(PlGetCapture(), nullptr);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(played.globalInt(i), c.globals[size_t(i)]) << "global " << i;
+        played.finish();
+    }
+}
+
+// Action 80 makes a question at the position it gives: its box stands there and is answered.
+TEST(QuestionObject, TheCreateActionAsksAtItsPosition) {
+    Parameter at = FramePosition(40, 30, 0, 0, ParameterType::kCreateFromItem);
+    std::vector<uint8_t> data = at.data();
+    data.resize(24, 0);
+    ByteWriter(data).patchU16(22, 2); // the question's frame item
+    AppSpec spec = Stage(QuestionKindBlock(kColours),
+                         {Group()
+                              .condition(std::move(Always().everyLoop()))
+                              .condition(SystemCondition(SystemConditions::kRunOnce))
+                              .action(Action(kQuestionKind, 80, kQuestion)
+                                          .param(Parameter(ParameterType::kCreateFromItem, data)))});
+    spec.frames[0].items[1].createdByEvents = 1; // not made when the frame starts
+    WhileAsked asked;
+    static ZsRect box;
+    box = {};
+    asked.act = [](FrameRunState* s, ObjectHeader* q, int tick) {
+        if (tick != 0) return;
+        box = QuestionBoxLayout(q).box;
+        PlPostMessage(ZsWindowGetHwnd(s->frameWindowObject), kPlMsgKeyDown, kPlKey0 + 2, 0);
+    };
+    EXPECT_EQ(PlayWhileAsked(asked, nullptr, {}, &spec), (Globals{1, 1, 0, 0})) << "answer 2, right";
+    EXPECT_EQ(asked.ticks, 1);
+    EXPECT_EQ(box.left, 40);
+    EXPECT_EQ(box.top, 30);
 }
 
 TEST(QuestionObject, QuittingEndsTheQuestionWithoutEvents) {

@@ -275,6 +275,108 @@ TEST(RichTextObjectTest, SelectionsAndFindsFormatTheRightCharacters) {
     }
 }
 
+// Reset format turns off all but bold and strike-out and left-aligns; an outline of width 0 has
+// width 1; an RTF file loads as a new document or goes in at the first range's start. The
+// document starts centred, bold and italic, in red.
+TEST(RichTextObjectTest, ResetOutlineAndRtfFilesFromEvents) {
+    const std::string styled =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red200\\green0\\blue0;}"
+        "\\f0\\fs20\\qc\\b\\i\\ul\\cf1 Hello brave world\\par}";
+    const std::string file = "{\\rtf1\\ansi\\f0\\fs20 {\\i From} the file\\par}";
+    const std::string inserted = "{\\rtf1\\ansi\\f0\\fs20 new }";
+    constexpr uint32_t kLooked = kRunBold | kRunItalic | kRunUnderline | kRunOutline | kRunTextColour;
+    struct Case {
+        const char* what;
+        std::vector<Element> actions;
+        std::vector<std::string> paragraphs;
+        std::vector<std::pair<int, uint32_t>> flags; // character of paragraph 0, flags of its run
+        int alignment;
+        int outlineWidth = -1; // of the run holding character 0, when checked
+    };
+    const Case kCases[] = {
+        {"reset: bold stays, the rest goes, left-aligned",
+         {RichTextDoes(kRich, RA::kSelectAll), RichTextDoes(kRich, RA::kResetFormat)},
+         {"Hello brave world\n"},
+         {{0, kRunBold}, {16, kRunBold}},
+         0},
+        {"an outline of width 0 is one pixel wide",
+         {RichTextDoes(kRich, RA::kSelectWord).param(Expr("1")),
+          RichTextDoes(kRich, RA::kOutline).param(Expr("255")).param(Expr("0"))},
+         {"Hello brave world\n"},
+         {{0, kRunBold | kRunItalic | kRunUnderline | kRunTextColour | kRunOutline},
+          {6, kRunBold | kRunItalic | kRunUnderline | kRunTextColour}},
+         2,
+         1},
+        {"a file loaded is the new document",
+         {RichTextDoes(kRich, RA::kLoadFile).param(StringExpr("\"doc.rtf\""))},
+         {"From the file\n"},
+         {{0, kRunItalic}, {5, 0}},
+         0},
+        {"a missing file changes nothing",
+         {RichTextDoes(kRich, RA::kLoadFile).param(StringExpr("\"none.rtf\""))},
+         {"Hello brave world\n"},
+         {},
+         2},
+        {"a file inserted at the first range's start",
+         {RichTextDoes(kRich, RA::kSelectWord).param(Expr("2")),
+          RichTextDoes(kRich, RA::kInsertFile).param(StringExpr("\"new.rtf\""))},
+         {"Hello new brave world\n"},
+         {{6, 0}, {10, kRunBold | kRunItalic | kRunUnderline | kRunTextColour}},
+         2},
+        {"without a range nothing is inserted",
+         {RichTextDoes(kRich, RA::kInsertFile).param(StringExpr("\"new.rtf\""))},
+         {"Hello brave world\n"},
+         {},
+         2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Group g = FirstLoop();
+        for (const Element& a : c.actions) g.action(a);
+        PlayedApp played(RichStage({.width = 220, .height = 80, .text = styled}, {g}));
+        played.session.write("doc.rtf",
+                             std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
+        played.session.write("new.rtf",
+                             std::span(reinterpret_cast<const uint8_t*>(inserted.data()), inserted.size()));
+        ASSERT_TRUE(played.playLoops(2));
+        RichDocument* d = DocumentOf(played.state());
+        ASSERT_NE(d, nullptr);
+        std::vector<std::string> texts;
+        for (const ParagraphGroup& group : d->groups)
+            for (const RichParagraph& p : group.paragraphs) texts.push_back(p.text);
+        EXPECT_EQ(texts, c.paragraphs);
+        for (const auto& [character, flags] : c.flags)
+            EXPECT_EQ(RunFlagsAt(d, 0, character) & kLooked, flags) << "character " << character;
+        EXPECT_EQ(d->groups[0].paragraphs[0].format.alignment, c.alignment);
+        if (c.outlineWidth >= 0) {
+            const RichParagraph& p = d->groups[0].paragraphs[0];
+            EXPECT_EQ(p.runs[RunAt(p, 0)].format.outlineWidth, c.outlineWidth);
+        }
+        played.finish();
+    }
+}
+
+// A document with a table row and Windows-1252 words, found and formatted as it plays: a whole
+// word is made of the accented letters too, so "caf" is not found in "caf\xe9"; a row ends its
+// paragraph, and a row with none open adds none.
+TEST(RichTextObjectTest, WholeWordsOfAccentedLettersAndTableRows) {
+    const std::string text = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 "
+                             "\\trowd\\cellx1000\\intbl caf\\'e9, caf\\cell\\row\\row\\pard after\\par}";
+    Group g = FirstLoop()
+                  .action(RichTextDoes(kRich, RA::kFind).param(StringExpr("\"caf\"")).param(Expr("1")))
+                  .action(RichTextDoes(kRich, RA::kBold));
+    RenderedApp r(RichStage({.text = text}, {g}));
+    r.Loops(2);
+    RichDocument* d = DocumentOf(r.state());
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> texts;
+    for (const RichParagraph& p : d->groups[0].paragraphs) texts.push_back(p.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"caf\xe9, caf\t\n", "after\n"}));
+    EXPECT_FALSE(RunFlagsAt(d, 0, 0) & kRunBold) << "caf\xe9 is another word";
+    EXPECT_TRUE(RunFlagsAt(d, 0, 6) & kRunBold) << "the word caf";
+    EXPECT_FALSE(RunFlagsAt(d, 0, 9) & kRunBold);
+}
+
 TEST(RichTextObjectTest, StoredDataIsReadOnlyInsideItsBlock) {
     struct Case {
         const char* what;

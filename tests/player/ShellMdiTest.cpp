@@ -3,6 +3,7 @@
 // window as the menu posts them, and only the active child frame running.
 #include "extension-interface/FrameRunState.h"
 #include "platform/Mdi.h"
+#include "platform/Menu.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
 #include "player/events/EventCodes.h"
@@ -13,10 +14,13 @@
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/AppMenu.h"
 #include "player/shell/MainWindow.h"
+#include "tests/support/MenuElements.h"
 #include "tests/support/PlayedApp.h"
 #include "tests/support/SubAppElements.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace zrtest;
 
@@ -32,7 +36,8 @@ constexpr uint16_t kCommandsSeen = 4;    // the child's global value that counts
 // second one's sub-application keeps running behind the active one when asked. The child counts
 // its menu command.
 struct MdiFamily {
-    explicit MdiFamily(uint32_t secondFlags = 0) : parent(Spec(secondFlags)) {
+    explicit MdiFamily(uint32_t secondFlags = 0, const std::function<void(AppSpec&)>& edit = {})
+        : parent(Edited(Spec(secondFlags), edit)) {
         CountingAppSpec child;
         child.groups.push_back(Group()
                                    .condition(SystemCondition(SystemConditions::kMenuChosen).param(Long(kChildCommand)))
@@ -48,6 +53,10 @@ struct MdiFamily {
             .name = "Sub2",
             .properties = SubAppBody(SubAppSpec{.flags = kMdiChild | secondFlags, .fileName = "child.pkd"})});
         spec.frames[0].items.push_back({2, 2, 60, 50, 0, 0});
+        return spec;
+    }
+    static AppSpec Edited(AppSpec spec, const std::function<void(AppSpec&)>& edit) {
+        if (edit) edit(spec);
         return spec;
     }
     // The children in the order their objects were made.
@@ -216,4 +225,35 @@ TEST(ShellMdi, AMenuCommandGoesOnlyToTheActiveChildFrame) {
         EXPECT_EQ(GetGlobalValue(children[1], kCommandsSeen).integer, c.behindSees) << "the one behind";
         f.parent.finish();
     }
+}
+
+// The header names the menu bar's popup (1-based) that lists the child frames: after its own
+// items, a separator and one item a child in the order they were made, the active one checked;
+// choosing one activates it.
+TEST(ShellMdi, TheNamedPopupListsTheChildFrames) {
+    MdiFamily f(0, [](AppSpec& spec) {
+        std::vector<MenuItemSpec> bar = PlayerMenu();
+        bar.push_back(MenuPopup("&Window", {MenuCommand("&Cascade", kCommandMdiCascade),
+                                            MenuCommand("&Tile", kCommandMdiTileHorizontal)}));
+        spec.extraChunks.push_back({0x2226, MenuChunkBody(MenuTemplate(bar), AcceleratorTable({}))});
+        spec.header.flagsA |= 0x0100; // the bar shows with the window
+        spec.header.menuBar = 4;
+    });
+    ASSERT_TRUE(f.parent.playLoops(2));
+    PlMenu* menu = static_cast<PlMenu*>(f.parent.app()->menu);
+    ASSERT_EQ(PlGetMenu(static_cast<PlWindow*>(g_player.mainWindow)), menu);
+    const std::vector<AppRecord*> children = f.Children();
+    ASSERT_EQ(children.size(), 2u);
+    PlMenu* list = PlGetSubMenu(menu, 3);
+    ASSERT_EQ(PlGetMenuItemCount(list), 5) << "two commands, a separator, two child frames";
+    EXPECT_TRUE(PlGetMenuState(list, 2, kPlMenuByPosition) & kPlMenuSeparator);
+    EXPECT_EQ(PlGetMenuItemId(list, 3), int(kPlMdiFirstChildCommand));
+    EXPECT_FALSE(PlGetMenuState(list, 3, kPlMenuByPosition) & kPlMenuChecked);
+    EXPECT_TRUE(PlGetMenuState(list, 4, kPlMenuByPosition) & kPlMenuChecked) << "the active one, made last";
+    EXPECT_EQ(PlGetMenuItemCount(PlGetSubMenu(menu, 0)), 3)
+        << "the other popups list nothing (the password went)";
+    Command(kPlMdiFirstChildCommand);
+    EXPECT_EQ(Active(), WindowOf(children[0]));
+    EXPECT_TRUE(PlGetMenuState(list, 3, kPlMenuByPosition) & kPlMenuChecked) << "the first one chosen";
+    f.parent.finish();
 }

@@ -6,9 +6,11 @@
 // the X server or the capture tools are not installed.
 #include "player/events/EventCodes.h"
 #include "tests/support/AppParts.h"
+#include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/ImageCompare.h"
 #include "tests/support/MenuElements.h"
+#include "tests/support/MovementElements.h"
 #include "tests/support/PositionApp.h"
 #include "tests/support/RenderApp.h"
 #include "tests/support/Scratch.h"
@@ -235,6 +237,48 @@ TEST(ShellXvfb, TwoChildFramesTiledSideBySide) {
     const XvfbResult run = RunPlayerUnderXvfb(scratch.native(), o);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     ExpectShown(scratch, "shell-mdi-tiled");
+}
+
+// A frame whose player moves with the mouse keeps the real pointer on the centre of its frame
+// window on the screen, where the window system placed that window (here the main window's
+// client area, 320 x 240, the frame window filling it).
+TEST(ShellXvfb, TheMousePlayersPointerRestsOnTheFrameWindowsCentre) {
+    if (const std::string tool = MissingXvfbTool(); !tool.empty())
+        GTEST_SKIP() << tool << " is not installed";
+    const std::string probe = std::string(ZR_BIN_DIR) + "/pointer_probe";
+    if (!std::ifstream(probe).good()) GTEST_SKIP() << "pointer_probe is not built (no X11 library)";
+    ScratchFolder scratch;
+    AppSpec spec;
+    AddBankChunks(spec, kBankImages, {ImageItem(Picture("aaaa\naaaa\naaaa\naaaa\n", 2, 2))});
+    spec.definitions = {
+        DefinitionSpec{.number = 1,
+                       .kind = kActiveKind,
+                       .name = "Mouse",
+                       .properties = MovingActiveBody(0, {MouseMovement(-100, 100, -100, 100)})}};
+    spec.frames[0].items = {{1, 1, 160, 120, 0, 0}};
+    SaveApp(scratch.nativeFile("mouse.pkd"), spec);
+    XvfbOptions o;
+    o.app = scratch.nativeFile("mouse.pkd");
+    o.shots = {{"", scratch.nativeFile("first.png")}};
+    o.environment = {"SDL_RENDER_DRIVER=software"};
+    o.afterShots = "'" + probe + "'";
+    const XvfbResult run = RunPlayerUnderXvfb(scratch.native(), o);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    std::ifstream report(scratch.nativeFile("after-shots.txt"));
+    int pointerX = -1, pointerY = -1, left = -1, top = -1;
+    std::string listed;
+    for (std::string word; report >> word;) {
+        if (word == "pointer") report >> pointerX >> pointerY;
+        if (word != "window") continue;
+        int x, y, w, h;
+        report >> x >> y >> w >> h;
+        listed += " " + std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
+                  std::to_string(y);
+        if (w == 320 && h == 240) left = x, top = y;
+    }
+    ASSERT_GE(left, 0) << "no 320 x 240 window among" << listed;
+    EXPECT_EQ(pointerX, left + 160);
+    EXPECT_EQ(pointerY, top + 120);
 }
 
 } // namespace

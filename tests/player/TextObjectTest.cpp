@@ -173,6 +173,56 @@ TEST(TextObjectTest, ParkedObjectsAreReusedAtTheirPlace) {
     reused.finish();
 }
 
+// Show and flash: the object shown at the position hides and shows again every interval (50 ms
+// here, two and a half loops of 20 ms: each state lasts three loops); shown without flashing, or
+// re-shown by action 81, it stays shown.
+TEST(TextObjectTest, ShowAndFlashAlternatesTheShownObject) {
+    auto showAt = [](int16_t code, int16_t x) {
+        Element e = TextDoes(kText, code).param(FramePosition(x, 10)).param(Short(1, 31));
+        if (code == TA::kShowAtAndFlash) e.param(Long(50));
+        return e;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Group> groups;
+        bool flashes;
+    };
+    const Case kCases[] = {
+        {"a new object at a free place flashes", {FirstLoop().action(showAt(TA::kShowAtAndFlash, 60))}, true},
+        {"the parked object at its own place flashes",
+         {FirstLoop().action(TextDoes(kText, TA::kDestroy)).action(showAt(TA::kShowAtAndFlash, 10))},
+         true},
+        {"shown without flashing", {FirstLoop().action(showAt(TA::kShowAt, 60))}, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        PlayedApp played(TextStage(c.groups));
+        ASSERT_TRUE(played.started());
+        std::vector<bool> hidden;
+        for (int32_t loop = 2; loop <= 16; ++loop) {
+            ASSERT_TRUE(played.playLoops(loop));
+            std::vector<ObjectHeader*> texts = TextObjects(played.state());
+            ASSERT_FALSE(texts.empty());
+            const SpriteBlock* sb = SpriteBlockOf(texts.back());
+            hidden.push_back(sb->spriteState & SpriteState::kHidden);
+        }
+        std::vector<int> runs; // lengths of the runs of one state, after the first change
+        for (size_t i = 1; i < hidden.size(); ++i)
+            if (hidden[i] != hidden[i - 1])
+                runs.push_back(0);
+            else if (!runs.empty())
+                ++runs.back();
+        if (!c.flashes) {
+            EXPECT_TRUE(runs.empty()) << "never hidden";
+            EXPECT_FALSE(hidden.front());
+        } else {
+            ASSERT_GE(runs.size(), 3u) << "it hides and shows again";
+            for (size_t i = 0; i + 1 < runs.size(); ++i) EXPECT_EQ(runs[i] + 1, 3) << "run " << i;
+        }
+        played.finish();
+    }
+}
+
 // Setting the string the object already shows asks for no redisplay.
 TEST(TextObjectTest, TheSameStringTwiceRedisplaysOnce) {
     PlayedApp played(TextStage({}));

@@ -139,6 +139,8 @@ const FindCase kFindCases[] = {
     {"whole word: capitalised", "Cat", "cat", 1, {{0, 0}}},
     {"whole word: not a longer word", "cats", "cat", 1, {}},
     {"whole word: not inside a word", "scat", "cat", 1, {}},
+    {"whole word: an accented letter is a letter", "caf\\'e9, \\'c9t\\'e9", "caf", 1, {}},
+    {"whole word: a word of accented letters", "caf\\'e9, \\'c9t\\'e9", "\xc9t\xe9", 1, {{0, 6}}},
     {"a part of a word: the range covers the match", "cab", "ab", 0, {{0, 1}}},
     {"a text longer than every word", "aa bb", "aabbcc", 0, {}},
     {"over paragraphs", "x ab\\par ab y", "ab", 1, {{0, 2}, {1, 0}}},

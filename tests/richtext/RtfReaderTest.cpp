@@ -48,6 +48,8 @@ const TextCase kTextCases[] = {
      {"abc"}},
     {"\\bin data is passed over", "{\\rtf1 {\\*\\blip\\bin4 }}{x}a}", {"a"}},
     {"\\row ends a paragraph", "{\\rtf1\\trowd\\cellx1000\\intbl A\\cell\\row B}", {"A\t\n", "B"}},
+    {"\\row with no paragraph open adds none", "{\\rtf1\\intbl A\\cell\\row\\row{\\row}\\par\\row B}",
+     {"A\t\n", "\n", "B"}},
     {"a semicolon in the body is text", "{\\rtf1 a;b}", {"a;b"}},
     {"NUL, CR and LF bytes are dropped", std::string("{\\rtf1 a\0b\r\nc}", 14), {"abc"}},
 };

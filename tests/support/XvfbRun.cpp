@@ -43,6 +43,7 @@ while [ $# -ge 2 ]; do
   done
   touch "$captured.seen"
 done
+[ -n "$AFTER" ] && kill -0 $pid 2>/dev/null && sh -c "$AFTER" >"$AFTER_OUT" 2>&1
 [ "$BY_SIGNAL" = 1 ] && kill -TERM $pid 2>/dev/null
 while kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $deadline ]; do sleep 0.05; done
 kill -KILL $pid 2>/dev/null
@@ -68,7 +69,8 @@ XvfbResult RunPlayerUnderXvfb(const std::string& folder, const XvfbOptions& o) {
     command += "PLAYER=" + Quoted(kPlayer) + " APP=" + Quoted(o.app) +
                " REPORT=" + Quoted(folder + "/presented") + " SCREEN=" + Quoted(folder + "/screen.xwd") +
                " ERRORS=" + Quoted(errors) + " DEADLINE=" + std::to_string(o.deadlineSeconds) +
-               " BY_SIGNAL=" + (o.endBySignal ? "1" : "0") + " ";
+               " BY_SIGNAL=" + (o.endBySignal ? "1" : "0") + " AFTER=" + Quoted(o.afterShots) +
+               " AFTER_OUT=" + Quoted(folder + "/after-shots.txt") + " ";
     command +=
         "xvfb-run -a -s " +
         Quoted("-screen 0 " + std::to_string(o.screenWidth) + "x" + std::to_string(o.screenHeight) + "x24") +

@@ -22,6 +22,9 @@ struct XvfbOptions {
     // After the last shot the player is asked to end as a signal asks it; without, it ends by
     // itself (a stop time in the environment), within the deadline.
     bool endBySignal = true;
+    // A shell command run once the shots are taken, while the player still runs; what it prints
+    // is written to "after-shots.txt" of the scratch folder.
+    std::string afterShots;
     int deadlineSeconds = 120;
 };
 
