@@ -15,6 +15,10 @@ void* Allocate(std::size_t size) noexcept {
 }
 } // namespace
 
+// The replacements hand out the C heap's blocks and give them back to it (GCC cannot see that
+// the two sides are one pair).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     if (void* p = Allocate(size)) return p;
     throw std::bad_alloc();

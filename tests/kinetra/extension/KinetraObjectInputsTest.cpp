@@ -599,8 +599,12 @@ TEST_F(KinetraInputs, StructureChangesInsideTheStepFollowTheWorldsLock) {
             }
             if (inside) {
                 ASSERT_TRUE(done) << c.what;
-                if (c.what == std::string("create a body")) EXPECT_EQ(physics.integer(kLastBody), -2);
-                if (c.acted) EXPECT_EQ(c.acted(physics, box), c.actsInside) << c.what << " inside the step";
+                if (c.what == std::string("create a body")) {
+                    EXPECT_EQ(physics.integer(kLastBody), -2);
+                }
+                if (c.acted) {
+                    EXPECT_EQ(c.acted(physics, box), c.actsInside) << c.what << " inside the step";
+                }
             } else if (c.acted) {
                 EXPECT_TRUE(c.acted(physics, box)) << c.what << " outside the step";
             }
@@ -759,7 +763,9 @@ TEST_F(KinetraInputs, HugeFiniteNumbersAreTakenAsTheyAre) {
             EXPECT_FLOAT_EQ(physics.real(kAngularVelocity, {I(box)}), c.w) << c.what;
         }
         EXPECT_EQ(physics.condition(kFrozen, {I(box)}), c.frozen ? 1 : 0) << c.what;
-        if (c.frozen) EXPECT_FLOAT_EQ(physics.real(kBodyX, {I(box)}), 1e30f) << c.what;
+        if (c.frozen) {
+            EXPECT_FLOAT_EQ(physics.real(kBodyX, {I(box)}), 1e30f) << c.what;
+        }
         EXPECT_FLOAT_EQ(physics.real(kBodyMass, {I(box)}), c.mass) << c.what;
         EXPECT_EQ(ReportsDuring([&] { physics.handle(); }), "") << c.what;
     }
