@@ -189,6 +189,32 @@ TEST_F(KinetraInThePlayer, ConditionsOnTheShapesOfObjectsKeepTheObjectsWhoseShap
     EXPECT_EQ(frame.globalInt(5), 0);
 }
 
+// A condition on objects in a part of an OR group narrows the selection by the player's rule:
+// after a condition of the part has failed, a selection it builds afresh is empty, so a failed
+// part gives the group's actions none of its objects. The object is attached to a static body;
+// the part "global 9 is 5, and the object's body is static" holds only when global 9 is 5, and
+// the other part always does.
+TEST_F(KinetraInThePlayer, AnObjectConditionInAFailedPartOfAnOrSelectsNothing) {
+    frame.addObject(int16_t(kSprites), 100, 100);
+    EventProgramWriter writer;
+    writer.group(Once(8).action(With(Act(4), "0", "0")).action(With(Act(11), "100", "100", "0")));
+    writer.group(Once(7).action(With(Act(189).param(Sprites()), "0", "0", "0", "0", "1", "0", "0")));
+    writer.group(Group()
+                     .condition(CompareGlobal(9, kEqual, "5").everyLoop())
+                     .condition(Cond(43).param(Sprites()))
+                     .condition(OrFiltered())
+                     .condition(std::move(Always().everyLoop()))
+                     .action(With(Act(92).param(Sprites()), "3", "0")));
+    writer.group(Group().condition(std::move(Always().everyLoop())).action(SetGlobal(1, X(25, {"0"}))));
+    Start(writer);
+    frame.runLoop();
+    frame.runLoop();
+    EXPECT_EQ(Value(1), 0.0) << "the failed part selected nothing";
+    frame.setGlobal(9, 5);
+    frame.runLoop();
+    EXPECT_EQ(Value(1), 3.0) << "the part that holds selects the object with a body";
+}
+
 // Two balls in space meet head on: A (diameter 20 px, 1 kg/m², friction 0.4, elasticity 0.5,
 // type 1) at 2 m/s towards B (diameter 30 px, friction 0.9, elasticity 0.2, type 2) at 2 m/s,
 // already a pixel into each other. The contact point is the middle of their surfaces' points on
