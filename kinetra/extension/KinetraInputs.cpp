@@ -182,6 +182,7 @@ bool InWorld(const knBroadPhase* broadPhase, const knBody* body, const knShapeDe
 bool AddShapeToBody(RunObjectData* data, knBody* body, const knShapeDef* def) {
     if (!body || !def || !ShapeDefFits(data, def) || !data->world->m_broadPhase) return false;
     if (!Finite(body->GetXForm().position) || !InWorld(data->world->m_broadPhase, body, def)) return false;
+    // Inside the step the body reports the world's lock and makes no shape: the step walks them.
     if (!body->CreateShape(def)) return false;
     MassStep(data, body);
     return true;
