@@ -67,11 +67,22 @@ ObjectHeader* LiveObject(const FrameRunState* frame, intptr_t value) {
     return nullptr;
 }
 
-const EventParameter* ObjectParameterAt(const ObjectHeader* object, intptr_t value) {
-    const EventParameter* cursor = object ? object->currentParameter : nullptr;
+namespace {
+// The record at the cursor, when the value handed over is that record and it is an object's.
+const EventParameter* ObjectRecordAt(const EventParameter* cursor, intptr_t value) {
     if (!cursor || reinterpret_cast<intptr_t>(cursor) != value) return nullptr;
     if (cursor->type != ParameterType::kObject || cursor->size < int16_t(sizeof(ObjectParameter))) return nullptr;
     return cursor;
+}
+} // namespace
+
+const EventParameter* ObjectParameterAt(const ObjectHeader* object, intptr_t value) {
+    return ObjectRecordAt(object ? object->currentParameter : nullptr, value);
+}
+
+const EventParameter* ReadObjectParameter(ObjectHeader* object) {
+    const EventParameter* cursor = object ? object->currentParameter : nullptr;
+    return ObjectRecordAt(cursor, ActionParameter(object, WantedType::kAsEvaluated));
 }
 
 } // namespace zrkit

@@ -134,9 +134,13 @@ private:
 // The live object of the frame whose record is that value; null for any other value (the
 // object table is searched for it).
 ObjectHeader* LiveObject(const FrameRunState* frame, intptr_t value);
-// The object parameter record a condition was handed: only the record the object's parameter
-// cursor stands on, and only when it is a whole record of the object type.
+// The object parameter record a condition was handed as its first value: only the record the
+// object's parameter cursor stands on (the player calls the routine with it there), and only
+// when it is a whole record of the object type.
 const EventParameter* ObjectParameterAt(const ObjectHeader* object, intptr_t value);
+// The same for an object parameter a condition reads through the parameter service, which moves
+// the cursor past what it reads: only the record the cursor stood on before the read.
+const EventParameter* ReadObjectParameter(ObjectHeader* object);
 
 // ---- The authoring tool's tables. Nothing in the player reads them.
 

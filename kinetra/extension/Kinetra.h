@@ -140,14 +140,16 @@ struct RunObjectData final : knOwner {
     RunObjectData(ObjectHeader* object_) : object(object_) {}
     ~RunObjectData() override = default;
 
-    void DestroyAttachedObject(int32_t objectNumber) override;
-    void SetObjectBody(int32_t objectNumber, int32_t bodyId) override;
+    void DestroyAttachedObject(int32_t objectNumber, uint32_t objectStamp) override;
+    uint32_t SetObjectBody(int32_t objectNumber, int32_t bodyId) override;
+    void ForgetObjectBody(int32_t objectNumber, uint32_t objectStamp) override;
 
     ObjectHeader* object;
     ParamReader* reader = nullptr;
     int32_t* objectBodyMap = nullptr; // one entry per object number of the frame
     // The creation id of the object each number's entry was made for: the player gives a freed
-    // number to the next object it makes, and that object is not the attached one.
+    // number to the next object it makes, and that object is not the attached one. It is also
+    // the stamp of the object's attachment nodes.
     uint16_t* objectCreationIds = nullptr;
     int32_t objectBodyMapSize = 0;
     int32_t maxBodies = 0, maxJoints = 0, maxBodyDefs = 0, maxShapeDefs = 0, maxJointDefs = 0,
@@ -239,12 +241,10 @@ ObjectHeader* ObjectParam(RunObjectData* data);
 const EventParameter* ObjectParameterRecord(RunObjectData* data, intptr_t value);
 // The same for an object parameter a condition reads through the parameter service.
 const EventParameter* ConditionObjectParam(RunObjectData* data);
-// A number parameter; one that is not finite refuses the running action (see Accept).
+// A number parameter, as it is; one that is not finite refuses the running action (see Accept).
 float FloatParam(RunObjectData* data);
 // Marks the running action's input as refused.
 void RefuseInput(RunObjectData* data);
-// False, and the action's input refused, while the world steps (an event raised by a collision).
-bool StructureOpen(RunObjectData* data);
 // Accept (above): every action reads all its parameters, then acts only on what it answers.
 // A value the plug-in converted (pixels to metres, degrees to radians) must stay finite too.
 bool Finite(float v);
@@ -264,13 +264,6 @@ inline int32_t ClampToInt(double v) {
 
 // Ceiling of the iteration counts of a step: a count past it only makes a step take forever.
 inline constexpr int32_t kMaxIterations = 256;
-// Ceiling of the time step, in seconds.
-inline constexpr float kMaxTimeStep = 1.0f;
-// Ceiling of the size of a number an action hands over (a position in pixels, a velocity, a
-// force, an impulse, a mass): the engine's products of two such numbers stay well inside a
-// float, and the inverse of a mass at it stays above the engine's epsilon. A larger finite value
-// is clamped to it (an author's "no limit"), not refused.
-inline constexpr float kMaxMagnitude = 1.0e6f;
 // Expression argument fetches through the reader.
 int32_t ExprInt(RunObjectData* data, intptr_t passThrough);
 float ExprFloat(RunObjectData* data, intptr_t passThrough);
@@ -306,9 +299,10 @@ void DeleteDefinitions(RunObjectData* data);
 int8_t CollisionPairValue(const RunObjectData* data, int32_t type1, int32_t type2);
 
 // ---- Attachments.
+// The object is the one its number's entry was made for, and that entry names a body.
 bool IsObjectAttached(const RunObjectData* data, const ObjectHeader* object);
-// The object under the number, when it is still the one that was attached under it.
-ObjectHeader* AttachedObject(const RunObjectData* data, int32_t objectNumber);
+// The object under the node's number, when it is still the one the node was made for.
+ObjectHeader* AttachedObject(const RunObjectData* data, const Attachment& node);
 knBody* BodyOfObject(const RunObjectData* data, const ObjectHeader* object);
 void DetachObject(RunObjectData* data, const ObjectHeader* object);
 // The object's angle in degrees, read as the stored flag says; 0 without a motion part.

@@ -17,10 +17,11 @@ intptr_t ConditionThunk(ObjectHeader* object, intptr_t first, intptr_t second, C
     return data && body(data, first, second) ? 1 : 0;
 }
 
-// An action may raise events whose actions run inside it: each judges its own input.
+// An action may raise events whose actions run inside it: each judges its own input. Without a
+// world (a reset found no memory for the new one) only another reset acts.
 intptr_t ActionThunk(ObjectHeader* object, ActionBody body) {
     RunObjectData* data = DataOf(object);
-    if (!data || !data->world) return 0;
+    if (!data || (!data->world && body != &ResetWorld)) return 0;
     const bool outer = std::exchange(data->inputRefused, false);
     body(data);
     data->inputRefused = outer;

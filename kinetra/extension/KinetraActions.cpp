@@ -24,7 +24,6 @@ void SetCollisionPair(RunObjectData* data, int8_t value) {
 }
 
 void RefilterShapes(RunObjectData* data) {
-    if (!StructureOpen(data)) return;
     for (int32_t i = 0; i < data->maxBodies; ++i)
         if (knBody* body = data->bodies[i])
             for (knShape* s = body->GetShapeList(); s; s = s->GetNext()) data->world->Refilter(s);
@@ -98,10 +97,10 @@ void SetGravity(RunObjectData* data) {
     if (InputAccepted(data)) data->world->SetGravity(knVec2(x, y));
 }
 
-// A step longer than a second, or not a number, keeps the step there was.
+// A step that is not a number keeps the step there was.
 void SetTimeStep(RunObjectData* data) {
     const float dt = FloatParam(data);
-    if (InputAccepted(data) && dt <= kMaxTimeStep) data->timeStep = dt < 0.0f ? 0.0f : dt;
+    if (InputAccepted(data)) data->timeStep = dt < 0.0f ? 0.0f : dt;
 }
 
 void SetPositionIterations(RunObjectData* data) {

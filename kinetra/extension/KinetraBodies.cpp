@@ -19,7 +19,7 @@ void ReleaseRefusedAttachments(knBodyDef* def) {
 
 void MassStep(RunObjectData* data, knBody* body) {
     NumberBodyShapes(data, body);
-    if (!body->GetUserData().massDataSet && StructureOpen(data)) body->SetMassFromShapes();
+    if (!body->GetUserData().massDataSet) body->SetMassFromShapes();
 }
 
 namespace {
@@ -45,13 +45,16 @@ ObjectPlacement ReadPlacement(RunObjectData* data, ObjectHeader* target) {
     return p;
 }
 
-// The body takes the object's place and angle, and the object follows the body.
-void PlaceAtObject(RunObjectData* data, knBodyDef* def, const ObjectPlacement& p) {
+// The body takes the object's place and angle, and the object follows the body; false when no
+// memory can be had for the attachment.
+bool PlaceAtObject(RunObjectData* data, knBodyDef* def, const ObjectPlacement& p) {
     const float k = data->unitScale;
-    def->userData.AddAttachment(p.target->number, -p.dx / k, -p.dy / k, uint8_t(p.rotation & 0xFF),
-                                (p.destroyWithBody & 0xFF) == 1, 0.0f);
+    if (!def->userData.AddAttachment(p.target->number, -p.dx / k, -p.dy / k, uint8_t(p.rotation & 0xFF),
+                                     (p.destroyWithBody & 0xFF) == 1, 0.0f))
+        return false;
     def->angle = ObjectAngle(data, p.target) * kDegreesToRadians;
     def->position = knVec2((float(p.target->x) + p.dx) / k, (float(p.target->y) + p.dy) / k);
+    return true;
 }
 
 void PlaceAtPoint(RunObjectData* data, knBodyDef* def, float x, float y, float angle) {
@@ -62,9 +65,9 @@ void PlaceAtPoint(RunObjectData* data, knBodyDef* def, float x, float y, float a
 } // namespace
 
 knBody* CreateIntoSlot(RunObjectData* data, knBodyDef* def, int32_t slot) {
-    knBody* body = StructureOpen(data) && InputAccepted(data) && BodyDefIsSound(def)
-                       ? data->world->CreateBody(def)
-                       : nullptr;
+    // Inside the step (an event of a collision being evaluated) the world reports its lock and
+    // makes no body: the step walks its bodies and sizes its islands by their number.
+    knBody* body = InputAccepted(data) && BodyDefIsSound(def) ? data->world->CreateBody(def) : nullptr;
     data->bodies[slot] = body;
     if (!body) {
         ReleaseRefusedAttachments(def);
@@ -104,7 +107,7 @@ void QuickCreateAtObject(RunObjectData* data) {
     if (slot < 0) return;
     knBodyDef def;
     SetOwner(data, &def, slot);
-    PlaceAtObject(data, &def, p);
+    if (!PlaceAtObject(data, &def, p)) return;
     def.fixedRotation = p.rotation == -1;
     CreateIntoSlot(data, &def, slot);
 }
@@ -129,9 +132,10 @@ void CreateFromCurrentAtObject(RunObjectData* data) {
     DetachIfAttached(data, target);
     const int32_t slot = ClaimBodySlot(data);
     if (slot < 0) return;
-    knBodyDef def(*data->currentBodyDef);
+    knBodyDef def;
+    if (!def.CopyFrom(*data->currentBodyDef)) return;
     SetOwner(data, &def, slot);
-    PlaceAtObject(data, &def, p);
+    if (!PlaceAtObject(data, &def, p)) return;
     CreateIntoSlot(data, &def, slot);
 }
 
@@ -142,7 +146,8 @@ void CreateFromCurrentAtPoint(RunObjectData* data) {
     if (!InputAccepted(data)) return;
     const int32_t slot = ClaimBodySlot(data);
     if (slot < 0 || !data->currentBodyDef) return;
-    knBodyDef def(*data->currentBodyDef);
+    knBodyDef def;
+    if (!def.CopyFrom(*data->currentBodyDef)) return;
     SetOwner(data, &def, slot);
     PlaceAtPoint(data, &def, x, y, angle);
     CreateIntoSlot(data, &def, slot);
@@ -162,9 +167,10 @@ void QuickCreateFromStringAtObject(RunObjectData* data) {
         return;
     }
     SetOwner(data, def, slot);
-    PlaceAtObject(data, def, p);
-    def->fixedRotation = p.rotation == -1;
-    CreateIntoSlot(data, def, slot);
+    if (PlaceAtObject(data, def, p)) {
+        def->fixedRotation = p.rotation == -1;
+        CreateIntoSlot(data, def, slot);
+    }
     delete def;
 }
 
@@ -189,9 +195,10 @@ void QuickCreateFromStringAtPoint(RunObjectData* data) {
 
 void RemoveBody(RunObjectData* data, BodyFrom from) {
     knBody* body = ReadBody(data, from == BodyFrom::kObject);
-    // A locked world keeps the body: so does its slot, or a new body would share its id.
-    if (!body || !StructureOpen(data)) return;
+    if (!body) return;
     const int32_t id = body->GetUserData().bodyId;
+    // Inside the step the world reports its lock and keeps the body, which the step walks: so
+    // does its slot, or the body would stay in the world with no id to reach it by.
     if (!data->world->DestroyBody(body)) return;
     if (id >= 0 && id < data->maxBodies && data->bodies[id] == body) data->bodies[id] = nullptr;
 }
@@ -211,7 +218,9 @@ void NewBodyDef(RunObjectData* data) {
 
 void LoadStoredBodyDef(RunObjectData* data) {
     const knBodyDef* stored = GetBodyDef(data, IntParam(data));
-    ReplaceCurrentBodyDef(data, stored ? new (std::nothrow) knBodyDef(*stored) : nullptr);
+    knBodyDef* copy = nullptr;
+    CopyBodyDef(stored, &copy);
+    ReplaceCurrentBodyDef(data, copy);
 }
 
 void StoreCurrentBodyDef(RunObjectData* data) {
@@ -308,13 +317,13 @@ void SetBodyPlacement(RunObjectData* data, BodyFrom from) {
     const float y = FloatParam(data);
     const float a = FloatParam(data);
     const knVec2 p = ToMetres(data, x, y);
-    if (Accept(data, b) && StructureOpen(data)) b->SetXForm(p, a * kDegreesToRadians);
+    if (Accept(data, b)) b->SetXForm(p, a * kDegreesToRadians);
 }
 
 void SetBodyPosition(RunObjectData* data, BodyFrom from, Axis axis) {
     knBody* b = ReadBody(data, from == BodyFrom::kObject);
     const float metres = ToMetres(data, FloatParam(data));
-    if (!Accept(data, b) || !StructureOpen(data)) return;
+    if (!Accept(data, b)) return;
     knVec2 p = b->GetPosition();
     (axis == Axis::kX ? p.x : p.y) = metres;
     b->SetXForm(p, b->GetAngle());
@@ -323,7 +332,7 @@ void SetBodyPosition(RunObjectData* data, BodyFrom from, Axis axis) {
 void SetBodyAngle(RunObjectData* data, BodyFrom from) {
     knBody* b = ReadBody(data, from == BodyFrom::kObject);
     const float a = FloatParam(data);
-    if (Accept(data, b) && StructureOpen(data)) b->SetXForm(b->GetPosition(), a * kDegreesToRadians);
+    if (Accept(data, b)) b->SetXForm(b->GetPosition(), a * kDegreesToRadians);
 }
 
 void SetBodyLinearVelocity(RunObjectData* data, BodyFrom from) {
@@ -397,7 +406,7 @@ void SetBodyMassData(RunObjectData* data, BodyFrom from, MassPart part) {
     float values[4] = {};
     const int count = part == MassPart::kAll ? 4 : part == MassPart::kCenter ? 2 : 1;
     for (int i = 0; i < count; ++i) values[i] = FloatParam(data);
-    if (!Accept(data, b) || !StructureOpen(data)) return;
+    if (!Accept(data, b)) return;
     m.mass = b->GetMass();
     m.center = b->GetLocalCenter();
     m.I = b->GetInertia();
@@ -420,8 +429,7 @@ void SetBodyMassData(RunObjectData* data, BodyFrom from, MassPart part) {
 }
 
 void SetBodyMassFromShapes(RunObjectData* data, BodyFrom from) {
-    if (knBody* b = ReadBody(data, from == BodyFrom::kObject); b && StructureOpen(data))
-        SetMassKeepingJoints(data, b, nullptr, false);
+    if (knBody* b = ReadBody(data, from == BodyFrom::kObject)) SetMassKeepingJoints(data, b, nullptr, false);
 }
 
 void SetBodyBullet(RunObjectData* data, BodyFrom from) {
@@ -477,7 +485,7 @@ void SetShapeDensity(RunObjectData* data, BodyFrom from) {
     const float v = FloatParam(data);
     if (v < 0.0f) RefuseInput(data);
     const bool chosen = ForChosenShapes(Accept(data, b), id, [v](knShape* s) { s->m_density = v; });
-    if (chosen && !b->GetUserData().massDataSet && StructureOpen(data)) b->SetMassFromShapes();
+    if (chosen && !b->GetUserData().massDataSet) b->SetMassFromShapes();
 }
 
 void SetShapeCollisionType(RunObjectData* data, BodyFrom from) {
@@ -513,7 +521,7 @@ void RefilterShape(RunObjectData* data, BodyFrom from) {
     knBody* b = ReadBody(data, from == BodyFrom::kObject);
     const int32_t id = IntParam(data);
     knWorld* world = data->world;
-    ForChosenShapes(StructureOpen(data) ? Accept(data, b) : nullptr, id, [world](knShape* s) { world->Refilter(s); });
+    ForChosenShapes(Accept(data, b), id, [world](knShape* s) { world->Refilter(s); });
 }
 
 } // namespace kinetra

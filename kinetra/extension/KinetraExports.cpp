@@ -82,11 +82,13 @@ bool ReadStoredData(RunObjectData* data, const uint8_t* editData) {
     data->worldBoundary.upperBound =
         inverseScale * knVec2(ReadF32(kBoundaryMaxX), ReadF32(kBoundaryMaxY));
     if (!BoxIsProper(data->worldBoundary)) return false;
-    // Iteration counts and the time step keep the ranges the settings actions give them.
+    // Iteration counts keep the range the settings actions give them.
     data->positionIterations = std::clamp(ReadI32(kPositionIterations), 1, kMaxIterations);
     data->velocityIterations = std::clamp(ReadI32(kVelocityIterations), 1, kMaxIterations);
+    // The step is taken as stored (one of 0 or less steps nothing); one that is not a number
+    // cannot step a world.
     data->timeStep = ReadF32(kTimeStep);
-    if (!(data->timeStep > 0.0f) || !(data->timeStep <= kMaxTimeStep)) data->timeStep = 0.0f;
+    if (!std::isfinite(data->timeStep)) return false;
     data->useWarmStarting = ReadU8(kUseWarmStarting) != 0;
     data->usePositionCorrection = ReadU8(kUsePositionCorrection) != 0;
     data->useCCD = ReadU8(kUseCCD) != 0;

@@ -127,9 +127,17 @@ void CopyJointDef(const knJointDef* source, knJointDef** slot) {
     *slot = source ? source->Clone() : nullptr;
 }
 
+// A copy that cannot be had whole (no memory) leaves the slot empty.
 void CopyBodyDef(const knBodyDef* source, knBodyDef** slot) {
     delete *slot;
-    *slot = source ? new (std::nothrow) knBodyDef(*source) : nullptr;
+    *slot = nullptr;
+    if (!source) return;
+    auto* copy = new (std::nothrow) knBodyDef;
+    if (copy && !copy->CopyFrom(*source)) {
+        delete copy;
+        copy = nullptr;
+    }
+    *slot = copy;
 }
 
 void DeleteDefinitions(RunObjectData* data) {

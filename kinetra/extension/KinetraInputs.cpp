@@ -29,7 +29,7 @@ const EventParameter* ObjectParameterRecord(RunObjectData* data, intptr_t value)
 }
 
 const EventParameter* ConditionObjectParam(RunObjectData* data) {
-    return zrkit::ObjectParameterAt(data->object, ActionParam(data, WantedType::kAsEvaluated));
+    return zrkit::ReadObjectParameter(data->object);
 }
 
 // ---- Numbers.
@@ -38,18 +38,10 @@ void RefuseInput(RunObjectData* data) {
     data->inputRefused = true;
 }
 
-// Inside the step the engine walks its bodies, shapes, joints and controllers: an event's action
-// that would change them is refused input (its id the refused one), not the engine's lock report.
-bool StructureOpen(RunObjectData* data) {
-    if (!data->world || !data->world->IsLocked()) return true;
-    RefuseInput(data);
-    return false;
-}
-
 float FloatParam(RunObjectData* data) {
     const float v = ValueToFloat(ActionParam(data, WantedType::kFloat));
     if (!std::isfinite(v)) RefuseInput(data);
-    return std::isfinite(v) ? knClamp(v, -kMaxMagnitude, kMaxMagnitude) : v;
+    return v;
 }
 
 bool Finite(float v) {
@@ -188,9 +180,9 @@ bool InWorld(const knBroadPhase* broadPhase, const knBody* body, const knShapeDe
 } // namespace
 
 bool AddShapeToBody(RunObjectData* data, knBody* body, const knShapeDef* def) {
-    if (!body || !def || !StructureOpen(data) || !ShapeDefFits(data, def) || !data->world->m_broadPhase)
-        return false;
+    if (!body || !def || !ShapeDefFits(data, def) || !data->world->m_broadPhase) return false;
     if (!Finite(body->GetXForm().position) || !InWorld(data->world->m_broadPhase, body, def)) return false;
+    // Inside the step the body reports the world's lock and makes no shape: the step walks them.
     if (!body->CreateShape(def)) return false;
     MassStep(data, body);
     return true;

@@ -46,13 +46,9 @@ void CountJoint(knBody* body, int32_t delta) {
 
 // Creates the joint into its slot and counts it on the bodies it links. Those are the joint's
 // own: a gear links the moving bodies of its two joints, whatever bodies were named with it.
+// Inside the step (an event of a collision being evaluated) the world reports its lock and goes
+// ahead: a joint joins the lists at their ends and the islands are sized before the events run.
 void CreateIntoSlot(RunObjectData* data, knJointDef* def, int32_t slot) {
-    // Inside the step (an event of a collision being evaluated) the joints are being solved: a
-    // joint made then is refused, as a body is.
-    if (!StructureOpen(data)) {
-        data->lastJointId = kNoId;
-        return;
-    }
     def->userData.body1Id = IdOf(def->body1);
     def->userData.body2Id = IdOf(def->body2);
     def->userData.jointId = slot;
@@ -348,8 +344,8 @@ void CreateFromDefinition(RunObjectData* data, knJointDef* def, JointEnds ends, 
 }
 
 void RemoveJoint(RunObjectData* data, knJoint* joint) {
-    // A locked world keeps the joint, its counts and its slot, as it keeps a body.
-    if (!joint || !StructureOpen(data)) return;
+    // Inside the step the world reports its lock and goes ahead, as for a joint it makes.
+    if (!joint) return;
     const knJointUserData user = joint->GetUserData();
     for (int32_t id : {user.body1Id, user.body2Id})
         if (id >= 0)

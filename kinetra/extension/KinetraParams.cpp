@@ -2,6 +2,8 @@
 // conditions on objects, and the map from player objects to bodies.
 #include "kinetra/extension/Kinetra.h"
 
+#include "extension-interface/SelectionFilter.h"
+
 #include <cmath>
 
 namespace kinetra {
@@ -41,46 +43,14 @@ intptr_t FloatToResult(RunObjectData* data, double value) {
 
 namespace {
 
-// Walks one entry's objects (its whole definition when its selection is stale, else its
-// selection) and relinks the selection from those the predicate keeps. The walk is capped at
-// the entry's counts and stops at any number the object table does not hold.
+// One entry's objects through the predicate, by the rule the player's filters follow. An entry
+// without objects, or with a current selection that is empty, is passed over as it stands.
 bool FilterEntry(RunObjectData* data, FrameRunState* frame, ObjectInfoEntry* entry, const void* extra,
                  FilterPredicate predicate) {
     if (entry->objectCount <= 0) return false;
-    const bool stale = entry->stamp != frame->selectionStamp;
-    int32_t limit;
-    int32_t number;
-    if (stale) {
-        limit = entry->objectCount;
-        number = entry->firstObject;
-        entry->stamp = frame->selectionStamp;
-    } else {
-        limit = entry->selectedCount;
-        number = entry->firstSelected;
-        if (limit <= 0) return false;
-    }
-    ObjectHeader* lastKept = nullptr;
-    int32_t kept = 0;
-    for (int32_t walked = 0; walked < limit && number >= 0; ++walked) {
-        ObjectHeader* instance = ObjectByNumber(frame, number);
-        if (!instance) break;
-        const int32_t next = stale ? instance->nextOfDefinition : instance->nextSelected;
-        if (predicate(data, instance, extra)) {
-            if (lastKept)
-                lastKept->nextSelected = instance->number;
-            else
-                entry->firstSelected = instance->number;
-            lastKept = instance;
-            ++kept;
-        }
-        number = next;
-    }
-    entry->selectedCount = kept;
-    if (lastKept)
-        lastKept->nextSelected = kEndOfSelection;
-    else
-        entry->firstSelected = kNoObject;
-    return kept > 0;
+    if (entry->stamp == frame->selectionStamp && entry->selectedCount <= 0) return false;
+    return NarrowSelection(frame, *entry, kNoObject,
+                           [&](ObjectHeader* instance) { return predicate(data, instance, extra); }) > 0;
 }
 
 } // namespace
@@ -107,13 +77,13 @@ bool FilterSelectedObjects(RunObjectData* data, const EventParameter* parameter,
 
 bool IsObjectAttached(const RunObjectData* data, const ObjectHeader* object) {
     return object && object->number >= 0 && object->number < data->objectBodyMapSize &&
-           data->objectBodyMap[object->number] >= 0;
+           data->objectBodyMap[object->number] >= 0 &&
+           data->objectCreationIds[object->number] == object->creationId;
 }
 
-ObjectHeader* AttachedObject(const RunObjectData* data, int32_t objectNumber) {
-    if (objectNumber < 0 || objectNumber >= data->objectBodyMapSize) return nullptr;
-    ObjectHeader* target = ObjectByNumber(FrameOf(data), objectNumber);
-    return target && target->creationId == data->objectCreationIds[objectNumber] ? target : nullptr;
+ObjectHeader* AttachedObject(const RunObjectData* data, const Attachment& node) {
+    ObjectHeader* target = ObjectByNumber(FrameOf(data), node.objectNumber);
+    return target && target->creationId == node.objectStamp ? target : nullptr;
 }
 
 knBody* BodyOfObject(const RunObjectData* data, const ObjectHeader* object) {
@@ -124,8 +94,11 @@ knBody* BodyOfObject(const RunObjectData* data, const ObjectHeader* object) {
 
 void DetachObject(RunObjectData* data, const ObjectHeader* object) {
     if (!object || object->number < 0 || object->number >= data->objectBodyMapSize) return;
-    if (knBody* body = BodyOfObject(data, object)) body->GetUserData().RemoveAttachment(object->number);
-    data->objectBodyMap[object->number] = -1;
+    if (knBody* body = BodyOfObject(data, object))
+        body->GetUserData().RemoveAttachment(object->number, object->creationId);
+    // An entry made for another object under the number stays: its nodes report it lost.
+    if (data->objectCreationIds[object->number] == object->creationId)
+        data->objectBodyMap[object->number] = -1;
 }
 
 float ObjectAngle(const RunObjectData* data, ObjectHeader* object) {

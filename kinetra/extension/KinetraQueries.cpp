@@ -29,11 +29,10 @@ knVec2 SurfaceNormal(float degrees) {
     return knVec2(std::cos(a), std::sin(a));
 }
 
+// The world's lock is not consulted: a controller joins the world's list at its head, and the
+// step walks that list only before its events can run.
 void CreateController(RunObjectData* data, const knControllerDef& def) {
-    if (!StructureOpen(data) || !InputAccepted(data)) {
-        data->lastControllerId = kNoId;
-        return;
-    }
+    if (!InputAccepted(data)) return;
     const int32_t slot =
         FindFreeSlot(reinterpret_cast<void* const*>(data->controllers), data->maxControllers);
     if (slot < 0) return;
@@ -123,7 +122,7 @@ void DestroyController(RunObjectData* data) {
     int32_t id = IntParam(data);
     if (id == kLastId) id = data->lastControllerId;
     knController* c = GetController(data, id);
-    if (!c || !StructureOpen(data)) return;
+    if (!c) return;
     data->world->DestroyController(c);
     data->controllers[id] = nullptr;
 }
@@ -262,15 +261,18 @@ void EnumerateBodiesAndShapes(RunObjectData* data, bool bodies, bool shapes) {
 
 void EnumerateJoints(RunObjectData* data) {
     const uint32_t generation = data->worldGeneration;
-    std::vector<std::pair<int32_t, knJointType>> ids;
+    std::vector<int32_t> ids;
     for (knJoint* j = data->world->GetJointList(); j; j = j->GetNext())
-        ids.emplace_back(j->GetUserData().jointId, j->GetType());
-    for (auto [id, type] : ids) {
+        ids.push_back(j->GetUserData().jointId);
+    for (int32_t id : ids) {
         if (data->worldGeneration != generation) return;
-        if (id >= 0 && !GetJoint(data, id)) continue; // removed by an earlier event
+        const knJoint* joint = GetJoint(data, id < 0 ? kNoId : id);
+        if (!joint) continue; // removed by an earlier event
         data->enumJointId = id;
         Raise(data, Raised::kEnumJoint);
-        const int32_t typed = JointCondition(type);
+        // The kind of the joint the id names now: an earlier event may have put another there.
+        joint = GetJoint(data, id);
+        const int32_t typed = joint ? JointCondition(joint->GetType()) : -1;
         if (typed >= 0) Raise(data, typed);
     }
 }
@@ -421,7 +423,7 @@ namespace {
 
 Attachment* AttachmentOf(RunObjectData* data, ObjectHeader* target) {
     knBody* body = BodyOfObject(data, target);
-    return body ? body->GetUserData().FindAttachment(target->number) : nullptr;
+    return body ? body->GetUserData().FindAttachment(target->number, target->creationId) : nullptr;
 }
 
 } // namespace
@@ -527,12 +529,14 @@ void CreateFromStoredAtObject(RunObjectData* data) {
     if (IsObjectAttached(data, target)) DetachObject(data, target);
     const int32_t slot = FindFreeSlot(reinterpret_cast<void* const*>(data->bodies), data->maxBodies);
     if (slot < 0) return;
-    knBodyDef def(*stored);
+    knBodyDef def;
+    if (!def.CopyFrom(*stored)) return;
     def.userData.owner = data;
     def.userData.bodyId = slot;
     const float k = data->unitScale;
-    def.userData.AddAttachment(target->number, -dx / k, -dy / k, uint8_t(rotation),
-                               (destroyWithBody & 0xFF) == 1, 0.0f);
+    if (!def.userData.AddAttachment(target->number, -dx / k, -dy / k, uint8_t(rotation),
+                                    (destroyWithBody & 0xFF) == 1, 0.0f))
+        return;
     def.angle = ObjectAngle(data, target) * kDegreesToRadians;
     def.position = knVec2((float(target->x) + dx) / k, (float(target->y) + dy) / k);
     CreateIntoSlot(data, &def, slot);
@@ -545,7 +549,8 @@ void CreateFromStoredAtPoint(RunObjectData* data) {
     const float a = FloatParam(data);
     const int32_t slot = FindFreeSlot(reinterpret_cast<void* const*>(data->bodies), data->maxBodies);
     if (slot < 0 || !stored || !InputAccepted(data)) return;
-    knBodyDef def(*stored);
+    knBodyDef def;
+    if (!def.CopyFrom(*stored)) return;
     def.userData.owner = data;
     def.userData.bodyId = slot;
     def.position = knVec2(x / data->unitScale, y / data->unitScale);

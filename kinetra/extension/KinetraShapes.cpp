@@ -170,7 +170,7 @@ void AddCurrentShapeAtObject(RunObjectData* data) {
 void RemoveShapesFromBody(RunObjectData* data, BodyFrom from) {
     knBody* body = ReadBody(data, from == BodyFrom::kObject);
     const int32_t id = IntParam(data);
-    if (!body || !StructureOpen(data)) return;
+    if (!body) return;
     if (id == -1) {
         // A destroy the engine refuses (a locked world) ends the loop: it would never empty.
         const int32_t count = body->GetUserData().shapeCount;

@@ -13,18 +13,25 @@ namespace kinetra {
 
 // ---- Owner of bodies and shapes.
 
-void RunObjectData::DestroyAttachedObject(int32_t objectNumber) {
+void RunObjectData::DestroyAttachedObject(int32_t objectNumber, uint32_t objectStamp) {
     FrameRunState* frame = FrameOf(this);
-    ObjectHeader* target = AttachedObject(this, objectNumber);
-    if (target && frame->services.DestroyObjectService) frame->services.DestroyObjectService(target, 0, 0);
+    ObjectHeader* target = ObjectByNumber(frame, objectNumber);
+    if (target && target->creationId == objectStamp && frame->services.DestroyObjectService)
+        frame->services.DestroyObjectService(target, 0, 0);
 }
 
-void RunObjectData::SetObjectBody(int32_t objectNumber, int32_t bodyId) {
-    if (objectNumber < 0 || objectNumber >= objectBodyMapSize) return;
-    objectBodyMap[objectNumber] = bodyId;
-    if (bodyId < 0) return;
+uint32_t RunObjectData::SetObjectBody(int32_t objectNumber, int32_t bodyId) {
+    if (objectNumber < 0 || objectNumber >= objectBodyMapSize) return 0;
     const ObjectHeader* target = ObjectByNumber(FrameOf(this), objectNumber);
+    objectBodyMap[objectNumber] = bodyId;
     objectCreationIds[objectNumber] = target ? target->creationId : 0;
+    return objectCreationIds[objectNumber];
+}
+
+// Only the entry of the node's own object: a later object under the number may be attached.
+void RunObjectData::ForgetObjectBody(int32_t objectNumber, uint32_t objectStamp) {
+    if (objectNumber < 0 || objectNumber >= objectBodyMapSize) return;
+    if (objectCreationIds[objectNumber] == objectStamp) objectBodyMap[objectNumber] = -1;
 }
 
 // ---- World lifecycle.
@@ -178,7 +185,7 @@ void MoveAttachedObjects(RunObjectData* data, FrameRunState* frame, knBody* body
     knBodyUserData& user = body->GetUserData();
     Attachment* node = user.attachments;
     while (node) {
-        ObjectHeader* target = AttachedObject(data, node->objectNumber);
+        ObjectHeader* target = AttachedObject(data, *node);
         if (!target) {
             if (node == user.attachments) user.attachments = node->next;
             user.RemoveAttachmentAt(node);
@@ -214,7 +221,11 @@ void MoveAttachedObjects(RunObjectData* data, FrameRunState* frame, knBody* body
 
 void UpdateWorld(RunObjectData* data) {
     knWorld* world = data->world;
-    if (!world || world->IsLocked()) return; // an event raised inside the step cannot step again
+    if (world && world->IsLocked()) return; // an event raised inside the step cannot step again
+    if (!world) {
+        FlushCallbacks(data); // what was queued before a reset that found no world still fires
+        return;
+    }
     if (ZsSurface* surface = OverlaySurface(data)) {
         ZsSurfaceFill(surface, 0);
         FrameRunState* frame = FrameOf(data);

@@ -1,6 +1,7 @@
 // Service slots of a playing frame that reach into the event engine: the parameter readers,
 // temporary strings, the routine tables, and the engine's own trigger, push and program slots.
 #include "extension-interface/ObjectHeader.h"
+#include "extension-interface/ParameterCursor.h"
 #include "player/events/Evaluation.h"
 #include "player/events/EventServices.h"
 #include "player/events/Expression.h"
@@ -64,13 +65,11 @@ intptr_t NextExpressionParameterService(ObjectHeader* object, intptr_t wanted, i
 intptr_t ActionParameterService(ObjectHeader* object, intptr_t wanted, intptr_t) {
     FrameRunState* f = FrameOf(object);
     if (!f || !object->currentParameter) return 0;
-    EventParameter* parameter = object->currentParameter;
-    EventElement* element = ElementHolding(f, parameter);
-    if (!element || parameter->size <= 0 ||
-        reinterpret_cast<uint8_t*>(parameter) + parameter->size >
-            reinterpret_cast<uint8_t*>(element) + element->size)
-        return 0; // no parameter left
-    object->currentParameter = NextParameter(parameter);
+    EventElement* element = ElementHolding(f, object->currentParameter);
+    EventParameter* parameter =
+        element ? TakeParameterAtCursor(object, reinterpret_cast<uint8_t*>(element) + element->size)
+                : nullptr;
+    if (!parameter) return 0; // no parameter left
     // "As evaluated" is how a plug-in takes an object parameter: the object (in actions) or the
     // parameter's record (in conditions). A parameter stored as anything else is no object, and
     // its number, text or address never becomes one.

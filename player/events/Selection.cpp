@@ -1,5 +1,7 @@
 #include "player/events/Selection.h"
 
+#include "extension-interface/SelectionFilter.h"
+
 #include <cmath>
 #include <cstddef>
 
@@ -76,45 +78,13 @@ void MakeEmpty(FrameRunState* f, Entry& entry) {
     entry.selectedCount = 0;
 }
 
-// Stamps the entry and selects the objects of its definition that pass keep (all of them
-// without a filter); nothing under the failed flag of an OR part.
-template <class Keep> void BuildSelection(FrameRunState* f, Entry& entry, Keep&& keep) {
-    MakeEmpty(f, entry);
-    if (f->failedFlag) return;
-    int16_t* link = &entry.firstSelected;
-    int32_t count = 0;
-    ForEachDefinitionObject(f, entry, [&](ObjectHeader* object) {
-        if (!keep(object)) return;
-        *link = object->number;
-        link = &object->nextSelected;
-        ++count;
-    });
-    *link = kEndOfSelection;
-    entry.selectedCount = count;
-}
-void BuildSelection(FrameRunState* f, Entry& entry) {
-    BuildSelection(f, entry, [](ObjectHeader*) { return true; });
+// The selection of an entry out of date, or of one already current, narrowed to the objects that
+// pass keep (all of them without a filter), as the plug-ins that filter selections narrow it.
+template <class Keep> void Narrow(FrameRunState* f, Entry& entry, Keep&& keep) {
+    NarrowSelection(f, entry, kEndOfSelection, keep);
 }
 void EnsureBuilt(FrameRunState* f, Entry& entry) {
-    if (!Current(f, entry)) BuildSelection(f, entry);
-}
-
-// Keeps only the selected objects that pass keep, in place.
-template <class Keep> void FilterSelection(FrameRunState* f, Entry& entry, Keep&& keep) {
-    int16_t* link = &entry.firstSelected;
-    int32_t count = 0, steps = StepLimit(f);
-    for (int32_t n = entry.firstSelected; n >= 0 && steps-- > 0;) {
-        ObjectHeader* object = ObjectAt(f, n);
-        if (!object) break;
-        n = object->nextSelected;
-        if (keep(object)) {
-            *link = object->number;
-            link = &object->nextSelected;
-            ++count;
-        }
-    }
-    *link = kEndOfSelection;
-    entry.selectedCount = count;
+    if (!Current(f, entry)) Narrow(f, entry, [](ObjectHeader*) { return true; });
 }
 
 bool IsEntryLink(const FrameRunState* f, const int16_t* link) {
@@ -328,7 +298,7 @@ ObjectHeader* StartKindWalkAt(FrameRunState* f, int32_t start, int kind) {
 
 ObjectHeader* ResetKindSelection(FrameRunState* frameRunState, int kind, bool firstWanted) {
     ForEachEntry(frameRunState, [&](Entry& entry) {
-        if (entry.kind == kind && !Current(frameRunState, entry)) BuildSelection(frameRunState, entry);
+        if (entry.kind == kind) EnsureBuilt(frameRunState, entry);
     });
     if (!firstWanted) return nullptr;
     return StartKindWalkAt(frameRunState, 0, kind);
@@ -697,10 +667,7 @@ template <class Keep> int32_t SelectMatching(FrameRunState* f, int kind, Keep&& 
     auto pass = [&](ObjectHeader* object) { return !BeingDestroyed(object) && keep(object); };
     ForEachEntry(f, [&](Entry& entry) {
         if (!KindMatches(entry, kind)) return;
-        if (!Current(f, entry))
-            BuildSelection(f, entry, pass);
-        else
-            FilterSelection(f, entry, pass);
+        Narrow(f, entry, pass);
         total += entry.selectedCount;
     });
     return total;

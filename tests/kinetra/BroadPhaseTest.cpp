@@ -275,7 +275,7 @@ TEST(BroadPhase, SegmentQueryFindsTheBoxesItCrosses) {
     // A start far outside the world box is brought to its border, not converted out of range.
     EXPECT_GE(bp.QuerySegment(knSegment{knVec2(-1e30f, 50), knVec2(95, 50)}, found, 16, nullptr), 0);
     bp.QuerySegment(knSegment{knVec2(5, 5), knVec2(5, 5)}, found, 16, nullptr);
-    EXPECT_TRUE(recorder.Saw("sx != 0 || sy != 0"));
+    EXPECT_TRUE(recorder.Saw("sx!=0||sy!=0"));
 }
 
 TEST(PairManager, HashesToTheExpectedBuckets) {

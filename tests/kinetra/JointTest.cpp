@@ -117,7 +117,7 @@ TEST_F(JointFixture, TheFactoryRefusesWhatNoKindCanBuild) {
     pulley.body2 = b;
     pulley.ratio = 0.0f;
     EXPECT_EQ(world->CreateJoint(&pulley), nullptr);
-    EXPECT_TRUE(recorder.Saw("def->ratio != 0.0f"));
+    EXPECT_TRUE(recorder.SawIn("def->ratio != 0.0f", "Source\\Dynamics\\Joints\\knPulleyJoint"));
     pulley.ratio = -2.0f;
     EXPECT_EQ(world->CreateJoint(&pulley), nullptr);
 
@@ -133,7 +133,8 @@ TEST_F(JointFixture, TheFactoryRefusesWhatNoKindCanBuild) {
     EXPECT_TRUE(recorder.Saw("def->joint1 != NULL && def->joint2 != NULL"));
     gear.joint2 = notGearable;
     EXPECT_EQ(world->CreateJoint(&gear), nullptr);
-    EXPECT_TRUE(recorder.Saw("type2 == e_revoluteJoint || type2 == e_prismaticJoint"));
+    EXPECT_TRUE(recorder.SawIn("type2 == e_revoluteJoint || type2 == e_prismaticJoint",
+                               "Source\\Dynamics\\Joints\\knGearJoint"));
 
     EXPECT_EQ(world->GetJointCount(), 2);
 }
@@ -563,6 +564,37 @@ TEST_F(JointFixture, AGearTurnsRotationIntoTranslation) {
     // One radian moves the rack by -1 / ratio.
     EXPECT_NEAR(slide->GetJointTranslation(), -axle->GetJointAngle() / 0.5f, 2e-3);
     EXPECT_GT(std::abs(axle->GetJointAngle()), 0.1f);
+}
+
+// Two platforms on vertical slides, geared so that one rises as the other sinks; a ball drops
+// onto one of them and settles there, so the gear shares its island with a contact and its
+// position iterations run with the contact's corrections. Its constraint, the sum of the two
+// translations, holds through the impact and the rest that follows.
+TEST_F(JointFixture, AGearOfTwoSlidesHoldsThroughAnImpact) {
+    AddGround(world.get());
+    knBody* left = AddBox(world.get(), knVec2(-2, 3), 1.0f, 0.2f);
+    knBody* right = AddBox(world.get(), knVec2(2, 3), 1.0f, 0.2f);
+    knPrismaticJointDef pd;
+    pd.Initialize(Ground(), left, left->GetPosition(), knVec2(0, 1));
+    auto* slide1 = static_cast<knPrismaticJoint*>(world->CreateJoint(&pd));
+    pd.Initialize(Ground(), right, right->GetPosition(), knVec2(0, 1));
+    auto* slide2 = static_cast<knPrismaticJoint*>(world->CreateJoint(&pd));
+    knGearJointDef gd;
+    gd.joint1 = slide1;
+    gd.joint2 = slide2;
+    gd.ratio = 1.0f;
+    ASSERT_NE(world->CreateJoint(&gd), nullptr);
+    AddCircle(world.get(), knVec2(-2, 6), 0.4f, Material{.density = 4.0f});
+
+    float worst = 0.0f;
+    for (int i = 0; i < 180; ++i) {
+        world->Step(kDt, 10, 10);
+        worst = std::max(worst, std::abs(slide1->GetJointTranslation() + slide2->GetJointTranslation()));
+    }
+    EXPECT_LT(worst, 2.0f * settings.kn_linearSlop);
+    // The ball's weight has pushed its platform down and the other one up, by the same amount.
+    EXPECT_LT(slide1->GetJointTranslation(), -0.5f);
+    EXPECT_NEAR(slide2->GetJointTranslation(), -slide1->GetJointTranslation(), 2.0f * settings.kn_linearSlop);
 }
 
 TEST_F(JointFixture, AGearGoesBeforeTheJointsItCouples) {

@@ -67,6 +67,12 @@ public:
         return out;
     }
     std::size_t Count() const { return Texts().size(); }
+    // A report of the expression in the unit's name.
+    bool SawIn(const std::string& expression, const std::string& unit) const {
+        for (const std::string& t : Texts())
+            if (t.find("Assertion Failed at: " + expression + "\n\nFile " + unit + "\n") == 0) return true;
+        return false;
+    }
     bool Saw(const std::string& expression) const {
         for (const std::string& e : Expressions())
             if (e == expression) return true;

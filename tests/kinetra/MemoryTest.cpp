@@ -46,6 +46,12 @@ TEST(BlockAllocator, ChunksAreCountedAndShared) {
     allocator->Free(blocks[2], 640);
     EXPECT_EQ(allocator->Allocate(630), blocks[2]);
     EXPECT_EQ(allocator->Allocate(0), nullptr);
+    {
+        ReportRecorder recorder;
+        EXPECT_EQ(allocator->Allocate(-8), nullptr);
+        EXPECT_TRUE(
+            recorder.SawIn("0 < size && size <= kn_maxBlockSize", "Source\\Common\\knBlockAllocator"));
+    }
 
     // The 129th chunk grows the chunk array by 128 records.
     while (allocator->GetChunkCount() < 128) allocator->Allocate(640);

@@ -46,14 +46,21 @@ struct Boundary : knBoundaryListener {
     void Violation(knBody* b) override { bodies.push_back(b); }
 };
 
+// Objects by number, each with the stamp of its life under that number.
 struct FakeOwner : knOwner {
     std::vector<int> destroyed;
     std::map<int, int> bodyOf;
-    std::set<int> alive = {3, 5, 7};
-    void DestroyAttachedObject(std::int32_t n) override {
-        if (alive.count(n)) destroyed.push_back(n);
+    std::map<int, std::uint32_t> alive = {{3, 1}, {5, 1}, {7, 1}};
+    void DestroyAttachedObject(std::int32_t n, std::uint32_t stamp) override {
+        if (alive.count(n) && alive[n] == stamp) destroyed.push_back(n);
     }
-    void SetObjectBody(std::int32_t n, std::int32_t id) override { bodyOf[n] = id; }
+    std::uint32_t SetObjectBody(std::int32_t n, std::int32_t id) override {
+        bodyOf[n] = id;
+        return alive.count(n) ? alive[n] : 0;
+    }
+    void ForgetObjectBody(std::int32_t n, std::uint32_t stamp) override {
+        if ((alive.count(n) ? alive[n] : 0) == stamp) bodyOf[n] = -1;
+    }
 };
 
 struct WorldFixture : testing::Test {
@@ -299,16 +306,27 @@ TEST_F(WorldFixture, AttachmentsReachTheOwner) {
     ud.AddAttachment(3, 3, 0, 0, false, 0);
     ud.AddAttachment(9, 0, 0, 0, true, 0); // already gone from the frame
     EXPECT_EQ(owner.bodyOf[3], 12);
-    ASSERT_NE(ud.FindAttachment(3), nullptr);
-    EXPECT_EQ(ud.FindAttachment(3)->localX, 3.0f); // the newest
+    ASSERT_NE(ud.FindAttachment(3, 1), nullptr);
+    EXPECT_EQ(ud.FindAttachment(3, 1)->localX, 3.0f); // the newest
 
-    ud.RemoveAttachment(3); // both nodes; the object survives
+    ud.RemoveAttachment(3, 1); // both nodes; the object survives
     EXPECT_EQ(owner.bodyOf[3], -1);
-    EXPECT_EQ(ud.FindAttachment(3), nullptr);
+    EXPECT_EQ(ud.FindAttachment(3, 1), nullptr);
     EXPECT_TRUE(owner.destroyed.empty());
     EXPECT_EQ(ud.attachments->objectNumber, 9);
 
-    world->DestroyBody(body); // releases: destroys 5, only forgets 9
+    // Object 5 goes, and a later object takes its number and this body: the node of the first
+    // is neither the second's nor lets go of its attachment.
+    ud.AddAttachment(5, 4, 0, 0, false, 0); // the first object's second node
+    owner.alive[5] = 2;
+    ud.AddAttachment(5, 5, 0, 0, true, 0);
+    EXPECT_EQ(ud.FindAttachment(5, 2)->localX, 5.0f);
+    ud.RemoveAttachment(5, 1);
+    EXPECT_EQ(owner.bodyOf[5], 12);
+    ASSERT_NE(ud.FindAttachment(5, 2), nullptr);
+    EXPECT_EQ(ud.FindAttachment(5, 1), nullptr);
+
+    world->DestroyBody(body); // releases: destroys the second 5, the first's node is gone; only forgets 9
     EXPECT_EQ(owner.destroyed, std::vector<int>{5});
     EXPECT_EQ(owner.bodyOf[5], -1);
     EXPECT_EQ(owner.bodyOf[9], -1);

@@ -522,7 +522,7 @@ std::int32_t knBroadPhase::QuerySegment(const knSegment& segment, void** userDat
     float dy = (segment.p2.y - segment.p1.y) * m_quantizationFactor.y;
     std::int32_t sx = dx < -KN_FLT_EPSILON ? -1 : (dx > KN_FLT_EPSILON ? 1 : 0);
     std::int32_t sy = dy < -KN_FLT_EPSILON ? -1 : (dy > KN_FLT_EPSILON ? 1 : 0);
-    if (!knAssert(sx != 0 || sy != 0)) return 0;
+    if (!knAssertText(sx != 0 || sy != 0, "sx!=0||sy!=0")) return 0;
 
     float p1x = (segment.p1.x - m_worldAABB.lowerBound.x) * m_quantizationFactor.x;
     float p1y = (segment.p1.y - m_worldAABB.lowerBound.y) * m_quantizationFactor.y;
@@ -625,7 +625,8 @@ void knBroadPhase::Validate() const {
         std::uint16_t stabbingCount = 0;
         for (std::int32_t i = 0; i < boundCount; ++i) {
             const knBound* bound = bounds + i;
-            knAssert(i == 0 || bounds[i - 1].value <= bound->value);
+            knAssertText(i == 0 || bounds[i - 1].value <= bound->value,
+                         "i == 0 || bounds[i-1].value <= bound->value");
             if (!knAssert(bound->proxyId != kn_nullProxy) || !knAssert(bound->proxyId < m_maxProxies))
                 continue;
             knAssert(m_proxyPool[bound->proxyId].IsValid());

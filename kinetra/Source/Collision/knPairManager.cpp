@@ -79,7 +79,7 @@ knPair* knPairManager::Find(std::int32_t id1, std::int32_t id2, std::uint32_t ha
     std::int32_t index = m_hashTable[hash];
     while (index != kn_nullPair && Equals(m_pairs[index], id1, id2) == false) index = m_pairs[index].next;
     if (index == kn_nullPair) return nullptr;
-    knAssert(index < m_maxPairs);
+    knAssertText(index < m_maxPairs, "index < settings->kn_maxPairs");
     return m_pairs + index;
 }
 

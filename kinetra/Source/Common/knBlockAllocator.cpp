@@ -71,7 +71,8 @@ knBlockAllocator::~knBlockAllocator() {
 
 void* knBlockAllocator::Allocate(std::int32_t size) {
     if (size == 0) return nullptr;
-    if (!knAssert(0 < size)) return nullptr;
+    // Larger requests go to the heap (below): only a size that is not positive fails the check.
+    if (!knAssertText(0 < size, "0 < size && size <= kn_maxBlockSize")) return nullptr;
     if (size > kn_maxBlockSize) {
         if (size > 0x7FFFFFFF - 64) return nullptr;
         auto* large = static_cast<knLargeBlock*>(knAlloc(size + std::int32_t(sizeof(knLargeBlock))));
@@ -108,7 +109,7 @@ void* knBlockAllocator::Allocate(std::int32_t size) {
     if (!chunk->blocks) return nullptr;
     chunk->blockSize = s_blockSizes[index];
     std::int32_t blockCount = kn_chunkSize / chunk->blockSize;
-    knAssert(blockCount * chunk->blockSize <= kn_chunkSize);
+    knAssertText(blockCount * chunk->blockSize <= kn_chunkSize, "blockCount * blockSize <= kn_chunkSize");
     auto* base = reinterpret_cast<unsigned char*>(chunk->blocks);
     for (std::int32_t i = 0; i < blockCount - 1; ++i) {
         auto* block = reinterpret_cast<knBlock*>(base + chunk->blockSize * i);
@@ -122,7 +123,7 @@ void* knBlockAllocator::Allocate(std::int32_t size) {
 
 void knBlockAllocator::Free(void* p, std::int32_t size) {
     if (size == 0 || !p) return;
-    if (!knAssert(0 < size)) return;
+    if (!knAssertText(0 < size, "0 < size && size <= kn_maxBlockSize")) return;
     if (size > kn_maxBlockSize) {
         knLargeBlock* large = static_cast<knLargeBlock*>(p) - 1;
         if (large->prev) large->prev->next = large->next;

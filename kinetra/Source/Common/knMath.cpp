@@ -18,17 +18,9 @@ bool knSingularMatrix(int line) {
 }
 
 knMat22 knMat22::GetInverse() const {
-    float a = col1.x, b = col2.x, c = col1.y, d = col2.y;
-    float det = a * d - b * c;
-    knMat22 B;
-    if (!knAssert(det != 0.0f)) {
-        B.SetZero();
-        return B;
-    }
-    det = 1.0f / det;
-    B.col1.x = det * d, B.col2.x = -det * b;
-    B.col1.y = -det * c, B.col2.y = det * a;
-    return B;
+    const float inverseDet = knInverseDet22(col1.x, col2.x, col1.y, col2.y);
+    if (inverseDet == 0.0f) knSingularMatrix(__LINE__);
+    return knInverse22(col1.x, col2.x, col1.y, col2.y, inverseDet);
 }
 
 knVec3 knMat33::Solve33(const knVec3& b) const {

@@ -478,23 +478,33 @@ inline knVec2 knClamp(const knVec2& a, const knVec2& low, const knVec2& high) {
 // Reports a singular matrix (in the math unit's name) and answers false.
 bool knSingularMatrix(int line);
 
+// Every 2x2 system of the engine, [a11 a12; a21 a22] x = b, is solved by Cramer's rule through
+// these two: the inverse of the determinant (0 for a singular system, whose solution and inverse
+// are then zero rather than a division by zero), and the solution or the inverse with it.
+inline float knInverseDet22(float a11, float a12, float a21, float a22) {
+    const float det = a11 * a22 - a12 * a21;
+    return det == 0.0f ? 0.0f : 1.0f / det;
+}
+inline knVec2 knSolve22(float a11, float a12, float a21, float a22, float inverseDet, const knVec2& b) {
+    return knVec2(inverseDet * (a22 * b.x - a12 * b.y), inverseDet * (a11 * b.y - a21 * b.x));
+}
+inline knMat22 knInverse22(float a11, float a12, float a21, float a22, float inverseDet) {
+    return knMat22(knVec2(inverseDet * a22, -inverseDet * a21), knVec2(-inverseDet * a12, inverseDet * a11));
+}
+
 inline knVec2 knMat22::Solve(const knVec2& b) const {
-    float a11 = col1.x, a12 = col2.x, a21 = col1.y, a22 = col2.y;
-    float det = a11 * a22 - a12 * a21;
-    if (det == 0.0f && !knSingularMatrix(__LINE__)) return knVec2(0.0f, 0.0f);
-    det = 1.0f / det;
-    return knVec2(det * (a22 * b.x - a12 * b.y), det * (a11 * b.y - a21 * b.x));
+    const float inverseDet = knInverseDet22(col1.x, col2.x, col1.y, col2.y);
+    if (inverseDet == 0.0f && !knSingularMatrix(__LINE__)) return knVec2(0.0f, 0.0f);
+    return knSolve22(col1.x, col2.x, col1.y, col2.y, inverseDet, b);
 }
 
 inline float knMat33::InverseDet22() const {
-    float det = col1.x * col2.y - col2.x * col1.y;
-    return det == 0.0f ? 0.0f : 1.0f / det;
+    return knInverseDet22(col1.x, col2.x, col1.y, col2.y);
 }
 
 inline knVec2 knMat33::Solve22(const knVec2& b, float inverseDet) const {
     if (inverseDet == 0.0f && !knSingularMatrix(__LINE__)) return knVec2(0.0f, 0.0f);
-    float a11 = col1.x, a12 = col2.x, a21 = col1.y, a22 = col2.y;
-    return knVec2(inverseDet * (a22 * b.x - a12 * b.y), inverseDet * (a11 * b.y - a21 * b.x));
+    return knSolve22(col1.x, col2.x, col1.y, col2.y, inverseDet, b);
 }
 
 inline knVec2 knMat33::Solve22(const knVec2& b) const {

@@ -94,6 +94,16 @@ bool knMessageFailed(const char* text);
 // Each unit defines `kn_unit`, the source path its reports name.
 #define knAssert(cond) ((cond) ? true : knCheckFailed(#cond, kn_unit, __LINE__))
 #define knAssertText(cond, text) ((cond) ? true : knCheckFailed(text, kn_unit, __LINE__))
+// The inverse of an effective mass k that the check "k > floor" requires: where k is not above
+// the floor nothing can move along the row, and after the report the inverse is 0, an impulse
+// of nothing rather than an infinite one.
+#define knCheckedInverse(k, floor)                                                                           \
+    knInverseWhere((k) > (floor) || knCheckFailed(#k " > " #floor, kn_unit, __LINE__), (k))
+inline float knInverseWhere(bool sound, float k) {
+    return sound ? 1.0f / k : 0.0f;
+}
+// A check made on behalf of another unit, reported in that unit's name.
+#define knAssertTextIn(cond, text, unit) ((cond) ? true : knCheckFailed(text, unit, __LINE__))
 
 // Exit code of a halted program: a halt ends a failed run, not a successful one.
 constexpr int kn_haltExitCode = 1;

@@ -10,29 +10,45 @@
 
 static const char* const kn_unit = "Source\\Dynamics\\knBody";
 
+static void DeleteShapeDefs(knShapeDef** defs, std::int32_t count);
+
 knBodyDef::~knBodyDef() {
-    if (!shapeDefs) return;
-    for (std::int32_t i = 0; i < shapeDefCount; ++i) delete shapeDefs[i];
-    delete[] shapeDefs;
+    DeleteShapeDefs(shapeDefs, shapeDefCount);
 }
 
 knBodyDef::knBodyDef(const knBodyDef& other) {
-    *this = other;
+    CopyFrom(other);
 }
 
 knBodyDef& knBodyDef::operator=(const knBodyDef& other) {
-    if (this == &other) return *this;
-    if (shapeDefs) {
-        for (std::int32_t i = 0; i < shapeDefCount; ++i) delete shapeDefs[i];
-        delete[] shapeDefs;
-    }
+    CopyFrom(other);
+    return *this;
+}
+
+static void DeleteShapeDefs(knShapeDef** defs, std::int32_t count) {
+    if (!defs) return;
+    for (std::int32_t i = 0; i < count; ++i) delete defs[i];
+    delete[] defs;
+}
+
+bool knBodyDef::CopyFrom(const knBodyDef& other) {
+    if (this == &other) return true;
+    DeleteShapeDefs(shapeDefs, shapeDefCount);
     shapeDefs = nullptr;
     shapeDefCount = 0;
+    bool whole = true;
     if (other.shapeDefs && other.shapeDefCount > 0) {
-        shapeDefs = new knShapeDef*[std::size_t(other.shapeDefCount)];
-        for (std::int32_t i = 0; i < other.shapeDefCount; ++i)
-            shapeDefs[i] = other.shapeDefs[i] ? other.shapeDefs[i]->Clone() : nullptr;
-        shapeDefCount = other.shapeDefCount;
+        // Reached from the physics object's C entry points: nothing here may throw.
+        auto** copies = new (std::nothrow) knShapeDef* [std::size_t(other.shapeDefCount)] {};
+        whole = copies != nullptr;
+        for (std::int32_t i = 0; whole && i < other.shapeDefCount; ++i)
+            if (other.shapeDefs[i] && !(copies[i] = other.shapeDefs[i]->Clone())) whole = false;
+        if (whole) {
+            shapeDefs = copies;
+            shapeDefCount = other.shapeDefCount;
+        } else {
+            DeleteShapeDefs(copies, other.shapeDefCount);
+        }
     }
     massData = other.massData;
     userData = other.userData;
@@ -44,7 +60,7 @@ knBodyDef& knBodyDef::operator=(const knBodyDef& other) {
     isSleeping = other.isSleeping;
     fixedRotation = other.fixedRotation;
     isBullet = other.isBullet;
-    return *this;
+    return whole;
 }
 
 knBody::knBody(const knBodyDef* def, knWorld* world) : m_userData() {
@@ -269,10 +285,8 @@ bool knBody::SetMassFromShapes() {
         m_I -= m_mass * knDot(center, center);
         // Shapes whose inertia does not cover their offset leave no rotational inertia: the
         // body does not turn rather than dividing by zero or a negative value.
-        if (knAssert(m_I > 0.0f))
-            m_invI = 1.0f / m_I;
-        else
-            m_I = 0.0f;
+        m_invI = knCheckedInverse(m_I, 0.0f);
+        if (m_invI == 0.0f) m_I = 0.0f;
     } else {
         m_I = 0.0f;
         m_invI = 0.0f;

@@ -18,9 +18,12 @@ struct knBodyDef {
     knBodyDef() = default;
     // Deletes the shape definitions it holds.
     ~knBodyDef();
-    // Copies hold copies of the shape definitions, so each definition frees only its own.
+    // Copies hold copies of the shape definitions, so each definition frees only its own. A
+    // copy for which no memory can be had holds no shape definitions: CopyFrom says so.
     knBodyDef(const knBodyDef& other);
     knBodyDef& operator=(const knBodyDef& other);
+    // False, and no shape definitions held, when the copy of other's cannot be had whole.
+    bool CopyFrom(const knBodyDef& other);
 
     // Held for the physics object; the body is built without them and gets its shapes with
     // knBody::CreateShape.

@@ -1,9 +1,11 @@
 #include "Dynamics/knBodyUserData.h"
 
+#include <new>
+
 void Attachment::Release() {
     if (!owner) return;
-    if (destroyWithBody) owner->DestroyAttachedObject(objectNumber);
-    owner->SetObjectBody(objectNumber, -1);
+    if (destroyWithBody) owner->DestroyAttachedObject(objectNumber, objectStamp);
+    owner->ForgetObjectBody(objectNumber, objectStamp);
 }
 
 knBodyUserData::knBodyUserData(const knBodyUserData& other)
@@ -25,15 +27,16 @@ knBodyUserData::~knBodyUserData() {
     DropAttachments();
 }
 
-Attachment* knBodyUserData::FindAttachment(std::int32_t objectNumber) const {
+Attachment* knBodyUserData::FindAttachment(std::int32_t objectNumber, std::uint32_t objectStamp) const {
     for (Attachment* a = attachments; a; a = a->next)
-        if (a->objectNumber == objectNumber) return a;
+        if (a->objectNumber == objectNumber && a->objectStamp == objectStamp) return a;
     return nullptr;
 }
 
-void knBodyUserData::AddAttachment(std::int32_t objectNumber, float localX, float localY,
+bool knBodyUserData::AddAttachment(std::int32_t objectNumber, float localX, float localY,
                                    std::uint8_t rotationMode, bool destroyWithBody, float angleOffset) {
-    auto* a = new Attachment;
+    auto* a = new (std::nothrow) Attachment;
+    if (!a) return false;
     a->owner = owner;
     a->objectNumber = objectNumber;
     a->localX = localX;
@@ -44,7 +47,8 @@ void knBodyUserData::AddAttachment(std::int32_t objectNumber, float localX, floa
     a->next = attachments;
     if (attachments) attachments->previous = a;
     attachments = a;
-    if (owner) owner->SetObjectBody(objectNumber, bodyId);
+    if (owner) a->objectStamp = owner->SetObjectBody(objectNumber, bodyId);
+    return true;
 }
 
 void knBodyUserData::RemoveAttachmentAt(Attachment*& cursor) {
@@ -58,10 +62,10 @@ void knBodyUserData::RemoveAttachmentAt(Attachment*& cursor) {
     delete a;
 }
 
-void knBodyUserData::RemoveAttachment(std::int32_t objectNumber) {
+void knBodyUserData::RemoveAttachment(std::int32_t objectNumber, std::uint32_t objectStamp) {
     Attachment* a = attachments;
     while (a) {
-        if (a->objectNumber != objectNumber) {
+        if (a->objectNumber != objectNumber || a->objectStamp != objectStamp) {
             a = a->next;
             continue;
         }

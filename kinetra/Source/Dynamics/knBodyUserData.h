@@ -3,14 +3,18 @@
 #include <cstdint>
 
 // The physics object that owns bodies and shapes. The engine reaches the player only through
-// it, so the engine builds and runs without the player.
+// it, so the engine builds and runs without the player. The player gives a freed object number
+// to the next object it makes: a node keeps the stamp its owner answered when it was attached,
+// which tells its object from later ones under the same number.
 class knOwner {
 public:
     virtual ~knOwner() = default;
-    // Asks the player to destroy the object, if its frame still holds one at that number.
-    virtual void DestroyAttachedObject(std::int32_t objectNumber) = 0;
-    // Records which body the object follows (-1: none).
-    virtual void SetObjectBody(std::int32_t objectNumber, std::int32_t bodyId) = 0;
+    // Asks the player to destroy the node's object, if its frame still holds it.
+    virtual void DestroyAttachedObject(std::int32_t objectNumber, std::uint32_t objectStamp) = 0;
+    // Records that the object now under the number follows the body; answers its stamp.
+    virtual std::uint32_t SetObjectBody(std::int32_t objectNumber, std::int32_t bodyId) = 0;
+    // The node's object follows no body any more.
+    virtual void ForgetObjectBody(std::int32_t objectNumber, std::uint32_t objectStamp) = 0;
 };
 
 // One attached player object. Nodes come from the general heap, one at a time.
@@ -20,7 +24,8 @@ struct Attachment {
 
     knOwner* owner = nullptr;
     std::int32_t objectNumber = -1;
-    float angleOffset = 0.0f; // subtracted from the body angle
+    std::uint32_t objectStamp = 0; // what the owner answered when the object was attached
+    float angleOffset = 0.0f;      // subtracted from the body angle
     float localX = 0.0f, localY = 0.0f;
     std::uint8_t rotationMode = 0;
     bool destroyWithBody = false;
@@ -36,11 +41,13 @@ struct knBodyUserData {
     knBodyUserData& operator=(const knBodyUserData& other);
     ~knBodyUserData();
 
-    Attachment* FindAttachment(std::int32_t objectNumber) const;
-    void AddAttachment(std::int32_t objectNumber, float localX, float localY, std::uint8_t rotationMode,
+    // A node of the object under the number whose stamp is objectStamp.
+    Attachment* FindAttachment(std::int32_t objectNumber, std::uint32_t objectStamp) const;
+    // False, and nothing attached, when no memory can be had for the node.
+    bool AddAttachment(std::int32_t objectNumber, float localX, float localY, std::uint8_t rotationMode,
                        bool destroyWithBody, float angleOffset);
-    // Detaches every node of the object; the object survives.
-    void RemoveAttachment(std::int32_t objectNumber);
+    // Detaches every node of the object (its number and stamp); the object survives.
+    void RemoveAttachment(std::int32_t objectNumber, std::uint32_t objectStamp);
     // For a walk of the list: detaches the node at the cursor and moves the cursor to the next
     // node. The caller moves the head first when the node is the head.
     void RemoveAttachmentAt(Attachment*& cursor);

@@ -92,28 +92,8 @@ void knContactManager::Destroy(knContact* c) {
     knBody* body1 = shape1->GetBody();
     knBody* body2 = shape2->GetBody();
 
-    if (c->m_manifoldCount > 0 && m_world->m_contactListener) {
-        knContactPoint cp;
-        cp.shape1 = shape1;
-        cp.shape2 = shape2;
-        cp.friction = c->MixedFriction();
-        cp.restitution = c->MixedRestitution();
-        knManifold* manifolds = c->GetManifolds();
-        for (std::int32_t i = 0; i < c->m_manifoldCount; ++i) {
-            knManifold* manifold = manifolds + i;
-            cp.normal = manifold->normal;
-            for (std::int32_t j = 0; j < manifold->pointCount; ++j) {
-                knManifoldPoint* mp = manifold->points + j;
-                cp.position = body1->GetWorldPoint(mp->localPoint1);
-                knVec2 v1 = body1->GetLinearVelocityFromLocalPoint(mp->localPoint1);
-                knVec2 v2 = body2->GetLinearVelocityFromLocalPoint(mp->localPoint2);
-                cp.velocity = v2 - v1;
-                cp.separation = mp->separation;
-                cp.id = mp->id;
-                m_world->m_contactListener->Remove(c, &cp);
-            }
-        }
-    }
+    if (c->m_manifoldCount > 0 && m_world->m_contactListener)
+        c->ReportRemovedPoints(m_world->m_contactListener);
 
     if (!(c->m_flags & knContact::e_slowFlag)) UnlinkForTOI(c);
 

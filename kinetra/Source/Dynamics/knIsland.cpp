@@ -10,7 +10,19 @@
 #include "Dynamics/knTimeStep.h"
 #include "Dynamics/knWorldCallbacks.h"
 
+#include <cmath>
+
 static const char* const kn_unit = "source\\dynamics\\knIsland";
+
+// A velocity whose square a float cannot hold (a huge impulse or force) scaled down to one
+// that keeps its direction, so that its clamp keeps the direction too: an infinite component
+// stands for the whole of it.
+[[gnu::cold, gnu::noinline]] static knVec2 TameHugeVelocity(const knVec2& v) {
+    if (std::isinf(v.x) || std::isinf(v.y))
+        return knVec2(std::isinf(v.x) ? std::copysign(1.0f, v.x) : 0.0f,
+                      std::isinf(v.y) ? std::copysign(1.0f, v.y) : 0.0f);
+    return (1.0f / knMax(knAbs(v.x), knAbs(v.y))) * v;
+}
 
 template <typename T> static T** TakeArray(knStackAllocator* allocator, std::int32_t& capacity) {
     if (capacity < 0) capacity = 0;
@@ -76,7 +88,9 @@ void knIsland::Solve(const knTimeStep& step, const knVec2& gravity, bool allowSl
         b->m_angularVelocity *= knClamp(1.0f - dt * b->m_angularDamping, 0.0f, 1.0f);
 
         // Compared with the stored squares, clamped to the plain values.
-        if (knDot(b->m_linearVelocity, b->m_linearVelocity) > m_settings->kn_maxLinearVelocitySquared) {
+        if (const float speedSquared = knDot(b->m_linearVelocity, b->m_linearVelocity);
+            speedSquared > m_settings->kn_maxLinearVelocitySquared) {
+            if (speedSquared > KN_FLT_MAX) b->m_linearVelocity = TameHugeVelocity(b->m_linearVelocity);
             b->m_linearVelocity.Normalize();
             b->m_linearVelocity *= m_settings->kn_maxLinearVelocity;
         }

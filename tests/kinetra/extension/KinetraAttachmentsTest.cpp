@@ -208,4 +208,38 @@ TEST_F(Attachments, ANewObjectUnderAReusedNumberIsNotTheAttachedOne) {
     EXPECT_EQ(second.object()->x, 40);
 }
 
+// With the world updated only when the events ask, the dead object's attachment is still there
+// when a new object takes its number: every action on an object's body tells the two apart, and
+// the old attachment neither moves the new object nor lets go of the new one's body.
+TEST_F(Attachments, ActionsOnAnObjectsBodyTellANewObjectUnderAReusedNumberApart) {
+    EditData edit = Space();
+    edit.automaticUpdate = 0;
+    PhysicsObject physics(plugin, host, edit);
+    const int32_t body = Body(physics, 200.0f, 100.0f);
+    HostObject& first = host.addObject(3, 0, 0);
+    first.object()->creationId = 11;
+    physics.action(189, {O(first.object()), I(body), F(0.0f), F(0.0f), F(0.0f), I(1), I(0), I(0)});
+    physics.action(0);
+    ASSERT_EQ(first.object()->x, 200);
+    host.removeObject(3);
+    HostObject& second = host.addObject(3, 5, 6);
+    second.object()->creationId = 12;
+    physics.action(92, {O(second.object()), F(3.0f), F(0.0f)});
+    EXPECT_EQ(physics.real(25, {I(body)}), 0.0f) << "not the body of the new object";
+    physics.action(190, {O(second.object())});
+    physics.action(1, {O(second.object()), F(0.0f), F(0.0f), I(0), I(0)});
+    const int32_t own = physics.integer(0);
+    ASSERT_NE(own, body);
+    std::vector<std::pair<int32_t, int32_t>> events;
+    host.onRaise = [&](int32_t condition) { events.emplace_back(condition, physics.integer(27)); };
+    physics.action(0);
+    host.onRaise = nullptr;
+    EXPECT_EQ(events, (std::vector<std::pair<int32_t, int32_t>>{{71, body}})) << "the old object is lost";
+    EXPECT_EQ(second.object()->x, 5) << "on its own body, at its own place";
+    EXPECT_EQ(physics.integer(29, {I(3)}), own);
+    physics.action(92, {O(second.object()), F(3.0f), F(0.0f)});
+    EXPECT_EQ(physics.real(25, {I(own)}), 3.0f);
+    EXPECT_EQ(physics.real(25, {I(body)}), 0.0f);
+}
+
 } // namespace

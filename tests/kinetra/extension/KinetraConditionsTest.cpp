@@ -43,7 +43,9 @@ protected:
     std::vector<int16_t> Kept(int code, intptr_t second, std::initializer_list<intptr_t> parameters = {}) {
         definition->newEvent(host);
         physics->object()->currentParameter = &definition->parameter.head;
+        host.cursorEnd = &definition->parameter + 1;
         const bool any = physics->condition(code, parameters, definition->value(), second) != 0;
+        host.cursorEnd = nullptr;
         physics->object()->currentParameter = nullptr;
         std::vector<int16_t> kept = definition->kept(host);
         EXPECT_EQ(any, !kept.empty());

@@ -1,6 +1,7 @@
 // The five controllers against their formulas, their setters, and the bodies they drive.
 #include "tests/kinetra/extension/KinetraFamilies.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -215,6 +216,21 @@ TEST_F(Controllers, AFluidDragsItsBodiesToItsOwnVelocity) {
     physics.action(89, {I(box), F(3.0f)});
     Run(physics, 10);
     EXPECT_NEAR(physics.real(26, {I(box)}), 3.0f, 1e-4);
+}
+
+// A creation that makes no controller, for a full table or a number that is not one, leaves
+// LastControllerID( naming the last one made.
+TEST_F(Controllers, ACreationThatMakesNoneKeepsTheLastId) {
+    EditData edit = Space();
+    edit.maxControllers = 1;
+    PhysicsObject physics(plugin, host, edit);
+    physics.action(314, {F(1.0f), F(0.0f)});
+    ASSERT_EQ(physics.integer(127), 0);
+    physics.action(315, {F(std::nanf("")), F(0.0f)});
+    EXPECT_EQ(physics.integer(127), 0) << "refused";
+    physics.action(315, {F(0.0f), F(1.0f)});
+    EXPECT_EQ(physics.integer(127), 0) << "the table is full";
+    EXPECT_EQ(physics.integer(129), 1);
 }
 
 TEST_F(Controllers, MembershipIsKeptOncePerBodyAndRemovedByEveryForm) {

@@ -823,9 +823,9 @@ namespace {
 
 using namespace kntest;
 
-// Events raised inside the step (a collision being evaluated) cannot change the joints the step
-// is solving: joints are neither made nor removed then, and their ids stay as they were.
-TEST_F(Joints, JointsAreNeitherMadeNorRemovedInsideTheStep) {
+// Events raised inside the step (a collision being evaluated) make and remove joints: the world
+// reports its lock and goes ahead, and the ids, counts and slots are those of any other time.
+TEST_F(Joints, JointsAreMadeAndRemovedInsideTheStepAfterTheLockReport) {
     EditData edit;
     physics = std::make_unique<PhysicsObject>(plugin, host, edit);
     const int32_t floor = BoxBody(*physics, 320.0f, 300.0f, 600.0f, 20.0f, 0.0f);
@@ -837,25 +837,36 @@ TEST_F(Joints, JointsAreNeitherMadeNorRemovedInsideTheStep) {
     ASSERT_EQ(physics->integer(2), 0);
     physics->action(186, {I(1), I(2)});
     bool done = false;
+    float pinnedY = 0.0f;
     host.onRaise = [&](int32_t condition) {
         if (condition != 18 || done) return;
         done = true;
         physics->action(144, {I(0)});
         physics->action(151, {I(box), I(hanging), F(0.0f), F(0.0f), I(1), I(0)});
         physics->action(253, {I(box), F(0.0f), F(0.0f), I(1)});
+        pinnedY = physics->real(48, {I(box)});
     };
+    testing::internal::CaptureStderr();
     for (int i = 0; i < 120 && !done; ++i) physics->handle();
     host.onRaise = nullptr;
+    const std::string reports = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(done);
-    EXPECT_EQ(physics->integer(23), 1);
-    EXPECT_EQ(Int(78, 0), kRevolute) << "the joint stays, and so does its id";
+    size_t lockReports = 0;
+    for (size_t at = reports.find("Assertion Failed at: m_lock == false  File Source\\Dynamics\\knWorld");
+         at != std::string::npos; at = reports.find("Assertion Failed at: m_lock", at + 1))
+        ++lockReports;
+    EXPECT_EQ(lockReports, 3u) << "one removal and two joints made: " << reports;
+    EXPECT_EQ(physics->integer(23), 2);
+    EXPECT_EQ(physics->integer(2), 1) << "the last joint made";
+    EXPECT_EQ(Int(78, 0), kRevolute) << "the first free slot holds the first joint made";
     EXPECT_EQ(physics->integer(55, {I(hanging)}), 1);
-    EXPECT_EQ(physics->integer(55, {I(box)}), 0);
-    EXPECT_EQ(physics->integer(2), -2) << "the refused joint";
-    Run(*physics, 10);
-    // Outside the step they act.
-    physics->action(144, {I(0)});
-    EXPECT_EQ(physics->integer(23), 0);
+    EXPECT_EQ(physics->integer(55, {I(box)}), 2);
+    // The box is pinned to the world where it was: it hangs there, and so does the other box
+    // from it.
+    Run(*physics, 30);
+    EXPECT_NEAR(physics->real(48, {I(box)}), pinnedY, 0.5f);
+    physics->action(144, {I(-1)});
+    EXPECT_EQ(physics->integer(23), 1);
 }
 
 } // namespace

@@ -246,6 +246,31 @@ TEST_F(KinetraEvents, EnumerationsRaiseOnePerElementAndLeaveTheirIds) {
     EXPECT_EQ(std::count(host.raised.begin(), host.raised.end(), 57), 1);
 }
 
+// An event of the joint walk may replace a joint the walk has still to reach: the joint there
+// then is raised with its own kind.
+TEST_F(KinetraEvents, TheJointWalkRaisesTheKindOfTheJointItsIdNames) {
+    PhysicsObject physics(plugin, host);
+    physics.action(11, {F(0.0f), F(0.0f), F(0.0f)});
+    physics.action(30, {I(-1), F(20.0f), F(0.0f), F(0.0f), F(1.0f), F(0.2f), F(0.0f)});
+    physics.action(11, {F(100.0f), F(0.0f), F(0.0f)});
+    physics.action(30, {I(-1), F(20.0f), F(0.0f), F(0.0f), F(1.0f), F(0.2f), F(0.0f)});
+    physics.action(151, {I(0), I(1), F(50.0f), F(0.0f), I(0), I(0)});
+    physics.action(151, {I(0), I(1), F(60.0f), F(0.0f), I(0), I(0)});
+    ASSERT_EQ(physics.integer(2), 1);
+    std::vector<std::pair<int32_t, int32_t>> raised;
+    host.onRaise = [&](int32_t condition) {
+        raised.emplace_back(condition, physics.integer(143));
+        if (condition == 59 && raised.size() == 1) {
+            physics.action(144, {I(1)});
+            physics.action(153, {I(0), I(1), F(0.0f), F(0.0f), I(0), F(100.0f), F(0.0f), I(0), I(0)});
+        }
+    };
+    physics.action(351);
+    host.onRaise = nullptr;
+    ASSERT_EQ(physics.integer(2), 1) << "the distance joint took slot 1";
+    EXPECT_EQ(raised, (std::vector<std::pair<int32_t, int32_t>>{{59, 0}, {64, 0}, {59, 1}, {66, 1}}));
+}
+
 TEST_F(KinetraEvents, ShapeTestsRaiseOncePerShapeFound) {
     PhysicsObject physics(plugin, host);
     physics.action(11, {F(100.0f), F(100.0f), F(0.0f)});

@@ -4,6 +4,7 @@
 // objects laid out as the player lays them out, and stored data written field by field.
 #include "Common/knSettings.h"
 #include "extension-interface/ExtensionInterface.h"
+#include "extension-interface/ParameterCursor.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/PhysicsGameElements.h"
 #include "tests/support/probe/PluginHarness.h"
@@ -96,6 +97,9 @@ public:
 
     // Parameters of the next action or condition, in order (float bits for float parameters).
     std::deque<intptr_t> actionParameters;
+    // Where the parameters a condition's cursor stands on end: each read then moves the cursor
+    // past the parameter it takes, as the player's service does (none: the cursor stays).
+    const void* cursorEnd = nullptr;
     // When set, answers every action parameter by its wanted type in place of the queue.
     std::function<intptr_t(intptr_t wantedType)> parameterSource;
     // Arguments of the next expression; each fetch is recorded as 'F' (first) or 'N' (next).
@@ -126,8 +130,9 @@ private:
         if (auto hook = std::exchange(h->onFetch, nullptr)) hook();
         return v;
     }
-    static intptr_t ActionParameter(ObjectHeader*, intptr_t wantedType, intptr_t) {
+    static intptr_t ActionParameter(ObjectHeader* object, intptr_t wantedType, intptr_t) {
         Host* h = current();
+        if (h->cursorEnd) TakeParameterAtCursor(object, h->cursorEnd);
         if (h->parameterSource) return h->parameterSource(wantedType);
         return Pop(h->actionParameters);
     }
@@ -225,7 +230,9 @@ public:
     intptr_t conditionOn(int code, ObjectParameter* record, intptr_t second = 0,
                          std::initializer_list<intptr_t> parameters = {}) {
         object()->currentParameter = &record->head;
+        host_.cursorEnd = record + 1;
         const intptr_t answer = condition(code, parameters, reinterpret_cast<intptr_t>(record), second);
+        host_.cursorEnd = nullptr;
         object()->currentParameter = nullptr;
         return answer;
     }

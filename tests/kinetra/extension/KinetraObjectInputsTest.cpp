@@ -212,7 +212,6 @@ TEST_F(KinetraInputs, EveryFamilyRefusesNumbersTheEngineCannotHold) {
         // World.
         {.what = "gravity not a number", .code = 4, .parameters = {nan, F(10.0f)}, .expression = kGravityX},
         {.what = "time step infinite", .code = 5, .parameters = {inf}, .expression = kTimeStep},
-        {.what = "time step of a day", .code = 5, .parameters = {F(86400.0f)}, .expression = kTimeStep},
         {.what = "boundary upside down",
          .code = 318,
          .parameters = {F(100.0f), F(100.0f), F(0.0f), F(0.0f)},
@@ -501,16 +500,21 @@ namespace {
 
 using namespace kntest;
 
-// A collision event's actions run inside the step, while the engine walks the world: each change
-// of its structure is refused there, without the engine's lock report, and outside the step the
-// same action acts.
-TEST_F(KinetraInputs, StructureChangesInsideTheStepAreRefusedWithoutAReport) {
+// A collision event's actions run inside the step, while the engine walks the world. What the
+// step walks (bodies, shapes, a body's place and mass) the engine keeps, after its lock report;
+// joints and refilters only report and go ahead, and controllers are no concern of the lock.
+// Outside the step the same action acts without a report.
+TEST_F(KinetraInputs, StructureChangesInsideTheStepFollowTheWorldsLock) {
     constexpr int kLastBody = 0, kLastController = 127, kControllerValid = 56;
+    const std::string kWorldLock = "m_lock == false  File Source\\Dynamics\\knWorld";
+    const std::string kBodyLock = "m_world->m_lock == false  File Source\\Dynamics\\knBody";
     struct Case {
         const char* what;
         std::function<void(PhysicsObject&, int32_t box)> act;
         std::function<bool(PhysicsObject&, int32_t box)>
-            acted; // read after the step; none for what leaves no trace
+            acted;        // read after the step; none for what leaves no trace
+        std::string lock; // the report inside the step, none when the lock is not consulted
+        bool actsInside;  // whether it acts inside the step all the same
     };
     const auto buoyancy = [](PhysicsObject& p) {
         p.action(305, {F(0.0f), F(0.0f), F(1.0f), F(0.0f), F(0.0f), F(1.0f), F(1.0f)});
@@ -520,40 +524,43 @@ TEST_F(KinetraInputs, StructureChangesInsideTheStepAreRefusedWithoutAReport) {
          [](PhysicsObject& p, int32_t) {
              p.action(11, {F(50.0f), F(50.0f), F(0.0f)});
          },
-         [](PhysicsObject& p, int32_t) { return p.integer(kLastBody) >= 0; }},
+         [](PhysicsObject& p, int32_t) { return p.integer(kLastBody) >= 0; }, kWorldLock, false},
         {"remove a body", [](PhysicsObject& p, int32_t box) { p.action(24, {I(box)}); },
-         [](PhysicsObject& p, int32_t box) { return p.condition(54, {}, I(box)) == 0; }},
+         [](PhysicsObject& p, int32_t box) { return p.condition(54, {}, I(box)) == 0; }, kWorldLock, false},
         {"add a shape",
          [](PhysicsObject& p, int32_t box) {
              p.action(29, {I(box), F(5.0f), F(5.0f), F(30.0f), F(0.0f), F(0.0f), F(1.0f), F(0.5f), F(0.0f)});
          },
-         [](PhysicsObject& p, int32_t box) { return p.integer(kBodyShapes, {I(box)}) == 2; }},
+         [](PhysicsObject& p, int32_t box) { return p.integer(kBodyShapes, {I(box)}) == 2; }, kBodyLock,
+         false},
         {"remove the shapes",
          [](PhysicsObject& p, int32_t box) {
              p.action(53, {I(box), I(-1)});
          },
-         [](PhysicsObject& p, int32_t box) { return p.integer(kBodyShapes, {I(box)}) == 0; }},
+         [](PhysicsObject& p, int32_t box) { return p.integer(kBodyShapes, {I(box)}) == 0; }, kBodyLock,
+         false},
         {"place a body",
          [](PhysicsObject& p, int32_t box) {
              p.action(84, {I(box), F(10.0f), F(10.0f), F(0.0f)});
          },
-         [](PhysicsObject& p, int32_t box) { return p.real(kBodyX, {I(box)}) < 100.0f; }},
+         [](PhysicsObject& p, int32_t box) { return p.real(kBodyX, {I(box)}) < 100.0f; }, kBodyLock, false},
         {"set a mass",
          [](PhysicsObject& p, int32_t box) {
              p.action(113, {I(box), F(7.0f)});
          },
-         [](PhysicsObject& p, int32_t box) { return p.real(kBodyMass, {I(box)}) == 7.0f; }},
-        {"mass from shapes", [](PhysicsObject& p, int32_t box) { p.action(117, {I(box)}); }, nullptr},
-        {"refilter the world", [](PhysicsObject& p, int32_t) { p.action(10); }, nullptr},
+         [](PhysicsObject& p, int32_t box) { return p.real(kBodyMass, {I(box)}) == 7.0f; }, kBodyLock, false},
+        {"mass from shapes", [](PhysicsObject& p, int32_t box) { p.action(117, {I(box)}); }, nullptr,
+         kBodyLock, false},
+        {"refilter the world", [](PhysicsObject& p, int32_t) { p.action(10); }, nullptr, kWorldLock, true},
         {"refilter a body's shapes",
          [](PhysicsObject& p, int32_t box) {
              p.action(141, {I(box), I(-1)});
          },
-         nullptr},
+         nullptr, kWorldLock, true},
         {"create a controller", [&](PhysicsObject& p, int32_t) { buoyancy(p); },
-         [](PhysicsObject& p, int32_t) { return p.integer(kLastController) >= 0; }},
+         [](PhysicsObject& p, int32_t) { return p.integer(kLastController) == 1; }, "", true},
         {"destroy a controller", [](PhysicsObject& p, int32_t) { p.action(311, {I(0)}); },
-         [](PhysicsObject& p, int32_t) { return p.condition(kControllerValid, {}, I(0)) == 0; }},
+         [](PhysicsObject& p, int32_t) { return p.condition(kControllerValid, {}, I(0)) == 0; }, "", true},
     };
     for (const Case& c : cases) {
         for (const bool inside : {true, false}) {
@@ -582,17 +589,21 @@ TEST_F(KinetraInputs, StructureChangesInsideTheStepAreRefusedWithoutAReport) {
                 host.onRaise = nullptr;
                 if (!inside) c.act(physics, box);
             });
-            EXPECT_EQ(reports, "") << c.what;
+            if (inside && !c.lock.empty()) {
+                EXPECT_NE(reports, "") << c.what;
+                const std::string expected = "Kinetra Assertion Failure: Assertion Failed at: " + c.lock;
+                for (size_t at = 0; at < reports.size(); at = reports.find('\n', at) + 1)
+                    EXPECT_EQ(reports.compare(at, expected.size(), expected), 0) << c.what << ": " << reports;
+            } else {
+                EXPECT_EQ(reports, "") << c.what;
+            }
             if (inside) {
                 ASSERT_TRUE(done) << c.what;
                 if (c.what == std::string("create a body")) {
                     EXPECT_EQ(physics.integer(kLastBody), -2);
                 }
-                if (c.what == std::string("create a controller")) {
-                    EXPECT_EQ(physics.integer(kLastController), -2);
-                }
                 if (c.acted) {
-                    EXPECT_FALSE(c.acted(physics, box)) << c.what << " inside the step";
+                    EXPECT_EQ(c.acted(physics, box), c.actsInside) << c.what << " inside the step";
                 }
             } else if (c.acted) {
                 EXPECT_TRUE(c.acted(physics, box)) << c.what << " outside the step";
@@ -704,36 +715,59 @@ TEST_F(KinetraInputs, JointsTheSolverCannotMoveAreRefusedWhereTheyAreBuilt) {
     }
 }
 
-// A huge finite number is held at the ceiling where the plug-in receives it: the body it moves
-// stays finite and the engine reports nothing.
-TEST_F(KinetraInputs, HugeFiniteNumbersAreHeldAtTheCeiling) {
-    constexpr int kSetVelocity = 88, kPlace = 84, kImpulse = 100, kForce = 99;
+// A huge finite number is taken as it is, and the engine does with it what it does with any
+// value: the island holds a body's speeds at the settings' limits (200 m/s along the velocity's
+// own direction, 250 rad/s), a body placed outside the world box is frozen there, a mass is the
+// mass. Nothing is reported.
+TEST_F(KinetraInputs, HugeFiniteNumbersAreTakenAsTheyAre) {
+    constexpr int kSetVelocity = 88, kPlace = 84, kImpulse = 100, kForce = 99, kSetMass = 113, kVelocityY = 1,
+                  kAngularVelocity = 26, kFrozen = 10;
+    const float kHeld = 200.0f / std::sqrt(2.0f);
     struct Case {
         const char* what;
         int code;
         std::initializer_list<float> values; // after the body id
+        float vx, vy, w;                     // after one step (NaN: not asked)
+        bool frozen;
+        float mass;
     };
+    const float any = std::nanf("");
     const Case cases[] = {
-        {"a velocity", kSetVelocity, {1e30f, -1e30f}},
-        {"a place", kPlace, {1e30f, 1e30f, 1e30f}},
-        {"an impulse", kImpulse, {1e30f, 1e30f, 0.0f, 0.0f}},
-        {"a force", kForce, {-1e30f, 1e30f, 1e30f, 1e30f}},
+        {"a velocity", kSetVelocity, {1e30f, -1e30f}, kHeld, -kHeld, 0.0f, false, 1.0f},
+        {"an impulse at the world's origin",
+         kImpulse,
+         {1e30f, 1e30f, 0.0f, 0.0f},
+         kHeld,
+         kHeld,
+         -250.0f,
+         false,
+         1.0f},
+        {"a force far away", kForce, {-1e30f, 1e30f, 1e30f, 1e30f}, -kHeld, kHeld, 250.0f, false, 1.0f},
+        {"a place", kPlace, {1e30f, 1e30f, 1e30f}, any, any, any, true, 1.0f},
+        {"a mass", kSetMass, {5.0e6f}, any, any, any, false, 5.0e6f},
     };
     for (const Case& c : cases) {
         PhysicsObject physics(plugin, host);
-        const int32_t box = FallingBox(physics);
+        const int32_t box = FallingBox(physics); // 1 m square of 1 kg
         std::vector<intptr_t> args{I(box)};
         for (float v : c.values) args.push_back(F(v));
         if (c.code == kForce || c.code == kImpulse) args.push_back(I(0));
         const std::string reports = ReportsDuring([&] {
             physics.actionList(c.code, args);
-            for (int i = 0; i < 10; ++i) physics.handle();
+            physics.handle();
         });
         EXPECT_EQ(reports, "") << c.what;
-        for (int code : {kBodyX, kBodyY, kBodyVelocityX}) {
-            const float v = physics.real(code, {I(box)});
-            EXPECT_TRUE(std::isfinite(v) && std::fabs(v) <= 1.0e8f) << c.what << " " << code << " " << v;
+        if (!std::isnan(c.vx)) {
+            EXPECT_NEAR(physics.real(kBodyVelocityX, {I(box)}), c.vx, 1e-3f) << c.what;
+            EXPECT_NEAR(physics.real(kVelocityY, {I(box)}), c.vy, 1e-3f) << c.what;
+            EXPECT_FLOAT_EQ(physics.real(kAngularVelocity, {I(box)}), c.w) << c.what;
         }
+        EXPECT_EQ(physics.condition(kFrozen, {I(box)}), c.frozen ? 1 : 0) << c.what;
+        if (c.frozen) {
+            EXPECT_FLOAT_EQ(physics.real(kBodyX, {I(box)}), 1e30f) << c.what;
+        }
+        EXPECT_FLOAT_EQ(physics.real(kBodyMass, {I(box)}), c.mass) << c.what;
+        EXPECT_EQ(ReportsDuring([&] { physics.handle(); }), "") << c.what;
     }
 }
 

@@ -125,6 +125,8 @@ TEST_F(KinetraObject, WorldSettingsActionsKeepTheirRanges) {
         float expected;
     };
     const Case cases[] = {{.action = 5, .value = F(-0.5f), .expression = 9, .expected = 0.0f},
+                          {.action = 5, .value = F(1.5f), .expression = 9, .expected = 1.5f},
+                          {.action = 5, .value = F(std::nanf("")), .expression = 9, .expected = 1.5f},
                           {.action = 5, .value = F(0.25f), .expression = 9, .expected = 0.25f},
                           {.action = 6, .value = I(0), .expression = 11, .expected = 1.0f},
                           {.action = 6, .value = I(-3), .expression = 11, .expected = 1.0f},
@@ -141,6 +143,24 @@ TEST_F(KinetraObject, WorldSettingsActionsKeepTheirRanges) {
     physics.action(3);
     EXPECT_FLOAT_EQ(physics.real(4), 10.0f) << "a new world has the stored gravity";
     EXPECT_FLOAT_EQ(physics.real(9), 0.25f) << "the time step set by the action survives the reset";
+}
+
+// A stored step is taken as it is, however long: a body falling from rest for one step of two
+// seconds is at g dt after it. One that is not a number makes no object.
+TEST_F(KinetraObject, AStoredTimeStepIsTakenAsItIs) {
+    EditData edit;
+    edit.timeStep = 2.0f;
+    PhysicsObject physics(plugin, host, edit);
+    ASSERT_EQ(physics.created(), 0);
+    EXPECT_FLOAT_EQ(physics.real(9), 2.0f);
+    physics.action(12);
+    physics.action(16, {F(2.0f), F(1.0f), F(0.0f), F(0.0f)});
+    physics.action(23, {F(100.0f), F(40.0f), F(0.0f)});
+    physics.handle();
+    EXPECT_FLOAT_EQ(physics.real(1, {I(-1)}), 10.0f * 2.0f);
+
+    edit.timeStep = std::nanf("");
+    EXPECT_NE(PhysicsObject(plugin, host, edit).created(), 0);
 }
 
 // A body given mass data and no shapes falls freely: with the engine's integration (velocity

@@ -231,6 +231,25 @@ TEST_F(KinetraSelection, AnObjectConditionKeepsExactlyThePassingInstancesInOrder
     EXPECT_EQ(physics.conditionOn(43, &p), 1) << "the same reference as an object record";
 }
 
+// A walk takes no more objects than the entry counts, whatever its links say: a definition chain
+// that leads back to its start selects each of its four objects once.
+TEST_F(KinetraSelection, AWalkTakesNoMoreObjectsThanTheEntryCounts) {
+    PhysicsObject physics(plugin, host);
+    fill(0, 1, 4);
+    for (HostObject* o : objects) giveBody(physics, o);
+    objects[3]->object()->nextOfDefinition = 1;
+    ObjectParameter p = parameterFor(0);
+    EXPECT_EQ(physics.conditionOn(43, &p), 1);
+    EXPECT_EQ(infos[0].selectedCount, 4);
+    EXPECT_EQ(infos[0].firstSelected, 1);
+    EXPECT_EQ(objects[3]->object()->nextSelected, -1);
+    // The selection it made is walked the same way.
+    objects[3]->object()->nextSelected = 1;
+    EXPECT_EQ(physics.conditionOn(43, &p), 1);
+    EXPECT_EQ(infos[0].selectedCount, 4);
+    EXPECT_EQ(objects[3]->object()->nextSelected, -1);
+}
+
 TEST_F(KinetraSelection, AQualifierHoldsWhenAnyOfItsDefinitionsKeepsAnObject) {
     PhysicsObject physics(plugin, host);
     fill(0, 1, 2);

@@ -5,6 +5,7 @@
 #include "Common/knMath.h"
 
 #include <cstdint>
+#include <new>
 
 struct knWorldSettings;
 class knBlockAllocator;
@@ -43,8 +44,9 @@ struct knShapeUserData {
 struct knShapeDef {
     knShapeDef() = default;
     virtual ~knShapeDef() = default;
-    // A deep copy of a definition of any kind (vertex arrays included).
-    virtual knShapeDef* Clone() const { return new knShapeDef(*this); }
+    // A deep copy of a definition of any kind (vertex arrays included); null when no memory can
+    // be had for the whole of it.
+    virtual knShapeDef* Clone() const { return new (std::nothrow) knShapeDef(*this); }
 
     std::int32_t type = e_unknownShape;
     knShapeUserData userData;
@@ -57,7 +59,7 @@ struct knShapeDef {
 
 struct knCircleDef : knShapeDef {
     knCircleDef() { type = e_circleShape; }
-    knShapeDef* Clone() const override { return new knCircleDef(*this); }
+    knShapeDef* Clone() const override { return new (std::nothrow) knCircleDef(*this); }
 
     knVec2 localPosition = knVec2(0.0f, 0.0f);
     float radius = 1.0f;
@@ -80,12 +82,23 @@ struct knVertexArrayDef : knShapeDef {
     knVec2* vertices = nullptr;
     std::int32_t vertexCount = 0;
     std::int32_t capacity = 0;
+
+protected:
+    // A copy whose vertex array could not be had is none.
+    template <class Def> static knShapeDef* CloneWhole(const Def& def) {
+        Def* copy = new (std::nothrow) Def(def);
+        if (copy && copy->capacity < def.capacity) {
+            delete copy;
+            return nullptr;
+        }
+        return copy;
+    }
 };
 
 struct knPolygonDef : knVertexArrayDef {
     knPolygonDef() { type = e_polygonShape; }
     explicit knPolygonDef(std::int32_t capacity_) : knVertexArrayDef(capacity_) { type = e_polygonShape; }
-    knShapeDef* Clone() const override { return new knPolygonDef(*this); }
+    knShapeDef* Clone() const override { return CloneWhole(*this); }
 
     void SetAsBox(float hx, float hy);
     void SetAsBox(float hx, float hy, const knVec2& center, float angle);
@@ -94,7 +107,7 @@ struct knPolygonDef : knVertexArrayDef {
 struct knEdgeChainDef : knVertexArrayDef {
     knEdgeChainDef() { type = e_edgeShape; }
     explicit knEdgeChainDef(std::int32_t capacity_) : knVertexArrayDef(capacity_) { type = e_edgeShape; }
-    knShapeDef* Clone() const override { return new knEdgeChainDef(*this); }
+    knShapeDef* Clone() const override { return CloneWhole(*this); }
 
     bool isALoop = true;
 };

@@ -158,14 +158,28 @@ void knContact::FillPoint(knContactPoint* cp, const knManifoldPoint& mp, const k
     cp->id = mp.id;
 }
 
-void knContact::CollideKeeping(knManifold* m0, knContactPoint* cp) {
-    *m0 = m_manifold;
-    Collide();
-
+void knContact::PreparePoint(knContactPoint* cp) const {
     cp->shape1 = m_shape1;
     cp->shape2 = m_shape2;
     cp->friction = MixedFriction();
     cp->restitution = MixedRestitution();
+}
+
+void knContact::CollideKeeping(knManifold* m0, knContactPoint* cp) {
+    *m0 = m_manifold;
+    Collide();
+    PreparePoint(cp);
+}
+
+void knContact::ReportRemovedPoints(knContactListener* listener) {
+    knContactPoint cp;
+    PreparePoint(&cp);
+    knManifold* manifolds = GetManifolds();
+    for (std::int32_t i = 0; i < m_manifoldCount; ++i)
+        for (std::int32_t j = 0; j < manifolds[i].pointCount; ++j) {
+            FillPoint(&cp, manifolds[i].points[j], manifolds[i].normal);
+            listener->Remove(this, &cp);
+        }
 }
 
 void knContact::BeginTouching(knContactListener* listener) {

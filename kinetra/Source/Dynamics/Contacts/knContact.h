@@ -56,6 +56,8 @@ public:
     knContact* GetNext() const { return m_next; }
 
     void Update(knContactListener* listener);
+    // A touching contact that goes away reports the removal of each of its points.
+    void ReportRemovedPoints(knContactListener* listener);
 
     // The continuous step skips contacts between two dynamic bodies that are not bullets.
     bool BodiesAreSlow() const;
@@ -102,6 +104,8 @@ protected:
 private:
     // Both families begin alike: keep the old manifold, collide anew, prepare the point record.
     void CollideKeeping(knManifold* m0, knContactPoint* cp);
+    // The parts of the point record every point of the pair shares.
+    void PreparePoint(knContactPoint* cp) const;
     // The listener's answer at the beginning of touching decides whether the contact is solid.
     void BeginTouching(knContactListener* listener);
     void FillPoint(knContactPoint* cp, const knManifoldPoint& mp, const knVec2& normal) const;

@@ -9,13 +9,6 @@
 
 static const char* const kn_unit = "Source\\Dynamics\\Contacts\\knContactSolver";
 
-// A degenerate effective mass (a body with no mass along the constraint) is reported and
-// solved as no impulse at all, rather than as an infinite one.
-static float InverseMass(float k, const char* text) {
-    if (!knAssertText(k > KN_FLT_EPSILON, text)) return 0.0f;
-    return 1.0f / k;
-}
-
 knContactSolver::knContactSolver(const knTimeStep& step, knContact** contacts, std::int32_t contactCount,
                                  knStackAllocator* allocator, const knWorldSettings* settings)
     : m_step(step), m_allocator(allocator), m_constraints(nullptr), m_constraintCount(0),
@@ -96,11 +89,11 @@ knContactSolver::knContactSolver(const knTimeStep& step, knContact** contacts, s
                 rn2 *= rn2;
 
                 float kNormal = b1->m_invMass + b2->m_invMass + b1->m_invI * rn1 + b2->m_invI * rn2;
-                ccp->normalMass = InverseMass(kNormal, "kNormal > KN_FLT_EPSILON");
+                ccp->normalMass = knCheckedInverse(kNormal, KN_FLT_EPSILON);
 
                 float kEqualized = b1->m_mass * b1->m_invMass + b2->m_mass * b2->m_invMass +
                                    b1->m_mass * b1->m_invI * rn1 + b2->m_mass * b2->m_invI * rn2;
-                ccp->equalizedMass = InverseMass(kEqualized, "kEqualized > KN_FLT_EPSILON");
+                ccp->equalizedMass = knCheckedInverse(kEqualized, KN_FLT_EPSILON);
 
                 knVec2 tangent = knCross(normal, 1.0f);
                 float rt1 = knCross(ccp->r1, tangent);
@@ -110,7 +103,7 @@ knContactSolver::knContactSolver(const knTimeStep& step, knContact** contacts, s
                 rt1 *= rt1;
                 rt2 *= rt2;
                 float kTangent = b1->m_invMass + b2->m_invMass + b1->m_invI * rt1 + b2->m_invI * rt2;
-                ccp->tangentMass = InverseMass(kTangent, "kTangent > KN_FLT_EPSILON");
+                ccp->tangentMass = knCheckedInverse(kTangent, KN_FLT_EPSILON);
 
                 // Restitution for a fast approach, or closing of a gap.
                 ccp->velocityBias = 0.0f;

@@ -17,7 +17,7 @@ void knDistanceJointDef::Initialize(knBody* b1, knBody* b2, const knVec2& a1, co
 }
 
 knDistanceJoint::knDistanceJoint(const knDistanceJointDef* def, const knWorldSettings* settings)
-    : knJoint(def, settings) {
+    : knTwoAnchorJoint(def, settings) {
     m_localAnchor1 = def->localAnchor1;
     m_localAnchor2 = def->localAnchor2;
     m_length = def->length;
@@ -28,14 +28,6 @@ knDistanceJoint::knDistanceJoint(const knDistanceJointDef* def, const knWorldSet
     m_gamma = 0.0f;
     m_bias = 0.0f;
     m_mass = 0.0f;
-}
-
-knVec2 knDistanceJoint::GetAnchor1() const {
-    return m_body1->GetWorldPoint(m_localAnchor1);
-}
-
-knVec2 knDistanceJoint::GetAnchor2() const {
-    return m_body2->GetWorldPoint(m_localAnchor2);
 }
 
 knVec2 knDistanceJoint::GetReactionForce(float inv_dt) const {
@@ -57,8 +49,8 @@ void knDistanceJoint::InitVelocityConstraints(const knTimeStep& step) {
 
     float invMass = knLengthInvMass(b1, b2, r1, r2, m_u);
     // Neither body can move along the direction: the joint has nothing to act on.
-    bool movable = knAssert(invMass > KN_FLT_EPSILON);
-    m_mass = movable ? 1.0f / invMass : 0.0f;
+    m_mass = knCheckedInverse(invMass, KN_FLT_EPSILON);
+    const bool movable = m_mass > 0.0f;
 
     // A joint that is (or has become) rigid keeps no spring terms from an earlier step.
     m_gamma = 0.0f;

@@ -5,7 +5,7 @@
 
 struct knDistanceJointDef : knJointDef {
     knDistanceJointDef() { type = e_distanceJoint; }
-    knJointDef* Clone() const override { return new knDistanceJointDef(*this); }
+    knJointDef* Clone() const override { return new (std::nothrow) knDistanceJointDef(*this); }
 
     // Both bodies and the two anchors as world points; the rest length is their distance.
     void Initialize(knBody* body1, knBody* body2, const knVec2& anchor1, const knVec2& anchor2);
@@ -22,12 +22,10 @@ struct knDistanceJointDef : knJointDef {
     float dampingRatio = 0.0f;
 };
 
-class knDistanceJoint : public knJoint {
+class knDistanceJoint : public knTwoAnchorJoint {
 public:
     knDistanceJoint(const knDistanceJointDef* def, const knWorldSettings* settings);
 
-    knVec2 GetAnchor1() const override;
-    knVec2 GetAnchor2() const override;
     knVec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override;
 
@@ -35,8 +33,6 @@ public:
     void SolveVelocityConstraints(const knTimeStep& step) override;
     bool SolvePositionConstraints(float baumgarte) override;
 
-    knVec2 m_localAnchor1;
-    knVec2 m_localAnchor2;
     knVec2 m_u;
     float m_frequencyHz;
     float m_dampingRatio;

@@ -9,7 +9,7 @@
 static const char* const kn_unit = "Source\\Dynamics\\Joints\\knGearJoint";
 
 knGearJoint::knGearJoint(const knGearJointDef* def, const knWorldSettings* settings)
-    : knJoint(def, settings) {
+    : knTwoAnchorJoint(def, settings) {
     knJoint* joint1 = def->joint1;
     knJoint* joint2 = def->joint2;
 
@@ -34,7 +34,7 @@ knGearJoint::knGearJoint(const knGearJointDef* def, const knWorldSettings* setti
         m_prismatic1 = static_cast<knPrismaticJoint*>(joint1);
         m_groundAnchor1 = m_prismatic1->m_localAnchor1;
         m_localAnchor1 = m_prismatic1->m_localAnchor2;
-        coordinate1 = m_prismatic1->GetJointTranslation();
+        coordinate1 = m_prismatic1->GetSweepTranslation();
     }
 
     if (joint2->GetType() == e_revoluteJoint) {
@@ -46,7 +46,7 @@ knGearJoint::knGearJoint(const knGearJointDef* def, const knWorldSettings* setti
         m_prismatic2 = static_cast<knPrismaticJoint*>(joint2);
         m_groundAnchor2 = m_prismatic2->m_localAnchor1;
         m_localAnchor2 = m_prismatic2->m_localAnchor2;
-        coordinate2 = m_prismatic2->GetJointTranslation();
+        coordinate2 = m_prismatic2->GetSweepTranslation();
     }
 
     m_ratio = def->ratio;
@@ -59,14 +59,6 @@ knGearJoint::knGearJoint(const knGearJointDef* def, const knWorldSettings* setti
 bool knGearJoint::Couples(const knJoint* joint) const {
     return joint != nullptr &&
            (joint == m_revolute1 || joint == m_prismatic1 || joint == m_revolute2 || joint == m_prismatic2);
-}
-
-knVec2 knGearJoint::GetAnchor1() const {
-    return m_body1->GetWorldPoint(m_localAnchor1);
-}
-
-knVec2 knGearJoint::GetAnchor2() const {
-    return m_body2->GetWorldPoint(m_localAnchor2);
 }
 
 knVec2 knGearJoint::GetReactionForce(float inv_dt) const {
@@ -115,7 +107,7 @@ void knGearJoint::InitVelocityConstraints(const knTimeStep& step) {
     }
 
     // Neither body has the freedom the gear drives: it has nothing to act on.
-    m_mass = knAssert(K > 0.0f) ? 1.0f / K : 0.0f;
+    m_mass = knCheckedInverse(K, 0.0f);
 
     if (step.warmStarting) {
         b1->m_linearVelocity += b1->m_invMass * m_impulse * m_J.linear1;
@@ -150,8 +142,10 @@ bool knGearJoint::SolvePositionConstraints(float baumgarte) {
     knBody* b1 = m_body1;
     knBody* b2 = m_body2;
 
-    float coordinate1 = m_revolute1 ? m_revolute1->GetJointAngle() : m_prismatic1->GetJointTranslation();
-    float coordinate2 = m_revolute2 ? m_revolute2->GetJointAngle() : m_prismatic2->GetJointTranslation();
+    // Each coordinate as it stands after the corrections made so far in this step: an angle
+    // from the sweeps, a translation from the sweeps too, not from transforms not yet moved.
+    float coordinate1 = m_revolute1 ? m_revolute1->GetJointAngle() : m_prismatic1->GetSweepTranslation();
+    float coordinate2 = m_revolute2 ? m_revolute2->GetJointAngle() : m_prismatic2->GetSweepTranslation();
 
     float C = m_constant - (coordinate1 + m_ratio * coordinate2);
     float impulse = m_mass * (-C);

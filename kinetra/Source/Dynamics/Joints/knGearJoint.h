@@ -9,7 +9,7 @@ class knPrismaticJoint;
 
 struct knGearJointDef : knJointDef {
     knGearJointDef() { type = e_gearJoint; }
-    knJointDef* Clone() const override { return new knGearJointDef(*this); }
+    knJointDef* Clone() const override { return new (std::nothrow) knGearJointDef(*this); }
 
     std::int32_t jointRef1 = 0, jointRef2 = 0;
     std::uint8_t jointRefMode1 = 0, jointRefMode2 = 0;
@@ -36,13 +36,11 @@ struct knJacobian {
     }
 };
 
-class knGearJoint : public knJoint {
+class knGearJoint : public knTwoAnchorJoint {
 public:
     // The definition's coupled joints are checked by the factory before this runs.
     knGearJoint(const knGearJointDef* def, const knWorldSettings* settings);
 
-    knVec2 GetAnchor1() const override;
-    knVec2 GetAnchor2() const override;
     knVec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override;
 
@@ -62,8 +60,6 @@ public:
     knPrismaticJoint* m_prismatic2;
     knVec2 m_groundAnchor1;
     knVec2 m_groundAnchor2;
-    knVec2 m_localAnchor1;
-    knVec2 m_localAnchor2;
     knJacobian m_J;
     float m_constant;
     float m_ratio;

@@ -16,6 +16,9 @@
 #include <new>
 
 static const char* const kn_unit = "Source\\Dynamics\\Joints\\knJoint";
+// The checks of the gear's and the pulley's definitions are the kinds' own, in their units.
+static const char* const kn_gearUnit = "Source\\Dynamics\\Joints\\knGearJoint";
+static const char* const kn_pulleyUnit = "Source\\Dynamics\\Joints\\knPulleyJoint";
 
 namespace {
 
@@ -39,12 +42,14 @@ bool CanBeGeared(const knJoint* joint) {
 bool GearDefIsSound(const knJointDef* def) {
     const auto* gearDef = dynamic_cast<const knGearJointDef*>(def);
     if (!knAssert(gearDef != nullptr)) return false;
-    if (!knAssertText(gearDef->joint1 != nullptr && gearDef->joint2 != nullptr,
-                      "def->joint1 != NULL && def->joint2 != NULL"))
+    if (!knAssertTextIn(gearDef->joint1 != nullptr && gearDef->joint2 != nullptr,
+                        "def->joint1 != NULL && def->joint2 != NULL", kn_gearUnit))
         return false;
-    if (!knAssertText(CanBeGeared(gearDef->joint1), "type1 == e_revoluteJoint || type1 == e_prismaticJoint"))
+    if (!knAssertTextIn(CanBeGeared(gearDef->joint1), "type1 == e_revoluteJoint || type1 == e_prismaticJoint",
+                        kn_gearUnit))
         return false;
-    if (!knAssertText(CanBeGeared(gearDef->joint2), "type2 == e_revoluteJoint || type2 == e_prismaticJoint"))
+    if (!knAssertTextIn(CanBeGeared(gearDef->joint2), "type2 == e_revoluteJoint || type2 == e_prismaticJoint",
+                        kn_gearUnit))
         return false;
     return true;
 }
@@ -53,8 +58,9 @@ bool GearDefIsSound(const knJointDef* def) {
 bool PulleyDefIsSound(const knJointDef* def) {
     const auto* pulleyDef = dynamic_cast<const knPulleyJointDef*>(def);
     if (!knAssert(pulleyDef != nullptr)) return false;
-    if (!knAssertText(pulleyDef->ratio != 0.0f, "def->ratio != 0.0f")) return false;
-    if (!knAssertText(pulleyDef->ratio > KN_FLT_EPSILON, "def->ratio > KN_FLT_EPSILON")) return false;
+    if (!knAssertTextIn(pulleyDef->ratio != 0.0f, "def->ratio != 0.0f", kn_pulleyUnit)) return false;
+    if (!knAssertTextIn(pulleyDef->ratio > KN_FLT_EPSILON, "def->ratio > KN_FLT_EPSILON", kn_pulleyUnit))
+        return false;
     return knAssert(def->body1->GetWorld()->GetGroundBody() != nullptr);
 }
 
@@ -115,6 +121,14 @@ knJoint::knJoint(const knJointDef* def, const knWorldSettings* settings)
 void knJoint::WakeBodies() {
     m_body1->WakeUp();
     m_body2->WakeUp();
+}
+
+knVec2 knTwoAnchorJoint::GetAnchor1() const {
+    return m_body1->GetWorldPoint(m_localAnchor1);
+}
+
+knVec2 knTwoAnchorJoint::GetAnchor2() const {
+    return m_body2->GetWorldPoint(m_localAnchor2);
 }
 
 knLimitState knLimitStateAt(float coordinate, float lower, float upper, float slop) {

@@ -4,6 +4,7 @@
 #include "Common/knMath.h"
 
 #include <cstdint>
+#include <new>
 
 struct knWorldSettings;
 struct knTimeStep;
@@ -47,7 +48,7 @@ struct knJointEdge {
 struct knJointDef {
     knJointDef() = default;
     virtual ~knJointDef() = default;
-    virtual knJointDef* Clone() const { return new knJointDef(*this); }
+    virtual knJointDef* Clone() const { return new (std::nothrow) knJointDef(*this); }
 
     std::int32_t type = e_unknownJoint;
     knJointUserData userData;
@@ -103,6 +104,21 @@ protected:
     knJoint(const knJointDef* def, const knWorldSettings* settings);
     // Before a limit or motor setting changes: the change must reach bodies that sleep.
     void WakeBodies();
+};
+
+// The kinds that hold an anchor on each body, in that body's frame, and answer those anchors'
+// world points: every kind but the mouse joint, whose one anchor follows its target.
+class knTwoAnchorJoint : public knJoint {
+public:
+    knVec2 GetAnchor1() const override;
+    knVec2 GetAnchor2() const override;
+
+    knVec2 m_localAnchor1;
+    knVec2 m_localAnchor2;
+
+protected:
+    knTwoAnchorJoint(const knJointDef* def, const knWorldSettings* settings)
+        : knJoint(def, settings), m_localAnchor1(0.0f, 0.0f), m_localAnchor2(0.0f, 0.0f) {}
 };
 
 // The state of an enabled limit at a coordinate: limits closer than two slops lock it,

@@ -6,7 +6,7 @@
 knLimitMotorJoint::knLimitMotorJoint(const knJointDef* def, const knWorldSettings* settings, const char* unit,
                                      bool enableLimit, float lower, float upper, bool enableMotor,
                                      float motorSpeed, float maxMotor)
-    : knJoint(def, settings), m_enableLimit(enableLimit), m_lowerLimit(lower), m_upperLimit(upper),
+    : knTwoAnchorJoint(def, settings), m_enableLimit(enableLimit), m_lowerLimit(lower), m_upperLimit(upper),
       m_limitState(e_inactiveLimit), m_enableMotor(enableMotor), m_motorSpeed(motorSpeed),
       m_maxMotor(maxMotor), m_motorMass(0.0f), m_motorImpulse(0.0f), m_unit(unit) {}
 

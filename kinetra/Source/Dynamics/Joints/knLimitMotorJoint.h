@@ -7,7 +7,7 @@
 #include "Dynamics/Joints/knJoint.h"
 #include "Dynamics/knTimeStep.h"
 
-class knLimitMotorJoint : public knJoint {
+class knLimitMotorJoint : public knTwoAnchorJoint {
 public:
     bool IsLimitEnabled() const { return m_enableLimit; }
     void EnableLimit(bool flag);

@@ -22,14 +22,6 @@ knLineJoint::knLineJoint(const knLineJointDef* def, const knWorldSettings* setti
     knInitAxialFields(this, def);
 }
 
-knVec2 knLineJoint::GetAnchor1() const {
-    return m_body1->GetWorldPoint(m_localAnchor1);
-}
-
-knVec2 knLineJoint::GetAnchor2() const {
-    return m_body2->GetWorldPoint(m_localAnchor2);
-}
-
 knVec2 knLineJoint::GetReactionForce(float inv_dt) const {
     return inv_dt * (m_impulse.x * m_perp + (m_motorImpulse + m_impulse.y) * m_axis);
 }
@@ -67,7 +59,7 @@ void knLineJoint::InitVelocityConstraints(const knTimeStep& step) {
     knBody* b2 = m_body2;
 
     knInitAxialRows(this, &m_impulse.y);
-    m_motorMass = knAssert(m_motorMass > KN_FLT_EPSILON) ? 1.0f / m_motorMass : 0.0f;
+    m_motorMass = knCheckedInverse(m_motorMass, KN_FLT_EPSILON);
     SetBlock(this);
 
     WarmStartMotor(step);

@@ -5,7 +5,7 @@
 
 struct knLineJointDef : knJointDef {
     knLineJointDef() { type = e_lineJoint; }
-    knJointDef* Clone() const override { return new knLineJointDef(*this); }
+    knJointDef* Clone() const override { return new (std::nothrow) knLineJointDef(*this); }
 
     // Both bodies, the anchor as a world point and the axis as a world vector.
     void Initialize(knBody* body1, knBody* body2, const knVec2& anchor, const knVec2& axis);
@@ -30,8 +30,6 @@ class knLineJoint : public knLimitMotorJoint {
 public:
     knLineJoint(const knLineJointDef* def, const knWorldSettings* settings);
 
-    knVec2 GetAnchor1() const override;
-    knVec2 GetAnchor2() const override;
     knVec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override;
 
@@ -46,8 +44,6 @@ public:
     void SolveVelocityConstraints(const knTimeStep& step) override;
     bool SolvePositionConstraints(float baumgarte) override;
 
-    knVec2 m_localAnchor1;
-    knVec2 m_localAnchor2;
     knVec2 m_localXAxis1;
     knVec2 m_localYAxis1;
     knVec2 m_axis, m_perp;

@@ -18,7 +18,7 @@ void knMaxMinJointDef::Initialize(knBody* b1, knBody* b2, const knVec2& a1, cons
 }
 
 knMaxMinJoint::knMaxMinJoint(const knMaxMinJointDef* def, const knWorldSettings* settings)
-    : knJoint(def, settings) {
+    : knTwoAnchorJoint(def, settings) {
     m_localAnchor1 = def->localAnchor1;
     m_localAnchor2 = def->localAnchor2;
     m_minLength = def->minLength;
@@ -28,14 +28,6 @@ knMaxMinJoint::knMaxMinJoint(const knMaxMinJointDef* def, const knWorldSettings*
     m_mass = 0.0f;
     m_targetLength = 0.0f;
     m_state = e_inactiveLimit;
-}
-
-knVec2 knMaxMinJoint::GetAnchor1() const {
-    return m_body1->GetWorldPoint(m_localAnchor1);
-}
-
-knVec2 knMaxMinJoint::GetAnchor2() const {
-    return m_body2->GetWorldPoint(m_localAnchor2);
 }
 
 knVec2 knMaxMinJoint::GetReactionForce(float inv_dt) const {
@@ -75,7 +67,7 @@ void knMaxMinJoint::InitVelocityConstraints(const knTimeStep& step) {
     }
 
     float invMass = knLengthInvMass(b1, b2, r1, r2, m_u);
-    m_mass = knAssert(invMass > KN_FLT_EPSILON) ? 1.0f / invMass : 0.0f;
+    m_mass = knCheckedInverse(invMass, KN_FLT_EPSILON);
 
     knWarmStartLength(step, b1, b2, r1, r2, m_u, &m_impulse);
 }

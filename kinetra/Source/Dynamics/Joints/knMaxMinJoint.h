@@ -6,7 +6,7 @@
 
 struct knMaxMinJointDef : knJointDef {
     knMaxMinJointDef() { type = e_maxMinJoint; }
-    knJointDef* Clone() const override { return new knMaxMinJointDef(*this); }
+    knJointDef* Clone() const override { return new (std::nothrow) knMaxMinJointDef(*this); }
 
     // Both bodies, the two anchors as world points and the two bounds (taken as given).
     void Initialize(knBody* body1, knBody* body2, const knVec2& anchor1, const knVec2& anchor2, float minimum,
@@ -18,12 +18,10 @@ struct knMaxMinJointDef : knJointDef {
     float maxLength = 1.0f;
 };
 
-class knMaxMinJoint : public knJoint {
+class knMaxMinJoint : public knTwoAnchorJoint {
 public:
     knMaxMinJoint(const knMaxMinJointDef* def, const knWorldSettings* settings);
 
-    knVec2 GetAnchor1() const override;
-    knVec2 GetAnchor2() const override;
     knVec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override;
 
@@ -31,8 +29,6 @@ public:
     void SolveVelocityConstraints(const knTimeStep& step) override;
     bool SolvePositionConstraints(float baumgarte) override;
 
-    knVec2 m_localAnchor1;
-    knVec2 m_localAnchor2;
     knVec2 m_u;
     float m_impulse;
     float m_mass;

@@ -5,7 +5,7 @@
 
 struct knMouseJointDef : knJointDef {
     knMouseJointDef() { type = e_mouseJoint; }
-    knJointDef* Clone() const override { return new knMouseJointDef(*this); }
+    knJointDef* Clone() const override { return new (std::nothrow) knMouseJointDef(*this); }
 
     knVec2 anchor = knVec2(0.0f, 0.0f);
     std::uint8_t anchorMode = 0;

@@ -45,14 +45,6 @@ knPrismaticJoint::knPrismaticJoint(const knPrismaticJointDef* def, const knWorld
     m_referenceAngle = def->referenceAngle;
 }
 
-knVec2 knPrismaticJoint::GetAnchor1() const {
-    return m_body1->GetWorldPoint(m_localAnchor1);
-}
-
-knVec2 knPrismaticJoint::GetAnchor2() const {
-    return m_body2->GetWorldPoint(m_localAnchor2);
-}
-
 knVec2 knPrismaticJoint::GetReactionForce(float inv_dt) const {
     return inv_dt * (m_impulse.x * m_perp + (m_motorImpulse + m_impulse.z) * m_axis);
 }
@@ -63,6 +55,15 @@ float knPrismaticJoint::GetReactionTorque(float inv_dt) const {
 
 float knPrismaticJoint::GetJointTranslation() const {
     return knJointTranslation(m_body1, m_body2, m_localAnchor1, m_localAnchor2, m_localXAxis1);
+}
+
+float knPrismaticJoint::GetSweepTranslation() const {
+    const knBody* b1 = m_body1;
+    const knBody* b2 = m_body2;
+    knVec2 r1 = knMul(b1->m_xf.R, m_localAnchor1 - b1->GetLocalCenter());
+    knVec2 r2 = knMul(b2->m_xf.R, m_localAnchor2 - b2->GetLocalCenter());
+    knVec2 d = b2->m_sweep.c + r2 - b1->m_sweep.c - r1;
+    return knDot(knMul(b1->m_xf.R, m_localXAxis1), d);
 }
 
 float knPrismaticJoint::GetJointSpeed() const {
@@ -99,7 +100,7 @@ void knPrismaticJoint::InitVelocityConstraints(const knTimeStep& step) {
 
     knInitAxialRows(this, &m_impulse.z);
     // No mass along the axis: the motor and the limit have nothing to push.
-    m_motorMass = knAssert(m_motorMass > KN_FLT_EPSILON) ? 1.0f / m_motorMass : 0.0f;
+    m_motorMass = knCheckedInverse(m_motorMass, KN_FLT_EPSILON);
     SetBlock(this);
 
     WarmStartMotor(step);

@@ -5,7 +5,7 @@
 
 struct knPrismaticJointDef : knJointDef {
     knPrismaticJointDef() { type = e_prismaticJoint; }
-    knJointDef* Clone() const override { return new knPrismaticJointDef(*this); }
+    knJointDef* Clone() const override { return new (std::nothrow) knPrismaticJointDef(*this); }
 
     // Both bodies, the anchor as a world point and the axis as a world vector.
     void Initialize(knBody* body1, knBody* body2, const knVec2& anchor, const knVec2& axis);
@@ -31,8 +31,6 @@ class knPrismaticJoint : public knLimitMotorJoint {
 public:
     knPrismaticJoint(const knPrismaticJointDef* def, const knWorldSettings* settings);
 
-    knVec2 GetAnchor1() const override;
-    knVec2 GetAnchor2() const override;
     knVec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override;
 
@@ -47,8 +45,6 @@ public:
     void SolveVelocityConstraints(const knTimeStep& step) override;
     bool SolvePositionConstraints(float baumgarte) override;
 
-    knVec2 m_localAnchor1;
-    knVec2 m_localAnchor2;
     knVec2 m_localXAxis1;
     knVec2 m_localYAxis1;
     float m_referenceAngle;
@@ -57,6 +53,11 @@ public:
     float m_a1, m_a2;
     knMat33 m_K;
     knVec3 m_impulse; // the perpendicular and angular rows, then the limit
+
+    // The translation as the position iterations see it: from the bodies' sweeps and present
+    // rotations (the iterations move the sweeps' centres; the transforms' positions follow only
+    // after the last of them), as the joint's own position step reads it.
+    float GetSweepTranslation() const;
 };
 
 // The translation along body 1's axis and its rate, shared with the line joint.

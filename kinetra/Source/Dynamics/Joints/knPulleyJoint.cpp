@@ -27,7 +27,7 @@ void knPulleyJointDef::Initialize(knBody* b1, knBody* b2, const knVec2& ga1, con
 }
 
 knPulleyJoint::knPulleyJoint(const knPulleyJointDef* def, const knWorldSettings* settings)
-    : knJoint(def, settings) {
+    : knTwoAnchorJoint(def, settings) {
     m_ground = m_body1->GetWorld()->GetGroundBody();
     m_groundAnchor1 = def->groundAnchor1 - m_ground->GetPosition();
     m_groundAnchor2 = def->groundAnchor2 - m_ground->GetPosition();
@@ -47,14 +47,6 @@ knPulleyJoint::knPulleyJoint(const knPulleyJointDef* def, const knWorldSettings*
     m_limitImpulse1 = 0.0f;
     m_limitImpulse2 = 0.0f;
     m_state = m_limitState1 = m_limitState2 = e_inactiveLimit;
-}
-
-knVec2 knPulleyJoint::GetAnchor1() const {
-    return m_body1->GetWorldPoint(m_localAnchor1);
-}
-
-knVec2 knPulleyJoint::GetAnchor2() const {
-    return m_body2->GetWorldPoint(m_localAnchor2);
 }
 
 knVec2 knPulleyJoint::GetReactionForce(float inv_dt) const {
@@ -80,11 +72,6 @@ float knPulleyJoint::GetLength1() const {
 
 float knPulleyJoint::GetLength2() const {
     return (m_body2->GetWorldPoint(m_localAnchor2) - GetGroundAnchor2()).Length();
-}
-
-// The inverse of an effective mass, 0 where nothing can move along the rope (reported).
-static float InvertMass(float mass, const char* text) {
-    return knAssertText(mass > KN_FLT_EPSILON, text) ? 1.0f / mass : 0.0f;
 }
 
 // A side's own maximum length acts once the side reaches it; below it the side's impulse
@@ -170,9 +157,9 @@ void knPulleyJoint::InitVelocityConstraints(const knTimeStep& step) {
     m_limitMass1 = b1->m_invMass + b1->m_invI * cr1 * cr1;
     m_limitMass2 = b2->m_invMass + b2->m_invI * cr2 * cr2;
     m_pulleyMass = m_limitMass1 + m_ratio * m_ratio * m_limitMass2;
-    m_limitMass1 = InvertMass(m_limitMass1, "m_limitMass1 > KN_FLT_EPSILON");
-    m_limitMass2 = InvertMass(m_limitMass2, "m_limitMass2 > KN_FLT_EPSILON");
-    m_pulleyMass = InvertMass(m_pulleyMass, "m_pulleyMass > KN_FLT_EPSILON");
+    m_limitMass1 = knCheckedInverse(m_limitMass1, KN_FLT_EPSILON);
+    m_limitMass2 = knCheckedInverse(m_limitMass2, KN_FLT_EPSILON);
+    m_pulleyMass = knCheckedInverse(m_pulleyMass, KN_FLT_EPSILON);
 
     if (step.warmStarting) {
         m_impulse *= step.dtRatio;

@@ -8,7 +8,7 @@ struct knPulleyJointDef : knJointDef {
         type = e_pulleyJoint;
         collideConnected = true;
     }
-    knJointDef* Clone() const override { return new knPulleyJointDef(*this); }
+    knJointDef* Clone() const override { return new (std::nothrow) knPulleyJointDef(*this); }
 
     // Both bodies, the ground anchors and body anchors as world points, the ratio and the
     // shortest length either side keeps.
@@ -34,12 +34,10 @@ struct knPulleyJointDef : knJointDef {
     float ratio = 1.0f;
 };
 
-class knPulleyJoint : public knJoint {
+class knPulleyJoint : public knTwoAnchorJoint {
 public:
     knPulleyJoint(const knPulleyJointDef* def, const knWorldSettings* settings);
 
-    knVec2 GetAnchor1() const override;
-    knVec2 GetAnchor2() const override;
     knVec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override;
 
@@ -56,8 +54,6 @@ public:
     knBody* m_ground;
     knVec2 m_groundAnchor1;
     knVec2 m_groundAnchor2;
-    knVec2 m_localAnchor1;
-    knVec2 m_localAnchor2;
     knVec2 m_u1;
     knVec2 m_u2;
     float m_constant;

@@ -30,14 +30,6 @@ knRevoluteJoint::knRevoluteJoint(const knRevoluteJointDef* def, const knWorldSet
     m_laneArmX = m_laneArmY = m_laneInvMass = m_laneHalfInvMass = m_laneInvI = knSimd::V4f{};
 }
 
-knVec2 knRevoluteJoint::GetAnchor1() const {
-    return m_body1->GetWorldPoint(m_localAnchor1);
-}
-
-knVec2 knRevoluteJoint::GetAnchor2() const {
-    return m_body2->GetWorldPoint(m_localAnchor2);
-}
-
 knVec2 knRevoluteJoint::GetReactionForce(float inv_dt) const {
     return inv_dt * knVec2(m_impulse.x, m_impulse.y);
 }
@@ -115,10 +107,8 @@ void knRevoluteJoint::InitVelocityConstraints(const knTimeStep& step) {
 void knRevoluteJoint::PreparePointSolve() {
     // The inverse of the point block, zero when it is singular (reported once a step: the
     // solve then changes nothing).
-    const float d = m_invDet22;
-    if (d == 0.0f) knSingularMatrix(__LINE__);
-    m_pointInverse.col1.Set(d * m_mass.col2.y, -d * m_mass.col1.y);
-    m_pointInverse.col2.Set(-d * m_mass.col2.x, d * m_mass.col1.x);
+    if (m_invDet22 == 0.0f) knSingularMatrix(__LINE__);
+    m_pointInverse = knInverse22(m_mass.col1.x, m_mass.col2.x, m_mass.col1.y, m_mass.col2.y, m_invDet22);
     // What the impulse for a unit relative velocity turns each body by.
     const knVec2 row1(m_pointInverse.col1.x, m_pointInverse.col2.x);
     const knVec2 row2(m_pointInverse.col1.y, m_pointInverse.col2.y);
@@ -314,12 +304,10 @@ inline bool knRevoluteJoint::CorrectPoint(float angularError) {
     const float k12 = -(products[0] + products[2]);
 
     // K.Solve(-C), a singular K answering zero, with its report left to the end.
-    const float det = k11 * k22 - k12 * k12;
-    const bool singular = det == 0.0f;
-    const float invDet = singular ? 0.0f : 1.0f / det;
-    const V4f b = -C;
-    const V4f solved = V4f{k22, k11, 0.0f, 0.0f} * b - k12 * Shuffle<1, 0, 3, 2>(b);
-    const V4f impulse = invDet * Shuffle<0, 1, 0, 1>(solved);
+    const float invDet = knInverseDet22(k11, k12, k12, k22);
+    const bool singular = invDet == 0.0f;
+    const knVec2 solved = knSolve22(k11, k12, k12, k22, invDet, knVec2(-C[0], -C[1]));
+    const V4f impulse{solved.x, solved.y, solved.x, solved.y};
 
     // The arms crossed with the impulse, each times the body's inverse inertia.
     const V4f crossed = r * Shuffle<1, 0, 1, 0>(impulse);

@@ -5,7 +5,7 @@
 
 struct knRevoluteJointDef : knJointDef {
     knRevoluteJointDef() { type = e_revoluteJoint; }
-    knJointDef* Clone() const override { return new knRevoluteJointDef(*this); }
+    knJointDef* Clone() const override { return new (std::nothrow) knRevoluteJointDef(*this); }
 
     // Both bodies and the anchor as a world point; the reference angle is their present angle.
     void Initialize(knBody* body1, knBody* body2, const knVec2& anchor);
@@ -29,8 +29,6 @@ class knRevoluteJoint : public knLimitMotorJoint {
 public:
     knRevoluteJoint(const knRevoluteJointDef* def, const knWorldSettings* settings);
 
-    knVec2 GetAnchor1() const override;
-    knVec2 GetAnchor2() const override;
     knVec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override;
 
@@ -45,8 +43,6 @@ public:
     void SolveVelocityConstraints(const knTimeStep& step) override;
     bool SolvePositionConstraints(float baumgarte) override;
 
-    knVec2 m_localAnchor1;
-    knVec2 m_localAnchor2;
     knVec3 m_impulse; // the point rows, then the limit
     knMat33 m_mass;
     float m_referenceAngle;
