@@ -1,5 +1,6 @@
 #pragma once
 // Sound files written by the tests themselves, and measures of what the mixer rendered.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -114,6 +115,20 @@ inline double Frequency(const std::vector<float>& v, int rate) {
             ++crossings;
         }
     return crossings > 1 ? (crossings - 1) * double(rate) / (last - first) : 0.0;
+}
+
+// The amplitude of one frequency in frames [from, to) (Goertzel's filter): a sine of amplitude a
+// at that frequency gives about a / 2.
+inline double ToneLevel(const std::vector<float>& v, int rate, double hz, size_t from, size_t to) {
+    to = std::min(to, v.size());
+    if (to <= from) return 0.0;
+    const double c = 2 * std::cos(2 * M_PI * hz / rate);
+    double s1 = 0, s2 = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double s = v[i] + c * s1 - s2;
+        s2 = s1, s1 = s;
+    }
+    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / double(to - from);
 }
 
 } // namespace zrtest
