@@ -51,7 +51,7 @@ intptr_t MouseMoveRoutine(ObjectHeader* o) {
 
 void EightDirectionBounceBack(ObjectHeader* o, MotionPart* m, MovementBlock* b, const Guard& guard) {
     EightDirectionData& d = Data<EightDirectionData>(b);
-    while (d.bounceCount != 0 && g_moveInterrupted) {
+    for (int moves = 0; moves < kMaxBackOffMoves && d.bounceCount != 0 && g_moveInterrupted; ++moves) {
         d.speed256 -= b->decelerationStep;
         if (d.speed256 <= 0) {
             d.speed256 = 0, m->speed = 0, d.bounceCount = 0;
