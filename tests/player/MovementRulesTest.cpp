@@ -391,6 +391,64 @@ TEST(Path, AStopAtNodeStaysSetAndTravelsInSavedPositions) {
     played.finish();
 }
 
+// ---- scrolling
+
+// When the view scrolls, an object that goes with it is placed as position actions place it: a
+// path moves its whole path. At 1 pixel a loop from x 100, the view scrolls 50 pixels right in
+// loop 20 (the action centres it on x 210 of a 640-pixel frame): an object fixed on the screen
+// moves by 50, one on a layer of x coefficient 0.5 by 50 + trunc(0 x 0.5) - trunc(50 x 0.5) =
+// 25, and each goes on along its path from there.
+TEST(Scrolling, AMovingObjectThatTheViewCarriesKeepsItsPath) {
+    struct Case {
+        const char* what;
+        uint32_t objectFlags;
+        uint16_t layer;
+        int32_t carried;
+    };
+    const Case cases[] = {{"fixed on the screen", 0x0A20, 0, 50}, {"on a layer at half speed", 0x0220, 1, 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage stage{{PathMovement({{8, 200, 0, 0, "a"}}, false, false, false)}, {}, 100, 120};
+        stage.frameWidth = 640;
+        LayerSpec half = NamedLayer("Half", 0x10 | 0x01);
+        half.coefficientX = 0.5f;
+        stage.layers = {NamedLayer("Back"), half};
+        stage.heroLayer = c.layer;
+        stage.heroObjectFlags = c.objectFlags;
+        stage.globals = 1;
+        stage.groups = {When(Always().everyLoop()).action(AddToGlobal(0, "1")),
+                        When(CompareGlobal(0, kEqual, "20").everyLoop())
+                            .action(Action(ObjectKind::kStoryboard, StoryboardActions::kScrollHorizontally).param(Expr("210")))};
+        const auto trace = Play(stage, 40);
+        ASSERT_EQ(trace.size(), 40u);
+        for (int loop = 1; loop <= 40; ++loop)
+            EXPECT_EQ(trace[size_t(loop - 1)].x, 100 + loop + (loop >= 20 ? c.carried : 0)) << "loop " << loop;
+    }
+}
+
+// An object the view carries onto a backdrop meets it: its place is made to be tested, which an
+// object of the static movement does in its next loop. Fixed on the screen at x 150, it is carried
+// onto the wall at frame x 200 to 232 by a scroll of 60 in loop 10.
+TEST(Scrolling, AStaticObjectCarriedOntoAWallMeetsIt) {
+    Stage stage{{StaticMovement()}, {{200, 104}}, 150, 120};
+    stage.frameWidth = 640;
+    stage.heroObjectFlags = 0x0A20;
+    stage.globals = 2;
+    stage.groups = {When(Always().everyLoop()).action(AddToGlobal(0, "1")),
+                    When(CompareGlobal(0, kEqual, "10").everyLoop())
+                        .action(Action(ObjectKind::kStoryboard, StoryboardActions::kScrollHorizontally).param(Expr("220"))),
+                    When(ObjectIs(kActiveKind, kHero, CC::kOverlapsBackdrop)).action(SetGlobal(1, "G#0"))};
+    PlayedApp played(Write(stage));
+    ASSERT_TRUE(played.started());
+    ASSERT_TRUE(played.playLoops(10));
+    EXPECT_EQ(Hero(played.state())->x, 210);
+    EXPECT_EQ(played.globalInt(1), 0);
+    // A loop moves its objects before its events run: loop 11's count is still 10 then.
+    ASSERT_TRUE(played.playLoops(11));
+    EXPECT_EQ(played.globalInt(1), 10) << "met in the loop after the scroll";
+    played.finish();
+}
+
 // ---- platform
 
 // A platform object climbs the ladders of its own layer only. Up on the ground with a ladder 4
