@@ -274,12 +274,18 @@ TEST(BackdropEdits, ABackdropRemovedWhileTheViewScrollsIsGoneEverywhere) {
     played.finish();
 }
 
-// Added again at its place, a ladder backdrop is brought to the top and keeps its one ladder zone.
-TEST(BackdropEdits, AddingTheSameLadderAgainKeepsOneZone) {
+// The slab on a second layer, the hero on the floor of the first.
+Stage SlabInFront() {
     Stage stage;
     stage.layers = 2;
     stage.slabLayer = 1;
     stage.heroY = 200;
+    return stage;
+}
+
+// Added again at its place, a ladder backdrop is brought to the top and keeps its one ladder zone.
+TEST(BackdropEdits, AddingTheSameLadderAgainKeepsOneZone) {
+    Stage stage = SlabInFront();
     stage.groups = {FirstLoop().action(Paste(kSlab, AA::kAddBackdrop, 3)), AtLoop(3).action(Paste(kSlab, AA::kAddBackdrop, 3)),
                     AtLoop(4).action(Paste(kSlab, AA::kAddBackdrop, 3))};
     PlayedApp played(Write(stage));
@@ -294,10 +300,7 @@ TEST(BackdropEdits, AddingTheSameLadderAgainKeepsOneZone) {
 
 // What the frame shows after the edits, pixel for pixel.
 TEST(BackdropEdits, EditsAreDrawnAsCommitted) {
-    Stage stage;
-    stage.layers = 2;
-    stage.slabLayer = 1;
-    stage.heroY = 200;
+    Stage stage = SlabInFront();
     stage.groups = {
         FirstLoop()
             .action(Paste(kMark, AA::kPasteIntoBackground, 0))

@@ -7,8 +7,6 @@
 #include "tests/support/Scratch.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -18,15 +16,6 @@ namespace {
 
 const std::string kPlayer = std::string(ZR_BIN_DIR) + "/player";
 const std::string kDemo = std::string(ZR_BIN_DIR) + "/demo.pkd";
-
-// The 16-bit stereo WAV the capture writes, its left side as floats.
-std::vector<float> CapturedLeft(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    std::vector<float> left;
-    for (size_t i = 44; i + 3 < bytes.size(); i += 4) left.push_back(float(int16_t(bytes[i] | bytes[i + 1] << 8)) / 32767.0f);
-    return left;
-}
 
 size_t At(double seconds) {
     return size_t(seconds * kPlAudioRate);
@@ -42,7 +31,7 @@ TEST(DemoSound, TheTuneAndTheJumpsSoundAtTheirMoments) {
     ProgramRun run = RunProgram(kPlayer, {kDemo}, scratch.native(),
                                 {"ZR_STOP_AFTER_MS=10000", "ZR_AUDIO_CAPTURE=" + capture}, 300);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    const std::vector<float> left = CapturedLeft(capture);
+    const std::vector<float> left = Side(ReadCapturedWav(capture), 0);
     ASSERT_GE(left.size(), At(10)) << "ten seconds of the clock, ten seconds of sound";
 
     // Loop n of the first frame runs n sixtieths of a second after the start. The view stands
@@ -60,7 +49,8 @@ TEST(DemoSound, TheTuneAndTheJumpsSoundAtTheirMoments) {
         EXPECT_LT(ToneLevel(left, kPlAudioRate, kJumpTone, At(t + kJumpLength + kLoop), At(t + 0.2)), 0.01)
             << "nor after";
     }
-    EXPECT_LT(ToneLevel(left, kPlAudioRate, kJumpTone, 0, At(jumps[0] - kLoop)), 0.01) << "no jump while the view stands still";
+    EXPECT_LT(ToneLevel(left, kPlAudioRate, kJumpTone, 0, At(jumps[0] - kLoop)), 0.01)
+        << "no jump while the view stands still";
 
     // The tune starts with the frame, within its first loop, and plays for ever: six quarter
     // notes at 120 beats a minute, C4 E4 G4 C5 G4 E4, three seconds a pass. In the middle of each
@@ -78,9 +68,11 @@ TEST(DemoSound, TheTuneAndTheJumpsSoundAtTheirMoments) {
             SCOPED_TRACE("pass " + std::to_string(pass) + ", note " + std::to_string(n));
             const double note = ToneLevel(left, kPlAudioRate, notes[n], At(from), At(to));
             for (const double key : keys) {
-                const bool octave = (notes[n] == kMidiC4 && key == kMidiC5) || (notes[n] == kMidiC5 && key == kMidiC4);
+                const bool octave =
+                    (notes[n] == kMidiC4 && key == kMidiC5) || (notes[n] == kMidiC5 && key == kMidiC4);
                 if (key == notes[n] || octave) continue;
-                EXPECT_GT(note, 3 * ToneLevel(left, kPlAudioRate, key, At(from), At(to))) << "against " << key;
+                EXPECT_GT(note, 3 * ToneLevel(left, kPlAudioRate, key, At(from), At(to)))
+                    << "against " << key;
             }
         }
     // Every second of the ten has the tune in it.

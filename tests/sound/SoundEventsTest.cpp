@@ -55,15 +55,6 @@ AppSpec OneSample(std::vector<uint8_t> wav) {
     return spec;
 }
 
-// 16-bit stereo WAV as the capture writes it, back to floats.
-std::vector<float> ReadCapture(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    std::vector<float> out;
-    for (size_t i = 44; i + 1 < bytes.size(); i += 2) out.push_back(float(int16_t(bytes[i] | bytes[i + 1] << 8)) / 32767.0f);
-    return out;
-}
-
 TEST(SoundEvents, ThePlayerPlaysTheSampleItsEventsAskFor) {
     ScratchFolder scratch;
     const std::string app = scratch.nativeFile("beep.pkd");
@@ -72,7 +63,7 @@ TEST(SoundEvents, ThePlayerPlaysTheSampleItsEventsAskFor) {
     ProgramRun run = RunProgram(kPlayer, {app}, scratch.native(),
                                 {"ZR_STOP_AFTER_MS=1000", "ZR_AUDIO_CAPTURE=" + capture}, 60);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    const std::vector<float> left = Side(ReadCapture(capture), 0);
+    const std::vector<float> left = Side(ReadCapturedWav(capture), 0);
     EXPECT_GE(left.size(), size_t(kPlAudioRate)) << "a second of the clock, a second of sound";
     const Span heard = Sounding(left, 0.001f);
     EXPECT_LT(heard.first, size_t(kPlAudioRate / 10)) << "from the frame's start";

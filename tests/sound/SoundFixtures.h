@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,15 @@ inline std::vector<uint8_t> MidiNotes(const std::vector<int>& keys, int beats = 
     out.insert(out.end(), {'M', 'T', 'r', 'k'});
     PutBe(out, uint32_t(track.size()), 4);
     out.insert(out.end(), track.begin(), track.end());
+    return out;
+}
+
+// A 16-bit stereo WAV as the audio capture writes it (a 44-byte header), back to interleaved floats.
+inline std::vector<float> ReadCapturedWav(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<float> out;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2) out.push_back(float(int16_t(bytes[i] | bytes[i + 1] << 8)) / 32767.0f);
     return out;
 }
 
