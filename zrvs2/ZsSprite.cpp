@@ -55,7 +55,8 @@ const ZsSurface* Picture(ZsWindow* w, ZsSprite* s, ZsRect* rect) {
     const bool topLeft = s->flags & kZsSpriteTopLeft;
     if (!Transformed(s)) {
         s->transformed.reset();
-        const int64_t left = topLeft ? s->x : int64_t(s->x) - h.hotX, top = topLeft ? s->y : int64_t(s->y) - h.hotY;
+        const int64_t left = topLeft ? s->x : int64_t(s->x) - h.hotX,
+                      top = topLeft ? s->y : int64_t(s->y) - h.hotY;
         *rect = Box(left, top, h.width, h.height);
         return &item->surface;
     }

@@ -68,7 +68,8 @@ bool Placeable(int64_t x, int64_t y) {
 // next frame change, which brings every image to the references its frame counts.
 void QueuePaste(FrameRunState* s, const BackdropEntry& e, int32_t x, int32_t y) {
     if (!ZsImageAddRef(s->bank, e.image)) return;
-    if (!QueueDeferredDraw(s, RunDeferredPaste, e.image, x, y, e.obstacle, intptr_t(e.inkEffect), e.effectParameter))
+    if (!QueueDeferredDraw(s, RunDeferredPaste, e.image, x, y, e.obstacle, intptr_t(e.inkEffect),
+                           e.effectParameter))
         ReleaseReplacedImage(s->app, e.image);
 }
 

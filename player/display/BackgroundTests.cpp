@@ -1,9 +1,9 @@
 #include "player/display/BackgroundTests.h"
 
+#include "extension-interface/ObjectLayout.h"
 #include "player/display/BackdropEntry.h"
 #include "player/display/FrameItemView.h"
 #include "player/display/ResourceBanks.h"
-#include "extension-interface/ObjectLayout.h"
 #include "player/runtime/FrameDefinition.h"
 #include "zrvs2/ZsCollisionMap.h"
 #include "zrvs2/ZsImageBank.h"
@@ -281,7 +281,8 @@ int TestObjectBackground(FrameRunState* f, ObjectHeader* o, int image, int angle
     const MotionPart* motion = MotionPartOf(o);
     // Choice: the animation block has no box-test flag of its own yet, so every object drawn as a
     // sprite is tested by its shape.
-    if (motion && (o->stateFlags & (ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite))) {
+    if (motion &&
+        (o->stateFlags & (ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite))) {
         if (!motion->sprite) return 0;
         return TestBackgroundMask(f, motion->sprite, image, at, angle, scaleX, scaleY, foot, platform);
     }

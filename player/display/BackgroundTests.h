@@ -35,8 +35,8 @@ int TestBackgroundMask(FrameRunState* frameRunState, ZsSprite* sprite, int image
 // The object's shape showing image (0: its sprite's) turned and scaled so, at (x, y) in frame
 // coordinates: an object drawn as a sprite by its sprite's shape (none without a sprite), any other
 // by its box; foot > 0 tests only the bottom foot rows.
-int TestObjectBackground(FrameRunState* frameRunState, ObjectHeader* object, int image, int angle, float scaleX,
-                         float scaleY, int32_t x, int32_t y, int foot, int platform);
+int TestObjectBackground(FrameRunState* frameRunState, ObjectHeader* object, int image, int angle,
+                         float scaleX, float scaleY, int32_t x, int32_t y, int foot, int platform);
 
 // The walk over the layers' obstacles (frame items, then run-time backdrops, with the copies a
 // wrapping layer shows): layer -1 is every layer from 1 on; the mask walk tests the sprite's layer.

@@ -388,7 +388,8 @@ intptr_t StorePreviousPosition(ObjectHeader* object) {
     m->previousY = object->y;
     m->previousImage = m->image;
     const int64_t left = int64_t(object->x) - object->hotSpotX, top = int64_t(object->y) - object->hotSpotY;
-    m->previousRect = {int32_t(left), int32_t(top), int32_t(left + object->width), int32_t(top + object->height)};
+    m->previousRect = {int32_t(left), int32_t(top), int32_t(left + object->width),
+                       int32_t(top + object->height)};
     return 0;
 }
 

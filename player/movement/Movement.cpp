@@ -2,8 +2,8 @@
 
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/events/EventServices.h"
 #include "player/display/BackgroundTests.h"
+#include "player/events/EventServices.h"
 #include "player/events/ObjectCollisions.h"
 #include "player/movement/Animation.h"
 #include "player/movement/MoveStep.h"

@@ -314,7 +314,8 @@ void PlatformStop(ObjectHeader* o) {
     }
     b->interrupted = -1;
     const int32_t px = Sum(o->x, -int64_t(f->scrollX)), py = Sum(o->y, -int64_t(f->scrollY));
-    const int32_t prevX = Sum(m->previousX, -int64_t(f->scrollX)), prevY = Sum(m->previousY, -int64_t(f->scrollY));
+    const int32_t prevX = Sum(m->previousX, -int64_t(f->scrollX)),
+                  prevY = Sum(m->previousY, -int64_t(f->scrollY));
     int32_t x, y;
     switch (EventCodeNumber(f->currentEventCode)) {
         case kLeftPlayArea: {

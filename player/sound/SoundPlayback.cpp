@@ -91,14 +91,16 @@ void PlaySample(SoundRef sound, uint32_t flags, uint32_t loops, int channel) {
     if (app && (app->header.flagsB & kAppFlagBWindowOptionA)) flags |= kPlayHeaderOption;
     if (ZsSoundPlayer* player = GetSoundPlayer())
         ZsSoundPlay(player, Bank(), RefOf(sound), static_cast<PlWindow*>(g_player.mainWindow), flags, loops, channel);
-    if (ResourceBanks* banks = RecordOfCurrentApp(); banks && sound.file && channel >= 1 && channel <= kChannels)
+    if (ResourceBanks* banks = RecordOfCurrentApp();
+        banks && sound.file && channel >= 1 && channel <= kChannels)
         Remember(banks->lastSample[size_t(channel)], sound.file);
 }
 
 void PlayMusic(SoundRef sound, uint32_t flags, uint32_t loops) {
     if (!MusicOn() || sound.IsNull()) return;
     ZsSoundPlay(nullptr, Bank(), RefOf(sound), static_cast<PlWindow*>(g_player.mainWindow), flags, loops, 0);
-    if (ResourceBanks* banks = RecordOfCurrentApp(); banks && sound.file) Remember(banks->lastMusic, sound.file);
+    if (ResourceBanks* banks = RecordOfCurrentApp(); banks && sound.file)
+        Remember(banks->lastMusic, sound.file);
 }
 
 void PostMusicEnds() {

@@ -249,11 +249,17 @@ TEST(BackdropEdits, BackdropListsKeepOneEntryPerPlaceAndObeyTheLayerRules) {
 TEST(BackdropEdits, ABackdropRemovedWhileTheViewScrollsIsGoneEverywhere) {
     Stage stage;
     stage.frameWidth = 640;
-    stage.groups = {FirstLoop().action(Paste(kSlab, AA::kAddBackdrop, 1)),
-                    AtLoop(2).action(ObjectDoes(kActiveKind, kSlab, CommonActions::kSetPosition).param(FramePosition(0, 230))),
-                    AtLoop(80)
-                        .action(Action(kStoryboard, kRemoveAtPoint).param(Expr("1")).param(Expr("150")).param(Expr("152")).param(Expr("0")))
-                        .action(Action(kStoryboard, StoryboardActions::kScrollHorizontally).param(Expr("168")))};
+    stage.groups = {
+        FirstLoop().action(Paste(kSlab, AA::kAddBackdrop, 1)),
+        AtLoop(2).action(
+            ObjectDoes(kActiveKind, kSlab, CommonActions::kSetPosition).param(FramePosition(0, 230))),
+        AtLoop(80)
+            .action(Action(kStoryboard, kRemoveAtPoint)
+                        .param(Expr("1"))
+                        .param(Expr("150"))
+                        .param(Expr("152"))
+                        .param(Expr("0")))
+            .action(Action(kStoryboard, StoryboardActions::kScrollHorizontally).param(Expr("168")))};
     PlayedApp played(Write(stage));
     ASSERT_TRUE(played.started());
     ASSERT_TRUE(played.playLoops(79));
@@ -286,7 +292,8 @@ Stage SlabInFront() {
 // Added again at its place, a ladder backdrop is brought to the top and keeps its one ladder zone.
 TEST(BackdropEdits, AddingTheSameLadderAgainKeepsOneZone) {
     Stage stage = SlabInFront();
-    stage.groups = {FirstLoop().action(Paste(kSlab, AA::kAddBackdrop, 3)), AtLoop(3).action(Paste(kSlab, AA::kAddBackdrop, 3)),
+    stage.groups = {FirstLoop().action(Paste(kSlab, AA::kAddBackdrop, 3)),
+                    AtLoop(3).action(Paste(kSlab, AA::kAddBackdrop, 3)),
                     AtLoop(4).action(Paste(kSlab, AA::kAddBackdrop, 3))};
     PlayedApp played(Write(stage));
     ASSERT_TRUE(played.started());

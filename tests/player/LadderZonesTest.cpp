@@ -141,9 +141,11 @@ TEST(LadderZones, StoryboardTestsOfAPlayedFrame) {
 TEST(LadderZones, TheFrameDisplayGrowsItsListsByTheSameRule) {
     AppSpec spec;
     AddNumberedImages(spec, 8);
-    spec.definitions = {{.number = 1, .kind = 1, .name = "Ladder", .properties = ImageBackdropProperties(8, 3)}};
+    spec.definitions = {
+        {.number = 1, .kind = 1, .name = "Ladder", .properties = ImageBackdropProperties(8, 3)}};
     FrameSpec frame;
-    for (uint16_t i = 0; i < 33; ++i) frame.items.push_back({uint16_t(i + 1), 1, 32 * (i % 9), 40 * (i / 9), 0, 0});
+    for (uint16_t i = 0; i < 33; ++i)
+        frame.items.push_back({uint16_t(i + 1), 1, 32 * (i % 9), 40 * (i / 9), 0, 0});
     spec.frames = {frame};
     PlayedApp played(spec);
     ASSERT_TRUE(played.started()) << played.loadError();

@@ -25,8 +25,9 @@ namespace {
 
 // The eight-pixel and per-unit steps of a direction, in 2^-32 pixels: cos32 and sin32 x 65536 a
 // unit, speed x 32 units a loop.
-constexpr int32_t kCos[32] = {256, 251, 236, 212, 181, 142, 97, 49, 0, -49, -97, -142, -181, -212, -236, -251,
-                              -256, -251, -236, -212, -181, -142, -97, -49, 0, 49, 97, 142, 181, 212, 236, 251};
+constexpr int32_t kCos[32] = {256,  251,  236,  212,  181,  142,  97,   49,   0,    -49,  -97,
+                              -142, -181, -212, -236, -251, -256, -251, -236, -212, -181, -142,
+                              -97,  -49,  0,    49,   97,   142,  181,  212,  236,  251};
 int32_t Sin(int direction) {
     return -kCos[(direction + 24) & 31]; // sin32[d] = -256 sin(d x 11.25 degrees)
 }
@@ -54,7 +55,10 @@ TEST(MovementSteps, AMoveGoesInSubStepsEachWithItsCollisionPass) {
     for (size_t k = 0; k < steps.size(); ++k) {
         const int32_t face = steps[k] + 7; // met by this sub-step, not by the one before
         SCOPED_TRACE("a wall's face at " + std::to_string(face));
-        Stage stage{{BallMovement(100, 0, 0, 0, 0, MovementCommon{.directionMask = 1})}, {{face, 104}}, 100, 120,
+        Stage stage{{BallMovement(100, 0, 0, 0, 0, MovementCommon{.directionMask = 1})},
+                    {{face, 104}},
+                    100,
+                    120,
                     {HeroOnWall(CA::kStop)}};
         const auto trace = Play(stage, 4);
         ASSERT_EQ(trace.size(), 4u);
@@ -74,7 +78,10 @@ TEST(MovementSteps, AMoveGoesInSubStepsEachWithItsCollisionPass) {
 // blocked) turns it from direction 0 to 16.
 TEST(MovementSteps, ABallIsSearchedBackToTheWallsFace) {
     // Speed 200 is 25 pixels a loop: 202, 227, 252, 277 after loops 0 to 3.
-    const auto trace = Play({{BallMovement(200, 0, 0, 0, 0, MovementCommon{.directionMask = 1})}, Room(), 202, 120,
+    const auto trace = Play({{BallMovement(200, 0, 0, 0, 0, MovementCommon{.directionMask = 1})},
+                             Room(),
+                             202,
+                             120,
                              {HeroOnWall(CA::kBounce)}},
                             5);
     ASSERT_EQ(trace.size(), 5u);
@@ -91,8 +98,9 @@ TEST(MovementSteps, ABallIsSearchedBackToTheWallsFace) {
 // script presses any: the keys count from the second.)
 TEST(MovementSteps, AStoppedObjectTriesItsOffsetsOutOfTheWall) {
     // Acceleration 100 reaches the maximum, 40 (5 pixels a loop), in one loop.
-    const auto trace = Play({{EightDirectionMovement(40, 100, 100, 0x11111111)}, Room(), 252, 120, {HeroOnWall(CA::kStop)}},
-                            11, Hold(kRight, 2));
+    const auto trace =
+        Play({{EightDirectionMovement(40, 100, 100, 0x11111111)}, Room(), 252, 120, {HeroOnWall(CA::kStop)}},
+             11, Hold(kRight, 2));
     ASSERT_EQ(trace.size(), 11u);
     const int32_t expected[] = {252, 257, 262, 267, 272, 277, 278, 279, 280, 277, 278};
     for (int loop = 1; loop <= 11; ++loop) {
@@ -111,8 +119,8 @@ TEST(EightDirections, SpeedAndPlaceFollowTheStepsOfItsSettings) {
     struct Case {
         const char* what;
         uint32_t mask;
-        uint8_t held;   // loops 2 to 31 (the first reads the keys before the script presses any)
-        int direction;  // what it moves along
+        uint8_t held;  // loops 2 to 31 (the first reads the keys before the script presses any)
+        int direction; // what it moves along
     };
     const Case cases[] = {
         {"right, all eight directions", 0x11111111, kRight, 0},
@@ -215,14 +223,16 @@ TEST(BackOff, EventsThatKeepSettingTheSpeedCannotHoldALoop) {
         SCOPED_TRACE(what);
         Stage stage{{movement}, Room(), 240, 120};
         for (int32_t x = 32; x <= 280; x += 8) stage.zones.push_back({x, 96});
-        stage.groups = {HeroOnWall(CA::kBounce),
-                        When(ObjectIs(kActiveKind, kHero, CC::kCollision).param(ObjectParam(kZone, kActiveKind)))
-                            .action(ObjectDoes(kActiveKind, kHero, CA::kSetSpeed).param(Expr("80")))};
+        stage.groups = {
+            HeroOnWall(CA::kBounce),
+            When(ObjectIs(kActiveKind, kHero, CC::kCollision).param(ObjectParam(kZone, kActiveKind)))
+                .action(ObjectDoes(kActiveKind, kHero, CA::kSetSpeed).param(Expr("80")))};
         const uint8_t key = std::string(what) == "race car" ? kUp : kRight;
         const auto trace = Play(stage, 8, Hold(key, 2));
         ASSERT_EQ(trace.size(), 8u);
         const int32_t expected[] = {248, 256, 264, 272, 280, 216, 152};
-        for (int loop = 1; loop <= 7; ++loop) EXPECT_EQ(trace[size_t(loop - 1)].x, expected[loop - 1]) << "loop " << loop;
+        for (int loop = 1; loop <= 7; ++loop)
+            EXPECT_EQ(trace[size_t(loop - 1)].x, expected[loop - 1]) << "loop " << loop;
     }
 }
 
@@ -235,8 +245,8 @@ TEST(BackOff, EventsThatKeepSettingTheSpeedCannotHoldALoop) {
 // loop 3: 8 more is 4.08 past the node at x 29: 83 of budget back, 339 - 163 = 176, another 8
 // pixels down and 13 x 100 x 32 / 65536 = 0.63: (29, 8); then 12.5 a loop down: 21, 33.
 TEST(Path, TheBudgetLeftAtANodeCarriesOnAlongTheNextSegment) {
-    const auto trace = Play({{PathMovement({{100, 29, 0, 0, "a"}, {100, 0, 50, 0, "b"}}, false, false, false)}, {}, 40, 40},
-                            5);
+    const auto trace = Play(
+        {{PathMovement({{100, 29, 0, 0, "a"}, {100, 0, 50, 0, "b"}}, false, false, false)}, {}, 40, 40}, 5);
     ASSERT_EQ(trace.size(), 5u);
     const std::pair<int32_t, int32_t> expected[] = {{52, 40}, {65, 40}, {69, 48}, {69, 61}, {69, 73}};
     for (int loop = 1; loop <= 5; ++loop) {
@@ -250,7 +260,8 @@ TEST(Path, TheBudgetLeftAtANodeCarriesOnAlongTheNextSegment) {
 TEST(Path, ManyShortSegmentsInOneLoopAreAllCovered) {
     const auto trace = Play({{PathMovement({{64, 1, 0, 0, ""}}, true, false, false)}, {}, 20, 100}, 10);
     ASSERT_EQ(trace.size(), 10u);
-    for (int loop = 1; loop <= 10; ++loop) EXPECT_EQ(trace[size_t(loop - 1)].x, 20 + 8 * loop) << "loop " << loop;
+    for (int loop = 1; loop <= 10; ++loop)
+        EXPECT_EQ(trace[size_t(loop - 1)].x, 20 + 8 * loop) << "loop " << loop;
 }
 
 // A node with a pause holds the object there, its speed 0, until the pause's 20-millisecond units
@@ -285,11 +296,12 @@ TEST(Path, ThePassOfTheLoopThatEndsAPauseOfSpeedZero) {
         Stage s{{PathMovement({{0, 100, 0, 10, "a"}}, false, false, false)}, {}, 80, 80};
         s.zones = {{200, 160}};
         s.globals = 2;
-        s.groups = {When(Always().everyLoop()).action(AddToGlobal(0, "1")),
-                    When(CompareGlobal(0, kEqual, std::to_string(zoneLoop)).everyLoop())
-                        .action(ObjectDoes(kActiveKind, kZone, CA::kSetPosition).param(FramePosition(70, 70))),
-                    When(ObjectIs(kActiveKind, kHero, CC::kCollision).param(ObjectParam(kZone, kActiveKind)))
-                        .action(SetGlobal(1, "1"))};
+        s.groups = {
+            When(Always().everyLoop()).action(AddToGlobal(0, "1")),
+            When(CompareGlobal(0, kEqual, std::to_string(zoneLoop)).everyLoop())
+                .action(ObjectDoes(kActiveKind, kZone, CA::kSetPosition).param(FramePosition(70, 70))),
+            When(ObjectIs(kActiveKind, kHero, CC::kCollision).param(ObjectParam(kZone, kActiveKind)))
+                .action(SetGlobal(1, "1"))};
         return s;
     };
     // The loop in which the pause of 200 ms ends, from a run that only waits.
@@ -320,11 +332,12 @@ TEST(Path, ThePassOfTheLoopThatEndsAPauseOfSpeedZero) {
 // Reaching a node raises "node reached", and "end of path" each time a looping path passes its
 // end: a square of four 20-pixel sides at 4 pixels a loop reaches a node every 5 loops.
 TEST(Path, ALoopingPathRaisesItsNodeAndEndEvents) {
-    Stage stage{{PathMovement({{32, 20, 0, 0, "a"}, {32, 0, 20, 0, "b"}, {32, -20, 0, 0, "c"}, {32, 0, -20, 0, "d"}},
-                              true, false, false)},
-                {},
-                100,
-                100};
+    Stage stage{
+        {PathMovement({{32, 20, 0, 0, "a"}, {32, 0, 20, 0, "b"}, {32, -20, 0, 0, "c"}, {32, 0, -20, 0, "d"}},
+                      true, false, false)},
+        {},
+        100,
+        100};
     stage.globals = 2;
     stage.groups = {When(ObjectIs(kActiveKind, kHero, CC::kPathNodeReached)).action(AddToGlobal(0, "1")),
                     When(ObjectIs(kActiveKind, kHero, CC::kPathEndReached)).action(AddToGlobal(1, "1"))};
@@ -347,18 +360,20 @@ TEST(Path, ALoopingPathRaisesItsNodeAndEndEvents) {
 TEST(Path, AStopAtNodeStaysSetAndTravelsInSavedPositions) {
     constexpr const char* kFile = "path.zrp";
     auto stage = [](int16_t position, int32_t at) {
-        Stage s{{PathMovement({{32, 20, 0, 0, "a"}, {32, 0, 20, 0, "b"}, {32, -20, 0, 0, "c"}, {32, 0, -20, 0, "d"}},
-                              true, false, false)},
+        Stage s{{PathMovement(
+                    {{32, 20, 0, 0, "a"}, {32, 0, 20, 0, "b"}, {32, -20, 0, 0, "c"}, {32, 0, -20, 0, "d"}},
+                    true, false, false)},
                 {},
                 100,
                 100};
         s.globals = 1;
-        s.groups = {When(Always().everyLoop()).action(AddToGlobal(0, "1")),
-                    When(CompareGlobal(0, kEqual, "1").everyLoop())
-                        .action(ObjectDoes(kActiveKind, kHero, CA::kPathStopAtNode).param(StringExpr("\"C\""))),
-                    When(CompareGlobal(0, kEqual, "30").everyLoop())
-                        .action(ObjectDoes(kActiveKind, kHero, CA::kPathGoToNode).param(StringExpr("\"c\""))),
-                    PositionActionAt(position, at, kFile)};
+        s.groups = {
+            When(Always().everyLoop()).action(AddToGlobal(0, "1")),
+            When(CompareGlobal(0, kEqual, "1").everyLoop())
+                .action(ObjectDoes(kActiveKind, kHero, CA::kPathStopAtNode).param(StringExpr("\"C\""))),
+            When(CompareGlobal(0, kEqual, "30").everyLoop())
+                .action(ObjectDoes(kActiveKind, kHero, CA::kPathGoToNode).param(StringExpr("\"c\""))),
+            PositionActionAt(position, at, kFile)};
         return s;
     };
     auto where = [](PlayedApp& played) {
@@ -405,7 +420,8 @@ TEST(Scrolling, AMovingObjectThatTheViewCarriesKeepsItsPath) {
         uint16_t layer;
         int32_t carried;
     };
-    const Case cases[] = {{"fixed on the screen", 0x0A20, 0, 50}, {"on a layer at half speed", 0x0220, 1, 25}};
+    const Case cases[] = {{"fixed on the screen", 0x0A20, 0, 50},
+                          {"on a layer at half speed", 0x0220, 1, 25}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Stage stage{{PathMovement({{8, 200, 0, 0, "a"}}, false, false, false)}, {}, 100, 120};
@@ -418,11 +434,13 @@ TEST(Scrolling, AMovingObjectThatTheViewCarriesKeepsItsPath) {
         stage.globals = 1;
         stage.groups = {When(Always().everyLoop()).action(AddToGlobal(0, "1")),
                         When(CompareGlobal(0, kEqual, "20").everyLoop())
-                            .action(Action(ObjectKind::kStoryboard, StoryboardActions::kScrollHorizontally).param(Expr("210")))};
+                            .action(Action(ObjectKind::kStoryboard, StoryboardActions::kScrollHorizontally)
+                                        .param(Expr("210")))};
         const auto trace = Play(stage, 40);
         ASSERT_EQ(trace.size(), 40u);
         for (int loop = 1; loop <= 40; ++loop)
-            EXPECT_EQ(trace[size_t(loop - 1)].x, 100 + loop + (loop >= 20 ? c.carried : 0)) << "loop " << loop;
+            EXPECT_EQ(trace[size_t(loop - 1)].x, 100 + loop + (loop >= 20 ? c.carried : 0))
+                << "loop " << loop;
     }
 }
 
@@ -434,10 +452,12 @@ TEST(Scrolling, AStaticObjectCarriedOntoAWallMeetsIt) {
     stage.frameWidth = 640;
     stage.heroObjectFlags = 0x0A20;
     stage.globals = 2;
-    stage.groups = {When(Always().everyLoop()).action(AddToGlobal(0, "1")),
-                    When(CompareGlobal(0, kEqual, "10").everyLoop())
-                        .action(Action(ObjectKind::kStoryboard, StoryboardActions::kScrollHorizontally).param(Expr("220"))),
-                    When(ObjectIs(kActiveKind, kHero, CC::kOverlapsBackdrop)).action(SetGlobal(1, "G#0"))};
+    stage.groups = {
+        When(Always().everyLoop()).action(AddToGlobal(0, "1")),
+        When(CompareGlobal(0, kEqual, "10").everyLoop())
+            .action(
+                Action(ObjectKind::kStoryboard, StoryboardActions::kScrollHorizontally).param(Expr("220"))),
+        When(ObjectIs(kActiveKind, kHero, CC::kOverlapsBackdrop)).action(SetGlobal(1, "G#0"))};
     PlayedApp played(Write(stage));
     ASSERT_TRUE(played.started());
     ASSERT_TRUE(played.playLoops(10));
@@ -486,8 +506,9 @@ TEST(Platform, ExtremePositionsDoNotOverflow) {
     Stage stage{{PlatformMovement(40, 30, 30, 2, 0, 40)}, Floor(200), 112, 192, {HeroOnWall(CA::kStop)}};
     stage.globals = 1;
     stage.groups.push_back(When(Always().everyLoop()).action(AddToGlobal(0, "1")));
-    stage.groups.push_back(When(CompareGlobal(0, kEqual, "2").everyLoop())
-                               .action(ObjectDoes(kActiveKind, kHero, CA::kSetY).param(Expr(std::to_string(INT32_MAX - 9)))));
+    stage.groups.push_back(
+        When(CompareGlobal(0, kEqual, "2").everyLoop())
+            .action(ObjectDoes(kActiveKind, kHero, CA::kSetY).param(Expr(std::to_string(INT32_MAX - 9)))));
     const auto trace = Play(stage, 8, Hold(kRight, 2));
     ASSERT_EQ(trace.size(), 8u);
     EXPECT_EQ(trace.back().y, INT32_MAX - 9);
@@ -516,7 +537,10 @@ TEST(Ball, ARandomBounceDeviatesAroundDirectionZero) {
         const bool free = random == 8 || random == 12 || random == 20 || random == 24;
         const int32_t expected = free ? random : 16;
         SCOPED_TRACE("seed " + std::to_string(seed) + ", r " + std::to_string(r));
-        Stage stage{{BallMovement(80, 100, 0, 0, 0, MovementCommon{.directionMask = 1})}, Room(), 200, 120,
+        Stage stage{{BallMovement(80, 100, 0, 0, 0, MovementCommon{.directionMask = 1})},
+                    Room(),
+                    200,
+                    120,
                     {HeroOnWall(CA::kBounce)}};
         stage.seed = int16_t(seed);
         const auto trace = Play(stage, 12);

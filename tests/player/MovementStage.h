@@ -71,7 +71,7 @@ struct Stage {
     std::vector<LayerSpec> layers{}; // the frame's one layer when empty
     uint16_t heroLayer = 0, ladderLayer = 0;
     int16_t seed = 1234;
-    int32_t frameWidth = 320; // a wider frame scrolls under a 320-pixel window
+    int32_t frameWidth = 320;          // a wider frame scrolls under a 320-pixel window
     uint32_t heroObjectFlags = 0x0220; // animated, shown by a sprite
 };
 
@@ -89,8 +89,9 @@ inline AppSpec Write(const Stage& stage) {
     wall.number = kWall, wall.kind = 0,
     wall.properties = ShapeBackdropBody(2, 1, 0x00404040, 32, 32, 0, 0, 1);
     hero.number = kHero, hero.kind = kActiveKind, hero.name = "Hero";
-    hero.properties = stage.heroAnimations.size() ? MovingAnimatedBody(stage.heroAnimations, stage.movements)
-                                                  : MovingActiveBody(0, stage.movements, stage.heroObjectFlags);
+    hero.properties = stage.heroAnimations.size()
+                          ? MovingAnimatedBody(stage.heroAnimations, stage.movements)
+                          : MovingActiveBody(0, stage.movements, stage.heroObjectFlags);
     zone.number = kZone, zone.kind = kActiveKind, zone.name = "Zone", zone.properties = ActiveBody(1);
     ladder.number = kLadder, ladder.kind = 0;
     ladder.properties = ShapeBackdropBody(2, 1, 0x00408040, 32, 32, 0, 0, 3);
@@ -106,7 +107,8 @@ inline AppSpec Write(const Stage& stage) {
     }
     uint16_t handle = 1;
     for (const Tile& t : stage.walls) frame.items.push_back({handle++, kWall, t.x, t.y, 0, 0});
-    for (const Tile& t : stage.ladders) frame.items.push_back({handle++, kLadder, t.x, t.y, 0, stage.ladderLayer});
+    for (const Tile& t : stage.ladders)
+        frame.items.push_back({handle++, kLadder, t.x, t.y, 0, stage.ladderLayer});
     for (const Tile& t : stage.zones) frame.items.push_back({handle++, kZone, t.x, t.y, 0, 0});
     frame.items.push_back({handle++, kHero, stage.heroX, stage.heroY, 0, stage.heroLayer});
     // A layer's items lie together, in layer order.
@@ -181,7 +183,7 @@ inline constexpr const char* kControlKeys[] = {"up", "down", "left", "right", "s
 // the loop before and its own, so that it is there when the loop reads the keys. The loop times
 // come from a run without input, which input does not move (checked).
 inline std::vector<TracedObject> Play(const Stage& stage, int32_t loops, const Controls& controls = {},
-                               const Pointer& pointer = {}) {
+                                      const Pointer& pointer = {}) {
     if (!controls && !pointer) return PlayScripted(stage, loops, "").trace;
     // One loop more, in which every key is up again, so that no key stays down after the run.
     const Played still = PlayScripted(stage, loops + 1, "");
@@ -212,7 +214,6 @@ inline std::string TraceText(const std::vector<TracedObject>& trace) {
     for (const TracedObject& t : trace) text += TraceLine(t);
     return text;
 }
-
 
 inline Controls Hold(uint8_t bits, int32_t from = 1, int32_t to = 1 << 30) {
     return [=](int32_t loop) { return loop >= from && loop <= to ? bits : uint8_t(0); };

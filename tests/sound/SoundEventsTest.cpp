@@ -371,10 +371,11 @@ TEST_F(SoundSwitches, SoundsPlayedByFileNameStopWithTheirFrame) {
         // The names are set once the frame runs (its start gives the globals their loaded values).
         EventProgramWriter w;
         w.group(EveryLoop(Always()).action(AddToGlobal(0, "1")));
-        w.group(EveryLoop(CompareGlobal(0, kEqual, "2"))
-                    .action(Action(kSoundKind, 29).param(StringExpr("GS#0")).param(Expr("5")).param(Expr("0")))
-                    .action(Action(kSoundKind, 27).param(StringExpr("GS#1")).param(Expr("0")))
-                    .action(Action(kSoundKind, 12).param(SoundParam(6, 0)).param(Expr("6")).param(Expr("0"))));
+        w.group(
+            EveryLoop(CompareGlobal(0, kEqual, "2"))
+                .action(Action(kSoundKind, 29).param(StringExpr("GS#0")).param(Expr("5")).param(Expr("0")))
+                .action(Action(kSoundKind, 27).param(StringExpr("GS#1")).param(Expr("0")))
+                .action(Action(kSoundKind, 12).param(SoundParam(6, 0)).param(Expr("6")).param(Expr("0"))));
         w.group(EveryLoop(CompareGlobal(0, kEqual, "6"))
                     .action(Action(ObjectKind::kStoryboard, StoryboardActions::kNextFrame)));
         spec.frames[0].events = Bytes().raw(w.bytes());

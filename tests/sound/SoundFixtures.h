@@ -79,7 +79,8 @@ inline std::vector<float> ReadCapturedWav(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     std::vector<float> out;
-    for (size_t i = 44; i + 1 < bytes.size(); i += 2) out.push_back(float(int16_t(bytes[i] | bytes[i + 1] << 8)) / 32767.0f);
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+        out.push_back(float(int16_t(bytes[i] | bytes[i + 1] << 8)) / 32767.0f);
     return out;
 }
 

@@ -48,7 +48,8 @@ Bytes MovementPluginList(const std::vector<std::string>& names);
 
 // An active object of one image with these movements (the first one starts); by default animated
 // and shown by a sprite.
-Bytes MovingActiveBody(uint16_t image, const std::vector<MovementSpec>& movements, uint32_t objectFlags = 0x0220);
+Bytes MovingActiveBody(uint16_t image, const std::vector<MovementSpec>& movements,
+                       uint32_t objectFlags = 0x0220);
 // The same with an animation block of AnimationHeader (tests/support/AnimationElements.h).
 Bytes MovingAnimatedBody(const Bytes& animationHeader, const std::vector<MovementSpec>& movements);
 
