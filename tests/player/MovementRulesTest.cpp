@@ -6,6 +6,7 @@
 #include "player/movement/Movement.h"
 #include "player/runtime/AppData.h"
 #include "tests/player/MovementStage.h"
+#include "tests/support/ActiveElements.h"
 #include "tests/support/PositionApp.h"
 
 #include <climits>
@@ -288,36 +289,28 @@ TEST(Path, APauseHoldsTheObjectForItsTime) {
 }
 
 // Every loop of a path runs the object's collision handling once, also the loop in which the
-// pause of a node of speed 0 ends. A zone that does not move of itself is set onto the paused
-// object by an action in the loop before: the object's own pass of the next loop meets it (its
-// collision event runs then).
+// pause of a node of speed 0 ends. A zone under the paused object is pasted into the background
+// as an obstacle in the loop before: only the object's own pass of the next loop meets it there.
 TEST(Path, ThePassOfTheLoopThatEndsAPauseOfSpeedZero) {
-    auto stage = [](int32_t zoneLoop) {
-        Stage s{{PathMovement({{0, 100, 0, 10, "a"}}, false, false, false)}, {}, 80, 80};
-        s.zones = {{200, 160}};
+    auto stage = [](uint8_t speed, int32_t pasteLoop) {
+        Stage s{{PathMovement({{speed, 100, 0, 10, "a"}}, false, false, false)}, {}, 80, 80};
+        s.zones = {{64, 64}};
         s.globals = 2;
         s.groups = {
             When(Always().everyLoop()).action(AddToGlobal(0, "1")),
-            When(CompareGlobal(0, kEqual, std::to_string(zoneLoop)).everyLoop())
-                .action(ObjectDoes(kActiveKind, kZone, CA::kSetPosition).param(FramePosition(70, 70))),
-            When(ObjectIs(kActiveKind, kHero, CC::kCollision).param(ObjectParam(kZone, kActiveKind)))
-                .action(SetGlobal(1, "1"))};
+            When(CompareGlobal(0, kEqual, std::to_string(pasteLoop)).everyLoop())
+                .action(ObjectDoes(kActiveKind, kZone, ActiveActions::kPasteIntoBackground).param(Short(1))),
+            When(ObjectIs(kActiveKind, kHero, CC::kOverlapsBackdrop)).action(SetGlobal(1, "1"))};
         return s;
     };
-    // The loop in which the pause of 200 ms ends, from a run that only waits.
+    // The loop in which the pause of 200 ms ends: the one in which a node of speed 8 moves first,
+    // the clock being the same from run to run.
+    const auto moving = Play(stage(8, -1), 40);
     int32_t due = 0;
-    {
-        PlayedApp played(Write(stage(-1)));
-        ASSERT_TRUE(played.started());
-        for (int32_t loop = 1, elapsed = 0; loop <= 40 && !due; ++loop) {
-            ASSERT_TRUE(played.playLoops(loop));
-            elapsed += played.state()->lastLoopDuration;
-            if (elapsed >= 10 * 20) due = loop;
-        }
-        played.finish();
-    }
+    for (size_t i = 0; i < moving.size() && !due; ++i)
+        if (moving[i].x != 80) due = int32_t(i) + 1;
     ASSERT_GT(due, 2);
-    PlayedApp played(Write(stage(due - 1)));
+    PlayedApp played(Write(stage(0, due - 1)));
     ASSERT_TRUE(played.started());
     int32_t met = 0;
     for (int loop = 1; loop <= due + 3 && !met; ++loop) {
