@@ -292,11 +292,13 @@ int main(int argc, char** argv) {
     spec.header.initialScore = 1250;
     std::vector<std::optional<Bytes>> images = Images();
     const FrameSpec physics = PhysicsFrame(spec, images);
-    AddBankChunks(spec, kBankImages, images, true);
-    AddBankChunks(spec, kBankFonts, {std::nullopt, FontItem("Arial", -22, 700)});
+    // The header's one flag says whether the items of every bank are packed: all of them are.
+    constexpr bool kPacked = true;
+    AddBankChunks(spec, kBankImages, images, kPacked);
+    AddBankChunks(spec, kBankFonts, {std::nullopt, FontItem("Arial", -22, 700)}, kPacked);
     // A jump sound and a short tune, made here: a short high tone and six notes of a major chord.
-    AddBankChunks(spec, kBankSounds, {SoundItem("Jump", SineWav(22050, 660, 150, 0.4))});
-    AddBankChunks(spec, kBankMusics, {MusicItem("Tune", MidiNotes({60, 64, 67, 72, 67, 64}))});
+    AddBankChunks(spec, kBankSounds, {SoundItem("Jump", SineWav(22050, 660, 150, 0.4))}, kPacked);
+    AddBankChunks(spec, kBankMusics, {MusicItem("Tune", MidiNotes({60, 64, 67, 72, 67, 64}))}, kPacked);
     // Player 1's keys: the arrows, and space for the first button.
     spec.header.controlKeys[0] = {kPlKeyUp, kPlKeyDown, kPlKeyLeft, kPlKeyRight, kPlKeySpace, 0, 0, 0};
     spec.frames = {DemoFrame("Title", 0x00402010, true), DemoFrame("Play", 0x00804020),

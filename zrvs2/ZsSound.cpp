@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -142,6 +143,14 @@ ZsMixChannel* FirstChannelOf(ZsMixer& mixer, const ZsInstance* bank, int sound) 
 
 bool MusicIs(const ZsMixer& mixer, const ZsInstance* bank, int sound) {
     return mixer.music.playing && (sound == 0 || (mixer.music.bank == bank && mixer.music.sound == sound));
+}
+
+// A name given as a sound: the file it was played from (cut as a play cuts it).
+std::string_view FileOf(ZsSoundRef sound) {
+    return std::string_view(sound.file, strnlen(sound.file, kMaxPathSize));
+}
+bool PlaysFile(const ZsMixChannel& c, const ZsInstance* bank, std::string_view file) {
+    return c.pcm && c.bank == bank && c.sound == 0 && c.file == file;
 }
 
 // A whole file, at most kMaxSoundFileSize bytes; false when it cannot be read.
@@ -363,6 +372,21 @@ int ZsSoundIsPlaying(ZsInstance* bank, int type, int sound) {
     return 0;
 }
 
+int ZsSoundIsPlaying(ZsInstance* bank, int type, ZsSoundRef sound) {
+    if (!sound.file) return ZsSoundIsPlaying(bank, type, sound.number);
+    const std::string_view file = FileOf(sound);
+    MixerLock m;
+    if (type == kZsSoundTypeMusic)
+        return m.mixer.music.playing && m.mixer.music.bank == bank && m.mixer.music.sound == 0 &&
+                       m.mixer.music.file == file
+                   ? 1
+                   : 0;
+    if (type != kZsSoundTypeSample) return 0;
+    for (const ZsMixChannel& c : m.mixer.channels)
+        if (PlaysFile(c, bank, file)) return 1;
+    return 0;
+}
+
 void ZsSoundStop(ZsInstance* bank, int type, int sound) {
     MixerLock m;
     if (type == kZsSoundTypeMusic) {
@@ -384,6 +408,15 @@ int ZsSoundGetChannel(ZsInstance* bank, int sound) {
     MixerLock m;
     ZsMixChannel* c = FirstChannelOf(m.mixer, bank, sound);
     return c ? int(c - m.mixer.channels) + 1 : 0;
+}
+
+int ZsSoundGetChannel(ZsInstance* bank, ZsSoundRef sound) {
+    if (!sound.file) return ZsSoundGetChannel(bank, sound.number);
+    const std::string_view file = FileOf(sound);
+    MixerLock m;
+    for (int i = 0; i < kZsMixChannels; ++i)
+        if (PlaysFile(m.mixer.channels[i], bank, file)) return i + 1;
+    return 0;
 }
 
 void ZsSoundStopChannel(ZsInstance*, int channel) {

@@ -122,6 +122,12 @@ ZsSoundPlayer* ZsSoundCurrentPlayer();
 int ZsSoundPlay(ZsSoundPlayer* player, ZsInstance* bank, ZsSoundRef sound, PlWindow* window, uint32_t flags,
                 uint32_t loops, int channel);
 
+// A sound named by file is found by the name it was played with, in the bank it was played for.
+// Non-zero while that sound of the type plays (a paused one included); sound 0 as above.
+int ZsSoundIsPlaying(ZsInstance* bank, int type, ZsSoundRef sound);
+// The channel (1 to 32) of lowest number that plays the sample, 0 when none does.
+int ZsSoundGetChannel(ZsInstance* bank, ZsSoundRef sound);
+
 // The musics that ran to their end since the last call (0 for none); the virtual device catches
 // up first. The audio thread only counts them; the caller tells the window.
 int ZsSoundTakeMusicEnds();

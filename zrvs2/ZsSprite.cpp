@@ -6,6 +6,7 @@
 #include "zrvs2/ZsWindowState.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 
 namespace {
@@ -35,6 +36,12 @@ int32_t Layer(int layer) {
     return int32_t(uint16_t(layer));
 }
 
+// A box at the edge of the coordinates keeps to them (it only loses what lies beyond).
+ZsRect Box(int64_t left, int64_t top, int64_t width, int64_t height) {
+    auto edge = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return {edge(left), edge(top), edge(left + width), edge(top + height)};
+}
+
 bool Transformed(const ZsSprite* s) {
     return s->angle % 360 != 0 || s->scaleX != 1.0f || s->scaleY != 1.0f;
 }
@@ -48,8 +55,9 @@ const ZsSurface* Picture(ZsWindow* w, ZsSprite* s, ZsRect* rect) {
     const bool topLeft = s->flags & kZsSpriteTopLeft;
     if (!Transformed(s)) {
         s->transformed.reset();
-        const int32_t left = topLeft ? s->x : s->x - h.hotX, top = topLeft ? s->y : s->y - h.hotY;
-        *rect = {left, top, left + h.width, top + h.height};
+        const int64_t left = topLeft ? s->x : int64_t(s->x) - h.hotX,
+                      top = topLeft ? s->y : int64_t(s->y) - h.hotY;
+        *rect = Box(left, top, h.width, h.height);
         return &item->surface;
     }
     auto& t = s->transformed;
@@ -283,10 +291,10 @@ bool ShapeAt(ZsWindow* w, ZsSprite* s, int image, int x, int y, int angle, float
     } else if (!(s->flags & kZsSpriteBox)) {
         mask = ZsImageItemMask(item, 0);
     }
-    const int32_t left = topLeft ? x : x - hotX, top = topLeft ? y : y - hotY;
-    shape->box = {left, top, left + width, top + height};
+    const int64_t left = topLeft ? x : int64_t(x) - hotX, top = topLeft ? y : int64_t(y) - hotY;
+    shape->box = Box(left, top, width, height);
     shape->mask = mask;
-    shape->maskX = left, shape->maskY = top;
+    shape->maskX = shape->box.left, shape->maskY = shape->box.top;
     return true;
 }
 

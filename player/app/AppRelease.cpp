@@ -15,7 +15,6 @@
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerHooks.h"
-#include "player/sound/SoundPlayback.h"
 
 #include <vector>
 
@@ -53,7 +52,6 @@ void FreeApplication(AppRecord* app) {
     if (!app->parent) Shell().leaveFullScreen();
     Shell().freeAppMenu(app);
     StopApplicationSounds(app); // nothing plays on from a bank that goes
-    ForgetRememberedSounds(app);
     // A frame still open goes first: its sprites show bank images.
     if (app->currentFrame) FreeFrame(app, app->currentFrame);
     // The banks hold every reference to their items, so they go whole before the definitions

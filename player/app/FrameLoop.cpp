@@ -316,7 +316,6 @@ void InitFrameRunState(FrameRunState* s) {
     s->services.ResumeFrameService = ResumeFrameService;
     s->services.HandleObjectCollisionsService = HandleObjectCollisionsService;
     InstallMovementServices(s);
-    s->services.AnimateObjectService = AnimateObjectService;
     StartFrameRecording(s);
     ClearDeferredDrawQueue(s);
 }

@@ -23,8 +23,6 @@
 namespace {
 
 constexpr size_t kListGrowth = 16;
-// Any redraw bit but the scroll, full and second ones: the layers marked as changed are drawn.
-constexpr uint8_t kPartialRedraw = 0x02;
 // Backdrops are placed within this distance of the frame's origin: farther ones could not be
 // drawn or tested in 32-bit view coordinates.
 constexpr int64_t kFarthest = int64_t(1) << 29;
@@ -49,11 +47,11 @@ void DeleteSprites(ZsWindow* window, BackdropEntry& entry) {
     }
 }
 
-// The layer's backdrops changed: it is drawn again at the next display update, the collision map
-// with it for the first layer. Choice: the partial redraw of changed layers, not a full one.
+// The layer's backdrops changed: the whole frame is drawn again at the next display update, the
+// collision map with it, whatever else that update does (a scroll redraws only strips).
 void LayerChanged(FrameRunState* s, LayerRecord& layer) {
     layer.current.flags |= LayerFlags::kNeedsRedraw;
-    s->redrawFlags |= kPartialRedraw;
+    s->redrawFlags |= RedrawFlags::kFullRedraw;
 }
 
 // Obstacle types outside 0..3 count as none.
@@ -65,8 +63,14 @@ bool Placeable(int64_t x, int64_t y) {
     return x >= -kFarthest && x <= kFarthest && y >= -kFarthest && y <= kFarthest;
 }
 
+// The queued paste holds a reference of its image until it has run: an edit of the same loop
+// that replaces the image releases the old one. One that is dropped unrun is given back by the
+// next frame change, which brings every image to the references its frame counts.
 void QueuePaste(FrameRunState* s, const BackdropEntry& e, int32_t x, int32_t y) {
-    QueueDeferredDraw(s, RunDeferredPaste, e.image, x, y, e.obstacle, intptr_t(e.inkEffect), e.effectParameter);
+    if (!ZsImageAddRef(s->bank, e.image)) return;
+    if (!QueueDeferredDraw(s, RunDeferredPaste, e.image, x, y, e.obstacle, intptr_t(e.inkEffect),
+                           e.effectParameter))
+        ReleaseReplacedImage(s->app, e.image);
 }
 
 } // namespace
@@ -90,9 +94,8 @@ bool AddBackdrop(FrameRunState* s, const BackdropEntry& entry) {
             for (ZsSprite* sprite : e->sprites)
                 if (sprite) ZsSpriteSetEffect(window, sprite, e->inkEffect, e->effectParameter);
         }
+        // Its sprites are already in place (and its ladder zone listed): it only goes on top.
         std::rotate(list.begin() + ptrdiff_t(i), list.begin() + ptrdiff_t(i) + 1, list.end());
-        // Its order keys follow its new place in the list.
-        if (entry.layer > 0) PlaceRunTimeBackdrop(s, entry.layer, list.size() - 1);
         return true;
     }
     if (list.size() >= size_t(std::max(s->frame->maxObjects, 0))) return false;
@@ -212,9 +215,15 @@ void DeleteLayerBackdrops(FrameRunState* s, int32_t layerIndex) {
 }
 
 void RunDeferredPaste(FrameRunState* f, DeferredDraw* entry) {
-    ZsWindow* window = f ? f->frameWindowObject : nullptr;
-    if (!window || !entry || !f->frame) return;
+    if (!f || !entry) return;
     const int image = int(entry->arguments[0]);
+    struct Held {
+        AppRecord* app;
+        uint16_t image;
+        ~Held() { ReleaseReplacedImage(app, image); }
+    } held{f->app, uint16_t(image)};
+    ZsWindow* window = f->frameWindowObject;
+    if (!window || !f->frame) return;
     ZsImageInfo info;
     if (!ZsImageGetInfo(f->bank, image, &info)) return;
     const int64_t left = int64_t(entry->arguments[1]) - f->scrollX - info.header.hotX;

@@ -1,5 +1,6 @@
 #include "player/display/BackgroundTests.h"
 
+#include "extension-interface/ObjectLayout.h"
 #include "player/display/BackdropEntry.h"
 #include "player/display/FrameItemView.h"
 #include "player/display/ResourceBanks.h"
@@ -271,4 +272,23 @@ int TestBackgroundMask(FrameRunState* f, ZsSprite* sprite, int image, ViewPoint 
     if (LayerCount(f) <= 1) return 0;
     if (WholeFrame(f)) return TestLayersMask(f, sprite, image, p, angle, scaleX, scaleY, foot, platform);
     return ZsSpriteTestBackgroundMask(w, sprite, p.x, p.y, image, angle, scaleX, scaleY, foot, SpriteMode(platform));
+}
+
+int TestObjectBackground(FrameRunState* f, ObjectHeader* o, int image, int angle, float scaleX, float scaleY,
+                         int32_t x, int32_t y, int foot, int platform) {
+    if (!f || !o) return 0;
+    const ViewPoint at = ToView(f, {x, y});
+    const MotionPart* motion = MotionPartOf(o);
+    // Choice: the animation block has no box-test flag of its own yet, so every object drawn as a
+    // sprite is tested by its shape.
+    if (motion &&
+        (o->stateFlags & (ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite))) {
+        if (!motion->sprite) return 0;
+        return TestBackgroundMask(f, motion->sprite, image, at, angle, scaleX, scaleY, foot, platform);
+    }
+    int64_t left = int64_t(at.x) - o->hotSpotX, top = int64_t(at.y) - o->hotSpotY;
+    int32_t height = o->height;
+    if (foot > 0 && foot < height) top += height - foot, height = foot;
+    if (left < INT32_MIN || left > INT32_MAX || top < INT32_MIN || top > INT32_MAX) return 0;
+    return TestBackgroundRect(f, {int32_t(left), int32_t(top), o->width, height}, o->layer, platform);
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+struct ObjectHeader;
 struct ZsSprite;
 
 struct ViewPoint {
@@ -30,6 +31,12 @@ int TestBackgroundRect(FrameRunState* frameRunState, ViewRect r, int layer, int 
 // The sprite's shape showing image (0: its own) at p; foot > 0 tests only its bottom foot rows.
 int TestBackgroundMask(FrameRunState* frameRunState, ZsSprite* sprite, int image, ViewPoint p, int angle,
                        float scaleX, float scaleY, int foot, int platform);
+
+// The object's shape showing image (0: its sprite's) turned and scaled so, at (x, y) in frame
+// coordinates: an object drawn as a sprite by its sprite's shape (none without a sprite), any other
+// by its box; foot > 0 tests only the bottom foot rows.
+int TestObjectBackground(FrameRunState* frameRunState, ObjectHeader* object, int image, int angle,
+                         float scaleX, float scaleY, int32_t x, int32_t y, int foot, int platform);
 
 // The walk over the layers' obstacles (frame items, then run-time backdrops, with the copies a
 // wrapping layer shows): layer -1 is every layer from 1 on; the mask walk tests the sprite's layer.

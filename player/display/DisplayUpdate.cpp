@@ -3,10 +3,11 @@
 #include "extension-interface/ObjectLayout.h"
 #include "player/display/FrameDisplay.h"
 #include "player/display/FrameLayers.h"
+#include "player/display/ObjectDisplay.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/display/ObjectDisplay.h"
 #include "player/runtime/ObjectList.h"
+#include "player/runtime/PlayerHooks.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
 
@@ -116,15 +117,26 @@ void SetScrollPosition(FrameRunState* s, int32_t x, int32_t y) {
             if (!drawnWithFrame && object->displayRoutine) object->displayRoutine(object);
             return;
         }
+        int32_t nx = object->x, ny = object->y;
+        bool placed = true;
         if (object->flags & kFixedOnScreen) {
-            object->x += dx;
-            object->y += dy;
+            nx = int32_t(int64_t(nx) + dx);
+            ny = int32_t(int64_t(ny) + dy);
         } else if (object->layer >= 0 && object->layer < layers) {
             const LayerScroll layer = LayerScrollOf(s, object->layer);
-            object->x = MovedCoordinate(object->x, x, oldX, layer.flags & LayerFlag::kCoefficientX,
-                                        layer.coefficientX, layer.pendingOffsetX);
-            object->y = MovedCoordinate(object->y, y, oldY, layer.flags & LayerFlag::kCoefficientY,
-                                        layer.coefficientY, layer.pendingOffsetY);
+            nx = MovedCoordinate(nx, x, oldX, layer.flags & LayerFlag::kCoefficientX, layer.coefficientX,
+                                 layer.pendingOffsetX);
+            ny = MovedCoordinate(ny, y, oldY, layer.flags & LayerFlag::kCoefficientY, layer.coefficientY,
+                                 layer.pendingOffsetY);
+        } else {
+            placed = false;
+        }
+        // A movement takes its object's new place itself: a path moves its whole path, and the
+        // collision test of the new place is made pending.
+        if (placed && (object->flags & ObjectFlags::kMovement) && g_playerHooks.objectServices.moveTo) {
+            g_playerHooks.objectServices.moveTo(object, nx, ny);
+        } else if (placed) {
+            object->x = nx, object->y = ny;
         }
         if (!drawnWithFrame && object->updateRoutine) object->updateRoutine(object);
     });

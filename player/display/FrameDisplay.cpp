@@ -2,20 +2,21 @@
 
 #include "extension-interface/ExtensionEntry.h"
 #include "extension-interface/ObjectLayout.h"
+#include "platform/Window.h"
 #include "player/display/BackdropEntry.h"
 #include "player/display/DisplayUpdate.h"
 #include "player/display/FrameItemView.h"
 #include "player/display/FrameLayers.h"
+#include "player/display/LadderZones.h"
+#include "player/display/ObjectDisplay.h"
+#include "player/display/ResourceBanks.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectDefinition.h"
-#include "player/display/ObjectDisplay.h"
-#include "player/display/ResourceBanks.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerHooks.h"
-#include "platform/Window.h"
 #include "zrvs2/ZsCollisionMap.h"
 #include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsSprite.h"
@@ -171,7 +172,7 @@ void ProcessItem(DrawPass& pass, int32_t layerIndex, LayerRecord& layer, const I
         uint16_t obstacle = v.obstacle;
         ItemView copy = v;
         if (obstacle == kLadder) {
-            layer.ladderZones.push_back({x, y, right, bottom});
+            AddLadderZone(pass.f, layerIndex, x, y, right, bottom);
             copy.byRect = true;
         }
         if (layerIndex == 0 && pass.writeMap && obstacle != kNoCollision &&
@@ -299,7 +300,7 @@ void RedrawFrame(FrameRunState* s, uint32_t options) {
         if (!visible && !(l == 0 && pass.writeMap)) continue;
         if ((options & kChangedLayersOnly) && !(flags & LayerFlags::kNeedsRedraw)) continue;
         flags &= ~LayerFlags::kNeedsRedraw;
-        layer.ladderZones.clear();
+        FreeLadderZones(f, int32_t(l));
         const bool hiding = l > 0 && (flags & LayerFlags::kHiding);
         if (!hiding) ProcessFrameItems(pass, int32_t(l), layer, visible);
         DisplayLayer(pass, int32_t(l), layer, visible);

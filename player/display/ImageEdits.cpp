@@ -81,13 +81,15 @@ int LoadImageFile(AppRecord* app, uint16_t* image, const char* name, const Image
     // Our bank never hands out a number twice, so the new image always differs from the old.
     const uint16_t old = *image;
     *image = uint16_t(added);
-    ReleaseRunTimeImage(app, old);
+    ReleaseReplacedImage(app, old);
     return 1;
 }
 
-void ReleaseRunTimeImage(AppRecord* app, uint16_t image) {
+void ReleaseReplacedImage(AppRecord* app, uint16_t image) {
+    if (!app || !app->bank || image == 0) return;
+    // The reference its user held goes, whether the image came from a bank or was made here; the
+    // frame's counting of the banks' images finds an item that lost its last one and forgets it.
+    if (ZsImageRelease(app->bank, image) != 0) return;
     ResourceBanks* banks = ResourceBanksOf(app);
-    // Images of the banks stay with the frame's counting, which still names them.
-    if (!banks || image == 0 || image >= banks->runTimeImages.size() || !banks->runTimeImages[image]) return;
-    if (ZsImageRelease(app->bank, image) == 0) banks->runTimeImages[image] = 0;
+    if (banks && image < banks->runTimeImages.size()) banks->runTimeImages[image] = 0;
 }

@@ -29,6 +29,6 @@ inline constexpr int32_t kImageCentre = 100000, kImageFarEdge = 110000;
 // *image unchanged: no name, no file, an unknown, broken or too large picture, no memory.
 int LoadImageFile(AppRecord* app, uint16_t* image, const char* name, const ImageFileOptions& options);
 
-// An image an edit no longer uses: one made at run time loses a reference (and its mark when that
-// was the last); the banks' own images stay with the frame's counting, which still names them.
-void ReleaseRunTimeImage(AppRecord* app, uint16_t image);
+// An image an edit replaced loses the reference its user held; one made at run time loses its
+// mark with its last reference.
+void ReleaseReplacedImage(AppRecord* app, uint16_t image);

@@ -501,11 +501,13 @@ void StopApplicationSounds(AppRecord* app) {
             if (uint16_t h = bank.handles[j]; h && ZsSoundIsPlaying(app->bank, h))
                 ZsSoundStop(app->bank, t == kResourceSound ? kZsSoundTypeSample : kZsSoundTypeMusic, h);
     }
-    if (banks->lastMusic && ZsSoundIsPlaying(app->bank, banks->lastMusic))
+    // What was played by file name is in no bank: the names played last find it.
+    if (!banks->lastMusic.empty() &&
+        ZsSoundIsPlaying(app->bank, kZsSoundTypeMusic, ZsSoundRef{0, banks->lastMusic.c_str()}))
         ZsSoundStop(app->bank, kZsSoundTypeMusic, 0);
     for (int channel = 1; channel <= kSampleChannels; ++channel)
-        if (uint16_t sample = banks->lastSample[size_t(channel)];
-            sample && ZsSoundGetChannel(app->bank, sample) == channel)
+        if (const std::string& sample = banks->lastSample[size_t(channel)];
+            !sample.empty() && ZsSoundGetChannel(app->bank, ZsSoundRef{0, sample.c_str()}) == channel)
             ZsSoundStopChannel(app->bank, channel);
 }
 

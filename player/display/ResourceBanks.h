@@ -50,9 +50,10 @@ using ResourceUseCounts = std::array<std::vector<uint32_t>, kResourceTypes>;
 struct ResourceBanks {
     std::array<ResourceBank, kResourceTypes> banks;
     std::vector<uint8_t> runTimeImages; // one mark per image handle: made at run time
-    uint16_t lastMusic = 0;
-    // Per channel 1 to 32, the last sample played on it (a bank handle, 0 for none).
-    std::array<uint16_t, kSampleChannels + 1> lastSample{};
+    // What was last played by file name, empty for none: the music, and per channel 1 to 32 the
+    // sample (index 0 unused). The sound playback writes them; StopApplicationSounds reads them.
+    std::string lastMusic;
+    std::array<std::string, kSampleChannels + 1> lastSample;
 };
 
 // The application's banks (made on first use; null only without memory).

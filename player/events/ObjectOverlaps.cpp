@@ -18,19 +18,8 @@ void EmptySelectionOf(FrameRunState* f, uint16_t reference) {
 }
 
 int32_t TestObjectBackdrop(FrameRunState* f, ObjectHeader* o, int32_t x, int32_t y) {
-    const ViewPoint at = ToView(f, {x, y});
-    MotionPart* motion = MotionPartOf(o);
-    int hit;
-    // Choice: the animation block has no box-test flag of its own yet, so every object drawn as a
-    // sprite is tested by its shape.
-    if (motion && (o->stateFlags & (ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite))) {
-        if (!motion->sprite) return 0;
-        hit = TestBackgroundMask(f, motion->sprite, motion->image, at, motion->angle, motion->scaleX, motion->scaleY,
-                                 0, 1);
-    } else {
-        const int64_t left = int64_t(at.x) - o->hotSpotX, top = int64_t(at.y) - o->hotSpotY;
-        if (left < INT32_MIN || left > INT32_MAX || top < INT32_MIN || top > INT32_MAX) return 0;
-        hit = TestBackgroundRect(f, {int32_t(left), int32_t(top), o->width, o->height}, o->layer, 1);
-    }
+    const MotionPart* m = MotionPartOf(o);
+    const int hit = TestObjectBackground(f, o, m ? m->image : 0, m ? m->angle : 0, m ? m->scaleX : 1.0f,
+                                         m ? m->scaleY : 1.0f, x, y, 0, 1);
     return hit ? int32_t(MakeEventCode(o->kind, CommonConditions::kOverlapsBackdrop)) : 0;
 }

@@ -387,9 +387,9 @@ intptr_t StorePreviousPosition(ObjectHeader* object) {
     m->previousX = object->x;
     m->previousY = object->y;
     m->previousImage = m->image;
-    const int32_t left = object->x - object->hotSpotX, top = object->y - object->hotSpotY;
-    m->previousRect = {left, top, int32_t(int64_t(left) + object->width),
-                       int32_t(int64_t(top) + object->height)};
+    const int64_t left = int64_t(object->x) - object->hotSpotX, top = int64_t(object->y) - object->hotSpotY;
+    m->previousRect = {int32_t(left), int32_t(top), int32_t(left + object->width),
+                       int32_t(top + object->height)};
     return 0;
 }
 
@@ -457,7 +457,12 @@ intptr_t AnimateObjectService(ObjectHeader* object, int32_t movingState) {
     MotionPart* m = object ? MotionPartOf(object) : nullptr;
     if (!m) return 0;
     m->movingState = movingState;
-    if (m->animationRoutine) m->animationRoutine(object);
+    // Before the animations gave the object its routine (a movement's start-up), the routine every
+    // object with motion starts with.
+    if (m->animationRoutine)
+        m->animationRoutine(object);
+    else
+        StorePreviousPosition(object);
     return 0;
 }
 

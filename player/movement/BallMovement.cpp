@@ -121,9 +121,9 @@ void BallBounce(ObjectHeader* o) {
     bool deviated = false;
     const int32_t r = EventRandom(f, 100);
     if (r < d.randomizer) {
-        // The deviation of -12 to +12 steps is taken around the new direction: around direction 0
-        // it would send every randomised bounce to the right, whatever the wall.
-        const int32_t d2 = Wrap32((dir + (r / 4) - 12) & d.directionMask);
+        // A direction of -12 to +12 steps around direction 0, as stored applications were tuned
+        // with: it is taken only when the way is free, so it never sends the ball into a wall.
+        const int32_t d2 = Wrap32(((r / 4) - 12) & d.directionMask);
         if (BallDirectionFree(o, d2)) m->direction = d2, deviated = true;
     }
     if (!deviated && d.antiLockReset < kAntiLockOff) {

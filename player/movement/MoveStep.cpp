@@ -35,18 +35,10 @@ int32_t Narrow(int64_t v) {
 
 } // namespace
 
-// The object's shape (or box) at (x, y), frame coordinates, against the backdrops.
 bool movement::TestBackdropCollision(ObjectHeader* o, int32_t x, int32_t y, int32_t foot, int32_t platform) {
-    FrameRunState* f = o->frameRunState;
-    MotionPart* m = MotionPartOf(o);
-    const ViewPoint at = ToView(f, {x, y});
-    if (m && m->sprite && (o->stateFlags & (ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite)))
-        return TestBackgroundMask(f, m->sprite, m->image, at, m->angle, m->scaleX, m->scaleY, foot, platform) != 0;
-    int64_t left = int64_t(at.x) - o->hotSpotX, top = int64_t(at.y) - o->hotSpotY;
-    int32_t height = o->height;
-    if (foot > 0 && foot < height) top += height - foot, height = foot;
-    if (left < INT32_MIN || left > INT32_MAX || top < INT32_MIN || top > INT32_MAX) return false;
-    return TestBackgroundRect(f, {int32_t(left), int32_t(top), o->width, height}, o->layer, platform) != 0;
+    const MotionPart* m = MotionPartOf(o);
+    return TestObjectBackground(o->frameRunState, o, m ? m->image : 0, m ? m->angle : 0, m ? m->scaleX : 1.0f,
+                                m ? m->scaleY : 1.0f, x, y, foot, platform) != 0;
 }
 
 namespace {

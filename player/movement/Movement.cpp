@@ -2,9 +2,10 @@
 
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/events/EventServices.h"
 #include "player/display/BackgroundTests.h"
+#include "player/events/EventServices.h"
 #include "player/events/ObjectCollisions.h"
+#include "player/movement/Animation.h"
 #include "player/movement/MoveStep.h"
 #include "player/movement/MovementInternal.h"
 #include "player/movement/MovementPlugins.h"
@@ -28,17 +29,7 @@ void RunCollisions(ObjectHeader* o) {
 }
 
 void Animate(ObjectHeader* o, int32_t movingState) {
-    MotionPart* m = MotionPartOf(o);
-    if (!m) return;
-    m->movingState = movingState;
-    if (m->animationRoutine) {
-        m->animationRoutine(o);
-        return;
-    }
-    // Where the object stands before it moves: a stop puts it back there.
-    m->previousX = o->x, m->previousY = o->y, m->previousImage = m->image, m->previousAngle = m->angle;
-    const int32_t left = o->x - o->hotSpotX, top = o->y - o->hotSpotY;
-    m->previousRect = {left, top, int32_t(int64_t(left) + o->width), int32_t(int64_t(top) + o->height)};
+    AnimateObjectService(o, movingState);
 }
 
 void StopIfNotMovingAtStart(ObjectHeader* o, const MovementDefinition& r) {
@@ -178,12 +169,13 @@ int32_t Clamp(int32_t v, int32_t low, int32_t high) {
 } // namespace
 
 bool SavedPathFits(const uint8_t* properties, int32_t index, uint32_t header, uint32_t nodeCount,
-                   uint32_t name) {
+                   uint32_t reachedName, uint32_t stopName) {
     MovementDefinition r;
     if (!MovementRecord(properties, index, &r, nullptr) || r.type != MovementType::kPath || !Playable(r))
         return false;
     const uint32_t offset = uint32_t(r.record - properties);
-    return header == offset && PathRecordHolds(r, offset, nodeCount, name);
+    return header == offset && PathRecordHolds(r, offset, nodeCount, reachedName) &&
+           PathRecordHolds(r, offset, nodeCount, stopName);
 }
 
 // ---- tables
@@ -477,10 +469,6 @@ void SetMovingObjectPosition(ObjectHeader* o, int32_t x, int32_t y, bool setX, b
 // ---- services
 
 namespace {
-intptr_t AnimateObjectService(ObjectHeader* o, int32_t movingState) {
-    if (o) Animate(o, movingState);
-    return 0;
-}
 intptr_t RandomDirectionService(ObjectHeader* o, uint32_t mask) {
     return PickDirection(o ? o->frameRunState : nullptr, mask, 32);
 }

@@ -114,9 +114,10 @@ struct PathProgress {
 };
 PathProgress PathProgressOf(ObjectHeader* object);
 // Whether a saved path movement fits movement `index` of a definition: the record where it was
-// found, its node count, and a reached node's name (0 for none) at one of its nodes' names.
+// found, its node count, and the names it keeps (the node reached, the one to stop at; 0 for
+// none) at its nodes' names.
 bool SavedPathFits(const uint8_t* properties, int32_t index, uint32_t header, uint32_t nodeCount,
-                   uint32_t reachedName);
+                   uint32_t reachedName, uint32_t stopName);
 void PathGoToNode(ObjectHeader* object, const char* name);
 void PathStopAtNode(ObjectHeader* object, const char* name);
 

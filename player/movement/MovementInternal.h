@@ -53,6 +53,9 @@ struct Guard {
 
 // The frame's move-interrupted flag of the running movement routine.
 extern int32_t g_moveInterrupted;
+// Moves of one loop's back-off after a bounce: events that interrupt every move (a speed set on
+// each collision) would keep it going for thousands; what is left goes on in the next loop.
+inline constexpr int kMaxBackOffMoves = 8;
 
 // The object's shape at (x, y) (frame coordinates) against the backdrops; foot > 0 tests only its
 // bottom rows, platform 1 counts platforms.
@@ -113,7 +116,7 @@ struct PathData {
     int32_t nodeStamp, endStamp;
     uint32_t reachedName; // offset of the reached node's name in the properties, 0 = none
     uint8_t loop, returnToStart, runBack;
-    char* stopName; // owned
+    uint32_t stopName; // the stop-at name: offset of the node name it matched, 0 = none
 };
 struct PlatformData {
     int32_t h, v, state, gravity, jumpStrength, jumpControl, horizontalLock, sideBorder;

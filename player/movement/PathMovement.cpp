@@ -158,7 +158,7 @@ int32_t PathAdvance(ObjectHeader* o, uint32_t distance, uint32_t& remaining) {
         const uint32_t next = uint32_t(d.nodeIndex) + 1;
         if (next < count) {
             d.reachedName = NodeAt(o, d, next).name;
-            if (d.stopName && SameName(d.stopName, NameAt(o, d.reachedName))) {
+            if (d.stopName && SameName(NameAt(o, d.stopName), NameAt(o, d.reachedName))) {
                 d.nodeIndex = int32_t(next);
                 RaisePathEvents(o);
                 if (guard.switched()) return -1;
@@ -189,7 +189,7 @@ int32_t PathAdvance(ObjectHeader* o, uint32_t distance, uint32_t& remaining) {
     } else {
         const uint32_t current = std::min<uint32_t>(uint32_t(d.nodeIndex), count - 1);
         const Node here = NodeAt(o, d, current);
-        if (d.stopName && SameName(d.stopName, NameAt(o, here.name))) {
+        if (d.stopName && SameName(NameAt(o, d.stopName), NameAt(o, here.name))) {
             RaisePathEvents(o);
             if (guard.switched()) return -1;
             return PathEnd(b);
@@ -241,27 +241,24 @@ intptr_t PathMoveRoutine(ObjectHeader* o) {
         m->speed = b->stopped & 0x7FFF;
         b->stopped = 0;
         d.pathSpeed = m->speed;
-        if (d.pathSpeed == 0) return 0;
     }
     // The loop's time budget; 32 bits so that a long loop in a time-based frame cannot wrap it.
     uint32_t remaining = uint32_t(std::clamp<int64_t>(ScaleByFactor(f, 256), 0, 0xFFFF));
-    // Segments of length 0 hand the whole chunk back: a pass over every node without any
-    // distance covered ends the loop's movement instead of turning forever.
-    uint32_t segmentEnds = 0;
-    const uint32_t maxSegmentEnds = d.nodeCount * 2 + 2;
+    // A segment of length 0 hands its whole chunk back: passes in a row that cover no distance,
+    // one round of the nodes and more, end the loop's movement instead of turning forever.
+    uint32_t idle = 0;
+    const uint32_t maxIdle = d.nodeCount + 1;
     while (remaining > 0) {
-        if (d.pathSpeed <= 0) return 0;
+        if (d.pathSpeed < 0) return 0; // only a damaged saved position holds one
         uint32_t chunk = remaining;
         uint64_t distance = uint64_t(d.pathSpeed) * chunk * 32;
         if (distance > 0x80000) distance = 0x80000, chunk = std::max<uint32_t>(16384 / uint32_t(d.pathSpeed), 1);
-        const int32_t index = d.nodeIndex, reversed = d.reversed;
-        const int32_t answer = PathAdvance(o, uint32_t(distance), remaining);
-        if (answer < 0 || guard.switched()) return 0;
-        if (d.nodeIndex != index || d.reversed != reversed || d.progress == 0) {
-            if (++segmentEnds > maxSegmentEnds) return 0;
-        }
+        const bool covers = d.length > 0 && distance > 0;
+        if (PathAdvance(o, uint32_t(distance), remaining) < 0 || guard.switched()) return 0;
+        idle = covers ? 0 : idle + 1;
+        if (idle > maxIdle) return 0;
         if (remaining <= chunk) {
-            if (remaining < chunk && d.pathSpeed > 0)
+            if (remaining < chunk)
                 PathAdvance(o, uint32_t(std::min<uint64_t>(uint64_t(remaining) * uint32_t(d.pathSpeed) * 32, 0x80000)),
                             remaining);
             return 0;
@@ -312,7 +309,7 @@ void InitPathMovement(ObjectHeader* o, const MovementDefinition* r) {
     m->maximumSpeed = std::min<int32_t>(RecordU16(*r, 16), 250);
     d.loop = RecordU8(*r, 18), d.returnToStart = RecordU8(*r, 19), d.runBack = RecordU8(*r, 20);
     d.progress = 0;
-    d.stopName = nullptr;
+    d.stopName = 0;
     d.pathSpeed = 0;
     StartSegment(o, 0);
     StopIfNotMovingAtStart(o, *r);
@@ -322,8 +319,7 @@ void InitPathMovement(ObjectHeader* o, const MovementDefinition* r) {
 
 void FreePathStopName(ObjectHeader* o) {
     PathData& d = Data<PathData>(MovementBlockOf(o));
-    std::free(d.stopName);
-    d.stopName = nullptr; // the type data outlives a switch
+    d.stopName = 0; // the type data outlives a switch
 }
 
 void PathStop(ObjectHeader* o) {
@@ -448,8 +444,9 @@ void PathStopAtNode(ObjectHeader* o, const char* name) {
         if (SameName(NameAt(o, NodeAt(o, d, n).name), name)) break;
     if (n == d.nodeCount) return;
     if (int32_t(n) == d.nodeIndex && d.progress == 0) return;
-    std::free(d.stopName);
-    d.stopName = strdup(name);
+    // The node's own name stands for the one asked: names compare without case, so a node stops
+    // the path exactly when the asked name would; and an offset travels in saved positions.
+    d.stopName = NodeAt(o, d, n).name;
     const bool ahead = int32_t(n) > d.nodeIndex;
     const bool stopped = (b->stopped & kStoppedBit) != 0;
     const bool moving = !stopped && d.pathSpeed != 0;

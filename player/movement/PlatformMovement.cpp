@@ -36,11 +36,16 @@ constexpr int32_t kMovingStates[6] = {MovingState::kMoving,    MovingState::kCli
 constexpr int32_t kMaxVertical = 0xFA00;
 constexpr int32_t kLeftPlayArea = -12, kBackdropCollision = -13, kObjectCollision = -14;
 
-// A ladder zone of any layer at a point in visible-area coordinates (the feet offsets take the
-// scroll off).
+// Sums of positions and offsets in 64 bits, held to the 32-bit range.
+int32_t Sum(int64_t a, int64_t b, int64_t c = 0) {
+    return int32_t(std::clamp<int64_t>(a + b + c, INT32_MIN, INT32_MAX));
+}
+
+// A ladder zone of the object's own layer at a point in visible-area coordinates (the feet
+// offsets take the scroll off).
 bool LadderAt(ObjectHeader* o, int32_t x, int32_t y) {
     const FrameRunState* f = o->frameRunState;
-    return f && FindLadderZoneAt(f->frame, kAllLadderLayers, x, y);
+    return f && FindLadderZoneAt(f->frame, o->layer, x, y);
 }
 
 // The feet are measured on the image as drawn (turned and scaled), which the header may not have
@@ -53,9 +58,9 @@ void ComputeFeetOffsets(ObjectHeader* o, PlatformData& d) {
     if (m && m->image != 0 && f->bank &&
         ZsImageGetTransformedInfo(f->bank, m->image, m->angle, m->scaleX, m->scaleY, &info))
         height = info.height, hotY = info.hotY;
-    d.feetX = -f->scrollX;
-    d.feetY = height - hotY - f->scrollY;
-    d.stepHeight = height * 3 / 8;
+    d.feetX = Sum(0, -int64_t(f->scrollX));
+    d.feetY = Sum(height, -int64_t(hotY), -int64_t(f->scrollY));
+    d.stepHeight = int32_t(int64_t(height) * 3 / 8);
 }
 // The standing-up animation has played (an object without animations has none to wait for).
 bool StandingUpOver(ObjectHeader* o) {
@@ -64,7 +69,7 @@ bool StandingUpOver(ObjectHeader* o) {
 }
 
 bool LadderAtFeet(ObjectHeader* o, const PlatformData& d, int32_t dy) {
-    return LadderAt(o, o->x + d.feetX, o->y + d.feetY + dy);
+    return LadderAt(o, Sum(o->x, d.feetX), Sum(o->y, d.feetY, dy));
 }
 
 // Horizontal (or, climbing, vertical) speed: accelerate toward the pressed side, decelerate
@@ -118,7 +123,7 @@ void Ride(ObjectHeader* o, PlatformData& d) {
         return CollectOverlappingObjects(f, o, m->image, m->angle, m->scaleX, m->scaleY, o->x, y, list.data(),
                                          int32_t(list.size()));
     };
-    if (collect(o->y) != 0 || collect(o->y + 3) != 1) {
+    if (collect(o->y) != 0 || collect(Sum(o->y, 3)) != 1) {
         d.riddenNumber = -1;
         return;
     }
@@ -131,7 +136,7 @@ void Ride(ObjectHeader* o, PlatformData& d) {
     // own definition) is recorded first, so that its stored position is its own.
     if (d.riddenNumber == below->number && d.riddenCreationId == below->creationId) {
         const int64_t dx = int64_t(below->x) - d.riddenX, dy = int64_t(below->y) - d.riddenY;
-        o->x = int32_t(o->x + dx), o->y = int32_t(o->y + dy);
+        o->x = Sum(o->x, dx), o->y = Sum(o->y, dy);
         d.riddenX = below->x, d.riddenY = below->y;
         RunCollisions(o);
         m->changed = 1;
@@ -231,7 +236,7 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
                 if (d.v < 0)
                     for (int32_t dy = 0; dy < 32; ++dy)
                         if (LadderAtFeet(o, d, dy)) {
-                            o->y += dy;
+                            o->y = Sum(o->y, dy);
                             break;
                         }
                 d.v = 0;
@@ -244,13 +249,13 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
         default: break;
     }
     if (groundCheck) {
-        if (TestPositionFree(o, o->x, o->y + 10, d.stepHeight, 1, 1)) {
+        if (TestPositionFree(o, o->x, Sum(o->y, 10), d.stepHeight, 1, 1)) {
             d.state = kFalling;
         } else {
-            const int32_t px = o->x - f->scrollX, py = o->y - f->scrollY;
+            const int32_t px = Sum(o->x, -int64_t(f->scrollX)), py = Sum(o->y, -int64_t(f->scrollY));
             int32_t x, y;
-            FindFreePosition(o, px, py + d.stepHeight - 1, px, py, d.stepHeight, 1, &x, &y);
-            o->x = x + f->scrollX, o->y = y + f->scrollY;
+            FindFreePosition(o, px, Sum(py, d.stepHeight, -1), px, py, d.stepHeight, 1, &x, &y);
+            o->x = Sum(x, f->scrollX), o->y = Sum(y, f->scrollY);
             d.sideBorder = 0;
         }
     }
@@ -263,7 +268,7 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
 
 void Place(ObjectHeader* o, int32_t x, int32_t y) {
     const FrameRunState* f = o->frameRunState;
-    o->x = x + f->scrollX, o->y = y + f->scrollY;
+    o->x = Sum(x, f->scrollX), o->y = Sum(y, f->scrollY);
     MotionPartOf(o)->changed = 1;
 }
 
@@ -308,19 +313,20 @@ void PlatformStop(ObjectHeader* o) {
         return;
     }
     b->interrupted = -1;
-    const int32_t px = o->x - f->scrollX, py = o->y - f->scrollY;
-    const int32_t prevX = m->previousX - f->scrollX, prevY = m->previousY - f->scrollY;
+    const int32_t px = Sum(o->x, -int64_t(f->scrollX)), py = Sum(o->y, -int64_t(f->scrollY));
+    const int32_t prevX = Sum(m->previousX, -int64_t(f->scrollX)),
+                  prevY = Sum(m->previousY, -int64_t(f->scrollY));
     int32_t x, y;
     switch (EventCodeNumber(f->currentEventCode)) {
         case kLeftPlayArea: {
-            const int32_t left = o->x - o->hotSpotX, top = o->y - o->hotSpotY;
-            const int code = BorderDirectionCode(f, left, top, left + o->width, top + o->height);
+            const int32_t left = Sum(o->x, -int64_t(o->hotSpotX)), top = Sum(o->y, -int64_t(o->hotSpotY));
+            const int code = BorderDirectionCode(f, left, top, Sum(left, o->width), Sum(top, o->height));
             const int32_t width = f->frame ? f->frame->header.width : 0;
             const int32_t height = f->frame ? f->frame->header.height : 0;
             if (code & 1) o->x = o->hotSpotX, d.h = 0, d.sideBorder = 1;
-            if (code & 2) o->x = width - o->width + o->hotSpotX, d.h = 0, d.sideBorder = 1;
+            if (code & 2) o->x = Sum(width, -int64_t(o->width), o->hotSpotX), d.h = 0, d.sideBorder = 1;
             if (code & 4) o->y = o->hotSpotY, d.v = 0, d.sideBorder = 0;
-            if (code & 8) o->y = height - o->height + o->hotSpotY, d.v = 0, d.sideBorder = 0;
+            if (code & 8) o->y = Sum(height, -int64_t(o->height), o->hotSpotY), d.v = 0, d.sideBorder = 0;
             d.horizontalLock = 0;
             d.state = d.state == kJumping ? kFalling : kGround;
             break;
@@ -336,7 +342,7 @@ void PlatformStop(ObjectHeader* o) {
                     d.state = kGround;
                     // Choice: the test below ignores objects of the same definition, as the ground
                     // check does.
-                    if (TestPositionFree(o, o->x, o->y + 1, 0, 1, 1)) {
+                    if (TestPositionFree(o, o->x, Sum(o->y, 1), 0, 1, 1)) {
                         m->speed = 0, d.h = 0;
                     } else {
                         d.horizontalLock = 0, d.v = 0;
@@ -346,7 +352,7 @@ void PlatformStop(ObjectHeader* o) {
                 case kGround:
                 case kCrouching:
                 case kStandingUp:
-                    if (FindFreePosition(o, px, py, px, py - d.stepHeight, 0, 1, &x, &y)) {
+                    if (FindFreePosition(o, px, py, px, Sum(py, -int64_t(d.stepHeight)), 0, 1, &x, &y)) {
                         Place(o, x, y);
                     } else if (FindFreePosition(o, px, py, prevX, prevY, 0, 1, &x, &y)) {
                         Place(o, x, y);
@@ -356,7 +362,7 @@ void PlatformStop(ObjectHeader* o) {
                     }
                     break;
                 case kJumping:
-                    if (FindFreePosition(o, px, py, px, py - d.stepHeight, 0, 1, &x, &y)) {
+                    if (FindFreePosition(o, px, py, px, Sum(py, -int64_t(d.stepHeight)), 0, 1, &x, &y)) {
                         Place(o, x, y);
                     } else {
                         d.horizontalLock = 1, d.h = 0;

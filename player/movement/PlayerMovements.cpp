@@ -27,17 +27,16 @@ intptr_t MouseMoveRoutine(ObjectHeader* o) {
     FrameRunState* f = o->frameRunState;
     MouseData& d = Data<MouseData>(b);
     int32_t tx = o->x, ty = o->y;
+    // Stopped, or the player's controls ignored: the object stays, its speed as it is.
+    int32_t speed = m->speed;
     if (!b->stopped && !ControlsIgnored(f, m->controllingPlayer)) {
         tx = int32_t(std::clamp<int64_t>(int64_t(o->x) + f->mouseX, d.left, std::max(d.left, d.right)));
         ty = int32_t(std::clamp<int64_t>(int64_t(o->y) + f->mouseY, d.top, std::max(d.top, d.bottom)));
         const int64_t dx = int64_t(tx) - o->x, dy = int64_t(ty) - o->y;
-        const int32_t speed = int32_t(std::min<int64_t>((std::llabs(dx) + std::llabs(dy)) * 4, 250));
-        if (speed != 0) {
-            d.stillness = 0;
-            d.lastSpeed = speed;
-            m->direction = MovementDirectionFromVector(int32_t(dx), int32_t(dy));
-        }
+        speed = int32_t(std::min<int64_t>((std::llabs(dx) + std::llabs(dy)) * 4, 250));
+        if (speed != 0) m->direction = MovementDirectionFromVector(int32_t(dx), int32_t(dy));
     }
+    if (speed != 0) d.stillness = 0, d.lastSpeed = speed;
     if (++d.stillness > kMouseStillLoops) d.lastSpeed = 0;
     m->speed = d.lastSpeed;
     Animate(o, MovingState::kMoving);
@@ -51,7 +50,7 @@ intptr_t MouseMoveRoutine(ObjectHeader* o) {
 
 void EightDirectionBounceBack(ObjectHeader* o, MotionPart* m, MovementBlock* b, const Guard& guard) {
     EightDirectionData& d = Data<EightDirectionData>(b);
-    while (d.bounceCount != 0 && g_moveInterrupted) {
+    for (int moves = 0; moves < kMaxBackOffMoves && d.bounceCount != 0 && g_moveInterrupted; ++moves) {
         d.speed256 -= b->decelerationStep;
         if (d.speed256 <= 0) {
             d.speed256 = 0, m->speed = 0, d.bounceCount = 0;

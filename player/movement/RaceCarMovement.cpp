@@ -56,7 +56,7 @@ intptr_t RaceCarMoveRoutine(ObjectHeader* o) {
         const int32_t heading = b->reversing ? Wrap32(m->direction - 16) : m->direction;
         if (MoveObjectStep(o, m->speed, heading) == 0 || guard.switched()) return 0;
     }
-    while (d.bounceCount != 0 && g_moveInterrupted) {
+    for (int moves = 0; moves < kMaxBackOffMoves && d.bounceCount != 0 && g_moveInterrupted; ++moves) {
         d.speed256 -= b->decelerationStep;
         if (d.speed256 <= 0) {
             d.speed256 = 0, d.bounceCount = 0;

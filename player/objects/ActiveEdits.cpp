@@ -130,7 +130,7 @@ void ReplaceColorInObjectImages(ObjectHeader* o, uint32_t from, uint32_t to) {
         m->previousImage = remapped(m->previousImage);
         Show(object, m, remapped(m->image));
     });
-    for (uint16_t old : replaced) ReleaseRunTimeImage(app, old);
+    for (uint16_t old : replaced) ReleaseReplacedImage(app, old);
     UsesRunTimeImages(d);
 }
 

@@ -37,14 +37,14 @@ template <class IO> void MovementTypeFields(IO& io, int32_t type, MovementBlock&
                 break;
             }
             case MovementType::kPath: {
-                // The stop name lives only for the loop in which a node is reached; it is not kept.
+                // The loop, return and run-back bytes are the record's, which the loaded object's
+                // movement reads again; the stop-at name stays set until replaced, so it is kept.
                 PathData& d = Data<PathData>(&block);
                 io.i32(d.startX), io.i32(d.startY), io.u32(d.header), io.u32(d.nodeCount);
                 io.i32(d.nodeIndex), io.i32(d.reversed), io.u32(d.progress);
                 io.i32(d.segmentStartX), io.i32(d.segmentStartY), io.i32(d.targetX), io.i32(d.targetY);
                 io.i32(d.unitX), io.i32(d.unitY), io.i32(d.length), io.i32(d.pathSpeed), io.i32(d.pause);
-                io.i32(d.nodeStamp), io.i32(d.endStamp), io.u32(d.reachedName);
-                io.u8(d.loop), io.u8(d.returnToStart), io.u8(d.runBack);
+                io.i32(d.nodeStamp), io.i32(d.endStamp), io.u32(d.reachedName), io.u32(d.stopName);
                 break;
             }
             case MovementType::kPlatform: {

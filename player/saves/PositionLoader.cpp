@@ -373,11 +373,11 @@ private:
             MovementBlock movement{};
             ReadMovementRecord(in_, o->motion.movementType, &movement);
             if (!r_.ok() || !typeDataFits(o->motion.movementType, movement)) return fail();
-            // A path is the definition's own: where it lies, its nodes, and a reached node's name.
+            // A path is the definition's own: where it lies, its nodes, and the names it keeps.
             if (o->motion.movementType == MovementType::kPath) {
                 const movement::PathData& d = movement::Data<movement::PathData>(&movement);
                 if (!SavedPathFits(o->source.properties, movement.movementIndex, d.header, d.nodeCount,
-                                   d.reachedName))
+                                   d.reachedName, d.stopName))
                     return fail();
             }
             if (o->motion.movementType == MovementType::kPlugin) {

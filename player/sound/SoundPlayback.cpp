@@ -3,15 +3,14 @@
 #include "platform/Messages.h"
 #include "platform/Window.h"
 
+#include "player/display/ResourceBanks.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "zrvs2/ZsSound.h"
 
-#include <array>
 #include <cstring>
-#include <memory>
-#include <unordered_map>
+#include <string>
 
 namespace {
 
@@ -21,13 +20,6 @@ constexpr size_t kMaxNameLength = 4096;
 ZsSoundFilterSet* g_manager = nullptr;
 ZsSoundPlayer* g_soundPlayer = nullptr;
 bool g_deviceOption = true;
-
-using Names = std::array<std::string, kChannels + 1>;
-// Kept beside the application records: each application's names, freed with it.
-std::unordered_map<const AppRecord*, Names>& AllNames() {
-    static auto* names = new std::unordered_map<const AppRecord*, Names>;
-    return *names;
-}
 
 bool SamplesOn() {
     return g_player.soundFlags & kSoundFlagSamples;
@@ -46,10 +38,13 @@ ZsSoundRef RefOf(SoundRef sound) {
     return sound.file ? ZsSoundRef{0, sound.file} : ZsSoundRef{sound.number, nullptr};
 }
 
-void Remember(int slot, const char* file) {
-    AppRecord* app = GetCurrentApp();
-    if (!app || !file || !*file) return;
-    AllNames()[app][size_t(slot)].assign(file, strnlen(file, kMaxNameLength)); // the caller's text is temporary
+// Into the application's record of what was played by name (its banks'), which the stop of the
+// application's sounds reads. The caller's text is temporary: a copy is kept.
+void Remember(std::string& slot, const char* file) {
+    if (file && *file) slot.assign(file, strnlen(file, kMaxNameLength));
+}
+ResourceBanks* RecordOfCurrentApp() {
+    return ResourceBanksOf(GetCurrentApp());
 }
 
 } // namespace
@@ -96,13 +91,16 @@ void PlaySample(SoundRef sound, uint32_t flags, uint32_t loops, int channel) {
     if (app && (app->header.flagsB & kAppFlagBWindowOptionA)) flags |= kPlayHeaderOption;
     if (ZsSoundPlayer* player = GetSoundPlayer())
         ZsSoundPlay(player, Bank(), RefOf(sound), static_cast<PlWindow*>(g_player.mainWindow), flags, loops, channel);
-    if (sound.file && channel >= 1 && channel <= kChannels) Remember(channel, sound.file);
+    if (ResourceBanks* banks = RecordOfCurrentApp();
+        banks && sound.file && channel >= 1 && channel <= kChannels)
+        Remember(banks->lastSample[size_t(channel)], sound.file);
 }
 
 void PlayMusic(SoundRef sound, uint32_t flags, uint32_t loops) {
     if (!MusicOn() || sound.IsNull()) return;
     ZsSoundPlay(nullptr, Bank(), RefOf(sound), static_cast<PlWindow*>(g_player.mainWindow), flags, loops, 0);
-    if (sound.file) Remember(0, sound.file);
+    if (ResourceBanks* banks = RecordOfCurrentApp(); banks && sound.file)
+        Remember(banks->lastMusic, sound.file);
 }
 
 void PostMusicEnds() {
@@ -246,15 +244,4 @@ int GetChannelDuration(int channel) {
 }
 void SetChannelLock(int channel, int lock) {
     ZsSoundLockChannel(Bank(), channel, lock);
-}
-
-const std::string& RememberedSoundName(const AppRecord* app, int slot) {
-    static const std::string kNone;
-    if (slot < 0 || slot > kChannels) return kNone;
-    auto found = AllNames().find(app);
-    return found == AllNames().end() ? kNone : found->second[size_t(slot)];
-}
-
-void ForgetRememberedSounds(const AppRecord* app) {
-    AllNames().erase(app);
 }

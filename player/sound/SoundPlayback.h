@@ -2,14 +2,14 @@
 // The player's sound playback over the services library: the sound-filter manager and the
 // sample player it owns, every request gated by the player's sound switches (SoundFlags in
 // PlayerGlobals), samples on 32 channels and the music, by bank number or by file name, with
-// the file names last played by name remembered per application.
+// the file names last played by name kept in the application's record (ResourceBanks), where the
+// stop of its sounds finds them.
 //
 // Units are the library's (zrvs2/ZsSound.h): volume 0..100, pan -100..100, position and
 // duration in ms, frequency in Hz; values pass through unchanged.
 #include <cstdint>
 #include <string>
 
-struct AppRecord;
 struct ZsSoundPlayer;
 
 inline constexpr uint16_t kSoundFlagSamples = 0x8000;
@@ -94,9 +94,3 @@ void SetChannelFrequency(int channel, int v);
 int GetChannelFrequency(int channel);
 int GetChannelDuration(int channel);
 void SetChannelLock(int channel, int lock);
-
-// Remembered names of an application: slot 0 the last music played by file name, 1 to 32 the
-// last sample played by file name on that channel; empty for none.
-const std::string& RememberedSoundName(const AppRecord* app, int slot);
-// The application's remembered names go (when it is freed).
-void ForgetRememberedSounds(const AppRecord* app);

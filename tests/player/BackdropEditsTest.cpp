@@ -72,6 +72,7 @@ struct Stage {
     int layers = 1;
     uint16_t slabLayer = 0;
     bool floor = false; // an obstacle backdrop along the bottom
+    int32_t frameWidth = 320; // wider: the view scrolls
 };
 
 // A 320 x 240 frame: a 16 x 16 hero (hot spot in its middle) with a platform movement, a 64 x 8
@@ -91,6 +92,10 @@ AppSpec Write(const Stage& stage) {
     DefinitionSpec floor{.number = 4, .kind = 1, .name = "Floor", .properties = ImageBackdropBody(4, 320, 8, 1)};
     spec.definitions = {hero, slab, mark, floor};
     FrameSpec frame;
+    if (stage.frameWidth != 320) {
+        frame.width = stage.frameWidth;
+        frame.virtualRect = std::array<int32_t, 4>{0, 0, stage.frameWidth, 240};
+    }
     frame.layers = {NamedLayer("Back", 0x10)};
     if (stage.layers > 1) frame.layers.push_back(NamedLayer("Front", 0x10));
     frame.items = {{1, kHero, stage.heroX, stage.heroY, 0, 0},
@@ -237,12 +242,72 @@ TEST(BackdropEdits, BackdropListsKeepOneEntryPerPlaceAndObeyTheLayerRules) {
     }
 }
 
-// What the frame shows after the edits, pixel for pixel.
-TEST(BackdropEdits, EditsAreDrawnAsCommitted) {
+// A backdrop removed in a loop that also scrolls the view is gone from the whole frame: drawn
+// again whole, the background no longer shows it and the collision map no longer holds it. The
+// hero stands on the slab (a backdrop of the first layer) until loop 80, where the slab is
+// removed while the view moves 8 pixels.
+TEST(BackdropEdits, ABackdropRemovedWhileTheViewScrollsIsGoneEverywhere) {
+    Stage stage;
+    stage.frameWidth = 640;
+    stage.groups = {
+        FirstLoop().action(Paste(kSlab, AA::kAddBackdrop, 1)),
+        AtLoop(2).action(
+            ObjectDoes(kActiveKind, kSlab, CommonActions::kSetPosition).param(FramePosition(0, 230))),
+        AtLoop(80)
+            .action(Action(kStoryboard, kRemoveAtPoint)
+                        .param(Expr("1"))
+                        .param(Expr("150"))
+                        .param(Expr("152"))
+                        .param(Expr("0")))
+            .action(Action(kStoryboard, StoryboardActions::kScrollHorizontally).param(Expr("168")))};
+    PlayedApp played(Write(stage));
+    ASSERT_TRUE(played.started());
+    ASSERT_TRUE(played.playLoops(79));
+    EXPECT_EQ(Find(played.state(), kHero)->y, kStandingOnSlab);
+    const ZsSurface* shown = ZsWindowGetDisplay(FrameWindowObject(played.app()));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(ZsSurfaceGetPixel(shown, 150, 152) & 0xFFFFFF, PictureColour('b')) << "the slab is drawn";
+    ASSERT_TRUE(played.playLoops(81));
+    EXPECT_EQ(played.state()->scrollX, 8);
+    // Its place moved 8 pixels left in the view: (120, 150) to (184, 158).
+    for (const int x : {121, 150, 183})
+        EXPECT_NE(ZsSurfaceGetPixel(ZsWindowGetDisplay(FrameWindowObject(played.app())), x, 152) & 0xFFFFFF,
+                  PictureColour('b'))
+            << x;
+    EXPECT_EQ(TestBackgroundPoint(played.state(), {150, 152}, 0, 1), 0);
+    ASSERT_TRUE(played.playLoops(120));
+    EXPECT_GT(Find(played.state(), kHero)->y, kStandingOnSlab + 16) << "it fell on";
+    played.finish();
+}
+
+// The slab on a second layer, the hero on the floor of the first.
+Stage SlabInFront() {
     Stage stage;
     stage.layers = 2;
     stage.slabLayer = 1;
     stage.heroY = 200;
+    return stage;
+}
+
+// Added again at its place, a ladder backdrop is brought to the top and keeps its one ladder zone.
+TEST(BackdropEdits, AddingTheSameLadderAgainKeepsOneZone) {
+    Stage stage = SlabInFront();
+    stage.groups = {FirstLoop().action(Paste(kSlab, AA::kAddBackdrop, 3)),
+                    AtLoop(3).action(Paste(kSlab, AA::kAddBackdrop, 3)),
+                    AtLoop(4).action(Paste(kSlab, AA::kAddBackdrop, 3))};
+    PlayedApp played(Write(stage));
+    ASSERT_TRUE(played.started());
+    ASSERT_TRUE(played.playLoops(6));
+    const FrameDefinition* f = played.state()->frame;
+    EXPECT_EQ(Backdrops(played.state(), 1), 1u);
+    EXPECT_EQ(f->layers[1].ladderZones.size(), 1u);
+    EXPECT_NE(FindLadderZoneAt(f, 1, 130, 152), nullptr);
+    played.finish();
+}
+
+// What the frame shows after the edits, pixel for pixel.
+TEST(BackdropEdits, EditsAreDrawnAsCommitted) {
+    Stage stage = SlabInFront();
     stage.groups = {
         FirstLoop()
             .action(Paste(kMark, AA::kPasteIntoBackground, 0))
@@ -382,6 +447,38 @@ TEST(BackdropEdits, BadPicturesAreRefusedWithTheImageUnchanged) {
         EXPECT_EQ(MotionPartOf(mark)->image, before);
         EXPECT_EQ(mark->width, 4);
         EXPECT_EQ(ZsImageCount(played.state()->bank), images) << "no image made";
+        played.finish();
+    }
+}
+
+// An image replaced by an edit loses the reference its definition held: the mark's image, used
+// by one definition of the frame, has one reference, and is gone once the colour change or the
+// loaded picture took its place.
+TEST(BackdropEdits, AnImageReplacedByAnEditIsReleased) {
+    for (const bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "a picture file" : "a colour change");
+        Stage stage;
+        stage.heroY = 200;
+        const Element change = picture ? LoadInto(0)
+                                       : ObjectDoes(kActiveKind, kMark, AA::kReplaceColour)
+                                             .param(Long(int32_t(PictureColour('c')), ParameterType::kColour))
+                                             .param(Long(0x0000FF, ParameterType::kColour));
+        stage.groups = {AtLoop(3).action(Element(change))};
+        PlayedApp played(Write(stage));
+        ASSERT_TRUE(played.started());
+        ASSERT_TRUE(WritePng(NativeBeside(played.app(), "stripe.png"), Striped()));
+        ASSERT_TRUE(played.playLoops(1));
+        SetGlobalString(played.app(), 0, Beside(played.app(), "stripe.png").c_str());
+        ObjectHeader* mark = Find(played.state(), kMark);
+        ASSERT_NE(mark, nullptr);
+        const int32_t before = MotionPartOf(mark)->image;
+        ZsImageInfo info;
+        ASSERT_TRUE(ZsImageGetInfo(played.state()->bank, before, &info));
+        EXPECT_EQ(info.useCount, 1);
+        ASSERT_TRUE(played.playLoops(4));
+        EXPECT_NE(MotionPartOf(mark)->image, before);
+        EXPECT_FALSE(ZsImageGetInfo(played.state()->bank, before, &info)) << "released";
+        ASSERT_TRUE(ZsImageGetInfo(played.state()->bank, MotionPartOf(mark)->image, &info));
         played.finish();
     }
 }

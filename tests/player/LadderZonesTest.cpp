@@ -1,6 +1,7 @@
 // Ladder zones of the frame's layers: the list operations on their own, and a played frame whose
 // ladder and obstacle backdrops answer the storyboard's tests at a point.
 #include "player/display/LadderZones.h"
+#include "extension-interface/FrameRunState.h"
 #include "player/events/EventCodes.h"
 #include "player/runtime/FrameDefinition.h"
 #include "tests/support/AnimationElements.h"
@@ -132,6 +133,26 @@ TEST(LadderZones, StoryboardTestsOfAPlayedFrame) {
     EXPECT_EQ(played.globalInt(5), -1) << "its bottom edge is outside";
     EXPECT_EQ(played.globalInt(6), -1 + 3) << "obstacle condition";
     EXPECT_EQ(played.globalInt(7), -1) << "a ladder is no obstacle";
+    played.finish();
+}
+
+// The frame display lists the ladders it draws by the same rule: 33 ladder backdrops of a layer
+// make 33 zones in a list grown 16 at a time, to 48.
+TEST(LadderZones, TheFrameDisplayGrowsItsListsByTheSameRule) {
+    AppSpec spec;
+    AddNumberedImages(spec, 8);
+    spec.definitions = {
+        {.number = 1, .kind = 1, .name = "Ladder", .properties = ImageBackdropProperties(8, 3)}};
+    FrameSpec frame;
+    for (uint16_t i = 0; i < 33; ++i)
+        frame.items.push_back({uint16_t(i + 1), 1, 32 * (i % 9), 40 * (i / 9), 0, 0});
+    spec.frames = {frame};
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.started()) << played.loadError();
+    ASSERT_TRUE(played.playLoops(2));
+    const std::vector<ObjectRect>& zones = played.state()->frame->layers[0].ladderZones;
+    EXPECT_EQ(zones.size(), 33u);
+    EXPECT_EQ(zones.capacity(), 48u);
     played.finish();
 }
 

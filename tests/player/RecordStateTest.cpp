@@ -27,7 +27,7 @@ TEST(RecordState, ARecordAtAFreedRecordsAddressStartsWithNoneOfItsState) {
     AppRecord* first = room.Make();
     ResourceBanks* banks = ResourceBanksOf(first);
     ASSERT_NE(banks, nullptr);
-    banks->lastMusic = 7;
+    banks->lastMusic = "tune.mid";
     banks->banks[kResourceImage].count = 3;
     NoteFrameRunState(first, run.get());
     const uint8_t list[] = {0, 0, 3, 0}; // no entries, three slots
@@ -43,7 +43,7 @@ TEST(RecordState, ARecordAtAFreedRecordsAddressStartsWithNoneOfItsState) {
     EXPECT_EQ(ExtensionSlotsOf(second).count, 0u);
     ResourceBanks* fresh = ResourceBanksOf(second);
     ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(fresh->lastMusic, 0);
+    EXPECT_EQ(fresh->lastMusic, "");
     EXPECT_EQ(fresh->banks[kResourceImage].count, 0u);
     second->~AppRecord();
 }

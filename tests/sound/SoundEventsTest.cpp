@@ -4,6 +4,8 @@
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
+#include "player/display/ResourceBanks.h"
+#include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/sound/SoundPlayback.h"
@@ -53,15 +55,6 @@ AppSpec OneSample(std::vector<uint8_t> wav) {
     return spec;
 }
 
-// 16-bit stereo WAV as the capture writes it, back to floats.
-std::vector<float> ReadCapture(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    std::vector<float> out;
-    for (size_t i = 44; i + 1 < bytes.size(); i += 2) out.push_back(float(int16_t(bytes[i] | bytes[i + 1] << 8)) / 32767.0f);
-    return out;
-}
-
 TEST(SoundEvents, ThePlayerPlaysTheSampleItsEventsAskFor) {
     ScratchFolder scratch;
     const std::string app = scratch.nativeFile("beep.pkd");
@@ -70,7 +63,7 @@ TEST(SoundEvents, ThePlayerPlaysTheSampleItsEventsAskFor) {
     ProgramRun run = RunProgram(kPlayer, {app}, scratch.native(),
                                 {"ZR_STOP_AFTER_MS=1000", "ZR_AUDIO_CAPTURE=" + capture}, 60);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    const std::vector<float> left = Side(ReadCapture(capture), 0);
+    const std::vector<float> left = Side(ReadCapturedWav(capture), 0);
     EXPECT_GE(left.size(), size_t(kPlAudioRate)) << "a second of the clock, a second of sound";
     const Span heard = Sounding(left, 0.001f);
     EXPECT_LT(heard.first, size_t(kPlAudioRate / 10)) << "from the frame's start";
@@ -266,14 +259,16 @@ TEST_F(SoundSwitches, GatesAndQueriesOfThePlaybackLayer) {
     const std::string wav = app.session.write("named.wav", SineWav(22050, 440, 100));
     PlaySample(SoundRef::File(wav.c_str()), kPlaySampleFile, 0, 7);
     EXPECT_EQ(IsChannelPlaying(7), 1);
-    EXPECT_EQ(RememberedSoundName(app.app(), 7), wav);
+    const ResourceBanks* record = ResourceBanksOf(app.app());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->lastSample[7], wav);
     PlaySample(SoundRef::File(wav.c_str()), kPlaySampleFile, 0, 33);
     EXPECT_EQ(GetSoundPlayState() & 1, 1);
-    EXPECT_EQ(RememberedSoundName(app.app(), 33), "");
+    for (const std::string& name : record->lastSample) EXPECT_TRUE(name.empty() || name == wav);
     const std::string missing = app.session.scratch.playerFile("missing.wav");
     PlaySample(SoundRef::File(missing.c_str()), kPlaySampleFile, 0, 9);
     EXPECT_EQ(IsChannelPlaying(9), 0);
-    EXPECT_EQ(RememberedSoundName(app.app(), 9), missing) << "remembered even when it does not play";
+    EXPECT_EQ(record->lastSample[9], missing) << "remembered even when it does not play";
 }
 
 // A frame whose start plays a music of one half-second note (0: once, else looped for ever).
@@ -358,6 +353,51 @@ TEST_F(SoundSwitches, ARestartedFrameStopsItsSamplesAndMusic) {
     ASSERT_EQ(app.globalInt(0), 2);
     EXPECT_EQ(IsSamplePlaying(beep), 0);
     EXPECT_EQ(IsMusicPlaying(tune), 0);
+}
+
+// Sounds played by file name belong to the application that played them: a sample looped on
+// channel 5 and a music looped for ever, both from files beside it, stop when their frame ends,
+// unless the application keeps its sounds from frame to frame. A bank sample on channel 6 goes
+// the same way as every sound of the banks.
+TEST_F(SoundSwitches, SoundsPlayedByFileNameStopWithTheirFrame) {
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "sounds kept between frames" : "sounds stopped between frames");
+        AppSpec spec = OneSample(SineWav(22050, 440, 500));
+        if (keep) spec.header.flagsB |= kAppFlagBKeepSounds;
+        spec.frames.push_back(spec.frames[0]);
+        spec.frames[1].events = Bytes();
+        spec.globalValues = {int32_t(0)};
+        spec.globalStrings = {"", ""};
+        // The names are set once the frame runs (its start gives the globals their loaded values).
+        EventProgramWriter w;
+        w.group(EveryLoop(Always()).action(AddToGlobal(0, "1")));
+        w.group(
+            EveryLoop(CompareGlobal(0, kEqual, "2"))
+                .action(Action(kSoundKind, 29).param(StringExpr("GS#0")).param(Expr("5")).param(Expr("0")))
+                .action(Action(kSoundKind, 27).param(StringExpr("GS#1")).param(Expr("0")))
+                .action(Action(kSoundKind, 12).param(SoundParam(6, 0)).param(Expr("6")).param(Expr("0"))));
+        w.group(EveryLoop(CompareGlobal(0, kEqual, "6"))
+                    .action(Action(ObjectKind::kStoryboard, StoryboardActions::kNextFrame)));
+        spec.frames[0].events = Bytes().raw(w.bytes());
+        PlayedApp app(spec);
+        ASSERT_TRUE(app.started());
+        Start(kSoundFlagSamples | kSoundFlagMusic);
+        const std::string wav = app.session.write("loop.wav", SineWav(22050, 330, 200));
+        const std::string midi = app.session.write("tune.mid", MidiNotes({60, 64, 67}));
+        ASSERT_TRUE(app.playLoops(1));
+        ::SetGlobalString(app.app(), 0, wav.c_str());
+        ::SetGlobalString(app.app(), 1, midi.c_str());
+        ASSERT_TRUE(app.playLoops(3));
+        ASSERT_EQ(IsChannelPlaying(5), 1);
+        ASSERT_EQ(IsChannelPlaying(6), 1);
+        ASSERT_EQ(GetSoundPlayState() & 2, 2) << "the music plays";
+        ASSERT_TRUE(app.playLoops(7)); // the first frame ends in its sixth loop: the second frame
+        ASSERT_EQ(app.app()->currentFrameNumber, 1) << "in the second frame";
+        EXPECT_EQ(IsChannelPlaying(5), keep ? 1 : 0);
+        EXPECT_EQ(IsChannelPlaying(6), keep ? 1 : 0);
+        EXPECT_EQ(GetSoundPlayState() & 2, keep ? 2 : 0);
+        FreeSoundFilterManager();
+    }
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #pragma once
 // Sound files written by the tests themselves, and measures of what the mixer rendered.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,6 +74,16 @@ inline std::vector<uint8_t> MidiNotes(const std::vector<int>& keys, int beats = 
     return out;
 }
 
+// A 16-bit stereo WAV as the audio capture writes it (a 44-byte header), back to interleaved floats.
+inline std::vector<float> ReadCapturedWav(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<float> out;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+        out.push_back(float(int16_t(bytes[i] | bytes[i + 1] << 8)) / 32767.0f);
+    return out;
+}
+
 // One side (0 left, 1 right) of interleaved stereo.
 inline std::vector<float> Side(const std::vector<float>& stereo, int side) {
     std::vector<float> out(stereo.size() / 2);
@@ -114,6 +127,20 @@ inline double Frequency(const std::vector<float>& v, int rate) {
             ++crossings;
         }
     return crossings > 1 ? (crossings - 1) * double(rate) / (last - first) : 0.0;
+}
+
+// The amplitude of one frequency in frames [from, to) (Goertzel's filter): a sine of amplitude a
+// at that frequency gives about a / 2.
+inline double ToneLevel(const std::vector<float>& v, int rate, double hz, size_t from, size_t to) {
+    to = std::min(to, v.size());
+    if (to <= from) return 0.0;
+    const double c = 2 * std::cos(2 * M_PI * hz / rate);
+    double s1 = 0, s2 = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double s = v[i] + c * s1 - s2;
+        s2 = s1, s1 = s;
+    }
+    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / double(to - from);
 }
 
 } // namespace zrtest

@@ -115,9 +115,9 @@ MovementSpec PathMovement(const std::vector<PathNodeSpec>& nodes, bool loop, boo
     return Spec(5, b);
 }
 
-Bytes MovingActiveBody(uint16_t image, const std::vector<MovementSpec>& movements) {
+Bytes MovingActiveBody(uint16_t image, const std::vector<MovementSpec>& movements, uint32_t objectFlags) {
     PropertiesSpec p;
-    p.objectFlags = 0x0220;
+    p.objectFlags = objectFlags;
     p.animations = {Animation{{0, {image}}}};
     p.movements = movements;
     return PropertiesBody(p);

@@ -46,8 +46,10 @@ MovementSpec PluginMovement(const std::string& plugin, uint32_t identifier, cons
 // The body of the movement plug-in list chunk (0x223E); an empty name leaves its slot empty.
 Bytes MovementPluginList(const std::vector<std::string>& names);
 
-// An active object of one image with these movements (the first one starts).
-Bytes MovingActiveBody(uint16_t image, const std::vector<MovementSpec>& movements);
+// An active object of one image with these movements (the first one starts); by default animated
+// and shown by a sprite.
+Bytes MovingActiveBody(uint16_t image, const std::vector<MovementSpec>& movements,
+                       uint32_t objectFlags = 0x0220);
 // The same with an animation block of AnimationHeader (tests/support/AnimationElements.h).
 Bytes MovingAnimatedBody(const Bytes& animationHeader, const std::vector<MovementSpec>& movements);
 
