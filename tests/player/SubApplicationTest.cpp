@@ -5,6 +5,10 @@
 #include "player/objects/SubApplication.h"
 #include "extension-interface/FrameRunState.h"
 #include "platform/Clock.h"
+#include "platform/Input.h"
+#include "platform/Internal.h"
+#include "platform/Keys.h"
+#include "platform/Messages.h"
 #include "platform/Window.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppList.h"
@@ -14,11 +18,14 @@
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/MainWindow.h"
 #include "tests/support/ImageCompare.h"
+#include "tests/support/InputElements.h"
 #include "tests/support/PlayedApp.h"
 #include "tests/support/PositionApp.h"
+#include "tests/support/RenderApp.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/Scratch.h"
 #include "tests/support/SubAppElements.h"
+#include "tests/support/probe/ProbeApps.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +44,10 @@ namespace {
 
 const std::string kExpected = std::string(ZR_SOURCE_DIR) + "/tests/player/expected";
 constexpr uint16_t kSub = 1;
-constexpr uint32_t kShareValues = 0x01, kPopup = 0x20, kModal = 0x1000, kInternalFrames = 0x4000;
+constexpr uint32_t kShareValues = 0x01, kStretch = 0x10, kPopup = 0x20, kModal = 0x1000,
+                   kInternalFrames = 0x4000;
+constexpr uint32_t kDocked = 0x200000, kDockTop = 0x400000, kDockRight = 0x800000;
+constexpr int16_t kProbeKind = 32;
 
 void SaveFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -65,10 +75,34 @@ int32_t ChildInt(AppRecord* child, int32_t index) {
     return GetGlobalValue(child, index).integer;
 }
 
+// The object's place and size as the parent's events read them, into G#1 to G#4.
+Group ReadObjectPlace() {
+    const auto e = [](int16_t code) { return SubAppExpr(kSub, code); };
+    return EveryLoop()
+        .action(SetGlobal(1, e(CommonExpressions::kX)))
+        .action(SetGlobal(2, e(CommonExpressions::kY)))
+        .action(SetGlobal(3, e(CommonExpressions::kRight) + " - " + e(CommonExpressions::kLeft)))
+        .action(SetGlobal(4, e(CommonExpressions::kBottom) + " - " + e(CommonExpressions::kTop)));
+}
+
+PlRect ClientOf(PlWindow* window) {
+    PlRect r{};
+    PlGetClientRect(window, &r);
+    return r;
+}
+
+// Where a child window lies in its parent's client area.
+PlPoint CornerInParent(PlWindow* window) {
+    PlPoint corner{0, 0};
+    PlMapWindowPoints(window, PlGetParent(window), &corner, 1);
+    return corner;
+}
+
 // A parent whose sub-application runs the child written beside it as child.pkd.
 struct Family {
     Family(const SubAppSpec& sub, const std::vector<Group>& groups, const AppSpec& child)
-        : parent(SubAppParent(sub, groups)) {
+        : Family(SubAppParent(sub, groups), child) {}
+    Family(const AppSpec& parentSpec, const AppSpec& child) : parent(parentSpec) {
         parent.session.write("child.pkd", WriteApp(child).file());
     }
     PlayedApp parent;
@@ -260,7 +294,7 @@ TEST(SubApplication, NavigationMovesTheChildFromFrameToFrame) {
     EXPECT_EQ(f.parent.globalInt(1), 1) << "jump 0 is the first frame";
     ASSERT_TRUE(f.parent.playLoops(12));
     EXPECT_EQ(f.parent.globalInt(1), 2);
-    EXPECT_EQ(f.parent.globalInt(2), 3) << "each change seen in one loop";
+    EXPECT_EQ(f.parent.globalInt(2), 4) << "the first frame and each change, each seen in one loop";
     EXPECT_EQ(ChildInt(ChildOf(f.parent), 1), 100 + 300 + 100 + 200) << "the frames that opened";
 }
 
@@ -281,6 +315,9 @@ TEST(SubApplication, EndingHidingAndRestartingTheChild) {
     EXPECT_EQ(ChildOf(f.parent), nullptr) << "the end request ended the child";
     ASSERT_TRUE(f.parent.playLoops(10));
     ASSERT_NE(ChildOf(f.parent), nullptr) << "restart makes a child again";
+    PlWindow* again = static_cast<PlWindow*>(ChildOf(f.parent)->frameWindow);
+    EXPECT_EQ(CornerInParent(again).x, 20) << "the new child's window goes to the object too";
+    EXPECT_EQ(CornerInParent(again).y, 30);
     EXPECT_EQ(f.parent.globalInt(1), 3)
         << "shown in loop 1, hidden, and the new child shown in loops 9 and 10";
     EXPECT_EQ(f.parent.globalInt(2), 4) << "ended in loops 5 to 8";
@@ -366,6 +403,10 @@ TEST(SubApplication, TheStoredIconIsCheckedBeforeItIsUsed) {
         AppRecord* child = ChildOf(f.parent);
         ASSERT_NE(child, nullptr) << "the child runs with or without its icon";
         ASSERT_EQ(child->icon != nullptr, c.made);
+        const PlResult shown =
+            PlSendMessage(static_cast<PlWindow*>(child->frameWindow), kPlMsgGetIcon, kPlIconSmall, 0);
+        EXPECT_EQ(shown, reinterpret_cast<PlResult>(static_cast<const PlIcon*>(child->icon.get())))
+            << "the icon is its window's";
         if (c.made) {
             EXPECT_EQ(child->icon->width, 2);
             EXPECT_EQ(child->icon->pixels[0], 0xFF333333u) << "the top row is stored last";
@@ -428,6 +469,244 @@ TEST(SubApplication, ThePlayerDrawsTheChildsRegionInsideTheParent) {
     Picture32 picture;
     ASSERT_TRUE(ReadPng(shot, &picture));
     EXPECT_EQ(CompareWithExpected(picture, kExpected, "subapp-child-region"), "");
+}
+
+// A child in a window of its parent's (the default) or docked along the main window reads the
+// keys and its players' controls while the player's main window is active, as its parent does.
+TEST(SubApplication, KeysAndControlsReachAChildInAWindowOfItsParent) {
+    const auto held = [](Element condition, int global) {
+        return Group().condition(std::move(condition.everyLoop())).action(AddToGlobal(uint16_t(global), "1"));
+    };
+    const Parameter up = Short(0x01, ParameterType::kShort);
+    for (const uint32_t flags : {0u, kDocked}) {
+        SCOPED_TRACE(flags ? "docked" : "in a child window");
+        AppSpec child =
+            CountingApp({.groups = {held(KeyHeld('A'), 3), held(PlayerCondition(0, -6).param(up), 4)}});
+        child.header.controlTypes = {5, 0, 0, 0};
+        child.header.controlKeys[0] = {kPlKeyUp, kPlKeyDown, kPlKeyLeft, kPlKeyRight, kPlKeySpace, 0, 0, 0};
+        Family f(FileChild(flags), {held(KeyHeld('A'), 3)}, child);
+        ASSERT_TRUE(f.parent.playLoops(2));
+        // Down before loop 3, up before loop 6: loops 3 to 5 see them.
+        PlSimulateKey('A', true);
+        PlSimulateKey(kPlKeyUp, true);
+        ASSERT_TRUE(f.parent.playLoops(5));
+        PlSimulateKey('A', false);
+        PlSimulateKey(kPlKeyUp, false);
+        ASSERT_TRUE(f.parent.playLoops(8));
+        AppRecord* c = ChildOf(f.parent);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(f.parent.globalInt(3), 3) << "the parent saw the key";
+        EXPECT_EQ(ChildInt(c, 3), 3) << "the child's key condition";
+        EXPECT_EQ(ChildInt(c, 4), 3) << "the child's player 1 pressing up";
+    }
+}
+
+// A docked child's object stands where the layout puts the window, at its size: a right one at
+// the right edge over the height below a top one. The plug-ins' general service lays the windows
+// out again after the main window has changed size.
+TEST(SubApplication, ADockedChildsObjectReportsItsPlaceAndSize) {
+    ScratchFolder scratch;
+    ProbeJournal journal(scratch.nativeFile("journal.txt"));
+    constexpr uint16_t kTopSub = 2, kProbe = 3;
+    const Group layout = AtLoop(6).action(
+        Action(kProbeKind, ExtensionActionNumber(probe::Action::kLayoutDockedWindows), kProbe));
+    AppSpec spec = SubAppParent(FileChild(kDocked | kDockRight), {layout, ReadObjectPlace()});
+    spec.extensionLists = {ExtensionListBody({{0, "probe"}}, 1)};
+    PropertiesSpec probeData;
+    probeData.editData = Bytes().u32(24).u32(0).u32(2).u32(0).u32(0).u32(0);
+    SubAppSpec top = FileChild(kDocked | kDockTop);
+    top.height = 50;
+    spec.definitions.push_back(
+        {.number = kTopSub, .kind = kSubAppKind, .name = "Top", .properties = SubAppBody(top)});
+    spec.definitions.push_back(
+        {.number = kProbe, .kind = kProbeKind, .name = "Probe", .properties = PropertiesBody(probeData)});
+    spec.frames[0].items.push_back({2, kTopSub, 0, 0, 0, 0});
+    spec.frames[0].items.push_back({3, kProbe, 0, 0, 0, 0});
+    Family f(spec, CountingApp({}));
+    ASSERT_TRUE(f.parent.playLoops(3));
+    ASSERT_NE(ChildOf(f.parent), nullptr);
+    PlRect client = ClientOf(MainWindowHandle());
+    EXPECT_EQ(f.parent.globalInt(1), client.Width() - 120) << "x: its stored width from the right edge";
+    EXPECT_EQ(f.parent.globalInt(2), 50) << "y: below the top one";
+    EXPECT_EQ(f.parent.globalInt(3), 120);
+    EXPECT_EQ(f.parent.globalInt(4), client.Height() - 50);
+
+    // The main window grows; its own resize places the play area only.
+    PlRect outer{};
+    ASSERT_TRUE(PlGetWindowRect(MainWindowHandle(), &outer));
+    PlSetWindowPos(MainWindowHandle(), nullptr, 0, 0, outer.Width() + 100, outer.Height() + 40,
+                   kPlPosNoMove | kPlPosNoZOrder);
+    ASSERT_TRUE(f.parent.playLoops(5));
+    EXPECT_EQ(f.parent.globalInt(1), client.Width() - 120) << "not laid out again yet";
+    ASSERT_TRUE(f.parent.playLoops(6));
+    client = ClientOf(MainWindowHandle());
+    EXPECT_EQ(f.parent.globalInt(1), client.Width() - 120) << "laid out by the service";
+    EXPECT_EQ(f.parent.globalInt(4), client.Height() - 50);
+    EXPECT_EQ(journal.calls({"Action"}), (std::vector<std::string>{"Action 10 object=2 answer=1"}));
+}
+
+// An own-size child stretched by its object shows its whole display scaled to the object's size:
+// a 60 x 40 child frame with a blue quarter, in a 120 x 80 object at (40, 50) of the parent.
+TEST(SubApplication, AStretchedChildIsDrawnStretched) {
+    ScratchFolder scratch;
+    const auto save = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        SaveFile(scratch.nativeFile(name), bytes);
+    };
+    SubAppSpec sub = FileChild(kStretch);
+    sub.width = 120, sub.height = 80;
+    save("app.pkd", WriteApp(SubAppParent(sub, {}, 40, 50)).file());
+    AppSpec child = CountingApp({.width = 60, .height = 40, .backgrounds = {0x000000FF}});
+    child.definitions = {{.number = 1,
+                          .kind = 0,
+                          .name = "Quarter",
+                          .properties = ShapeBackdropBody(2, 1, 0x00FF0000, 30, 20)}};
+    child.frames[0].items = {{1, 1, 0, 0, 0, 0}};
+    save("child.pkd", WriteApp(child).file());
+    const std::string shot = scratch.nativeFile("shot.png");
+    ProgramRun run = RunProgram(std::string(ZR_BIN_DIR) + "/player", {"/F", scratch.nativeFile("app.pkd")},
+                                scratch.native(), {"ZR_STOP_AFTER_MS=300", "ZR_SCREENSHOT=" + shot}, 60);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    Picture32 picture;
+    ASSERT_TRUE(ReadPng(shot, &picture));
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 240);
+    int wrong = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const bool inChild = x >= 40 && x < 160 && y >= 50 && y < 130;
+            const bool inQuarter = x >= 40 && x < 100 && y >= 50 && y < 90;
+            const uint32_t expected = inQuarter ? 0x000000FF : inChild ? 0x00FF0000 : 0x00C0C0C0;
+            wrong += picture.pixels[size_t(y) * 320 + size_t(x)] != expected;
+        }
+    EXPECT_EQ(wrong, 0) << "pixels off the stretched picture; at (150, 120): " << std::hex
+                        << ColourAt(picture, 150, 120) << ", at (90, 80): " << ColourAt(picture, 90, 80);
+}
+
+// The object's frame-changed condition holds once for the child's first frame, in the loop
+// after the step that opened it; the frame expression answers 0 until then.
+TEST(SubApplication, TheChildsFirstFrameIsAFrameChange) {
+    const std::vector<Group> groups = {
+        EveryLoop()
+            .condition(SubAppIs(kSub, SC::kFrameChanged))
+            .action(AddToGlobal(1, "1"))
+            .action(SetGlobal(2, "G#0")),
+        AtLoop(1).action(SetGlobal(3, SubAppExpr(kSub, SE::kFrame))),
+    };
+    Family f(FileChild(), groups, CountingApp({}));
+    ASSERT_TRUE(f.parent.playLoops(5));
+    EXPECT_EQ(f.parent.globalInt(1), 1) << "one change";
+    EXPECT_EQ(f.parent.globalInt(2), 2) << "seen in the loop after the first step";
+    EXPECT_EQ(f.parent.globalInt(3), 0) << "no frame yet in the first loop";
+}
+
+// From a frame with flag 0x1000 on, a child that shared its parent's values and strings keeps its
+// own, made afresh from its data file; before it, it counts in its parent's table.
+TEST(SubApplication, AFrameThatStopsSharingGivesTheChildItsOwnData) {
+    constexpr uint32_t kStopSharing = 0x1000;
+    AppSpec child = CountingApp({.frames = 2, .counter = 4});
+    child.frames[1].flags = kStopSharing;
+    child.globalValues = {0, 0, 0, 0, 1000, 0};
+    child.globalStrings = {"own", ""};
+    const std::vector<Group> groups = {AtLoop(3).action(SubAppDoes(kSub, SA::kNextFrame))};
+    Family f(FileChild(kShareValues), groups, child);
+    ASSERT_TRUE(f.parent.playLoops(8));
+    AppRecord* c = ChildOf(f.parent);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->currentFrameNumber, 1);
+    const int32_t counted = f.parent.globalInt(4), own = ChildInt(c, 4);
+    EXPECT_GE(counted, 3) << "the first frame counted in the parent's table";
+    EXPECT_GT(own, 1000) << "the second in the child's own, from its 1000";
+    ASSERT_TRUE(f.parent.playLoops(12));
+    EXPECT_EQ(f.parent.globalInt(4), counted) << "no longer counted into";
+    EXPECT_EQ(ChildInt(c, 4), own + 4);
+    EXPECT_EQ(f.parent.globalInt(1), 100) << "the first frame's start, in the parent's table";
+    EXPECT_EQ(ChildInt(c, 1), 200) << "the second's, in the child's";
+    EXPECT_EQ(GetGlobalString(c, 1), std::string("own!")) << "its own strings";
+}
+
+// What the main window answered while a modal child ran: a timer's routine runs inside the
+// child's loop, where the player pumps messages.
+struct ModalAnswers {
+    int32_t modal = 0;
+    PlResult activation = 0, command = -1;
+    bool soundsSwitched = false, minimised = false, restored = false;
+    uint32_t quit = 0; // a quit command to send, when not 0
+};
+ModalAnswers g_modal;
+
+void AskTheMainWindow(PlWindow*, unsigned, uintptr_t id, uint32_t) {
+    PlKillTimer(nullptr, id);
+    PlWindow* main = MainWindowHandle();
+    g_modal.modal = g_player.modalSubApps;
+    if (g_modal.quit) {
+        PlSendMessage(main, kPlMsgCommand, g_modal.quit, 0);
+        return;
+    }
+    g_modal.activation = PlSendMessage(main, kPlMsgMouseActivate, reinterpret_cast<PlWParam>(main), 0);
+    const uint16_t sounds = g_player.soundFlags;
+    g_modal.command = PlSendMessage(main, kPlMsgCommand, 1020, 0); // samples on and off
+    g_modal.soundsSwitched = g_player.soundFlags != sounds;
+    PlSendMessage(main, kPlMsgSysCommand, kPlSysCommandMinimize, 0);
+    g_modal.minimised = PlIsIconic(main);
+    PlShowWindow(main, kPlShowMinimize);
+    PlSendMessage(main, kPlMsgSysCommand, kPlSysCommandRestore, 0);
+    g_modal.restored = !PlIsIconic(main);
+}
+
+// While a modal child runs, the main window takes no activation, no command and no system
+// command but a restore; both quit commands still pass, and end the child with the player.
+TEST(SubApplication, AModalChildLocksTheMainWindowOut) {
+    {
+        g_modal = {};
+        Family f(FileChild(kModal), {}, CountingApp({.endAt = 30}));
+        ASSERT_TRUE(f.parent.started());
+        PlSetTimer(nullptr, 9001, 100, AskTheMainWindow);
+        ASSERT_TRUE(f.parent.playLoops(3));
+        EXPECT_EQ(g_modal.modal, 1) << "asked while the child ran";
+        EXPECT_EQ(g_modal.activation, kPlMouseNoActivateAndEat);
+        EXPECT_EQ(g_modal.command, 0);
+        EXPECT_FALSE(g_modal.soundsSwitched) << "the command did nothing";
+        EXPECT_FALSE(g_modal.minimised);
+        EXPECT_TRUE(g_modal.restored);
+        EXPECT_EQ(g_player.modalSubApps, 0);
+    }
+    for (const uint32_t quit : {1008u, 1009u}) {
+        SCOPED_TRACE(quit);
+        g_modal = {.quit = quit};
+        Family f(FileChild(kModal), {}, CountingApp({}));
+        ASSERT_TRUE(f.parent.started());
+        PlSetTimer(nullptr, 9001, 100, AskTheMainWindow);
+        EXPECT_FALSE(f.parent.playLoops(3)) << "the player quit";
+        EXPECT_EQ(g_modal.modal, 1);
+        EXPECT_EQ(ChildOf(f.parent), nullptr);
+    }
+}
+
+// A pop-up child's object takes its window's place when the window is moved, and its size when it
+// is sized; files dropped on the pop-up reach the child's events.
+TEST(SubApplication, APopupsObjectFollowsItsWindowWhichTakesDroppedFiles) {
+    AppSpec child = CountingApp({.groups = {Group()
+                                                .condition(SystemCondition(SystemConditions::kFilesDropped))
+                                                .action(AddToGlobal(5, "DroppedCount"))}});
+    Family f(FileChild(kPopup), {ReadObjectPlace()}, child);
+    ASSERT_TRUE(f.parent.playLoops(2));
+    AppRecord* c = ChildOf(f.parent);
+    ASSERT_NE(c, nullptr);
+    PlWindow* popup = static_cast<PlWindow*>(c->frameWindow);
+    PlSetWindowPos(popup, nullptr, 300, 200, 150, 110, kPlPosNoZOrder | kPlPosNoActivate);
+    ASSERT_TRUE(f.parent.playLoops(4));
+    PlRect r{};
+    ASSERT_TRUE(PlGetWindowRect(popup, &r));
+    EXPECT_EQ(r.left, 300) << "the window stays where it was moved";
+    EXPECT_EQ(r.top, 200);
+    EXPECT_EQ(f.parent.globalInt(1), 300) << "its object is on the screen there";
+    EXPECT_EQ(f.parent.globalInt(2), 200);
+    EXPECT_EQ(f.parent.globalInt(3), 150);
+    EXPECT_EQ(f.parent.globalInt(4), 110);
+
+    pl::InputDropFiles(popup, {"/tmp/zr/a.txt", "/tmp/zr/b.txt"});
+    ASSERT_TRUE(f.parent.playLoops(6));
+    EXPECT_EQ(ChildInt(c, 5), 2) << "the drop reached the child";
 }
 
 } // namespace
