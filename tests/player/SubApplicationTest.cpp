@@ -423,7 +423,13 @@ TEST(SubApplication, ASavedPositionRestoresTheChildsFrameAndData) {
         AtLoop(2).action(SubAppDoes(kSub, SA::kNextFrame)),
         PositionActionAt(kSavePositionAction, 6, "family.zrp"),
     };
-    Family a(FileChild(), groups, CountingApp({.frames = 2}));
+    // The probe in the child tells each child's start.
+    ScratchFolder scratch;
+    ProbeJournal journal(scratch.nativeFile("journal.txt"));
+    AppSpec child = CountingApp({.frames = 2});
+    child.extensionLists = {ExtensionListBody({{0, "probe"}}, 1)};
+    const auto starts = [&] { return journal.calls({"StartApp"}).size(); };
+    Family a(FileChild(), groups, child);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(a.parent.playLoops(6));
     testing::internal::GetCapturedStderr();
@@ -432,13 +438,16 @@ TEST(SubApplication, ASavedPositionRestoresTheChildsFrameAndData) {
     const int32_t count = ChildInt(saved, 0);
     ASSERT_EQ(saved->currentFrameNumber, 1);
 
-    Family b(FileChild(), groups, CountingApp({.frames = 2}));
+    const size_t startsBefore = starts();
+    Family b(FileChild(), groups, child);
     std::ifstream in(a.parent.session.scratch.nativeFile("family.zrp"), std::ios::binary);
     const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
     ASSERT_FALSE(file.empty());
     b.parent.session.write("family.zrp", file);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(b.parent.playLoops(1));
+    EXPECT_EQ(starts() - startsBefore, 2u) << "the child made with the object at the frame's start and the one "
+                                              "restored, none made while the position rebuilt the frame";
     const std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_EQ(messages, "");
     AppRecord* restored = ChildOf(b.parent);
@@ -707,6 +716,35 @@ TEST(SubApplication, APopupsObjectFollowsItsWindowWhichTakesDroppedFiles) {
     pl::InputDropFiles(popup, {"/tmp/zr/a.txt", "/tmp/zr/b.txt"});
     ASSERT_TRUE(f.parent.playLoops(6));
     EXPECT_EQ(ChildInt(c, 5), 2) << "the drop reached the child";
+}
+
+// A child that exists is saved, even one whose first frame has not opened yet (its object made
+// by an event in the loop of the save): the load makes it again at that frame.
+TEST(SubApplication, AChildNotYetInItsFirstFrameIsSavedToo) {
+    const std::vector<Group> groups = {
+        PositionActionAt(kLoadPositionAction, 1, "family.zrp"),
+        AtLoop(3).action(CreateObject(kSub, 20, 30)),
+        PositionActionAt(kSavePositionAction, 3, "family.zrp"),
+    };
+    AppSpec spec = SubAppParent(FileChild(), groups);
+    spec.frames[0].items[0].createdByEvents = 1;
+    Family a(spec, CountingApp({}));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(a.parent.playLoops(3));
+    testing::internal::GetCapturedStderr();
+    AppRecord* saved = ChildOf(a.parent);
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->currentFrame, nullptr) << "not stepped before the save";
+
+    Family b(spec, CountingApp({}));
+    std::ifstream in(a.parent.session.scratch.nativeFile("family.zrp"), std::ios::binary);
+    b.parent.session.write("family.zrp", std::vector<uint8_t>{std::istreambuf_iterator<char>(in), {}});
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(b.parent.playLoops(1));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    AppRecord* restored = ChildOf(b.parent);
+    ASSERT_NE(restored, nullptr) << "the saved child is back";
+    EXPECT_EQ(restored->currentFrameNumber, 0) << "its first frame, opened by the load";
 }
 
 } // namespace
