@@ -446,8 +446,9 @@ TEST(SubApplication, ASavedPositionRestoresTheChildsFrameAndData) {
     b.parent.session.write("family.zrp", file);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(b.parent.playLoops(1));
-    EXPECT_EQ(starts() - startsBefore, 2u) << "the child made with the object at the frame's start and the one "
-                                              "restored, none made while the position rebuilt the frame";
+    EXPECT_EQ(starts() - startsBefore, 2u)
+        << "the child made with the object at the frame's start and the one "
+           "restored, none made while the position rebuilt the frame";
     const std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_EQ(messages, "");
     AppRecord* restored = ChildOf(b.parent);
@@ -511,47 +512,57 @@ TEST(SubApplication, KeysAndControlsReachAChildInAWindowOfItsParent) {
 }
 
 // A docked child's object stands where the layout puts the window, at its size: a right one at
-// the right edge over the height below a top one. The plug-ins' general service lays the windows
-// out again after the main window has changed size.
+// the right edge over the height below a top one. A hidden one takes no room but is still laid
+// out. The plug-ins' general service lays the windows out again after the main window has changed
+// size.
 TEST(SubApplication, ADockedChildsObjectReportsItsPlaceAndSize) {
     ScratchFolder scratch;
     ProbeJournal journal(scratch.nativeFile("journal.txt"));
     constexpr uint16_t kTopSub = 2, kProbe = 3;
     const Group layout = AtLoop(6).action(
         Action(kProbeKind, ExtensionActionNumber(probe::Action::kLayoutDockedWindows), kProbe));
-    AppSpec spec = SubAppParent(FileChild(kDocked | kDockRight), {layout, ReadObjectPlace()});
-    spec.extensionLists = {ExtensionListBody({{0, "probe"}}, 1)};
-    PropertiesSpec probeData;
-    probeData.editData = Bytes().u32(24).u32(0).u32(2).u32(0).u32(0).u32(0);
-    SubAppSpec top = FileChild(kDocked | kDockTop);
-    top.height = 50;
-    spec.definitions.push_back(
-        {.number = kTopSub, .kind = kSubAppKind, .name = "Top", .properties = SubAppBody(top)});
-    spec.definitions.push_back(
-        {.number = kProbe, .kind = kProbeKind, .name = "Probe", .properties = PropertiesBody(probeData)});
-    spec.frames[0].items.push_back({2, kTopSub, 0, 0, 0, 0});
-    spec.frames[0].items.push_back({3, kProbe, 0, 0, 0, 0});
-    Family f(spec, CountingApp({}));
-    ASSERT_TRUE(f.parent.playLoops(3));
-    ASSERT_NE(ChildOf(f.parent), nullptr);
-    PlRect client = ClientOf(MainWindowHandle());
-    EXPECT_EQ(f.parent.globalInt(1), client.Width() - 120) << "x: its stored width from the right edge";
-    EXPECT_EQ(f.parent.globalInt(2), 50) << "y: below the top one";
-    EXPECT_EQ(f.parent.globalInt(3), 120);
-    EXPECT_EQ(f.parent.globalInt(4), client.Height() - 50);
+    const Group top = EveryLoop().action(SetGlobal(5, SubAppExpr(kTopSub, CommonExpressions::kRight) + " - " +
+                                                          SubAppExpr(kTopSub, CommonExpressions::kLeft)));
+    for (const bool topShown : {true, false}) {
+        SCOPED_TRACE(topShown ? "the top one shown" : "the top one hidden");
+        AppSpec spec = SubAppParent(FileChild(kDocked | kDockRight), {layout, ReadObjectPlace(), top});
+        spec.extensionLists = {ExtensionListBody({{0, "probe"}}, 1)};
+        PropertiesSpec probeData;
+        probeData.editData = Bytes().u32(24).u32(0).u32(2).u32(0).u32(0).u32(0);
+        SubAppSpec topSpec = FileChild(kDocked | kDockTop);
+        topSpec.height = 50;
+        topSpec.displayFlags = topShown ? 8 : 0;
+        spec.definitions.push_back(
+            {.number = kTopSub, .kind = kSubAppKind, .name = "Top", .properties = SubAppBody(topSpec)});
+        spec.definitions.push_back(
+            {.number = kProbe, .kind = kProbeKind, .name = "Probe", .properties = PropertiesBody(probeData)});
+        spec.frames[0].items.push_back({2, kTopSub, 0, 0, 0, 0});
+        spec.frames[0].items.push_back({3, kProbe, 0, 0, 0, 0});
+        Family f(spec, CountingApp({}));
+        ASSERT_TRUE(f.parent.playLoops(3));
+        ASSERT_NE(ChildOf(f.parent), nullptr);
+        PlRect client = ClientOf(MainWindowHandle());
+        const int32_t topMargin = topShown ? 50 : 0;
+        EXPECT_EQ(f.parent.globalInt(1), client.Width() - 120) << "x: its stored width from the right edge";
+        EXPECT_EQ(f.parent.globalInt(2), topMargin) << "y: below the top one";
+        EXPECT_EQ(f.parent.globalInt(3), 120);
+        EXPECT_EQ(f.parent.globalInt(4), client.Height() - topMargin);
+        EXPECT_EQ(f.parent.globalInt(5), client.Width()) << "the top one across the whole width";
 
-    // The main window grows; its own resize places the play area only.
-    PlRect outer{};
-    ASSERT_TRUE(PlGetWindowRect(MainWindowHandle(), &outer));
-    PlSetWindowPos(MainWindowHandle(), nullptr, 0, 0, outer.Width() + 100, outer.Height() + 40,
-                   kPlPosNoMove | kPlPosNoZOrder);
-    ASSERT_TRUE(f.parent.playLoops(5));
-    EXPECT_EQ(f.parent.globalInt(1), client.Width() - 120) << "not laid out again yet";
-    ASSERT_TRUE(f.parent.playLoops(6));
-    client = ClientOf(MainWindowHandle());
-    EXPECT_EQ(f.parent.globalInt(1), client.Width() - 120) << "laid out by the service";
-    EXPECT_EQ(f.parent.globalInt(4), client.Height() - 50);
-    EXPECT_EQ(journal.calls({"Action"}), (std::vector<std::string>{"Action 10 object=2 answer=1"}));
+        // The main window grows; its own resize places the play area only.
+        PlRect outer{};
+        ASSERT_TRUE(PlGetWindowRect(MainWindowHandle(), &outer));
+        PlSetWindowPos(MainWindowHandle(), nullptr, 0, 0, outer.Width() + 100, outer.Height() + 40,
+                       kPlPosNoMove | kPlPosNoZOrder);
+        ASSERT_TRUE(f.parent.playLoops(5));
+        EXPECT_EQ(f.parent.globalInt(1), client.Width() - 120) << "not laid out again yet";
+        ASSERT_TRUE(f.parent.playLoops(6));
+        client = ClientOf(MainWindowHandle());
+        EXPECT_EQ(f.parent.globalInt(1), client.Width() - 120) << "laid out by the service";
+        EXPECT_EQ(f.parent.globalInt(4), client.Height() - topMargin);
+        EXPECT_EQ(f.parent.globalInt(5), client.Width());
+        EXPECT_EQ(journal.calls({"Action"}).back(), "Action 10 object=2 answer=1");
+    }
 }
 
 // An own-size child stretched by its object shows its whole display scaled to the object's size:
@@ -682,7 +693,8 @@ TEST(SubApplication, AModalChildLocksTheMainWindowOut) {
     for (const uint32_t quit : {1008u, 1009u}) {
         SCOPED_TRACE(quit);
         g_modal = {.quit = quit};
-        Family f(FileChild(kModal), {}, CountingApp({}));
+        // The child ends by itself long after the command, should the command not pass.
+        Family f(FileChild(kModal), {}, CountingApp({.endAt = 300}));
         ASSERT_TRUE(f.parent.started());
         PlSetTimer(nullptr, 9001, 100, AskTheMainWindow);
         EXPECT_FALSE(f.parent.playLoops(3)) << "the player quit";
