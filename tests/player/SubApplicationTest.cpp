@@ -98,6 +98,20 @@ PlPoint CornerInParent(PlWindow* window) {
     return corner;
 }
 
+// What the real player shows of a parent and its child (child.pkd beside it), played for 300 ms.
+Picture32 PlayerScreen(const AppSpec& parent, const AppSpec& child) {
+    ScratchFolder scratch;
+    SaveFile(scratch.nativeFile("app.pkd"), WriteApp(parent).file());
+    SaveFile(scratch.nativeFile("child.pkd"), WriteApp(child).file());
+    const std::string shot = scratch.nativeFile("shot.png");
+    ProgramRun run = RunProgram(std::string(ZR_BIN_DIR) + "/player", {"/F", scratch.nativeFile("app.pkd")},
+                                scratch.native(), {"ZR_STOP_AFTER_MS=300", "ZR_SCREENSHOT=" + shot}, 60);
+    Picture32 picture;
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(ReadPng(shot, &picture));
+    return picture;
+}
+
 // A parent whose sub-application runs the child written beside it as child.pkd.
 struct Family {
     Family(const SubAppSpec& sub, const std::vector<Group>& groups, const AppSpec& child)
@@ -465,19 +479,8 @@ TEST(SubApplication, ASavedPositionRestoresTheChildsFrameAndData) {
 
 // The real player draws the parent's frame with the child's region at the object's place.
 TEST(SubApplication, ThePlayerDrawsTheChildsRegionInsideTheParent) {
-    ScratchFolder scratch;
-    const auto save = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::ofstream out(scratch.nativeFile(name), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    };
-    save("app.pkd", WriteApp(SubAppParent(FileChild(), {}, 40, 50)).file());
-    save("child.pkd", WriteApp(CountingApp({.width = 120, .height = 90})).file());
-    const std::string shot = scratch.nativeFile("shot.png");
-    ProgramRun run = RunProgram(std::string(ZR_BIN_DIR) + "/player", {"/F", scratch.nativeFile("app.pkd")},
-                                scratch.native(), {"ZR_STOP_AFTER_MS=300", "ZR_SCREENSHOT=" + shot}, 60);
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
-    Picture32 picture;
-    ASSERT_TRUE(ReadPng(shot, &picture));
+    const Picture32 picture =
+        PlayerScreen(SubAppParent(FileChild(), {}, 40, 50), CountingApp({.width = 120, .height = 90}));
     EXPECT_EQ(CompareWithExpected(picture, kExpected, "subapp-child-region"), "");
 }
 
@@ -568,26 +571,15 @@ TEST(SubApplication, ADockedChildsObjectReportsItsPlaceAndSize) {
 // An own-size child stretched by its object shows its whole display scaled to the object's size:
 // a 60 x 40 child frame with a blue quarter, in a 120 x 80 object at (40, 50) of the parent.
 TEST(SubApplication, AStretchedChildIsDrawnStretched) {
-    ScratchFolder scratch;
-    const auto save = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
-        SaveFile(scratch.nativeFile(name), bytes);
-    };
     SubAppSpec sub = FileChild(kStretch);
     sub.width = 120, sub.height = 80;
-    save("app.pkd", WriteApp(SubAppParent(sub, {}, 40, 50)).file());
     AppSpec child = CountingApp({.width = 60, .height = 40, .backgrounds = {0x000000FF}});
     child.definitions = {{.number = 1,
                           .kind = 0,
                           .name = "Quarter",
                           .properties = ShapeBackdropBody(2, 1, 0x00FF0000, 30, 20)}};
     child.frames[0].items = {{1, 1, 0, 0, 0, 0}};
-    save("child.pkd", WriteApp(child).file());
-    const std::string shot = scratch.nativeFile("shot.png");
-    ProgramRun run = RunProgram(std::string(ZR_BIN_DIR) + "/player", {"/F", scratch.nativeFile("app.pkd")},
-                                scratch.native(), {"ZR_STOP_AFTER_MS=300", "ZR_SCREENSHOT=" + shot}, 60);
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
-    Picture32 picture;
-    ASSERT_TRUE(ReadPng(shot, &picture));
+    const Picture32 picture = PlayerScreen(SubAppParent(sub, {}, 40, 50), child);
     ASSERT_EQ(picture.width, 320);
     ASSERT_EQ(picture.height, 240);
     int wrong = 0;
