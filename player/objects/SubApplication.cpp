@@ -214,8 +214,9 @@ bool StartChild(O* o, S* s, const StoredData& d, const char* path, int32_t start
         return false;
     }
     s->child = child;
-    // The first frame opens at the child's next step: the frame changes then.
-    s->currentFrame = child->currentFrameNumber;
+    // None of its frames has opened yet (-1): its first opens at its next step, a change of frame
+    // that the object sees once.
+    s->previousFrame = s->currentFrame = child->currentFrameNumber;
     return true;
 }
 
@@ -240,7 +241,6 @@ intptr_t CreateSubApplicationObject(O* o, const uint8_t*, ObjectCreateInfo*) {
     S* s = SubApplicationOf(o);
     if (!s) return 1;
     *s = S{};
-    s->previousFrame = s->currentFrame = -1;
     s->steppedLoop = -1;
     // A saved position makes the child from what it saved, once the object stands again.
     if (const AppRecord* parent = ParentApp(o); parent && parent->restoringPosition) return 0;

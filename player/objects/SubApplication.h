@@ -24,7 +24,7 @@ inline constexpr uint32_t kFileNameRoom = 260;
 struct SubApplicationObject {
     uint16_t word;
     AppRecord* child; // null: none (never made, failed, or ended)
-    int32_t previousFrame, currentFrame; // of the child, from 0; -1 before its first frame opens
+    int32_t previousFrame, currentFrame; // of the child, from 0; -1 until its first frame opens
     int32_t width, height;
     // The parent's loop of the last step: the display routine is reached from the object pass and
     // from the display update, and the child takes one step a loop.

@@ -252,7 +252,8 @@ PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlL
             StopModalTimer();
             if (s) {
                 RequestQuit(s);
-                s->frameWindowObject = nullptr;
+                s->frameWindowObject = s->mainWindowObject = nullptr;
+                s->frameWindow = s->mainWindow = nullptr;
             }
             break;
         case kPlMsgGetMinMaxInfo:

@@ -382,7 +382,8 @@ TEST(SubApplication, BadNamesFramesAndFilesMakeNoChild) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         PlayedApp parent(SubAppParent(
-            c.sub, {EveryLoop().condition(SubAppIs(kSub, SC::kEnded)).action(AddToGlobal(1, "1"))}));
+            c.sub, {EveryLoop().condition(SubAppIs(kSub, SC::kEnded)).action(AddToGlobal(1, "1")),
+                    EveryLoop().action(SetGlobal(2, SubAppExpr(kSub, SE::kFrame)))}));
         if (!c.file.empty()) parent.session.write("child.pkd", c.file);
         testing::internal::CaptureStderr();
         ASSERT_TRUE(parent.playLoops(3));
@@ -391,6 +392,7 @@ TEST(SubApplication, BadNamesFramesAndFilesMakeNoChild) {
         EXPECT_EQ(ChildOf(parent), nullptr);
         EXPECT_EQ(g_player.apps.size(), 1u);
         EXPECT_EQ(parent.globalInt(1), 3) << "answers as an ended child";
+        EXPECT_EQ(parent.globalInt(2), 1) << "the frame of a child there never was";
     }
 }
 
