@@ -46,7 +46,8 @@ const std::string kExpected = std::string(ZR_SOURCE_DIR) + "/tests/player/expect
 constexpr uint16_t kSub = 1;
 constexpr uint32_t kShareValues = 0x01, kStretch = 0x10, kPopup = 0x20, kModal = 0x1000,
                    kInternalFrames = 0x4000;
-constexpr uint32_t kDocked = 0x200000, kDockTop = 0x400000, kDockRight = 0x800000;
+constexpr uint32_t kNotMoved = 0x100000, kDocked = 0x200000, kDockTop = 0x400000, kDockRight = 0x800000;
+constexpr uint16_t kSeveralDocuments = 0x4000; // of the parent's header flags B
 constexpr int16_t kProbeKind = 32;
 
 void SaveFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -493,13 +494,25 @@ TEST(SubApplication, KeysAndControlsReachAChildInAWindowOfItsParent) {
         return Group().condition(std::move(condition.everyLoop())).action(AddToGlobal(uint16_t(global), "1"));
     };
     const Parameter up = Short(0x01, ParameterType::kShort);
-    for (const uint32_t flags : {0u, kDocked}) {
-        SCOPED_TRACE(flags ? "docked" : "in a child window");
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        uint16_t parentFlagsB;
+    };
+    const Case kCases[] = {
+        {"in a child window", 0, 0},
+        {"docked", kDocked, 0},
+        {"a child frame of a several-document window", kNotMoved, kSeveralDocuments},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.what);
         AppSpec child =
             CountingApp({.groups = {held(KeyHeld('A'), 3), held(PlayerCondition(0, -6).param(up), 4)}});
         child.header.controlTypes = {5, 0, 0, 0};
         child.header.controlKeys[0] = {kPlKeyUp, kPlKeyDown, kPlKeyLeft, kPlKeyRight, kPlKeySpace, 0, 0, 0};
-        Family f(FileChild(flags), {held(KeyHeld('A'), 3)}, child);
+        AppSpec parent = SubAppParent(FileChild(k.flags), {held(KeyHeld('A'), 3)});
+        parent.header.flagsB = k.parentFlagsB;
+        Family f(parent, child);
         ASSERT_TRUE(f.parent.playLoops(2));
         // Down before loop 3, up before loop 6: loops 3 to 5 see them.
         PlSimulateKey('A', true);
@@ -510,6 +523,8 @@ TEST(SubApplication, KeysAndControlsReachAChildInAWindowOfItsParent) {
         ASSERT_TRUE(f.parent.playLoops(8));
         AppRecord* c = ChildOf(f.parent);
         ASSERT_NE(c, nullptr);
+        EXPECT_EQ((PlGetWindowExStyle(static_cast<PlWindow*>(c->frameWindow)) & kPlExStyleMdiChild) != 0,
+                  k.parentFlagsB != 0);
         EXPECT_EQ(f.parent.globalInt(3), 3) << "the parent saw the key";
         EXPECT_EQ(ChildInt(c, 3), 3) << "the child's key condition";
         EXPECT_EQ(ChildInt(c, 4), 3) << "the child's player 1 pressing up";
