@@ -689,8 +689,10 @@ TEST(SubApplication, AModalChildLocksTheMainWindowOut) {
         g_modal = {};
         Family f(FileChild(kModal), {}, CountingApp({.endAt = 30}));
         ASSERT_TRUE(f.parent.started());
-        PlSetTimer(nullptr, 9001, 100, AskTheMainWindow);
-        ASSERT_TRUE(f.parent.playLoops(3));
+        const uintptr_t timer = PlSetTimer(nullptr, 9001, 100, AskTheMainWindow);
+        const bool played = f.parent.playLoops(3);
+        PlKillTimer(nullptr, timer); // should it never have come
+        ASSERT_TRUE(played);
         EXPECT_EQ(g_modal.modal, 1) << "asked while the child ran";
         EXPECT_EQ(g_modal.activation, kPlMouseNoActivateAndEat);
         EXPECT_EQ(g_modal.command, 0);
@@ -705,8 +707,9 @@ TEST(SubApplication, AModalChildLocksTheMainWindowOut) {
         // The child ends by itself long after the command, should the command not pass.
         Family f(FileChild(kModal), {}, CountingApp({.endAt = 300}));
         ASSERT_TRUE(f.parent.started());
-        PlSetTimer(nullptr, 9001, 100, AskTheMainWindow);
+        const uintptr_t timer = PlSetTimer(nullptr, 9001, 100, AskTheMainWindow);
         EXPECT_FALSE(f.parent.playLoops(3)) << "the player quit";
+        PlKillTimer(nullptr, timer);
         EXPECT_EQ(g_modal.modal, 1);
         EXPECT_EQ(ChildOf(f.parent), nullptr);
     }
