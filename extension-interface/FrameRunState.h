@@ -94,7 +94,14 @@ inline constexpr size_t kFrameRunServiceSlots = 41;
 static_assert(sizeof(FrameRunServices) == kFrameRunServiceSlots * sizeof(void*));
 
 // A routine of the frame's window hooks (an extension's WindowProc among them); its answer is a
-// WindowHookResult.
+// WindowHookResult: bits of what the window procedure then does.
+namespace WindowHookResult {
+inline constexpr int16_t kEaten = 0x04;        // the procedure answers 0
+inline constexpr int16_t kStopsChain = 0x08;   // no later hook sees the message; the player still does
+inline constexpr int16_t kDefaultOnly = 0x10;  // only the default procedure (a creation answers 0)
+inline constexpr int16_t kStoredResult = 0x40; // the procedure answers the frame's hookResult
+inline constexpr int16_t kEndsChain = kEaten | kStopsChain | kDefaultOnly | kStoredResult;
+} // namespace WindowHookResult
 using WindowHookRoutine = intptr_t (*)(FrameRunState* frameRunState, PlWindow* window, uint32_t message,
                                        intptr_t wParam, intptr_t lParam);
 // Every extension slot and the rich-text hook fit.

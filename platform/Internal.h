@@ -58,6 +58,7 @@ public:
     virtual void SetVisible(void* native, bool visible) = 0;
     virtual void SetState(void* native, unsigned sizeState) = 0; // kPlSize*
     virtual void SetClientRect(void* native, const PlRect& client) = 0;
+    virtual void SetIcon(void*, const PlIcon*) {}
     // The window's whole picture; only `changed` differs from the one presented before (the
     // whole picture after a change of size).
     virtual void Present(void* native, const uint32_t* pixels, int width, int height,
@@ -172,6 +173,8 @@ struct WindowRecord {
     PlRect changed;         // of the pixels, since they were last presented
     PlMenu* menu = nullptr; // the menu bar of a top-level window
     bool acceptsFiles = false;
+    // Its icons (kPlIconSmall, kPlIconBig), kept by whoever gave them while they are the window's.
+    const PlIcon* icons[2] = {};
 
     bool TopLevel() const { return parent == nullptr; }
     bool Visible() const { return (style & kPlStyleVisible) != 0; }

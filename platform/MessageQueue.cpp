@@ -399,6 +399,16 @@ PlResult PlDefWindowProc(PlWindow* window, unsigned message, PlWParam wparam, Pl
             if (r->native) GetBackend().SetTitle(r->native, PlCp1252ToUtf8(r->title));
             return 1;
         }
+        case kPlMsgSetIcon: {
+            const PlIcon* previous = r->icons[wparam == kPlIconBig];
+            r->icons[wparam == kPlIconBig] = reinterpret_cast<const PlIcon*>(lparam);
+            // A top-level window shows one: its big icon, else its small one.
+            if (r->native)
+                GetBackend().SetIcon(r->native,
+                                     r->icons[kPlIconBig] ? r->icons[kPlIconBig] : r->icons[kPlIconSmall]);
+            return reinterpret_cast<PlResult>(previous);
+        }
+        case kPlMsgGetIcon: return reinterpret_cast<PlResult>(r->icons[wparam == kPlIconBig]);
         case kPlMsgGetText: {
             char* buffer = reinterpret_cast<char*>(lparam);
             if (!buffer || wparam == 0) return 0;

@@ -34,6 +34,8 @@ enum : unsigned {
     kPlMsgWindowPosChanging = 0x0046, // lparam: PlWindowPos*, which the procedure may change
     kPlMsgWindowPosChanged = 0x0047,  // lparam: const PlWindowPos*
     kPlMsgDisplayChange = 0x007E,
+    kPlMsgGetIcon = 0x007F,   // wparam: kPlIconSmall or kPlIconBig; answer: the const PlIcon* or 0
+    kPlMsgSetIcon = 0x0080,   // wparam: as kPlMsgGetIcon; lparam: const PlIcon*; answer: the previous one
     kPlMsgNcCreate = 0x0081,  // answer 0 refuses the window
     kPlMsgNcDestroy = 0x0082, // after the children are destroyed: the last message of a window
     kPlMsgNcLButtonDown = 0x00A1,
@@ -78,6 +80,12 @@ enum : unsigned {
     kPlMsgMciNotify = 0x03B9,
     kPlMsgUser = 0x0400,
     kPlMsgApp = 0x8000,
+};
+
+// wparam of kPlMsgSetIcon and kPlMsgGetIcon.
+enum : unsigned {
+    kPlIconSmall = 0,
+    kPlIconBig = 1,
 };
 
 // wparam of kPlMsgSize.

@@ -292,6 +292,20 @@ public:
         if (Native* n = Get(native)) SDL_SetWindowTitle(n->sdl, title.c_str());
     }
 
+    void SetIcon(void* native, const PlIcon* icon) override {
+        Native* n = Get(native);
+        if (!n || !icon || icon->width <= 0 || icon->height <= 0 ||
+            icon->pixels.size() != size_t(icon->width) * size_t(icon->height))
+            return;
+        // SDL copies the pixels; the surface only borrows them meanwhile.
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon->pixels.data()), icon->width,
+                                               icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface) return;
+        SDL_SetWindowIcon(n->sdl, surface);
+        SDL_FreeSurface(surface);
+    }
+
     void SetStyle(void* native, uint32_t style) override {
         Native* n = Get(native);
         if (!n) return;

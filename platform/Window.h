@@ -46,6 +46,12 @@ struct PlRect {
 };
 bool operator==(const PlRect& a, const PlRect& b);
 
+// A window's icon (kPlMsgSetIcon): pixels 0xAARRGGBB, the top row first.
+struct PlIcon {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
 struct PlMsg {
     PlWindow* window = nullptr; // null for a message of the thread
     unsigned message = 0;

@@ -18,6 +18,7 @@
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/SubAppFlags.h"
 #include "player/app/TracedCalls.h"
 #include "player/runtime/PlayerHooks.h"
 #include "platform/Window.h"
@@ -324,7 +325,8 @@ int HandleChunk(Loader& L) {
         case kChunkExtensionList2: app->extensionLists.push_back(PlaceOf(L)); return 0;
         case kChunkDefinitionList:
         case kChunkDefinitionList2:
-            if ((app->header.flagsC & kAppFlagCStopSharing) && !(L.subAppOptions & kSubAppKeepSharing))
+            if ((app->header.flagsC & kAppFlagCStopSharing) &&
+                !(L.subAppOptions & SubAppFlags::kInternalFrames))
                 app->shareLives = app->shareScores = app->shareValues = app->shareStrings = false;
             // Read in place: the properties are found again by their positions.
             if (L.chunk.flags & kChunkCompressed) return kErrorFile;
@@ -488,10 +490,10 @@ AppRecord* LoadApplication(const char* path, int32_t startFrame, AppRecord* pare
     if (subAppOptions) {
         uint32_t options = *subAppOptions;
         L.subAppOptions = app->subAppOptions = options;
-        app->shareValues = app->shareStrings = options & kSubAppShareValues;
-        app->shareLives = options & kSubAppShareLives;
-        app->shareScores = options & kSubAppShareScores;
-        app->shareControls = options & kSubAppShareControls;
+        app->shareValues = app->shareStrings = options & SubAppFlags::kShareValues;
+        app->shareLives = options & SubAppFlags::kShareLives;
+        app->shareScores = options & SubAppFlags::kShareScores;
+        app->shareControls = options & SubAppFlags::kShareControls;
     }
 
     int rc = Load(L, path, startFrame, frameWindowExtra);

@@ -13,6 +13,7 @@
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerHooks.h"
+#include "player/runtime/SubAppFlags.h"
 #include "player/transitions/TransitionPlugins.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsWindow.h"
@@ -95,7 +96,8 @@ void BeginSteps(FrameDefinition* frame, const TransitionRecord& record) {
 // counts as the quit command. A sub-application that does not wait for frames, or a step from
 // a window message (paced by its own timer), steps at once.
 unsigned WaitForStep(AppRecord* app, FrameDefinition* frame) {
-    const bool waits = (!app->parent || (app->subAppOptions & kSubAppWaitsForFrames)) && !RootApp(app)->stepGuard;
+    const bool waits =
+        (!app->parent || (app->subAppOptions & SubAppFlags::kModal)) && !RootApp(app)->stepGuard;
     const uint32_t period = std::max(1u, 1000u / std::max(1u, RootApp(app)->header.frameRate));
     FrameFade* fade = FadeOf(frame);
     const uint32_t target = fade->stepTime + period;

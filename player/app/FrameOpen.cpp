@@ -6,6 +6,7 @@
 #include "player/app/FrameRun.h"
 #include "player/app/TracedCalls.h"
 #include "player/events/EventProgram.h"
+#include "player/runtime/AppData.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ErrorCodes.h"
@@ -14,6 +15,7 @@
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerHooks.h"
+#include "player/runtime/SubAppFlags.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsBuild.h"
 #include "zrvs2/ZsSurface.h"
@@ -24,7 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kSubAppDocked = 0x200000;
 constexpr int32_t kScrollMarginX = 64, kScrollMarginY = 16;
 
 const char* ModeText(uint32_t code) {
@@ -52,13 +53,39 @@ void ShowMainWindowSized(bool maximised) {
     Shell().showMainWindow(maximised);
 }
 
+// A sub-application's frame window takes the size its object gives it (a pop-up's grows by its
+// frame, unless a replacement gave its outer size) and, when the child is stretched, shows its
+// display stretched to it.
+void ShowSubApplicationWindow(AppRecord* app) {
+    namespace F = SubAppFlags;
+    PlWindow* window = Shell().frameWindowHandle(app);
+    if (!window) return;
+    int32_t width = app->subAppWidth, height = app->subAppHeight;
+    if (app->subAppOptions & F::kPopup) {
+        if (app->subAppOptions & F::kSizedReplacement) {
+            app->subAppOptions &= ~F::kSizedReplacement;
+        } else {
+            PlRect r{0, 0, width, height};
+            PlAdjustWindowRect(&r, PlGetWindowStyle(window), PlGetWindowExStyle(window), false);
+            width = r.Width(), height = r.Height();
+        }
+    }
+    if (app->header.flagsA & kAppFlagAStretch) {
+        ZsWindow* object = Shell().frameWindowObject(app);
+        ZsWindowSetFlags(object, ZsWindowGetFlags(object) | kZsWindowStretch);
+    }
+    if (!PlIsZoomed(window))
+        PlSetWindowPos(window, nullptr, 0, 0, width, height,
+                       kPlPosNoMove | kPlPosNoZOrder | kPlPosNoActivate);
+    if (app->subAppShown) Shell().showFrameWindow(app);
+    // A docked child takes its room from the play area only once its window shows.
+    if ((app->subAppOptions & F::kDocked) && g_playerHooks.childApps.layoutDockedWindows)
+        g_playerHooks.childApps.layoutDockedWindows();
+}
+
 void ShowWindows(AppRecord* app) {
     if (app->parent) {
-        Shell().placeFrameWindow(app);
-        if (app->subAppShown) Shell().showFrameWindow(app);
-        // A docked child takes its room from the play area only once its window shows.
-        if ((app->subAppOptions & kSubAppDocked) && g_playerHooks.childApps.layoutDockedWindows)
-            g_playerHooks.childApps.layoutDockedWindows();
+        ShowSubApplicationWindow(app);
         return;
     }
     const bool mainShown = Shell().mainWindowVisible();
@@ -84,7 +111,7 @@ void EnableRefresh(AppRecord* app, bool on) {
 
 void ComputeDisplaySize(const AppRecord* app, FrameDefinition* frame) {
     int32_t width, height;
-    if (app->parent && (app->subAppOptions & kSubAppDocked)) {
+    if (app->parent && (app->subAppOptions & SubAppFlags::kDocked)) {
         width = app->subAppWidth;
         height = app->subAppHeight;
     } else if (frame->header.flags & FrameFlags::kScreenSize) {
@@ -138,6 +165,13 @@ int OpenFrame(AppRecord* app) {
     }
     app->currentFrameNumber = app->nextFrame;
     FrameDefinition* frame = app->currentFrame;
+    // From a frame that says so on, a sub-application keeps lives, scores, values and strings of
+    // its own, made afresh from its data file.
+    if (app->parent && (frame->header.flags & FrameFlags::kStopSharing) &&
+        (app->shareLives || app->shareScores || app->shareValues || app->shareStrings)) {
+        app->shareLives = app->shareScores = app->shareValues = app->shareStrings = false;
+        InitAppGlobalData(app);
+    }
 
     SetWindowTitle(app);
     BroadcastStartFrame(app, app->currentFrameNumber);

@@ -229,8 +229,10 @@ int AllocFrameRunState(AppRecord* app, FrameDefinition* frame) {
     s->bank = app->bank;
     s->frameWindowObject = Shell().frameWindowObject(app);
     s->frameWindow = Shell().frameWindowHandle(app);
-    s->mainWindowObject = app->parent ? nullptr : Shell().mainWindowObject();
-    s->mainWindow = app->parent ? nullptr : static_cast<PlWindow*>(g_player.mainWindow);
+    // The player's one main window, a sub-application's too: its keys and controls answer while
+    // that window is active.
+    s->mainWindowObject = Shell().mainWindowObject();
+    s->mainWindow = static_cast<PlWindow*>(g_player.mainWindow);
     s->topLevelWindow = s->mainWindow ? PlGetTopLevel(s->mainWindow) : nullptr;
     s->playerServices = PlayerServicesFor(app);
     s->playerCount = frame->playerCount;

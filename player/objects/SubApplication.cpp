@@ -3,6 +3,7 @@
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectLayout.h"
 #include "extension-interface/ParameterTypes.h"
+#include "platform/DropFiles.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
 #include "player/events/Expression.h"
@@ -133,12 +134,16 @@ void SetObjectSize(O* o, S* s, int32_t width, int32_t height) {
     s->height = o->height = height;
 }
 
-// The icon block lies inside the properties, at an offset from the stored data; anything that
-// points outside them gives no icon.
-void PlaceIcon(const StoredData& d, AppRecord* child) {
+// The stored icon becomes the child's and its window's small icon, else the child's own, when it
+// has one. The icon block lies inside the properties, at an offset from the stored data; anything
+// that points outside them gives no icon.
+void PlaceIcon(const StoredData& d, AppRecord* child, PlWindow* window) {
     const int32_t at = d.i32(kIcon);
-    if (at <= 0 || uint32_t(at) >= d.room || !Child().setIcon) return;
-    Child().setIcon(child, d.block + at, d.room - uint32_t(at));
+    if (at > 0 && uint32_t(at) < d.room && Child().setIcon)
+        Child().setIcon(child, d.block + at, d.room - uint32_t(at));
+    if (window && child->icon)
+        PlSendMessage(window, kPlMsgSetIcon, kPlIconSmall,
+                      reinterpret_cast<PlLParam>(static_cast<const PlIcon*>(child->icon.get())));
 }
 
 // A child frame of a several-document window is placed by the window system, not by the object:
@@ -157,6 +162,7 @@ void TakeChildFramePlace(O* o, S* s, PlWindow* window) {
 void SetSubApplicationPlacement(O* o, S* s, AppRecord* child, const StoredData& d, int32_t width, int32_t height) {
     const uint32_t flags = d.flags();
     PlWindow* window = static_cast<PlWindow*>(child->frameWindow);
+    if (window) PlDragAcceptFiles(window, true);
     if ((flags & F::kPopup) && window && !PlIsZoomed(window))
         PlSetWindowPos(window, nullptr, o->x, o->y, 0, 0, kPlPosNoSize | kPlPosNoZOrder | kPlPosNoActivate);
     if (flags & F::kOwnSize) {
@@ -170,7 +176,7 @@ void SetSubApplicationPlacement(O* o, S* s, AppRecord* child, const StoredData& 
         o->x = o->y = 0;
         SetObjectSize(o, s, d.i32(kWidth), d.i32(kHeight));
         child->subAppWidth = s->width, child->subAppHeight = s->height;
-        if (flags & F::kDockWide)
+        if (F::DockedAcross(flags))
             child->subAppWidth = PlGetSystemMetric(kPlMetricScreenWidth);
         else
             child->subAppHeight = PlGetSystemMetric(kPlMetricScreenHeight);
@@ -180,7 +186,7 @@ void SetSubApplicationPlacement(O* o, S* s, AppRecord* child, const StoredData& 
         child->subAppWidth = s->width, child->subAppHeight = s->height;
         if (window && (PlGetWindowExStyle(window) & kPlExStyleMdiChild)) TakeChildFramePlace(o, s, window);
     }
-    PlaceIcon(d, child);
+    PlaceIcon(d, child, window);
 }
 
 // Loads, starts and takes the first step of a child: steps 8 and 9 of creation. The parent is
@@ -208,7 +214,9 @@ bool StartChild(O* o, S* s, const StoredData& d, const char* path, int32_t start
         return false;
     }
     s->child = child;
-    s->currentFrame = std::max(child->currentFrameNumber, child->nextFrame);
+    // None of its frames has opened yet (-1): its first opens at its next step, a change of frame
+    // that the object sees once.
+    s->previousFrame = s->currentFrame = child->currentFrameNumber;
     return true;
 }
 
@@ -234,6 +242,8 @@ intptr_t CreateSubApplicationObject(O* o, const uint8_t*, ObjectCreateInfo*) {
     if (!s) return 1;
     *s = S{};
     s->steppedLoop = -1;
+    // A saved position makes the child from what it saved, once the object stands again.
+    if (const AppRecord* parent = ParentApp(o); parent && parent->restoringPosition) return 0;
     CreateSubApplication(o, true, -1);
     return 0;
 }
@@ -257,21 +267,25 @@ intptr_t UpdateSubApplicationSize(O* o) {
     return 1;
 }
 
-// Keeps the child's window where the object is; true when it moved.
+// Keeps the child's window where the object is; true when it moved. Where the window is now
+// decides, so that a child made again, in a window of its own, goes to the object too.
 bool FollowObject(O* o, S* s, uint32_t flags) {
     if (flags & F::kNotMoved) return false;
     PlWindow* window = static_cast<PlWindow*>(s->child->frameWindow);
-    if (!window || PlIsZoomed(window)) return false;
+    PlRect now{};
+    if (!window || PlIsZoomed(window) || !PlGetWindowRect(window, &now)) return false;
     const FrameRunState* f = o->frameRunState;
     int32_t x = o->x, y = o->y;
-    if (!(flags & F::kPopup)) x -= f->scrollX, y -= f->scrollY;
-    if (s->placed && x == s->placedX && y == s->placedY) return false;
-    if (!(flags & F::kPopup) && s->placed) {
-        PlRect old{s->placedX, s->placedY, s->placedX + s->width, s->placedY + s->height};
-        PlInvalidateRect(f->frameWindow, &old, false);
+    PlWindow* parent = PlGetParent(window);
+    if (!(flags & F::kPopup) && parent) {
+        x -= f->scrollX, y -= f->scrollY;
+        PlPoint corner{now.left, now.top};
+        PlScreenToClient(parent, &corner);
+        now = {corner.x, corner.y, corner.x + now.Width(), corner.y + now.Height()};
     }
+    if (now.left == x && now.top == y) return false;
+    if (!(flags & F::kPopup) && parent) PlInvalidateRect(parent, &now, false);
     PlSetWindowPos(window, nullptr, x, y, 0, 0, kPlPosNoSize | kPlPosNoZOrder | kPlPosNoActivate);
-    s->placed = true, s->placedX = x, s->placedY = y;
     return true;
 }
 
@@ -534,6 +548,15 @@ SubApplicationObject* SubApplicationOf(ObjectHeader* o) {
     return static_cast<S*>(KindDataOf(o, sizeof(S)));
 }
 
+ObjectHeader* SubApplicationObjectOf(const AppRecord* child) {
+    O* o = child && child->parent ? static_cast<O*>(child->subAppObject) : nullptr;
+    return SubApplicationOf(o) ? o : nullptr;
+}
+
+void SetSubApplicationSize(ObjectHeader* o, int32_t width, int32_t height) {
+    if (S* s = SubApplicationOf(o)) SetObjectSize(o, s, width, height);
+}
+
 bool CreateSubApplication(ObjectHeader* o, bool initialising, int32_t startFrame) {
     S* s = SubApplicationOf(o);
     StoredData d = StoredDataOf(o);
@@ -597,16 +620,18 @@ void DestroySubApplication(ObjectHeader* o) {
 
 int WriteSubApplicationState(ObjectHeader* o, int file) {
     S* s = SubApplicationOf(o);
-    FrameRunState* childFrame = s && s->child ? FrameRunStateOf(s->child) : nullptr;
-    const uint8_t has = childFrame ? 1 : 0;
+    const uint8_t has = s && s->child ? 1 : 0;
     if (ZsFileWrite(file, &has, 1) != 0) return 0;
     if (!has) return 1;
     if (!Child().savePosition) return 0;
-    const int32_t frame = s->child->currentFrameNumber;
+    // A child whose first frame has not opened yet (made in this loop) saves that frame, and no
+    // position: it opens afresh when loaded.
+    FrameRunState* childFrame = FrameRunStateOf(s->child);
+    const int32_t frame = childFrame ? s->child->currentFrameNumber : s->child->nextFrame;
     const uint8_t head[8] = {uint8_t(frame), uint8_t(frame >> 8), uint8_t(frame >> 16), uint8_t(frame >> 24)};
     const int64_t countAt = ZsFileTell(file) + 4;
     if (countAt < 4 || ZsFileWrite(file, head, sizeof head) != 0) return 0;
-    {
+    if (childFrame) {
         CurrentAppScope current(s->child);
         if (!Child().savePosition(childFrame, file)) return 0;
     }
@@ -620,7 +645,7 @@ int WriteSubApplicationState(ObjectHeader* o, int file) {
 int ReadSubApplicationState(ObjectHeader* o, int file) {
     S* s = SubApplicationOf(o);
     if (!s) return 0;
-    // The object was just made, and may have made a child of its own: the saved one replaces it.
+    // Loaded into a running object (not one a position rebuilt), the saved child replaces its own.
     DestroySubApplication(o);
     uint8_t has = 0;
     if (ZsFileRead(file, &has, 1) != 0 || has > 1) return 0;
@@ -638,7 +663,7 @@ int ReadSubApplicationState(ObjectHeader* o, int file) {
         CurrentAppScope current(s->child);
         // The saved frame is opened by one step, then the position goes into it.
         loaded = Child().step(s->child, false) && FrameRunStateOf(s->child) &&
-                 Child().loadPosition(FrameRunStateOf(s->child), file);
+                 (size == 0 || Child().loadPosition(FrameRunStateOf(s->child), file));
     }
     if (!loaded) {
         DestroySubApplication(o);

@@ -3,6 +3,7 @@
 // everything read from the data file and frees it in FreeApplication (AppList.h), except the
 // player data it shares with its parent.
 #include "extension-interface/ValueRecord.h"
+#include "platform/Window.h"
 #include "player/runtime/Chunks.h"
 #include "player/runtime/ExtensionHost.h"
 #include "zrvs2/ZsFile.h"
@@ -137,16 +138,6 @@ enum : uint16_t {
     kAppStatePausedBeforeModal = 0x08,
 };
 
-// Bits of a sub-application's options word that concern the application record.
-enum : uint32_t {
-    kSubAppShareValues = 0x00000001, // global values and strings
-    kSubAppShareLives = 0x00000002,
-    kSubAppShareScores = 0x00000004,
-    kSubAppWaitsForFrames = 0x00001000,
-    kSubAppKeepSharing = 0x00004000,   // sharing survives the data file's stop-sharing flag
-    kSubAppShareControls = 0x00080000, // controls and player names
-};
-
 struct AppRecord {
     AppFileHeader fileHeader;
     AppHeader header;
@@ -207,9 +198,12 @@ struct AppRecord {
 
     AppRecord* parent = nullptr;
     void* subAppObject = nullptr;
-    uint32_t subAppOptions = 0;
+    uint32_t subAppOptions = 0; // SubAppFlags (SubAppFlags.h)
     int32_t subAppWidth = 0, subAppHeight = 0;
     bool subAppShown = true; // a hidden sub-application's frame window stays hidden as its frames open
+    // Set while a saved position rebuilds the frame: its objects are made again from the file, and
+    // a sub-application object makes its child from what was saved, not at its creation.
+    bool restoringPosition = false;
 
     ZsInstance* bank = nullptr;
     int32_t surfaceDepth = 0;
@@ -261,8 +255,6 @@ struct AppRecord {
     bool verified = true;
 };
 
-// A chunk-0x2235 icon, turned into pixels (0xAARRGGBB, alpha from the mask) for the window.
-struct AppIcon {
-    int32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
+// A chunk-0x2235 icon, or a sub-application's stored one, turned into pixels (alpha from the
+// mask) for the window.
+struct AppIcon : PlIcon {};

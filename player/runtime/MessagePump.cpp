@@ -8,6 +8,7 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
+#include "player/runtime/SubAppFlags.h"
 
 namespace {
 // The thread's quit message (the environment's stop time sends one, as does the end of the
@@ -57,7 +58,7 @@ void PumpMessages(PlMsg* message, unsigned stopMask) {
 void WaitForFrameTime(int64_t currentTick, const int16_t* loopRequest) {
     AppRecord* app = g_player.currentApp;
     if (!app || app->stopped) return;
-    if (app->parent && !(app->subAppOptions & kSubAppWaitsForFrames)) return;
+    if (app->parent && !(app->subAppOptions & SubAppFlags::kModal)) return;
     // A step from a window message (timer 11 while a modal loop runs) is paced by its timer: a
     // wait here would swallow the timer's next message.
     if (RootApp(app)->stepGuard) return;

@@ -295,7 +295,9 @@ intptr_t PlayerVersionService() {
 
 intptr_t GeneralService(PlayerServices*, intptr_t code, intptr_t a, intptr_t b, intptr_t c) {
     switch (code) {
-        case GeneralServiceCode::kLayoutDockedWindows: return 1; // no docked windows here
+        case GeneralServiceCode::kLayoutDockedWindows:
+            if (auto layout = g_playerHooks.childApps.layoutDockedWindows) layout();
+            return 1;
         // Plain malloc for the memory services: plug-ins free these blocks with the free service
         // or with their own free, and hand theirs back the same way.
         case GeneralServiceCode::kAllocate:

@@ -26,6 +26,7 @@
 #include "player/runtime/ObjectProperties.h"
 #include "player/runtime/ObjectTable.h"
 #include "player/runtime/PlayerHooks.h"
+#include "player/runtime/ScopeGuard.h"
 #include "player/saves/MovementTypeFields.h"
 #include "player/saves/PositionGlobalStore.h"
 #include "player/saves/PositionKinds.h"
@@ -778,6 +779,8 @@ int ParsePosition(FrameRunState* s, std::span<const uint8_t> bytes, uint32_t ide
 // a new one afterwards (frame->runState, null when the rebuild failed).
 int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
                   std::span<const uint8_t> bytes, ZsInputFile file, int64_t start) {
+    const auto restoring = RestoreOnExit(app->restoringPosition);
+    app->restoringPosition = true;
     if (RebuildFrameWithoutObjects(app, frame) || !frame->runState) return kPositionReadError;
     FrameRunState* s = frame->runState;
     ApplyFrameRun(s, image.run);

@@ -22,8 +22,6 @@ constexpr const char* kPropObject = "krdp";
 constexpr const char* kPropProcedure = "kprc";
 constexpr const char* kPropCallback = "kspc";
 constexpr const char* kPropNumber = "knum";
-constexpr int16_t kHookEaten = 0x04, kHookDefaultOnly = 0x10, kHookStoredResult = 0x40, kHookStop = 0x08;
-constexpr int16_t kHookEndsChain = kHookEaten | kHookStop | kHookDefaultOnly | kHookStoredResult;
 constexpr uint16_t kFlagAResizePlayArea = 0x0010;
 
 struct Atoms {
@@ -257,7 +255,7 @@ int DispatchWindowHooks(PlWindow* window, unsigned message, PlWParam wparam, PlL
     if (message == kPlMsgKeyDown && wparam == kPlKeyTab && s->controlWindowObjects > 0) {
         const int moved =
             PlGetKeyState(kPlKeyShift) < 0 ? FocusPreviousControlWindow(s) : FocusNextControlWindow(s);
-        if (moved) return kHookEaten;
+        if (moved) return WindowHookResult::kEaten;
     }
     if (message == kPlMsgSize && s->app && (s->app->header.flagsA & kFlagAResizePlayArea) && s->firstLoopDrawn)
         RedisplayAllObjects(s);
@@ -267,7 +265,7 @@ int DispatchWindowHooks(PlWindow* window, unsigned message, PlWParam wparam, PlL
         WindowHookRoutine routine = s->windowHooks.routines[i];
         if (!routine) continue;
         result = int16_t(routine(s, window, message, intptr_t(wparam), lparam));
-        if (result & kHookEndsChain) break;
+        if (result & WindowHookResult::kEndsChain) break;
     }
     return result;
 }

@@ -1,10 +1,12 @@
 #include "player/shell/FrameWindow.h"
 
 #include "platform/Mdi.h"
+#include "player/objects/SubApplication.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/SubAppFlags.h"
 #include "player/shell/MainWindow.h"
 #include "player/shell/WindowClasses.h"
 #include "zrvs2/ZsSurface.h"
@@ -14,9 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kSubAppOwnSize = 0x010000;
-constexpr uint32_t kSubAppMdiChild = 0x100000;
-constexpr uint32_t kSubAppDocked = 0x200000;
+namespace F = SubAppFlags;
 constexpr uint32_t kVerticalSyncBit = 0x08; // of the window's option word B
 
 // The application whose header decides MDI: a sub-application's parent.
@@ -88,7 +88,7 @@ int CreateFrameWindow(AppRecord* app, PlWindow* parent, uint32_t style, uint32_t
             d.mdiClient = ZsWindowGetMdiClient(MainWindowObject());
             d.background = 0x000000;
             d.parent = mdiClient;
-        } else if (app->subAppOptions & kSubAppMdiChild) {
+        } else if (app->subAppOptions & F::kNotMoved) {
             // A child frame of the MDI client, with its caption; a new one is maximised when the
             // active one is.
             d.flags |= kZsWindowMdiChild;
@@ -98,7 +98,7 @@ int CreateFrameWindow(AppRecord* app, PlWindow* parent, uint32_t style, uint32_t
             PlSendMessage(mdiClient, kPlMsgMdiGetActive, 0, reinterpret_cast<PlLParam>(&maximiseLikeActive));
         }
     }
-    if (app->parent && (app->subAppOptions & kSubAppDocked)) {
+    if (app->parent && (app->subAppOptions & F::kDocked)) {
         d.parent = MainWindowHandle();
         style &= ~uint32_t(kPlStyleVisible);
     }
@@ -178,16 +178,21 @@ void PlaceFrameWindow(AppRecord* app) {
                 y = (std::min(mainClient.Height(), screenHeight) - height) / 2;
             }
         }
-    } else if (app->subAppOptions & kSubAppDocked) {
+    } else if (app->subAppOptions & F::kDocked) {
         width = app->subAppWidth, height = app->subAppHeight;
-    } else if (!(app->subAppOptions & kSubAppOwnSize)) {
+    } else if (!(app->subAppOptions & F::kOwnSize)) {
         int frameWidth, frameHeight;
         FrameSize(app, &frameWidth, &frameHeight);
         width = std::min(app->subAppWidth, frameWidth);
         height = std::min(app->subAppHeight, frameHeight);
     }
 
-    if (PlIsZoomed(window)) return;
+    ObjectHeader* subApp = SubApplicationObjectOf(app);
+    if (PlIsZoomed(window)) {
+        // Nothing is done to a maximised window; its object takes the size it has.
+        if (subApp) SetSubApplicationSize(subApp, place.Width(), place.Height());
+        return;
+    }
     const bool move = x != place.left || y != place.top;
     const bool resize = width != place.Width() || height != place.Height();
     constexpr unsigned kFlags = kPlPosNoZOrder | kPlPosNoActivate;
@@ -202,4 +207,5 @@ void PlaceFrameWindow(AppRecord* app) {
         return;
     }
     PlInvalidateRect(window, nullptr, false);
+    if (subApp) SetSubApplicationSize(subApp, width, height);
 }

@@ -3,10 +3,12 @@
 #include "platform/Mdi.h"
 #include "platform/Menu.h"
 #include "platform/Messages.h"
+#include "player/objects/SubApplication.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/SubAppFlags.h"
 #include "player/shell/AppMenu.h"
 #include "player/shell/FrameWindow.h"
 #include "player/shell/FullScreen.h"
@@ -25,10 +27,7 @@ constexpr uint32_t kStyleBits =
     kPlStyleCaption | kPlStyleSysMenu | kPlStyleThickFrame | kPlStyleMinimizeBox | kPlStyleMaximizeBox;
 constexpr uint32_t kMainWindowStyle = kPlStyleOverlappedWindow | kPlStyleClipChildren;
 
-// Sub-application options of docked windows.
-constexpr uint32_t kSubAppDocked = 0x200000;
-constexpr uint32_t kDockSideMask = 0xC00000;
-constexpr uint32_t kDockLeft = 0x000000, kDockTop = 0x400000, kDockRight = 0x800000, kDockBottom = 0xC00000;
+namespace F = SubAppFlags;
 
 struct MainWindowState {
     ZsWindow* window = nullptr;
@@ -39,7 +38,7 @@ struct MainWindowState {
 MainWindowState g_main;
 
 bool IsDocked(const AppRecord* app) {
-    return app->parent && (app->subAppOptions & kSubAppDocked);
+    return app->parent && (app->subAppOptions & F::kDocked);
 }
 
 // The window's own visible bit: a docked window that was never shown takes no room.
@@ -209,38 +208,40 @@ void LayoutDockedWindows() {
     PlayAreaMargins& m = g_main.margins;
     m = {};
 
+    // Each docked child's place, in its object when it has one (which reports it), else here.
     struct Placement {
         AppRecord* app;
         PlWindow* window;
+        ObjectHeader* object;
         int x, y, width, height;
     };
     std::vector<Placement> placements;
     for (AppRecord* app : g_player.apps)
         if (IsDocked(app))
-            placements.push_back({app, FrameWindowHandle(app), 0, 0, app->subAppWidth, app->subAppHeight});
+            placements.push_back({app, FrameWindowHandle(app), SubApplicationObjectOf(app), 0, 0, 0, 0});
+    const auto place = [](Placement& p, int x, int y, int w, int h) {
+        p.x = x, p.y = y, p.width = w, p.height = h;
+        if (!p.object) return;
+        p.object->x = x, p.object->y = y;
+        SetSubApplicationSize(p.object, w, h);
+    };
 
     // Top and bottom first: they take the whole width.
     for (Placement& p : placements) {
-        const uint32_t side = p.app->subAppOptions & kDockSideMask;
-        if (side != kDockTop && side != kDockBottom) continue;
-        const bool shown = ShownByItself(p.window);
-        int32_t& margin = side == kDockTop ? m.top : m.bottom;
-        if (shown) margin = std::max(margin, p.app->subAppHeight);
-        p.x = 0, p.width = width;
-        p.height = p.app->subAppHeight;
-        p.y = side == kDockTop ? 0 : height - m.bottom;
+        const uint32_t side = p.app->subAppOptions & F::kDockSide;
+        if (side != F::kDockTop && side != F::kDockBottom) continue;
+        int32_t& margin = side == F::kDockTop ? m.top : m.bottom;
+        if (ShownByItself(p.window)) margin = std::max(margin, p.app->subAppHeight);
+        place(p, 0, side == F::kDockTop ? 0 : height - m.bottom, width, p.app->subAppHeight);
     }
     // Then left and right, between them.
     for (Placement& p : placements) {
-        const uint32_t side = p.app->subAppOptions & kDockSideMask;
-        if (side != kDockLeft && side != kDockRight) continue;
-        const bool shown = ShownByItself(p.window);
-        int32_t& margin = side == kDockLeft ? m.left : m.right;
-        if (shown) margin = std::max(margin, p.app->subAppWidth);
-        p.y = m.top;
-        p.height = std::max(height - m.top - m.bottom, 0);
-        p.width = p.app->subAppWidth;
-        p.x = side == kDockLeft ? 0 : width - m.right;
+        const uint32_t side = p.app->subAppOptions & F::kDockSide;
+        if (side != F::kDockLeft && side != F::kDockRight) continue;
+        int32_t& margin = side == F::kDockLeft ? m.left : m.right;
+        if (ShownByItself(p.window)) margin = std::max(margin, p.app->subAppWidth);
+        place(p, side == F::kDockLeft ? 0 : width - m.right, m.top, p.app->subAppWidth,
+              std::max(height - m.top - m.bottom, 0));
     }
     for (const Placement& p : placements) {
         if (!ShownByItself(p.window) || PlIsZoomed(p.window)) continue;

@@ -10,6 +10,7 @@
 #include "player/runtime/FrameControl.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/SubAppFlags.h"
 #include "player/shell/AppMenu.h"
 #include "player/shell/FrameWindow.h"
 #include "player/shell/FullScreen.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr int kStopSamples = 1, kStopMusic = 2;
-constexpr uint32_t kSubAppRunsInactive = 0x2000000;
 
 void Request(FrameRunState* s, int32_t request, int32_t argument) {
     s->loopRequest = int16_t(request);
@@ -63,7 +63,7 @@ void ForwardCommandToSubApplications(PlWParam wparam, PlLParam lparam) {
         PlWindow* frame = FrameWindowHandle(app);
         if (!frame) continue;
         if (active && frame != active && (PlGetWindowExStyle(frame) & kPlExStyleMdiChild) &&
-            !(app->subAppOptions & kSubAppRunsInactive))
+            !(app->subAppOptions & SubAppFlags::kRunsInactive))
             continue;
         PlPostMessage(frame, kPlMsgCommand, wparam, lparam);
     }

@@ -7,15 +7,17 @@
 #include "player/app/FrameLoop.h"
 #include "player/events/Evaluation.h"
 #include "player/events/Selection.h"
-#include "player/runtime/CurrentAppScope.h"
+#include "player/objects/SubApplication.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
+#include "player/runtime/CurrentAppScope.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/MessagePump.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
+#include "player/runtime/SubAppFlags.h"
 #include "player/shell/AppMenu.h"
 #include "player/shell/ControlWindows.h"
 #include "player/shell/FrameWindow.h"
@@ -33,15 +35,11 @@
 
 namespace {
 
-constexpr uint32_t kSubAppCloseDoesNothing = 0x800;
-constexpr uint32_t kSubAppCloseHides = 0x8000;
+namespace F = SubAppFlags;
 constexpr unsigned kPrivateMessage = 0x807B, kPrivateMessageMain = 10101;
 constexpr unsigned kMciNotifyAborted = 4;
 constexpr int kStopMusic = 2;
 constexpr uint16_t kFlagBMinimiseKeepsRunning = 0x2000;
-constexpr uint32_t kSubAppDocked = 0x200000;
-constexpr uint32_t kSubAppRunsInactive = 0x2000000; // an MDI child that keeps running behind others
-constexpr uint32_t kDockSideMask = 0xC00000, kDockTop = 0x400000, kDockBottom = 0xC00000;
 
 // The running frame of the current application; none between frames.
 FrameRunState* RunningFrame() {
@@ -51,16 +49,16 @@ FrameRunState* RunningFrame() {
 // The window hooks of the running frame see the message (as sent to hookWindow); true when their
 // result makes the procedure answer at once: 0, the frame's stored result, or what the default
 // procedure answers.
-constexpr int kHookEaten = 0x04, kHookDefaultOnly = 0x10, kHookStoredResult = 0x40;
 bool AnsweredByHooks(PlWindow* hookWindow, PlWindow* window, unsigned message, PlWParam wparam,
                      PlLParam lparam, PlWindowProc byDefault, PlResult* answer) {
+    namespace R = WindowHookResult;
     FrameRunState* s = RunningFrame();
     if (!s) return false;
     const int hooks = DispatchWindowHooks(hookWindow, message, wparam, lparam);
-    if ((hooks & kHookEaten) || ((hooks & kHookDefaultOnly) && message == kPlMsgCreate))
+    if ((hooks & R::kEaten) || ((hooks & R::kDefaultOnly) && message == kPlMsgCreate))
         return *answer = 0, true;
-    if (hooks & kHookStoredResult) return *answer = s->hookResult, true;
-    if (hooks & kHookDefaultOnly)
+    if (hooks & R::kStoredResult) return *answer = s->hookResult, true;
+    if (hooks & R::kDefaultOnly)
         return *answer = PlCallWindowProc(byDefault, window, message, wparam, lparam), true;
     return false;
 }
@@ -211,15 +209,40 @@ std::vector<std::string> DroppedNames(PlWParam drop) {
     return names;
 }
 
+// While a modal sub-application runs, the main window takes no activation, no click and no
+// command, and of the system commands only a restore. The player's quit commands still pass: they
+// end the modal child with the player.
+bool LockedOutByModalChild(unsigned message, PlWParam wparam, PlResult* answer) {
+    if (g_player.modalSubApps <= 0) return false;
+    switch (message) {
+        case kPlMsgMouseActivate: *answer = kPlMouseNoActivateAndEat; return true;
+        case kPlMsgNcLButtonDown:
+        case kPlMsgNcRButtonDown:
+        case kPlMsgNcMButtonDown:
+        case kPlMsgLButtonDown:
+        case kPlMsgRButtonDown:
+        case kPlMsgMButtonDown: *answer = 0; return true;
+        case kPlMsgCommand:
+            if (PlLowWord(wparam) == kCommandQuit || PlLowWord(wparam) == kCommandQuitOther) return false;
+            *answer = 0;
+            return true;
+        default: return false;
+    }
+}
+
 PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
     FrameRunState* s = RunningFrame();
+    if (PlResult answer; LockedOutByModalChild(message, wparam, &answer)) return answer;
+    if (message == kPlMsgSysCommand && g_player.modalSubApps > 0)
+        return (wparam & 0xFFF0) == kPlSysCommandRestore ? ZsWindowDefProc(window, message, wparam, lparam)
+                                                         : 0;
     if (message == kPrivateMessage && wparam == kPrivateMessageMain) return 0;
+    if (PlResult answer; AnsweredByHooks(window, window, message, wparam, lparam, ZsWindowDefProc, &answer))
+        return answer;
     if (MainWindowClosing()) {
         if (message == kPlMsgDestroy) StopModalTimer();
         return ZsWindowDefProc(window, message, wparam, lparam);
     }
-    if (PlResult answer; AnsweredByHooks(window, window, message, wparam, lparam, ZsWindowDefProc, &answer))
-        return answer;
     switch (message) {
         case kPlMsgCreate: PlDragAcceptFiles(window, true); break;
         case kPlMsgDropFiles:
@@ -229,7 +252,8 @@ PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlL
             StopModalTimer();
             if (s) {
                 RequestQuit(s);
-                s->frameWindowObject = nullptr;
+                s->frameWindowObject = s->mainWindowObject = nullptr;
+                s->frameWindow = s->mainWindow = nullptr;
             }
             break;
         case kPlMsgGetMinMaxInfo:
@@ -286,8 +310,6 @@ PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlL
             MainSystemCommand(window, unsigned(wparam & 0xFFF0), s);
             break;
         case kPlMsgCommand:
-            // A modal sub-application holds the parent: its menu waits, but the player still closes.
-            if (g_player.modalSubApps > 0 && PlLowWord(wparam) != kCommandQuit) return 0;
             if (s && lparam == 0 && RunPlayerCommand(RootApp(g_player.currentApp), s, window, wparam)) return 0;
             break;
         case kPlMsgKeyDown:
@@ -346,12 +368,14 @@ PlResult FrameWindowProc(AppRecord* app, PlWindow* window, unsigned message, PlW
             if (g_player.frameWindow == window) g_player.frameWindow = nullptr;
             break;
         case kPlMsgSize: {
-            if (app->parent && (app->subAppOptions & kSubAppDocked)) {
-                // A docked window keeps the size it was given across its side.
-                PlRect outer;
-                if (PlGetWindowRect(window, &outer)) {
-                    const uint32_t side = app->subAppOptions & kDockSideMask;
-                    const bool across = side == kDockTop || side == kDockBottom;
+            // A sub-application's object takes its window's outer size; a docked window keeps the
+            // size it was given across its side.
+            PlRect outer;
+            if (app->parent && PlGetWindowRect(window, &outer)) {
+                SetSubApplicationSize(SubApplicationObjectOf(app), int16_t(outer.Width()),
+                                      int16_t(outer.Height()));
+                if (app->subAppOptions & F::kDocked) {
+                    const bool across = F::DockedAcross(app->subAppOptions);
                     int32_t& given = across ? app->subAppHeight : app->subAppWidth;
                     const int32_t now = across ? outer.Height() : outer.Width();
                     if (given != now) {
@@ -366,9 +390,22 @@ PlResult FrameWindowProc(AppRecord* app, PlWindow* window, unsigned message, PlW
                 StepFromWindowMessage(app);
             break;
         }
+        case kPlMsgWindowPosChanged: {
+            // A moved sub-application's object takes its window's place: on the screen for a
+            // pop-up, else in its parent's frame.
+            const auto* pos = reinterpret_cast<const PlWindowPos*>(lparam);
+            ObjectHeader* object = SubApplicationObjectOf(app);
+            if (pos && object && !(pos->flags & kPlPosNoMove)) {
+                const FrameRunState* parentFrame = object->frameRunState;
+                const bool popup = app->subAppOptions & F::kPopup;
+                object->x = pos->x + (popup || !parentFrame ? 0 : parentFrame->scrollX);
+                object->y = pos->y + (popup || !parentFrame ? 0 : parentFrame->scrollY);
+            }
+            break;
+        }
         case kPlMsgMdiActivate:
             // Only the active child frame runs, unless its sub-application keeps running behind.
-            if (app->parent && !(app->subAppOptions & kSubAppRunsInactive)) {
+            if (app->parent && !(app->subAppOptions & F::kRunsInactive)) {
                 FrameRunState* own = FrameRunStateOf(app);
                 if (reinterpret_cast<PlWindow*>(lparam) == window)
                     ResumeAfterModal(own);
@@ -396,9 +433,10 @@ PlResult FrameWindowProc(AppRecord* app, PlWindow* window, unsigned message, PlW
             if (app->parent && s) {
                 if ((PlGetWindowExStyle(window) & kPlExStyleMdiChild) && OnCloseRequest(s)) {
                     // An event of the child took its close.
-                } else if (app->subAppOptions & kSubAppCloseDoesNothing) {
-                } else if (app->subAppOptions & kSubAppCloseHides) {
+                } else if (app->subAppOptions & F::kCloseDoesNothing) {
+                } else if (app->subAppOptions & F::kCloseHides) {
                     PlShowWindow(window, kPlShowHide);
+                    app->subAppShown = false;
                 } else {
                     RequestQuit(s);
                 }

@@ -78,7 +78,7 @@ TEST_F(ExtensionHost, LoadsListedPluginsAndUnloadsThemWithTheApplication) {
     EXPECT_STREQ(probe->fileName, "probe.zrx");
     EXPECT_STREQ(probe->subName, "alpha");
     EXPECT_NE(probe->StartApp, nullptr);
-    EXPECT_EQ(probe->WindowProc, nullptr) << "a missing export stays null";
+    EXPECT_EQ(probe->GetInfos, nullptr) << "a missing export stays null";
     EXPECT_EQ(GetExtensionEntry(app, 33), nullptr) << "an unlisted slot stays empty";
     ExtensionRunRecord* run = GetExtensionRunRecord(app, 32);
     EXPECT_NE(run->CreateRunObject, nullptr);

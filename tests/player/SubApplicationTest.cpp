@@ -5,6 +5,10 @@
 #include "player/objects/SubApplication.h"
 #include "extension-interface/FrameRunState.h"
 #include "platform/Clock.h"
+#include "platform/Input.h"
+#include "platform/Internal.h"
+#include "platform/Keys.h"
+#include "platform/Messages.h"
 #include "platform/Window.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppList.h"
@@ -14,11 +18,14 @@
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/MainWindow.h"
 #include "tests/support/ImageCompare.h"
+#include "tests/support/InputElements.h"
 #include "tests/support/PlayedApp.h"
 #include "tests/support/PositionApp.h"
+#include "tests/support/RenderApp.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/Scratch.h"
 #include "tests/support/SubAppElements.h"
+#include "tests/support/probe/ProbeApps.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +44,11 @@ namespace {
 
 const std::string kExpected = std::string(ZR_SOURCE_DIR) + "/tests/player/expected";
 constexpr uint16_t kSub = 1;
-constexpr uint32_t kShareValues = 0x01, kPopup = 0x20, kModal = 0x1000, kInternalFrames = 0x4000;
+constexpr uint32_t kShareValues = 0x01, kStretch = 0x10, kPopup = 0x20, kModal = 0x1000,
+                   kInternalFrames = 0x4000;
+constexpr uint32_t kNotMoved = 0x100000, kDocked = 0x200000, kDockTop = 0x400000, kDockRight = 0x800000;
+constexpr uint16_t kSeveralDocuments = 0x4000; // of the parent's header flags B
+constexpr int16_t kProbeKind = 32;
 
 void SaveFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -65,10 +76,48 @@ int32_t ChildInt(AppRecord* child, int32_t index) {
     return GetGlobalValue(child, index).integer;
 }
 
+// The object's place and size as the parent's events read them, into G#1 to G#4.
+Group ReadObjectPlace() {
+    const auto e = [](int16_t code) { return SubAppExpr(kSub, code); };
+    return EveryLoop()
+        .action(SetGlobal(1, e(CommonExpressions::kX)))
+        .action(SetGlobal(2, e(CommonExpressions::kY)))
+        .action(SetGlobal(3, e(CommonExpressions::kRight) + " - " + e(CommonExpressions::kLeft)))
+        .action(SetGlobal(4, e(CommonExpressions::kBottom) + " - " + e(CommonExpressions::kTop)));
+}
+
+PlRect ClientOf(PlWindow* window) {
+    PlRect r{};
+    PlGetClientRect(window, &r);
+    return r;
+}
+
+// Where a child window lies in its parent's client area.
+PlPoint CornerInParent(PlWindow* window) {
+    PlPoint corner{0, 0};
+    PlMapWindowPoints(window, PlGetParent(window), &corner, 1);
+    return corner;
+}
+
+// What the real player shows of a parent and its child (child.pkd beside it), played for 300 ms.
+Picture32 PlayerScreen(const AppSpec& parent, const AppSpec& child) {
+    ScratchFolder scratch;
+    SaveFile(scratch.nativeFile("app.pkd"), WriteApp(parent).file());
+    SaveFile(scratch.nativeFile("child.pkd"), WriteApp(child).file());
+    const std::string shot = scratch.nativeFile("shot.png");
+    ProgramRun run = RunProgram(std::string(ZR_BIN_DIR) + "/player", {"/F", scratch.nativeFile("app.pkd")},
+                                scratch.native(), {"ZR_STOP_AFTER_MS=300", "ZR_SCREENSHOT=" + shot}, 60);
+    Picture32 picture;
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(ReadPng(shot, &picture));
+    return picture;
+}
+
 // A parent whose sub-application runs the child written beside it as child.pkd.
 struct Family {
     Family(const SubAppSpec& sub, const std::vector<Group>& groups, const AppSpec& child)
-        : parent(SubAppParent(sub, groups)) {
+        : Family(SubAppParent(sub, groups), child) {}
+    Family(const AppSpec& parentSpec, const AppSpec& child) : parent(parentSpec) {
         parent.session.write("child.pkd", WriteApp(child).file());
     }
     PlayedApp parent;
@@ -260,7 +309,7 @@ TEST(SubApplication, NavigationMovesTheChildFromFrameToFrame) {
     EXPECT_EQ(f.parent.globalInt(1), 1) << "jump 0 is the first frame";
     ASSERT_TRUE(f.parent.playLoops(12));
     EXPECT_EQ(f.parent.globalInt(1), 2);
-    EXPECT_EQ(f.parent.globalInt(2), 3) << "each change seen in one loop";
+    EXPECT_EQ(f.parent.globalInt(2), 4) << "the first frame and each change, each seen in one loop";
     EXPECT_EQ(ChildInt(ChildOf(f.parent), 1), 100 + 300 + 100 + 200) << "the frames that opened";
 }
 
@@ -281,6 +330,9 @@ TEST(SubApplication, EndingHidingAndRestartingTheChild) {
     EXPECT_EQ(ChildOf(f.parent), nullptr) << "the end request ended the child";
     ASSERT_TRUE(f.parent.playLoops(10));
     ASSERT_NE(ChildOf(f.parent), nullptr) << "restart makes a child again";
+    PlWindow* again = static_cast<PlWindow*>(ChildOf(f.parent)->frameWindow);
+    EXPECT_EQ(CornerInParent(again).x, 20) << "the new child's window goes to the object too";
+    EXPECT_EQ(CornerInParent(again).y, 30);
     EXPECT_EQ(f.parent.globalInt(1), 3)
         << "shown in loop 1, hidden, and the new child shown in loops 9 and 10";
     EXPECT_EQ(f.parent.globalInt(2), 4) << "ended in loops 5 to 8";
@@ -331,7 +383,8 @@ TEST(SubApplication, BadNamesFramesAndFilesMakeNoChild) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         PlayedApp parent(SubAppParent(
-            c.sub, {EveryLoop().condition(SubAppIs(kSub, SC::kEnded)).action(AddToGlobal(1, "1"))}));
+            c.sub, {EveryLoop().condition(SubAppIs(kSub, SC::kEnded)).action(AddToGlobal(1, "1")),
+                    EveryLoop().action(SetGlobal(2, SubAppExpr(kSub, SE::kFrame)))}));
         if (!c.file.empty()) parent.session.write("child.pkd", c.file);
         testing::internal::CaptureStderr();
         ASSERT_TRUE(parent.playLoops(3));
@@ -340,6 +393,7 @@ TEST(SubApplication, BadNamesFramesAndFilesMakeNoChild) {
         EXPECT_EQ(ChildOf(parent), nullptr);
         EXPECT_EQ(g_player.apps.size(), 1u);
         EXPECT_EQ(parent.globalInt(1), 3) << "answers as an ended child";
+        EXPECT_EQ(parent.globalInt(2), 1) << "the frame of a child there never was";
     }
 }
 
@@ -366,6 +420,10 @@ TEST(SubApplication, TheStoredIconIsCheckedBeforeItIsUsed) {
         AppRecord* child = ChildOf(f.parent);
         ASSERT_NE(child, nullptr) << "the child runs with or without its icon";
         ASSERT_EQ(child->icon != nullptr, c.made);
+        const PlResult shown =
+            PlSendMessage(static_cast<PlWindow*>(child->frameWindow), kPlMsgGetIcon, kPlIconSmall, 0);
+        EXPECT_EQ(shown, reinterpret_cast<PlResult>(static_cast<const PlIcon*>(child->icon.get())))
+            << "the icon is its window's";
         if (c.made) {
             EXPECT_EQ(child->icon->width, 2);
             EXPECT_EQ(child->icon->pixels[0], 0xFF333333u) << "the top row is stored last";
@@ -382,7 +440,13 @@ TEST(SubApplication, ASavedPositionRestoresTheChildsFrameAndData) {
         AtLoop(2).action(SubAppDoes(kSub, SA::kNextFrame)),
         PositionActionAt(kSavePositionAction, 6, "family.zrp"),
     };
-    Family a(FileChild(), groups, CountingApp({.frames = 2}));
+    // The probe in the child tells each child's start.
+    ScratchFolder scratch;
+    ProbeJournal journal(scratch.nativeFile("journal.txt"));
+    AppSpec child = CountingApp({.frames = 2});
+    child.extensionLists = {ExtensionListBody({{0, "probe"}}, 1)};
+    const auto starts = [&] { return journal.calls({"StartApp"}).size(); };
+    Family a(FileChild(), groups, child);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(a.parent.playLoops(6));
     testing::internal::GetCapturedStderr();
@@ -391,13 +455,17 @@ TEST(SubApplication, ASavedPositionRestoresTheChildsFrameAndData) {
     const int32_t count = ChildInt(saved, 0);
     ASSERT_EQ(saved->currentFrameNumber, 1);
 
-    Family b(FileChild(), groups, CountingApp({.frames = 2}));
+    const size_t startsBefore = starts();
+    Family b(FileChild(), groups, child);
     std::ifstream in(a.parent.session.scratch.nativeFile("family.zrp"), std::ios::binary);
     const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
     ASSERT_FALSE(file.empty());
     b.parent.session.write("family.zrp", file);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(b.parent.playLoops(1));
+    EXPECT_EQ(starts() - startsBefore, 2u)
+        << "the child made with the object at the frame's start and the one "
+           "restored, none made while the position rebuilt the frame";
     const std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_EQ(messages, "");
     AppRecord* restored = ChildOf(b.parent);
@@ -414,20 +482,293 @@ TEST(SubApplication, ASavedPositionRestoresTheChildsFrameAndData) {
 
 // The real player draws the parent's frame with the child's region at the object's place.
 TEST(SubApplication, ThePlayerDrawsTheChildsRegionInsideTheParent) {
-    ScratchFolder scratch;
-    const auto save = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::ofstream out(scratch.nativeFile(name), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    };
-    save("app.pkd", WriteApp(SubAppParent(FileChild(), {}, 40, 50)).file());
-    save("child.pkd", WriteApp(CountingApp({.width = 120, .height = 90})).file());
-    const std::string shot = scratch.nativeFile("shot.png");
-    ProgramRun run = RunProgram(std::string(ZR_BIN_DIR) + "/player", {"/F", scratch.nativeFile("app.pkd")},
-                                scratch.native(), {"ZR_STOP_AFTER_MS=300", "ZR_SCREENSHOT=" + shot}, 60);
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
-    Picture32 picture;
-    ASSERT_TRUE(ReadPng(shot, &picture));
+    const Picture32 picture =
+        PlayerScreen(SubAppParent(FileChild(), {}, 40, 50), CountingApp({.width = 120, .height = 90}));
     EXPECT_EQ(CompareWithExpected(picture, kExpected, "subapp-child-region"), "");
+}
+
+// A child in a window of its parent's (the default) or docked along the main window reads the
+// keys and its players' controls while the player's main window is active, as its parent does.
+TEST(SubApplication, KeysAndControlsReachAChildInAWindowOfItsParent) {
+    const auto held = [](Element condition, int global) {
+        return Group().condition(std::move(condition.everyLoop())).action(AddToGlobal(uint16_t(global), "1"));
+    };
+    const Parameter up = Short(0x01, ParameterType::kShort);
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        uint16_t parentFlagsB;
+    };
+    const Case kCases[] = {
+        {"in a child window", 0, 0},
+        {"docked", kDocked, 0},
+        {"a child frame of a several-document window", kNotMoved, kSeveralDocuments},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.what);
+        AppSpec child =
+            CountingApp({.groups = {held(KeyHeld('A'), 3), held(PlayerCondition(0, -6).param(up), 4)}});
+        child.header.controlTypes = {5, 0, 0, 0};
+        child.header.controlKeys[0] = {kPlKeyUp, kPlKeyDown, kPlKeyLeft, kPlKeyRight, kPlKeySpace, 0, 0, 0};
+        AppSpec parent = SubAppParent(FileChild(k.flags), {held(KeyHeld('A'), 3)});
+        parent.header.flagsB = k.parentFlagsB;
+        Family f(parent, child);
+        ASSERT_TRUE(f.parent.playLoops(2));
+        // Down before loop 3, up before loop 6: loops 3 to 5 see them.
+        PlSimulateKey('A', true);
+        PlSimulateKey(kPlKeyUp, true);
+        ASSERT_TRUE(f.parent.playLoops(5));
+        PlSimulateKey('A', false);
+        PlSimulateKey(kPlKeyUp, false);
+        ASSERT_TRUE(f.parent.playLoops(8));
+        AppRecord* c = ChildOf(f.parent);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ((PlGetWindowExStyle(static_cast<PlWindow*>(c->frameWindow)) & kPlExStyleMdiChild) != 0,
+                  k.parentFlagsB != 0);
+        EXPECT_EQ(f.parent.globalInt(3), 3) << "the parent saw the key";
+        EXPECT_EQ(ChildInt(c, 3), 3) << "the child's key condition";
+        EXPECT_EQ(ChildInt(c, 4), 3) << "the child's player 1 pressing up";
+    }
+}
+
+// A docked child's object stands where the layout puts the window, at its size: a right one at
+// the right edge over the height below a top one. A hidden one takes no room but is still laid
+// out. The plug-ins' general service lays the windows out again after the main window has changed
+// size.
+TEST(SubApplication, ADockedChildsObjectReportsItsPlaceAndSize) {
+    ScratchFolder scratch;
+    ProbeJournal journal(scratch.nativeFile("journal.txt"));
+    constexpr uint16_t kTopSub = 2, kProbe = 3;
+    const Group layout = AtLoop(6).action(
+        Action(kProbeKind, ExtensionActionNumber(probe::Action::kLayoutDockedWindows), kProbe));
+    const Group top = EveryLoop().action(SetGlobal(5, SubAppExpr(kTopSub, CommonExpressions::kRight) + " - " +
+                                                          SubAppExpr(kTopSub, CommonExpressions::kLeft)));
+    for (const bool topShown : {true, false}) {
+        SCOPED_TRACE(topShown ? "the top one shown" : "the top one hidden");
+        AppSpec spec = SubAppParent(FileChild(kDocked | kDockRight), {layout, ReadObjectPlace(), top});
+        spec.extensionLists = {ExtensionListBody({{0, "probe"}}, 1)};
+        PropertiesSpec probeData;
+        probeData.editData = Bytes().u32(24).u32(0).u32(2).u32(0).u32(0).u32(0);
+        SubAppSpec topSpec = FileChild(kDocked | kDockTop);
+        topSpec.height = 50;
+        topSpec.displayFlags = topShown ? 8 : 0;
+        spec.definitions.push_back(
+            {.number = kTopSub, .kind = kSubAppKind, .name = "Top", .properties = SubAppBody(topSpec)});
+        spec.definitions.push_back(
+            {.number = kProbe, .kind = kProbeKind, .name = "Probe", .properties = PropertiesBody(probeData)});
+        spec.frames[0].items.push_back({2, kTopSub, 0, 0, 0, 0});
+        spec.frames[0].items.push_back({3, kProbe, 0, 0, 0, 0});
+        Family f(spec, CountingApp({}));
+        ASSERT_TRUE(f.parent.playLoops(3));
+        ASSERT_NE(ChildOf(f.parent), nullptr);
+        PlRect client = ClientOf(MainWindowHandle());
+        const int32_t topMargin = topShown ? 50 : 0;
+        EXPECT_EQ(f.parent.globalInt(1), client.Width() - 120) << "x: its stored width from the right edge";
+        EXPECT_EQ(f.parent.globalInt(2), topMargin) << "y: below the top one";
+        EXPECT_EQ(f.parent.globalInt(3), 120);
+        EXPECT_EQ(f.parent.globalInt(4), client.Height() - topMargin);
+        EXPECT_EQ(f.parent.globalInt(5), client.Width()) << "the top one across the whole width";
+
+        // The main window grows; its own resize places the play area only.
+        PlRect outer{};
+        ASSERT_TRUE(PlGetWindowRect(MainWindowHandle(), &outer));
+        PlSetWindowPos(MainWindowHandle(), nullptr, 0, 0, outer.Width() + 100, outer.Height() + 40,
+                       kPlPosNoMove | kPlPosNoZOrder);
+        ASSERT_TRUE(f.parent.playLoops(5));
+        EXPECT_EQ(f.parent.globalInt(1), client.Width() - 120) << "not laid out again yet";
+        ASSERT_TRUE(f.parent.playLoops(6));
+        client = ClientOf(MainWindowHandle());
+        EXPECT_EQ(f.parent.globalInt(1), client.Width() - 120) << "laid out by the service";
+        EXPECT_EQ(f.parent.globalInt(4), client.Height() - topMargin);
+        EXPECT_EQ(f.parent.globalInt(5), client.Width());
+        EXPECT_EQ(journal.calls({"Action"}).back(), "Action 10 object=2 answer=1");
+    }
+}
+
+// An own-size child stretched by its object shows its whole display scaled to the object's size:
+// a 60 x 40 child frame with a blue quarter, in a 120 x 80 object at (40, 50) of the parent.
+TEST(SubApplication, AStretchedChildIsDrawnStretched) {
+    SubAppSpec sub = FileChild(kStretch);
+    sub.width = 120, sub.height = 80;
+    AppSpec child = CountingApp({.width = 60, .height = 40, .backgrounds = {0x000000FF}});
+    child.definitions = {{.number = 1,
+                          .kind = 0,
+                          .name = "Quarter",
+                          .properties = ShapeBackdropBody(2, 1, 0x00FF0000, 30, 20)}};
+    child.frames[0].items = {{1, 1, 0, 0, 0, 0}};
+    const Picture32 picture = PlayerScreen(SubAppParent(sub, {}, 40, 50), child);
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 240);
+    int wrong = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const bool inChild = x >= 40 && x < 160 && y >= 50 && y < 130;
+            const bool inQuarter = x >= 40 && x < 100 && y >= 50 && y < 90;
+            const uint32_t expected = inQuarter ? 0x000000FF : inChild ? 0x00FF0000 : 0x00C0C0C0;
+            wrong += picture.pixels[size_t(y) * 320 + size_t(x)] != expected;
+        }
+    EXPECT_EQ(wrong, 0) << "pixels off the stretched picture; at (150, 120): " << std::hex
+                        << ColourAt(picture, 150, 120) << ", at (90, 80): " << ColourAt(picture, 90, 80);
+}
+
+// The object's frame-changed condition holds once for the child's first frame, in the loop
+// after the step that opened it; the frame expression answers 0 until then.
+TEST(SubApplication, TheChildsFirstFrameIsAFrameChange) {
+    const std::vector<Group> groups = {
+        EveryLoop()
+            .condition(SubAppIs(kSub, SC::kFrameChanged))
+            .action(AddToGlobal(1, "1"))
+            .action(SetGlobal(2, "G#0")),
+        AtLoop(1).action(SetGlobal(3, SubAppExpr(kSub, SE::kFrame))),
+    };
+    Family f(FileChild(), groups, CountingApp({}));
+    ASSERT_TRUE(f.parent.playLoops(5));
+    EXPECT_EQ(f.parent.globalInt(1), 1) << "one change";
+    EXPECT_EQ(f.parent.globalInt(2), 2) << "seen in the loop after the first step";
+    EXPECT_EQ(f.parent.globalInt(3), 0) << "no frame yet in the first loop";
+}
+
+// From a frame with flag 0x1000 on, a child that shared its parent's values and strings keeps its
+// own, made afresh from its data file; before it, it counts in its parent's table.
+TEST(SubApplication, AFrameThatStopsSharingGivesTheChildItsOwnData) {
+    constexpr uint32_t kStopSharing = 0x1000;
+    AppSpec child = CountingApp({.frames = 2, .counter = 4});
+    child.frames[1].flags = kStopSharing;
+    child.globalValues = {0, 0, 0, 0, 1000, 0};
+    child.globalStrings = {"own", ""};
+    const std::vector<Group> groups = {AtLoop(3).action(SubAppDoes(kSub, SA::kNextFrame))};
+    Family f(FileChild(kShareValues), groups, child);
+    ASSERT_TRUE(f.parent.playLoops(8));
+    AppRecord* c = ChildOf(f.parent);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->currentFrameNumber, 1);
+    const int32_t counted = f.parent.globalInt(4), own = ChildInt(c, 4);
+    EXPECT_GE(counted, 3) << "the first frame counted in the parent's table";
+    EXPECT_GT(own, 1000) << "the second in the child's own, from its 1000";
+    ASSERT_TRUE(f.parent.playLoops(12));
+    EXPECT_EQ(f.parent.globalInt(4), counted) << "no longer counted into";
+    EXPECT_EQ(ChildInt(c, 4), own + 4);
+    EXPECT_EQ(f.parent.globalInt(1), 100) << "the first frame's start, in the parent's table";
+    EXPECT_EQ(ChildInt(c, 1), 200) << "the second's, in the child's";
+    EXPECT_EQ(GetGlobalString(c, 1), std::string("own!")) << "its own strings";
+}
+
+// What the main window answered while a modal child ran: a timer's routine runs inside the
+// child's loop, where the player pumps messages.
+struct ModalAnswers {
+    int32_t modal = 0;
+    PlResult activation = 0, command = -1;
+    bool soundsSwitched = false, minimised = false, restored = false;
+    uint32_t quit = 0; // a quit command to send, when not 0
+};
+ModalAnswers g_modal;
+
+void AskTheMainWindow(PlWindow*, unsigned, uintptr_t id, uint32_t) {
+    PlKillTimer(nullptr, id);
+    PlWindow* main = MainWindowHandle();
+    g_modal.modal = g_player.modalSubApps;
+    if (g_modal.quit) {
+        PlSendMessage(main, kPlMsgCommand, g_modal.quit, 0);
+        return;
+    }
+    g_modal.activation = PlSendMessage(main, kPlMsgMouseActivate, reinterpret_cast<PlWParam>(main), 0);
+    const uint16_t sounds = g_player.soundFlags;
+    g_modal.command = PlSendMessage(main, kPlMsgCommand, 1020, 0); // samples on and off
+    g_modal.soundsSwitched = g_player.soundFlags != sounds;
+    PlSendMessage(main, kPlMsgSysCommand, kPlSysCommandMinimize, 0);
+    g_modal.minimised = PlIsIconic(main);
+    PlShowWindow(main, kPlShowMinimize);
+    PlSendMessage(main, kPlMsgSysCommand, kPlSysCommandRestore, 0);
+    g_modal.restored = !PlIsIconic(main);
+}
+
+// While a modal child runs, the main window takes no activation, no command and no system
+// command but a restore; both quit commands still pass, and end the child with the player.
+TEST(SubApplication, AModalChildLocksTheMainWindowOut) {
+    {
+        g_modal = {};
+        Family f(FileChild(kModal), {}, CountingApp({.endAt = 30}));
+        ASSERT_TRUE(f.parent.started());
+        const uintptr_t timer = PlSetTimer(nullptr, 9001, 100, AskTheMainWindow);
+        const bool played = f.parent.playLoops(3);
+        PlKillTimer(nullptr, timer); // should it never have come
+        ASSERT_TRUE(played);
+        EXPECT_EQ(g_modal.modal, 1) << "asked while the child ran";
+        EXPECT_EQ(g_modal.activation, kPlMouseNoActivateAndEat);
+        EXPECT_EQ(g_modal.command, 0);
+        EXPECT_FALSE(g_modal.soundsSwitched) << "the command did nothing";
+        EXPECT_FALSE(g_modal.minimised);
+        EXPECT_TRUE(g_modal.restored);
+        EXPECT_EQ(g_player.modalSubApps, 0);
+    }
+    for (const uint32_t quit : {1008u, 1009u}) {
+        SCOPED_TRACE(quit);
+        g_modal = {.quit = quit};
+        // The child ends by itself long after the command, should the command not pass.
+        Family f(FileChild(kModal), {}, CountingApp({.endAt = 300}));
+        ASSERT_TRUE(f.parent.started());
+        const uintptr_t timer = PlSetTimer(nullptr, 9001, 100, AskTheMainWindow);
+        EXPECT_FALSE(f.parent.playLoops(3)) << "the player quit";
+        PlKillTimer(nullptr, timer);
+        EXPECT_EQ(g_modal.modal, 1);
+        EXPECT_EQ(ChildOf(f.parent), nullptr);
+    }
+}
+
+// A pop-up child's object takes its window's place when the window is moved, and its size when it
+// is sized; files dropped on the pop-up reach the child's events.
+TEST(SubApplication, APopupsObjectFollowsItsWindowWhichTakesDroppedFiles) {
+    AppSpec child = CountingApp({.groups = {Group()
+                                                .condition(SystemCondition(SystemConditions::kFilesDropped))
+                                                .action(AddToGlobal(5, "DroppedCount"))}});
+    Family f(FileChild(kPopup), {ReadObjectPlace()}, child);
+    ASSERT_TRUE(f.parent.playLoops(2));
+    AppRecord* c = ChildOf(f.parent);
+    ASSERT_NE(c, nullptr);
+    PlWindow* popup = static_cast<PlWindow*>(c->frameWindow);
+    PlSetWindowPos(popup, nullptr, 300, 200, 150, 110, kPlPosNoZOrder | kPlPosNoActivate);
+    ASSERT_TRUE(f.parent.playLoops(4));
+    PlRect r{};
+    ASSERT_TRUE(PlGetWindowRect(popup, &r));
+    EXPECT_EQ(r.left, 300) << "the window stays where it was moved";
+    EXPECT_EQ(r.top, 200);
+    EXPECT_EQ(f.parent.globalInt(1), 300) << "its object is on the screen there";
+    EXPECT_EQ(f.parent.globalInt(2), 200);
+    EXPECT_EQ(f.parent.globalInt(3), 150);
+    EXPECT_EQ(f.parent.globalInt(4), 110);
+
+    pl::InputDropFiles(popup, {"/tmp/zr/a.txt", "/tmp/zr/b.txt"});
+    ASSERT_TRUE(f.parent.playLoops(6));
+    EXPECT_EQ(ChildInt(c, 5), 2) << "the drop reached the child";
+}
+
+// A child that exists is saved, even one whose first frame has not opened yet (its object made
+// by an event in the loop of the save): the load makes it again at that frame.
+TEST(SubApplication, AChildNotYetInItsFirstFrameIsSavedToo) {
+    const std::vector<Group> groups = {
+        PositionActionAt(kLoadPositionAction, 1, "family.zrp"),
+        AtLoop(3).action(CreateObject(kSub, 20, 30)),
+        PositionActionAt(kSavePositionAction, 3, "family.zrp"),
+    };
+    AppSpec spec = SubAppParent(FileChild(), groups);
+    spec.frames[0].items[0].createdByEvents = 1;
+    Family a(spec, CountingApp({}));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(a.parent.playLoops(3));
+    testing::internal::GetCapturedStderr();
+    AppRecord* saved = ChildOf(a.parent);
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->currentFrame, nullptr) << "not stepped before the save";
+
+    Family b(spec, CountingApp({}));
+    std::ifstream in(a.parent.session.scratch.nativeFile("family.zrp"), std::ios::binary);
+    b.parent.session.write("family.zrp", std::vector<uint8_t>{std::istreambuf_iterator<char>(in), {}});
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(b.parent.playLoops(1));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    AppRecord* restored = ChildOf(b.parent);
+    ASSERT_NE(restored, nullptr) << "the saved child is back";
+    EXPECT_EQ(restored->currentFrameNumber, 0) << "its first frame, opened by the load";
 }
 
 } // namespace

@@ -1,17 +1,30 @@
 // Window messages of a played application reach its events through the window procedures:
 // the main window's close box, menu commands, keys, buttons, the wheel and dropped files; a
 // resized frame window steps the application when it keeps running in modal loops, never twice;
-// windows of no application do nothing.
+// windows of no application do nothing; the frame's window hooks, a plug-in's window procedure
+// among them, see the messages first in their priority order, and what they answer decides what
+// the window procedure does.
 #include "extension-interface/FrameRunState.h"
 #include "platform/Clock.h"
 #include "platform/InputScript.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
+#include "player/objects/RichTextObject.h"
+#include "player/richtext/RichDocument.h"
+#include "player/richtext/ScrollBarControl.h"
 #include "player/runtime/AppRecord.h"
+#include "player/runtime/ObjectTable.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/PlayedApp.h"
+#include "tests/support/RichTextElements.h"
+#include "tests/support/Scratch.h"
+#include "tests/support/probe/ProbeApps.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -156,5 +169,155 @@ TEST(WindowProc, AResizedFrameWindowStepsOnceUnderTheGuard) {
         EXPECT_EQ(played.state()->loopCount, before + (flagsB ? 1 : 0)) << "no step inside the main window's";
         EXPECT_FALSE(played.app()->stepGuard);
         played.finish();
+    }
+}
+
+namespace {
+
+// An environment variable set for a scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (!value.empty()) setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() { unsetenv(name_); }
+
+private:
+    const char* name_;
+};
+
+constexpr uint16_t kRich = 1, kProbe = 2;
+constexpr uint16_t kMenuCommand = 1005;
+
+// A frame with a rich-text object whose text is taller than it (so it has a vertical bar) and the
+// probe's object; the menu command 1005 counts into G#0, the text's scroll is in G#1.
+AppSpec HookedFrame() {
+    std::string tall = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ";
+    for (int i = 1; i <= 30; ++i) tall += "Line " + std::to_string(i) + "\\par ";
+    tall += "}";
+    AppSpec spec;
+    spec.extensionLists = {ExtensionListBody({{0, "probe"}}, 1)};
+    PropertiesSpec probeData;
+    probeData.editData = Bytes().u32(24).u32(0).u32(2).u32(0).u32(0).u32(0);
+    spec.definitions = {
+        {.number = kRich,
+         .kind = kRichTextKind,
+         .name = "Rich",
+         .properties = RichTextBody({.flags = kDocVerticalBar, .width = 120, .height = 80, .text = tall})},
+        {.number = kProbe, .kind = 32, .name = "Probe", .properties = PropertiesBody(probeData)},
+    };
+    FrameSpec frame;
+    frame.items = {{1, kRich, 10, 10, 0, 0}, {2, kProbe, 0, 0, 0, 0}};
+    EventProgramWriter writer;
+    writer.group(Group()
+                     .condition(SystemCondition(SystemConditions::kMenuChosen).param(Long(kMenuCommand)))
+                     .action(AddToGlobal(0, "1")));
+    writer.group(Group()
+                     .condition(Always().everyLoop())
+                     .action(SetGlobal(1, RichTextExpr(kRich, RichTextExpressions::kScrollY))));
+    frame.events.raw(writer.bytes());
+    spec.frames = {frame};
+    spec.globalValues = {0, 0};
+    return spec;
+}
+
+PlWindow* VerticalBarOf(FrameRunState* f) {
+    for (int32_t n = 0; f && n < f->maxObjects; ++n)
+        if (ObjectHeader* o = ObjectByNumber(f, n); o && o->creationId && o->kind == kRichTextKind)
+            return RichTextOf(o)->bars.windows[kVerticalBar];
+    return nullptr;
+}
+
+// What a played frame did with a menu command to the main window and a line-down scroll of the
+// text's bar to the frame window.
+struct Outcome {
+    PlResult commandAnswer = -1, scrollAnswer = -1;
+    int32_t commands = 0, scrolled = 0;
+    std::vector<std::string> seen; // by the probe's window procedure
+};
+
+Outcome PlayHooked(const std::string& priority, int answer) {
+    ScratchFolder scratch;
+    ProbeJournal journal(scratch.nativeFile("journal.txt"));
+    ScopedVariable hookPriority(probe::kHookPriorityVariable, priority);
+    ScopedVariable hookAnswer(probe::kHookAnswerVariable, std::to_string(answer));
+    Outcome out;
+    PlayedApp played(HookedFrame());
+    if (!played.started() || !played.playLoops(2)) {
+        ADD_FAILURE() << "load error " << played.loadError();
+        return out;
+    }
+    PlWindow* bar = VerticalBarOf(played.state());
+    if (!bar) {
+        ADD_FAILURE() << "the text has no bar";
+        return out;
+    }
+    out.commandAnswer =
+        PlSendMessage(static_cast<PlWindow*>(g_player.mainWindow), kPlMsgCommand, kMenuCommand, 0);
+    // As the bar sends them: a line down, then the end of the scroll (which ends the modal phase
+    // the first began).
+    PlWindow* frame = static_cast<PlWindow*>(played.app()->frameWindow);
+    out.scrollAnswer = PlSendMessage(frame, kPlMsgVScroll, kScrollLineOn, reinterpret_cast<PlLParam>(bar));
+    PlSendMessage(frame, kPlMsgVScroll, kScrollEnd, reinterpret_cast<PlLParam>(bar));
+    EXPECT_TRUE(played.playLoops(3)) << "the frame goes on";
+    out.commands = played.globalInt(0);
+    out.scrolled = played.globalInt(1);
+    out.seen = journal.calls({"WindowProc"});
+    played.finish();
+    return out;
+}
+
+const std::string kSeenCommand = "WindowProc message=0x111 wparam=1005";
+const std::string kSeenScroll = "WindowProc message=0x115 wparam=1";
+const std::string kSeenScrollEnd = "WindowProc message=0x115 wparam=8";
+
+} // namespace
+
+// The rich-text object's scroll hook has priority 100; a plug-in's window procedure joins the
+// hooks with its own, and equal priorities keep the rich-text hook first. The rich-text hook eats
+// its bar's scroll, so a later hook never sees it; a plug-in that asks for no messages gets none.
+TEST(WindowProc, HooksSeeTheFramesMessagesInTheirPriorityOrder) {
+    struct Case {
+        const char* priority;
+        std::vector<std::string> seen;
+    };
+    const Case kCases[] = {
+        {"99", {kSeenCommand, kSeenScroll, kSeenScrollEnd}},
+        {"100", {kSeenCommand}},
+        {"101", {kSeenCommand}},
+        {"", {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string("priority ") + c.priority);
+        const Outcome got = PlayHooked(c.priority, 0);
+        EXPECT_EQ(got.seen, c.seen);
+        EXPECT_EQ(got.commands, 1) << "a hook answering 0 leaves the command to the player";
+        EXPECT_GT(got.scrolled, 0) << "and the scroll to the text";
+    }
+}
+
+// A hook's answer: eaten (0x04) the procedure answers 0 and nothing else sees the message; a stop
+// (0x08) ends the chain, the player still handles it; default only (0x10) the default procedure
+// answers; the stored result (0x40) the frame's hook result, which the hook set.
+TEST(WindowProc, WhatAHookAnswersDecidesWhatTheProcedureDoes) {
+    struct Case {
+        int answer;
+        int32_t commands;
+        PlResult commandAnswer;
+    };
+    const Case kCases[] = {
+        {WindowHookResult::kEaten, 0, 0},
+        {WindowHookResult::kStopsChain, 1, 0},
+        {WindowHookResult::kDefaultOnly, 0, 0},
+        {WindowHookResult::kStoredResult, 0, probe::kHookResult},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.answer);
+        const Outcome got = PlayHooked("99", c.answer);
+        EXPECT_EQ(got.seen, (std::vector<std::string>{kSeenCommand, kSeenScroll, kSeenScrollEnd}));
+        EXPECT_EQ(got.commands, c.commands);
+        EXPECT_EQ(got.commandAnswer, c.commandAnswer);
+        EXPECT_EQ(got.scrolled, 0) << "the rich-text hook after it never saw the scroll";
+        EXPECT_EQ(got.scrollAnswer, c.answer == WindowHookResult::kStoredResult ? probe::kHookResult : 0);
     }
 }

@@ -5,6 +5,7 @@
 #include "extension-interface/AceRegistry.h"
 #include "extension-interface/ExtensionInterface.h"
 #include "extension-interface/PluginExports.h"
+#include "platform/Messages.h"
 #include "zrvs2/ZsFile.h"
 #include "zrvs2/ZsImageBank.h"
 
@@ -183,6 +184,16 @@ intptr_t JournalObjectAction(ObjectHeader* object, intptr_t, intptr_t) {
     return 0;
 }
 
+intptr_t LayoutDockedWindowsAction(ObjectHeader* object, intptr_t, intptr_t) {
+    const intptr_t answer =
+        g_services && g_services->GeneralService
+            ? g_services->GeneralService(g_services, GeneralServiceCode::kLayoutDockedWindows, 0, 0, 0)
+            : -1;
+    Journal("Action %d object=%d answer=%ld", probe::Action::kLayoutDockedWindows, object->number,
+            long(answer));
+    return 0;
+}
+
 // Reads its first parameter as a condition on an object reads it: the parameter's own record.
 intptr_t ObjectRecordCondition(ObjectHeader* object, intptr_t, intptr_t) {
     FrameRunServices* s = ServicesOf(object);
@@ -240,6 +251,7 @@ constexpr AceDeclaration<ActionRoutine> kActions[] = {
     Ace(7, "Report the services", ReportServicesAction),
     Ace(8, "Open data file %0", OpenDataFileAction, {{ParameterType::kStringExpression, "Name"}}),
     Ace(9, "Journal %0", JournalObjectAction, {{ParameterType::kObject, "Object"}}),
+    Ace(10, "Lay out the docked windows", LayoutDockedWindowsAction),
 };
 constexpr AceDeclaration<ExpressionRoutine> kExpressions[] = {
     Ace(0, "Sum(", SumExpression, {{ParameterType::kObject, "A"}, {ParameterType::kObject, "B"}}),
@@ -284,6 +296,10 @@ intptr_t GetRunObjectInfos(PlayerServices* services, ExtensionRunInfo* info) {
     info->editDataSize = probe::kEditDataSize;
     info->identifier = probe::kIdentifier;
     info->editDataVersion = probe::kEditDataVersion;
+    if (const char* priority = std::getenv(probe::kHookPriorityVariable); priority && *priority) {
+        info->flags |= ExtensionRunInfoFlags::kWantsFrameMessages;
+        info->hookPriority = uint8_t(std::atoi(priority));
+    }
     return Switched(probe::kRefuseRunInfo) ? 0x10000 : 1;
 }
 #endif
@@ -354,6 +370,16 @@ intptr_t UpdateFileNames(PlayerServices*, intptr_t, uint8_t*, PathRewriteRoutine
     if (rewrite) rewrite(0, path);
     Journal("UpdateFileNames %s", path);
     return 0;
+}
+
+intptr_t WindowProc(FrameRunState* frameRunState, PlWindow*, uint32_t message, intptr_t wParam, intptr_t) {
+    if (message != kPlMsgCommand && message != kPlMsgVScroll && message != kPlMsgHScroll) return 0;
+    const char* answerText = std::getenv(probe::kHookAnswerVariable);
+    const int16_t answer = int16_t(answerText ? std::atoi(answerText) : 0);
+    Journal("WindowProc message=0x%X wparam=%ld", message, long(wParam));
+    if ((answer & WindowHookResult::kStoredResult) && frameRunState)
+        frameRunState->hookResult = probe::kHookResult;
+    return answer;
 }
 
 intptr_t EnumElts(PlayerServices*, uint8_t*, ResourceEnumRoutine, intptr_t, intptr_t, intptr_t) {

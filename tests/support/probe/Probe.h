@@ -15,6 +15,13 @@ namespace probe {
 
 inline constexpr const char* kJournalVariable = "ZR_PROBE_JOURNAL";
 inline constexpr const char* kSwitchesVariable = "ZR_PROBE_SWITCHES";
+// With a priority (0 to 255) in ZR_PROBE_HOOK_PRIORITY, its WindowProc joins the frame's window
+// hooks: it journals each command and scroll message it sees and answers them with the
+// WindowHookResult in ZR_PROBE_HOOK_ANSWER (0 without), other messages with 0. Answering with
+// the stored-result bit, it stores kHookResult in the frame's hook result first.
+inline constexpr const char* kHookPriorityVariable = "ZR_PROBE_HOOK_PRIORITY";
+inline constexpr const char* kHookAnswerVariable = "ZR_PROBE_HOOK_ANSWER";
+inline constexpr int32_t kHookResult = 77;
 
 // Words of ZR_PROBE_SWITCHES, separated by commas.
 inline constexpr const char* kRefuseInitialize = "refuse-initialize"; // Initialize answers 1
@@ -55,13 +62,14 @@ inline constexpr int kPush = 6;  // pushes its condition 0 to the end of the loo
 inline constexpr int kReportServices = 7;
 inline constexpr int kOpenDataFile = 8; // opens the file its string parameter names, then closes it
 inline constexpr int kJournalObject = 9; // reads its object parameter and journals that object
+inline constexpr int kLayoutDockedWindows = 10; // asks the general service to lay out the docked windows
 } // namespace Action
 namespace Expression {
 inline constexpr int kSum = 0;  // two integer arguments
 inline constexpr int kHalf = 1; // one float argument, a float result
 inline constexpr int kName = 2; // no argument, the string "probe"
 } // namespace Expression
-inline constexpr uint16_t kConditionCount = 3, kActionCount = 10, kExpressionCount = 3;
+inline constexpr uint16_t kConditionCount = 3, kActionCount = 11, kExpressionCount = 3;
 
 // The journal's lines, in order (none when the file does not exist).
 inline std::vector<std::string> ReadJournal(const std::string& nativePath) {
