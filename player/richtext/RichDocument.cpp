@@ -151,14 +151,14 @@ ParagraphGroup& CurrentGroup(RichDocument* d) {
     return d->groups[d->currentGroup];
 }
 
-static int64_t ParagraphCount(const RichDocument* d) {
+int64_t DocumentParagraphCount(const RichDocument* d) {
     int64_t n = 0;
     for (const ParagraphGroup& g : d->groups) n += static_cast<int64_t>(g.paragraphs.size());
     return n;
 }
 
 RichParagraph* NewParagraph(RichDocument* d, const ParagraphFormat& format) {
-    if (ParagraphCount(d) >= kRichMaxParagraphs) return nullptr;
+    if (DocumentParagraphCount(d) >= kRichMaxParagraphs) return nullptr;
     ParagraphGroup& g = CurrentGroup(d);
     try {
         g.paragraphs.emplace_back();
@@ -339,9 +339,13 @@ RichLogFont MakeLogFont(const RichDocument* d, const CharFormat& f) {
 }
 
 int RunAt(const RichParagraph& p, int offset) {
-    for (size_t i = 0; i < p.runs.size(); ++i) {
-        const TextRun& r = p.runs[i];
-        if (r.start <= offset && offset < r.start + r.length) return static_cast<int>(i);
+    // Runs cover the text in order: the last run starting at or before the offset holds it.
+    const auto after = std::upper_bound(p.runs.begin(), p.runs.end(), offset,
+                                        [](int at, const TextRun& r) { return at < r.start; });
+    for (auto it = after; it != p.runs.begin();) {
+        const TextRun& r = *--it;
+        if (offset < r.start + r.length) return static_cast<int>(it - p.runs.begin());
+        if (r.length > 0) break; // runs end before the offset: none holds it
     }
     return 0;
 }

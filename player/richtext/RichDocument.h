@@ -246,6 +246,8 @@ uint32_t AdjustColour(const RichDocument* document, uint32_t colour);
 
 // The group every building operation works in, made when the document has none.
 ParagraphGroup& CurrentGroup(RichDocument* document);
+// The paragraphs of every group.
+int64_t DocumentParagraphCount(const RichDocument* document);
 // Null when memory is short or the document holds kRichMaxParagraphs paragraphs.
 RichParagraph* NewParagraph(RichDocument* document, const ParagraphFormat& format);
 // Appends text in a format (null: the format of the last run). Text past the paragraph's limit is

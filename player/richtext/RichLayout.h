@@ -11,6 +11,9 @@ void SplitWords(RichParagraph& paragraph);
 int32_t BreakLines(RichDocument* document, RichParagraph& paragraph);
 // Width of one character in pixels.
 int32_t CharWidth(const RichDocument* document, const RichParagraph& paragraph, int offset);
+// Width in pixels of the characters [from, to) of one run, in a word that starts at wordX (twips).
+int32_t SegmentWidth(const RichDocument* document, const RichParagraph& paragraph, int run, int from, int to,
+                     int32_t wordX);
 int32_t NextTabStop(const RichParagraph& paragraph, int32_t x);
 void LayoutGroups(RichDocument* document);
 // The paragraph at a position laid out again after an edit, then every paragraph placed again.
