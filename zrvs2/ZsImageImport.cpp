@@ -221,18 +221,29 @@ bool JpegTablesFit(Bytes& in) {
     return !in.failed();
 }
 
-// Checks of what the decoder is not trusted with, by the picture's signature; false refuses it.
-bool FitsDecoder(const Source& src) {
-    uint8_t signature[8] = {};
-    bool png = false, jpeg = false;
-    {
-        Bytes in(src);
-        if (in.Read(signature, 2)) jpeg = signature[0] == 0xFF && signature[1] == 0xD8;
-        png = !jpeg && in.Read(signature + 2, 6) && std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8) == 0;
-        if (in.failed()) return false;
-    }
+enum class Signature { kOther, kPng, kJpeg, kUnreadable };
+Signature SignatureOf(const Source& src) {
+    uint8_t b[8] = {};
     Bytes in(src);
-    return png ? PngUnpacksWithin(in) : jpeg ? JpegTablesFit(in) : true;
+    if (!in.Read(b, 2)) return in.failed() ? Signature::kUnreadable : Signature::kOther;
+    if (b[0] == 0xFF && b[1] == 0xD8) return Signature::kJpeg;
+    if (in.Read(b + 2, 6) && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) return Signature::kPng;
+    return in.failed() ? Signature::kUnreadable : Signature::kOther;
+}
+
+// What the decoder is not trusted with, checked before it reads the part concerned: a JPEG's
+// code tables before its header is read (reading the header builds them), a PNG's data before
+// it is unpacked. False refuses the picture.
+bool TablesFit(const Source& src) {
+    const Signature kind = SignatureOf(src);
+    if (kind != Signature::kJpeg) return kind != Signature::kUnreadable;
+    Bytes in(src);
+    return JpegTablesFit(in);
+}
+bool DataFits(const Source& src) {
+    if (SignatureOf(src) != Signature::kPng) return true;
+    Bytes in(src);
+    return PngUnpacksWithin(in);
 }
 
 bool OpenFile(ZsInputFile file, Source& s) {
@@ -246,10 +257,12 @@ bool OpenFile(ZsInputFile file, Source& s) {
 int Info(Source& src, ZsPictureInfo* info) {
     int w = 0, h = 0, channels = 0, found = 0;
     if (src.file != kZsNoFile) {
+        if (!TablesFit(src)) return kZsPictureBroken;
         found = stbi_info_from_callbacks(&kCallbacks, &src, &w, &h, &channels);
     } else {
         if (!src.data || src.size == 0) return kZsPictureBadArgument;
         if (src.size > size_t(INT_MAX)) return kZsPictureTooLarge;
+        if (!TablesFit(src)) return kZsPictureBroken;
         found = stbi_info_from_memory(src.data, int(src.size), &w, &h, &channels);
     }
     if (src.failed) return kZsPictureBroken;
@@ -284,7 +297,7 @@ int Decode(Source& src, ZsSurface* surface) {
         if (ZsFileSeek(src.file, start) != 0) return kZsPictureBroken;
         if (result != kZsPictureOk) return result;
         src.left = left;
-        if (!FitsDecoder(src)) return kZsPictureBroken;
+        if (!DataFits(src)) return kZsPictureBroken;
         rgba = stbi_load_from_callbacks(&kCallbacks, &src, &w, &h, &channels, 4);
         if (rgba && (w != info.width || h != info.height || src.failed))
             stbi_image_free(rgba), rgba = nullptr;
@@ -292,7 +305,7 @@ int Decode(Source& src, ZsSurface* surface) {
         ZsPictureInfo info;
         int result = Info(src, &info);
         if (result != kZsPictureOk) return result;
-        if (!FitsDecoder(src)) return kZsPictureBroken;
+        if (!DataFits(src)) return kZsPictureBroken;
         rgba = stbi_load_from_memory(src.data, int(src.size), &w, &h, &channels, 4);
         if (rgba && (w != info.width || h != info.height)) stbi_image_free(rgba), rgba = nullptr;
     }
