@@ -152,9 +152,10 @@ bool ZsDecodeVorbis(const uint8_t* data, size_t size, ZsPcm* out) {
         const ogg_int64_t claimed = ov_pcm_total(&file, -1);
         const size_t held = size * size_t(std::max(vorbis_info_blocksize(info, 1), 0) / 2);
         size_t frames = 0;
-        ok = true;
+        // A stream that says it is longer than a sample may be is not decoded at all.
+        ok = claimed <= ogg_int64_t(kZsMaxSampleFrames);
         try {
-            if (claimed > 0)
+            if (ok && claimed > 0)
                 samples.reserve((std::min({size_t(claimed), held, kZsMaxSampleFrames}) + 1) *
                                 size_t(channels));
         } catch (const std::bad_alloc&) {
