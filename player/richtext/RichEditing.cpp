@@ -265,8 +265,7 @@ static void InsertInto(RichParagraph& p, int character, const RichParagraph& t) 
 }
 
 int InsertDocument(RichDocument* d, const TextPosition& position, const RichDocument* s) {
-    bool any = false;
-    for (const ParagraphGroup& g : s->groups) any = any || !g.paragraphs.empty();
+    const bool any = DocumentParagraphCount(s) > 0;
     RichParagraph* at = ParagraphAt(d, position);
     if (!at) return any ? 1 : 0;
     // Each source paragraph with a mark ends a paragraph made of what comes before the insertion
@@ -275,8 +274,9 @@ int InsertDocument(RichDocument* d, const TextPosition& position, const RichDocu
     // proportion to what is inserted, whatever the document's size.
     RichParagraph& rest = *at;
     int character = position.character;
+    const int64_t room = std::max<int64_t>(kRichMaxParagraphs - DocumentParagraphCount(d), 0);
     std::vector<RichParagraph> made;
-    const int64_t room = kRichMaxParagraphs - DocumentParagraphCount(d);
+    made.reserve(static_cast<size_t>(std::min(DocumentParagraphCount(s), room)));
     bool full = false;
     for (const ParagraphGroup& g : s->groups)
         for (const RichParagraph& t : g.paragraphs) {
