@@ -68,9 +68,9 @@ std::string EveryCharacterFromTables(int fonts, int colours, int styles, int cha
     return rtf + "}";
 }
 
-// An application whose rich-text object shows text, whose first loop runs the actions and whose
-// every loop scrolls the text.
-AppSpec RichApp(const std::string& text, std::vector<Element> actions) {
+// An application whose rich-text object shows text and whose first loop runs the actions; with
+// scrolling, every loop scrolls the text by a pixel, so that each loop draws it again.
+AppSpec RichApp(const std::string& text, std::vector<Element> actions, bool scrolling) {
     AppSpec spec;
     spec.header.windowWidth = 480, spec.header.windowHeight = 320;
     spec.definitions = {
@@ -87,11 +87,11 @@ AppSpec RichApp(const std::string& text, std::vector<Element> actions) {
     for (Element& a : actions) first.action(std::move(a));
     EventProgramWriter writer;
     writer.group(first);
-    // The text scrolls by a pixel each loop: each loop draws it again.
-    writer.group(Group()
-                     .condition(std::move(Always().everyLoop()))
-                     .action(RichTextDoes(kRich, RA::kScrollY)
-                                 .param(Expr(RichTextExpr(kRich, RichTextExpressions::kScrollY) + " + 1"))));
+    if (scrolling)
+        writer.group(Group()
+                         .condition(std::move(Always().everyLoop()))
+                         .action(RichTextDoes(kRich, RA::kScrollY)
+                                     .param(Expr(RichTextExpr(kRich, RichTextExpressions::kScrollY) + " + 1"))));
     frame.events.raw(writer.bytes());
     spec.frames = {frame};
     return spec;
@@ -159,11 +159,40 @@ TEST(HostileMedia, RichTextOfEveryShapeIsDoneInProportionToItsSize) {
             SaveBytes(scratch.nativeFile("doc.rtf"), std::vector<uint8_t>(c.file.begin(), c.file.end())));
         std::vector<Element> actions = c.actions;
         const std::string app = scratch.nativeFile("rich.pkd"), shot = scratch.nativeFile("shot.png");
-        ASSERT_TRUE(SaveBytes(app, WriteApp(RichApp(c.text, std::move(actions))).file()));
+        ASSERT_TRUE(SaveBytes(app, WriteApp(RichApp(c.text, std::move(actions), true)).file()));
         const ProgramRun run =
             RunProgram(kPlayer, {"/F", app}, scratch.native(),
                        {"ZR_STOP_AFTER_MS=2000", "ZR_SCREENSHOT=" + shot}, kDeadlineSeconds);
         EXPECT_FALSE(run.timedOut) << "still reading, inserting or laying out at the deadline";
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_TRUE(ShowsRed(shot)) << "the file's text is drawn";
+    }
+}
+
+// Named by a path relative to the working folder, the application still finds the files it
+// names in its own folder: here the RTF file its first loop loads.
+TEST(HostileMedia, AnApplicationNamedByARelativePathOpensItsFiles) {
+    struct Case {
+        const char* what;
+        const char* from; // the working folder, under the scratch folder
+        const char* path; // the application, from there
+    };
+    const Case kCases[] = {
+        {"a bare name", "sub", "rich.pkd"},
+        {"a name with a folder", ".", "sub/rich.pkd"},
+        {"a name through the parent folder", "sub/inner", "../rich.pkd"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        const std::string folder = scratch.nativeFile("sub"), shot = scratch.nativeFile("shot.png");
+        std::filesystem::create_directories(folder + "/inner");
+        const std::string rtf = Rtf("\\cf1 Red text");
+        ASSERT_TRUE(SaveBytes(folder + "/doc.rtf", std::vector<uint8_t>(rtf.begin(), rtf.end())));
+        ASSERT_TRUE(SaveBytes(folder + "/rich.pkd", WriteApp(RichApp("{\\rtf1 }", {LoadFile("doc.rtf")}, false)).file()));
+        const std::string command = "cd '" + scratch.nativeFile(c.from) + "' && exec '" + kPlayer + "' /F " + c.path;
+        const ProgramRun run = RunProgram("/bin/sh", {"-c", command}, scratch.native(),
+                                          {"ZR_STOP_AFTER_MS=300", "ZR_SCREENSHOT=" + shot}, kDeadlineSeconds);
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         EXPECT_TRUE(ShowsRed(shot)) << "the file's text is drawn";
     }
