@@ -3,6 +3,7 @@
 #include "player/richtext/RichLayout.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -352,7 +353,7 @@ int RunAt(const RichParagraph& p, int offset) {
 
 int CacheFont(RichDocument* d, const RichLogFont& face) {
     auto& cache = d->tables.fontCache;
-    if (cache.size() >= 32767) return -1;
+    if (cache.size() >= static_cast<size_t>(kRichMaxFonts)) return -1;
     FontCacheEntry e;
     e.face = face;
     if (d->device) {
@@ -372,6 +373,22 @@ int CacheFont(RichDocument* d, const RichLogFont& face) {
     }
     cache.push_back(std::move(e));
     return static_cast<int>(cache.size()) - 1;
+}
+
+// The font of a full cache closest to a face: of the same name when one is there, then of the
+// nearest height, then the first.
+static int NearestFont(const std::vector<FontCacheEntry>& cache, const RichLogFont& lf) {
+    int best = 0;
+    int64_t bestScore = -1;
+    for (size_t i = 0; i < cache.size(); ++i) {
+        const RichLogFont& f = cache[i].face;
+        const int64_t score =
+            (std::strncmp(f.faceName, lf.faceName, sizeof f.faceName) != 0 ? int64_t(1) << 40 : 0) +
+            std::abs(int64_t(f.height) - lf.height) * 4 + (f.weight != lf.weight) * 2 +
+            (f.italic != lf.italic);
+        if (bestScore < 0 || score < bestScore) best = static_cast<int>(i), bestScore = score;
+    }
+    return best;
 }
 
 int SelectRunFont(RichDocument* d, RichParagraph& p, int offset) {
@@ -395,6 +412,10 @@ int SelectRunFont(RichDocument* d, RichParagraph& p, int offset) {
                 if (d->device) d->device->SelectFont(cache[found].font.get());
             } else {
                 found = CacheFont(d, lf);
+            }
+            if (found < 0 && !cache.empty()) {
+                found = NearestFont(cache, lf);
+                if (d->device) d->device->SelectFont(cache[found].font.get());
             }
             if (found >= 0) {
                 cache[found].useCount++;

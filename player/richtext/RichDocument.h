@@ -17,6 +17,9 @@ constexpr int kRichMaxTextLength = 32766;
 // Paragraphs of one document; a loader stops adding text once the document holds this many, so
 // the memory a read takes stays proportional to a sane document.
 constexpr int kRichMaxParagraphs = 262144;
+// Fonts one document makes; a run whose face would be another one takes the nearest of them
+// (a text with a size at every character would otherwise make a font for each).
+constexpr int kRichMaxFonts = 64;
 
 // DocumentFlags
 enum : uint32_t {
