@@ -45,6 +45,13 @@ std::string Rtf(const std::string& body) {
     return "{\\rtf1\\ansi" + kFonts + kColours + "\\f0\\fs20 " + body + "}";
 }
 
+// n characters, each in a size of its own, up to the largest.
+std::string EveryCharacterSized(int n) {
+    std::string body = "\\cf1 ";
+    for (int i = 0; i < n; ++i) body += "\\fs" + std::to_string(1 + i % 2000) + " x ";
+    return body;
+}
+
 // n paragraphs of one red letter each.
 std::string Paragraphs(int n) {
     std::string body = "\\cf1 ";
@@ -146,6 +153,7 @@ TEST(HostileMedia, RichTextOfEveryShapeIsDoneInProportionToItsSize) {
          "{\\rtf1 Base\\par}",
          Rtf(Paragraphs(120000)),
          {SelectWord(1), InsertFile("doc.rtf")}},
+        {"a size at every character", "{\\rtf1 }", Rtf(EveryCharacterSized(4000)), {LoadFile("doc.rtf")}},
         {"fonts, colours and styles of large tables at every character",
          "{\\rtf1 }",
          EveryCharacterFromTables(1000, 4000, 1000, 24000),
