@@ -68,17 +68,20 @@ public:
     ~Bytes() {
         if (src_.file != kZsNoFile) ZsFileSeek(src_.file, start_); // the decoder's read checks it again
     }
-    // False at the end or on a read error.
-    bool Read(void* to, size_t n) {
+    // The bytes read, fewer at the end or on a read error.
+    size_t ReadUpTo(void* to, size_t n) {
         auto* out = static_cast<uint8_t*>(to);
-        while (n > 0) {
-            if (at_ == end_ && !Fill()) return false;
-            const size_t k = std::min(n, size_t(end_ - at_));
-            std::memcpy(out, at_, k);
-            out += k, at_ += k, n -= k;
+        size_t done = 0;
+        while (done < n) {
+            if (at_ == end_ && !Fill()) break;
+            const size_t k = std::min(n - done, size_t(end_ - at_));
+            std::memcpy(out + done, at_, k);
+            at_ += k, done += k;
         }
-        return true;
+        return done;
     }
+    // False at the end or on a read error.
+    bool Read(void* to, size_t n) { return ReadUpTo(to, n) == n; }
     bool Byte(uint8_t* b) { return Read(b, 1); }
     bool Skip(uint64_t n) {
         while (n > 0) {
@@ -186,10 +189,17 @@ bool PngUnpacksWithin(Bytes& in) {
 }
 
 // A JPEG whose Huffman table lists more than 256 codes is refused: the decoder would write past
-// the table. Every table segment is checked, those between the scans of a progressive file too.
+// the table. So is one whose scan names a table no segment before it defined: the decoder would
+// read a table it never filled. Every segment is checked, those between the scans of a
+// progressive file too, the way the decoder reads them.
 bool JpegTablesFit(Bytes& in) {
-    if (!in.Skip(2)) return !in.failed(); // start of image
     uint8_t b;
+    // The start of image, after fill bytes as the decoder allows them.
+    do {
+        if (!in.Byte(&b)) return !in.failed();
+    } while (b == 0xFF);
+    bool defined[2][4] = {}; // DC and AC tables 0 to 3
+    bool progressive = false;
     for (;;) {
         // The next marker: fill bytes, and the stuffed and restart codes of scan data, pass.
         if (!in.Byte(&b)) break;
@@ -203,31 +213,66 @@ bool JpegTablesFit(Bytes& in) {
         if (!in.Read(size, 2)) break;
         const int length = (size[0] << 8 | size[1]) - 2;
         if (length < 0) break; // the decoder finds it broken
-        if (b != 0xC4) {       // not a table of codes
+        if (b == 0xDA) {       // start of scan: its components' tables must exist
+            uint8_t scan[1 + 2 * 4 + 3] = {};
+            const int components = in.Byte(&scan[0]) ? scan[0] : 0;
+            if (components < 1 || components > 4 || length != 1 + 2 * components + 3 ||
+                !in.Read(scan + 1, size_t(2 * components + 3)))
+                break; // the decoder finds it broken
+            // A progressive scan codes the DC part (first) or AC parts (later) with tables, except
+            // the refinement of DC; a sequential one codes both, whatever it says of its parts.
+            const uint8_t first = scan[1 + 2 * components], last = scan[2 + 2 * components];
+            const bool refining = scan[3 + 2 * components] >> 4;
+            const bool usesDc = !progressive || (first == 0 && !refining), usesAc = !progressive || last > 0;
+            for (int c = 0; c < components; ++c) {
+                const uint8_t dc = scan[2 + 2 * c] >> 4, ac = scan[2 + 2 * c] & 15;
+                if (dc > 3 || ac > 3) return !in.failed(); // the decoder refuses it
+                if ((usesDc && !defined[0][dc]) || (usesAc && !defined[1][ac])) return false;
+            }
+            continue;
+        }
+        if (b != 0xC4) { // not a table of codes
+            if (b == 0xC0 || b == 0xC1 || b == 0xC2) progressive = b == 0xC2;
             if (!in.Skip(uint64_t(length))) break;
             continue;
         }
-        for (int left = length; left >= 17;) {
-            uint8_t table[17];
-            if (!in.Read(table, 17)) return !in.failed();
+        // Tables are read as the decoder reads them: while the segment has bytes left, each
+        // takes its 17 bytes of counts and its codes, even past the segment's end.
+        int left = length;
+        while (left > 0) {
+            // At the end of the file the decoder reads zeros.
+            uint8_t table[17] = {};
+            if (in.ReadUpTo(table, 17) < 17 && in.failed()) return false;
+            const int kind = table[0] >> 4, number = table[0] & 15;
+            if (kind > 1 || number > 3) return !in.failed(); // the decoder refuses it
             int codes = 0;
             for (int i = 1; i <= 16; ++i) codes += table[i];
-            left -= 17;
             if (codes > 256) return false;
-            if (codes > left || !in.Skip(uint64_t(codes))) break;
-            left -= codes;
+            defined[kind][number] = true;
+            if (!in.Skip(uint64_t(codes))) return !in.failed();
+            left -= 17 + codes;
         }
+        if (left != 0) break; // the decoder finds the segment broken and reads no further
     }
     return !in.failed();
 }
 
 enum class Signature { kOther, kPng, kJpeg, kUnreadable };
 Signature SignatureOf(const Source& src) {
-    uint8_t b[8] = {};
+    {
+        // A JPEG's start of image, after the fill bytes the decoder passes over.
+        Bytes in(src);
+        uint8_t c = 0;
+        if (in.Byte(&c) && c == 0xFF) {
+            while (in.Byte(&c) && c == 0xFF) {
+            }
+            if (c == 0xD8) return Signature::kJpeg;
+        }
+        if (in.failed()) return Signature::kUnreadable;
+    }
     Bytes in(src);
-    if (!in.Read(b, 2)) return in.failed() ? Signature::kUnreadable : Signature::kOther;
-    if (b[0] == 0xFF && b[1] == 0xD8) return Signature::kJpeg;
-    if (in.Read(b + 2, 6) && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) return Signature::kPng;
+    uint8_t b[8] = {};
+    if (in.Read(b, 8) && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) return Signature::kPng;
     return in.failed() ? Signature::kUnreadable : Signature::kOther;
 }
 

@@ -27,6 +27,7 @@
 #include "zrvs2/ZsSurface.h"
 #include "zrvs2/ZsWindow.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -379,8 +380,7 @@ std::vector<uint8_t> BlackPng(uint32_t width, uint32_t height, bool interlaced, 
     return out;
 }
 
-// A JPEG with a table of 300 codes (255 of 16 bits and 45 of 15) put before its own tables.
-std::vector<uint8_t> LongTableJpeg() {
+std::vector<uint8_t> Jpeg() {
     std::vector<uint8_t> jpeg;
     const std::vector<uint8_t> pixels(8 * 8 * 3, 200);
     stbi_write_jpg_to_func(
@@ -389,10 +389,26 @@ std::vector<uint8_t> LongTableJpeg() {
             out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
         },
         &jpeg, 8, 8, 3, pixels.data(), 90);
-    std::vector<uint8_t> table = {0xFF, 0xC4, 0x01, 0x3F, 0x01}; // 2 + 17 + 300 bytes, DC table 1
+    return jpeg;
+}
+
+// A JPEG with a table of 300 codes (255 of 16 bits and 45 of 15) put before its own tables, in a
+// segment of the given length (its own: 2 + 17 + 300).
+std::vector<uint8_t> LongTableJpeg(uint16_t length = 2 + 17 + 300) {
+    std::vector<uint8_t> jpeg = Jpeg();
+    std::vector<uint8_t> table = {0xFF, 0xC4, uint8_t(length >> 8), uint8_t(length), 0x01}; // DC table 1
     for (int i = 0; i < 16; ++i) table.push_back(i == 14 ? 45 : i == 15 ? 255 : 0);
     table.insert(table.end(), 300, 0);
     jpeg.insert(jpeg.begin() + 2, table.begin(), table.end());
+    return jpeg;
+}
+
+// A JPEG whose scan codes its first component with tables 3, which no segment defines.
+std::vector<uint8_t> UndefinedTableJpeg() {
+    std::vector<uint8_t> jpeg = Jpeg();
+    const uint8_t scan[] = {0xFF, 0xDA};
+    const auto at = std::search(jpeg.begin(), jpeg.end(), std::begin(scan), std::end(scan));
+    if (at + 6 < jpeg.end()) at[6] = 0x33; // marker, length, count, first component's number
     return jpeg;
 }
 
@@ -430,6 +446,9 @@ TEST(BackdropEdits, BadPicturesAreRefusedWithTheImageUnchanged) {
         {"an interlaced picture whose data unpacks past its size", "packed.png",
          BlackPng(8, 8, true, 20 << 20)},
         {"a JPEG whose code table lists more than 256 codes", "codes.jpg", LongTableJpeg()},
+        // The decoder reads a table's counts whole however few bytes its segment says are left.
+        {"the same table in a segment that says it holds 5 bytes", "short.jpg", LongTableJpeg(2 + 5)},
+        {"a JPEG whose scan names a table no segment defines", "undefined.jpg", UndefinedTableJpeg()},
         {"no such file", "missing.png", {}, false},
         {"a file outside the application's folders", elsewhere.playerFile("outside.png"), {}, false},
         {"a frame the animation does not have", "good.png", png, true, 3},
