@@ -3,6 +3,7 @@
 // structure check is played by the synthesiser for a few blocks, looping for ever as a loop count
 // of 0 asks. Every read past the input, every write past a buffer of the mixer, and a render
 // that does not return, is a finding.
+#include "fuzz/InputFile.h"
 #include "platform/AudioDevice.h"
 #include "platform/Files.h"
 #include "zrvs2/ZsInstance.h"
@@ -10,23 +11,10 @@
 #include "zrvs2/ZsSound.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-// One file, rewritten for each input.
-const std::string& SoundPath() {
-    static const std::string path = [] {
-        char name[] = "/tmp/fuzz-sound-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        return std::string(name);
-    }();
-    return path;
-}
 
 // The library's sample player on the virtual device, made once.
 ZsSoundPlayer* Player() {
@@ -41,11 +29,8 @@ ZsSoundPlayer* Player() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = SoundPath();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
-    if (std::fclose(f) != 0 || !written) return 0;
+    const std::string path = zrfuzz::InputAsFile("fuzz-sound", data, size);
+    if (path.empty()) return 0;
     ZsSoundPlayer* player = Player();
     static ZsInstance* bank = ZsInstanceCreate(nullptr, 0);
     const std::string name = PlPlayerPath(path);

@@ -42,19 +42,6 @@ AppSpec PlaysAtStart(Element action) {
     return spec;
 }
 
-// A Standard MIDI File of one track holding the given bytes.
-std::vector<uint8_t> MidiTrack(const std::vector<uint8_t>& track) {
-    std::vector<uint8_t> out = {'M', 'T', 'h', 'd'};
-    PutBe(out, 6, 4);
-    PutBe(out, 0, 2);
-    PutBe(out, 1, 2);
-    PutBe(out, 480, 2);
-    out.insert(out.end(), {'M', 'T', 'r', 'k'});
-    PutBe(out, uint32_t(track.size()), 4);
-    out.insert(out.end(), track.begin(), track.end());
-    return out;
-}
-
 // An Ogg Vorbis stream of silence: the encoder's own headers, then audio packets of one byte
 // each (a long block whose channels all carry no floor), each giving half a long block.
 std::vector<uint8_t> SilentOgg(int rate, int64_t frames) {
@@ -123,8 +110,8 @@ TEST_F(HostileSound, MusicThatCannotLoopEndsInsteadOfHanging) {
     };
     const Case kCases[] = {
         // A data byte where the first event's status should be: no running status to take.
-        {"a track the synthesiser cannot read", MidiTrack({0x00, 0x40, 0x40, 0x00, 0xFF, 0x2F, 0x00})},
-        {"a track that lasts no time", MidiTrack({0x00, 0xFF, 0x2F, 0x00})},
+        {"a track the synthesiser cannot read", MidiFile({0x00, 0x40, 0x40, 0x00, 0xFF, 0x2F, 0x00})},
+        {"a track that lasts no time", MidiFile({0x00, 0xFF, 0x2F, 0x00})},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
