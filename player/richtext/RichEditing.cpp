@@ -112,13 +112,6 @@ static void ReleaseRunFont(RichDocument* d, TextRun& r) {
     r.fontIndex = -1;
 }
 
-// A paragraph laid out again after an edit; the groups are placed again once the edit is done.
-static void Relayout(RichDocument* d, RichParagraph& p) {
-    p.words.clear();
-    p.lines.clear();
-    LayoutParagraph(d, p, 0);
-}
-
 int ApplyFormatToRange(RichDocument* d, const TextRange& range, const FormatChange& change) {
     TextPosition s, e;
     if (!OrderRange(range, &s, &e)) return 0;
@@ -170,7 +163,7 @@ int ApplyFormatToRange(RichDocument* d, const TextRange& range, const FormatChan
             any = true;
         }
         if (any) {
-            Relayout(d, p);
+            RelayoutParagraph(d, p);
             relaid = 1;
         }
     }
@@ -195,15 +188,6 @@ static RichParagraph CutBefore(RichParagraph& p, int character) {
     for (TextRun& run : p.runs) run.start = static_cast<int16_t>(run.start - at);
     p.text.erase(0, at);
     return n;
-}
-
-int SplitParagraph(RichDocument* d, const TextPosition& pos) {
-    RichParagraph* p = ParagraphAt(d, pos);
-    if (!p) return -1;
-    RichParagraph n = CutBefore(*p, pos.character);
-    auto& paragraphs = d->groups[pos.group].paragraphs;
-    paragraphs.insert(paragraphs.begin() + pos.paragraph, std::move(n));
-    return pos.paragraph;
 }
 
 // Runs of a source appended or inserted into a paragraph: their fonts are chosen again in the
@@ -232,12 +216,6 @@ static void AppendContent(RichParagraph& p, const RichParagraph& s) {
         from = 1;
     }
     p.runs.insert(p.runs.end(), runs.begin() + from, runs.end());
-}
-
-RichParagraph* AppendParagraphContent(RichDocument* d, const RichParagraph& s, const TextPosition& pos) {
-    RichParagraph* p = ParagraphAt(d, pos);
-    if (p) AppendContent(*p, s);
-    return p;
 }
 
 static void InsertInto(RichParagraph& p, int character, const RichParagraph& t) {
@@ -300,7 +278,8 @@ int InsertDocument(RichDocument* d, const TextPosition& position, const RichDocu
     const auto first =
         paragraphs.insert(paragraphs.begin() + position.paragraph, std::make_move_iterator(made.begin()),
                           std::make_move_iterator(made.end()));
-    for (auto it = first; it != first + static_cast<std::ptrdiff_t>(made.size()) + 1; ++it) Relayout(d, *it);
+    for (auto it = first; it != first + static_cast<std::ptrdiff_t>(made.size()) + 1; ++it)
+        RelayoutParagraph(d, *it);
     LayoutGroups(d);
     return any ? 1 : 0;
 }

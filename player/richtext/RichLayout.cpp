@@ -199,15 +199,10 @@ void LayoutGroups(RichDocument* d) {
     d->laidOutHeight = y;
 }
 
-void RelayoutParagraph(RichDocument* d, const TextPosition& pos) {
-    if (pos.group < 0 || pos.group >= static_cast<int>(d->groups.size())) return;
-    ParagraphGroup& g = d->groups[pos.group];
-    if (pos.paragraph < 0 || pos.paragraph >= static_cast<int>(g.paragraphs.size())) return;
-    RichParagraph& p = g.paragraphs[pos.paragraph];
+void RelayoutParagraph(RichDocument* d, RichParagraph& p) {
     p.words.clear();
     p.lines.clear();
     LayoutParagraph(d, p, 0);
-    LayoutGroups(d);
 }
 
 static bool LineEnd(char c) { return c == 13 || c == 10 || c == 12; }
