@@ -2,37 +2,17 @@
 // plays it, with every key, the controls and the pointer read back each loop. A read past the
 // stream, a key outside the table or a playback that never ends is a finding.
 #include "extension-interface/FrameRunState.h"
+#include "fuzz/InputFile.h"
 #include "platform/Files.h"
 #include "player/app/InputRecorder.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
-
-namespace {
-
-// One file, rewritten for each input.
-const std::string& RecordingPath() {
-    static const std::string path = [] {
-        char name[] = "/tmp/fuzz-recording-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        return std::string(name);
-    }();
-    return path;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = RecordingPath();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
-    if (std::fclose(f) != 0 || !written) return 0;
-
+    const std::string path = zrfuzz::InputAsFile("fuzz-recording", data, size);
+    if (path.empty()) return 0;
     static FrameRunState state; // no windows: played button messages go nowhere
     state.recorderMode = kInputLive;
     state.loopCount = 1;

@@ -75,7 +75,14 @@ bool PlAudioOpen(PlAudioRender render, void* user, PlAudioFormat* format) {
     g_device.format.rate = kPlAudioRate;
     g_device.format.bufferFrames = kPlAudioBufferFrames;
     // A real window gets the real device; headless, or when no sound card opens, the virtual one.
-    if (!PlIsHeadless() && pl::OpenSdlAudio(render, user, &g_device.format)) g_device.real = true;
+    if (!PlIsHeadless()) {
+        g_device.real = pl::OpenSdlAudio(render, user, &g_device.format);
+        static bool told = false;
+        if (!g_device.real && !told) {
+            told = true;
+            std::fprintf(stderr, "No sound device opens: the application plays without sound.\n");
+        }
+    }
     g_device.format.real = g_device.real;
     g_device.open = true;
     g_device.openedAt = PlTimeMs64();

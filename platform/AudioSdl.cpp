@@ -2,6 +2,7 @@
 #include "platform/AudioDevice.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 namespace pl {
 
@@ -9,6 +10,32 @@ namespace {
 SDL_AudioDeviceID g_deviceId = 0;
 PlAudioRender g_render = nullptr;
 void* g_user = nullptr;
+
+// The system's sound layer writes lines of its own to standard error for each device it cannot
+// open; while the devices are tried those lines go nowhere (the player says in one line what it
+// does without one).
+using SoundLayerErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+void DropSoundLayerError(const char*, int, const char*, int, const char*, ...) {}
+
+class QuietSoundLayer {
+public:
+    QuietSoundLayer() {
+        library_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (library_) set_ = reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"));
+        if (set_) set_(DropSoundLayerError);
+    }
+    ~QuietSoundLayer() {
+        if (set_) set_(nullptr); // its own lines again, for a device that opened
+        if (library_) dlclose(library_);
+    }
+    QuietSoundLayer(const QuietSoundLayer&) = delete;
+    QuietSoundLayer& operator=(const QuietSoundLayer&) = delete;
+
+private:
+    using SetHandler = int (*)(SoundLayerErrorHandler);
+    void* library_ = nullptr;
+    SetHandler set_ = nullptr;
+};
 
 void Callback(void*, Uint8* stream, int bytes) {
     const int frames = bytes / int(2 * sizeof(float));
@@ -18,6 +45,7 @@ void Callback(void*, Uint8* stream, int bytes) {
 } // namespace
 
 bool OpenSdlAudio(PlAudioRender render, void* user, PlAudioFormat* format) {
+    QuietSoundLayer quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     g_render = render;
     g_user = user;

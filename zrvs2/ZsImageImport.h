@@ -2,17 +2,22 @@
 // Picture import: PNG, JPEG, BMP, GIF (first frame) and TGA files decoded into surfaces.
 //
 // The bytes come from a block in memory, or from an input file at its current position (a
-// picture inside the application's data file); bytes after the picture are ignored. Sizes are checked before
-// anything is decoded: a picture larger than a surface may be is refused, never allocated.
+// picture inside the application's data file); bytes after the picture are ignored. Sizes are
+// checked before anything is decoded: a picture larger than kZsPictureMaxPixels is refused, never
+// allocated; so is a PNG whose data unpacks past its size and a JPEG whose code tables overflow.
 #include "zrvs2/ZsFile.h"
 #include "zrvs2/ZsSurface.h"
 
 #include <cstddef>
 
+// Largest picture imported: 16 million pixels (4096 x 4096), 64 MB as a surface. The file can
+// be small (a picture of one colour packs tightly): more is refused, never decoded.
+inline constexpr int64_t kZsPictureMaxPixels = int64_t(16) << 20;
+
 enum ZsPictureResult : int {
     kZsPictureOk = 0,
     kZsPictureUnknown = 1,  // not a picture of a known format
-    kZsPictureTooLarge = 2, // more pixels than a surface may have
+    kZsPictureTooLarge = 2, // more pixels than a picture may have
     kZsPictureBroken = 3,   // the header is readable, the picture is not
     kZsPictureNoMemory = 4,
     kZsPictureBadArgument = 5,

@@ -148,10 +148,11 @@ void ZsMixer::Render(float* out, int frames) {
                 out[2 * (done + j) + 1] += musicRight_[size_t(j)];
             }
             done += n;
-        }
-        if (fluid_player_get_status(player_) == FLUID_PLAYER_DONE) {
-            music.playing = false;
-            ++musicEnds_;
+            // At most one new start a block: the next one waits for the next block.
+            if (fluid_player_get_status(player_) == FLUID_PLAYER_DONE) {
+                EndOfPlay();
+                if (!music.playing) break;
+            }
         }
     }
     for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
@@ -181,17 +182,36 @@ bool ZsMixer::StartSynth() {
     return true;
 }
 
+// A player for one play of the music's file.
+bool ZsMixer::StartPlayer() {
+    if (player_) {
+        fluid_player_stop(player_);
+        delete_fluid_player(player_);
+    }
+    player_ = new_fluid_player(synth_);
+    if (!player_ || fluid_player_add_mem(player_, musicData_.data(), musicData_.size()) != FLUID_OK)
+        return false;
+    fluid_player_set_loop(player_, 1);
+    return fluid_player_play(player_) == FLUID_OK;
+}
+
+// The play that ran to its end starts again while loops are left, when it lasted some time.
+void ZsMixer::EndOfPlay() {
+    const bool again = (musicEndless_ || musicLoopsLeft_ > 0) && fluid_player_get_total_ticks(player_) > 0;
+    if (again && !musicEndless_) --musicLoopsLeft_;
+    if (again && StartPlayer()) return;
+    music.playing = false;
+    ++musicEnds_;
+}
+
 bool ZsMixer::PlayMusic(const uint8_t* data, size_t size, uint32_t flags, uint32_t loops) {
     StopMusic();
     if (!StartSynth()) return false;
-    player_ = new_fluid_player(synth_);
-    if (!player_ || fluid_player_add_mem(player_, data, size) != FLUID_OK) {
-        StopMusic();
-        return false;
-    }
+    musicData_.assign(data, data + size);
     // Once without a count; a count of 0 for ever.
-    fluid_player_set_loop(player_, !(flags & kZsPlayLoopCount) ? 1 : loops == 0 ? -1 : int(std::min<uint32_t>(loops, 0x7FFFFFFF)));
-    if (fluid_player_play(player_) != FLUID_OK) {
+    musicEndless_ = (flags & kZsPlayLoopCount) && loops == 0;
+    musicLoopsLeft_ = (flags & kZsPlayLoopCount) && loops > 0 ? loops - 1 : 0;
+    if (!StartPlayer()) {
         StopMusic();
         return false;
     }
@@ -213,5 +233,8 @@ void ZsMixer::StopMusic() {
         player_ = nullptr;
     }
     if (synth_) fluid_synth_system_reset(synth_);
+    musicData_.clear();
+    musicLoopsLeft_ = 0;
+    musicEndless_ = false;
     music = ZsMusicState{};
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct ZsInstance;
 struct _fluid_hashtable_t;
@@ -82,6 +83,8 @@ public:
 private:
     ZsMixer() = default;
     bool StartSynth();
+    bool StartPlayer();
+    void EndOfPlay();
     void MixChannel(ZsMixChannel& channel, float* out, int frames);
 
     std::mutex mutex_;
@@ -90,6 +93,12 @@ private:
     _fluid_hashtable_t* settings_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
     _fluid_player_t* player_ = nullptr;
+    // The synthesiser's player plays the file once; the mixer plays it again for each loop, so
+    // that a file that lasts no time, or one the player cannot read, ends instead of starting
+    // over for ever inside one render.
+    std::vector<uint8_t> musicData_;
+    uint32_t musicLoopsLeft_ = 0;
+    bool musicEndless_ = false;
     bool synthFailed_ = false;
     uint32_t musicEnds_ = 0;
     std::unique_ptr<float[]> musicLeft_, musicRight_;

@@ -140,14 +140,29 @@ bool ZsDecodeVorbis(const uint8_t* data, size_t size, ZsPcm* out) {
     OggVorbis_File file;
     if (ov_open_callbacks(&stream, &file, nullptr, 0, callbacks) != 0) return false;
     bool ok = false;
-    const vorbis_info* info = ov_info(&file, -1);
+    vorbis_info* info = ov_info(&file, -1);
     if (info && info->channels >= 1 && info->rate >= kZsMinSampleRate && info->rate <= kZsMaxSampleRate) {
         // Beyond two channels only the first two are kept.
         const int channels = std::min(info->channels, 2);
-        std::vector<float> samples;
-        ok = true;
+        // Decoded straight into the sample: room for the length the stream claims, as far as
+        // its bytes can hold it (a packet takes a byte at least and gives half a long block at
+        // most) and up to the largest sample; grown only when it holds more.
+        std::vector<float>& samples = out->samples;
+        samples.clear();
+        const ogg_int64_t claimed = ov_pcm_total(&file, -1);
+        const size_t held = size * size_t(std::max(vorbis_info_blocksize(info, 1), 0) / 2);
+        size_t frames = 0;
+        // A stream that says it is longer than a sample may be is not decoded at all.
+        ok = claimed <= ogg_int64_t(kZsMaxSampleFrames);
+        try {
+            if (ok && claimed > 0)
+                samples.reserve((std::min({size_t(claimed), held, kZsMaxSampleFrames}) + 1) *
+                                size_t(channels));
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
         int section = 0;
-        for (;;) {
+        while (ok) {
             float** pcm = nullptr;
             const long n = ov_read_float(&file, &pcm, 4096, &section);
             if (n == 0) break;
@@ -159,23 +174,33 @@ bool ZsDecodeVorbis(const uint8_t* data, size_t size, ZsPcm* out) {
             // Every section must keep the first section's layout.
             const vorbis_info* now = ov_info(&file, section);
             if (!now || now->channels != info->channels || now->rate != info->rate ||
-                samples.size() / size_t(channels) + size_t(n) > kZsMaxSampleFrames) {
+                frames + size_t(n) > kZsMaxSampleFrames) {
                 ok = false;
                 break;
             }
             try {
+                if (samples.capacity() < (frames + size_t(n) + 1) * size_t(channels))
+                    samples.reserve(std::min(
+                        std::max(2 * samples.capacity(), (frames + size_t(n) + 1) * size_t(channels)),
+                        (kZsMaxSampleFrames + 1) * size_t(channels)));
                 for (long i = 0; i < n; ++i)
                     for (int c = 0; c < channels; ++c) samples.push_back(std::clamp(pcm[c][i], -1.0f, 1.0f));
             } catch (const std::bad_alloc&) {
                 ok = false;
                 break;
             }
+            frames += size_t(n);
         }
         if (ok) {
-            const size_t frames = samples.size() / size_t(channels);
-            ok = Reserve(out, int(info->rate), channels, frames);
-            if (ok) std::copy(samples.begin(), samples.end(), out->samples.begin());
+            ok = int(info->rate) >= kZsMinSampleRate && frames <= kZsMaxSampleFrames;
+            if (ok) {
+                out->rate = int(info->rate);
+                out->channels = channels;
+                out->frames = frames;
+                samples.resize((frames + 1) * size_t(channels), 0.0f); // the silent frame after the last
+            }
         }
+        if (!ok) std::vector<float>().swap(samples);
     }
     ov_clear(&file);
     return ok;

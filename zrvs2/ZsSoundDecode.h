@@ -18,8 +18,9 @@ struct ZsPcm {
 enum class ZsSoundFileKind { kUnknown, kWav, kVorbis, kMidi };
 ZsSoundFileKind ZsSoundDetect(const uint8_t* data, size_t size);
 
-// Largest decoded sample: 30 minutes of stereo at 48 kHz.
-inline constexpr size_t kZsMaxSampleFrames = size_t(48000) * 60 * 30;
+// Largest decoded sample: 10 minutes at 48 kHz (230 MB of stereo). A compressed file can
+// stand for far more than it holds: a sample that decodes past this is refused.
+inline constexpr size_t kZsMaxSampleFrames = size_t(48000) * 60 * 10;
 inline constexpr int kZsMinSampleRate = 1000, kZsMaxSampleRate = 384000;
 
 bool ZsDecodeWav(const uint8_t* data, size_t size, ZsPcm* out);

@@ -150,7 +150,18 @@ struct ZsTextFont {
     }
     const Glyph& GlyphFor(uint32_t c) { return c < low.size() && low[c] ? *low[c] : FindGlyph(c); }
     const Glyph& FindGlyph(uint32_t c);
+    int32_t AdvanceOf(uint32_t c);
 };
+
+// The advance alone, as FindGlyph finds it, without the bitmap: the glyph is loaded, not drawn.
+int32_t ZsTextFont::AdvanceOf(uint32_t c) {
+    if (c < low.size() && low[c]) return low[c]->advance;
+    if (auto found = glyphs.find(c); found != glyphs.end()) return found->second.advance;
+    const FT_Int32 load = FT_LOAD_DEFAULT | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+    if (FT_Load_Char(ft, c, load) != 0) return 0;
+    if (embolden) FT_GlyphSlot_Embolden(ft->glyph);
+    return int32_t((ft->glyph->advance.x + 32) >> 6);
+}
 
 const Glyph& ZsTextFont::FindGlyph(uint32_t c) {
     auto found = glyphs.find(c);
@@ -280,6 +291,11 @@ int ZsTextFontGetMetrics(const ZsTextFont* font, ZsTextMetrics* metrics) {
 
 const ZsLogFont* ZsTextFontGetFace(const ZsTextFont* font) {
     return font ? &font->face : nullptr;
+}
+
+int32_t ZsTextFontAdvance(ZsTextFont* font, uint8_t character) {
+    if (!font) font = ZsTextSystemFont();
+    return font && font->ft ? font->AdvanceOf(CodePoint(character)) : 0;
 }
 
 namespace {

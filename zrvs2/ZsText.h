@@ -30,6 +30,10 @@ ZsTextFont* ZsTextSystemFont();
 int ZsTextFontGetMetrics(const ZsTextFont* font, ZsTextMetrics* metrics);
 // The face description the font was made from.
 const ZsLogFont* ZsTextFontGetFace(const ZsTextFont* font);
+// The pen advance of a character of a text (Windows-1252) in pixels, as drawing it moves the pen
+// (null font: the system font); the glyph is not drawn, so that measuring every character of a
+// large font costs no bitmaps.
+int32_t ZsTextFontAdvance(ZsTextFont* font, uint8_t character);
 
 // Flags of ZsSurfaceDrawText (the values applications store).
 enum : uint32_t {

@@ -12,7 +12,6 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <limits>
 
 namespace {
 
@@ -34,7 +33,7 @@ bool Reserve(InputRecorder* r, uint32_t bytes) {
     if (!r->stream) return false;
     if (r->capacity - r->position >= bytes) return true;
     const uint64_t grown = uint64_t(r->capacity) + kRecordStreamStep;
-    if (grown > std::numeric_limits<uint32_t>::max() || !ReallocWithRetry(size_t(grown), &r->stream)) {
+    if (grown > kRecordMaxStream || !ReallocWithRetry(size_t(grown), &r->stream)) {
         if (r->owner && r->owner->recorderMode == kInputRecording) r->owner->recorderMode = kInputLive;
         return false;
     }
@@ -175,10 +174,9 @@ int LoadRecording(InputRecorder* r) {
     if (!r->fileName) return 0;
     const ZsInputFile file = ZsFileOpen(r->fileName, 0);
     if (file == kZsNoFile) return 0;
-    // The seed at least, and a stream whose length its 32-bit field holds.
+    // The seed at least, and a stream no longer than a recording may be.
     const int64_t size = ZsFileSize(file);
-    bool ok =
-        size >= int64_t(kSeedBytes) && uint64_t(size) - kSeedBytes <= std::numeric_limits<uint32_t>::max();
+    bool ok = size >= int64_t(kSeedBytes) && uint64_t(size) - kSeedBytes <= kRecordMaxStream;
     uint8_t seed[kSeedBytes] = {};
     ok = ok && ZsFileRead(file, seed, kSeedBytes) == 0;
     const auto length = ok ? uint32_t(uint64_t(size) - kSeedBytes) : 0;

@@ -26,6 +26,9 @@ inline constexpr uint8_t kEnd = 0, kEndOfLoop = 1, kKeyDown = 2, kKeyUp = 3, kCo
 } // namespace RecordCode
 
 inline constexpr uint32_t kRecordStreamStep = 1024;
+// The longest stream recorded or played: hours of loops with input in each. A recording stops
+// growing there; a longer file is not read (its length is known before anything is allocated).
+inline constexpr uint32_t kRecordMaxStream = uint32_t(64) << 20;
 
 struct InputRecorder {
     FrameRunState* owner;
@@ -53,7 +56,8 @@ void StartRecording(InputRecorder* recorder);
 // that was there). Then the name and the stream are freed.
 void StopRecorder(InputRecorder* recorder);
 // Reads the recorder's file for playback; its seed becomes the owner's random seed. 1, or 0
-// when the file cannot be opened or read or holds no seed (no stream is kept then).
+// when the file cannot be opened or read, holds no seed or a stream longer than kRecordMaxStream
+// (no stream is kept then).
 int LoadRecording(InputRecorder* recorder);
 
 // One loop of input, at the start of each loop but the frame's first.

@@ -3,6 +3,7 @@
 #include "player/richtext/RichLayout.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -151,7 +152,7 @@ ParagraphGroup& CurrentGroup(RichDocument* d) {
     return d->groups[d->currentGroup];
 }
 
-static int64_t ParagraphCount(const RichDocument* d) {
+int64_t DocumentParagraphCount(const RichDocument* d) {
     int64_t n = 0;
     for (const ParagraphGroup& g : d->groups) n += static_cast<int64_t>(g.paragraphs.size());
     return n;
@@ -169,7 +170,7 @@ RichParagraph* ParagraphAt(RichDocument* d, const TextPosition& pos) {
 }
 
 RichParagraph* NewParagraph(RichDocument* d, const ParagraphFormat& format) {
-    if (ParagraphCount(d) >= kRichMaxParagraphs) return nullptr;
+    if (DocumentParagraphCount(d) >= kRichMaxParagraphs) return nullptr;
     ParagraphGroup& g = CurrentGroup(d);
     try {
         g.paragraphs.emplace_back();
@@ -350,16 +351,20 @@ RichLogFont MakeLogFont(const RichDocument* d, const CharFormat& f) {
 }
 
 int RunAt(const RichParagraph& p, int offset) {
-    for (size_t i = 0; i < p.runs.size(); ++i) {
-        const TextRun& r = p.runs[i];
-        if (r.start <= offset && offset < r.start + r.length) return static_cast<int>(i);
+    // Runs cover the text in order: the last run starting at or before the offset holds it.
+    const auto after = std::upper_bound(p.runs.begin(), p.runs.end(), offset,
+                                        [](int at, const TextRun& r) { return at < r.start; });
+    for (auto it = after; it != p.runs.begin();) {
+        const TextRun& r = *--it;
+        if (offset < r.start + r.length) return static_cast<int>(it - p.runs.begin());
+        if (r.length > 0) break; // runs end before the offset: none holds it
     }
     return 0;
 }
 
 int CacheFont(RichDocument* d, const RichLogFont& face) {
     auto& cache = d->tables.fontCache;
-    if (cache.size() >= 32767) return -1;
+    if (cache.size() >= static_cast<size_t>(kRichMaxFonts)) return -1;
     FontCacheEntry e;
     e.face = face;
     if (d->device) {
@@ -379,6 +384,22 @@ int CacheFont(RichDocument* d, const RichLogFont& face) {
     }
     cache.push_back(std::move(e));
     return static_cast<int>(cache.size()) - 1;
+}
+
+// The font of a full cache closest to a face: of the same name when one is there, then of the
+// nearest height, then the first.
+static int NearestFont(const std::vector<FontCacheEntry>& cache, const RichLogFont& lf) {
+    int best = 0;
+    int64_t bestScore = -1;
+    for (size_t i = 0; i < cache.size(); ++i) {
+        const RichLogFont& f = cache[i].face;
+        const int64_t score =
+            (std::strncmp(f.faceName, lf.faceName, sizeof f.faceName) != 0 ? int64_t(1) << 40 : 0) +
+            std::abs(int64_t(f.height) - lf.height) * 4 + (f.weight != lf.weight) * 2 +
+            (f.italic != lf.italic);
+        if (bestScore < 0 || score < bestScore) best = static_cast<int>(i), bestScore = score;
+    }
+    return best;
 }
 
 int SelectRunFont(RichDocument* d, RichParagraph& p, int offset) {
@@ -402,6 +423,10 @@ int SelectRunFont(RichDocument* d, RichParagraph& p, int offset) {
                 if (d->device) d->device->SelectFont(cache[found].font.get());
             } else {
                 found = CacheFont(d, lf);
+            }
+            if (found < 0 && !cache.empty()) {
+                found = NearestFont(cache, lf);
+                if (d->device) d->device->SelectFont(cache[found].font.get());
             }
             if (found >= 0) {
                 cache[found].useCount++;

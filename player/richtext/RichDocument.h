@@ -17,6 +17,9 @@ constexpr int kRichMaxTextLength = 32766;
 // Paragraphs of one document; a loader stops adding text once the document holds this many, so
 // the memory a read takes stays proportional to a sane document.
 constexpr int kRichMaxParagraphs = 262144;
+// Fonts one document makes; a run whose face would be another one takes the nearest of them
+// (a text with a size at every character would otherwise make a font for each).
+constexpr int kRichMaxFonts = 64;
 
 // DocumentFlags
 enum : uint32_t {
@@ -249,6 +252,8 @@ ParagraphGroup& CurrentGroup(RichDocument* document);
 // The paragraph a position names; null when its group or paragraph is not in the document.
 RichParagraph* ParagraphAt(RichDocument* document, const TextPosition& position);
 const RichParagraph* ParagraphAt(const RichDocument* document, const TextPosition& position);
+// The paragraphs of every group.
+int64_t DocumentParagraphCount(const RichDocument* document);
 // Null when memory is short or the document holds kRichMaxParagraphs paragraphs.
 RichParagraph* NewParagraph(RichDocument* document, const ParagraphFormat& format);
 // Appends text in a format (null: the format of the last run). Text past the paragraph's limit is

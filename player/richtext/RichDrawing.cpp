@@ -95,6 +95,7 @@ void DrawSegment(RichDocument* d, int32_t x, int32_t y, const RichRect& box, con
 }
 
 void DrawLine(RichDocument* d, RichParagraph& p, const TextLine& line, const RichRect& l, uint32_t pass) {
+    if (p.runs.empty()) return; // no text to draw
     const int32_t z = d->zoom, height = l.bottom - l.top;
     const int last = std::min<int>(line.firstWord + line.wordCount, static_cast<int>(p.words.size()));
     for (int w = std::max<int>(line.firstWord, 0); w < last; ++w) {
@@ -105,11 +106,12 @@ void DrawLine(RichDocument* d, RichParagraph& p, const TextLine& line, const Ric
         const int end = std::min<int>(word.start + word.length, p.TextLength());
         for (int c = std::max<int>(word.start, 0); c < end;) {
             const int run = RunAt(p, c);
-            int stop = c + 1;
-            while (stop < end && RunAt(p, stop) == run) ++stop;
+            const TextRun& r = p.runs[run];
+            // The segment goes to the run's end (a character no run holds is one of its own).
+            const int stop =
+                r.start <= c && c < r.start + r.length ? std::min(end, r.start + r.length) : c + 1;
             SelectRunFont(d, p, c);
-            int32_t width = 0;
-            for (int i = c; i < stop; ++i) width += CharWidth(d, p, i);
+            const int32_t width = SegmentWidth(d, p, run, c, stop, word.x);
             box.right = box.left + width;
             DrawSegment(d, x, baseline, box, p.text.data() + c, stop - c, pass);
             x += width;

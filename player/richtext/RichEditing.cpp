@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 int OrderRange(const TextRange& range, TextPosition* start, TextPosition* end) {
@@ -156,33 +157,31 @@ int ApplyFormatToRange(RichDocument* d, const TextRange& range, const FormatChan
             any = true;
         }
         if (any) {
-            RelayoutParagraph(d, TextPosition{s.group, pi, 0, 0, 0});
+            RelayoutParagraph(d, p);
             relaid = 1;
         }
     }
+    if (relaid) LayoutGroups(d);
     return relaid;
 }
 
-int SplitParagraph(RichDocument* d, const TextPosition& pos) {
-    RichParagraph* p = ParagraphAt(d, pos);
-    if (!p) return -1;
-    const int at = std::clamp<int>(pos.character, 0, static_cast<int>(p->text.size()));
-    const int r = RunAt(*p, at);
-    if (!p->runs.empty() && p->runs[r].start != at) SplitRun(*p, r, at);
+// The part of a paragraph before a character, cut off as a paragraph of its own that takes the
+// paragraph's rectangle and format; the paragraph keeps the rest.
+static RichParagraph CutBefore(RichParagraph& p, int character) {
+    const int at = std::clamp<int>(character, 0, static_cast<int>(p.text.size()));
+    const int r = RunAt(p, at);
+    if (!p.runs.empty() && p.runs[r].start != at) SplitRun(p, r, at);
     RichParagraph n;
-    n.rect = p->rect;
-    n.format = p->format;
-    n.text = p->text.substr(0, at);
-    RichParagraph& old = *p;
+    n.rect = p.rect;
+    n.format = p.format;
+    n.text = p.text.substr(0, at);
     size_t moved = 0;
-    while (moved < old.runs.size() && old.runs[moved].start < at) ++moved;
-    n.runs.assign(old.runs.begin(), old.runs.begin() + moved);
-    old.runs.erase(old.runs.begin(), old.runs.begin() + moved);
-    for (TextRun& run : old.runs) run.start = static_cast<int16_t>(run.start - at);
-    old.text.erase(0, at);
-    auto& paragraphs = d->groups[pos.group].paragraphs;
-    paragraphs.insert(paragraphs.begin() + pos.paragraph, std::move(n));
-    return pos.paragraph;
+    while (moved < p.runs.size() && p.runs[moved].start < at) ++moved;
+    n.runs.assign(p.runs.begin(), p.runs.begin() + moved);
+    p.runs.erase(p.runs.begin(), p.runs.begin() + moved);
+    for (TextRun& run : p.runs) run.start = static_cast<int16_t>(run.start - at);
+    p.text.erase(0, at);
+    return n;
 }
 
 // Runs of a source appended or inserted into a paragraph: their fonts are chosen again in the
@@ -198,70 +197,84 @@ static std::vector<TextRun> MovedRuns(const RichParagraph& source, int room) {
     return runs;
 }
 
-RichParagraph* AppendParagraphContent(RichDocument* d, const RichParagraph& s, const TextPosition& pos) {
-    RichParagraph* p = ParagraphAt(d, pos);
-    if (!p) return nullptr;
-    const int base = static_cast<int>(p->text.size());
+static void AppendContent(RichParagraph& p, const RichParagraph& s) {
+    const int base = static_cast<int>(p.text.size());
     const int room = std::min<int>(kRichMaxTextLength - base, static_cast<int>(s.text.size()));
     std::vector<TextRun> runs = MovedRuns(s, room);
     for (TextRun& r : runs) r.start = static_cast<int16_t>(r.start + base);
-    const bool merge = !p->runs.empty() && !runs.empty() && p->runs.back().format == runs.front().format;
-    p->text.append(s.text, 0, static_cast<size_t>(std::max(room, 0)));
+    const bool merge = !p.runs.empty() && !runs.empty() && p.runs.back().format == runs.front().format;
+    p.text.append(s.text, 0, static_cast<size_t>(std::max(room, 0)));
     size_t from = 0;
     if (merge) {
-        p->runs.back().length = static_cast<int16_t>(p->runs.back().length + runs.front().length);
+        p.runs.back().length = static_cast<int16_t>(p.runs.back().length + runs.front().length);
         from = 1;
     }
-    p->runs.insert(p->runs.end(), runs.begin() + from, runs.end());
-    return p;
+    p.runs.insert(p.runs.end(), runs.begin() + from, runs.end());
 }
 
-static void InsertInto(RichDocument* d, const TextPosition& q, const RichParagraph& t) {
-    RichParagraph* p = ParagraphAt(d, q);
-    if (!p) return;
-    const int at = std::clamp<int>(q.character, 0, static_cast<int>(p->text.size()));
-    const int room = std::min<int>(kRichMaxTextLength - static_cast<int>(p->text.size()), static_cast<int>(t.text.size()));
+static void InsertInto(RichParagraph& p, int character, const RichParagraph& t) {
+    const int at = std::clamp<int>(character, 0, static_cast<int>(p.text.size()));
+    const int room =
+        std::min<int>(kRichMaxTextLength - static_cast<int>(p.text.size()), static_cast<int>(t.text.size()));
     if (room <= 0) return;
     // The run index where the inserted runs go: after every run that starts before the offset.
     int c = 0;
-    if (!p->runs.empty()) {
-        const int r = RunAt(*p, at);
-        if (at < static_cast<int>(p->text.size()) && p->runs[r].start != at) SplitRun(*p, r, at);
-        while (c < static_cast<int>(p->runs.size()) && p->runs[c].start < at) ++c;
+    if (!p.runs.empty()) {
+        const int r = RunAt(p, at);
+        if (at < static_cast<int>(p.text.size()) && p.runs[r].start != at) SplitRun(p, r, at);
+        while (c < static_cast<int>(p.runs.size()) && p.runs[c].start < at) ++c;
     }
     std::vector<TextRun> runs = MovedRuns(t, room);
     for (TextRun& r : runs) r.start = static_cast<int16_t>(r.start + at);
-    for (size_t i = c; i < p->runs.size(); ++i) p->runs[i].start = static_cast<int16_t>(p->runs[i].start + room);
-    p->text.insert(static_cast<size_t>(at), t.text, 0, static_cast<size_t>(room));
-    p->runs.insert(p->runs.begin() + c, runs.begin(), runs.end());
+    for (size_t i = c; i < p.runs.size(); ++i) p.runs[i].start = static_cast<int16_t>(p.runs[i].start + room);
+    p.text.insert(static_cast<size_t>(at), t.text, 0, static_cast<size_t>(room));
+    p.runs.insert(p.runs.begin() + c, runs.begin(), runs.end());
     const int lastInserted = c + static_cast<int>(runs.size()) - 1;
-    if (!runs.empty() && lastInserted + 1 < static_cast<int>(p->runs.size()) &&
-        p->runs[lastInserted].format == p->runs[lastInserted + 1].format)
-        MergeRunWithNext(*p, lastInserted);
-    if (!runs.empty() && c > 0 && p->runs[c - 1].format == p->runs[c].format) MergeRunWithNext(*p, c - 1);
+    if (!runs.empty() && lastInserted + 1 < static_cast<int>(p.runs.size()) &&
+        p.runs[lastInserted].format == p.runs[lastInserted + 1].format)
+        MergeRunWithNext(p, lastInserted);
+    if (!runs.empty() && c > 0 && p.runs[c - 1].format == p.runs[c].format) MergeRunWithNext(p, c - 1);
 }
 
 int InsertDocument(RichDocument* d, const TextPosition& position, const RichDocument* s) {
-    TextPosition q = position;
-    bool any = false;
+    const bool any = DocumentParagraphCount(s) > 0;
+    RichParagraph* at = ParagraphAt(d, position);
+    if (!at) return any ? 1 : 0;
+    // Each source paragraph with a mark ends a paragraph made of what comes before the insertion
+    // point and its own content; the last piece goes into the rest. The new paragraphs go into
+    // the group at once and every touched paragraph is laid out once, so that the work is in
+    // proportion to what is inserted, whatever the document's size.
+    RichParagraph& rest = *at;
+    int character = position.character;
+    const int64_t room = std::max<int64_t>(kRichMaxParagraphs - DocumentParagraphCount(d), 0);
+    std::vector<RichParagraph> made;
+    made.reserve(static_cast<size_t>(std::min(DocumentParagraphCount(s), room)));
+    bool full = false;
     for (const ParagraphGroup& g : s->groups)
         for (const RichParagraph& t : g.paragraphs) {
-            any = true;
-            if (!ParagraphAt(d, q)) return 1;
+            if (full) break;
             if (!t.text.empty() && t.text.back() == '\n') {
-                if (SplitParagraph(d, q) < 0) return 1;
-                RichParagraph& n = d->groups[q.group].paragraphs[q.paragraph];
+                // A document that holds as many paragraphs as it may ends the insertion here.
+                if (static_cast<int64_t>(made.size()) >= room) {
+                    full = true;
+                    break;
+                }
+                RichParagraph n = CutBefore(rest, character);
                 n.format = t.format;
-                AppendParagraphContent(d, t, q);
-                RelayoutParagraph(d, q);
-                q.paragraph++;
-                RelayoutParagraph(d, q); // the rest of the split paragraph
+                AppendContent(n, t);
+                made.push_back(std::move(n));
             } else {
-                InsertInto(d, q, t);
-                RelayoutParagraph(d, q);
+                InsertInto(rest, character, t);
             }
-            q.character = 0;
+            character = 0;
         }
+    auto& paragraphs = d->groups[position.group].paragraphs;
+    const auto first =
+        paragraphs.insert(paragraphs.begin() + position.paragraph, std::make_move_iterator(made.begin()),
+                          std::make_move_iterator(made.end()));
+    for (auto it = first; it != first + static_cast<std::ptrdiff_t>(made.size()) + 1; ++it)
+        RelayoutParagraph(d, *it);
+    LayoutGroups(d);
     return any ? 1 : 0;
 }
 

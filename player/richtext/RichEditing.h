@@ -30,11 +30,6 @@ int ApplyFormatToRange(RichDocument* document, const TextRange& range, const For
 // Run index becomes [start, at) and index + 1 [at, end). False when it cannot.
 bool SplitRun(RichParagraph& paragraph, int index, int at);
 void MergeRunWithNext(RichParagraph& paragraph, int index);
-// The part before the position's character becomes a paragraph of its own, inserted before it;
-// answers its index in the group, -1 when the position holds no paragraph.
-int SplitParagraph(RichDocument* document, const TextPosition& position);
-// The source paragraph's text and runs appended to the paragraph at the position; null when none.
-RichParagraph* AppendParagraphContent(RichDocument* document, const RichParagraph& source, const TextPosition& position);
 // The source document's paragraphs inserted at the position; 1 when the source had one.
 int InsertDocument(RichDocument* document, const TextPosition& position, const RichDocument* source);
 

@@ -74,25 +74,41 @@ int32_t NextTabStop(const RichParagraph& p, int32_t x) {
     return x;
 }
 
-// The word holding an offset, 0 when none.
+// The word holding an offset, 0 when none. Words cover the text in order.
 static int WordAt(const RichParagraph& p, int offset) {
-    for (size_t i = 0; i < p.words.size(); ++i)
-        if (p.words[i].start <= offset && offset < p.words[i].start + p.words[i].length) return static_cast<int>(i);
-    return 0;
+    const auto after = std::upper_bound(p.words.begin(), p.words.end(), offset,
+                                        [](int at, const TextWord& w) { return at < w.start; });
+    if (after == p.words.begin()) return 0;
+    const auto it = after - 1;
+    return offset < it->start + it->length ? static_cast<int>(it - p.words.begin()) : 0;
 }
 
-int32_t CharWidth(const RichDocument* d, const RichParagraph& p, int offset) {
-    if (offset < 0 || offset >= static_cast<int>(p.text.size()) || p.runs.empty()) return 0;
-    const TextRun& r = p.runs[RunAt(p, offset)];
+// Width in pixels of the character at an offset, in its run, in a word that starts at wordX.
+static int32_t WidthIn(const RichDocument* d, const RichParagraph& p, const TextRun& r, int offset,
+                       int32_t wordX) {
     if (Hidden(d, r)) return 0;
     const uint8_t c = static_cast<uint8_t>(p.text[offset]);
     if (c != '\t') return CachedCharWidth(d, r.fontIndex, c);
     // A tab reaches the next stop from where its word starts; not zoomed.
-    const int32_t x = p.words.empty() ? 0 : p.words[WordAt(p, offset)].x;
-    const int32_t e = NextTabStop(p, x);
-    int32_t w = (e - x + 7) / 15;
-    if (w == 0 && e != x) w = 1;
+    const int32_t e = NextTabStop(p, wordX);
+    int32_t w = (e - wordX + 7) / 15;
+    if (w == 0 && e != wordX) w = 1;
     return w;
+}
+
+int32_t CharWidth(const RichDocument* d, const RichParagraph& p, int offset) {
+    if (offset < 0 || offset >= static_cast<int>(p.text.size()) || p.runs.empty()) return 0;
+    const int32_t x = p.words.empty() ? 0 : p.words[WordAt(p, offset)].x;
+    return WidthIn(d, p, p.runs[RunAt(p, offset)], offset, x);
+}
+
+int32_t SegmentWidth(const RichDocument* d, const RichParagraph& p, int run, int from, int to,
+                     int32_t wordX) {
+    if (run < 0 || run >= static_cast<int>(p.runs.size())) return 0;
+    int32_t width = 0;
+    for (int i = std::max(from, 0); i < std::min<int>(to, p.TextLength()); ++i)
+        width += WidthIn(d, p, p.runs[run], i, wordX);
+    return width;
 }
 
 int32_t BreakLines(RichDocument* d, RichParagraph& p) {
@@ -114,11 +130,16 @@ int32_t BreakLines(RichDocument* d, RichParagraph& p) {
             w.x = o - g;
             int64_t width = 0;
             int32_t ascent = 0, height = 0;
-            for (int i = w.start; i < w.start + w.length; ++i) {
-                TextRun& r = p.runs[RunAt(p, i)];
+            // The run is followed along the word rather than looked up for each character.
+            for (int i = w.start, run = -1, runEnd = 0; i < w.start + w.length; ++i) {
+                if (run < 0 || i >= runEnd) {
+                    run = RunAt(p, i);
+                    runEnd = std::max(i + 1, p.runs[run].start + p.runs[run].length);
+                }
+                TextRun& r = p.runs[run];
                 if (r.fontIndex == -1) SelectRunFont(d, p, i);
                 if (Hidden(d, r)) continue;
-                width += int64_t{CharWidth(d, p, i)} * 15;
+                width += int64_t{WidthIn(d, p, r, i, w.x)} * 15;
                 if (r.fontIndex >= 0 && r.fontIndex < static_cast<int>(d->tables.fontCache.size())) {
                     const FontCacheEntry& f = d->tables.fontCache[r.fontIndex];
                     ascent = std::max(ascent, f.ascent * 15);
@@ -178,15 +199,10 @@ void LayoutGroups(RichDocument* d) {
     d->laidOutHeight = y;
 }
 
-void RelayoutParagraph(RichDocument* d, const TextPosition& pos) {
-    if (pos.group < 0 || pos.group >= static_cast<int>(d->groups.size())) return;
-    ParagraphGroup& g = d->groups[pos.group];
-    if (pos.paragraph < 0 || pos.paragraph >= static_cast<int>(g.paragraphs.size())) return;
-    RichParagraph& p = g.paragraphs[pos.paragraph];
+void RelayoutParagraph(RichDocument* d, RichParagraph& p) {
     p.words.clear();
     p.lines.clear();
     LayoutParagraph(d, p, 0);
-    LayoutGroups(d);
 }
 
 static bool LineEnd(char c) { return c == 13 || c == 10 || c == 12; }

@@ -11,10 +11,14 @@ void SplitWords(RichParagraph& paragraph);
 int32_t BreakLines(RichDocument* document, RichParagraph& paragraph);
 // Width of one character in pixels.
 int32_t CharWidth(const RichDocument* document, const RichParagraph& paragraph, int offset);
+// Width in pixels of the characters [from, to) of one run, in a word that starts at wordX (twips).
+int32_t SegmentWidth(const RichDocument* document, const RichParagraph& paragraph, int run, int from, int to,
+                     int32_t wordX);
 int32_t NextTabStop(const RichParagraph& paragraph, int32_t x);
 void LayoutGroups(RichDocument* document);
-// The paragraph at a position laid out again after an edit, then every paragraph placed again.
-void RelayoutParagraph(RichDocument* document, const TextPosition& position);
+// A paragraph laid out again from its text after an edit; the caller places the groups again
+// (LayoutGroups) once its edit is done.
+void RelayoutParagraph(RichDocument* document, RichParagraph& paragraph);
 
 // 1, or 0 on a byte plain text may not hold (the paragraphs read so far remain).
 int LoadPlainText(RichDocument* document, RichDevice* device, const char* bytes, int64_t count);

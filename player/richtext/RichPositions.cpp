@@ -23,13 +23,15 @@ RichRect LineRect(const RichDocument* d, const RichParagraph& p, const TextLine&
 }
 
 int LineOfCharacter(const RichParagraph& p, int character) {
-    for (size_t i = 0; i < p.lines.size(); ++i) {
-        const TextLine& l = p.lines[i];
-        for (int w = l.firstWord; w < l.firstWord + l.wordCount && w < static_cast<int>(p.words.size()); ++w)
-            if (p.words[w].start <= character && character < p.words[w].start + p.words[w].length)
-                return static_cast<int>(i);
-    }
-    return 0;
+    // Words cover the text in order and lines take them in order.
+    const auto word = std::upper_bound(p.words.begin(), p.words.end(), character,
+                                       [](int at, const TextWord& w) { return at < w.start; });
+    if (word == p.words.begin() || character >= (word - 1)->start + (word - 1)->length) return 0;
+    const int w = static_cast<int>(word - p.words.begin()) - 1;
+    const auto line = std::upper_bound(p.lines.begin(), p.lines.end(), w,
+                                       [](int at, const TextLine& l) { return at < l.firstWord; });
+    if (line == p.lines.begin() || w >= (line - 1)->firstWord + (line - 1)->wordCount) return 0;
+    return static_cast<int>(line - p.lines.begin()) - 1;
 }
 
 static const ParagraphGroup* GroupAt(const RichDocument* d, int group) {

@@ -52,12 +52,8 @@ bool RichSurfaceDevice::Metrics(RichFont* font, RichFontMetrics& out) {
     out.defaultWidth = 0;
     out.firstChar = kFirstMeasured;
     out.widths.assign(256 - kFirstMeasured, 0);
-    for (int c = kFirstMeasured; c < 256; ++c) {
-        const char ch = static_cast<char>(c);
-        ZsRect r{0, 0, 0, 0};
-        if (ZsSurfaceDrawText(nullptr, &ch, 1, &r, kSingleLine | kZsTextMeasure, 0, f, 0, 0))
-            out.widths[c - kFirstMeasured] = r.right - r.left;
-    }
+    for (int c = kFirstMeasured; c < 256; ++c)
+        out.widths[c - kFirstMeasured] = ZsTextFontAdvance(f, uint8_t(c));
     return true;
 }
 

@@ -146,6 +146,10 @@ private:
     void ApplyStyle(RtfFormat& q, int number);
     void AddTabStop(ParagraphFormat& f, int32_t position);
     int ColourIndex(int32_t rtfIndex) const;
+    // The document's tables looked up by key: a text that names a font, a style or a colour at
+    // every character costs no search of the table each time.
+    int FontByNumber(int number);
+    int AddTableColour(int rtfIndex, uint32_t colour);
     void AddRtfText(const char* text, size_t length);
     void EndParagraph();
 
@@ -155,6 +159,11 @@ private:
     std::vector<RtfFormat> stack_;
     std::vector<RtfFormat> styles_;
     std::vector<int16_t> colourMap_; // RTF colour index -> document colour entry
+    std::unordered_map<int, size_t> styleByNumber_; // the first style of each number
+    std::unordered_map<int, int> fontByNumber_;     // the first font-name entry of each number
+    size_t fontsIndexed_ = 0;
+    std::unordered_map<uint32_t, int> colourEntries_; // the first colour entry of each colour
+    size_t coloursIndexed_ = 0;
     Charset charset_ = Charset::Ansi;
     int ansiCodePage_ = 1252;
     const CodePageTable* table_ = &CodePageToCp1252(1252);
@@ -297,6 +306,28 @@ bool Reader::Word(const Token& t, K& k) const {
 
 static int16_t ClampI16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32767, 32767)); }
 
+int Reader::FontByNumber(int number) {
+    const auto& names = d_->tables.fontNames;
+    for (; fontsIndexed_ < names.size(); ++fontsIndexed_)
+        fontByNumber_.emplace(names[fontsIndexed_].rtfNumber, static_cast<int>(fontsIndexed_));
+    const auto it = fontByNumber_.find(static_cast<int16_t>(number));
+    return it == fontByNumber_.end() ? 0 : it->second;
+}
+
+// As AddColour: the entry of a colour already there takes the RTF index, else one is appended.
+int Reader::AddTableColour(int rtfIndex, uint32_t colour) {
+    auto& colours = d_->tables.colours;
+    for (; coloursIndexed_ < colours.size(); ++coloursIndexed_)
+        colourEntries_.emplace(colours[coloursIndexed_].colour, static_cast<int>(coloursIndexed_));
+    if (const auto it = colourEntries_.find(colour); it != colourEntries_.end()) {
+        colours[size_t(it->second)].rtfIndex = rtfIndex;
+        return it->second;
+    }
+    if (colours.size() >= 32767) return -1;
+    colours.push_back({colour, rtfIndex});
+    return static_cast<int>(colours.size()) - 1;
+}
+
 int Reader::ColourIndex(int32_t rtfIndex) const {
     if (rtfIndex <= 0 || rtfIndex >= static_cast<int32_t>(colourMap_.size())) return 0;
     return colourMap_[rtfIndex];
@@ -331,7 +362,7 @@ bool Reader::ApplyFormat(RtfFormat& q, K k, const Token& t) {
         case K::Marker: flag(kRunMarker); return true;
         case K::Inverse: flag(kRunInverse); return true;
         case K::F:
-            c.font = static_cast<int16_t>(FindFontByNumber(d_, n));
+            c.font = static_cast<int16_t>(FontByNumber(n));
             c.flags |= kRunFontSet;
             return true;
         case K::Fs:
@@ -381,13 +412,9 @@ bool Reader::ApplyFormat(RtfFormat& q, K k, const Token& t) {
 }
 
 void Reader::ApplyStyle(RtfFormat& q, int number) {
-    const RtfFormat* s = nullptr;
-    for (const RtfFormat& f : styles_)
-        if (f.styleNumber == number) {
-            s = &f;
-            break;
-        }
-    if (!s) return;
+    const auto found = styleByNumber_.find(number);
+    if (found == styleByNumber_.end()) return;
+    const RtfFormat* s = &styles_[found->second];
     q.styleNumber = s->styleNumber;
     q.basedOn = s->basedOn;
     q.nextStyle = s->nextStyle;
@@ -490,7 +517,7 @@ bool Reader::ReadFontTable() {
         }
     });
     flush();
-    defaultFont_ = FindFontByNumber(d_, defaultFontNumber_);
+    defaultFont_ = FontByNumber(defaultFontNumber_);
     return ok;
 }
 
@@ -502,7 +529,7 @@ bool Reader::ReadColourTable() {
         if (t.kind == Tok::Semicolon) {
             if (index < 32767) {
                 const uint32_t colour = kPaletteRelative + rgb[2] * 65536 + rgb[1] * 256 + rgb[0];
-                const int entry = AddColour(d_, index, colour);
+                const int entry = AddTableColour(index, colour);
                 colourMap_.push_back(static_cast<int16_t>(std::max(entry, 0)));
             }
             ++index;
@@ -525,6 +552,7 @@ bool Reader::ReadStylesheet() {
             // styles are kept, so \s finds the one it names.
             if (paragraphStyle && styles_.size() < static_cast<size_t>(kMaxStyles)) {
                 std::strncpy(s.styleName, name.c_str(), sizeof s.styleName - 1);
+                styleByNumber_.emplace(s.styleNumber, styles_.size());
                 styles_.push_back(s);
             }
             InitRtfFormat(s, tabWidth_, defaultFont_);

@@ -53,8 +53,12 @@ std::map<const AppRecord*, WaitingPosition>& Waiting() {
     return waiting;
 }
 
-// A position larger than this is no position of a frame this player can hold.
-constexpr int64_t kMaxPositionFileSize = int64_t(1) << 30;
+// A position larger than this is no position of a frame this player can hold: far more than a
+// frame's objects and the application's values and strings take.
+constexpr int64_t kMaxPositionFileSize = int64_t(256) << 20;
+// The header at its longest: the marker, the version, the application's name (a counted text),
+// the identifier and the frame number.
+constexpr int64_t kPositionHeaderLimit = int64_t(kPositionMagicSize) + 2 + 2 + 0xFFFF + 4 + 2;
 // The fewest bytes an object takes in the file: its header and an empty loop list.
 constexpr size_t kMinObjectSize = kObjectHeaderBlockSize + 2;
 constexpr size_t kMinStoredValueSize = 2 + 4;
@@ -685,8 +689,7 @@ void ApplyGroups(FrameRunState* s, const PositionImage& image) {
     }
 }
 
-// The whole file from where the handle stands.
-// The whole file from where the handle stands, read with one call into a block that is not
+// Bytes of the file from where the handle stands, read with one call into a block that is not
 // cleared first.
 struct FileBytes {
     std::unique_ptr<uint8_t[]> data;
@@ -694,13 +697,28 @@ struct FileBytes {
     std::span<const uint8_t> span() const { return {data.get(), size}; }
 };
 
-bool ReadWholeFile(ZsInputFile file, FileBytes* bytes, int64_t* start) {
+// At most limit bytes from where the handle stands (the whole file when it holds no more); false
+// when they cannot be read, or the file holds more and whole is asked.
+bool ReadFileBytes(ZsInputFile file, int64_t limit, bool whole, FileBytes* bytes, int64_t* start) {
     *start = ZsFileTell(file);
     const int64_t size = ZsFileSize(file);
-    if (*start < 0 || size < *start || size - *start > kMaxPositionFileSize) return false;
-    bytes->size = size_t(size - *start);
+    if (*start < 0 || size < *start || (whole && size - *start > limit)) return false;
+    bytes->size = size_t(std::min(size - *start, limit));
     bytes->data.reset(new (std::nothrow) uint8_t[std::max<size_t>(bytes->size, 1)]);
     return bytes->data && (bytes->size == 0 || ZsFileRead(file, bytes->data.get(), bytes->size) == 0);
+}
+
+// The header, from the first bytes of the file alone: a file that is no position of this
+// application and frame is refused before the rest of it is read. The handle is put back.
+int CheckPositionHeader(FrameRunState* s, ZsInputFile file, uint32_t identifier, PositionImage* image) {
+    FileBytes head;
+    int64_t start = 0;
+    const bool read = ReadFileBytes(file, kPositionHeaderLimit, false, &head, &start);
+    if (start >= 0 && ZsFileSeek(file, start) != 0) return kPositionReadError;
+    if (!read) return kPositionReadError;
+    PositionParser parser(s, head.span());
+    parser.expectIdentifier(identifier);
+    return parser.header(image) ? 0 : parser.error();
 }
 
 // The name of the file to read: the pending name of the load action (inside the application's
@@ -859,12 +877,15 @@ private:
 LoadOutcome LoadOpened(FrameRunState* s, OpenedPosition& opened) {
     AppRecord* app = s->app;
     FrameDefinition* frame = s->frame;
+    auto image = std::make_unique<PositionImage>();
+    if (int error = CheckPositionHeader(s, opened.file, opened.identifier, image.get()))
+        return Refuse(s, error);
     FileBytes file;
     int64_t start = 0;
-    if (!ReadWholeFile(opened.file, &file, &start)) return Refuse(s, kPositionReadError);
+    if (!ReadFileBytes(opened.file, kMaxPositionFileSize, true, &file, &start))
+        return Refuse(s, kPositionReadError);
     const std::span<const uint8_t> bytes = file.span();
 
-    auto image = std::make_unique<PositionImage>();
     size_t end = 0;
     if (int error = ParsePosition(s, bytes, opened.identifier, opened.own, image.get(), &end))
         return Refuse(s, error);
@@ -910,17 +931,9 @@ int32_t AskPositionFile(FrameRunState* s) {
         Refuse(s, kPositionReadError);
         return -1;
     }
-    FileBytes bytes;
-    int64_t start = 0;
-    if (!ReadWholeFile(opened.file, &bytes, &start)) {
-        Refuse(s, kPositionReadError);
-        return -1;
-    }
     PositionImage image;
-    PositionParser parser(s, bytes.span());
-    parser.expectIdentifier(opened.identifier);
-    if (!parser.header(&image)) {
-        Refuse(s, parser.error());
+    if (int error = CheckPositionHeader(s, opened.file, opened.identifier, &image)) {
+        Refuse(s, error);
         return -1;
     }
     Waiting()[s->app] = WaitingPosition{opened.path, opened.identifier};

@@ -231,3 +231,14 @@ bool ReadDataLocationAt(const std::string& programPath, int64_t offset, DataLoca
     *out = read;
     return true;
 }
+
+std::string AbsolutePlayerPath(std::string_view path) {
+    // "C:x" is x in the current folder, as the native form drops the drive.
+    std::string_view rest = path;
+    if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
+    if (rest.empty() || rest.front() == '\\' || rest.front() == '/') return std::string(path);
+    std::string folder = PlCurrentFolder();
+    if (folder.empty()) return std::string(path);
+    if (folder.back() != '\\') folder += '\\';
+    return folder + std::string(rest);
+}

@@ -49,6 +49,11 @@ void ParseCommandLine(std::string_view text, CommandLine* line, std::string* pro
 // lie inside the file.
 bool ReadDataLocationAt(const std::string& programPath, int64_t offset, DataLocation* out);
 
+// A player path made absolute against the current folder, so that the folder of a file named
+// on the line stays the same whatever the folder later is; an absolute path (from the root, with
+// or without a drive) and an empty one are kept as they are.
+std::string AbsolutePlayerPath(std::string_view path);
+
 // A line as the player gets it on its own system: the arguments joined by blanks, each one
 // holding a blank put in double quotes.
 std::string JoinArguments(int argc, const char* const* argv);

@@ -98,7 +98,7 @@ int PlayerMain(std::string_view commandLine) {
     g_player.display.noFullScreen = line.noFullScreen;
     g_player.display.noAspectTest = line.noAspectTest;
     g_player.display.verticalSync = line.verticalSync || (location.options & kDataOptionVerticalSync);
-    g_player.programPath = programPath;
+    g_player.programPath = AbsolutePlayerPath(programPath);
     g_player.dataOffset = location.dataOffset;
     if (!line.programPath.empty()) {
         // /SF: the player's own folder holds the plug-ins, and is not ours to remove.
@@ -106,8 +106,9 @@ int PlayerMain(std::string_view commandLine) {
         g_player.pluginFolder = FolderOf(PlProgramPath());
         g_player.pluginFolderOwned = false;
     }
-    // The program's arguments arrive as player paths already (JoinArguments).
-    const std::string& file = line.file;
+    // The program's arguments arrive as player paths already (JoinArguments). The application's
+    // folder, where the files it names are looked for and allowed, is absolute from the start.
+    const std::string file = AbsolutePlayerPath(line.file);
 
     if (location.dataOffset == 0 && file.empty()) {
         ShutdownPlayer();

@@ -27,9 +27,16 @@
 #include "zrvs2/ZsSurface.h"
 #include "zrvs2/ZsWindow.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
 
 #include <gtest/gtest.h>
 
@@ -395,6 +402,81 @@ TEST(BackdropEdits, APictureFileReplacesAnAnimationFrame) {
     played.finish();
 }
 
+void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift : {24, 16, 8, 0}) out.push_back(uint8_t(v >> shift));
+}
+void PngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    PutBe32(out, uint32_t(data.size()));
+    const size_t at = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    PutBe32(out, uint32_t(crc32(0, out.data() + at, uInt(out.size() - at))));
+}
+
+// A black RGB PNG whose image data is that many zero bytes, packed (a black row is a zero
+// filter byte and zero pixels, so the size's own count makes a whole picture).
+std::vector<uint8_t> BlackPng(uint32_t width, uint32_t height, bool interlaced, uint64_t dataBytes) {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, header;
+    PutBe32(header, width);
+    PutBe32(header, height);
+    header.insert(header.end(), {8, 2, 0, 0, uint8_t(interlaced)});
+    PngChunk(out, "IHDR", header);
+    z_stream z{};
+    deflateInit(&z, 9);
+    static const std::vector<uint8_t> zeros(1 << 16, 0);
+    std::vector<uint8_t> packed, buffer(1 << 16);
+    for (uint64_t left = dataBytes;;) {
+        const uInt n = uInt(std::min<uint64_t>(left, zeros.size()));
+        left -= n;
+        z.next_in = const_cast<Bytef*>(zeros.data());
+        z.avail_in = n;
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = uInt(buffer.size());
+            deflate(&z, flush);
+            packed.insert(packed.end(), buffer.data(), buffer.data() + (buffer.size() - z.avail_out));
+        } while (z.avail_out == 0);
+        if (flush == Z_FINISH) break;
+    }
+    deflateEnd(&z);
+    PngChunk(out, "IDAT", packed);
+    PngChunk(out, "IEND", {});
+    return out;
+}
+
+std::vector<uint8_t> Jpeg() {
+    std::vector<uint8_t> jpeg;
+    const std::vector<uint8_t> pixels(8 * 8 * 3, 200);
+    stbi_write_jpg_to_func(
+        [](void* context, void* data, int size) {
+            auto* out = static_cast<std::vector<uint8_t>*>(context);
+            out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        },
+        &jpeg, 8, 8, 3, pixels.data(), 90);
+    return jpeg;
+}
+
+// A JPEG with a table of 300 codes (255 of 16 bits and 45 of 15) put before its own tables, in a
+// segment of the given length (its own: 2 + 17 + 300).
+std::vector<uint8_t> LongTableJpeg(uint16_t length = 2 + 17 + 300) {
+    std::vector<uint8_t> jpeg = Jpeg();
+    std::vector<uint8_t> table = {0xFF, 0xC4, uint8_t(length >> 8), uint8_t(length), 0x01}; // DC table 1
+    for (int i = 0; i < 16; ++i) table.push_back(i == 14 ? 45 : i == 15 ? 255 : 0);
+    table.insert(table.end(), 300, 0);
+    jpeg.insert(jpeg.begin() + 2, table.begin(), table.end());
+    return jpeg;
+}
+
+// A JPEG whose scan codes its first component with tables 3, which no segment defines.
+std::vector<uint8_t> UndefinedTableJpeg() {
+    std::vector<uint8_t> jpeg = Jpeg();
+    const uint8_t scan[] = {0xFF, 0xDA};
+    const auto at = std::search(jpeg.begin(), jpeg.end(), std::begin(scan), std::end(scan));
+    if (at + 6 < jpeg.end()) at[6] = 0x33; // marker, length, count, first component's number
+    return jpeg;
+}
+
 // Each bad picture, or a name it may not open, leaves the image as it was and makes none.
 TEST(BackdropEdits, BadPicturesAreRefusedWithTheImageUnchanged) {
     ScratchFolder elsewhere;
@@ -422,6 +504,16 @@ TEST(BackdropEdits, BadPicturesAreRefusedWithTheImageUnchanged) {
         {"not a picture", "garbage.png", garbage},
         {"a picture cut short", "short.png", truncated},
         {"a picture too large", "huge.png", huge},
+        // One colour packs tightly: a file of some 50 KB.
+        {"a picture of more pixels than a picture may have", "wide.png",
+         BlackPng(4097, 4096, false, 4096ull * (1 + 3 * 4097))},
+        // The decoder would unpack all of it: it only looks for enough bytes.
+        {"an interlaced picture whose data unpacks past its size", "packed.png",
+         BlackPng(8, 8, true, 20 << 20)},
+        {"a JPEG whose code table lists more than 256 codes", "codes.jpg", LongTableJpeg()},
+        // The decoder reads a table's counts whole however few bytes its segment says are left.
+        {"the same table in a segment that says it holds 5 bytes", "short.jpg", LongTableJpeg(2 + 5)},
+        {"a JPEG whose scan names a table no segment defines", "undefined.jpg", UndefinedTableJpeg()},
         {"no such file", "missing.png", {}, false},
         {"a file outside the application's folders", elsewhere.playerFile("outside.png"), {}, false},
         {"a frame the animation does not have", "good.png", png, true, 3},

@@ -2,6 +2,7 @@
 // the loops' input behind its random seed when it ends, and a storyboard action plays such a
 // file back in place of the devices. The loops run every 20 ms from 0; the first one records
 // nothing, and each script entry lies between two loops.
+#include "player/app/InputRecorder.h"
 #include "platform/Keys.h"
 #include "player/events/EventCodes.h"
 #include "tests/support/Bytes.h"
@@ -282,6 +283,9 @@ TEST(InputRecorder, MalformedRecordingsPlayToASaneEndOrAreRefused) {
         {"button bytes that name no button message", Recording(1, {6, 0, 6, 0x0A, 6, 0xFF, 1, 0}), 10},
         {"a megabyte of unknown codes", Recording(1, skipped), 10},
         {"a file beyond what a stream's length holds: refused", {}, 10, (int64_t(1) << 32) + 3},
+        // Its first loops would hold key A down: it is refused before any of it is read.
+        {"a stream longer than a recording may be: refused", Recording(1, {2, 0x41, 1, 1}), 10,
+         int64_t(kRecordMaxStream) + 3},
     };
     for (const Case& c : kCases) {
         ScratchFolder scratch;

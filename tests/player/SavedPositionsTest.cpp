@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -172,8 +173,11 @@ SavedRun SaveRun(int loopsAfter) {
 // The loading run with this file in its folder: its frame once the first loop's load has run.
 class LoadRun {
 public:
-    explicit LoadRun(const std::vector<uint8_t>* file) : played(RoundTripApp(true)) {
+    // sparseSize: the file made that long (zeros after the bytes).
+    explicit LoadRun(const std::vector<uint8_t>* file, int64_t sparseSize = -1) : played(RoundTripApp(true)) {
         if (file) WriteFile(played.session.scratch.nativeFile(kFileName), *file);
+        if (sparseSize >= 0)
+            std::filesystem::resize_file(played.session.scratch.nativeFile(kFileName), uintmax_t(sparseSize));
         testing::internal::CaptureStderr();
         loaded = played.playLoops(1);
         messages = testing::internal::GetCapturedStderr();
@@ -287,9 +291,13 @@ TEST(SavedPositions, DamagedFilesAreRefusedAndLeaveTheFrameAsItWas) {
         const char* what;
         std::vector<uint8_t> file;
         const char* message;
+        int64_t sparseSize = -1; // the file made that long
     };
     const Case cases[] = {
         {"empty", {}, kRead},
+        // Its header is read first: larger than any position, it is refused for what it is.
+        {"two gigabytes that are no position", Patched(good, 12, {'!'}), kNotPosition, int64_t(2) << 30},
+        {"a position followed by more than any position holds", good, kRead, int64_t(300) << 20},
         {"header only: the name cut short", header, kOtherRuntime},
         {"truncated half-way", truncated, kRead},
         {"grown by a byte", grown, kRead},
@@ -323,7 +331,7 @@ TEST(SavedPositions, DamagedFilesAreRefusedAndLeaveTheFrameAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LoadRun load(&c.file);
+        LoadRun load(&c.file, c.sparseSize);
         ASSERT_TRUE(load.loaded);
         EXPECT_NE(load.messages.find(c.message), std::string::npos) << load.messages;
         ASSERT_TRUE(load.played.playLoops(5));

@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -279,6 +281,29 @@ TEST(ShellXvfb, TheMousePlayersPointerRestsOnTheFrameWindowsCentre) {
     ASSERT_GE(left, 0) << "no 320 x 240 window among" << listed;
     EXPECT_EQ(pointerX, left + 160);
     EXPECT_EQ(pointerY, top + 120);
+}
+
+// In a real window the sound card is tried quietly: the system's sound layer writes none of its
+// own lines, and the player says in one line that it plays without sound when none opens.
+TEST(ShellXvfb, WithoutASoundCardTheDevicesAreTriedQuietly) {
+    if (const std::string tool = MissingXvfbTool(); !tool.empty())
+        GTEST_SKIP() << tool << " is not installed";
+    ScratchFolder scratch;
+    SaveApp(scratch.nativeFile("quiet.pkd"), CountingApp({.backgrounds = {0x000000FF}}));
+    XvfbOptions o;
+    o.app = scratch.nativeFile("quiet.pkd");
+    o.environment = {"ZR_STOP_AFTER_MS=500", "SDL_RENDER_DRIVER=software"};
+    o.endBySignal = false;
+    const XvfbResult run = RunPlayerUnderXvfb(scratch.native(), o);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("ALSA"), std::string::npos) << run.errors;
+    std::istringstream lines(run.errors);
+    int soundLines = 0;
+    for (std::string line; std::getline(lines, line);) soundLines += line.find("sound") != std::string::npos;
+    EXPECT_LE(soundLines, 1) << run.errors;
+    if (!std::filesystem::exists("/dev/snd")) {
+        EXPECT_NE(run.errors.find("plays without sound"), std::string::npos) << run.errors;
+    }
 }
 
 } // namespace

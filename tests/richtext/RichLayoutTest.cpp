@@ -118,6 +118,23 @@ TEST(RichDocument, FontsOfRuns) {
         for (const TextRun& r : p.runs) EXPECT_EQ(r.fontIndex, -1);
 }
 
+// A size at every character makes no more fonts than a document may have: the sizes after them
+// are laid out in the cached font of the nearest size.
+TEST(RichDocument, FontsOfADocumentAreBounded) {
+    std::string rtf = "{\\rtf1 ";
+    for (int size = 2; size <= 400; size += 2) rtf += "\\fs" + std::to_string(size) + " x";
+    FixedMetricsDevice device;
+    DocumentPtr doc = LoadRtfText(rtf + "}", nullptr, 640, &device);
+    ASSERT_EQ(doc->tables.fontCache.size(), size_t(kRichMaxFonts));
+    EXPECT_EQ(device.fontsMade, kRichMaxFonts);
+    const RichParagraph& p = Para(doc.get(), 0);
+    const TextRun& last = p.runs.back(); // 400 half-points: 277 pixels, no font of its own
+    ASSERT_GE(last.fontIndex, 0);
+    EXPECT_EQ(doc->tables.fontCache[size_t(last.fontIndex)].face.height,
+              MakeLogFont(doc.get(), p.runs[kRichMaxFonts - 1].format).height)
+        << "the largest size cached";
+}
+
 TEST(RichLayout, SplitsWords) {
     const std::pair<std::string, Texts> kCases[] = {
         {"ab cd", {"ab ", "cd"}},

@@ -90,9 +90,20 @@ TEST(RtfReader, MarkHasItsOwnRun) {
     EXPECT_FALSE(p.runs[0].format.flags & kRunParagraphMark);
 }
 
-TEST(RtfReader, LongTextJoinsOneRun) {
-    DocumentPtr d = LoadRtfText("{\\rtf1 \\b " + std::string(1000, 'x') + "}");
-    EXPECT_EQ(Para(d.get(), 0).runs.size(), 1u);
+// Runs are merged as the text is read: characters whose format comes out the same join the run
+// before them, however the format was written.
+TEST(RtfReader, TextOfOneFormatJoinsOneRun) {
+    std::string groups, again, toggled;
+    for (int i = 0; i < 1000; ++i) {
+        groups += "{\\b x}";
+        again += "\\b\\cf0\\fs24 x";
+        toggled += "\\b0\\b x";
+    }
+    for (const std::string& body : {"\\b " + std::string(1000, 'x'), groups, again, toggled}) {
+        DocumentPtr d = LoadRtfText("{\\rtf1 " + body + "}");
+        EXPECT_EQ(Para(d.get(), 0).runs.size(), 1u) << body.substr(0, 40);
+        EXPECT_EQ(Para(d.get(), 0).text, std::string(1000, 'x'));
+    }
 }
 
 TEST(RtfReader, ParagraphTextIsBounded) {

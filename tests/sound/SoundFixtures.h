@@ -42,6 +42,19 @@ inline std::vector<uint8_t> SineWav(int rate, double hz, int ms, double amplitud
     return out;
 }
 
+// A Standard MIDI File of one track holding the given bytes, 480 ticks a beat.
+inline std::vector<uint8_t> MidiFile(const std::vector<uint8_t>& track) {
+    std::vector<uint8_t> out = {'M', 'T', 'h', 'd'};
+    PutBe(out, 6, 4);
+    PutBe(out, 0, 2);
+    PutBe(out, 1, 2);
+    PutBe(out, 480, 2);
+    out.insert(out.end(), {'M', 'T', 'r', 'k'});
+    PutBe(out, uint32_t(track.size()), 4);
+    out.insert(out.end(), track.begin(), track.end());
+    return out;
+}
+
 // A Standard MIDI File of one track: notes of the given keys, each held beats quarter notes,
 // at 120 beats a minute (480 ticks a beat).
 inline std::vector<uint8_t> MidiNotes(const std::vector<int>& keys, int beats = 1, int program = 0) {
@@ -63,15 +76,7 @@ inline std::vector<uint8_t> MidiNotes(const std::vector<int>& keys, int beats = 
     }
     delta(0);
     track.insert(track.end(), {0xFF, 0x2F, 0x00});
-    std::vector<uint8_t> out = {'M', 'T', 'h', 'd'};
-    PutBe(out, 6, 4);
-    PutBe(out, 0, 2);
-    PutBe(out, 1, 2);
-    PutBe(out, 480, 2);
-    out.insert(out.end(), {'M', 'T', 'r', 'k'});
-    PutBe(out, uint32_t(track.size()), 4);
-    out.insert(out.end(), track.begin(), track.end());
-    return out;
+    return MidiFile(track);
 }
 
 // A 16-bit stereo WAV as the audio capture writes it (a 44-byte header), back to interleaved floats.

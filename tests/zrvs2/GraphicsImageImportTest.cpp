@@ -1,6 +1,9 @@
 #include "zrvs2/ZsImageImport.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -80,6 +83,23 @@ TEST(GraphicsImageImport, JpegDecodesClose) {
     EXPECT_FALSE(t.s.hasAlpha);
     EXPECT_GT(ZsPixelR(t.s.Row(0)[0]), 150u); // a lossy red stays red
     EXPECT_LT(ZsPixelB(t.s.Row(0)[0]), 100u);
+}
+
+// The checks made before the decoder runs let every well-formed picture through: progressive
+// JPEGs with tables between their scans, interlaced PNGs, and the other formats (the fuzzing
+// seeds, written by an image tool).
+TEST(GraphicsImageImport, WellFormedPicturesOfEveryKindPassTheChecks) {
+    const std::string folder = std::string(ZR_SOURCE_DIR) + "/fuzz/corpus/pictures/";
+    for (const char* name : {"plain-png", "interlaced-png", "baseline-jpeg", "progressive-jpeg", "plain-bmp",
+                             "plain-gif", "alpha-tga"}) {
+        std::ifstream in(folder + name, std::ios::binary);
+        const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_FALSE(file.empty()) << name;
+        ZsPictureInfo info;
+        ASSERT_EQ(ZsPictureReadInfo(file.data(), file.size(), &info), kZsPictureOk) << name;
+        Target t(info.width, info.height);
+        EXPECT_EQ(ZsPictureDecode(file.data(), file.size(), &t.s), kZsPictureOk) << name;
+    }
 }
 
 TEST(GraphicsImageImport, BadPicturesAreRefusedCleanly) {
