@@ -149,7 +149,7 @@ void ZsMixer::Render(float* out, int frames) {
             }
             done += n;
             // At most one new start a block: the next one waits for the next block.
-            if (fluid_player_get_status(player_) == FLUID_PLAYER_DONE) {
+            if (PlayEnded()) {
                 EndOfPlay();
                 if (!music.playing) break;
             }
@@ -193,6 +193,14 @@ bool ZsMixer::StartPlayer() {
         return false;
     fluid_player_set_loop(player_, 1);
     return fluid_player_play(player_) == FLUID_OK;
+}
+
+// The synthesiser's player runs on silently past the file's last tick before it says it is done:
+// the play ends with its last event.
+bool ZsMixer::PlayEnded() const {
+    const int total = fluid_player_get_total_ticks(player_);
+    return fluid_player_get_status(player_) == FLUID_PLAYER_DONE ||
+           (total > 0 && fluid_player_get_current_tick(player_) >= total);
 }
 
 // The play that ran to its end starts again while loops are left, when it lasted some time.

@@ -84,6 +84,7 @@ private:
     ZsMixer() = default;
     bool StartSynth();
     bool StartPlayer();
+    bool PlayEnded() const;
     void EndOfPlay();
     void MixChannel(ZsMixChannel& channel, float* out, int frames);
 
