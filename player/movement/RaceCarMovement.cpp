@@ -129,7 +129,7 @@ void RaceCarSetSpeed(ObjectHeader* o, int32_t v) {
 void RaceCarSetMaxSpeed(ObjectHeader* o, int32_t v) {
     auto [m, b] = PartsOf(o);
     if (!m) return;
-    m->maximumSpeed = v = std::clamp(v, 0, 250);
+    m->maximumSpeed = v = std::clamp(v, 0, 250); // Choice: held to the speeds a movement has
     b->interrupted = -1;
     RaceCarData& d = Data<RaceCarData>(b);
     d.speed256 = std::min(d.speed256, v * 256);
