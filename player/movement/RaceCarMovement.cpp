@@ -82,7 +82,7 @@ void InitRaceCarMovement(ObjectHeader* o, const MovementDefinition* r) {
     m->maximumSpeed = std::min<int32_t>(RecordU16(*r, 12), 250);
     d.rotationSpeed = std::min<int32_t>(RecordU16(*r, 18), 100);
     d.kept = RecordU16(*r, 20);
-    d.directionMask = kDirectionMasks[std::min<uint16_t>(RecordU16(*r, 22), 3)];
+    d.directionMask = kDirectionMasks[std::min<uint16_t>(RecordU16(*r, 22), 3)]; // codes above 3: 32
     d.reversingAllowed = RecordU16(*r, 24);
     d.options = r->options;
     d.exactAngle = Wrap32(m->direction);
