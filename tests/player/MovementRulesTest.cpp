@@ -400,39 +400,45 @@ TEST(Path, AStopAtNodeStaysSetAndTravelsInSavedPositions) {
     played.finish();
 }
 
-// At the end of a path that does not loop, a reverse turns it round at its last node and runs it
-// back: one node of 20 pixels at speed 32 (4 pixels a loop) from x 100 ends at 120 in loop 5,
-// whose end event reverses it; back at 100 in loop 10, the path ends there.
-TEST(Path, AReverseAtTheEndRunsThePathBack) {
-    Stage stage{{PathMovement({{32, 20, 0, 0, "a"}}, false, false, false)}, {}, 100, 100};
-    stage.groups = {When(ObjectIs(kActiveKind, kHero, CC::kPathEndReached))
-                        .action(ObjectDoes(kActiveKind, kHero, CA::kReverse))};
-    const auto trace = Play(stage, 14);
-    ASSERT_EQ(trace.size(), 14u);
-    for (int loop = 1; loop <= 14; ++loop)
-        EXPECT_EQ(trace[size_t(loop - 1)].x, loop <= 5 ? 100 + 4 * loop : std::max(120 - 4 * (loop - 5), 100))
-            << "loop " << loop;
-}
-
-// "Go to node" starts the node's segment from where the object is, at a node: the events it
-// raises see it there. Sent to b (a, b: 40 pixels each, 4 a loop) from x 112 in loop 3, a reverse
-// in the node event turns it at that node onto a's segment backwards: 4 pixels a loop back to
-// 72, where the path ends. Reversed as if still 12 pixels into a, it would jump onto b's far end.
-TEST(Path, AReverseInTheEventOfGoToNodeTurnsAtThatNode) {
-    Stage stage{
-        {PathMovement({{32, 40, 0, 0, "a"}, {32, 40, 0, 0, "b"}}, false, false, false)}, {}, 100, 100};
-    stage.globals = 1;
-    stage.groups = {When(Always().everyLoop()).action(AddToGlobal(0, "1")),
-                    When(CompareGlobal(0, kEqual, "3").everyLoop())
-                        .action(ObjectDoes(kActiveKind, kHero, CA::kPathGoToNode).param(StringExpr("\"b\""))),
-                    When(ObjectIs(kActiveKind, kHero, CC::kPathNodeReached))
-                        .condition(CompareGlobal(0, kEqual, "3"))
-                        .action(ObjectDoes(kActiveKind, kHero, CA::kReverse))};
-    const auto trace = Play(stage, 16);
-    ASSERT_EQ(trace.size(), 16u);
-    for (int loop = 1; loop <= 16; ++loop)
-        EXPECT_EQ(trace[size_t(loop - 1)].x, loop <= 3 ? 100 + 4 * loop : std::max(112 - 4 * (loop - 3), 72))
-            << "loop " << loop;
+// A reverse at a node turns the path round there, 4 pixels a loop (speed 32) from x 100:
+// - at the end of a path that does not loop (one node of 20 pixels), reached at 120 in loop 5,
+//   whose end event reverses it: it runs back along its last segment to 100 (loop 10), and ends;
+// - in the node event of "go to node b" (a, b: 40 pixels each), sent in loop 3 from x 112: "go to
+//   node" starts b's segment where the object is, at a node, so the reverse turns it onto a's
+//   segment backwards, back to 72. Reversed as if still 12 pixels into a, it would jump onto b's
+//   far end.
+TEST(Path, AReverseAtANodeTurnsThePathThere) {
+    struct Case {
+        const char* what;
+        std::vector<PathNodeSpec> nodes;
+        bool goToNode;
+        int32_t turnLoop, turnX, backTo;
+    };
+    const Case cases[] = {{"at the end", {{32, 20, 0, 0, "a"}}, false, 5, 120, 100},
+                          {"sent to a node", {{32, 40, 0, 0, "a"}, {32, 40, 0, 0, "b"}}, true, 3, 112, 72}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage stage{{PathMovement(c.nodes, false, false, false)}, {}, 100, 100};
+        stage.globals = 1;
+        const Element reverse = ObjectDoes(kActiveKind, kHero, CA::kReverse);
+        if (c.goToNode)
+            stage.groups = {
+                When(Always().everyLoop()).action(AddToGlobal(0, "1")),
+                When(CompareGlobal(0, kEqual, "3").everyLoop())
+                    .action(ObjectDoes(kActiveKind, kHero, CA::kPathGoToNode).param(StringExpr("\"b\""))),
+                When(ObjectIs(kActiveKind, kHero, CC::kPathNodeReached))
+                    .condition(CompareGlobal(0, kEqual, "3"))
+                    .action(reverse)};
+        else
+            stage.groups = {When(ObjectIs(kActiveKind, kHero, CC::kPathEndReached)).action(reverse)};
+        const auto trace = Play(stage, 16);
+        ASSERT_EQ(trace.size(), 16u);
+        for (int loop = 1; loop <= 16; ++loop)
+            EXPECT_EQ(trace[size_t(loop - 1)].x, loop <= c.turnLoop
+                                                     ? 100 + 4 * loop
+                                                     : std::max(c.turnX - 4 * (loop - c.turnLoop), c.backTo))
+                << "loop " << loop;
+    }
 }
 
 // ---- scrolling
