@@ -70,6 +70,7 @@ int LoadImageFile(AppRecord* app, uint16_t* image, const char* name, const Image
     ZsSurfaceFill(&picture.surface, 0);
     if (ZsPictureDecodeFromFile(input, &picture.surface) != kZsPictureOk) return 0;
     uint32_t key;
+    // A picture with alpha is drawn and masked by its alpha, never by a key: it takes none.
     if (!ZsSurfaceGetTransparent(&picture.surface, &key) && !picture.surface.hasAlpha)
         ZsSurfaceSetTransparent(&picture.surface, options.transparent == kZsNoColour
                                                       ? ZsSurfaceGetPixel(&picture.surface, 0, 0)

@@ -67,14 +67,16 @@ void NothingWith(ObjectHeader*, int32_t) {}
 // movement step gets its collision pass here.
 intptr_t StaticMoveRoutine(ObjectHeader* o) {
     MotionPart* m = MotionPartOf(o);
-    if (!m) return 0;
-    // Choice: the pass runs before the previous position is stored, so that a move made by the
-    // last loop's actions is seen from where the object stood.
+    MovementBlock* b = MovementBlockOf(o);
+    if (!m || !b) return 0;
+    const Guard guard(b);
+    // The animation first: a frame it shows is tested in the same loop.
+    Animate(o, m->movingState);
+    if (guard.switched()) return 0;
     if (m->collisionTestPending) {
         m->collisionTestPending = 0;
         RunCollisions(o);
     }
-    Animate(o, m->movingState);
     return 0;
 }
 

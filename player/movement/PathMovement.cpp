@@ -302,6 +302,8 @@ void InitPathMovement(ObjectHeader* o, const MovementDefinition* r) {
     PathData& d = Data<PathData>(b);
     d.startX = o->x, d.startY = o->y;
     m->movementRoutine = PathMoveRoutine;
+    // The stamps and the reached name share the type data with other movements: a value left by
+    // one would read as a path event or as a name outside the path.
     d.reversed = 0, d.pause = 0, d.nodeStamp = 0, d.endStamp = 0, d.reachedName = 0;
     d.header = uint32_t(r->record - o->properties);
     d.nodeCount = RecordU16(*r, kPathHeader);
@@ -352,16 +354,16 @@ void PathReverse(ObjectHeader* o) {
     if (!m || b->stopped) return;
     PathData& d = Data<PathData>(b);
     b->interrupted = -1;
-    // Past the end there is no segment to turn on.
-    if (uint32_t(d.nodeIndex) >= d.nodeCount) return;
+    if (d.nodeIndex < 0 || uint32_t(d.nodeIndex) > d.nodeCount) return;
     if (d.progress == 0) {
         d.reversed = !d.reversed;
+        // Past the end (index = count) the node before is the last one: the path runs back.
         if (d.reversed) {
             if (d.nodeIndex == 0)
                 d.reversed = 0;
             else
                 StartSegmentBackward(o, uint32_t(d.nodeIndex) - 1);
-        } else {
+        } else if (uint32_t(d.nodeIndex) < d.nodeCount) {
             StartSegment(o, uint32_t(d.nodeIndex));
         }
         return;
@@ -425,6 +427,8 @@ void PathGoToNode(ObjectHeader* o, const char* name) {
         StartSegmentBackward(o, i - 1);
         d.reachedName = NodeAt(o, d, i - 1).name, started = true;
     }
+    // Progress is cleared before the node events run: their actions (a reverse, a stop at the
+    // node) must not read the progress of the segment that was left.
     b->interrupted = -1;
     d.progress = 0;
     if (started) {

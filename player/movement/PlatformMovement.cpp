@@ -199,7 +199,7 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
 
     if ((d.state == kGround || d.state == kClimbing) && !d.sideBorder && JumpAsked(d.jumpControl, c)) {
         d.state = kJumping;
-        d.v = -d.jumpStrength * 256;
+        d.v = Sum(-int64_t(d.jumpStrength) * 256, 0);
     }
     bool groundCheck = false;
     switch (d.state) {
@@ -296,7 +296,7 @@ void InitPlatformMovement(ObjectHeader* o, const MovementDefinition* r) {
     m->minimumSpeed = 0;
     d.jumpControl = RecordU16(*r, 18);
     d.gravity = std::min<int32_t>(RecordU16(*r, 20), 250);
-    d.jumpStrength = std::min<int32_t>(RecordU16(*r, 22), 250);
+    d.jumpStrength = RecordU16(*r, 22); // no range: strength x 256 fits whatever the word holds
     d.riddenNumber = -1;
     StopIfNotMovingAtStart(o, *r);
     d.startDirection = m->direction;
@@ -406,7 +406,7 @@ void PlatformSetDirection(ObjectHeader* o, int32_t v) {
 void PlatformSetMaxSpeed(ObjectHeader* o, int32_t v) {
     auto [m, b] = PartsOf(o);
     if (!m) return;
-    m->maximumSpeed = v = std::clamp(v, 0, 250);
+    m->maximumSpeed = v = std::clamp(v, 0, 250); // Choice: held to the speeds a movement has
     b->interrupted = -1;
     PlatformData& d = Data<PlatformData>(b);
     if (d.h > v * 256) d.h = v * 256;

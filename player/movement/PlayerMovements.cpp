@@ -187,7 +187,7 @@ void EightDirectionSetSpeed(ObjectHeader* o, int32_t v) {
 void EightDirectionSetMaxSpeed(ObjectHeader* o, int32_t v) {
     auto [m, b] = PartsOf(o);
     if (!m) return;
-    m->maximumSpeed = v = std::clamp(v, 0, 250);
+    m->maximumSpeed = v = std::clamp(v, 0, 250); // Choice: held to the speeds a movement has
     b->interrupted = -1;
     if (m->speed > v) m->speed = v, Data<EightDirectionData>(b).speed256 = v * 256;
 }

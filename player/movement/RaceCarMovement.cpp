@@ -82,7 +82,7 @@ void InitRaceCarMovement(ObjectHeader* o, const MovementDefinition* r) {
     m->maximumSpeed = std::min<int32_t>(RecordU16(*r, 12), 250);
     d.rotationSpeed = std::min<int32_t>(RecordU16(*r, 18), 100);
     d.kept = RecordU16(*r, 20);
-    d.directionMask = kDirectionMasks[std::min<uint16_t>(RecordU16(*r, 22), 3)];
+    d.directionMask = kDirectionMasks[std::min<uint16_t>(RecordU16(*r, 22), 3)]; // codes above 3: 32
     d.reversingAllowed = RecordU16(*r, 24);
     d.options = r->options;
     d.exactAngle = Wrap32(m->direction);
@@ -129,7 +129,7 @@ void RaceCarSetSpeed(ObjectHeader* o, int32_t v) {
 void RaceCarSetMaxSpeed(ObjectHeader* o, int32_t v) {
     auto [m, b] = PartsOf(o);
     if (!m) return;
-    m->maximumSpeed = v = std::clamp(v, 0, 250);
+    m->maximumSpeed = v = std::clamp(v, 0, 250); // Choice: held to the speeds a movement has
     b->interrupted = -1;
     RaceCarData& d = Data<RaceCarData>(b);
     d.speed256 = std::min(d.speed256, v * 256);

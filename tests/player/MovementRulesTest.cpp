@@ -7,6 +7,7 @@
 #include "player/runtime/AppData.h"
 #include "tests/player/MovementStage.h"
 #include "tests/support/ActiveElements.h"
+#include "tests/support/AnimationElements.h"
 #include "tests/support/PositionApp.h"
 
 #include <climits>
@@ -399,6 +400,47 @@ TEST(Path, AStopAtNodeStaysSetAndTravelsInSavedPositions) {
     played.finish();
 }
 
+// A reverse at a node turns the path round there, 4 pixels a loop (speed 32) from x 100:
+// - at the end of a path that does not loop (one node of 20 pixels), reached at 120 in loop 5,
+//   whose end event reverses it: it runs back along its last segment to 100 (loop 10), and ends;
+// - in the node event of "go to node b" (a, b: 40 pixels each), sent in loop 3 from x 112: "go to
+//   node" starts b's segment where the object is, at a node, so the reverse turns it onto a's
+//   segment backwards, back to 72. Reversed as if still 12 pixels into a, it would jump onto b's
+//   far end.
+TEST(Path, AReverseAtANodeTurnsThePathThere) {
+    struct Case {
+        const char* what;
+        std::vector<PathNodeSpec> nodes;
+        bool goToNode;
+        int32_t turnLoop, turnX, backTo;
+    };
+    const Case cases[] = {{"at the end", {{32, 20, 0, 0, "a"}}, false, 5, 120, 100},
+                          {"sent to a node", {{32, 40, 0, 0, "a"}, {32, 40, 0, 0, "b"}}, true, 3, 112, 72}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage stage{{PathMovement(c.nodes, false, false, false)}, {}, 100, 100};
+        stage.globals = 1;
+        const Element reverse = ObjectDoes(kActiveKind, kHero, CA::kReverse);
+        if (c.goToNode)
+            stage.groups = {
+                When(Always().everyLoop()).action(AddToGlobal(0, "1")),
+                When(CompareGlobal(0, kEqual, "3").everyLoop())
+                    .action(ObjectDoes(kActiveKind, kHero, CA::kPathGoToNode).param(StringExpr("\"b\""))),
+                When(ObjectIs(kActiveKind, kHero, CC::kPathNodeReached))
+                    .condition(CompareGlobal(0, kEqual, "3"))
+                    .action(reverse)};
+        else
+            stage.groups = {When(ObjectIs(kActiveKind, kHero, CC::kPathEndReached)).action(reverse)};
+        const auto trace = Play(stage, 16);
+        ASSERT_EQ(trace.size(), 16u);
+        for (int loop = 1; loop <= 16; ++loop)
+            EXPECT_EQ(trace[size_t(loop - 1)].x, loop <= c.turnLoop
+                                                     ? 100 + 4 * loop
+                                                     : std::max(c.turnX - 4 * (loop - c.turnLoop), c.backTo))
+                << "loop " << loop;
+    }
+}
+
 // ---- scrolling
 
 // When the view scrolls, an object that goes with it is placed as position actions place it: a
@@ -462,6 +504,34 @@ TEST(Scrolling, AStaticObjectCarriedOntoAWallMeetsIt) {
     played.finish();
 }
 
+// ---- static movement
+
+// An object of the static movement runs its animation before its pending collision test: the
+// frame the animation shows is tested in the loop it appears. Its animation turns the 16-pixel
+// square (hot spot in the middle, at x 100) into the 48-pixel one (hot spot at its top-left
+// corner), which reaches into the wall at x 124.
+TEST(StaticMovement, AFrameItsAnimationShowsIsTestedInThatLoop) {
+    Direction turning;
+    turning.minRate = turning.maxRate = 50, turning.images = {0, 1};
+    AnimationSet animations;
+    animations[0] = {{0, turning}};
+    Stage stage{{StaticMovement()}, {{124, 96}}, 100, 100};
+    stage.heroAnimations = AnimationHeader(animations);
+    stage.globals = 1;
+    stage.groups = {When(ObjectIs(kActiveKind, kHero, CC::kOverlapsBackdrop)).action(SetGlobal(0, "1"))};
+    PlayedApp played(Write(stage));
+    ASSERT_TRUE(played.started());
+    int32_t shown = 0, met = 0;
+    for (int loop = 1; loop <= 10 && !met; ++loop) {
+        ASSERT_TRUE(played.playLoops(loop));
+        if (!shown && Hero(played.state())->width == 48) shown = loop;
+        if (played.globalInt(0)) met = loop;
+    }
+    EXPECT_GT(shown, 1);
+    EXPECT_EQ(met, shown);
+    played.finish();
+}
+
 // ---- platform
 
 // A platform object climbs the ladders of its own layer only. Up on the ground with a ladder 4
@@ -489,6 +559,29 @@ TEST(Platform, LaddersOfItsOwnLayerOnly) {
             EXPECT_EQ(t.movingState, MovingState::kClimbing) << "loop " << loop;
             EXPECT_EQ(t.y, Pixel(y)) << "loop " << loop;
         }
+    }
+}
+
+// A jump takes the strength the record gives, whatever it is: v = -strength x 256, then gravity
+// x 32 a loop; the speed is |v| / 256 held to 250, and the object rises (or falls) speed / 8
+// pixels a loop. Strength 300 and gravity 250 jump from y 192 in loop 2 (fire), rise in loops 3
+// to 11 and go down from loop 12, falling from loop 13; a strength held to 250 would fall from
+// loop 11.
+TEST(Platform, AJumpTakesTheStrengthOfItsRecord) {
+    Stage stage{{PlatformMovement(40, 30, 30, 2, 250, 300)}, Floor(200), 112, 192, {HeroOnWall(CA::kStop)}};
+    const auto trace = Play(stage, 14, Hold(kFire, 2, 2));
+    ASSERT_EQ(trace.size(), 14u);
+    EXPECT_EQ(trace[1].y, 192);
+    int64_t v = -300 * 256;
+    double y = 192;
+    for (int loop = 3; loop <= 14; ++loop) {
+        v += 250 * 32;
+        const int64_t speed = std::min<int64_t>((v < 0 ? -v : v) / 256, 250);
+        y += (v < 0 ? -1 : 1) * double(speed) / 8;
+        const TracedObject& t = trace[size_t(loop - 1)];
+        EXPECT_DOUBLE_EQ(t.exactY, y) << "loop " << loop;
+        EXPECT_EQ(t.movingState, loop <= 12 ? MovingState::kJumping : MovingState::kFalling)
+            << "loop " << loop;
     }
 }
 
