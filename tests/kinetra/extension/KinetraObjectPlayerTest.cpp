@@ -439,25 +439,22 @@ TEST_F(KinetraInThePlayer, AnIntegerParameterIsTheNumberTruncatedTowardZero) {
 TEST_F(KinetraInThePlayer, AGearOfAnObjectAndABodyIdReadsTheBodyIdAsANumber) {
     frame.addObject(int16_t(kSprites), 100, 100);
     EventProgramWriter writer;
-    writer.group(Once(99)
-                     .action(With(Act(4), "0", "0"))
-                     .action(With(Act(11), "300", "100", "0"))
-                     .action(With(Act(29), "-1", "20", "20", "0", "0", "0", "1", "0.5", "0"))
-                     .action(With(Act(11), "400", "100", "0"))
-                     .action(With(Act(29), "-1", "20", "20", "0", "0", "0", "1", "0.5", "0"))
-                     .action(With(Act(1).param(Sprites()), "0", "0", "0", "0"))
-                     .action(With(Act(2).param(Sprites()), "20", "20", "0", "0", "0", "1", "0.5", "0"))
-                     .action(With(Act(253), "-1", "0", "0", "1"))
-                     .action(With(Act(151), "1", "0", "0", "0", "1", "0"))
-                     .action(Act(194)
-                                 .param(Sprites())
-                                 .param(Expr("0"))
-                                 .param(Sprites())
-                                 .param(Expr("1"))
-                                 .param(Expr("2")))
-                     .action(SetGlobal(1, X(23)))
-                     .action(SetGlobal(2, X(2)))
-                     .action(SetGlobal(3, X(78, {"2"}))));
+    writer.group(
+        Once(99)
+            .action(With(Act(4), "0", "0"))
+            .action(With(Act(11), "300", "100", "0"))
+            .action(With(Act(29), "-1", "20", "20", "0", "0", "0", "1", "0.5", "0"))
+            .action(With(Act(11), "400", "100", "0"))
+            .action(With(Act(29), "-1", "20", "20", "0", "0", "0", "1", "0.5", "0"))
+            .action(With(Act(1).param(Sprites()), "0", "0", "0", "0"))
+            .action(With(Act(2).param(Sprites()), "20", "20", "0", "0", "0", "1", "0.5", "0"))
+            .action(With(Act(253), "-1", "0", "0", "1"))
+            .action(With(Act(151), "1", "0", "0", "0", "1", "0"))
+            .action(
+                Act(194).param(Sprites()).param(Expr("0")).param(Sprites()).param(Expr("1")).param(Expr("2")))
+            .action(SetGlobal(1, X(23)))
+            .action(SetGlobal(2, X(2)))
+            .action(SetGlobal(3, X(78, {"2"}))));
     Start(writer);
     frame.runLoop();
     EXPECT_EQ(Value(1), 3.0);
