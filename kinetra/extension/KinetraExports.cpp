@@ -82,9 +82,10 @@ bool ReadStoredData(RunObjectData* data, const uint8_t* editData) {
     data->worldBoundary.upperBound =
         inverseScale * knVec2(ReadF32(kBoundaryMaxX), ReadF32(kBoundaryMaxY));
     if (!BoxIsProper(data->worldBoundary)) return false;
-    // Iteration counts keep the range the settings actions give them.
-    data->positionIterations = std::clamp(ReadI32(kPositionIterations), 1, kMaxIterations);
-    data->velocityIterations = std::clamp(ReadI32(kVelocityIterations), 1, kMaxIterations);
+    // Iteration counts are taken as stored (0 or below runs none); only one past the ceiling is
+    // held at it.
+    data->positionIterations = std::min(ReadI32(kPositionIterations), kMaxIterations);
+    data->velocityIterations = std::min(ReadI32(kVelocityIterations), kMaxIterations);
     // The step is taken as stored (one of 0 or less steps nothing); one that is not a number
     // cannot step a world.
     data->timeStep = ReadF32(kTimeStep);

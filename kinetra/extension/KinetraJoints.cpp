@@ -207,10 +207,12 @@ void QuickTwoBodies(RunObjectData* data, TwoBodyJoint kind, TwoBodyNaming naming
     CreateIntoSlot(data, def.get(), slot);
 }
 
-void QuickGear(RunObjectData* data, BodyFrom from) {
-    const Named first = Named::Read(data, from == BodyFrom::kObject);
+// The bodies by ids, by objects, or (code 194) a first object and a second body id, which the
+// catalogue declares an object parameter and the action reads as an integer.
+void QuickGear(RunObjectData* data, TwoBodyNaming naming) {
+    const Named first = Named::Read(data, naming != Naming::kTwoIds);
     knJoint* firstJoint = GetJoint(data, IntParam(data));
-    const Named second = Named::Read(data, from == BodyFrom::kObject);
+    const Named second = Named::Read(data, naming == Naming::kTwoObjects);
     knJoint* secondJoint = GetJoint(data, IntParam(data));
     const float ratio = FloatParam(data);
     if (!first.body || !second.body || !firstJoint || !secondJoint) return;

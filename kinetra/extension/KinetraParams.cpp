@@ -20,6 +20,8 @@ intptr_t ActionParam(RunObjectData* data, intptr_t wantedType) {
     return zrkit::ActionParameter(data->object, wantedType);
 }
 
+// A text is asked for as a string: the player answers "as evaluated" for object parameters only,
+// so that no text or number of an event program is ever taken for an object's record.
 const char* TextParam(RunObjectData* data) {
     const char* text = reinterpret_cast<const char*>(ActionParam(data, WantedType::kString));
     return text ? text : "";

@@ -162,7 +162,7 @@ void CreateFromStoredAtPoint(RunObjectData* data);
 enum class TwoBodyJoint { kRevolute, kPrismatic, kDistance, kLine, kPulley, kMaxMin };
 enum class TwoBodyNaming { kObjectAndId, kTwoIds, kTwoObjects };
 void QuickTwoBodies(RunObjectData* data, TwoBodyJoint kind, TwoBodyNaming naming);
-void QuickGear(RunObjectData* data, BodyFrom from);
+void QuickGear(RunObjectData* data, TwoBodyNaming naming);
 enum class GroundJoint { kMouse, kRevolute, kPrismatic, kDistance, kLine };
 void QuickToGround(RunObjectData* data, GroundJoint kind, BodyFrom from);
 

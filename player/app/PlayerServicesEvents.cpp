@@ -74,6 +74,10 @@ intptr_t ActionParameterService(ObjectHeader* object, intptr_t wanted, intptr_t)
     // parameter's record (in conditions). A parameter stored as anything else is no object, and
     // its number, text or address never becomes one.
     if (wanted == WantedType::kAsEvaluated && parameter->type != ParameterType::kObject) return 0;
+    // An object parameter asked for as a number reads as 0 (0.0): a record's address is no number.
+    if (parameter->type == ParameterType::kObject &&
+        (wanted == WantedType::kInteger || wanted == WantedType::kFloat))
+        return wanted == WantedType::kFloat ? FloatToValue(0.0f) : 0;
     const ExtensionParameterValue value = EvaluateExtensionParameter(f, parameter, element, -1);
     if (wanted == WantedType::kAsEvaluated || wanted == value.type) return value.value;
     switch (value.type) {
@@ -81,7 +85,8 @@ intptr_t ActionParameterService(ObjectHeader* object, intptr_t wanted, intptr_t)
             if (wanted == WantedType::kFloat) return FloatToValue(float(int32_t(value.value)));
             break;
         case ValueType::kDouble:
-            if (wanted == WantedType::kInteger) return DoubleToInt32(double(ValueToFloat(value.value)));
+            // Truncated from the value as evaluated, not from its nearest float.
+            if (wanted == WantedType::kInteger) return DoubleToInt32(value.number);
             break;
         case ValueType::kString:
             // A text asked for as a number reads as 0 (0.0 as a float).

@@ -116,6 +116,7 @@ ExtensionParameterValue EvaluateExtensionParameter(FrameRunState* frameRunState,
             } else {
                 result.value = OwnForm(value);
                 result.type = value.type;
+                result.number = value.number;
             }
             if (parameter->type == ParameterType::kComparison)
                 result.comparisonCode = ParameterU16(parameter, 0) + 1;

@@ -124,6 +124,7 @@ struct ExtensionParameterValue {
     int32_t type;           // ValueType of the value
     int32_t comparisonCode; // code + 1 for a comparison parameter, else 0
     bool ok;                // false when an object parameter found no object
+    double number = 0.0;    // a floating-point value as evaluated, before value holds it as a float
 };
 ExtensionParameterValue EvaluateExtensionParameter(FrameRunState* frameRunState, EventParameter* parameter,
                                                    EventElement* element, int slot);

@@ -772,6 +772,24 @@ TEST_F(JointFixture, SetUpsWithNothingToMoveStayFinite) {
     EXPECT_TRUE(recorder.Saw("K > 0.0f"));
 }
 
+TEST_F(JointFixture, ASingularBlockOfAJointIsReportedInTheJointsFolder) {
+    // A body that turns but has no mass on a slider: the slider's perpendicular and angular rows
+    // then depend on each other, and their 2x2 block is singular. The math header's check names
+    // the joints' folder, which compiled it.
+    ReportRecorder recorder;
+    knBodyDef bd;
+    bd.position.Set(0.0f, 5.0f);
+    bd.massData.I = 1.0f;
+    knBody* spinner = world->CreateBody(&bd);
+    knPrismaticJointDef slide;
+    slide.Initialize(Ground(), spinner, knVec2(1.0f, 5.0f), knVec2(1.0f, 0.0f));
+    ASSERT_NE(world->CreateJoint(&slide), nullptr);
+    StepFor(world.get(), 1);
+    EXPECT_TRUE(recorder.SawIn("det != 0.0f", "source\\dynamics\\joints\\../../Common/knMath"));
+    EXPECT_FALSE(recorder.SawIn("det != 0.0f", "Source\\Common\\knMath"));
+    EXPECT_TRUE(spinner->GetPosition().IsValid());
+}
+
 namespace {
 
 // A scene of every kind at once: a hanging chain, a limited arm with a motor, a slider, a

@@ -62,7 +62,7 @@ TEST(Math, SolvesAgreeWithDoublePrecision) {
         EXPECT_NEAR(r.x, 0.0f, 1e-5f);
         EXPECT_NEAR(r.y, 0.0f, 1e-5f);
         EXPECT_NEAR(r.z, 0.0f, 1e-5f);
-        knVec2 x2 = A.Solve22(knVec2(b.x, b.y));
+        knVec2 x2 = A.Solve22(knVec2(b.x, b.y), kn_mathHeaderInJoints);
         EXPECT_NEAR(A.col1.x * x2.x + A.col2.x * x2.y, b.x, 1e-5f);
         EXPECT_NEAR(A.col1.y * x2.x + A.col2.y * x2.y, b.y, 1e-5f);
     }
@@ -73,12 +73,15 @@ TEST(Math, SingularSolvesReportAndAnswerZero) {
     ReportRecorder recorder;
     knMat33 singular(knVec3(1, 2, 3), knVec3(2, 4, 6), knVec3(0, 0, 1));
     knVec3 x = singular.Solve33(knVec3(1, 1, 1));
-    knVec2 y = singular.Solve22(knVec2(1, 1));
+    knVec2 y = singular.Solve22(knVec2(1, 1), kn_mathHeaderInJoints);
     knMat22 m(knVec2(1, 2), knVec2(2, 4));
-    knVec2 z = m.Solve(knVec2(1, 1));
+    knVec2 z = m.Solve(knVec2(1, 1), kn_mathHeaderInShapes);
     knMat22 inv = m.GetInverse();
     EXPECT_EQ(recorder.Count(), 4u);
-    EXPECT_TRUE(recorder.Saw("det != 0.0f"));
+    // The solves of the math source name it; those of its header, the folder that used them.
+    EXPECT_TRUE(recorder.SawIn("det != 0.0f", "Source\\Common\\knMath"));
+    EXPECT_TRUE(recorder.SawIn("det != 0.0f", "source\\dynamics\\joints\\../../Common/knMath"));
+    EXPECT_TRUE(recorder.SawIn("det != 0.0f", "source\\collision\\shapes\\../../Common/knMath"));
     EXPECT_TRUE(x.x == 0 && x.y == 0 && x.z == 0);
     EXPECT_TRUE(y == knVec2(0, 0) && z == knVec2(0, 0) && inv.col1 == knVec2(0, 0) &&
                 inv.col2 == knVec2(0, 0));

@@ -223,6 +223,15 @@ TEST_F(ShapeFixture, PolygonOutlinesAreValidated) {
     }
 }
 
+TEST_F(ShapeFixture, AStraightCornerReportsItsCoreSolveInTheShapesFolder) {
+    // Vertex 1 lies on a straight line: its two edge normals are one, and the core vertex's
+    // 2x2 solve is singular. The math header's check names the folder it was compiled into.
+    ReportRecorder recorder;
+    ASSERT_NE(Polygon({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {0, 1}}), nullptr);
+    EXPECT_TRUE(recorder.SawIn("det != 0.0f", "source\\collision\\shapes\\../../Common/knMath"));
+    EXPECT_FALSE(recorder.SawIn("det != 0.0f", "Source\\Common\\knMath"));
+}
+
 TEST_F(ShapeFixture, UnusableOutlinesAreRefused) {
     // Too few vertices or no area used to divide by zero and reach the solver as NaN.
     struct Case {

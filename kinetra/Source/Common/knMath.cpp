@@ -13,13 +13,13 @@ void knSinCosfLibrary(float x, float* s, float* c) {
     *c = knCosf(x);
 }
 
-bool knSingularMatrix(int line) {
-    return knCheckFailed("det != 0.0f", kn_unit, line);
+bool knSingularMatrix(const char* unit, int line) {
+    return knCheckFailed("det != 0.0f", unit, line);
 }
 
 knMat22 knMat22::GetInverse() const {
     const float inverseDet = knInverseDet22(col1.x, col2.x, col1.y, col2.y);
-    if (inverseDet == 0.0f) knSingularMatrix(__LINE__);
+    if (inverseDet == 0.0f) knSingularMatrix(kn_unit, __LINE__);
     return knInverse22(col1.x, col2.x, col1.y, col2.y, inverseDet);
 }
 

@@ -309,8 +309,9 @@ struct knMat22 {
     // A singular matrix is reported and answers the zero matrix (no effect) rather than
     // dividing by zero.
     knMat22 GetInverse() const;
-    // Solves A x = b; a singular matrix is reported and answers zero.
-    inline knVec2 Solve(const knVec2& b) const;
+    // Solves A x = b; a singular matrix is reported (in the unit given, kn_mathHeaderIn…)
+    // and answers zero.
+    inline knVec2 Solve(const knVec2& b, const char* unit) const;
 };
 
 struct knMat33 {
@@ -322,12 +323,13 @@ struct knMat33 {
 
     // Cramer's rule; a singular matrix is reported and answers zero.
     knVec3 Solve33(const knVec3& b) const;
-    // Solves with the upper-left 2x2 block only; singular: reported, answers zero.
-    inline knVec2 Solve22(const knVec2& b) const;
+    // Solves with the upper-left 2x2 block only; singular: reported (in the unit given),
+    // answers zero.
+    inline knVec2 Solve22(const knVec2& b, const char* unit) const;
     // The same solve with the block's inverse determinant worked out beforehand (a solver that
     // solves one block many times); 0 stands for a singular block.
     inline float InverseDet22() const;
-    inline knVec2 Solve22(const knVec2& b, float inverseDet) const;
+    inline knVec2 Solve22(const knVec2& b, float inverseDet, const char* unit) const;
 };
 
 struct knXForm {
@@ -475,8 +477,13 @@ inline knVec2 knClamp(const knVec2& a, const knVec2& low, const knVec2& high) {
 
 // --- solves, inline: the joint solvers call them in every iteration ---
 
-// Reports a singular matrix (in the math unit's name) and answers false.
-bool knSingularMatrix(int line);
+// Reports a singular matrix in the unit's name and answers false.
+bool knSingularMatrix(const char* unit, int line);
+
+// The unit a check of the inline solves below names: the header as the folder that included it
+// sees it (the polygon shape's folder or the joints' folder).
+inline constexpr char kn_mathHeaderInShapes[] = "source\\collision\\shapes\\../../Common/knMath";
+inline constexpr char kn_mathHeaderInJoints[] = "source\\dynamics\\joints\\../../Common/knMath";
 
 // Every 2x2 system of the engine, [a11 a12; a21 a22] x = b, is solved by Cramer's rule through
 // these two: the inverse of the determinant (0 for a singular system, whose solution and inverse
@@ -492,9 +499,9 @@ inline knMat22 knInverse22(float a11, float a12, float a21, float a22, float inv
     return knMat22(knVec2(inverseDet * a22, -inverseDet * a21), knVec2(-inverseDet * a12, inverseDet * a11));
 }
 
-inline knVec2 knMat22::Solve(const knVec2& b) const {
+inline knVec2 knMat22::Solve(const knVec2& b, const char* unit) const {
     const float inverseDet = knInverseDet22(col1.x, col2.x, col1.y, col2.y);
-    if (inverseDet == 0.0f && !knSingularMatrix(__LINE__)) return knVec2(0.0f, 0.0f);
+    if (inverseDet == 0.0f && !knSingularMatrix(unit, __LINE__)) return knVec2(0.0f, 0.0f);
     return knSolve22(col1.x, col2.x, col1.y, col2.y, inverseDet, b);
 }
 
@@ -502,11 +509,11 @@ inline float knMat33::InverseDet22() const {
     return knInverseDet22(col1.x, col2.x, col1.y, col2.y);
 }
 
-inline knVec2 knMat33::Solve22(const knVec2& b, float inverseDet) const {
-    if (inverseDet == 0.0f && !knSingularMatrix(__LINE__)) return knVec2(0.0f, 0.0f);
+inline knVec2 knMat33::Solve22(const knVec2& b, float inverseDet, const char* unit) const {
+    if (inverseDet == 0.0f && !knSingularMatrix(unit, __LINE__)) return knVec2(0.0f, 0.0f);
     return knSolve22(col1.x, col2.x, col1.y, col2.y, inverseDet, b);
 }
 
-inline knVec2 knMat33::Solve22(const knVec2& b) const {
-    return Solve22(b, InverseDet22());
+inline knVec2 knMat33::Solve22(const knVec2& b, const char* unit) const {
+    return Solve22(b, InverseDet22(), unit);
 }

@@ -777,10 +777,10 @@ TEST_F(Joints, AGearCountsTheBodiesItLinks) {
     };
     const Case cases[] = {{.what = "ids", .code = 161, .firstByObject = false, .secondByObject = false},
                           {.what = "objects", .code = 177, .firstByObject = true, .secondByObject = true},
-                          {.what = "objects, the second declared as a body id",
+                          {.what = "an object, then a body id declared an object parameter",
                            .code = 194,
                            .firstByObject = true,
-                           .secondByObject = true}};
+                           .secondByObject = false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Act(c.code, {c.firstByObject ? O(a->object()) : I(idA), I(0),

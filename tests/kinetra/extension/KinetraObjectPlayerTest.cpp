@@ -416,4 +416,50 @@ TEST_F(KinetraInThePlayer, StoredShapeDefinitionsGoOnBodiesOfObjectsAndAtObjects
     EXPECT_NEAR(Value(16), 40.0, 1e-3);
 }
 
+// The player's parameter service truncates a number asked for as an integer toward zero from
+// the value as evaluated: "Remove Body (0.99999999)" removes body 0 (its nearest float is 1).
+TEST_F(KinetraInThePlayer, AnIntegerParameterIsTheNumberTruncatedTowardZero) {
+    EventProgramWriter writer;
+    writer.group(Once(99)
+                     .action(With(Act(11), "100", "100", "0"))
+                     .action(With(Act(11), "200", "100", "0"))
+                     .action(With(Act(24), "0.99999999"))
+                     .action(SetGlobal(1, X(22)))
+                     .action(SetGlobal(2, X(47, {"1"}))));
+    Start(writer);
+    frame.runLoop();
+    EXPECT_EQ(Value(1), 1.0);
+    EXPECT_NEAR(Value(2), 200.0, 1e-3) << "body 1 is the one left";
+}
+
+// "Quick Add Gear Joint" code 194 takes a first object and a second body id, which its catalogue
+// row declares an object parameter: the action reads it as an integer, and the player's service
+// answers 0 for an object parameter asked for as a number. So the gear couples joint 0 (ground
+// to the object's body) with joint 1, which links body 0.
+TEST_F(KinetraInThePlayer, AGearOfAnObjectAndABodyIdReadsTheBodyIdAsANumber) {
+    frame.addObject(int16_t(kSprites), 100, 100);
+    EventProgramWriter writer;
+    writer.group(
+        Once(99)
+            .action(With(Act(4), "0", "0"))
+            .action(With(Act(11), "300", "100", "0"))
+            .action(With(Act(29), "-1", "20", "20", "0", "0", "0", "1", "0.5", "0"))
+            .action(With(Act(11), "400", "100", "0"))
+            .action(With(Act(29), "-1", "20", "20", "0", "0", "0", "1", "0.5", "0"))
+            .action(With(Act(1).param(Sprites()), "0", "0", "0", "0"))
+            .action(With(Act(2).param(Sprites()), "20", "20", "0", "0", "0", "1", "0.5", "0"))
+            .action(With(Act(253), "-1", "0", "0", "1"))
+            .action(With(Act(151), "1", "0", "0", "0", "1", "0"))
+            .action(
+                Act(194).param(Sprites()).param(Expr("0")).param(Sprites()).param(Expr("1")).param(Expr("2")))
+            .action(SetGlobal(1, X(23)))
+            .action(SetGlobal(2, X(2)))
+            .action(SetGlobal(3, X(78, {"2"}))));
+    Start(writer);
+    frame.runLoop();
+    EXPECT_EQ(Value(1), 3.0);
+    EXPECT_EQ(Value(2), 2.0);
+    EXPECT_EQ(Value(3), 6.0) << "a gear";
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/kinetra/extension/KinetraObjectHost.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,39 @@ TEST_F(KinetraObject, AStoredTimeStepIsTakenAsItIs) {
 
     edit.timeStep = std::nanf("");
     EXPECT_NE(PhysicsObject(plugin, host, edit).created(), 0);
+}
+
+// Stored iteration counts are taken as they are, only one past the ceiling is held at it. With
+// none, the contact of a box with the floor under it is never solved: the box falls through the
+// floor along the free-fall trajectory, y_n = y_0 + g dt^2 n (n + 1) / 2.
+TEST_F(KinetraObject, StoredIterationCountsAreTakenAsTheyAre) {
+    const int32_t counts[][3] = {{0, 0, 0}, {-3, 5, -3}, {5, 7, 5}, {INT32_MAX, 9, 256}};
+    for (const auto& c : counts) {
+        EditData edit;
+        edit.positionIterations = c[0];
+        edit.velocityIterations = c[1];
+        PhysicsObject physics(plugin, host, edit);
+        ASSERT_EQ(physics.created(), 0);
+        EXPECT_EQ(physics.integer(11), c[2]) << c[0];
+        EXPECT_EQ(physics.integer(12), c[1]) << c[1];
+    }
+    EditData edit;
+    edit.allowSleep = 0;
+    edit.positionIterations = 0;
+    edit.velocityIterations = 0;
+    PhysicsObject physics(plugin, host, edit);
+    physics.action(8, {I(0)}); // no continuous collision either
+    physics.action(11, {F(100.0f), F(300.0f), F(0.0f)});
+    physics.action(29, {I(-1), F(200.0f), F(20.0f), F(0), F(0), F(0), F(0.0f), F(0.2f), F(0)});
+    physics.action(11, {F(100.0f), F(250.0f), F(0.0f)});
+    physics.action(29, {I(-1), F(20.0f), F(20.0f), F(0), F(0), F(0), F(1.0f), F(0.2f), F(0)});
+    const double g = 10.0, dt = 1.0 / 60.0, y0 = 250.0 / 20.0;
+    for (int n = 1; n <= 60; ++n) {
+        physics.handle();
+        const double discrete = y0 + g * dt * dt * n * (n + 1) / 2.0;
+        EXPECT_NEAR(physics.real(48, {I(1)}) / 20.0, discrete, 1e-4 * discrete) << n;
+    }
+    EXPECT_GT(physics.real(48, {I(1)}), 300.0f) << "below the floor";
 }
 
 // A body given mass data and no shapes falls freely: with the engine's integration (velocity

@@ -151,7 +151,7 @@ knPolygonShape::knPolygonShape(const knShapeDef* def, const knWorldSettings* set
         knMat22 A;
         A.col1.x = n1.x, A.col2.x = n1.y;
         A.col1.y = n2.x, A.col2.y = n2.y;
-        m_coreVertices[i] = A.Solve(d) + m_centroid;
+        m_coreVertices[i] = A.Solve(d, kn_mathHeaderInShapes) + m_centroid;
     }
 }
 

@@ -95,7 +95,7 @@ void knLineJoint::SolveVelocityConstraints(const knTimeStep& step) {
         knVec2 Cdot(Cdot1, Cdot2);
 
         knVec2 f1 = m_impulse;
-        knVec2 df = m_K.Solve(-Cdot);
+        knVec2 df = m_K.Solve(-Cdot, kn_mathHeaderInJoints);
         m_impulse += df;
 
         knClampLimitImpulse(m_limitState, &m_impulse.y);
@@ -151,7 +151,7 @@ bool knLineJoint::SolvePositionConstraints(float baumgarte) {
     knVec2 impulse;
     if (active) {
         SetBlock(this);
-        impulse = m_K.Solve(-knVec2(C1, C2));
+        impulse = m_K.Solve(-knVec2(C1, C2), kn_mathHeaderInJoints);
     } else {
         impulse.Set(SafeDivide(-C1, knAxialInvMass(*this, m_s1, m_s2)), 0.0f);
     }

@@ -144,7 +144,7 @@ void knPrismaticJoint::SolveVelocityConstraints(const knTimeStep& step) {
 
         // With the limit impulse settled, solve the other two rows again for what is left.
         knVec2 b = -Cdot1 - (m_impulse.z - f1.z) * knVec2(m_K.col3.x, m_K.col3.y);
-        knVec2 f2r = m_K.Solve22(b) + knVec2(f1.x, f1.y);
+        knVec2 f2r = m_K.Solve22(b, kn_mathHeaderInJoints) + knVec2(f1.x, f1.y);
         m_impulse.x = f2r.x;
         m_impulse.y = f2r.y;
 
@@ -155,7 +155,7 @@ void knPrismaticJoint::SolveVelocityConstraints(const knTimeStep& step) {
         float L2 = df.x * m_s2 + df.y + df.z * m_a2;
         knApplyAxialImpulse(*this, P, L1, L2, &v1, &w1, &v2, &w2);
     } else {
-        knVec2 df = m_K.Solve22(-Cdot1);
+        knVec2 df = m_K.Solve22(-Cdot1, kn_mathHeaderInJoints);
         m_impulse.x += df.x;
         m_impulse.y += df.y;
 
@@ -209,7 +209,7 @@ bool knPrismaticJoint::SolvePositionConstraints(float baumgarte) {
         m_K.col1 = knVec3(k11, k12, 0.0f);
         m_K.col2 = knVec3(k12, k22, 0.0f);
 
-        knVec2 impulse1 = m_K.Solve22(-C1);
+        knVec2 impulse1 = m_K.Solve22(-C1, kn_mathHeaderInJoints);
         impulse.x = impulse1.x;
         impulse.y = impulse1.y;
         impulse.z = 0.0f;

@@ -107,7 +107,7 @@ void knRevoluteJoint::InitVelocityConstraints(const knTimeStep& step) {
 void knRevoluteJoint::PreparePointSolve() {
     // The inverse of the point block, zero when it is singular (reported once a step: the
     // solve then changes nothing).
-    if (m_invDet22 == 0.0f) knSingularMatrix(__LINE__);
+    if (m_invDet22 == 0.0f) knSingularMatrix(kn_mathHeaderInJoints, __LINE__);
     m_pointInverse = knInverse22(m_mass.col1.x, m_mass.col2.x, m_mass.col1.y, m_mass.col2.y, m_invDet22);
     // What the impulse for a unit relative velocity turns each body by.
     const knVec2 row1(m_pointInverse.col1.x, m_pointInverse.col2.x);
@@ -188,7 +188,7 @@ void knRevoluteJoint::SolveMotorAndLimitVelocity(const knTimeStep& step) {
         float newImpulse = m_impulse.z + impulse.z;
         bool released = m_limitState == e_atLowerLimit ? newImpulse < 0.0f : newImpulse > 0.0f;
         if (released) {
-            knVec2 reduced = m_mass.Solve22(-Cdot1, m_invDet22);
+            knVec2 reduced = m_mass.Solve22(-Cdot1, m_invDet22, kn_mathHeaderInJoints);
             impulse.x = reduced.x;
             impulse.y = reduced.y;
             impulse.z = -m_impulse.z;
@@ -253,7 +253,7 @@ bool knRevoluteJoint::CorrectLimitAndPoint() {
     if (!turned) knBody::SynchronizeRotations(b1, b2);
     // Neither body moves: the correction has nothing to act on.
     if (unmovable) knCheckFailed("k > KN_FLT_EPSILON", kn_unit, __LINE__);
-    if (singular) knSingularMatrix(__LINE__);
+    if (singular) knSingularMatrix(kn_mathHeaderInJoints, __LINE__);
     return okay;
 }
 
