@@ -304,7 +304,7 @@ PartnerParameter PartnerOf(C* c) {
 
 int CollisionEvent(F* f, C* c, intptr_t trigger) {
     O* o = TriggeredObject(trigger);
-    O* partner = ObjectAt(f, f->otherObjectNumber);
+    O* partner = ObjectByNumber(f, f->otherObjectNumber);
     if (!o || !partner) return 0;
     const uint16_t mine = c->reference, theirs = PartnerOf(c).reference;
     if (ReferenceHolds(f, mine, o->definitionNumber) && ReferenceHolds(f, theirs, partner->definitionNumber)) {
