@@ -62,14 +62,6 @@ int ReadBody(Loader& L, const ChunkHeader& header, ChunkBody& body, uint32_t* su
     return ReadChunk(L.file, header, &body.data, sum, &body.size);
 }
 
-int ReadText(Loader& L, std::string& out) {
-    return ReadChunkText(L.file, L.chunk, &out);
-}
-
-int ReadKept(Loader& L, std::vector<uint8_t>& out) {
-    return ReadChunkBytes(L.file, L.chunk, &out);
-}
-
 AppChunkPlace PlaceOf(const Loader& L) {
     return {L.chunkBody, L.chunk.size, L.chunk.id, L.chunk.flags};
 }
@@ -125,7 +117,7 @@ int HandleFrameHandles(Loader& L) {
 
 int HandleGlobalValues(Loader& L) {
     std::vector<uint8_t> block;
-    if (int rc = ReadKept(L, block)) return rc;
+    if (int rc = ReadChunkBytes(L.file, L.chunk, &block)) return rc;
     if (!IsValidGlobalValuesBlock(block.data(), block.size())) return kErrorFile;
     L.app->valuesBlock = std::move(block);
     return 0;
@@ -133,7 +125,7 @@ int HandleGlobalValues(Loader& L) {
 
 int HandleGlobalStrings(Loader& L) {
     std::vector<uint8_t> block;
-    if (int rc = ReadKept(L, block)) return rc;
+    if (int rc = ReadChunkBytes(L.file, L.chunk, &block)) return rc;
     if (!IsValidGlobalStringsBlock(block.data(), block.size())) return kErrorFile;
     L.app->stringsBlock = std::move(block);
     return 0;
@@ -141,7 +133,7 @@ int HandleGlobalStrings(Loader& L) {
 
 int HandleMenuImages(Loader& L) {
     std::vector<uint8_t> block;
-    if (int rc = ReadKept(L, block)) return rc;
+    if (int rc = ReadChunkBytes(L.file, L.chunk, &block)) return rc;
     ByteReader in(block);
     const uint32_t count = in.u32();
     if (!in.ok() || count > in.remaining() / 4) return kErrorFile;
@@ -301,11 +293,11 @@ int HandleChunk(Loader& L) {
     }
     switch (id) {
         case kChunkAppHeader: return HandleAppHeader(L);
-        case kChunkAppName: return ReadText(L, app->name);
-        case kChunkMenuTemplate: return L.isMain ? ReadKept(L, app->menuTemplate) : 0;
+        case kChunkAppName: return ReadChunkText(L.file, L.chunk, &app->name);
+        case kChunkMenuTemplate: return L.isMain ? ReadChunkBytes(L.file, L.chunk, &app->menuTemplate) : 0;
         case kChunkPluginFolder: {
             std::string folder;
-            if (int rc = ReadText(L, folder)) return rc;
+            if (int rc = ReadChunkText(L.file, L.chunk, &folder)) return rc;
             if (g_player.pluginFolder.empty())
                 g_player.pluginFolder = std::move(folder); // extracted plug-ins win
             return 0;
@@ -322,7 +314,7 @@ int HandleChunk(Loader& L) {
             return LoadObjectDefinitions(app, L.chunkBody, L.chunk.size);
         case kChunkFrameHandles: return HandleFrameHandles(L);
         case kChunkFrameWindowMarker: app->frameWindowMarker = PlaceOf(L); return 0;
-        case kChunkBuildFolderA: L.sawFolderA = true; return ReadText(L, app->buildFolderA);
+        case kChunkBuildFolderA: L.sawFolderA = true; return ReadChunkText(L.file, L.chunk, &app->buildFolderA);
         case kChunkBuildFolderB:
             if (!L.sawFolderA && !L.rangeOpen) {
                 L.rangeOpen = true;
@@ -330,19 +322,19 @@ int HandleChunk(Loader& L) {
                 app->verified = false;
                 L.rangeSum.Start(L.file, L.rangeStart, zs_format::kChecksumStart);
             }
-            return ReadText(L, app->buildFolderB);
-        case kChunkHelpPath: return ReadText(L, app->helpPath);
+            return ReadChunkText(L.file, L.chunk, &app->buildFolderB);
+        case kChunkHelpPath: return ReadChunkText(L.file, L.chunk, &app->helpPath);
         case kChunkGlobalValues: return HandleGlobalValues(L);
         case kChunkGlobalStrings: return HandleGlobalStrings(L);
         case kChunkIcon: return HandleIcon(L);
         case kChunkIncompatible: return kErrorIncompatibleVersion;
         case kChunkEmbeddedFiles: return HandleEmbeddedFiles(L);
         case kChunkMenuImages: return HandleMenuImages(L);
-        case kChunkAboutText105: return ReadText(L, app->aboutText105);
-        case kChunkAboutText104: return ReadText(L, app->aboutText104);
+        case kChunkAboutText105: return ReadChunkText(L.file, L.chunk, &app->aboutText105);
+        case kChunkAboutText104: return ReadChunkText(L.file, L.chunk, &app->aboutText104);
         case kChunkMovementPlugins: app->movementPluginList = PlaceOf(L); return 0;
         case kChunkDataChecksum: return HandleChecksum(L);
-        case kChunkFullScreen: return ReadKept(L, app->fullScreenBlock);
+        case kChunkFullScreen: return ReadChunkBytes(L.file, L.chunk, &app->fullScreenBlock);
         case kChunkFrameEntry: return HandleFrameEntry(L);
         default: return 0;
     }
