@@ -2,13 +2,14 @@
 
 #include "base/ByteStream.h"
 #include "platform/MessageBox.h"
+#include "platform/Window.h"
+#include "player/app/AppDisplay.h"
 #include "player/app/AppRelease.h"
 #include "player/display/ResourceBanks.h"
 #include "player/movement/MovementPlugins.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/AppChunks.h"
 #include "player/runtime/AppData.h"
-#include "player/app/AppDisplay.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/Chunks.h"
@@ -19,9 +20,7 @@
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/SubAppFlags.h"
-#include "player/app/TracedCalls.h"
 #include "player/runtime/PlayerHooks.h"
-#include "platform/Window.h"
 #include "player/runtime/ScopeGuard.h"
 #include "zrvs2/ZsFormats.h"
 #include "zrvs2/ZsWindow.h"
@@ -62,21 +61,6 @@ struct Loader {
 
 int ReadBody(Loader& L, const ChunkHeader& header, ChunkBody& body, uint32_t* sum = nullptr) {
     return ReadChunk(L.file, header, &body.data, sum, &body.size);
-}
-
-// Text chunks end at their first zero byte; the reader always adds one.
-int ReadText(Loader& L, std::string& out) {
-    ChunkBody body;
-    if (int rc = ReadBody(L, L.chunk, body)) return rc;
-    out.assign(reinterpret_cast<const char*>(body.data));
-    return 0;
-}
-
-int ReadKept(Loader& L, std::vector<uint8_t>& out) {
-    ChunkBody body;
-    if (int rc = ReadBody(L, L.chunk, body)) return rc;
-    out.assign(body.data, body.data + body.size);
-    return 0;
 }
 
 AppChunkPlace PlaceOf(const Loader& L) {
@@ -126,7 +110,7 @@ int HandleAppHeader(Loader& L) {
 int HandleFrameHandles(Loader& L) {
     ChunkBody body;
     if (int rc = ReadBody(L, L.chunk, body)) return rc;
-    L.app->frameHandles.resize(body.size / 2);
+    if (!TryWithRetry([&] { L.app->frameHandles.resize(body.size / 2); })) return kErrorNoMemory;
     ByteReader in(body.data, body.size);
     for (uint16_t& handle : L.app->frameHandles) handle = in.u16();
     return 0;
@@ -134,7 +118,7 @@ int HandleFrameHandles(Loader& L) {
 
 int HandleGlobalValues(Loader& L) {
     std::vector<uint8_t> block;
-    if (int rc = ReadKept(L, block)) return rc;
+    if (int rc = ReadChunkBytes(L.file, L.chunk, &block)) return rc;
     if (!IsValidGlobalValuesBlock(block.data(), block.size())) return kErrorFile;
     L.app->valuesBlock = std::move(block);
     return 0;
@@ -142,7 +126,7 @@ int HandleGlobalValues(Loader& L) {
 
 int HandleGlobalStrings(Loader& L) {
     std::vector<uint8_t> block;
-    if (int rc = ReadKept(L, block)) return rc;
+    if (int rc = ReadChunkBytes(L.file, L.chunk, &block)) return rc;
     if (!IsValidGlobalStringsBlock(block.data(), block.size())) return kErrorFile;
     L.app->stringsBlock = std::move(block);
     return 0;
@@ -150,7 +134,7 @@ int HandleGlobalStrings(Loader& L) {
 
 int HandleMenuImages(Loader& L) {
     std::vector<uint8_t> block;
-    if (int rc = ReadKept(L, block)) return rc;
+    if (int rc = ReadChunkBytes(L.file, L.chunk, &block)) return rc;
     ByteReader in(block);
     const uint32_t count = in.u32();
     if (!in.ok() || count > in.remaining() / 4) return kErrorFile;
@@ -185,7 +169,6 @@ int HandleEmbeddedFiles(Loader& L) {
     app->header.flagsC &= uint16_t(~kAppFlagCFilesInTempFolder);
     int rc = 0;
     for (uint32_t i = 0; i < count && rc == 0; ++i) {
-        auto file = std::make_unique<EmbeddedFile>();
         if ((rc = ReadExact(L.file, word, 2, end))) break;
         uint16_t n = ByteReader(word, 2).u16();
         if (n >= kEmbeddedNameLimit) {
@@ -195,8 +178,15 @@ int HandleEmbeddedFiles(Loader& L) {
         char name[kEmbeddedNameLimit] = {};
         if ((rc = ReadExact(L.file, name, n, end))) break;
         if ((rc = ReadExact(L.file, word, 4, end))) break;
-        file->name.assign(name, strnlen(name, n));
-        RemapAppPath(file->name);
+        std::unique_ptr<EmbeddedFile> file;
+        if (!TryWithRetry([&] {
+                file = std::make_unique<EmbeddedFile>();
+                file->name.assign(name, strnlen(name, n));
+                RemapAppPath(file->name);
+            })) {
+            rc = kErrorNoMemory;
+            break;
+        }
         const uint32_t size = ByteReader(word, 4).u32();
         file->size = size;
         file->offset = ZsFileTell(L.file);
@@ -257,15 +247,7 @@ int HandleFrameEntry(Loader& L) {
     app->frameSizes[frame] = L.chunk.size;
     const int64_t end = L.chunkBody + L.chunk.size;
     bool passwordSettled = false;
-    while (!(passwordSettled && L.paletteKnown)) {
-        if (ZsFileTell(L.file) + int64_t(kChunkHeaderSize) > end)
-            return kErrorFile; // list runs past its entry
-        ChunkHeader sub;
-        if (int rc = ReadChunkHeader(L.file, &sub)) return rc;
-        if (sub.id == kChunkEndOfList) break;
-        if (sub.size == 0) continue;
-        const int64_t subBody = ZsFileTell(L.file);
-        if (int64_t(sub.size) > end - subBody) return kErrorFile;
+    return WalkSubChunks(L.file, end, [&](const ChunkHeader& sub, int64_t, bool* done) {
         switch (sub.id) {
             case kFrameChunkHeader: {
                 uint8_t header[kFrameHeaderSize] = {};
@@ -276,10 +258,9 @@ int HandleFrameEntry(Loader& L) {
                 break;
             }
             case kFrameChunkPassword: {
-                ChunkBody body;
-                if (int rc = ReadBody(L, sub, body)) return rc;
-                if (app->framePasswordsKept)
-                    app->framePasswords[frame] = reinterpret_cast<const char*>(body.data);
+                std::string password;
+                if (int rc = ReadChunkText(L.file, sub, &password)) return rc;
+                if (app->framePasswordsKept) app->framePasswords[frame] = std::move(password);
                 app->anyFramePassword = true;
                 passwordSettled = true;
                 break;
@@ -288,16 +269,16 @@ int HandleFrameEntry(Loader& L) {
                 if (L.paletteKnown) break;
                 ChunkBody body;
                 if (int rc = ReadBody(L, sub, body)) return rc;
-                app->palette.resize(kZsPaletteSize);
-                if (!ParsePaletteBody(body.data, body.size, app->palette.data())) return kErrorFile;
+                if (!TryWithRetry([&] { app->palette.resize(kZsPaletteSize); })) return int(kErrorNoMemory);
+                if (!ParsePaletteBody(body.data, body.size, app->palette.data())) return int(kErrorFile);
                 L.paletteKnown = true;
                 break;
             }
             default: break;
         }
-        if (int rc = ZsFileSeek(L.file, subBody + sub.size)) return rc;
-    }
-    return 0;
+        *done = passwordSettled && L.paletteKnown;
+        return 0;
+    });
 }
 
 int HandleChunk(Loader& L) {
@@ -313,16 +294,18 @@ int HandleChunk(Loader& L) {
     }
     switch (id) {
         case kChunkAppHeader: return HandleAppHeader(L);
-        case kChunkAppName: return ReadText(L, app->name);
-        case kChunkMenuTemplate: return L.isMain ? ReadKept(L, app->menuTemplate) : 0;
+        case kChunkAppName: return ReadChunkText(L.file, L.chunk, &app->name);
+        case kChunkMenuTemplate: return L.isMain ? ReadChunkBytes(L.file, L.chunk, &app->menuTemplate) : 0;
         case kChunkPluginFolder: {
             std::string folder;
-            if (int rc = ReadText(L, folder)) return rc;
-            if (g_player.pluginFolder.empty()) g_player.pluginFolder = folder; // extracted plug-ins win
+            if (int rc = ReadChunkText(L.file, L.chunk, &folder)) return rc;
+            if (g_player.pluginFolder.empty())
+                g_player.pluginFolder = std::move(folder); // extracted plug-ins win
             return 0;
         }
         case kChunkExtensionList:
-        case kChunkExtensionList2: app->extensionLists.push_back(PlaceOf(L)); return 0;
+        case kChunkExtensionList2:
+            return TryWithRetry([&] { app->extensionLists.push_back(PlaceOf(L)); }) ? 0 : kErrorNoMemory;
         case kChunkDefinitionList:
         case kChunkDefinitionList2:
             if ((app->header.flagsC & kAppFlagCStopSharing) &&
@@ -333,7 +316,7 @@ int HandleChunk(Loader& L) {
             return LoadObjectDefinitions(app, L.chunkBody, L.chunk.size);
         case kChunkFrameHandles: return HandleFrameHandles(L);
         case kChunkFrameWindowMarker: app->frameWindowMarker = PlaceOf(L); return 0;
-        case kChunkBuildFolderA: L.sawFolderA = true; return ReadText(L, app->buildFolderA);
+        case kChunkBuildFolderA: L.sawFolderA = true; return ReadChunkText(L.file, L.chunk, &app->buildFolderA);
         case kChunkBuildFolderB:
             if (!L.sawFolderA && !L.rangeOpen) {
                 L.rangeOpen = true;
@@ -341,19 +324,19 @@ int HandleChunk(Loader& L) {
                 app->verified = false;
                 L.rangeSum.Start(L.file, L.rangeStart, zs_format::kChecksumStart);
             }
-            return ReadText(L, app->buildFolderB);
-        case kChunkHelpPath: return ReadText(L, app->helpPath);
+            return ReadChunkText(L.file, L.chunk, &app->buildFolderB);
+        case kChunkHelpPath: return ReadChunkText(L.file, L.chunk, &app->helpPath);
         case kChunkGlobalValues: return HandleGlobalValues(L);
         case kChunkGlobalStrings: return HandleGlobalStrings(L);
         case kChunkIcon: return HandleIcon(L);
         case kChunkIncompatible: return kErrorIncompatibleVersion;
         case kChunkEmbeddedFiles: return HandleEmbeddedFiles(L);
         case kChunkMenuImages: return HandleMenuImages(L);
-        case kChunkAboutText105: return ReadText(L, app->aboutText105);
-        case kChunkAboutText104: return ReadText(L, app->aboutText104);
+        case kChunkAboutText105: return ReadChunkText(L.file, L.chunk, &app->aboutText105);
+        case kChunkAboutText104: return ReadChunkText(L.file, L.chunk, &app->aboutText104);
         case kChunkMovementPlugins: app->movementPluginList = PlaceOf(L); return 0;
         case kChunkDataChecksum: return HandleChecksum(L);
-        case kChunkFullScreen: return ReadKept(L, app->fullScreenBlock);
+        case kChunkFullScreen: return ReadChunkBytes(L.file, L.chunk, &app->fullScreenBlock);
         case kChunkFrameEntry: return HandleFrameEntry(L);
         default: return 0;
     }
@@ -390,18 +373,19 @@ int WalkChunks(Loader& L) {
 int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowExtra) {
     AppRecord* app = L.app;
     // Source: the named file, or the data inside the player's program.
-    std::string source = path ? std::string(path) : std::string();
+    const bool named = path && *path;
     int64_t offset = 0;
-    if (source.empty()) {
+    if (!named) {
         if (g_player.programPath.empty() || g_player.dataOffset <= 0) return kErrorSilent;
-        source = g_player.programPath;
         offset = g_player.dataOffset;
     }
-    app->dataFilePath = source;
+    if (!TryWithRetry([&] { app->dataFilePath = named ? std::string(path) : g_player.programPath; }))
+        return kErrorNoMemory;
+    const std::string& source = app->dataFilePath;
     app->dataOffset = offset;
     app->dataFile = ZsFileOpen(source, 0);
     if (app->dataFile == kZsNoFile) {
-        g_player.errorFileName = source;
+        TryWithRetry([&] { g_player.errorFileName = source; }); // without it the message names no file
         return kErrorOpenFile;
     }
     L.file = app->dataFile;
@@ -431,7 +415,8 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
 
     if (L.isMain) {
         if (!app->palette.empty()) {
-            g_player.palette.assign(kZsPaletteSize, ZsPaletteEntry{});
+            if (!TryWithRetry([&] { g_player.palette.assign(kZsPaletteSize, ZsPaletteEntry{}); }))
+                return kErrorNoMemory;
             PreparePalette(g_player.palette.data(), app->palette.data());
             ZsInstanceSetPalette(g_player.instance, g_player.palette.data());
         }

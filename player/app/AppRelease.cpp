@@ -2,7 +2,7 @@
 
 #include "platform/Files.h"
 #include "player/app/FrameLoader.h"
-#include "player/app/TracedCalls.h"
+#include "player/app/GlobalObjectStore.h"
 #include "player/display/ResourceBanks.h"
 #include "player/movement/MovementPlugins.h"
 #include "player/objects/FontCache.h"
@@ -61,6 +61,7 @@ void FreeApplication(AppRecord* app) {
     FreeObjectDefinitions(app);
     UnloadExtensions(app);
     UnloadMovementPlugins(app); // after the definitions, whose plug-in objects it made
+    FreeGlobalObjectStore(app);
     if (app->frameWindowMade) Shell().destroyFrameWindow(app);
     ReleaseGlobalData(app, true);
     if (app->dataFile != kZsNoFile) {

@@ -8,7 +8,6 @@
 #include "player/app/Fades.h"
 #include "player/app/FrameRun.h"
 #include "player/app/MenuImages.h"
-#include "player/app/TracedCalls.h"
 #include "player/display/BackdropEntry.h"
 #include "player/display/ResourceBanks.h"
 #include "player/events/EventProgram.h"
@@ -119,35 +118,18 @@ int ReadLayers(FrameReader& r) {
         layer.current = layer.initial = v;
         std::string_view name = in.text();
         if (!in.ok()) return kErrorFile; // the name runs past the chunk
-        layer.name.assign(name);
+        if (!TryWithRetry([&] { layer.name.assign(name); })) return kErrorNoMemory;
     }
     return 0;
-}
-
-int ReadText(FrameReader& r, std::string& out) {
-    ChunkBody body;
-    if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
-    out.assign(reinterpret_cast<const char*>(body.data));
-    return 0;
-}
-
-int ReadKept(FrameReader& r, std::vector<uint8_t>& out) {
-    ChunkBody body;
-    if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
-    return TryWithRetry([&] { out.assign(body.data, body.data + body.size); }) ? 0 : kErrorNoMemory;
 }
 
 int ReadPalette(FrameReader& r) {
     ChunkBody body;
     if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
-    r.frame->palette.assign(kZsPaletteSize, ZsPaletteEntry{});
+    if (!TryWithRetry([&] { r.frame->palette.assign(kZsPaletteSize, ZsPaletteEntry{}); }))
+        return kErrorNoMemory;
     if (!ParsePaletteBody(body.data, body.size, r.frame->palette.data())) return kErrorFile;
     PreparePalette(r.frame->palette.data(), r.frame->palette.data());
-    return 0;
-}
-
-intptr_t RemapPathRoutine(intptr_t, char* path) {
-    RemapAppPath(nullptr, path);
     return 0;
 }
 
@@ -159,7 +141,7 @@ int ReadEvents(FrameReader& r) {
     ChunkBody body;
     if (int rc = ReadChunk(r.file, r.chunk, &body.data, nullptr, &body.size)) return rc;
     if (int rc = LoadEventBlockFromBytes(f->events, body.data, body.size)) return rc;
-    RemapEventFileNames(f->events, 0, RemapPathRoutine);
+    RemapEventFileNames(f->events, 0, RemapAppPathRoutine);
     f->events.frameFlags = uint16_t(f->header.flags);
     f->maxObjects = std::clamp(f->events.maxObjects, kMinFrameObjects, kMaxFrameObjects);
     f->objectInfoCount = f->events.objectInfoCount;
@@ -180,20 +162,19 @@ int HandleFrameChunk(FrameReader& r) {
     FrameDefinition* f = r.frame;
     switch (r.chunk.id) {
         case kFrameChunkHeader: return ReadHeader(r);
-        case kFrameChunkName: return ReadText(r, f->name);
+        case kFrameChunkName: return ReadChunkText(r.file, r.chunk, &f->name);
         case kFrameChunkPassword: return 0; // read with the application
         case kFrameChunkPalette: return ReadPalette(r);
         case kFrameChunkItems: return LoadFrameItems(r.app, f, r.chunk);
-        case kFrameChunkFadeIn: return ReadKept(r, f->fadeIn);
-        case kFrameChunkFadeOut: return ReadKept(r, f->fadeOut);
+        case kFrameChunkFadeIn: return ReadChunkBytes(r.file, r.chunk, &f->fadeIn);
+        case kFrameChunkFadeOut: return ReadChunkBytes(r.file, r.chunk, &f->fadeOut);
         case kFrameChunkEvents: return ReadEvents(r);
         case kFrameChunkLayers: return ReadLayers(r);
         case kFrameChunkVirtualRect: return ReadVirtualRect(r);
         case kFrameChunkRecordingFile: {
             std::string name;
-            if (int rc = ReadText(r, name)) return rc;
-            f->recordingFile = RecordingFileName(std::move(name));
-            return 0;
+            if (int rc = ReadChunkText(r.file, r.chunk, &name)) return rc;
+            return TryWithRetry([&] { f->recordingFile = RecordingFileName(name); }) ? 0 : kErrorNoMemory;
         }
         case kFrameChunkRandomSeed: {
             uint8_t seed[2] = {0xFF, 0xFF};
@@ -253,21 +234,11 @@ int LoadFrameChunks(AppRecord* app, int32_t number, FrameDefinition** out) {
     const int64_t start = app->frameOffsets[size_t(number)];
     const int64_t end = start + app->frameSizes[size_t(number)];
     int rc = ZsFileSeek(r.file, start);
-    while (rc == 0) {
-        if (ZsFileTell(r.file) + int64_t(kChunkHeaderSize) > end) {
-            rc = kErrorFile; // the list runs past the frame's entry
-            break;
-        }
-        if ((rc = ReadChunkHeader(r.file, &r.chunk))) break;
-        if (r.chunk.id == kChunkEndOfList) break;
-        const int64_t body = ZsFileTell(r.file);
-        if (int64_t(r.chunk.size) > end - body) {
-            rc = kErrorFile;
-            break;
-        }
-        if ((rc = HandleFrameChunk(r))) break;
-        rc = ZsFileSeek(r.file, body + r.chunk.size);
-    }
+    if (rc == 0)
+        rc = WalkSubChunks(r.file, end, [&](const ChunkHeader& sub, int64_t, bool*) {
+            r.chunk = sub;
+            return HandleFrameChunk(r);
+        });
     if (rc == 0) rc = CheckFrame(r);
     if (rc == 0) CountFrameItemUses(app, frame);
     if (rc != 0) {
@@ -288,7 +259,7 @@ void ShowLoadError(int rc) {
 void ApplyFramePalette(AppRecord* app, FrameDefinition* frame) {
     if (frame->palette.empty()) return;
     if (!app->parent) {
-        g_player.palette = frame->palette;
+        if (!TryWithRetry([&] { g_player.palette = frame->palette; })) return; // the old one stays
         ZsInstanceSetPalette(g_player.instance, g_player.palette.data());
         return;
     }
@@ -357,19 +328,20 @@ FrameDefinition* LoadFrame(AppRecord* app, int32_t number, int* error) {
 int PrepareFrameResources(AppRecord* app, FrameDefinition* frame) {
     FreeObjectFonts();
     ResourceUseArrays arrays;
-    if (!TracedAllocResourceUses(&arrays)) return kErrorNoMemory;
+    if (!PrepareResourceUseCounts(app, &arrays.uses)) return kErrorNoMemory;
+    const intptr_t uses = reinterpret_cast<intptr_t>(&arrays.uses);
     const bool menuRemapped = app->stateWord & kAppStateMenuImagesRemapped;
     // Once remapped, the pictures hold the bank's own numbers.
-    EnumMenuImages(app, menuRemapped ? TracedCountKeptResource : TracedCountResource, &arrays);
-    CountDefinitionResources(app, frame, TracedCountResource, TracedCountKeptResource, &arrays);
-    EnumEventSounds(frame->events, TracedCountResource, reinterpret_cast<intptr_t>(&arrays), 0);
-    TracedUpdateFrameResources(app, &arrays);
+    EnumMenuImages(app, menuRemapped ? CountResourceHandleUse : CountResourceUse, &arrays);
+    CountDefinitionResources(app, frame, CountResourceUse, CountResourceHandleUse, &arrays);
+    EnumEventSounds(frame->events, CountResourceUse, uses, 0);
+    UpdateFrameResources(app, &arrays.uses);
     if (!menuRemapped) {
-        EnumMenuImages(app, TracedRemapResource, &arrays);
+        EnumMenuImages(app, RemapResourceHandle, &arrays);
         app->stateWord |= kAppStateMenuImagesRemapped;
     }
-    RemapDefinitionResources(app, frame, TracedRemapResource, &arrays);
-    EnumEventSounds(frame->events, TracedRemapResource, reinterpret_cast<intptr_t>(&arrays), 0);
+    RemapDefinitionResources(app, frame, RemapResourceHandle, &arrays);
+    EnumEventSounds(frame->events, RemapResourceHandle, uses, 0);
     return 0;
 }
 

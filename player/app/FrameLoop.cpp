@@ -14,17 +14,21 @@
 #include "player/movement/Animation.h"
 #include "player/display/DisplayUpdate.h"
 #include "player/app/AppDisplay.h"
-#include "player/runtime/AppList.h"
-#include "player/runtime/AppRecord.h"
 #include "player/app/AppStateMachine.h"
-#include "player/runtime/FrameDefinition.h"
 #include "player/app/FrameRun.h"
 #include "player/app/InputRecorder.h"
+#include "player/display/DisplayUpdate.h"
+#include "player/events/Evaluation.h"
+#include "player/events/ObjectCollisions.h"
+#include "player/movement/Animation.h"
+#include "player/movement/Movement.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerControls.h"
-#include "player/runtime/PlayerServicesHost.h"
-#include "player/app/TracedCalls.h"
 #include "player/runtime/PlayerHooks.h"
+#include "player/runtime/PlayerServicesHost.h"
 #include "player/sound/SoundPlayback.h"
 #include "zrvs2/ZsWindow.h"
 
@@ -36,7 +40,6 @@ namespace {
 LoopEventsHook g_loopEventsHook = nullptr;
 
 constexpr int32_t kPlayAreaMarginX = 480, kPlayAreaMarginY = 300;
-constexpr int32_t kActivityMarginX = 64, kActivityMarginY = 16;
 constexpr int32_t kInitialLoopDuration = 20; // ms: the history reads 50 loops per second at start
 constexpr int kMaxCatchUpLoops = 3;
 constexpr uint32_t kButtonBits = 0xF0F0F0F0;
@@ -59,7 +62,9 @@ void Unpack(uint32_t v, uint8_t (&bytes)[kMaxPlayers]) {
     std::memcpy(bytes, &v, 4);
 }
 
-bool IsEndOfFrameRequest(int16_t request) {
+// The requests a loop step answers with the end-of-frame event raised first (a restart of the
+// application among them; the wait after the loop has a rule of its own, FrameRun.cpp).
+bool LoopStepRaisesEndOfFrame(int16_t request) {
     switch (request) {
         case kRequestNextFrame:
         case kRequestPreviousFrame:
@@ -75,7 +80,7 @@ bool IsEndOfFrameRequest(int16_t request) {
 // that end the frame.
 int16_t PendingResult(FrameRunState* s) {
     const int16_t request = s->loopRequest;
-    if (request != 0 && IsEndOfFrameRequest(request)) TriggerSystemEvent(s, kEventEndOfFrame);
+    if (LoopStepRaisesEndOfFrame(request)) TriggerSystemEvent(s, kEventEndOfFrame);
     return request;
 }
 
@@ -217,7 +222,8 @@ void RunObjects(FrameRunState* s) {
             s->passPosition = &entry;
             const uint32_t answer = entry.loopRoutine(entry.object);
             if (answer & 1) entry.loopRoutine = nullptr;
-            if (answer & 2) TracedObjectChanged(s, n);
+            if ((answer & 2) && entry.object && entry.object->updateRoutine)
+                entry.object->updateRoutine(entry.object);
         }
         remaining += s->createdDuringPass;
         s->createdDuringPass = 0;
@@ -282,13 +288,7 @@ void InitFrameRunState(FrameRunState* s) {
                    s->virtualBottom + kPlayAreaMarginY};
     s->displayLeft = s->scrollX;
     s->displayTop = s->scrollY;
-    const int32_t left = s->scrollX - kActivityMarginX, top = s->scrollY - kActivityMarginY;
-    const int32_t right = s->viewRight + s->scrollX + kActivityMarginX;
-    const int32_t bottom = s->viewBottom + s->scrollY + kActivityMarginY;
-    s->activityArea.left = left < 0 ? s->playArea.left : left;
-    s->activityArea.top = top < 0 ? s->playArea.top : top;
-    s->activityArea.right = right > s->virtualRight ? s->playArea.right : right;
-    s->activityArea.bottom = bottom > s->virtualBottom ? s->playArea.bottom : bottom;
+    SetActivityArea(s, s->scrollX, s->scrollY);
 
     s->redrawFlags = 0;
     s->displayCount = 0;
@@ -344,7 +344,7 @@ int16_t RunLoopStep(FrameRunState* s) {
     ++s->displayCount;
     --s->loopsToRun;
     // Catch-up loops before the last are not drawn.
-    if (s->loopsToRun <= 0 || s->loopRequest != 0) TracedUpdateDisplay(s);
+    if (s->loopsToRun <= 0 || s->loopRequest != 0) UpdateDisplay(s);
     return PendingResult(s);
 }
 
@@ -384,7 +384,7 @@ void PauseFrame(FrameRunState* s) {
     if (++s->pauseCount != 1) return;
     s->pauseStartTime = int32_t(PlTimeMs());
     s->pauseStartTick = Difference(int32_t(FrameClock()), s->lastFrameTick);
-    TracedBroadcastPause(s, true);
+    BroadcastToObjects(s, nullptr, kBroadcastPause, nullptr, 0);
     const int16_t kept = s->cursorShowCount;
     if (s->mousePlayers) {
         ForceCursorVisible(s);
@@ -412,7 +412,7 @@ void ResumeFrame(FrameRunState* s) {
         PlShowCursor(false);
     }
     s->cursorShowCount = kept;
-    TracedBroadcastPause(s, false);
+    BroadcastToObjects(s, nullptr, kBroadcastContinue, nullptr, 0);
     const uint32_t now = PlTimeMs();
     const int32_t paused = int32_t(now - uint32_t(s->pauseStartTime));
     s->frameStartTime = Add(s->frameStartTime, paused); // the pause does not count as frame time

@@ -4,7 +4,6 @@
 #include "player/app/Fades.h"
 #include "player/app/FrameLoader.h"
 #include "player/app/FrameRun.h"
-#include "player/app/TracedCalls.h"
 #include "player/events/EventProgram.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppList.h"
@@ -235,7 +234,9 @@ int OpenFrame(AppRecord* app) {
         FreeFrame(app, frame);
         ClearCurrentFrame(app);
         app->currentFrameNumber = -1;
-        if (previous && previous != surface) ZsSurfaceDelete(previous);
+        // Without a surface of its own (flag 0x0800) the frame left the window its surface: the
+        // window still holds it and deletes it with itself.
+        if (surface && previous && previous != surface) ZsSurfaceDelete(previous);
         app->state = kAppStateQuit;
         return rc;
     }

@@ -8,35 +8,34 @@
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Window.h"
-#include "player/events/Evaluation.h"
-#include "player/events/EventServices.h"
-#include "player/events/Expression.h"
-#include "player/movement/Animation.h"
-#include "player/events/Prepare.h"
-#include "player/events/SystemKind.h"
-#include "player/display/DisplayUpdate.h"
-#include "player/display/FrameDisplay.h"
-#include "player/runtime/Alloc.h"
-#include "player/sound/SoundPlayback.h"
 #include "player/app/AppDisplay.h"
-#include "player/runtime/AppRecord.h"
 #include "player/app/AppStateMachine.h"
-#include "player/runtime/ErrorCodes.h"
-#include "player/runtime/ExtensionHost.h"
-#include "player/runtime/FrameDefinition.h"
 #include "player/app/FrameLoader.h"
 #include "player/app/FrameLoop.h"
 #include "player/app/GlobalObjectStore.h"
+#include "player/display/CreateObject.h"
+#include "player/display/DisplayUpdate.h"
+#include "player/display/FrameDisplay.h"
+#include "player/events/Evaluation.h"
+#include "player/events/EventServices.h"
+#include "player/events/Expression.h"
+#include "player/events/Prepare.h"
+#include "player/events/SystemKind.h"
+#include "player/movement/Animation.h"
+#include "player/runtime/Alloc.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/ErrorCodes.h"
+#include "player/runtime/ExtensionHost.h"
+#include "player/runtime/FrameDefinition.h"
 #include "player/runtime/MessagePump.h"
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/ObjectProperties.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/runtime/PlayerServicesHost.h"
-#include "player/app/TracedCalls.h"
-#include "player/saves/PositionFile.h"
 #include "player/runtime/PlayerHooks.h"
-#include "platform/Window.h"
+#include "player/runtime/PlayerServicesHost.h"
+#include "player/saves/PositionFile.h"
+#include "player/sound/SoundPlayback.h"
 #include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
@@ -95,12 +94,15 @@ void RefreshSubNamedExtension(FrameRunState* s, int16_t kind) {
 void CreateItemObject(FrameRunState* s, const FrameItem& item, const ObjectDefinition* d, uint16_t flags) {
     PropertiesView view(d->properties, d->propertiesSize);
     if (!(view.objectFlags() & PropertiesFlags::kNoObjectAtStart))
-        TracedCreateFrameObject(s, item.handle, int16_t(item.definition), int32_t(0x80000000),
-                                 int32_t(0x80000000), -1, flags, -1, -1);
+        CreateFrameObject(s, item.handle, int16_t(item.definition), int32_t(0x80000000), int32_t(0x80000000),
+                          -1, flags, -1, -1);
     RefreshSubNamedExtension(s, d->kind);
 }
 
-bool IsEndOfFrameRequest(int16_t request) {
+// A request that came while the loop waited for its next time raises the end-of-frame event:
+// these, a restart of the application not among them (the loop step has a rule of its own,
+// FrameLoop.cpp).
+bool RequestAfterWaitRaisesEndOfFrame(int16_t request) {
     switch (request) {
         case kRequestNextFrame:
         case kRequestPreviousFrame:
@@ -459,7 +461,8 @@ int16_t RunFrameLoop(AppRecord* app) {
             if (s->loopsToRun <= 0 || s->pauseCount > 0) WaitForFrameTime(tick, &s->loopRequest);
             if (frame->endRequest != 0 || !(s = frame->runState)) return StepTakenMeanwhile(frame);
             result = s->loopRequest;
-            if (!app->stopped && IsEndOfFrameRequest(result)) TriggerSystemEvent(s, kEventEndOfFrame);
+            if (!app->stopped && RequestAfterWaitRaisesEndOfFrame(result))
+                TriggerSystemEvent(s, kEventEndOfFrame);
         } else {
             const int16_t keptRequest = s->loopRequest;
             const int32_t keptArgument = s->requestArgument;

@@ -14,7 +14,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <vector>
 
 namespace {
@@ -30,16 +29,21 @@ struct GlobalObjectStore {
     std::vector<GlobalObjectItem> items;
 };
 
+void GlobalObjectStoreDeleter::operator()(GlobalObjectStore* store) const noexcept {
+    delete store;
+}
+
 namespace {
 
-// The stores of the applications that have one, made on first use. An application's goes when
-// it restarts and when its run stops (StopApplication, before the record is freed).
-std::map<const AppRecord*, GlobalObjectStore> g_stores;
-
-GlobalObjectStore* StoreOf(const AppRecord* app, bool make) {
-    auto found = g_stores.find(app);
-    if (found != g_stores.end()) return &found->second;
-    return make ? &g_stores[app] : nullptr;
+// An application's store is made on first use; it goes when the application restarts, when its
+// run stops and with the record.
+GlobalObjectStore* StoreOf(AppRecord* app, bool make) {
+    if (!app) return nullptr;
+    if (!app->globalObjects && make) app->globalObjects.reset(new GlobalObjectStore);
+    return app->globalObjects.get();
+}
+const GlobalObjectStore* StoreOf(const AppRecord* app) {
+    return app ? app->globalObjects.get() : nullptr;
 }
 
 bool StoresAlterables(const ObjectInfoEntry& e) {
@@ -223,20 +227,20 @@ void RestoreGlobalObjects(FrameRunState* s) {
 }
 
 void FreeGlobalObjectStore(AppRecord* app) {
-    g_stores.erase(app);
+    if (app) app->globalObjects.reset();
 }
 
 size_t GlobalObjectItemCount(const AppRecord* app) {
-    const GlobalObjectStore* store = StoreOf(app, false);
+    const GlobalObjectStore* store = StoreOf(app);
     return store ? store->items.size() : 0;
 }
 
 const std::vector<GlobalObjectItem>* GlobalObjectItems(const AppRecord* app) {
-    const GlobalObjectStore* store = StoreOf(app, false);
+    const GlobalObjectStore* store = StoreOf(app);
     return store ? &store->items : nullptr;
 }
 
 void ReplaceGlobalObjectStore(AppRecord* app, std::vector<GlobalObjectItem> items) {
-    g_stores.erase(app);
-    if (!items.empty()) g_stores[app].items = std::move(items);
+    FreeGlobalObjectStore(app);
+    if (!items.empty()) StoreOf(app, true)->items = std::move(items);
 }

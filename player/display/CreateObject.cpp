@@ -170,7 +170,14 @@ int32_t CreateObjectFromSource(FrameRunState* s, const ObjectSource& source, int
     } else if (const ObjectKindRoutines* routines = ObjectKindRoutinesOf(kind); routines->create) {
         created = (routines->create(object, properties, &createInfo) & 0xFFFF) == 0;
     }
-    if (!created) return undo();
+    if (!created) {
+        // The destruction lowers the count of objects owning control windows, which only a
+        // finished creation raises: this object never counted.
+        if ((objectFlags & ObjectFlags::kControlWindows) &&
+            (objectFlags & ObjectFlags::kControlWindowsCounted))
+            ++s->controlWindowObjects;
+        return undo();
+    }
     if (MotionPart* motion = MotionPartOf(object)) {
         // Where the object stood before its first move; the collision pass starts from it.
         const int32_t left = object->x - object->hotSpotX, top = object->y - object->hotSpotY;

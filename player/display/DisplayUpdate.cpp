@@ -5,6 +5,7 @@
 #include "player/display/FrameLayers.h"
 #include "player/display/ObjectDisplay.h"
 #include "player/runtime/Alloc.h"
+#include "player/runtime/FrameControl.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerHooks.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr uint32_t kFrameWholeMap = 0x0020;
 constexpr uint32_t kFixedOnScreen = 0x0800; // ObjectFlags: the object keeps its place in the view
-constexpr int32_t kActivityMarginX = 64, kActivityMarginY = 16;
 
 // One axis of an object's move when the view scrolls by (scroll - old): a layer whose coefficient
 // is in use moves its objects by the scroll less the layer's own scroll; others stay in the frame.
@@ -101,12 +101,7 @@ void SetScrollPosition(FrameRunState* s, int32_t x, int32_t y) {
     const int32_t dx = x - oldX, dy = y - oldY;
     const bool move = dx != 0 || dy != 0 || AnyPendingLayerOffset(s);
     s->displayLeft = x, s->displayTop = y;
-    const int32_t left = x - kActivityMarginX, top = y - kActivityMarginY;
-    const int32_t right = x + kActivityMarginX + s->viewRight, bottom = y + kActivityMarginY + s->viewBottom;
-    s->activityArea.left = left < 0 ? s->playArea.left : left;
-    s->activityArea.top = top < 0 ? s->playArea.top : top;
-    s->activityArea.right = right > s->virtualRight ? s->playArea.right : right;
-    s->activityArea.bottom = bottom > s->virtualBottom ? s->playArea.bottom : bottom;
+    SetActivityArea(s, x, y);
     s->displayChainHead = s->displayChainTail = kChainEmpty;
 
     const int32_t layers = LayerCount(s);

@@ -39,11 +39,6 @@ void ComputeRectangle(ObjectHeader* object) {
     object->rectangle.bottom = object->rectangle.top + object->height;
 }
 
-ObjectHeader* ChainObject(FrameRunState* s, int16_t number) {
-    if (number < 0 || number >= s->maxObjects) return nullptr;
-    return s->objectTable[number].object;
-}
-
 ZsBackgroundBlock* SavedBlockOf(ObjectHeader* object) {
     static_assert(sizeof(ZsBackgroundBlock) <= kSavedBackgroundSize);
     return reinterpret_cast<ZsBackgroundBlock*>(object->savedBackground);
@@ -55,6 +50,17 @@ ObjectTransition* DrawingTransition(ObjectHeader* object) {
     if (!motion) return nullptr;
     return (object->stateFlags & ObjectStateFlags::kDisappearing) ? motion->disappearingTransition
                                                                   : motion->appearingTransition;
+}
+
+// A sprite replaced by another goes at once, once the new one has taken its place: deleted
+// deferred, it would name the record until the next display update, and a record destroyed
+// before that would be read by its call back once freed. What that call back does for a replaced
+// sprite is done now; the mark keeps it from freeing the object.
+void DropReplacedSprite(ZsWindow* window, ZsSprite* replaced) {
+    if (!replaced) return;
+    replaced->flags |= kSpriteRecordReplaced;
+    if (replaced->flags & SpriteFlags::kOwnerDrawn) SpriteCallback(replaced, kZsSpriteDestroyed, 0);
+    ZsSpriteDeleteNow(window, replaced);
 }
 
 } // namespace
@@ -300,7 +306,8 @@ intptr_t AddToDisplayChain(ObjectHeader* object) {
     FrameRunState* s = object->frameRunState;
     if (!s || object->displayChainLink != kChainNone) return 0;
     object->displayChainLink = kChainLast;
-    if (ObjectHeader* tail = ChainObject(s, s->displayChainTail); tail && s->displayChainHead != kChainEmpty)
+    if (ObjectHeader* tail = ObjectByNumber(s, s->displayChainTail);
+        tail && s->displayChainHead != kChainEmpty)
         tail->displayChainLink = object->number;
     else
         s->displayChainHead = object->number;
@@ -325,8 +332,8 @@ void RemoveFromDisplayChain(ObjectHeader* object) {
     if (!s) return;
     ObjectHeader* previous = nullptr;
     int32_t guard = s->maxObjects;
-    for (ObjectHeader* o = ChainObject(s, s->displayChainHead); o && guard-- > 0;
-         previous = o, o = ChainObject(s, o->displayChainLink)) {
+    for (ObjectHeader* o = ObjectByNumber(s, s->displayChainHead); o && guard-- > 0;
+         previous = o, o = ObjectByNumber(s, o->displayChainLink)) {
         if (o == object) {
             UnlinkFromDisplayChain(object, previous);
             return;
@@ -343,7 +350,7 @@ template <class Step> void WalkChain(FrameRunState* s, Step step) {
     ObjectHeader* previous = nullptr;
     int16_t n = s->displayChainHead;
     for (int32_t guard = s->maxObjects; guard > 0; --guard) {
-        ObjectHeader* o = ChainObject(s, n);
+        ObjectHeader* o = ObjectByNumber(s, n);
         if (!o) break;
         const int16_t next = o->displayChainLink;
         if (step(o, previous)) previous = o; // false: it left the chain
@@ -493,11 +500,10 @@ ZsSprite* StartObjectTransition(ObjectHeader* object, int which) {
     const uint16_t bit = which == 0 ? ObjectStateFlags::kAppearing : ObjectStateFlags::kDisappearing;
     object->stateFlags |= bit;
     ObjectTransition* transition = g_transitions.create(object, which, record);
-    auto fail = [&] {
+    if (!transition) {
         object->stateFlags &= ~(ObjectStateFlags::kAppearing | ObjectStateFlags::kDisappearing);
         return nullptr;
-    };
-    if (!transition) return fail();
+    }
     ObjectTransition*& slot = which == 0 ? motion->appearingTransition : motion->disappearingTransition;
     if (slot && g_transitions.release) g_transitions.release(slot);
     slot = transition;
@@ -510,6 +516,11 @@ ZsSprite* StartObjectTransition(ObjectHeader* object, int which) {
         ZsSpriteDelete(window, old);
         motion->sprite = nullptr;
     }
+    auto fail = [&] {
+        DropReplacedSprite(window, old);
+        object->stateFlags &= ~(ObjectStateFlags::kAppearing | ObjectStateFlags::kDisappearing);
+        return nullptr;
+    };
     sb->spriteFlags &= ~(SpriteFlags::kCollides | SpriteFlags::kStatic);
     sb->spriteFlags |= SpriteFlags::kOwnerDrawn | SpriteFlags::kOwnBackground;
     ComputeRectangle(object);
@@ -522,6 +533,7 @@ ZsSprite* StartObjectTransition(ObjectHeader* object, int which) {
     motion->sprite = sprite;
     ZsSpriteSetEffect(window, sprite, uint32_t(sb->inkEffect), sb->effectParameter);
     if (old) ZsSpriteMoveBefore(window, sprite, old);
+    DropReplacedSprite(window, old);
     object->updateRoutine = UpdateOwnerDrawnSprite;
     object->displayRoutine = RedrawOwnerDrawnSprite;
     if (ExtensionRunRecord* run = RunRecordOf(object); run && run->PauseRunObject)
@@ -550,6 +562,7 @@ int EndObjectTransition(ObjectHeader* object) {
     motion->appearingTransition = nullptr;
     sb->spriteFlags = sb->initialSpriteFlags;
     CreateObjectSprite(object, transitionSprite);
+    DropReplacedSprite(window, transitionSprite);
     if (ExtensionRunRecord* run = RunRecordOf(object); run && run->ContinueRunObject)
         run->ContinueRunObject(object);
     return 1;

@@ -3,7 +3,6 @@
 #include "base/ByteStream.h"
 #include "platform/Files.h"
 #include "player/runtime/Alloc.h"
-#include "player/display/TracedResources.h"
 #include "player/runtime/AppChunks.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
@@ -573,11 +572,11 @@ int LoadObjectResources(AppRecord* app, ObjectDefinition* definition) {
         (definition->flags & DefinitionFlags::kCounted))
         return 0;
     ResourceUseArrays arrays;
-    if (!TracedAllocResourceUses(&arrays)) return kErrorNoMemory;
-    const intptr_t word = reinterpret_cast<intptr_t>(&arrays);
-    EnumDefinitionResources(app, definition, TracedCountResource, word, 0);
-    TracedAddResources(app, &arrays);
-    EnumDefinitionResources(app, definition, TracedRemapResource, word, 0);
+    if (!PrepareResourceUseCounts(app, &arrays.uses)) return kErrorNoMemory;
+    const intptr_t uses = reinterpret_cast<intptr_t>(&arrays.uses);
+    EnumDefinitionResources(app, definition, CountResourceUse, uses, 0);
+    AddResources(app, &arrays.uses);
+    EnumDefinitionResources(app, definition, RemapResourceHandle, uses, 0);
     definition->flags |= DefinitionFlags::kCounted;
     return 0;
 }

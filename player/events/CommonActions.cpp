@@ -223,8 +223,8 @@ void SwapListedObjects(F* f) {
     const int32_t i = FrameRandom(f->randomSeed, count);
     int32_t j = i;
     while (j == i) j = FrameRandom(f->randomSeed, count);
-    O* a = ObjectAt(f, ListedObject(f, i));
-    O* b = ObjectAt(f, ListedObject(f, j));
+    O* a = ObjectByNumber(f, ListedObject(f, i));
+    O* b = ObjectByNumber(f, ListedObject(f, j));
     if (!a || !b) return;
     const int32_t ax = a->x, ay = a->y;
     SetObjectPosition(a, b->x, b->y);
@@ -387,7 +387,7 @@ void LaunchObject(F* f, A* a, O* shooter, int32_t x, int32_t y, int32_t directio
     const int32_t layer = shooter ? shooter->layer : -1;
     const int32_t n = CreateFrameObject(f, LoadU16(data + kShootFrameItemAt), LoadI16(data + kShootObjectInfoAt), x,
                                         y, direction, kCreateNoMovementHidden, layer, -1);
-    O* shot = n >= 0 ? ObjectAt(f, n) : nullptr;
+    O* shot = n >= 0 ? ObjectByNumber(f, n) : nullptr;
     if (!shot) return; // the object list is full: no shot
     if (MotionPart* m = MotionPartOf(shot)) {
         m->direction = direction & 31;

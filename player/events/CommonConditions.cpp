@@ -303,7 +303,7 @@ PartnerParameter PartnerOf(C* c) {
 
 int CollisionEvent(F* f, C* c, intptr_t trigger) {
     O* o = TriggeredObject(trigger);
-    O* partner = ObjectAt(f, f->otherObjectNumber);
+    O* partner = ObjectByNumber(f, f->otherObjectNumber);
     if (!o || !partner) return 0;
     const uint16_t mine = c->reference, theirs = PartnerOf(c).reference;
     if (ReferenceHolds(f, mine, o->definitionNumber) && ReferenceHolds(f, theirs, partner->definitionNumber)) {
@@ -378,7 +378,7 @@ int OverlapCondition(F* f, C* c, intptr_t) {
                                                         object->y, list, capacity);
         bool partnerMet = false;
         for (int32_t i = 0; i < found; ++i) {
-            O* other = ObjectAt(f, list[i].object);
+            O* other = ObjectByNumber(f, list[i].object);
             if (!other || other == object || ObjectBeingDestroyed(other) ||
                 !PartnerNumber(f, partner, other->definitionNumber))
                 continue;

@@ -113,7 +113,7 @@ int AnyInZone(F* f, C* c, intptr_t) {
 // -7 and -19 are the same condition: the fixed value names the object whatever its kind.
 int PickByFixedValue(F* f, C* c, intptr_t) {
     const auto v = uint32_t(ReadIntParameter(f, ParameterAt(c, 0)));
-    ObjectHeader* object = ObjectAt(f, int32_t(v & 0xFFFF));
+    ObjectHeader* object = ObjectByNumber(f, int32_t(v & 0xFFFF));
     if (!object || object->creationId != uint16_t(v >> 16)) return 0;
     ObjectInfoEntry* entry = EntryOf(f, object);
     if (!entry) return 0;
@@ -218,7 +218,7 @@ void CreateObjectAction(F* f, EventAction* a) {
         item = ParameterU16(parameter, 22);
     const int32_t number = CreateFrameObject(f, item, int16_t(a->storedNumber), position.x, position.y,
                                              position.direction, 0, position.layer, -1);
-    ObjectHeader* object = ObjectAt(f, number);
+    ObjectHeader* object = ObjectByNumber(f, number);
     if (!object) return;
     SelectObject(f, object);
     if (position.layer < 0 || !(object->flags & ObjectFlags::kSprite) || !f->frame) return;

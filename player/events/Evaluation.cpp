@@ -89,7 +89,7 @@ void MarkPushQueueEmpty(FrameRunState* f) {
 }
 
 ObjectHeader* LiveObject(FrameRunState* f, int16_t number, uint16_t creationId) {
-    ObjectHeader* object = ObjectAt(f, number);
+    ObjectHeader* object = ObjectByNumber(f, number);
     if (!object || object->creationId != creationId) return nullptr;
     return object;
 }
@@ -753,7 +753,7 @@ ObjectHeader* LiveCaller(ObjectHeader* object) {
     if (!object || !object->frameRunState) return nullptr;
     FrameRunState* f = object->frameRunState;
     if (Paused(f)) return nullptr;
-    ObjectHeader* found = ObjectAt(f, object->number);
+    ObjectHeader* found = ObjectByNumber(f, object->number);
     return found == object ? found : nullptr;
 }
 
@@ -923,7 +923,7 @@ void OnMouseButton(FrameRunState* frameRunState, uint16_t button,
     }
     // Then the objects not drawn as sprites, each where it stands when the walk reaches it.
     for (int32_t n = 0; n < f->maxObjects; ++n) {
-        ObjectHeader* object = ObjectAt(f, n);
+        ObjectHeader* object = ObjectByNumber(f, n);
         if (!object || !object->creationId) continue;
         const uint16_t state = object->stateFlags;
         if (state & (ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite |

@@ -70,14 +70,14 @@ std::vector<ObjectHeader*> ObjectsUnderPointer(FrameRunState* f) {
             if (!sprite) break;
             auto* data = static_cast<ObjectHeader*>(ZsSpriteGetUserData(sprite));
             // Backdrop sprites carry their frame item: only objects of the table count.
-            if (!data || data->number < 0 || ObjectAt(f, data->number) != data) continue;
+            if (!data || data->number < 0 || ObjectByNumber(f, data->number) != data) continue;
             if (!(data->stateFlags & ObjectStateFlags::kBeingDestroyed)) found.push_back(data);
         }
     }
     constexpr uint16_t kSkipped = ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite |
                                   ObjectStateFlags::kBeingDestroyed | ObjectStateFlags::kTextHidden;
     for (int32_t n = 0; n < f->maxObjects; ++n) {
-        ObjectHeader* object = ObjectAt(f, n);
+        ObjectHeader* object = ObjectByNumber(f, n);
         if (!object || (object->stateFlags & kSkipped)) continue;
         const int64_t left = int64_t(object->x) - object->hotSpotX,
                       top = int64_t(object->y) - object->hotSpotY;

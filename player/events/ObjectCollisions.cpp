@@ -152,7 +152,7 @@ void HandleObjectCollisions(FrameRunState* f, ObjectHeader* o) {
         f, o, motion ? motion->image : 0, motion ? motion->angle : 0, motion ? motion->scaleX : 1.0f,
         motion ? motion->scaleY : 1.0f, o->x, o->y, list, int32_t(need / sizeof(OverlapEntry)));
     for (int32_t i = 0; i < count; ++i) {
-        ObjectHeader* other = ObjectAt(f, list[i].object);
+        ObjectHeader* other = ObjectByNumber(f, list[i].object);
         // An event of this pass may have destroyed either object.
         if (!other || other == o || ObjectBeingDestroyed(other) || ObjectBeingDestroyed(o)) continue;
         ObjectHeader* raiser = other->kind < o->kind ? other : o;

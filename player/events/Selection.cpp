@@ -55,7 +55,7 @@ template <class Visit> void ForEachEntryOf(FrameRunState* f, uint16_t reference,
 template <class Visit> void ForEachDefinitionObject(FrameRunState* f, const Entry& entry, Visit&& visit) {
     int32_t steps = StepLimit(f);
     for (int32_t n = entry.firstObject; n >= 0 && steps-- > 0;) {
-        ObjectHeader* object = ObjectAt(f, n);
+        ObjectHeader* object = ObjectByNumber(f, n);
         if (!object) break;
         visit(object);
         n = object->nextOfDefinition;
@@ -65,7 +65,7 @@ template <class Visit> void ForEachDefinitionObject(FrameRunState* f, const Entr
 template <class Visit> void ForEachSelectedObject(FrameRunState* f, const Entry& entry, Visit&& visit) {
     int32_t steps = StepLimit(f);
     for (int32_t n = entry.firstSelected; n >= 0 && steps-- > 0;) {
-        ObjectHeader* object = ObjectAt(f, n);
+        ObjectHeader* object = ObjectByNumber(f, n);
         if (!object) break;
         n = object->nextSelected;
         visit(object);
@@ -150,7 +150,7 @@ ObjectHeader* FirstSelectedOf(FrameRunState* frameRunState, uint16_t reference, 
         Entry* entry = EntryAt(f, start->index);
         f->qualifierWalk = start;
         f->walkLink = &entry->firstSelected;
-        f->walkObject = ObjectAt(f, entry->firstSelected);
+        f->walkObject = ObjectByNumber(f, entry->firstSelected);
         return f->walkObject;
     }
     Entry* entry = EntryAt(f, reference);
@@ -158,7 +158,7 @@ ObjectHeader* FirstSelectedOf(FrameRunState* frameRunState, uint16_t reference, 
     EnsureBuilt(f, *entry);
     if (count) *count = entry->selectedCount;
     f->walkLink = &entry->firstSelected;
-    f->walkObject = ObjectAt(f, entry->firstSelected);
+    f->walkObject = ObjectByNumber(f, entry->firstSelected);
     return f->walkObject;
 }
 
@@ -166,7 +166,7 @@ ObjectHeader* NextSelectedObject(FrameRunState* frameRunState) {
     FrameRunState* f = frameRunState;
     int16_t* link = f->walkObject ? &f->walkObject->nextSelected : f->walkLink;
     if (!link) return nullptr;
-    ObjectHeader* next = ObjectAt(f, *link);
+    ObjectHeader* next = ObjectByNumber(f, *link);
     // Inside a qualifier walk the chain continues with the next member that has a selection.
     while (!next && f->qualifierWalk) {
         const QualifierPair* pair = f->qualifierWalk + 1;
@@ -179,7 +179,7 @@ ObjectHeader* NextSelectedObject(FrameRunState* frameRunState) {
         if (!entry) continue;
         EnsureBuilt(f, *entry);
         link = &entry->firstSelected;
-        next = ObjectAt(f, *link);
+        next = ObjectByNumber(f, *link);
     }
     f->walkObject = next;
     f->walkLink = next ? link : nullptr;
@@ -196,7 +196,7 @@ void DeselectObject(FrameRunState* frameRunState, ObjectHeader* object) {
         link = &entry->firstSelected;
         int32_t steps = StepLimit(f);
         while (*link >= 0 && *link != object->number && steps-- > 0) {
-            ObjectHeader* at = ObjectAt(f, *link);
+            ObjectHeader* at = ObjectByNumber(f, *link);
             if (!at) return;
             link = &at->nextSelected;
         }
@@ -223,7 +223,7 @@ void SelectObject(FrameRunState* frameRunState, ObjectHeader* object) {
     int32_t steps = StepLimit(f);
     while (*link >= 0 && steps-- > 0) {
         if (*link == object->number) return; // already selected
-        ObjectHeader* at = ObjectAt(f, *link);
+        ObjectHeader* at = ObjectByNumber(f, *link);
         if (!at) break;
         link = &at->nextSelected;
     }
@@ -281,7 +281,7 @@ ObjectHeader* StartKindWalkAt(FrameRunState* f, int32_t start, int kind) {
         if (entry.number == -1) break;
         if (kind >= 0 && entry.kind != kind) continue;
         EnsureBuilt(f, entry);
-        if (ObjectHeader* object = ObjectAt(f, entry.firstSelected)) {
+        if (ObjectHeader* object = ObjectByNumber(f, entry.firstSelected)) {
             f->walkEntry = &entry;
             f->walkLink = &entry.firstSelected;
             f->walkObject = object;
@@ -320,7 +320,7 @@ ObjectHeader* FirstObjectOfKind(FrameRunState* frameRunState, int kind) {
 ObjectHeader* NextObjectOfKind(FrameRunState* frameRunState) {
     FrameRunState* f = frameRunState;
     if (!f->walkObject || !f->walkEntry) return nullptr;
-    ObjectHeader* next = ObjectAt(f, f->walkObject->nextSelected);
+    ObjectHeader* next = ObjectByNumber(f, f->walkObject->nextSelected);
     if (next) {
         f->walkLink = &f->walkObject->nextSelected;
         f->walkObject = next;
@@ -366,7 +366,7 @@ namespace {
 // One step of a plain entry's walk along its selection or its definition chain: the object after
 // current, or the chain's first one with more cleared when current was the last.
 int32_t WalkStep(FrameRunState* f, Entry& entry, bool selection, int32_t current, bool& wrapped) {
-    ObjectHeader* object = ObjectAt(f, current);
+    ObjectHeader* object = ObjectByNumber(f, current);
     int32_t next = object ? (selection ? object->nextSelected : object->nextOfDefinition) : -1;
     wrapped = next < 0;
     if (wrapped) next = selection ? entry.firstSelected : entry.firstObject;
@@ -418,7 +418,7 @@ ObjectHeader* PlainActionObject(FrameRunState* f, Entry& entry, bool* more) {
         }
     }
     *more = entry.walkMore != 0;
-    return ObjectAt(f, entry.walkCurrent);
+    return ObjectByNumber(f, entry.walkCurrent);
 }
 
 struct QualifierWalk {
@@ -448,7 +448,7 @@ struct QualifierWalk {
     // past the last member the walk wraps to the first and answers wrapped.
     int32_t Step(size_t& member, int32_t current, bool selection, bool& wrapped) const {
         wrapped = false;
-        ObjectHeader* object = ObjectAt(f, current);
+        ObjectHeader* object = ObjectByNumber(f, current);
         int32_t next = object ? (selection ? object->nextSelected : object->nextOfDefinition) : -1;
         if (next >= 0) return next;
         for (size_t i = member + 1; i < count; ++i)
@@ -520,7 +520,7 @@ ObjectHeader* QualifierActionObject(FrameRunState* f, uint16_t reference, bool* 
         }
     }
     *more = head->walkMore != 0;
-    return ObjectAt(f, head->currentObject);
+    return ObjectByNumber(f, head->currentObject);
 }
 
 void NoteActionObject(FrameRunState* f, EventAction* action, ObjectHeader* object, bool more) {
@@ -582,15 +582,15 @@ ObjectHeader* GetConditionObject(FrameRunState* frameRunState, uint16_t referenc
         for (size_t i = 0; i < count; ++i) {
             Entry* entry = EntryAt(f, pairs[i].index);
             if (entry && Current(f, *entry) && entry->firstSelected >= 0)
-                return ObjectAt(f, entry->firstSelected);
+                return ObjectByNumber(f, entry->firstSelected);
         }
         Entry* first = count ? EntryAt(f, pairs[0].index) : nullptr;
-        return first ? ObjectAt(f, first->firstObject) : nullptr;
+        return first ? ObjectByNumber(f, first->firstObject) : nullptr;
     }
     Entry* entry = EntryAt(f, reference);
     if (!entry) return nullptr;
-    if (Current(f, *entry) && entry->firstSelected >= 0) return ObjectAt(f, entry->firstSelected);
-    return ObjectAt(f, entry->firstObject);
+    if (Current(f, *entry) && entry->firstSelected >= 0) return ObjectByNumber(f, entry->firstSelected);
+    return ObjectByNumber(f, entry->firstObject);
 }
 
 // ---- Utilities ----

@@ -10,10 +10,6 @@
 
 #include <cstdint>
 
-// Checked look-ups: null for a number or index outside the frame's tables.
-inline ObjectHeader* ObjectAt(const FrameRunState* frameRunState, int32_t number) {
-    return number < 0 ? nullptr : ObjectByNumber(frameRunState, number);
-}
 // The object's entry, when it points into the frame's object-info list.
 ObjectInfoEntry* EntryOf(const FrameRunState* frameRunState, const ObjectHeader* object);
 

@@ -15,7 +15,8 @@ void LoadValuesFromBlock(AppRecord* app) {
     ByteReader in(app->valuesBlock);
     uint32_t n = in.u16();
     ByteReader slots = in.sub(4 * size_t(n)), types = in.sub(n);
-    app->values.assign(n, ValueRecord{});
+    // Short of memory the values are absent: readers see none.
+    if (!TryWithRetry([&] { app->values.assign(n, ValueRecord{}); })) return;
     for (ValueRecord& v : app->values) {
         uint32_t slot = slots.u32();
         if (types.u8() == 0) {
@@ -30,10 +31,15 @@ void LoadValuesFromBlock(AppRecord* app) {
 
 void LoadStringsFromBlock(AppRecord* app) {
     ByteReader in(app->stringsBlock);
-    uint32_t n = in.u32();
-    app->strings.clear();
-    app->strings.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) app->strings.emplace_back(in.text());
+    const uint32_t n = in.u32();
+    // Short of memory the strings are absent: readers see empty texts.
+    if (!TryWithRetry([&] {
+            ByteReader texts = in;
+            app->strings.clear();
+            app->strings.reserve(n);
+            for (uint32_t i = 0; i < n; ++i) app->strings.emplace_back(texts.text());
+        }))
+        std::vector<std::string>().swap(app->strings);
 }
 
 bool Grow(std::vector<ValueRecord>& values, size_t count) {

@@ -28,6 +28,11 @@ struct FrameRunState;
 struct ResourceBanksDeleter {
     void operator()(ResourceBanks* banks) const noexcept;
 };
+// The same for its store of global objects (player/app/GlobalObjectStore.cpp).
+struct GlobalObjectStore;
+struct GlobalObjectStoreDeleter {
+    void operator()(GlobalObjectStore* store) const noexcept;
+};
 
 // Flag word A of the application header.
 enum : uint16_t {
@@ -247,6 +252,14 @@ struct AppRecord {
     std::vector<ValueRecord> values;   // integers and doubles only
     std::vector<uint8_t> stringsBlock; // chunk 0x2233, checked at load
     std::vector<std::string> strings;
+
+    // The store of global objects, made when a frame first stores into it.
+    std::unique_ptr<GlobalObjectStore, GlobalObjectStoreDeleter> globalObjects;
+    // A saved position chosen in one frame for another: its file and the identifier it was asked
+    // with, kept until that frame starts and loads it.
+    bool positionWaiting = false;
+    std::string positionToRestore;
+    uint32_t positionIdentifierToRestore = 0;
 
     uint32_t modalNesting = 0;
     uint32_t headerSum = 0;               // running sum over the application header

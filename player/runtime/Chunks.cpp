@@ -153,6 +153,35 @@ int ReadChunk(ZsInputFile file, const ChunkHeader& header, void** out, uint32_t*
     return 0;
 }
 
+int ReadChunkText(ZsInputFile file, const ChunkHeader& header, std::string* out) {
+    ChunkBody body;
+    if (int rc = ReadChunk(file, header, &body.data, nullptr, &body.size)) return rc;
+    return TryWithRetry([&] { out->assign(reinterpret_cast<const char*>(body.data)); }) ? 0 : kErrorNoMemory;
+}
+
+int ReadChunkBytes(ZsInputFile file, const ChunkHeader& header, std::vector<uint8_t>* out) {
+    ChunkBody body;
+    if (int rc = ReadChunk(file, header, &body.data, nullptr, &body.size)) return rc;
+    return TryWithRetry([&] { out->assign(body.data, body.data + body.size); }) ? 0 : kErrorNoMemory;
+}
+
+int WalkSubChunks(ZsInputFile file, int64_t end,
+                  int (*visit)(void* context, const ChunkHeader& header, int64_t body, bool* done),
+                  void* context) {
+    for (bool done = false; !done;) {
+        if (ZsFileTell(file) + int64_t(kChunkHeaderSize) > end) return kErrorFile;
+        ChunkHeader sub;
+        if (int rc = ReadChunkHeader(file, &sub)) return rc;
+        if (sub.id == kChunkEnd) break; // recognised by its id alone
+        if (sub.size == 0) continue;
+        const int64_t body = ZsFileTell(file);
+        if (int64_t(sub.size) > end - body) return kErrorFile;
+        if (int rc = visit(context, sub, body, &done)) return rc;
+        if (int rc = ZsFileSeek(file, body + sub.size)) return rc;
+    }
+    return 0;
+}
+
 int ReadCompressedBlock(void* destination, uint32_t unpackedSize, ZsInputFile file, uint32_t bodyLeft) {
     uint32_t packed = 0;
     if (bodyLeft < 4) return kZsFileErrorData;

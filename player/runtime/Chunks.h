@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct ChunkHeader {
     uint16_t id = 0;
@@ -56,6 +58,28 @@ struct ChunkBody {
     ChunkBody& operator=(const ChunkBody&) = delete;
     ~ChunkBody() { FreeAndClear(&data); }
 };
+
+// A text chunk kept as its body up to its first zero byte, and a chunk kept whole as its bytes;
+// 8 when no memory could be had for the copy.
+int ReadChunkText(ZsInputFile file, const ChunkHeader& header, std::string* out);
+int ReadChunkBytes(ZsInputFile file, const ChunkHeader& header, std::vector<uint8_t>* out);
+
+// The sub-chunks of a frame, an object definition or a frame directory entry, from the file's
+// position to `end`: a sub-chunk of size 0 is skipped whatever its id; each other one is handed
+// to visit(header, body position, done) and the file is then put at the next one, whatever visit
+// read. The walk ends with 0 at the end chunk (0x7F7F) or once visit sets done, with visit's
+// error, or with 9 when a header or a body runs past the end.
+int WalkSubChunks(ZsInputFile file, int64_t end,
+                  int (*visit)(void* context, const ChunkHeader& header, int64_t body, bool* done),
+                  void* context);
+template <class Visit> int WalkSubChunks(ZsInputFile file, int64_t end, Visit&& visit) {
+    return WalkSubChunks(
+        file, end,
+        [](void* context, const ChunkHeader& header, int64_t body, bool* done) {
+            return (*static_cast<Visit*>(context))(header, body, done);
+        },
+        &visit);
+}
 
 // Reads the u32 packed size at the file's position, then unpacks that many bytes into
 // destination, which must come out at exactly unpackedSize bytes. The bytes are taken from the

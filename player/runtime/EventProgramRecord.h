@@ -32,7 +32,7 @@ struct EventProgram {
 
     // The groups, followed by the end marker {0, 0xFFFF}.
     uint8_t* groups;
-    uint32_t groupsCapacity; // bytes allocated
+    uint32_t groupsCapacity; // bytes allocated: the "ERes" size and the end marker's 4 bytes
     uint32_t groupsSize;     // bytes used, the end marker included
     uint8_t loaded;          // the block ended with "<<ER" and passed validation
     uint8_t sawHeader;
@@ -52,3 +52,9 @@ struct EventProgram {
     EventPlan* plan; // the per-loop list decoded; null when it runs the general way
     uint8_t prepared;
 };
+
+// The total size of the program's event groups as its "ERes" record gave it (0 without one):
+// what saved positions record of the groups.
+inline uint32_t EventGroupsTotalSize(const EventProgram& program) {
+    return program.groups && program.groupsCapacity >= 4 ? program.groupsCapacity - 4 : 0;
+}

@@ -376,20 +376,6 @@ void DestroyExtensionObject(AppRecord* app, ObjectHeader* object, bool fast) {
         run->DestroyRunObject(object, fast ? 1 : 0);
 }
 
-uint32_t HandleExtensionObject(AppRecord* app, ObjectHeader* object) {
-    ExtensionEntry* entry;
-    ExtensionRunRecord* run;
-    if (!ObjectSlot(app, object, &entry, &run) || !run->HandleRunObject) return 1;
-    return uint32_t(run->HandleRunObject(object)) & 3;
-}
-
-void DisplayExtensionObject(AppRecord* app, ObjectHeader* object) {
-    ExtensionEntry* entry;
-    ExtensionRunRecord* run;
-    if (ObjectSlot(app, object, &entry, &run) && !run->GetRunObjectSurface && run->DisplayRunObject)
-        run->DisplayRunObject(object);
-}
-
 ZsSurface* ExtensionObjectSurface(AppRecord* app, ObjectHeader* object) {
     ExtensionEntry* entry;
     ExtensionRunRecord* run;

@@ -98,11 +98,6 @@ bool CreateExtensionObject(AppRecord* app, ObjectHeader* object, const uint8_t* 
                            ObjectCreateInfo* createInfo);
 // fast: 1 at the frame's end and after a failed creation, 0 otherwise.
 void DestroyExtensionObject(AppRecord* app, ObjectHeader* object, bool fast);
-// The handler's answer: bit 0 stop calling it each loop, bit 1 redisplay. A kind without a
-// handler answers 1 (nothing to call each loop).
-uint32_t HandleExtensionObject(AppRecord* app, ObjectHeader* object);
-// DisplayRunObject when the plug-in draws itself (no GetRunObjectSurface).
-void DisplayExtensionObject(AppRecord* app, ObjectHeader* object);
 // The plug-in's own surface to blit for the object, or null.
 ZsSurface* ExtensionObjectSurface(AppRecord* app, ObjectHeader* object);
 void PauseExtensionObject(AppRecord* app, ObjectHeader* object);

@@ -26,3 +26,13 @@ int32_t GetFrameRate(const FrameRunState* s) {
     if (sum <= 0) return s->app ? int32_t(RootApp(s->app)->header.frameRate) : 0;
     return int32_t(10000 / sum);
 }
+
+void SetActivityArea(FrameRunState* s, int32_t x, int32_t y) {
+    constexpr int32_t kMarginX = 64, kMarginY = 16;
+    const int32_t left = x - kMarginX, top = y - kMarginY;
+    const int32_t right = x + kMarginX + s->viewRight, bottom = y + kMarginY + s->viewBottom;
+    s->activityArea.left = left < 0 ? s->playArea.left : left;
+    s->activityArea.top = top < 0 ? s->playArea.top : top;
+    s->activityArea.right = right > s->virtualRight ? s->playArea.right : right;
+    s->activityArea.bottom = bottom > s->virtualBottom ? s->playArea.bottom : bottom;
+}

@@ -31,3 +31,8 @@ uint32_t TimerPeriodForRate(uint32_t frameRate);
 
 // Loops per second over the last 10 loops.
 int32_t GetFrameRate(const FrameRunState* frameRunState);
+
+// The activity area for a view whose top-left corner is at (x, y) in the frame: the view widened
+// by 64 pixels left and right and 16 up and down, each side pushed out to the play area's when it
+// would cross the frame's edge.
+void SetActivityArea(FrameRunState* frameRunState, int32_t x, int32_t y);

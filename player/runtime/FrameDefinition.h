@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,9 @@ struct FrameDefinition {
     std::string recordingFile; // a file name only, without folders
     int16_t randomSeed = -1;   // -1: taken from the clock
     uint32_t movementRateBase = 0;
+    // The texts of string values that a frame put back after a failed position load holds: kept
+    // with the frame, as no object owns them.
+    std::vector<std::unique_ptr<char[]>> keptValueTexts;
 };
 
 // Largest frame side: far from the 32-bit limits that play areas and scroll positions add to.

@@ -48,11 +48,6 @@ uint8_t* EditData(ObjectDefinition* definition) {
     return at ? definition->properties + at : nullptr;
 }
 
-intptr_t RemapPathRoutine(intptr_t, char* path) {
-    RemapAppPath(nullptr, path);
-    return 0;
-}
-
 // Offsets of the blocks that may lie after an extension's stored data.
 struct MovedOffset {
     uint32_t field;
@@ -141,16 +136,10 @@ void CreatePluginMovements(AppRecord* app, ObjectDefinition* definition) {
 // One definition's sub-chunks, up to its end chunk, all inside the list.
 int ReadDefinition(ZsInputFile file, int64_t end, ObjectDefinition* definition) {
     bool sawHeader = false, sawProperties = false;
-    for (;;) {
-        if (ZsFileTell(file) + int64_t(kChunkHeaderSize) > end) return kErrorFile;
-        ChunkHeader sub;
-        if (int rc = ReadChunkHeader(file, &sub)) return rc;
-        if (sub.id == kChunkEndOfList) break;
-        const int64_t body = ZsFileTell(file);
-        if (int64_t(sub.size) > end - body) return kErrorFile;
+    int rc = WalkSubChunks(file, end, [&](const ChunkHeader& sub, int64_t body, bool*) {
         switch (sub.id) {
             case kChunkDefinitionHeader: {
-                if (sawHeader) return kErrorFile; // one definition per list
+                if (sawHeader) return int(kErrorFile); // one definition per list
                 sawHeader = true;
                 uint8_t h[kDefinitionHeaderSize] = {};
                 if (int rc = ReadChunkInto(file, sub, h, sizeof h, nullptr)) return rc;
@@ -161,26 +150,20 @@ int ReadDefinition(ZsInputFile file, int64_t end, ObjectDefinition* definition) 
                 definition->headerWord2 = in.u16();
                 definition->inkEffect = in.u32();
                 definition->effectParameter = in.u32();
-                if (!IsDefinitionKind(definition->kind)) return kErrorFile;
-                break;
+                return IsDefinitionKind(definition->kind) ? 0 : int(kErrorFile);
             }
-            case kChunkDefinitionName: {
-                if (!sawHeader) return kErrorFile;
-                char* text = nullptr;
-                if (int rc = ReadChunk(file, sub, &text, nullptr)) return rc;
-                definition->name = text;
-                FreeAndClear(&text);
-                break;
-            }
+            case kChunkDefinitionName:
+                if (!sawHeader) return int(kErrorFile);
+                return ReadChunkText(file, sub, &definition->name);
             case kChunkDefinitionProperties:
-                if (!sawHeader || sawProperties) return kErrorFile;
+                if (!sawHeader || sawProperties) return int(kErrorFile);
                 sawProperties = true;
                 definition->propertiesChunk = body - int64_t(kChunkHeaderSize);
-                break;
-            default: break;
+                return 0;
+            default: return 0;
         }
-        if (int rc = ZsFileSeek(file, body + sub.size)) return rc;
-    }
+    });
+    if (rc) return rc;
     return sawHeader && sawProperties ? 0 : kErrorFile;
 }
 
@@ -433,7 +416,7 @@ int LoadObjectProperties(AppRecord* app, ObjectDefinition* definition) {
     if (IsExtensionDefinitionKind(definition->kind)) {
         ExtensionEntry* entry = ExtensionOf(app, definition->kind);
         if (entry && entry->UpdateFileNames)
-            entry->UpdateFileNames(PlayerServicesFor(app), 0, EditData(definition), RemapPathRoutine);
+            entry->UpdateFileNames(PlayerServicesFor(app), 0, EditData(definition), RemapAppPathRoutine);
     } else if (definition->kind == ObjectKind::kSubApplication && view.kindBlock()) {
         // Remapped into a string of its own: the stored field has no room to grow.
         definition->subAppFileName = reinterpret_cast<const char*>(definition->properties + view.kindBlock() +

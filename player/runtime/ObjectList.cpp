@@ -26,11 +26,6 @@ constexpr uint16_t kChainEnd = 0x8000;
 constexpr uint32_t kRedisplayedFlags = ObjectFlags::kSprite | ObjectFlags::kControlWindowsCounted |
                                        ObjectFlags::kAnimation | ObjectFlags::kMovement;
 
-ObjectHeader* TableObject(FrameRunState* s, int32_t number) {
-    if (!s || !s->objectTable || number < 0 || number >= s->maxObjects) return nullptr;
-    return s->objectTable[number].object;
-}
-
 bool IsExtensionObject(const ObjectHeader* object) {
     return object->kind >= kFirstExtensionKind;
 }
@@ -92,7 +87,7 @@ void FreeObjectRecord(FrameRunState* s, ObjectHeader* object) {
 }
 
 void DestroyFrameObject(FrameRunState* s, int32_t number, bool fast) {
-    ObjectHeader* object = TableObject(s, number);
+    ObjectHeader* object = ObjectByNumber(s, number);
     if (!object) return;
     ObjectTableEntry& entry = s->objectTable[number];
     if (object->creationId == 0) {
@@ -155,7 +150,7 @@ void DestroyMarkedObjects(FrameRunState* s) {
         for (uint32_t b = 0; b < 32; ++b) {
             if (!(bits & (1u << b))) continue;
             const int32_t number = int32_t(w * 32 + b);
-            ObjectHeader* object = TableObject(s, number);
+            ObjectHeader* object = ObjectByNumber(s, number);
             if (object && object->creationId != 0 && object->objectInfo &&
                 object->objectInfo->objectCount == 1)
                 Hooks().triggerObjectEvent(s, object, MakeEventCode(object->kind, kLastObjectDestroyedEvent));
@@ -178,7 +173,7 @@ bool LinkObjectToInfo(FrameRunState* s, ObjectHeader* object) {
     }
     if (index < 0) return false;
     ObjectInfoEntry& entry = s->objectInfos[index];
-    ObjectHeader* first = TableObject(s, entry.firstObject);
+    ObjectHeader* first = ObjectByNumber(s, entry.firstObject);
     if (!first) {
         object->previousOfDefinition = int16_t(kChainEnd | uint16_t(index));
         object->nextOfDefinition = int16_t(kChainEnd);
@@ -207,10 +202,10 @@ void UnlinkObjectFromInfo(FrameRunState* s, ObjectHeader* object) {
     if (!s || !entry) return;
     --entry->objectCount;
     const int16_t previous = object->previousOfDefinition, next = object->nextOfDefinition;
-    if (ObjectHeader* after = TableObject(s, next)) after->previousOfDefinition = previous;
+    if (ObjectHeader* after = ObjectByNumber(s, next)) after->previousOfDefinition = previous;
     if (uint16_t(previous) & kChainEnd) {
         if (ObjectInfoEntry* owner = ObjectInfoAt(s, uint16_t(previous) & 0x7FFF)) owner->firstObject = next;
-    } else if (ObjectHeader* before = TableObject(s, previous)) {
+    } else if (ObjectHeader* before = ObjectByNumber(s, previous)) {
         before->nextOfDefinition = next;
     }
     object->previousOfDefinition = object->nextOfDefinition = int16_t(kChainEnd);

@@ -53,11 +53,12 @@ void RemapAppPath(std::string& path) {
     path = base + relative;
 }
 
-void RemapAppPath(void*, char* path) {
-    if (!path) return;
+intptr_t RemapAppPathRoutine(intptr_t, char* path) {
+    if (!path) return 0;
     std::string text(path, strnlen(path, kPathBufferSize - 1));
     RemapAppPath(text);
     if (text.size() < kPathBufferSize) std::memcpy(path, text.c_str(), text.size() + 1);
+    return 0;
 }
 
 bool ChangeToFileFolder(std::string_view path) {

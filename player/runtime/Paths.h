@@ -27,9 +27,10 @@ bool IsPathUnder(std::string_view filePath, std::string_view path, std::string* 
 // when the application's files were extracted there, else the data file's folder. Other paths
 // are left as they are.
 void RemapAppPath(std::string& path);
-// The same for a 260-byte path buffer, the shape extensions are handed; a result that would not
-// fit leaves the buffer unchanged.
-void RemapAppPath(void* ignored, char* path);
+// The same for a 260-byte path buffer, as the routine handed to plug-ins and to the event
+// program's file names (its first argument is not used); a result that would not fit leaves the
+// buffer unchanged. Answers 0.
+intptr_t RemapAppPathRoutine(intptr_t ignored, char* path);
 
 // Makes the file's folder the working folder (a trailing '\' removed when the folder is longer
 // than one character). False when it could not be changed.

@@ -65,6 +65,8 @@ struct PlayerGlobals {
     void* mainWindow = nullptr;
     bool quitPosted = false; // the quit message or the main window's close came: the application ends
     bool pauseHookInstalled = false;
+    // A modal phase of a plug-in's window, a menu, a scroll bar or a window move is under way.
+    bool modal = false;
     // Modal sub-applications running: the main window then drops clicks and menu commands.
     int32_t modalSubApps = 0;
     // The range each joystick 1 to 4 answers in, read when a player is given the joystick.

@@ -1,8 +1,9 @@
 #pragma once
 // What the layers below the shell reach above themselves, in one record: the shell's error boxes
-// and windows, the event engine's host, the frame's pause, the object-list routines behind
-// the plug-ins' object services, and the display and events the object list reaches. The shell fills it once, as the program starts
-// (player/shell/PlayerHooks.cpp); a lower layer calls through it and never names what is above.
+// and windows, the event engine's host, the frame's pause, the movement behind the plug-ins'
+// position service, and the display and events the object list reaches. The shell fills it once,
+// as the program starts (player/shell/PlayerHooks.cpp); a lower layer calls through it and never
+// names what is above.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -121,15 +122,9 @@ struct FramePauseRoutines {
     void (*pause)(AppRecord* app) = nullptr;
     void (*resume)(AppRecord* app) = nullptr;
 };
-// The object-list routines behind the object services, supplied by the frame's object code;
-// without them an object is marked for destruction in the frame's bitmap, a full redraw is asked
-// through the frame run state's redraw flags, and positions are written directly.
+// The movement's set-position routine behind the position service, for an object with a
+// movement (flag 0x10); without it positions are written directly.
 struct ObjectServiceRoutines {
-    void (*selectLoopRoutine)(ObjectHeader* object) = nullptr;
-    void (*notifyObjectChanged)(ObjectHeader* object) = nullptr;
-    void (*markObjectForDestroy)(FrameRunState* frameRunState, int32_t objectNumber) = nullptr;
-    void (*requestRedraw)(FrameRunState* frameRunState) = nullptr;
-    // The movement's set-position routine of an object with a movement (flag 0x10).
     void (*moveTo)(ObjectHeader* object, int32_t x, int32_t y) = nullptr;
 };
 

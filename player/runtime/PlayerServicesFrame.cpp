@@ -1,6 +1,7 @@
 // Service slots of a playing frame that belong to the application runtime.
 #include "extension-interface/ObjectHeader.h"
 #include "player/runtime/AppList.h"
+#include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerServicesHost.h"
 
 #include <algorithm>
@@ -22,24 +23,6 @@ private:
     AppRecord* previous_;
 };
 
-void RequestFullRedraw(FrameRunState* frameRunState) {
-    if (!frameRunState) return;
-    if (g_playerHooks.objectServices.requestRedraw)
-        g_playerHooks.objectServices.requestRedraw(frameRunState);
-    else
-        frameRunState->redrawFlags |= RedrawFlags::kFullRedraw | RedrawFlags::kSecondRedraw;
-}
-
-// Marks the object's number in the frame's bitmap; its destruction comes at the loop's end.
-void MarkInBitmap(FrameRunState* frameRunState, int32_t number) {
-    if (!frameRunState->destroyBitmap || number < 0 || number >= frameRunState->maxObjects) return;
-    uint32_t& word = frameRunState->destroyBitmap[number / 32];
-    const uint32_t bit = 1u << (number % 32);
-    if (word & bit) return;
-    word |= bit;
-    ++frameRunState->destroyPending;
-}
-
 // A value as float bits: integers and doubles converted, anything else 0.0.
 intptr_t AsFloatBits(const ValueRecord& value) {
     switch (value.type) {
@@ -52,35 +35,30 @@ intptr_t AsFloatBits(const ValueRecord& value) {
 } // namespace
 
 intptr_t SelectLoopRoutineService(ObjectHeader* object, intptr_t, intptr_t) {
-    if (object && g_playerHooks.objectServices.selectLoopRoutine) g_playerHooks.objectServices.selectLoopRoutine(object);
-    return 0;
+    return SelectLoopRoutine(object, 0, 0);
 }
 
 intptr_t RequestRedrawService(ObjectHeader* object, intptr_t, intptr_t) {
     if (!object) {
         // The current application's frame.
-        RequestFullRedraw(FrameRunStateOf(GetCurrentApp()));
+        RequestRedraw(FrameRunStateOf(GetCurrentApp()), true);
         return 0;
     }
     ObjectApp scope(object);
-    RequestFullRedraw(object->frameRunState);
+    RequestRedraw(object->frameRunState, true);
     return 0;
 }
 
 intptr_t ObjectChangedService(ObjectHeader* object, intptr_t, intptr_t) {
     if (!object) return 0;
     ObjectApp scope(object);
-    if (g_playerHooks.objectServices.notifyObjectChanged) g_playerHooks.objectServices.notifyObjectChanged(object);
-    return 0;
+    return NotifyObjectChanged(object);
 }
 
 intptr_t DestroyObjectService(ObjectHeader* object, intptr_t, intptr_t) {
     if (!object || !object->frameRunState) return 0;
     ObjectApp scope(object);
-    if (g_playerHooks.objectServices.markObjectForDestroy)
-        g_playerHooks.objectServices.markObjectForDestroy(object->frameRunState, object->number);
-    else
-        MarkInBitmap(object->frameRunState, object->number);
+    MarkObjectForDestroy(object->frameRunState, object->number);
     return 0;
 }
 

@@ -36,7 +36,6 @@ intptr_t PasteImageIntoBackgroundService(ZsSurface* surface, int32_t x, int32_t 
 }
 
 std::vector<PlWindow*> g_modelessDialogs;
-bool g_modal = false;
 
 } // namespace
 
@@ -341,8 +340,8 @@ uint32_t ModalTimerPeriod(uint32_t frameRate) {
 }
 
 void BeginModal() {
-    if (g_modal) return;
-    g_modal = true;
+    if (g_player.modal) return;
+    g_player.modal = true;
     AppRecord* current = g_player.currentApp;
     if (!current) return;
     AppRecord* app = RootApp(current);
@@ -369,8 +368,8 @@ void BeginModal() {
 }
 
 void EndModal() {
-    if (!g_modal) return;
-    g_modal = false;
+    if (!g_player.modal) return;
+    g_player.modal = false;
     AppRecord* current = g_player.currentApp;
     if (!current) return;
     AppRecord* app = RootApp(current);

@@ -43,6 +43,6 @@ LoadOutcome LoadPositionFile(FrameRunState* frameRunState, ZsInputFile file);
 int32_t AskPositionFile(FrameRunState* frameRunState);
 // A file remembered by AskPositionFile waits for the frame start.
 bool PositionWaiting(const AppRecord* app);
-void ForgetWaitingPosition(const AppRecord* app);
+void ForgetWaitingPosition(AppRecord* app);
 // At the start of the frame the remembered file belongs to: loads it into the frame just begun.
 LoadOutcome LoadWaitingPosition(FrameRunState* frameRunState);

@@ -37,21 +37,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 
 namespace {
-
-// A position chosen in one frame for another waits here for that frame's start: the application
-// jumps there at once, so the entry lives for one frame change.
-struct WaitingPosition {
-    std::string path;
-    uint32_t identifier = 0;
-};
-std::map<const AppRecord*, WaitingPosition>& Waiting() {
-    static std::map<const AppRecord*, WaitingPosition> waiting;
-    return waiting;
-}
 
 // A position larger than this is no position of a frame this player can hold: far more than a
 // frame's objects and the application's values and strings take.
@@ -68,8 +56,11 @@ constexpr uint32_t kLayoutFlags = ObjectFlags::kMotion | ObjectFlags::kAlterable
                                   ObjectFlags::kDisplayChain | ObjectFlags::kControlWindows |
                                   ObjectFlags::kControlWindowsCounted | ObjectFlags::kDrawnWithFrame |
                                   ObjectFlags::kPlayerSavesBackground;
-// State flags a position may set; the others are the display's and creation's.
-constexpr uint16_t kRestoredStateFlags = ObjectStateFlags::kTextHidden;
+// State flags that say how this run shows the object (its kind of sprite, the transitions it
+// runs): they stay as the object was made again; all the others are the saved ones.
+constexpr uint16_t kDisplayStateFlags = ObjectStateFlags::kLibrarySprite |
+                                        ObjectStateFlags::kOwnerDrawnSprite | ObjectStateFlags::kAppearing |
+                                        ObjectStateFlags::kDisappearing;
 // Sprite flags and states a position may change; the others say what kind of sprite it is.
 constexpr uint32_t kRestoredSpriteFlags = SpriteFlags::kHidden | SpriteFlags::kCollides | SpriteFlags::kInkParameter;
 constexpr uint16_t kRestoredSpriteStates =
@@ -113,19 +104,52 @@ struct PositionImage {
     std::vector<GlobalObjectItem> store;
     std::vector<GroupImage> groups;
     bool pluginData = false; // a plug-in object's or movement's own data is in the file
+    bool frameCopy = false;  // the player's copy of a frame, whose values may hold strings
 };
 
-bool ReadStoredValue(ByteReader& r, ValueRecord* v) {
+// Reads a u16-counted text in place: its bytes up to their terminating zero, which must end it.
+bool ReadCountedText(ByteReader& r, std::span<const uint8_t>* text) {
+    const uint16_t count = r.u16();
+    *text = count ? r.view(count) : std::span<const uint8_t>();
+    return r.ok() && (!count || (text->size() == count && (*text)[count - 1] == 0 &&
+                                 !std::memchr(text->data(), 0, count - 1)));
+}
+
+// A stored value: an integer or a double. A copy of the frame (strings) may hold a string value
+// too, as its text; *text then gets it and the value's string stays null.
+bool ReadStoredValue(ByteReader& r, ValueRecord* v, bool strings = false,
+                     std::span<const uint8_t>* text = nullptr) {
     *v = ValueRecord{};
     const int16_t type = r.i16();
     if (type == ValueType::kInteger) {
         v->type = type, v->integer = r.i32();
     } else if (type == ValueType::kDouble) {
         v->type = type, v->number = r.f64();
+    } else if (type == ValueType::kString && strings) {
+        std::span<const uint8_t> read;
+        if (!ReadCountedText(r, &read)) return false;
+        v->type = type, v->string = nullptr;
+        if (text) *text = read;
     } else {
         return false;
     }
     return r.ok();
+}
+
+// A string value of a frame copy gets its text kept by the frame. False when memory is short.
+bool KeepValueText(ObjectHeader* o, std::span<const uint8_t> text, ValueRecord* v) {
+    FrameDefinition* frame = o->frameRunState ? o->frameRunState->frame : nullptr;
+    if (!frame) return false;
+    if (text.empty()) {
+        v->string = nullptr; // the empty string
+        return true;
+    }
+    return TryWithRetry([&] {
+        auto copy = std::make_unique<char[]>(text.size());
+        std::memcpy(copy.get(), text.data(), text.size());
+        frame->keptValueTexts.push_back(std::move(copy));
+        v->string = frame->keptValueTexts.back().get();
+    });
 }
 
 // The movement record: its common fields, then the type data of its type.
@@ -138,21 +162,21 @@ void ReadMovementRecord(PositionIn& in, int32_t type, MovementBlock* b) {
 // values and the flags go into it and each text that is not empty replaces its string (the
 // file's text keeps its terminating zero); without, the block is only checked. `from` moves past
 // the block when it is whole.
-bool ReadAlterables(ByteReader& from, ObjectHeader* o) {
+bool ReadAlterables(ByteReader& from, ObjectHeader* o, bool strings) {
     AlterableData* d = o ? AlterableDataOf(o) : nullptr;
     if (o && (!d || !d->values)) return false;
     ByteReader r = from; // a copy, kept in registers over the loops: every object has this block
     for (int i = 0; i < kAlterableValueCount; ++i) {
         ValueRecord v;
-        if (!ReadStoredValue(r, &v)) return false;
+        std::span<const uint8_t> text;
+        if (!ReadStoredValue(r, &v, strings, &text)) return false;
+        if (d && v.type == ValueType::kString && !KeepValueText(o, text, &v)) return false;
         if (d) d->values[i] = v;
     }
     for (int i = 0; i < kAlterableStringCount; ++i) {
-        const uint16_t count = r.u16();
-        const std::span<const uint8_t> text = count ? r.view(count) : std::span<const uint8_t>();
-        if (!r.ok() || (count && (text[count - 1] != 0 || std::memchr(text.data(), 0, count - 1))))
-            return false;
-        if (d && count > 1) SetAlterableString(o, i, reinterpret_cast<const char*>(text.data()));
+        std::span<const uint8_t> text;
+        if (!ReadCountedText(r, &text)) return false;
+        if (d && text.size() > 1) SetAlterableString(o, i, reinterpret_cast<const char*>(text.data()));
     }
     const uint32_t flags = r.u32();
     if (!r.ok()) return false;
@@ -165,7 +189,8 @@ bool ReadAlterables(ByteReader& from, ObjectHeader* o) {
 // looked at; results go into the image. Each step sets the error its failure gives.
 class PositionParser {
 public:
-    PositionParser(FrameRunState* s, std::span<const uint8_t> bytes) : s_(s), r_(bytes), in_(r_) {}
+    PositionParser(FrameRunState* s, std::span<const uint8_t> bytes, bool frameCopy = false)
+        : s_(s), r_(bytes), in_(r_), frameCopy_(frameCopy) {}
 
     int error() const { return error_; }
     size_t position() const { return r_.position(); }
@@ -305,7 +330,7 @@ public:
         if (!r_.ok()) return fail();
         EventProgram& program = frame->events;
         step(kPositionOtherVersion);
-        if (groupsSize != program.groupsSize) return fail();
+        if (groupsSize != EventGroupsTotalSize(program)) return fail();
         step(kPositionReadError);
         if (program.groups && program.loaded) {
             for (EventGroup* g = reinterpret_cast<EventGroup*>(program.groups); !IsProgramEnd(g); g = NextGroup(g)) {
@@ -401,7 +426,7 @@ private:
         if (h.flags & ObjectFlags::kSprite) FixedBlock(in_, kSpriteBlockSize, [&] { SpriteFields(in_, o->sprite); });
         if (h.flags & ObjectFlags::kAlterableData) {
             o->alterablesAt = r_.position();
-            if (!ReadAlterables(r_, nullptr)) return fail();
+            if (!ReadAlterables(r_, nullptr, frameCopy_)) return fail();
         }
         if (!r_.ok()) return fail();
         o->kind.text = TextObject{};
@@ -436,6 +461,7 @@ private:
     int code_ = kPositionReadError;
     int error_ = 0;
     uint32_t expectedIdentifier_ = 0;
+    bool frameCopy_;
     std::vector<bool> numbers_; // the object numbers given so far
 };
 
@@ -562,10 +588,23 @@ bool ApplySprite(ObjectHeader* o, const ObjectImage& image) {
     b->spriteFlags = (b->spriteFlags & ~kRestoredSpriteFlags) | (saved.spriteFlags & kRestoredSpriteFlags);
     b->spriteState = uint16_t((b->spriteState & ~kRestoredSpriteStates) | (saved.spriteState & kRestoredSpriteStates));
     b->spriteState &= uint16_t(~SpriteState::kCulled);
+    // Shown or hidden as saved, whatever the object's way of display: its sprite, or its place on
+    // the display chain; the flags a sprite made again takes follow.
+    const bool hidden = b->spriteState & SpriteState::kHidden;
+    b->initialSpriteFlags = hidden ? uint16_t(b->initialSpriteFlags | SpriteFlags::kHidden)
+                                   : uint16_t(b->initialSpriteFlags & ~SpriteFlags::kHidden);
     ZsWindow* window = o->frameRunState->frameWindowObject;
-    if ((o->stateFlags & ObjectStateFlags::kLibrarySprite) && m->sprite && window) {
-        ZsSpriteSetEffect(window, m->sprite, uint32_t(b->inkEffect), b->effectParameter);
-        ZsSpriteShow(window, m->sprite, (b->spriteState & SpriteState::kHidden) ? 0 : 1);
+    if (m->sprite && window) {
+        if (o->stateFlags & ObjectStateFlags::kLibrarySprite)
+            ZsSpriteSetEffect(window, m->sprite, uint32_t(b->inkEffect), b->effectParameter);
+        ZsSpriteShow(window, m->sprite, hidden ? 0 : 1);
+    } else if (o->flags & ObjectFlags::kDisplayChain) {
+        if (hidden && o->displayChainLink == kChainNone) {
+            o->displayChainLink = kChainSkipped;
+        } else if (!hidden && o->displayChainLink == kChainSkipped) {
+            o->displayChainLink = kChainNone;
+            AddToDisplayChain(o);
+        }
     }
     return true;
 }
@@ -591,7 +630,7 @@ void ApplyTransitions(ObjectHeader* o, const MotionImage& saved) {
     }
 }
 
-bool ApplyObject(FrameRunState* s, const ObjectImage& image, std::span<const uint8_t> file) {
+bool ApplyObject(FrameRunState* s, const ObjectImage& image, std::span<const uint8_t> file, bool frameCopy) {
     const ObjectHeaderImage& h = image.header;
     const bool motion = h.flags & ObjectFlags::kMotion;
     // An object that was not appearing is made without its definition's appearing transition.
@@ -605,7 +644,7 @@ bool ApplyObject(FrameRunState* s, const ObjectImage& image, std::span<const uin
     o->hotSpotX = h.hotSpotX, o->hotSpotY = h.hotSpotY, o->width = h.width, o->height = h.height;
     o->rectangle = h.rectangle;
     o->flags = (o->flags & kLayoutFlags) | (h.flags & ~kLayoutFlags);
-    o->stateFlags = uint16_t((o->stateFlags & ~kRestoredStateFlags) | (h.stateFlags & kRestoredStateFlags));
+    o->stateFlags = uint16_t((o->stateFlags & kDisplayStateFlags) | (h.stateFlags & ~kDisplayStateFlags));
     o->definitionValue = h.definitionValue;
     if (MotionPart* m = MotionPartOf(o)) {
         const MotionImage& r = image.motion;
@@ -626,7 +665,7 @@ bool ApplyObject(FrameRunState* s, const ObjectImage& image, std::span<const uin
     if ((h.flags & ObjectFlags::kSprite) && !ApplySprite(o, image)) return false;
     if (h.flags & ObjectFlags::kAlterableData) {
         ByteReader alterables(file.subspan(image.alterablesAt));
-        if (!ReadAlterables(alterables, o)) return false;
+        if (!ReadAlterables(alterables, o, frameCopy)) return false;
     }
     if (!KindSerialiserOf(o->kind).apply(o, image.kind)) return false;
     if (motion) ApplyTransitions(o, image.motion);
@@ -735,10 +774,11 @@ bool AskOpenFileName(FrameRunState* s, std::string* path, uint32_t* identifier, 
             return true;
         }
     }
-    if (auto waiting = Waiting().find(app); waiting != Waiting().end()) {
-        *path = waiting->second.path;
-        *identifier = waiting->second.identifier;
-        Waiting().erase(waiting);
+    // A position chosen in another frame for this one, kept by the application until now.
+    if (app->positionWaiting) {
+        *path = std::move(app->positionToRestore);
+        *identifier = app->positionIdentifierToRestore;
+        ForgetWaitingPosition(app);
         return true;
     }
     *named = false;
@@ -783,8 +823,9 @@ LoadOutcome Refuse(FrameRunState* s, int code) {
 
 // Reads and checks a whole position against the playing frame; 0, or the error.
 int ParsePosition(FrameRunState* s, std::span<const uint8_t> bytes, uint32_t identifier, bool toTheEnd,
-                  PositionImage* image, size_t* end) {
-    PositionParser parser(s, bytes);
+                  PositionImage* image, size_t* end, bool frameCopy = false) {
+    image->frameCopy = frameCopy;
+    PositionParser parser(s, bytes, frameCopy);
     parser.expectIdentifier(identifier);
     if (!parser.header(image) || !parser.frameSections(image) || !parser.objects(image) ||
         !parser.tail(image) || (toTheEnd && !parser.atEnd()))
@@ -804,7 +845,7 @@ int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
     ApplyFrameRun(s, image.run);
     ApplyFrameData(app, s, image);
     for (ObjectImage& o : image.objects) {
-        if (!ApplyObject(s, o, bytes)) return kPositionReadError;
+        if (!ApplyObject(s, o, bytes, image.frameCopy)) return kPositionReadError;
         if ((o.header.flags & ObjectFlags::kMovement) && o.motion.movementType == MovementType::kPlugin) {
             // The instance reads its own state from the file, and exactly that; an instance that
             // keeps none had none saved.
@@ -843,7 +884,7 @@ public:
         identifier_ = s->positionIdentifier;
         lastLoadLoop_ = s->lastLoadLoop, lastSaveLoop_ = s->minusThree;
         lastFrameTick_ = s->lastFrameTick;
-        return WritePositionToMemory(s, &bytes_);
+        return WritePositionToMemory(s, &bytes_, true);
     }
     // Into the frame rebuilt by the failed load; false when the copy cannot go back in.
     bool putBack(AppRecord* app, FrameDefinition* frame) {
@@ -856,7 +897,7 @@ public:
         auto image = std::make_unique<PositionImage>();
         size_t end = 0;
         const bool back = file != kZsNoFile &&
-                          ParsePosition(s, bytes_, identifier_, true, image.get(), &end) == 0 &&
+                          ParsePosition(s, bytes_, identifier_, true, image.get(), &end, true) == 0 &&
                           ApplyPosition(app, frame, *image, bytes_, file, 0) == 0;
         ZsMemoryFileClose(&memory);
         if (back) {
@@ -936,16 +977,22 @@ int32_t AskPositionFile(FrameRunState* s) {
         Refuse(s, error);
         return -1;
     }
-    Waiting()[s->app] = WaitingPosition{opened.path, opened.identifier};
+    AppRecord* app = s->app;
+    app->positionToRestore = std::move(opened.path);
+    app->positionIdentifierToRestore = opened.identifier;
+    app->positionWaiting = true;
     return image.frameNumber;
 }
 
 bool PositionWaiting(const AppRecord* app) {
-    return Waiting().count(app) != 0;
+    return app && app->positionWaiting;
 }
 
-void ForgetWaitingPosition(const AppRecord* app) {
-    Waiting().erase(app);
+void ForgetWaitingPosition(AppRecord* app) {
+    if (!app) return;
+    app->positionWaiting = false;
+    std::string().swap(app->positionToRestore);
+    app->positionIdentifierToRestore = 0;
 }
 
 LoadOutcome LoadWaitingPosition(FrameRunState* s) {

@@ -25,8 +25,10 @@ uint32_t CountPositionDefinitions(AppRecord* app);
 // Writes the playing frame's position from where the handle stands, gathered in memory and
 // written with one call; false on a failed write (no message, no record of a save).
 bool WritePositionTo(FrameRunState* frameRunState, ZsInputFile file);
-// The same position into memory; false (and no bytes) when it cannot be written.
-bool WritePositionToMemory(FrameRunState* frameRunState, std::vector<uint8_t>* bytes);
+// The same position into memory; false (and no bytes) when it cannot be written. With strings,
+// for a copy the player reads back itself, string values are written with their texts (type 1
+// and a u16-counted text), which no file holds.
+bool WritePositionToMemory(FrameRunState* frameRunState, std::vector<uint8_t>* bytes, bool strings);
 // A message box captioned with the application's name, owned by the frame window.
 void ShowPositionMessage(FrameRunState* frameRunState, const char* text);
 

@@ -42,9 +42,11 @@ constexpr size_t kFrameSectionsEstimate = 64 * 1024, kObjectEstimate = 640;
 // when the first of them comes).
 class PositionSink {
 public:
-    explicit PositionSink(std::vector<uint8_t>& bytes) : bytes_(bytes), out(bytes) {
+    PositionSink(std::vector<uint8_t>& bytes, bool strings) : strings(strings), bytes_(bytes), out(bytes) {
         ZsMemoryFileInit(&memory_);
     }
+    // A copy of the frame for the player alone writes string values too (with their texts).
+    const bool strings;
     ~PositionSink() { ZsMemoryFileClose(&memory_); }
     PositionSink(const PositionSink&) = delete;
     PositionSink& operator=(const PositionSink&) = delete;
@@ -69,11 +71,19 @@ private:
     ZsMemoryFile memory_;
 };
 
-bool WriteStoredValue(PositionOut& out, const ValueRecord& v) {
+bool WriteStoredValue(PositionOut& out, const ValueRecord& v, bool strings) {
     out.i16(int16_t(v.type));
-    if (v.type == ValueType::kInteger) out.i32(v.integer);
-    else if (v.type == ValueType::kDouble) out.f64(v.number);
-    else return false; // a string cannot be stored
+    if (v.type == ValueType::kInteger) {
+        out.i32(v.integer);
+    } else if (v.type == ValueType::kDouble) {
+        out.f64(v.number);
+    } else if (v.type == ValueType::kString && strings) {
+        const std::string_view text = v.string ? std::string_view(v.string) : std::string_view();
+        if (text.size() >= 0xFFFF) return false;
+        out.text(text);
+    } else {
+        return false; // a string cannot be stored in a file
+    }
     return true;
 }
 
@@ -176,7 +186,7 @@ bool WriteObject(PositionSink& sink, ObjectHeader* o) {
         AlterableData* d = AlterableDataOf(o);
         if (!d) return false;
         for (int i = 0; i < kAlterableValueCount; ++i)
-            if (!WriteStoredValue(out, d->values ? d->values[i] : ValueRecord{})) return false;
+            if (!WriteStoredValue(out, d->values ? d->values[i] : ValueRecord{}, sink.strings)) return false;
         for (const char* text : d->strings) {
             const std::string_view string = text ? std::string_view(text) : std::string_view();
             if (string.size() >= 0xFFFF) return false;
@@ -216,7 +226,7 @@ bool WriteSections(PositionSink& sink, FrameRunState* s) {
     const AppRecord* values = GlobalValuesOwner(app);
     out.u32(uint32_t(values->values.size()));
     for (const ValueRecord& v : values->values)
-        if (!WriteStoredValue(out, v)) return false;
+        if (!WriteStoredValue(out, v, sink.strings)) return false;
     const AppRecord* strings = GlobalStringsOwner(app);
     out.u32(uint32_t(strings->strings.size()));
     for (const std::string& text : strings->strings) {
@@ -273,7 +283,7 @@ bool WriteSections(PositionSink& sink, FrameRunState* s) {
 
     // Event group states.
     EventProgram& program = frame->events;
-    out.u32(program.groupsSize);
+    out.u32(EventGroupsTotalSize(program));
     if (program.groups && program.loaded) {
         for (EventGroup* g = reinterpret_cast<EventGroup*>(program.groups); !IsProgramEnd(g); g = NextGroup(g)) {
             out.u16(g->flags), out.u16(g->runWord1), out.u16(g->runWord2), out.u16(g->everyNextTime[0]);
@@ -308,11 +318,11 @@ bool AskSaveFileName(FrameRunState* s, std::string* path) {
 
 } // namespace
 
-bool WritePositionToMemory(FrameRunState* s, std::vector<uint8_t>* bytes) {
+bool WritePositionToMemory(FrameRunState* s, std::vector<uint8_t>* bytes, bool strings) {
     bytes->clear();
     bool written;
     {
-        PositionSink sink(*bytes);
+        PositionSink sink(*bytes, strings);
         written = WriteSections(sink, s);
         sink.out.finish();
     }
@@ -322,7 +332,7 @@ bool WritePositionToMemory(FrameRunState* s, std::vector<uint8_t>* bytes) {
 
 bool WritePositionTo(FrameRunState* s, ZsInputFile file) {
     std::vector<uint8_t> bytes;
-    return WritePositionToMemory(s, &bytes) && ZsFileWrite(file, bytes.data(), bytes.size()) == 0;
+    return WritePositionToMemory(s, &bytes, false) && ZsFileWrite(file, bytes.data(), bytes.size()) == 0;
 }
 
 int SavePosition(FrameRunState* s, ZsInputFile file) {

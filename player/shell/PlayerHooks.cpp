@@ -140,13 +140,8 @@ PlayerHooks ShellPlayerHooks() {
 
     hooks.framePause = {PauseAppFrame, ResumeAppFrame};
 
-    // The object services of run-time plug-ins reach the frame's object list itself.
-    ObjectServiceRoutines& objects = hooks.objectServices;
-    objects.selectLoopRoutine = [](ObjectHeader* object) { SelectLoopRoutine(object, 0, 0); };
-    objects.notifyObjectChanged = [](ObjectHeader* object) { NotifyObjectChanged(object); };
-    objects.markObjectForDestroy = MarkObjectForDestroy;
-    objects.moveTo = SetObjectPosition;
-    objects.requestRedraw = [](FrameRunState* frameRunState) { RequestRedraw(frameRunState, true); };
+    // The position service of run-time plug-ins moves an object through its movement.
+    hooks.objectServices.moveTo = SetObjectPosition;
 
     ObjectListHooks& list = hooks.objectList;
     list.removeFromDisplayChain = RemoveFromDisplayChain;

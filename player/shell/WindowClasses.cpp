@@ -158,7 +158,7 @@ std::vector<ObjectHeader*> SpriteObjectsAtPointer(FrameRunState* s) {
     if (!window) return found;
     std::unordered_set<const void*> objects;
     for (int32_t n = 0; n < s->maxObjects; ++n)
-        if (ObjectHeader* object = ObjectAt(s, n)) objects.insert(object);
+        if (ObjectHeader* object = ObjectByNumber(s, n)) objects.insert(object);
     const int x = s->mouseX - s->displayLeft, y = s->mouseY - s->displayTop;
     // The sprite count bounds the walk, whatever the library answers.
     const int count = ZsWindowSpriteCount(window);

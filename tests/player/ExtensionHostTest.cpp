@@ -1,10 +1,11 @@
 // The extension host with real plug-ins of the build: the probe (which journals every call it
 // receives), its copy without GetRunObjectInfos, and the stage-effects plug-in.
-#include "player/app/AppRelease.h"
 #include "player/runtime/ExtensionHost.h"
+#include "player/app/AppRelease.h"
+#include "player/app/AppStateMachine.h"
+#include "player/display/ObjectDisplay.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
-#include "player/app/AppStateMachine.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
@@ -401,8 +402,9 @@ TEST_F(ExtensionObjects, ObjectsAreSizedCreatedHandledAndDestroyedThroughThePlug
         bool created = CreateExtensionObject(app, object.object(), edit, nullptr);
         EXPECT_EQ(created, c.created) << c.what;
         if (created) {
-            EXPECT_EQ(HandleExtensionObject(app, object.object()), 0u) << c.what;
-            DisplayExtensionObject(app, object.object());
+            // As the object's loop routine and display routine call it.
+            EXPECT_EQ(GetExtensionRunRecord(app, 32)->HandleRunObject(object.object()) & 3, 0) << c.what;
+            CallDisplayRoutine(object.object());
             PauseExtensionObject(app, object.object());
             ContinueExtensionObject(app, object.object());
             EXPECT_EQ(ExtensionObjectSurface(app, object.object()), nullptr);
@@ -420,9 +422,11 @@ TEST_F(ExtensionObjects, ObjectsAreSizedCreatedHandledAndDestroyedThroughThePlug
     EXPECT_EQ(ExtensionObjectAllocationSize(app, 33, frame.get(), nullptr, 0), 0u);
     PlacedObject stray(sizeof(ObjectHeader) + 64, 0, frame.get());
     stray->kind = 40;
+    const size_t heard = journal.lines().size();
     EXPECT_FALSE(CreateExtensionObject(app, stray.object(), nullptr, nullptr));
-    EXPECT_EQ(HandleExtensionObject(app, stray.object()), 1u);
+    CallDisplayRoutine(stray.object());
     DestroyExtensionObject(app, stray.object(), true);
+    EXPECT_EQ(journal.lines().size(), heard) << "no plug-in hears of it";
 }
 
 TEST_F(ExtensionObjects, ThePluginsActionsReachTheFrameThroughItsServices) {

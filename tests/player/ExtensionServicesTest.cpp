@@ -232,10 +232,14 @@ TEST(ExtensionServices, ObjectServicesActUnderTheObjectsOwnApplication) {
     PlacedObject object(sizeof(ObjectHeader) + 16, 0, frame.get());
     object->number = 3;
 
+    // The object's own update routine runs when it is told it changed.
     static AppRecord* seen;
     seen = nullptr;
+    object->updateRoutine = [](ObjectHeader*) -> intptr_t {
+        seen = GetCurrentApp();
+        return 0;
+    };
     ObjectServiceRoutines routines;
-    routines.markObjectForDestroy = [](FrameRunState*, int32_t) { seen = GetCurrentApp(); };
     routines.moveTo = [](ObjectHeader* o, int32_t x, int32_t y) {
         o->x = x * 10;
         o->y = y * 10;
@@ -243,8 +247,8 @@ TEST(ExtensionServices, ObjectServicesActUnderTheObjectsOwnApplication) {
     const ObjectServiceRoutines kept = g_playerHooks.objectServices;
     g_playerHooks.objectServices = routines;
     SetCurrentApp(parent);
-    frame->services.DestroyObjectService(object.object(), 0, 0);
-    EXPECT_EQ(seen, &child) << "the sub-application is current while its object is destroyed";
+    frame->services.ObjectChangedService(object.object(), 0, 0);
+    EXPECT_EQ(seen, &child) << "the sub-application is current while its object changes";
     EXPECT_EQ(GetCurrentApp(), parent) << "and the previous application afterwards";
 
     // A moving object goes through its movement; any other is placed directly.
@@ -253,7 +257,7 @@ TEST(ExtensionServices, ObjectServicesActUnderTheObjectsOwnApplication) {
     object->flags = ObjectFlags::kMovement;
     frame->services.SetPositionService(object.object(), 4, 5);
     EXPECT_EQ(object->x, 40);
-    g_playerHooks.objectServices = {}; // without the object list's routines
+    g_playerHooks.objectServices = kept;
 
     // Marked in the frame's bitmap once, however often it is asked; numbers outside are ignored.
     frame->services.DestroyObjectService(object.object(), 0, 0);
@@ -264,7 +268,6 @@ TEST(ExtensionServices, ObjectServicesActUnderTheObjectsOwnApplication) {
     EXPECT_EQ(frame->destroyPending, 1);
     frame->services.RequestRedrawService(object.object(), 0, 0);
     EXPECT_EQ(frame->redrawFlags, RedrawFlags::kFullRedraw | RedrawFlags::kSecondRedraw);
-    g_playerHooks.objectServices = kept;
 }
 
 TEST(ExtensionServices, GeneralServicesAndTheRecordsWords) {

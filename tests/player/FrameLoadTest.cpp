@@ -619,3 +619,54 @@ TEST(FrameLoad, FreeingLayerSpritesSparesLayerZero) {
 }
 
 } // namespace
+
+namespace {
+
+// A sub-chunk of size 0 is skipped whatever its id, in a frame, in a definition and in a frame's
+// directory entry: each of these loads as it does without it.
+TEST(FrameLoad, SubChunksOfSizeZeroAreSkippedWhateverTheirId) {
+    auto empty = [](uint16_t id) { return Bytes().u16(id).u16(0).u32(0); };
+    struct Case {
+        const char* what;
+        std::function<void(AppSpec&)> change;
+    };
+    const Case kCases[] = {
+        {"a second layer list",
+         [](AppSpec& a) {
+             a.frames[0].extraChunks = {{kIdFrameLayers, Bytes()}};
+         }},
+        {"a second event block",
+         [](AppSpec& a) {
+             a.frames[0].extraChunks = {{kIdFrameEvents, Bytes()}};
+         }},
+        {"a second frame header",
+         [](AppSpec& a) {
+             a.frames[0].extraChunks = {{kIdFrameHeader, Bytes()}};
+         }},
+        {"a definition header before the definition's own",
+         [&](AppSpec& a) {
+             Bytes list = Bytes().u32(uint32_t(a.definitions.size()));
+             for (const DefinitionSpec& d : a.definitions) list.raw(empty(0x4444)).raw(DefinitionChunks(d));
+             a.definitionList = list;
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        FrameSpec f = TwoLayerFrame();
+        f.events.raw(EventProgramWriter().group(Group().condition(Always())).bytes());
+        AppSpec spec = AppWith({f});
+        c.change(spec);
+        PlayerSession session;
+        Loaded l = LoadFirstFrame(session, spec);
+        ASSERT_NE(l.frame, nullptr) << l.error;
+        EXPECT_EQ(l.frame->header.width, 320);
+        ASSERT_EQ(l.frame->layers.size(), 2u);
+        EXPECT_EQ(l.frame->layers[1].name, "Front");
+        EXPECT_TRUE(l.frame->events.loaded);
+        ASSERT_NE(GetDefinition(l.app, 1), nullptr);
+        EXPECT_EQ(GetDefinition(l.app, 1)->name, "Hero");
+        EXPECT_EQ(GetDefinition(l.app, 3)->kind, 3);
+    }
+}
+
+} // namespace

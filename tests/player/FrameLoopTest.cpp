@@ -1,21 +1,24 @@
 // The frame loop in virtual time: pacing at the frame rate, catch-up, pauses, the frame-rate
 // history, and whole runs from frame to frame.
-#include "player/app/AppRelease.h"
 #include "player/app/FrameLoop.h"
 #include "extension-interface/FrameRunState.h"
+#include "extension-interface/ObjectHeader.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
-#include "player/runtime/AppList.h"
 #include "player/app/AppLoader.h"
-#include "player/runtime/AppRecord.h"
+#include "player/app/AppRelease.h"
 #include "player/app/AppStateMachine.h"
-#include "player/runtime/FrameDefinition.h"
 #include "player/app/FrameLoader.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/FrameDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/app/TracedCalls.h"
+#include "player/shell/FrameWindow.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/FrameScript.h"
 #include "tests/support/PlayerSession.h"
+#include "tests/support/probe/ProbeApps.h"
+#include "zrvs2/ZsWindow.h"
 
 #include <vector>
 
@@ -50,6 +53,23 @@ AppSpec Rate(uint32_t rate, uint16_t flagsA = 0) {
     spec.header.flagsA = flagsA;
     return spec;
 }
+
+// Whether a loop was drawn, as the screen shows it: the frame window is marked changed before
+// the loop, and its display update presents what changed.
+class Presents {
+public:
+    explicit Presents(const AppRecord* app) : app_(app) {}
+    void markChanged() {
+        ZsWindow* window = FrameWindowObject(app_);
+        ZsWindowInvalidate(window, nullptr);
+        count_ = ZsWindowPresentCount(window);
+    }
+    bool presentedSince() const { return ZsWindowPresentCount(FrameWindowObject(app_)) > count_; }
+
+private:
+    const AppRecord* app_;
+    uint64_t count_ = 0;
+};
 
 TEST(FrameLoop, OneLoopPerTick) {
     OpenApp open(Rate(50));
@@ -105,11 +125,12 @@ TEST(FrameLoop, CatchUpRunsAtMostThreeLoopsAndDrawsTheLast) {
     ASSERT_TRUE(s->loopFlags & FrameLoopFlags::kCatchUp);
     RunLoopStep(s);
     PlSleepMs(200); // a stall of 10 ticks
-    const int draws = TracedDisplayCount();
+    Presents presents(open.app);
+    presents.markChanged();
     std::vector<int> drawn;
     for (int i = 0; i < 3; ++i) {
         RunLoopStep(s);
-        drawn.push_back(TracedDisplayCount() - draws);
+        drawn.push_back(presents.presentedSince() ? 1 : 0);
     }
     EXPECT_EQ(s->loopCount, 4);
     EXPECT_EQ(drawn, (std::vector<int>{0, 0, 1}));
@@ -137,11 +158,16 @@ TEST(FrameLoop, WithoutCatchUpAStallCostsItsLoops) {
 }
 
 TEST(FrameLoop, PausesNestAndDoNotCount) {
-    OpenApp open(Rate(50));
+    // A plug-in object hears of the pause and of the resume.
+    AppSpec spec = Rate(50);
+    AddProbeObject(spec, 1, 1);
+    OpenApp open(spec);
+    ProbeJournal journal(open.session.scratch.nativeFile("journal.txt"));
     ASSERT_NE(open.state, nullptr);
     FrameRunState* s = open.state;
     RunLoopStep(s);
-    const int pauses = TracedPauseBroadcasts(true), continues = TracedPauseBroadcasts(false);
+    auto heard = [&](const std::string& call) { return journal.calls({call}).size(); };
+    const size_t pauses = heard("PauseRunObject"), continues = heard("ContinueRunObject");
     PauseFrame(s);
     PauseFrame(s);
     PlSleepMs(300);
@@ -152,8 +178,8 @@ TEST(FrameLoop, PausesNestAndDoNotCount) {
     EXPECT_EQ(s->loopCount, 1); // one resume is not enough
     ResumeFrame(s);
     ResumeFrame(s); // a frame that is not paused ignores it
-    EXPECT_EQ(TracedPauseBroadcasts(true) - pauses, 1);
-    EXPECT_EQ(TracedPauseBroadcasts(false) - continues, 1);
+    EXPECT_EQ(heard("PauseRunObject") - pauses, 1u);
+    EXPECT_EQ(heard("ContinueRunObject") - continues, 1u);
     PlSleepMs(20);
     RunLoopStep(s);
     EXPECT_EQ(s->loopCount, 2);
@@ -215,7 +241,6 @@ TEST(FrameLoop, MovementFactor) {
 struct FrameRecord {
     int number = -1;
     int loops = 0;
-    int drawsBefore = 0; // draws of the run before the frame's first loop was drawn
     uint32_t firstLoop = 0, lastLoop = 0;
 };
 
@@ -231,11 +256,9 @@ void ResumeAfterTimer(PlWindow*, unsigned, uintptr_t id, uint32_t) {
 // paused for 500 ms at its 5th.
 void ScriptedLoop(FrameRunState* s) {
     if (g_frames.empty() || g_frames.back().number != s->frame->number)
-        g_frames.push_back({.number = s->frame->number,
-                            .loops = 0,
-                            .drawsBefore = TracedDisplayCount(),
-                            .firstLoop = PlTimeMs(),
-                            .lastLoop = 0});
+        g_frames.push_back({.number = s->frame->number, .loops = 0, .firstLoop = PlTimeMs(), .lastLoop = 0});
+    // Every loop changes the whole screen: a loop that is drawn draws the plug-in's object.
+    ZsWindowInvalidate(s->frameWindowObject, nullptr);
     FrameRecord& f = g_frames.back();
     ++f.loops;
     f.lastLoop = PlTimeMs();
@@ -263,7 +286,10 @@ TEST(FrameLoop, AWholeRunVisitsTheFramesAtTheirRate) {
     for (const Case& c : kCases) {
         AppSpec spec = Rate(50, c.catchUp ? kAppFlagACatchUp : 0);
         spec.frames = {NamedFrame("A"), NamedFrame("B"), NamedFrame("C")};
+        // The plug-in's object in each frame is drawn with every drawn loop.
+        AddProbeObject(spec, 1, 1, probe::Switch::kSized, ObjectFlags::kSprite);
         PlayerSession session;
+        ProbeJournal journal(session.scratch.nativeFile("journal.txt"));
         AppRecord* app = session.loadMain(WriteApp(spec).file());
         ASSERT_NE(app, nullptr);
         g_frames.clear();
@@ -280,9 +306,14 @@ TEST(FrameLoop, AWholeRunVisitsTheFramesAtTheirRate) {
             EXPECT_EQ(g_frames[size_t(i)].number, i) << c.what;
             EXPECT_EQ(g_frames[size_t(i)].loops, c.loops[i]) << c.what << " frame " << i;
         }
-        for (size_t i = 0; i < 2; ++i)
-            EXPECT_EQ(g_frames[i + 1].drawsBefore - g_frames[i].drawsBefore, c.draws[i])
-                << c.what << " frame " << i;
+        // The draws of each frame: the plug-in's object drawn between the frame's start and the next.
+        int draws[3] = {}, frame = -1;
+        for (const std::string& line : journal.calls({"StartFrame", "DisplayRunObject"}))
+            if (line.rfind("StartFrame", 0) == 0)
+                ++frame;
+            else if (frame >= 0 && frame < 3)
+                ++draws[frame];
+        for (size_t i = 0; i < 2; ++i) EXPECT_EQ(draws[i], c.draws[i]) << c.what << " frame " << i;
         // The pause is 500 ms of the frame's wall time that the frame's clock does not see.
         EXPECT_EQ(g_frames[0].lastLoop - g_frames[0].firstLoop, 1000u) << c.what;
         EXPECT_EQ(g_frames[2].lastLoop - g_frames[2].firstLoop, 1500u) << c.what;

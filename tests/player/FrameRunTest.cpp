@@ -3,15 +3,16 @@
 #include "player/app/FrameRun.h"
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectHeader.h"
+#include "extension-interface/ObjectLayout.h"
 #include "platform/Clock.h"
-#include "player/runtime/AppList.h"
-#include "player/runtime/AppRecord.h"
 #include "player/app/AppStateMachine.h"
-#include "player/runtime/FrameDefinition.h"
 #include "player/app/FrameLoader.h"
 #include "player/app/FrameLoop.h"
+#include "player/objects/TextObject.h"
+#include "player/runtime/AppList.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/FrameDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/app/TracedCalls.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/FrameScript.h"
 #include "tests/support/PlayerSession.h"
@@ -87,10 +88,13 @@ DefinitionSpec Object(uint16_t number, int16_t kind, uint16_t displayFlags, uint
 }
 
 TEST(FrameRun, TheFrameStartMakesItsObjects) {
+    // Every object has a sprite block, whose state tells whether it was made hidden.
+    constexpr uint32_t kSprite = ObjectFlags::kSprite;
     AppSpec spec;
     spec.definitions = {
-        Object(1, 2, 8), Object(2, 2, 0), Object(3, 3, 8),          Object(4, 3, 0),
-        Object(5, 4, 0), Object(6, 4, 8), Object(7, 2, 8, 0x20000), Object(9, 2, 8),
+        Object(1, 2, 8, kSprite),           Object(2, 2, 0, kSprite), Object(3, 3, 8, kSprite),
+        Object(4, 3, 0, kSprite),           Object(5, 4, 0, kSprite), Object(6, 4, 8, kSprite),
+        Object(7, 2, 8, kSprite | 0x20000), Object(9, 2, 8, kSprite),
     };
     DefinitionSpec backdrop;
     backdrop.number = 8;
@@ -99,16 +103,27 @@ TEST(FrameRun, TheFrameStartMakesItsObjects) {
     FrameSpec f;
     for (uint16_t d = 1; d <= 9; ++d) f.items.push_back({uint16_t(100 + d), d, 0, 0, uint16_t(d == 9), 0});
     spec.frames = {f};
-    TracedClearCreateRequests();
     OpenApp open(spec);
-    ASSERT_NE(open.state(), nullptr);
+    FrameRunState* s = open.state();
+    ASSERT_NE(s, nullptr);
     struct Made {
         uint16_t item;
         uint16_t flags;
         bool operator==(const Made&) const = default;
     };
+    // The objects in the order they were made (each took the first free number), with the
+    // create flags they show: made hidden (2), a text object of the frame's start (4).
     std::vector<Made> made;
-    for (const TracedCreateRequest& r : TracedCreateRequests()) made.push_back({r.frameItem, r.flags});
+    for (int32_t n = 0; n < s->maxObjects; ++n) {
+        ObjectHeader* o = ObjectByNumber(s, n);
+        if (!o) continue;
+        const SpriteBlock* sprite = SpriteBlockOf(o);
+        ASSERT_NE(sprite, nullptr);
+        uint16_t flags = (sprite->spriteState & SpriteState::kHidden) ? 2 : 0;
+        if (const TextObject* text = o->kind == 3 ? TextObjectOf(o) : nullptr)
+            flags |= text->creationFlags & ObjectCreateFlags::kTextFromFrameStart;
+        made.push_back({uint16_t(o->frameItem), flags});
+    }
     const std::vector<Made> expected = {
         {101, 0}, // visible active
         {102, 2}, // hidden active
@@ -119,7 +134,6 @@ TEST(FrameRun, TheFrameStartMakesItsObjects) {
                   // 7: no object for its item; 8: a backdrop; 9: made by the events
     };
     EXPECT_EQ(made, expected);
-    TracedClearCreateRequests();
 }
 
 TEST(FrameRun, TheObjectInfoListDescribesTheFramesDefinitions) {

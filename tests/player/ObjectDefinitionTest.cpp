@@ -3,16 +3,17 @@
 #include "player/runtime/ObjectDefinition.h"
 #include "extension-interface/ExtensionEditHeader.h"
 #include "extension-interface/ExtensionEntry.h"
+#include "player/app/FrameLoader.h"
 #include "player/display/ResourceBanks.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/app/FrameLoader.h"
 #include "player/runtime/ObjectProperties.h"
-#include "player/app/TracedCalls.h"
 #include "tests/support/AppParts.h"
+#include "tests/support/BankWriter.h"
 #include "tests/support/PlayerSession.h"
+#include "tests/support/RenderApp.h"
 #include "tests/support/probe/ProbeApps.h"
 
 #include <cstdlib>
@@ -388,33 +389,41 @@ TEST(ObjectDefinitions, ResourcesLoadOnDemand) {
     spec.definitions[1].headerWord = DefinitionHeaderWord::kAlwaysCounted;
     spec.definitions[2].headerWord = DefinitionHeaderWord::kResourcesOnCreate;
     spec.frames = {Placing({1, 2, 3}, 0x0400), Placing({2}), Placing({3})};
+    // Images 5 to 8 and 99 in the image bank; what is loaded is what the bank holds.
+    std::vector<std::optional<Bytes>> images(100);
+    for (size_t i : {5, 6, 7, 8, 99}) images[i] = ImageItem(Picture("ab\ncd\n"));
+    AddBankChunks(spec, kBankImages, images);
     PlayerSession session;
     AppRecord* app = Load(session, spec);
     ASSERT_NE(app, nullptr);
     ObjectDefinition* lazy = GetDefinition(app, 1);
+    auto ImageLoaded = [app](int, uint32_t item) {
+        const ResourceBank& bank = ResourceBanksOf(app)->banks[kResourceImage];
+        return item < bank.handles.size() && bank.handles[item] != 0;
+    };
 
     ASSERT_NE(Switch(app, 0), nullptr);
-    EXPECT_FALSE(TracedResourceLoaded(0, 5)); // waits for its first object
-    EXPECT_TRUE(TracedResourceLoaded(0, 7));  // counted at frame start whatever the frame says
-    EXPECT_FALSE(TracedResourceLoaded(0, 8));
+    EXPECT_FALSE(ImageLoaded(0, 5)); // waits for its first object
+    EXPECT_TRUE(ImageLoaded(0, 7));  // counted at frame start whatever the frame says
+    EXPECT_FALSE(ImageLoaded(0, 8));
     EXPECT_EQ(lazy->flags & DefinitionFlags::kCounted, 0u);
 
     EXPECT_EQ(LoadObjectResources(app, lazy), 0);
-    EXPECT_TRUE(TracedResourceLoaded(0, 5));
-    EXPECT_TRUE(TracedResourceLoaded(0, 6));
+    EXPECT_TRUE(ImageLoaded(0, 5));
+    EXPECT_TRUE(ImageLoaded(0, 6));
     EXPECT_NE(lazy->flags & DefinitionFlags::kCounted, 0u);
     // Loaded once: a second object adds nothing.
     lazy->properties[62 + 6 + 64 + 8] = 99; // the first image number, were it enumerated again
     EXPECT_EQ(LoadObjectResources(app, lazy), 0);
-    EXPECT_FALSE(TracedResourceLoaded(0, 99));
+    EXPECT_FALSE(ImageLoaded(0, 99));
 
     // Released with their frame.
     ASSERT_NE(Switch(app, 1), nullptr);
-    EXPECT_FALSE(TracedResourceLoaded(0, 5));
-    EXPECT_TRUE(TracedResourceLoaded(0, 7));
+    EXPECT_FALSE(ImageLoaded(0, 5));
+    EXPECT_TRUE(ImageLoaded(0, 7));
     // A definition that waits for its objects waits in any frame.
     ASSERT_NE(Switch(app, 2), nullptr);
-    EXPECT_FALSE(TracedResourceLoaded(0, 8));
+    EXPECT_FALSE(ImageLoaded(0, 8));
 }
 
 // The probe plug-in in slot 0: it journals every call, and upgrades stored data older than

@@ -261,6 +261,19 @@ TEST_F(PluginObjects, AFailedCreationLeavesNoTrace) {
     stray.propertiesSize = uint32_t(properties.size());
     EXPECT_EQ(CreateObjectFromSource(f.state(), stray, 0, 0, -1, 0, 0, -1), -1);
     EXPECT_EQ(f.state()->objectCount, 0);
+
+    // An object that owns control windows counts from its creation to its destruction; one whose
+    // creation failed never counted.
+    constexpr uint32_t kControls = ObjectFlags::kControlWindows | ObjectFlags::kControlWindowsCounted;
+    Define(4, probe::Switch::kCreateFails, kControls);
+    Define(6, 0, kControls);
+    EXPECT_EQ(f.Create(4, 0, 0), -1);
+    EXPECT_EQ(f.state()->controlWindowObjects, 0);
+    const int32_t owner = f.Create(6, 0, 0);
+    ASSERT_GE(owner, 0);
+    EXPECT_EQ(f.state()->controlWindowObjects, 1);
+    DestroyFrameObject(f.state(), owner, false);
+    EXPECT_EQ(f.state()->controlWindowObjects, 0);
 }
 
 TEST_F(PluginObjects, HandlerAnswersChooseWhatTheLoopDoes) {

@@ -110,13 +110,13 @@ TEST_F(RemapAppPathTest, MovesBuildPathsUnderTheBaseFolder) {
 TEST_F(RemapAppPathTest, FixedBufferNeverOverflows) {
     char buffer[kPathBufferSize];
     std::strcpy(buffer, "C:\\Work\\Demo\\a.mid");
-    RemapAppPath(nullptr, buffer);
+    EXPECT_EQ(RemapAppPathRoutine(0, buffer), 0);
     EXPECT_STREQ(buffer, "D:\\Games\\Demo\\a.mid");
 
     // A base folder so long that the result cannot fit: the buffer is left as it was.
     app_.dataFilePath = std::string(256, 'x') + "\\demo.pkd";
     std::strcpy(buffer, "C:\\Work\\Demo\\a.mid");
-    RemapAppPath(nullptr, buffer);
+    EXPECT_EQ(RemapAppPathRoutine(0, buffer), 0);
     EXPECT_STREQ(buffer, "C:\\Work\\Demo\\a.mid");
 }
 

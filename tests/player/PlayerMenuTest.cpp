@@ -480,6 +480,10 @@ TEST(PlayerCommands, TheControlsGridMarksEachPlayersControl) {
     EXPECT_TRUE(crossAt(after, 0, 0)) << "the mark followed the choice";
     EXPECT_FALSE(crossAt(after, 0, 4));
     EXPECT_TRUE(crossAt(after, 1, 4));
+    // The joystick goes again, as it came: the next test finds none plugged in.
+    PlInputScriptLoadText(std::to_string(PlTimeMs64()) + " joystick 1 unplug\n", '\n', "grid test");
+    ASSERT_TRUE(played.playLoops(played.loopsPlayed() + 2));
+    PlInputScriptLoadText("", '\n', "");
     played.finish();
 }
 

@@ -5,9 +5,12 @@
 #include "extension-interface/ObjectLayout.h"
 #include "platform/InputScript.h"
 #include "player/app/GlobalObjectStore.h"
+#include "player/movement/Animation.h"
 #include "player/objects/RichTextObject.h"
 #include "player/richtext/RichDocument.h"
+#include "player/shell/FrameWindow.h"
 #include "player/transitions/ObjectTransitions.h"
+#include "tests/support/AnimationElements.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/CommonElements.h"
@@ -19,6 +22,10 @@
 #include "tests/support/RenderApp.h"
 #include "tests/support/RichTextElements.h"
 #include "tests/support/TransitionParts.h"
+#include "tests/support/probe/ProbeApps.h"
+#include "zrvs2/ZsPixel.h"
+#include "zrvs2/ZsSprite.h"
+#include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
 #include <cstring>
@@ -443,6 +450,138 @@ TEST(SavedPositionState, AKeyHeldWhileLoadingIsNoNewPress) {
     EXPECT_EQ(loading.state()->lastLoadLoop, 5);
     EXPECT_EQ(loading.globalInt(1), 0)
         << "the press before the load went with the frame, and none came after";
+}
+
+} // namespace
+
+namespace {
+
+// ---- how objects show, and their state
+
+// Two owner-drawn counters (red bars) and the probe plug-in's object: Shown starts visible and is
+// hidden in loop 2, Hidden starts hidden and is shown in loop 2, the probe's object is hidden in
+// loop 2; loop 3 saves. Loop 6 turns the counters round again.
+constexpr uint16_t kShown = 1, kHidden = 2, kProbeObject = 3;
+constexpr int32_t kShowSaveLoop = 3;
+
+AppSpec ShowingApp(bool load) {
+    AppSpec spec;
+    namespace CA = CommonActions;
+    CounterSpec bar{.display = 3, .width = 8, .height = 4, .colour1 = 0x000000FF, .initial = 100};
+    Bytes shown = CounterBody(bar);
+    std::vector<uint8_t> hidden = shown.vector();
+    hidden[42] &= uint8_t(~0x08); // not visible at start
+    spec.definitions = {
+        DefinitionSpec{.number = kShown, .kind = kCounterKind, .name = "Shown", .properties = shown},
+        DefinitionSpec{
+            .number = kHidden, .kind = kCounterKind, .name = "Hidden", .properties = Bytes().raw(hidden)},
+    };
+    FrameSpec frame;
+    frame.width = 64, frame.height = 32, frame.background = 0;
+    frame.items = {{1, kShown, 8, 8, 0, 0}, {2, kHidden, 24, 8, 0, 0}};
+    spec.frames = {frame};
+    AddProbeObject(spec, kProbeObject, 3, 0, ObjectFlags::kSprite);
+    EventProgramWriter w = Counted(load, kShowSaveLoop);
+    w.group(AtLoop(2)
+                .action(ObjectDoes(kCounterKind, kShown, CA::kMakeInvisible))
+                .action(ObjectDoes(kCounterKind, kHidden, CA::kMakeVisible))
+                .action(ObjectDoes(32, kProbeObject, CA::kMakeInvisible)));
+    w.group(AtLoop(6)
+                .action(ObjectDoes(kCounterKind, kShown, CA::kMakeVisible))
+                .action(ObjectDoes(kCounterKind, kHidden, CA::kMakeInvisible)));
+    spec.frames[0].events.raw(w.bytes());
+    spec.globalValues = {0};
+    return spec;
+}
+
+// Every object's sprite shows or hides as it was saved, whatever draws it, and hiding and
+// showing go on from there.
+TEST(SavedPositionState, EveryObjectComesBackShownOrHiddenAsSaved) {
+    PlayedApp saving(ShowingApp(false));
+    ASSERT_TRUE(saving.started()) << saving.loadError();
+    ASSERT_TRUE(saving.playLoops(kShowSaveLoop));
+    const std::vector<uint8_t> file = ReadFile(saving.session.scratch.nativeFile(kFile));
+    ASSERT_FALSE(file.empty());
+
+    PlayedApp loading(ShowingApp(true));
+    WriteFile(loading.session.scratch.nativeFile(kFile), file);
+    auto shown = [&](int x) {
+        const ZsSurface* display = ZsWindowGetDisplay(FrameWindowObject(loading.app()));
+        return display && ZsPixelToColour(display->Row(9)[x]) == 0x0000FFu;
+    };
+    ASSERT_TRUE(loading.playLoops(1));
+    ASSERT_TRUE(shown(9)) << "the loading run's Shown is shown";
+    ASSERT_FALSE(shown(25));
+    ASSERT_TRUE(loading.playLoops(kShowSaveLoop + 1));
+    FrameRunState* s = loading.state();
+    ASSERT_EQ(s->lastLoadLoop, kShowSaveLoop);
+    EXPECT_FALSE(shown(9)) << "Shown was hidden when saved";
+    EXPECT_TRUE(shown(25)) << "Hidden was shown when saved";
+    ObjectHeader* probe = ObjectOf(s, kProbeObject);
+    ASSERT_NE(probe, nullptr);
+    ASSERT_NE(MotionPartOf(probe)->sprite, nullptr);
+    EXPECT_TRUE(ZsSpriteGetFlags(s->frameWindowObject, MotionPartOf(probe)->sprite) & kZsSpriteHidden)
+        << "the plug-in object's sprite is hidden";
+    ASSERT_TRUE(loading.playLoops(6));
+    EXPECT_TRUE(shown(9)) << "shown again";
+    EXPECT_FALSE(shown(25)) << "hidden again";
+}
+
+// An object saved while it disappears through its animation is being destroyed in the loaded
+// frame: counts leave it out, and it goes when its animation ends.
+TEST(SavedPositionState, AnObjectSavedWhileItDisappearsIsStillBeingDestroyed) {
+    constexpr uint16_t kHero = 1;
+    auto app = [](bool load) {
+        AppSpec spec;
+        AddNumberedImages(spec, 4);
+        AnimationSet set;
+        Direction standing, leaving;
+        standing.images = {1};
+        // Disappearing shows 4 frames, slowly: long enough to be saved in.
+        leaving.minRate = leaving.maxRate = 10;
+        leaving.repeat = 1;
+        leaving.images = {1, 2, 3, 4};
+        set[0] = {{0, standing}};
+        set[AnimationNumber::kDisappearing] = {{0, leaving}};
+        spec.definitions = {DefinitionSpec{.number = kHero,
+                                           .kind = kActiveKind,
+                                           .name = "Hero",
+                                           .properties = AnimatedActiveProperties(AnimationHeader(set))}};
+        FrameSpec frame;
+        frame.items = {{1, kHero, 20, 20, 0, 0}};
+        EventProgramWriter w = Counted(load, 3);
+        w.group(AtLoop(2).action(Action(kActiveKind, CommonActions::kDestroy, kHero)));
+        // G1: 1 while the count of active objects (which leaves out those being destroyed) is 1.
+        w.group(EveryLoop().action(SetGlobal(1, "0")));
+        w.group(EveryLoop(CreateCondition(-3).param(Compare(kEqual, "1"))).action(SetGlobal(1, "1")));
+        frame.events.raw(w.bytes());
+        spec.frames = {frame};
+        spec.globalValues = {0, 0};
+        return spec;
+    };
+    PlayedApp saving(app(false));
+    ASSERT_TRUE(saving.started()) << saving.loadError();
+    ASSERT_TRUE(saving.playLoops(1));
+    ASSERT_EQ(saving.globalInt(1), 1) << "counts take it while it lives";
+    ASSERT_TRUE(saving.playLoops(3));
+    ObjectHeader* hero = ObjectOf(saving.state(), kHero);
+    ASSERT_NE(hero, nullptr) << "the fixture saves the hero while it disappears";
+    ASSERT_TRUE(hero->stateFlags & ObjectStateFlags::kBeingDestroyed);
+    ASSERT_EQ(saving.globalInt(1), 0) << "counts leave it out";
+    const std::vector<uint8_t> file = ReadFile(saving.session.scratch.nativeFile(kFile));
+    ASSERT_FALSE(file.empty());
+
+    PlayedApp loading(app(true));
+    WriteFile(loading.session.scratch.nativeFile(kFile), file);
+    ASSERT_TRUE(loading.playLoops(4));
+    ASSERT_EQ(loading.state()->lastLoadLoop, 3);
+    hero = ObjectOf(loading.state(), kHero);
+    ASSERT_NE(hero, nullptr);
+    EXPECT_TRUE(hero->stateFlags & ObjectStateFlags::kBeingDestroyed);
+    EXPECT_EQ(loading.globalInt(1), 0) << "counts leave it out";
+    int32_t loop = 4;
+    while (ObjectOf(loading.state(), kHero) && loop < 200) ASSERT_TRUE(loading.playLoops(++loop));
+    EXPECT_EQ(ObjectOf(loading.state(), kHero), nullptr) << "it goes when its animation ends";
 }
 
 } // namespace

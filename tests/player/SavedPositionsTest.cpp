@@ -4,6 +4,8 @@
 // are refused with their messages and leave the frame as it was; a save that cannot be written
 // whole keeps the previous file.
 #include "extension-interface/ObjectLayout.h"
+#include "platform/DialogScript.h"
+#include "platform/Files.h"
 #include "player/events/EventCodes.h"
 #include "player/events/EventRecords.h"
 #include "player/objects/CounterObject.h"
@@ -11,9 +13,8 @@
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
+#include "player/runtime/ObjectList.h"
 #include "player/saves/PositionFile.h"
-#include "platform/DialogScript.h"
-#include "platform/Files.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
@@ -162,7 +163,7 @@ SavedRun SaveRun(int loopsAfter) {
     EXPECT_TRUE(played.playLoops(kSaveLoop));
     run.atSave = FrameState(played.state());
     run.file = ReadFile(played.session.scratch.nativeFile(kFileName));
-    run.groupsSize = int32_t(played.app()->currentFrame->events.groupsSize);
+    run.groupsSize = int32_t(EventGroupsTotalSize(played.app()->currentFrame->events));
     for (int k = 1; k <= loopsAfter; ++k) {
         EXPECT_TRUE(played.playLoops(kSaveLoop + k));
         run.after.push_back(FrameState(played.state()));
@@ -414,6 +415,223 @@ TEST(SavedPositions, DialogNamesAndConfinedNames) {
                 c.expected[0] == '/' ? c.expected : played.session.scratch.nativeFile(c.expected);
             EXPECT_FALSE(ReadFile(path).empty()) << path;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The groups of an event block as its "ERev" records hold them, read by the block's own tags.
+std::vector<uint8_t> EventGroupsOf(const std::vector<uint8_t>& block) {
+    std::vector<uint8_t> groups;
+    size_t at = 0;
+    auto u16 = [&](size_t p) { return uint32_t(block[p] | block[p + 1] << 8); };
+    auto u32 = [&](size_t p) { return u16(p) | u16(p + 2) << 16; };
+    while (at + 4 <= block.size()) {
+        const std::string tag(block.begin() + std::ptrdiff_t(at), block.begin() + std::ptrdiff_t(at + 4));
+        at += 4;
+        if (tag == "ER>>") {
+            at += 6 + 34;
+            at += 2 + 4 * size_t(u16(at));
+        } else if (tag == "ERes") {
+            at += 4;
+        } else if (tag == "ERev") {
+            const uint32_t n = u32(at);
+            groups.insert(groups.end(), block.begin() + std::ptrdiff_t(at + 4),
+                          block.begin() + std::ptrdiff_t(at + 4 + n));
+            at += 4 + n;
+        } else if (tag == "<<ER") {
+            break;
+        }
+    }
+    return groups;
+}
+
+// A saved position written here field by field as the format gives it, without the player's
+// writer: the frame it names loads it, and the next loop's events read what it holds.
+TEST(SavedPositions, APositionWrittenFromTheFormatLoads) {
+    constexpr uint16_t kHero = 1;
+    constexpr int32_t kSavedLoop = 40;
+    EventProgramWriter events;
+    events.objectInfoCount(2);
+    events.group(EveryLoop().action(AddToGlobal(0, "1")));
+    events.group(PositionActionAt(kLoadPositionAction, 1, "hand.zrp"));
+    events.group(EveryLoop()
+                     .action(SetGlobal(2, ObjectExpr(kActiveKind, CE::kX, kHero)))
+                     .action(SetGlobal(3, ObjectExpr(kActiveKind, CE::kAlterableValueAt, kHero) + "(4)")));
+    // The groups' total size as the block announces it, more than the groups take.
+    const std::vector<uint8_t> groups = EventGroupsOf(events.bytes());
+    ASSERT_FALSE(groups.empty());
+    const uint32_t announced = uint32_t(groups.size()) + 20;
+    events.announcedSize(announced);
+
+    AppSpec spec;
+    PropertiesSpec hero;
+    hero.objectFlags = ObjectFlags::kSprite | ObjectFlags::kAlterableData;
+    spec.definitions = {DefinitionSpec{
+        .number = kHero, .kind = kActiveKind, .name = "Hero", .properties = PropertiesBody(hero)}};
+    spec.frames[0].items = {{1, kHero, 10, 10, 0, 0}};
+    spec.frames[0].events = Bytes().raw(events.bytes());
+    spec.globalValues = {0, 0, 0, 0};
+    spec.globalStrings = {"start"};
+
+    Bytes f;
+    f.text("ZRV2Position:").u16(10);
+    f.u16(17).text("Test application").u8(0);
+    f.u32(uint32_t(kPositionIdentifier)).u16(0);
+    // Frame run block: players, mouse players, loop flags; scroll; loop, milliseconds, start
+    // minus now; control mask; creation counter, seed; display place and view; activity and
+    // play areas (the frame widened by 480 and 300; the window's area pushed out to them at the
+    // frame's edges); catch-up counters; pending scroll; sum of loop durations.
+    f.u8(1).u8(0).u16(0).i32(0).i32(0);
+    f.i32(kSavedLoop).i32(800).i32(-800).i32(-1).u16(9).u16(4321);
+    f.i32(0).i32(0).i32(320).i32(240);
+    for (int i = 0; i < 2; ++i) f.i32(-480).i32(-300).i32(800).i32(540);
+    f.i32(0).i32(kSavedLoop).i32(kSavedLoop).i32(0).i32(0).i32(800);
+    // Frame block: the four scroll values, size, virtual rectangle, background colour.
+    f.zeros(16).i32(320).i32(240).i32(0).i32(0).i32(320).i32(240).u32(0x00FFFFFF);
+    // The one layer: offsets and pending offsets, flags (visible), coefficients.
+    f.zeros(16).u32(0x10).f32(1.0f).f32(1.0f);
+    // Scores and lives of players 1 to 4, complemented.
+    for (int p = 0; p < 4; ++p) f.i32(~(100 * (p + 1)));
+    for (int p = 0; p < 4; ++p) f.i32(~(p + 1));
+    // Global values (500, 2.5, 0, 0) and strings.
+    f.u32(4).i16(0).i32(500).i16(2).f64(2.5).i16(0).i32(0).i16(0).i32(0);
+    f.u32(1).u16(7).text("loaded").u8(0);
+    f.u32(1).u32(1); // definitions of kind 2 or more, live objects
+    // The hero: header (number 0, item 1, definition 1, creation id 9, at 77, 55), no loop list.
+    f.u16(0).u16(1).u16(kHero).u16(9).i32(0).i32(77).i32(0).i32(55).zeros(16);
+    f.i32(77).i32(55).i32(77).i32(55).u32(hero.objectFlags).u16(0).zeros(2).i32(0).i32(0).u32(0);
+    f.u16(0);
+    // Motion record: routines, player, no movement, state, image, scales, angle, direction 8,
+    // speeds, previous place, image and angle, start direction, previous rectangle, no transitions.
+    f.u16(0).u16(0).i32(0).i32(-1).i32(0).i32(0).f32(1.0f).f32(1.0f).i32(0).i32(8).zeros(12);
+    f.i32(77).i32(55).i32(0).i32(0).i32(8).i32(77).i32(55).i32(77).i32(55).i32(0).i32(0);
+    // Sprite record: no flashing, layer 0, z-order 1, flags, inks, state shown.
+    f.zeros(8).i32(0).i32(1).u32(0).zeros(12).u16(0x20).u16(0);
+    // Alterable data: value 4 = 1234, value 5 = 0.75, string 0, flags.
+    for (int v = 0; v < 26; ++v) {
+        if (v == 5)
+            f.i16(2).f64(0.75);
+        else
+            f.i16(0).i32(v == 4 ? 1234 : 0);
+    }
+    f.u16(12).text("kept string").u8(0).zeros(18);
+    f.u32(0x5);
+    // Display order of layer 0; chains of the two object-info entries; no global store.
+    f.u32(2).u16(0);
+    f.u32(6).u16(0).u16(0xFFFF).u16(0xFFFF);
+    f.u32(0);
+    // Event groups: their total size, then each group's four words and its elements' flags.
+    f.u32(announced);
+    for (size_t g = 0; g + 14 <= groups.size();) {
+        const int16_t size = int16_t(groups[g] | groups[g + 1] << 8);
+        if (size == 0) break;
+        f.raw(std::span<const uint8_t>(&groups[g + 4], 8));
+        size_t e = g + 14;
+        for (int i = 0; i < groups[g + 2] + groups[g + 3]; ++i) {
+            f.u8(groups[e + 10]).u8(groups[e + 11]);
+            e += size_t(groups[e] | groups[e + 1] << 8);
+        }
+        g += size_t(-size);
+    }
+    f.u32(0);
+
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.started()) << played.loadError();
+    WriteFile(played.session.scratch.nativeFile("hand.zrp"), f.vector());
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(played.playLoops(kSavedLoop + 1));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages, "");
+    FrameRunState* s = played.state();
+    AppRecord* app = played.app();
+    EXPECT_EQ(s->lastLoadLoop, kSavedLoop);
+    EXPECT_EQ(s->loopCount, kSavedLoop + 1);
+    EXPECT_GE(s->frameMilliseconds, 800) << "the frame's time goes on from the saved one";
+    EXPECT_LE(s->frameMilliseconds, 820);
+    EXPECT_EQ(played.globalInt(0), 501) << "the saved loop counter, counted on";
+    EXPECT_EQ(played.globalDouble(1), 2.5);
+    EXPECT_EQ(played.globalInt(2), 77) << "the object's saved place";
+    EXPECT_EQ(played.globalInt(3), 1234) << "its saved alterable value";
+    EXPECT_EQ(played.globalString(0), "loaded");
+    EXPECT_EQ(app->scores[1], ~200);
+    EXPECT_EQ(app->lives[3], ~4);
+    EXPECT_EQ(s->creationCounter, 9);
+    EXPECT_EQ(s->randomSeed, 4321);
+    ObjectHeader* o = ObjectByNumber(s, 0);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->creationId, 9);
+    EXPECT_EQ(o->y, 55);
+    EXPECT_EQ(MotionPartOf(o)->direction, 8);
+    EXPECT_STREQ(GetAlterableString(o, 0), "kept string");
+    EXPECT_EQ(AlterableDataOf(o)->values[5].number, 0.75);
+    EXPECT_EQ(AlterableDataOf(o)->alterableFlags, 0x5u);
+    played.finish();
+}
+
+} // namespace
+
+namespace {
+
+// A frame whose object holds a string in an alterable value (a plug-in may put one there): a
+// position with a plug-in's own data still loads, as the copy of the frame kept against the
+// plug-in's refusal keeps what the frame holds; when the plug-in does refuse, the frame comes back
+// from that copy, the string with it.
+TEST(SavedPositions, AFrameHoldingAStringValueLoadsAPositionWithPluginData) {
+    const SavedRun& saved = Saved();
+    ASSERT_FALSE(saved.file.empty());
+    const uint8_t tag[] = {'P', 'R', 'B', '1'};
+    const auto probeTag = std::search(saved.file.begin(), saved.file.end(), std::begin(tag), std::end(tag));
+    ASSERT_NE(probeTag, saved.file.end()) << "the file holds the plug-in's data";
+    std::vector<uint8_t> refused = saved.file;
+    refused[size_t(probeTag - saved.file.begin())] = 'X';
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& file;
+        bool loads;
+    };
+    const Case kCases[] = {{"the plug-in takes its data", saved.file, true},
+                           {"the plug-in refuses its data", refused, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        PositionAppOptions options;
+        options.load = true;
+        options.loadLoop = 2;
+        PlayedApp played(PositionApp(options));
+        ASSERT_TRUE(played.started()) << played.loadError();
+        WriteFile(played.session.scratch.nativeFile(kFileName), c.file);
+        ASSERT_TRUE(played.playLoops(1));
+        ObjectHeader* ball = nullptr;
+        for (int32_t n = 0; n < played.state()->maxObjects && !ball; ++n)
+            if (ObjectHeader* o = ObjectByNumber(played.state(), n);
+                o && o->definitionNumber == kPositionBall)
+                ball = o;
+        ASSERT_NE(ball, nullptr);
+        static const char kText[] = "a plug-in's text";
+        AlterableDataOf(ball)->values[3] = ValueRecord{ValueType::kString, {}};
+        AlterableDataOf(ball)->values[3].string = kText;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(played.playLoops(2));
+        const std::string messages = testing::internal::GetCapturedStderr();
+        FrameRunState* s = played.state();
+        if (c.loads) {
+            EXPECT_EQ(messages, "");
+            EXPECT_EQ(s->lastLoadLoop, kSaveLoop);
+            EXPECT_EQ(FrameState(s), Saved().atSave);
+            continue;
+        }
+        EXPECT_NE(messages.find("An error has occured while reading the file."), std::string::npos)
+            << messages;
+        EXPECT_NE(s->lastLoadLoop, kSaveLoop);
+        ball = nullptr;
+        for (int32_t n = 0; n < s->maxObjects && !ball; ++n)
+            if (ObjectHeader* o = ObjectByNumber(s, n); o && o->definitionNumber == kPositionBall) ball = o;
+        ASSERT_NE(ball, nullptr);
+        const ValueRecord& value = AlterableDataOf(ball)->values[3];
+        ASSERT_EQ(value.type, ValueType::kString) << "the frame as it stood";
+        EXPECT_STREQ(value.string, kText);
     }
 }
 

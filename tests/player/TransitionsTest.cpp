@@ -13,6 +13,7 @@
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/ImageCompare.h"
+#include "tests/support/ObjectKindElements.h"
 #include "tests/support/PlayedApp.h"
 #include "tests/support/PlayerSession.h"
 #include "tests/support/RenderApp.h"
@@ -444,6 +445,98 @@ TEST(Transitions, QuitAndRestartCommandsEndAFade) {
         StopApplication(app);
         EXPECT_TRUE(posted) << c.what;
         EXPECT_EQ(opened, c.framesOpened) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every loop G0 counts the loop; at loop `at` the definition's object is destroyed.
+Bytes DestroyAtLoop(int16_t kind, int32_t at) {
+    EventProgramWriter writer;
+    writer.group(Group().condition(std::move(Always().everyLoop())).action(AddToGlobal(0, "1")));
+    writer.group(Group()
+                     .condition(std::move(SystemCondition(SystemConditions::kCompareGlobalValue)
+                                              .param(GlobalIndex(0))
+                                              .param(Compare(kEqual, std::to_string(at)))
+                                              .everyLoop()))
+                     .action(Action(kind, 24, 1)));
+    return Bytes().raw(writer.bytes());
+}
+
+bool AnyObject(const PlayedApp& played) {
+    for (int32_t n = 0; n < played.state()->maxObjects; ++n)
+        if (played.state()->objectTable[n].object) return true;
+    return false;
+}
+
+// A sprite that another has just replaced (the transition's, when the appearing transition ends;
+// an owner-drawn object's, when its disappearing transition starts) while its object is destroyed
+// before the display update that lets the replaced one go: the object's record goes, once, and
+// nothing reads it afterwards (the sanitizer build aborts on a read of freed memory). The screen
+// shows the background where the object was.
+TEST(Transitions, AnObjectDestroyedRightAfterItsSpriteWasReplacedIsGoneForGood) {
+    struct Case {
+        const char* what;
+        bool appearing; // an image object appearing through 40 ms (else a counter disappearing at once)
+        int32_t destroyAt;
+        bool catchUp; // the destruction falls in loops that catch up, drawn once at their end
+    };
+    const Case kCases[] = {
+        {"appearing, destroyed in its first loop", true, 1, false},
+        {"appearing, destroyed in its second loop", true, 2, false},
+        {"appearing, destroyed in its third loop", true, 3, false},
+        {"appearing, destroyed in its fourth loop", true, 4, false},
+        {"disappearing at once, in loops that catch up", false, 4, true},
+        {"disappearing at once", false, 4, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        AppSpec spec;
+        if (c.catchUp) spec.header.flagsA = kAppFlagACatchUp;
+        TransitionSpec transition;
+        transition.plainColour = true;
+        transition.colour = 0x00FFFFFF;
+        transition.duration = c.appearing ? 40 : 0;
+        int16_t kind;
+        if (c.appearing) {
+            AddBankChunks(spec, kBankImages, {std::nullopt, ImageItem(Picture("aaaa\naaaa\naaaa\naaaa\n"))});
+            kind = 2;
+            spec.definitions = {
+                DefinitionSpec{.number = 1,
+                               .kind = kind,
+                               .name = "Hero",
+                               .properties = WithObjectTransitions(ActiveBody(1), transition)}};
+        } else {
+            CounterSpec counter{.display = 3, .width = 8, .height = 4, .colour1 = 0x000000FF, .initial = 50};
+            kind = kCounterKind;
+            spec.definitions = {DefinitionSpec{
+                .number = 1,
+                .kind = kind,
+                .name = "Tally",
+                .properties = WithObjectTransitions(CounterBody(counter), std::nullopt, transition)}};
+        }
+        FrameSpec frame;
+        frame.width = 32, frame.height = 24, frame.background = 0;
+        frame.items = {{1, 1, 8, 8, 0, 0}};
+        frame.events = DestroyAtLoop(kind, c.destroyAt);
+        spec.frames = {frame};
+        spec.globalValues = {0};
+        PlayedApp played(spec);
+        ASSERT_TRUE(played.started()) << "load error " << played.loadError();
+        if (c.destroyAt > 1) {
+            ASSERT_TRUE(played.playLoops(c.destroyAt - 1));
+            ASSERT_TRUE(AnyObject(played));
+        }
+        // A stall of five loops: the next three run back to back.
+        if (c.catchUp) PlSleepMs(100);
+        ASSERT_TRUE(played.playLoops(c.destroyAt + 6));
+        EXPECT_FALSE(AnyObject(played)) << "destroyed, its record freed";
+        const ZsSurface* display = ZsWindowGetDisplay(FrameWindowObject(played.app()));
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(ZsPixelToColour(display->Row(9)[9]), 0u) << "the background shows where it was";
+        played.finish();
     }
 }
 

@@ -93,7 +93,7 @@ AppSpec PositionApp(const PositionAppOptions& options) {
     events.group(EveryLoop(CompareGlobal(0, kEqual, "12"))
                      .action(TextDoes(kPositionLabel, TextActions::kSetString).param(StringExpr("\"set at 12\""))));
     events.group(EveryLoop(CompareGlobal(0, kEqual, "15")).action(SetGlobal(2, value0 + " * 0.5")));
-    events.group(options.load ? PositionActionAt(kLoadPositionAction, 1, options.fileName)
+    events.group(options.load ? PositionActionAt(kLoadPositionAction, options.loadLoop, options.fileName)
                               : PositionActionAt(kSavePositionAction, options.saveLoop, options.fileName));
     events.group(PositionActionAt(kSavePositionAction, options.secondSaveLoop, options.fileName));
     frame.events.raw(events.bytes());

@@ -19,7 +19,8 @@ inline constexpr int32_t kPositionIdentifier = 7;
 Group PositionActionAt(int16_t action, int32_t loop, const std::string& name);
 
 struct PositionAppOptions {
-    bool load = false;        // the first loop loads the file instead of saving at saveLoop
+    bool load = false; // loop loadLoop loads the file instead of saving at saveLoop
+    int32_t loadLoop = 1;
     bool withProbe = true;    // the probe plug-in's object, which keeps its own data
     int32_t saveLoop = 20;    // G0 counts the loops
     int32_t secondSaveLoop = 30;

@@ -403,6 +403,7 @@ intptr_t CreateRunObject(ObjectHeader* object, const uint8_t* editData, ObjectCr
     ProbeData* data = DataOf(object);
     if (!data || (switches & probe::Switch::kCreateFails)) return 1;
     data->switches = switches;
+    if (switches & probe::Switch::kSized) object->width = object->height = 8;
     return 0;
 }
 

@@ -41,6 +41,7 @@ inline constexpr uint32_t kNoObject = 0x04;     // GetRunObjectDataSize answers 
 inline constexpr uint32_t kCreateFails = 0x08;  // CreateRunObject answers 1
 inline constexpr uint32_t kShortUpgrade = 0x10; // the upgraded block's size field is below a header
 inline constexpr uint32_t kStopHandling = 0x20; // HandleRunObject answers 1 (stop calling)
+inline constexpr uint32_t kSized = 0x40;        // CreateRunObject gives the object a size of 8 x 8
 } // namespace Switch
 
 // Codes of its conditions, actions and expressions.

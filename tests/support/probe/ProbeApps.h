@@ -64,6 +64,21 @@ inline std::vector<uint8_t> AppListing(const std::vector<ListedPlugin>& plugins,
     return AppListing({ExtensionListBody(plugins, slotCount, newFormat)}, newFormat, frames);
 }
 
+// The probe listed in slot 0 of the application (kind 32), a definition of it whose stored data
+// holds the switch word, and one object of it in each frame.
+inline void AddProbeObject(AppSpec& spec, uint16_t definition, uint16_t frameItem, uint32_t switches = 0,
+                           uint32_t objectFlags = 0) {
+    spec.extensionLists = {ExtensionListBody({{0, "probe"}}, 1)};
+    PropertiesSpec p;
+    p.objectFlags = objectFlags;
+    p.editData =
+        Bytes().u32(probe::kEditDataSize).u32(0).u32(probe::kEditDataVersion).u32(0).u32(0).u32(switches);
+    spec.definitions.push_back(
+        DefinitionSpec{.number = definition, .kind = 32, .name = "Probe", .properties = PropertiesBody(p)});
+    if (spec.frames.empty()) spec.frames.emplace_back();
+    for (FrameSpec& frame : spec.frames) frame.items.push_back({frameItem, definition, 0, 0, 0, 0});
+}
+
 inline std::string BuiltPlugin(const char* fileName) {
     return std::string(ZR_BIN_DIR) + "/" + fileName;
 }

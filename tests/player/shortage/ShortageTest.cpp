@@ -1,0 +1,268 @@
+// The player running short of memory. This program's allocator is the C runtime's, and it
+// refuses on request, as a heap that has run short does: every block of at least a size, or of
+// exactly one size, asked for on the player's thread while a refusal is armed. (A program of its
+// own, so that the other tests keep the sanitizer's allocator and its checks.) Each shortage must
+// end in the player's answer for it (8 "Not enough memory!", or the item left absent), never in
+// the end of the program.
+#include "extension-interface/FrameRunState.h"
+#include "player/app/AppStateMachine.h"
+#include "player/runtime/AppData.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/ErrorCodes.h"
+#include "player/runtime/FrameDefinition.h"
+#include "tests/support/AppParts.h"
+#include "tests/support/CommonElements.h"
+#include "tests/support/EventAssembler.h"
+#include "tests/support/FrameScript.h"
+#include "tests/support/PlayerSession.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Refusal {
+    size_t atLeast = 0; // 0: none
+    size_t exactly = 0; // 0: none
+    int refused = 0;
+};
+thread_local Refusal g_refusal;
+
+// Null when refused or short.
+void* TryAllocate(size_t size, size_t alignment = 0) {
+    Refusal& r = g_refusal;
+    if ((r.atLeast && size >= r.atLeast) || (r.exactly && size == r.exactly)) {
+        ++r.refused;
+        return nullptr;
+    }
+    if (alignment <= alignof(std::max_align_t)) return std::malloc(size ? size : 1);
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+void* Allocate(size_t size, size_t alignment = 0) {
+    if (void* block = TryAllocate(size, alignment)) return block;
+    throw std::bad_alloc();
+}
+
+// Armed for the scope of one step of the player.
+class Refuse {
+public:
+    static Refuse AtLeast(size_t size) { return Refuse(size, 0); }
+    static Refuse Exactly(size_t size) { return Refuse(0, size); }
+    ~Refuse() { g_refusal = {}; }
+    Refuse(const Refuse&) = delete;
+    Refuse& operator=(const Refuse&) = delete;
+    int refused() const { return g_refusal.refused; }
+
+private:
+    Refuse(size_t atLeast, size_t exactly) { g_refusal = {atLeast, exactly, 0}; }
+};
+
+} // namespace
+
+// Every form of new and delete, so that no block of one allocator goes back to the other.
+void* operator new(size_t size) {
+    return Allocate(size);
+}
+void* operator new[](size_t size) {
+    return Allocate(size);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return TryAllocate(size);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    return TryAllocate(size);
+}
+void* operator new(size_t size, std::align_val_t alignment) {
+    return Allocate(size, size_t(alignment));
+}
+void* operator new[](size_t size, std::align_val_t alignment) {
+    return Allocate(size, size_t(alignment));
+}
+void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return TryAllocate(size, size_t(alignment));
+}
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return TryAllocate(size, size_t(alignment));
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, size_t) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, size_t) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::align_val_t) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, size_t, std::align_val_t) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, size_t, std::align_val_t) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(block);
+}
+
+using namespace zrtest;
+
+namespace {
+
+// A size no other block of these runs has: the copy of a text of 40000 characters with its end,
+// or of a block of that many bytes.
+constexpr size_t kCopied = 40001;
+const std::string kLongText(kCopied - 1, 'x');
+
+// Kept chunks, texts and embedded files of the application's data: a shortage while one of them
+// is copied ends the load with 8.
+TEST(Shortage, TheLoaderAnswersEightForWhatItKeeps) {
+    struct Case {
+        const char* what;
+        AppSpec spec;
+        size_t refused;
+    };
+    std::vector<Case> cases;
+    {
+        AppSpec spec;
+        spec.extraChunks = {{0x2245, Bytes().zeros(kCopied)}}; // the full-screen block
+        cases.push_back({"a kept block", spec, kCopied});
+    }
+    {
+        AppSpec spec;
+        spec.extraChunks = {{0x223A, Bytes().cstr(kLongText)}}; // a text of the About box
+        cases.push_back({"a kept text", spec, kCopied});
+    }
+    {
+        AppSpec spec;
+        spec.embedded = {{"data.txt", {1, 2, 3}}};
+        cases.push_back({"an embedded file's record", spec, sizeof(EmbeddedFile)});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> file = WriteApp(c.spec).file();
+        PlayerSession session;
+        int error = 0;
+        AppRecord* app = nullptr;
+        int refused = 0;
+        {
+            Refuse refuse = Refuse::Exactly(c.refused);
+            app = session.loadMain(file, &error);
+            refused = refuse.refused();
+        }
+        EXPECT_GT(refused, 0) << "the copy was asked for";
+        EXPECT_EQ(app, nullptr);
+        EXPECT_EQ(error, kErrorNoMemory);
+        // With memory again the same file loads.
+        EXPECT_NE(session.loadMain(file, &error), nullptr) << error;
+    }
+}
+
+// A frame whose name cannot be copied does not open: its load shows 8, and the application ends.
+TEST(Shortage, AFrameWhoseTextsCannotBeKeptDoesNotOpen) {
+    AppSpec spec;
+    spec.frames[0].name = kLongText;
+    PlayerSession session{true};
+    AppRecord* app = session.loadMain(WriteApp(spec).file());
+    ASSERT_NE(app, nullptr);
+    ASSERT_EQ(StartApplication(app), 1);
+    int refused = 0;
+    testing::internal::CaptureStderr();
+    {
+        Refuse refuse = Refuse::Exactly(kCopied);
+        for (int i = 0; i < 10 && StepApplication(app, false); ++i) {
+        }
+        refused = refuse.refused();
+    }
+    const std::string shown = testing::internal::GetCapturedStderr();
+    StopApplication(app);
+    EXPECT_GT(refused, 0);
+    EXPECT_NE(shown.find("Not enough memory!"), std::string::npos) << shown;
+    EXPECT_EQ(app->state, kAppStateQuit);
+    EXPECT_EQ(app->currentFrameNumber, -1);
+}
+
+// The global strings the application starts with that cannot be copied are absent: the
+// application starts, and its strings read empty.
+TEST(Shortage, GlobalStringsThatCannotBeCopiedAreAbsent) {
+    AppSpec spec;
+    spec.globalStrings = {"first", kLongText};
+    PlayerSession session;
+    AppRecord* app = session.loadMain(WriteApp(spec).file());
+    ASSERT_NE(app, nullptr);
+    int started = 0, refused = 0;
+    {
+        Refuse refuse = Refuse::Exactly(kCopied);
+        started = StartApplication(app) && StepApplication(app, true);
+        refused = refuse.refused();
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(started, 1);
+    EXPECT_STREQ(GetGlobalString(app, 0), "");
+    EXPECT_STREQ(GetGlobalString(app, 1), "");
+    StopApplication(app);
+}
+
+// A frame without a surface of its own (flag 0x0800) that cannot begin (its events' tables cannot
+// be made) leaves the frame window the surface it had: the window alone deletes it, once, with
+// itself (the sanitizer build aborts on a second delete, or on a draw into a deleted surface).
+TEST(Shortage, AFrameWithoutASurfaceThatCannotBeginLeavesTheWindowItsSurface) {
+    constexpr int16_t kStoryboard = -3, kNextFrame = 0;
+    constexpr size_t kLarge = 256 * 1024;
+    AppSpec spec;
+    // A small window: no block of its drawing comes near the tables.
+    spec.header.windowWidth = 64, spec.header.windowHeight = 48;
+    FrameSpec first, second;
+    first.width = second.width = 64, first.height = second.height = 48;
+    EventProgramWriter next;
+    next.group(Group().condition(std::move(Always().everyLoop())).action(Action(kStoryboard, kNextFrame)));
+    first.events = Bytes().raw(next.bytes());
+    // Tables of 65535 conditions of the storyboard: their counts are made with the events.
+    EventProgramWriter large;
+    large.conditionCount(kStoryboard, 0xFFFF);
+    large.group(Group().condition(std::move(Always().everyLoop())));
+    second.events = Bytes().raw(large.bytes());
+    second.flags = FrameFlags::kNoSurface;
+    spec.frames = {first, second};
+    PlayerSession session;
+    AppRecord* app = session.loadMain(WriteApp(spec).file());
+    ASSERT_NE(app, nullptr);
+    ASSERT_EQ(StartApplication(app), 1);
+    // Memory runs short once the first frame has asked for the second.
+    bool armed = false;
+    FrameScript script([&armed](FrameRunState*) {
+        if (!armed) g_refusal = {kLarge, 0, 0};
+        armed = true;
+    });
+    for (int i = 0; i < 20 && StepApplication(app, false); ++i) {
+    }
+    const int refused = g_refusal.refused;
+    g_refusal = {};
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(app->currentFrameNumber, -1) << "the second frame did not begin";
+    EXPECT_EQ(app->endError, kErrorNoMemory);
+    StopApplication(app);
+}
+
+} // namespace
