@@ -24,6 +24,7 @@ struct DialogRecord {
     PlDialogProc procedure = nullptr;
     bool ended = false;
     intptr_t result = 0;
+    std::map<int, size_t> typingLimits; // item id -> the most characters typing puts in it
 };
 
 std::map<PlWindow*, DialogRecord>& Dialogs() {
@@ -88,6 +89,14 @@ void RunMessages(PlWindow* dialog, uint32_t waitMs) {
     }
 }
 
+// Text typed into an item, cut to the item's limit.
+bool Type(PlWindow* dialog, int id, std::string_view text) {
+    const DialogRecord* d = FindDialog(dialog);
+    if (!d) return false;
+    if (auto it = d->typingLimits.find(id); it != d->typingLimits.end()) text = text.substr(0, it->second);
+    return PlSetDialogItemText(dialog, id, text);
+}
+
 int Number(const std::string& word, bool* ok) {
     char* end = nullptr;
     const long v = std::strtol(word.c_str(), &end, 10);
@@ -103,7 +112,7 @@ bool CarryOut(PlWindow* dialog, const PlScriptLine& line) {
     bool ok = true, ok2 = true;
     if (action == "set" && w.size() == 4) {
         const int item = Number(w[2], &ok);
-        return ok && PlSetDialogItemText(dialog, item, w[3]);
+        return ok && Type(dialog, item, w[3]);
     }
     if (action == "click" && w.size() == 3) {
         const int item = Number(w[2], &ok);
@@ -156,7 +165,7 @@ void AnswerByPerson(PlWindow* dialog, const PlDialogTemplate& t) {
                     PlSendMessage(dialog, kPlMsgCommand, PlWParam(unsigned(id) & 0xFFFF), 0);
                     break;
                 }
-                case pl::DialogAction::kSetText: PlSetDialogItemText(dialog, a.id, a.text); break;
+                case pl::DialogAction::kSetText: Type(dialog, a.id, a.text); break;
                 case pl::DialogAction::kClick:
                     PlSendMessage(dialog, kPlMsgLButtonDown, kPlMouseFlagLeft, PlMakeLParam(a.at.x, a.at.y));
                     break;
@@ -252,6 +261,13 @@ PlWindow* PlGetDialogItem(PlWindow* dialog, int id) {
 bool PlSetDialogItemText(PlWindow* dialog, int id, std::string_view text) {
     PlWindow* item = PlGetDialogItem(dialog, id);
     return item && PlSetWindowText(item, text);
+}
+
+bool PlLimitDialogItemText(PlWindow* dialog, int id, size_t characters) {
+    DialogRecord* d = FindDialog(dialog);
+    if (!d || !PlGetDialogItem(dialog, id)) return false;
+    d->typingLimits[id] = characters;
+    return true;
 }
 
 std::string PlGetDialogItemText(PlWindow* dialog, int id) {

@@ -66,6 +66,9 @@ bool PlEndDialog(PlWindow* dialog, intptr_t result);
 PlWindow* PlGetDialogItem(PlWindow* dialog, int id);
 bool PlSetDialogItemText(PlWindow* dialog, int id, std::string_view text);
 std::string PlGetDialogItemText(PlWindow* dialog, int id);
+// Typing (a person's, or a script's "set") puts at most that many characters into the item from
+// now on; what the dialog's own code sets is not cut.
+bool PlLimitDialogItemText(PlWindow* dialog, int id, size_t characters);
 // The dialog's template id (0 for a window that is no dialog).
 int PlDialogId(PlWindow* dialog);
 // The lines the dialog shows from now on, in place of those it showed; false for no dialog.

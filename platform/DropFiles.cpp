@@ -32,11 +32,39 @@ std::string TellableName(const std::string& utf8) {
     return PlPlayerPath(utf8);
 }
 
+// The window that takes a drop on the top-level window: the deepest visible one under the cursor
+// (the whole top-level window when the cursor is not on it), or the nearest window around it
+// that accepts files; null when none does.
+WindowRecord* DropTarget(WindowRecord* top) {
+    const PlPoint cursor = S().cursor;
+    WindowRecord* at = top;
+    if (top->rect.Contains(cursor)) {
+        const PlPoint o = ClientOriginOnScreen(*top);
+        PlPoint local{cursor.x - o.x, cursor.y - o.y};
+        for (bool descended = true; descended;) {
+            descended = false;
+            for (PlWindow* c : at->children) {
+                WindowRecord* cr = Find(c);
+                if (!cr || !cr->Visible() || !cr->rect.Contains(local)) continue;
+                const PlRect client = ClientRectInParent(*cr);
+                local = {local.x - client.left, local.y - client.top};
+                at = cr;
+                descended = true;
+                break;
+            }
+        }
+    }
+    for (WindowRecord* r = at; r; r = r->parent ? Find(r->parent) : nullptr)
+        if (r->acceptsFiles) return r;
+    return nullptr;
+}
+
 } // namespace
 
 void InputDropFiles(PlWindow* window, const std::vector<std::string>& utf8Names) {
-    WindowRecord* r = TopLevelOf(Find(window));
-    if (!r || !r->acceptsFiles) return;
+    WindowRecord* top = TopLevelOf(Find(window));
+    WindowRecord* r = top ? DropTarget(top) : nullptr;
+    if (!r) return;
     std::vector<std::string> names;
     for (const std::string& n : utf8Names) {
         if (names.size() == kMaxDroppedFiles) break;
@@ -58,7 +86,7 @@ void ForgetDrop(uintptr_t drop) {
 
 bool PlDragAcceptFiles(PlWindow* window, bool accept) {
     pl::WindowRecord* r = pl::Find(window);
-    if (!r || !r->TopLevel()) return false;
+    if (!r) return false;
     r->acceptsFiles = accept;
     return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Files dropped on a window from the desktop.
 //
-// A window that accepts files (top-level windows only) gets kPlMsgDropFiles, posted, with a drop
-// in wparam when files are dropped on it. The drop holds the names as player paths
+// Files dropped on a top-level window go to the deepest visible window under the cursor or, when
+// that one does not accept files, to the nearest window around it that does: it gets
+// kPlMsgDropFiles, posted, with a drop in wparam. The drop holds the names as player paths
 // (platform/Files.h); names too long or with control characters are left out, and a drop of none
 // is not posted. It lives until that message has been dispatched.
 #include <cstdint>

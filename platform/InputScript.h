@@ -24,8 +24,8 @@
 //   <ms> move <d>                the main window's caption is held for d ms (its move loop)
 //   <ms> text <word>             the word is typed (UTF-8), as the desktop's text input gives
 //                                it: only an edit drawn in the real window takes it
-//   <ms> drop <name> ...         files are dropped on the main window (names as the desktop
-//                                gives them, native and UTF-8, without blanks)
+//   <ms> drop <name> ...         files are dropped on the main window where the pointer is (names
+//                                as the desktop gives them, native and UTF-8, without blanks)
 //   <ms> wait <file>             the script holds here until the file exists (a harness's mark
 //                                that it has seen what it waited for); every later moment moves
 //                                by the time it held

@@ -303,7 +303,7 @@ void InputMouseMove(int screenX, int screenY);
 void HoldMouseButton(int button, bool down);
 void InputMouseButton(int button, bool down);
 void InputMouseWheel(int delta);
-// Names from the desktop (UTF-8 native paths) dropped on a top-level window; ForgetDrop once
+// Names from the desktop (UTF-8 native paths) dropped on a top-level window at the cursor; ForgetDrop once
 // their message has been dispatched.
 void InputDropFiles(PlWindow* window, const std::vector<std::string>& utf8Names);
 void ForgetDrop(uintptr_t drop);

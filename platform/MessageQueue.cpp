@@ -15,6 +15,7 @@ namespace pl {
 namespace {
 
 constexpr uint32_t kMinTimerPeriod = 10;
+constexpr int kMaxTrackSize = 16384; // a top-level window's largest side unless its procedure says less
 constexpr uint8_t kDown = 0x80, kToggled = 0x01;
 
 bool Matches(PlWindow* window, unsigned message, PlWindow* filter, unsigned first, unsigned last) {
@@ -422,6 +423,21 @@ PlResult PlDefWindowProc(PlWindow* window, unsigned message, PlWParam wparam, Pl
             PlPaint paint;
             PlBeginPaint(window, &paint);
             PlEndPaint(window, &paint);
+            return 0;
+        }
+        case kPlMsgWindowPosChanging: {
+            // A top-level window that may be sized (a sizing frame, or no pop-up) keeps within
+            // the tracking sizes its procedure answers.
+            auto* pos = reinterpret_cast<PlWindowPos*>(lparam);
+            if (!pos || !r->TopLevel() || (pos->flags & kPlPosNoSize)) return 0;
+            if ((r->style & kPlStylePopup) && !(r->style & kPlStyleThickFrame)) return 0;
+            PlMinMaxInfo info;
+            info.maxSize = info.maxTrackSize = {kMaxTrackSize, kMaxTrackSize};
+            PlSendMessage(window, kPlMsgGetMinMaxInfo, 0, reinterpret_cast<PlLParam>(&info));
+            const int minWidth = std::max(info.minTrackSize.x, 0),
+                      minHeight = std::max(info.minTrackSize.y, 0);
+            pos->width = std::clamp(pos->width, minWidth, std::max(info.maxTrackSize.x, minWidth));
+            pos->height = std::clamp(pos->height, minHeight, std::max(info.maxTrackSize.y, minHeight));
             return 0;
         }
         case kPlMsgWindowPosChanged: {

@@ -148,10 +148,21 @@ struct PlMinMaxInfo {
     PlPoint maxTrackSize;
 };
 // Outer position and size (in the parent's client coordinates for a child, else on the screen).
+// The default procedure keeps a top-level window that has a sizing frame, or is no pop-up, within
+// the tracking sizes that kPlMsgGetMinMaxInfo answers for it.
 bool PlSetWindowPos(PlWindow* window, PlWindow* insertAfter, int x, int y, int width, int height,
                     unsigned flags);
 bool PlMoveWindow(PlWindow* window, int x, int y, int width, int height, bool repaint);
 bool PlGetWindowRect(PlWindow* window, PlRect* screenRect); // outer rectangle on the screen
+// How a window is shown (kPlShowNormal, kPlShowMaximized or kPlShowMinimized) and the outer
+// rectangle it has when shown normal, maximised or minimised as it may be now.
+struct PlWindowPlacement {
+    int showCommand = 0;
+    PlRect normal;
+};
+bool PlGetWindowPlacement(PlWindow* window, PlWindowPlacement* placement);
+// The window takes the normal rectangle, then the state.
+bool PlSetWindowPlacement(PlWindow* window, const PlWindowPlacement& placement);
 bool PlGetClientRect(PlWindow* window, PlRect* rect);       // 0, 0, client width, client height
 bool PlClientToScreen(PlWindow* window, PlPoint* point);
 bool PlScreenToClient(PlWindow* window, PlPoint* point);

@@ -1032,6 +1032,35 @@ bool PlSetWindowPos(PlWindow* window, PlWindow* insertAfter, int x, int y, int w
     return true;
 }
 
+bool PlGetWindowPlacement(PlWindow* window, PlWindowPlacement* placement) {
+    WindowRecord* r = Find(window);
+    if (!r || !placement) return false;
+    placement->normal = r->minimized || r->maximized ? r->restoreRect : r->rect;
+    placement->showCommand = r->minimized   ? kPlShowMinimized
+                             : r->maximized ? kPlShowMaximized
+                                            : kPlShowNormal;
+    return true;
+}
+
+bool PlSetWindowPlacement(PlWindow* window, const PlWindowPlacement& placement) {
+    WindowRecord* r = Find(window);
+    if (!r) return false;
+    const PlRect& n = placement.normal;
+    if (r->minimized || r->maximized) {
+        r->restoreRect = n;
+        r->maximizedBeforeMinimize = false;
+        Restore(r);
+        if (!(r = Find(window))) return false;
+    }
+    PlSetWindowPos(window, nullptr, n.left, n.top, n.Width(), n.Height(), kPlPosNoZOrder | kPlPosNoActivate);
+    if (!(r = Find(window))) return false;
+    if (placement.showCommand == kPlShowMaximized)
+        Maximize(r);
+    else if (placement.showCommand == kPlShowMinimized)
+        Minimize(r);
+    return true;
+}
+
 bool PlMoveWindow(PlWindow* window, int x, int y, int width, int height, bool repaint) {
     return PlSetWindowPos(window, nullptr, x, y, width, height,
                           kPlPosNoZOrder | kPlPosNoActivate | (repaint ? 0u : unsigned(kPlPosNoRedraw)));

@@ -89,6 +89,7 @@ ZsWindow* ZsWindowCreate(ZsInstance* instance, const ZsWindowDescriptor* d) {
     window->flags = d->flags;
     window->background = d->background;
     window->mdiClient = d->mdiClient;
+    window->maxWidth = d->maxWidth, window->maxHeight = d->maxHeight;
     window->target = nullptr;
     PlWindow* hwnd = PlCreateWindow(info);
     if (!hwnd) return nullptr;
@@ -141,6 +142,13 @@ PlResult ZsWindowDefProc(PlWindow* hwnd, unsigned message, PlWParam wparam, PlLP
         PlEndPaint(hwnd, &paint);
         return 0;
     }
+    if (message == kPlMsgGetMinMaxInfo && lparam) {
+        auto* info = reinterpret_cast<PlMinMaxInfo*>(lparam);
+        if (const ZsWindow* w = ZsWindowFromHwnd(hwnd)) {
+            if (w->maxWidth > 0) info->maxTrackSize.x = std::min(info->maxTrackSize.x, int(w->maxWidth));
+            if (w->maxHeight > 0) info->maxTrackSize.y = std::min(info->maxTrackSize.y, int(w->maxHeight));
+        }
+    }
     if (message == kPlMsgDestroy) {
         // The platform window goes first: the object stays usable, without a window to show in.
         if (ZsWindow* w = ZsWindowFromHwnd(hwnd)) {
@@ -153,6 +161,17 @@ PlResult ZsWindowDefProc(PlWindow* hwnd, unsigned message, PlWParam wparam, PlLP
 
 uint32_t ZsWindowGetFlags(const ZsWindow* w) {
     return w ? w->flags : 0;
+}
+
+void ZsWindowGetSizeLimits(const ZsWindow* w, int32_t* maxWidth, int32_t* maxHeight) {
+    if (maxWidth) *maxWidth = w ? w->maxWidth : 0;
+    if (maxHeight) *maxHeight = w ? w->maxHeight : 0;
+}
+
+void ZsWindowSetSizeLimits(ZsWindow* w, int32_t maxWidth, int32_t maxHeight) {
+    if (!w) return;
+    w->maxWidth = maxWidth;
+    w->maxHeight = maxHeight;
 }
 
 void ZsWindowSetFlags(ZsWindow* w, uint32_t flags) {

@@ -33,7 +33,7 @@ struct ZsWindowDescriptor {
     const char* title = "";                      // Windows-1252
     const char* className = "";                  // a class registered with the platform layer
     uint32_t exStyle = 0;
-    int32_t maxWidth = 0, maxHeight = 0; // kept
+    int32_t maxWidth = 0, maxHeight = 0; // size limits (ZsWindowGetSizeLimits)
     int32_t value1 = 0;                  // kept
     uint32_t background = 0;             // colour value shown where there is no surface
     int32_t value2 = 0;                  // kept
@@ -72,6 +72,10 @@ PlResult ZsWindowDefProc(PlWindow* hwnd, unsigned message, PlWParam wparam, PlLP
 
 uint32_t ZsWindowGetFlags(const ZsWindow* window);
 void ZsWindowSetFlags(ZsWindow* window, uint32_t flags);
+// The two size limits of a window: a top-level window is given no larger outer width and height
+// than those that are positive (its default procedure answers them as its tracking maximum).
+void ZsWindowGetSizeLimits(const ZsWindow* window, int32_t* maxWidth, int32_t* maxHeight);
+void ZsWindowSetSizeLimits(ZsWindow* window, int32_t maxWidth, int32_t maxHeight);
 // Read commands answer the word; write commands answer the previous word.
 intptr_t ZsWindowOption(ZsWindow* window, int command, intptr_t a = 0, intptr_t b = 0);
 

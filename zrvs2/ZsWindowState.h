@@ -141,6 +141,7 @@ struct ZsWindow {
     intptr_t optionA = 0, optionB = 0, capacity = 0;
     uint32_t background = 0;
     ZsWindow* mdiClient = nullptr;
+    int32_t maxWidth = 0, maxHeight = 0; // the largest outer size of a top-level window (none: 0 or less)
 
     ZsSurface* surface = nullptr; // the caller's background
     ZsSurface display{};          // ours: background with the sprites over it

@@ -87,11 +87,17 @@ void ShowWindows(AppRecord* app) {
         ShowSubApplicationWindow(app);
         return;
     }
-    const bool mainShown = Shell().mainWindowVisible();
-    Shell().showFrameWindow(app);
-    if (!mainShown && !(app->header.flagsB & kAppFlagBHidden))
-        ShowMainWindowSized((app->header.flagsA & kAppFlagAMaximised) != 0);
-    Shell().realizeMainPalette(Shell().mainWindowHandle());
+    if (!Shell().mainWindowVisible()) {
+        Shell().showFrameWindow(app);
+        if (!(app->header.flagsB & kAppFlagBHidden))
+            ShowMainWindowSized((app->header.flagsA & kAppFlagAMaximised) != 0);
+    } else if (Shell().frameWindowVisible(app)) {
+        Shell().placeFrameWindow(app); // the new frame's display size
+    } else {
+        Shell().showFrameWindow(app);
+    }
+    // Asked in full screen too, unlike the palette realised after a switch.
+    if (PlWindow* main = Shell().mainWindowHandle()) PlSendMessage(main, kPlMsgQueryNewPalette, 0, 0);
 }
 
 // A 256-colour display draws the frame surface with this frame's palette, or a sub-application's

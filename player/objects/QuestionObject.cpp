@@ -4,7 +4,6 @@
 #include "extension-interface/ObjectLayout.h"
 #include "platform/DialogScript.h"
 #include "platform/Input.h"
-#include "platform/Keys.h"
 #include "platform/Messages.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
@@ -13,8 +12,8 @@
 #include "player/display/FrameLayers.h"
 #include "player/events/CommonObjectRoutines.h"
 #include "player/events/Evaluation.h"
-#include "player/events/Expression.h"
 #include "player/events/EventServices.h"
+#include "player/events/Expression.h"
 #include "player/events/Selection.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
@@ -218,7 +217,8 @@ struct Box {
         ZsWindowCopyRect(w, &r);
     }
 
-    // The capture a press takes goes however the question ends: by a release, a key, a quit.
+    // The capture a press takes goes however the question ends: by a release, a quit, or a
+    // request of the frame.
     struct Capture {
         bool held = false;
         void Take(PlWindow* window) {
@@ -233,16 +233,14 @@ struct Box {
         ~Capture() { Release(); }
     };
 
-    // Mouse: a press and a release inside the same button choose it. Keys: a digit chooses its
-    // answer, the arrows move a pressed look between buttons and Return or Space choose it.
+    // A press and a release inside the same button choose it. Every other message (keys among
+    // them) is dispatched as usual by the pump.
     int32_t Run() {
-        const int count = int(layout.answers.size());
         int pressed = 0;
-        bool byKey = false;
         Capture capture;
         while (!Ending(f, frame)) {
             PlMsg msg;
-            PumpMessages(&msg, kPumpStopOnCommand | kPumpStopOnLeftDown | kPumpStopOnLeftUp | kPumpStopOnKeyDown);
+            PumpMessages(&msg, kPumpStopOnCommand | kPumpStopOnLeftDown | kPumpStopOnLeftUp);
             switch (msg.message) {
                 case kPlMsgNull:
                     if (!Ending(f, frame)) PlWaitMessage(50);
@@ -259,30 +257,16 @@ struct Box {
                     if (!at) break;
                     if (pressed && pressed != at) Button(pressed, false);
                     pressed = at;
-                    byKey = false;
                     Button(at, true);
                     capture.Take(frame);
                     break;
                 }
                 case kPlMsgLButtonUp: {
-                    if (!pressed || byKey) break;
+                    if (!pressed) break;
                     capture.Release();
                     Button(pressed, false);
                     if (AnswerAt(layout, FramePoint(msg, frame)) == pressed) return pressed;
                     pressed = 0;
-                    break;
-                }
-                case kPlMsgKeyDown: {
-                    const int key = int(msg.wparam);
-                    if (key >= kPlKey0 + 1 && key <= kPlKey0 + 9 && key - kPlKey0 <= count) return key - kPlKey0;
-                    if ((key == kPlKeyReturn || key == kPlKeySpace) && pressed && byKey) return pressed;
-                    if (key != kPlKeyUp && key != kPlKeyDown) break;
-                    const int next = pressed == 0 ? (key == kPlKeyDown ? 1 : count)
-                                                  : (pressed + (key == kPlKeyDown ? 0 : count - 2)) % count + 1;
-                    if (pressed) Button(pressed, false);
-                    pressed = next;
-                    byKey = true;
-                    Button(pressed, true);
                     break;
                 }
                 default: break;

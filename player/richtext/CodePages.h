@@ -20,3 +20,11 @@ constexpr bool IsCp1252WordCharacter(uint8_t c) {
         return true;
     return c >= 0xC0 && c != 0xD7 && c != 0xF7;
 }
+// The small letter of a Windows-1252 letter, the accented ones included (other bytes stay): what
+// case-insensitive comparisons of rich text go by.
+constexpr uint8_t Cp1252Lower(uint8_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return uint8_t(c + 0x20);
+    if (c == 0x8A || c == 0x8C || c == 0x8E) return uint8_t(c + 0x10);
+    if (c == 0x9F) return 0xFF;
+    return c;
+}

@@ -289,9 +289,16 @@ int AddRange(RichDocument* d, const TextRange& range) {
 
 void ClearRanges(RichDocument* d) { d->ranges.clear(); }
 
+// The same letters whatever their case, in Windows-1252.
+static bool EqualNoCase(const char* a, const char* b, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (Cp1252Lower(static_cast<uint8_t>(a[i])) != Cp1252Lower(static_cast<uint8_t>(b[i]))) return false;
+    return true;
+}
+
 static int FindCaseless(const std::string& s, const char* text, size_t length) {
     for (size_t i = 0; i + length <= s.size(); ++i)
-        if (strncasecmp(s.data() + i, text, length) == 0) return static_cast<int>(i);
+        if (EqualNoCase(s.data() + i, text, length)) return static_cast<int>(i);
     return -1;
 }
 
@@ -299,7 +306,7 @@ int FindNext(RichDocument* d) {
     FindState& f = d->find;
     f.text[sizeof f.text - 1] = 0;
     const size_t L = std::strlen(f.text);
-    if (L == 0) return 0;
+    if (L == 0) return 0; // an empty text finds nothing: its range would end before it starts
     int result = 0;
     TextPosition& cur = f.cursor;
     for (; cur.group >= 0 && cur.group < static_cast<int>(d->groups.size()); ++cur.group, cur.paragraph = 0) {
@@ -316,26 +323,29 @@ int FindNext(RichDocument* d) {
                 if (f.wholeWord) {
                     size_t lead = 0;
                     while (lead < s.size() && IsCp1252WordCharacter(static_cast<uint8_t>(s[lead]))) ++lead;
-                    if (m != 0 || L < lead || strncasecmp(s.data(), f.text, lead) != 0) continue;
+                    if (m != 0 || L < lead || !EqualNoCase(s.data(), f.text, lead)) continue;
                 }
                 result = 1;
-                // The range covers the matched characters themselves.
+                // The range covers L characters from the start of the word that holds the match;
+                // its line is the word's own (the cursor's is not kept up to date).
                 TextRange r;
                 const int16_t line = static_cast<int16_t>(LineOfCharacter(p, w.start));
-                r.start = TextPosition{cur.group, cur.paragraph, line, cur.word, static_cast<int16_t>(w.start + m)};
+                r.start =
+                    TextPosition{cur.group, cur.paragraph, line, cur.word, static_cast<int16_t>(w.start)};
                 r.end = r.start;
-                r.end.character = static_cast<int16_t>(w.start + m + static_cast<int>(L) - 1);
+                r.end.character = static_cast<int16_t>(w.start + static_cast<int>(L) - 1);
                 AddRange(d, r);
                 if (f.mode == 2) continue;
-                // The next search starts after this word; after the document's last word it
-                // finds nothing more (a search that came back to the same word never ends).
+                // The next search starts at the next word, in this paragraph or the group's next
+                // one; after the group's last paragraph it starts at this word again.
                 if (cur.word + 1 < static_cast<int>(p.words.size())) {
                     cur.word++;
                     cur.character = p.words[cur.word].start;
-                } else {
+                } else if (cur.paragraph + 1 < static_cast<int32_t>(paragraphs.size())) {
                     cur.paragraph++;
                     cur.word = 0;
-                    cur.character = 0;
+                    const RichParagraph& next = paragraphs[cur.paragraph];
+                    cur.character = next.words.empty() ? 0 : next.words[0].start;
                 }
                 return 1;
             }

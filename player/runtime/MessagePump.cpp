@@ -20,8 +20,7 @@ void NoteQuitMessage() {
 bool Matches(unsigned message, unsigned stopMask) {
     return ((stopMask & kPumpStopOnCommand) && message == kPlMsgCommand) ||
            ((stopMask & kPumpStopOnLeftDown) && message == kPlMsgLButtonDown) ||
-           ((stopMask & kPumpStopOnLeftUp) && message == kPlMsgLButtonUp) ||
-           ((stopMask & kPumpStopOnKeyDown) && message == kPlMsgKeyDown);
+           ((stopMask & kPumpStopOnLeftUp) && message == kPlMsgLButtonUp);
 }
 } // namespace
 

@@ -9,7 +9,6 @@ enum : unsigned {
     kPumpStopOnCommand = 0x1,
     kPumpStopOnLeftDown = 0x2,
     kPumpStopOnLeftUp = 0x4,
-    kPumpStopOnKeyDown = 0x8,
 };
 
 // Takes and dispatches waiting messages. A quit message is not dispatched: it asks the running

@@ -35,7 +35,6 @@ struct ShellHooks {
     void (*updateMainWindowStyle)(AppRecord* app) = nullptr;
     void (*sizeMainWindow)(AppRecord* app) = nullptr;
     void (*refreshWithWindowHidden)(AppRecord* app) = nullptr;
-    void (*realizeMainPalette)(PlWindow* window) = nullptr;
     void (*flushInputMessages)() = nullptr;
     int (*createFrameWindow)(AppRecord* app, PlWindow* parent, uint32_t style, uint32_t exStyle) = nullptr;
     void (*destroyFrameWindow)(AppRecord* app) = nullptr;

@@ -25,8 +25,8 @@ struct FullScreenState {
     bool on = false;
     int depth = -1;
     ZsSurface* display = nullptr;
-    PlRect savedRect;
-    bool savedMaximised = false;
+    PlWindowPlacement placement;             // of the main window, as it was windowed
+    int32_t limitWidth = 0, limitHeight = 0; // the main window object's size limits then
 };
 FullScreenState g_full;
 
@@ -56,8 +56,10 @@ public:
     explicit SwitchingMark(AppRecord* app) : window_(FrameWindowObject(app)) {
         if (window_) ZsWindowSetFlags(window_, (flags_ = ZsWindowGetFlags(window_)) | kZsWindowSwitching);
     }
-    ~SwitchingMark() {
+    ~SwitchingMark() { Restore(); }
+    void Restore() {
         if (window_) ZsWindowSetFlags(window_, flags_);
+        window_ = nullptr;
     }
     SwitchingMark(const SwitchingMark&) = delete;
     SwitchingMark& operator=(const SwitchingMark&) = delete;
@@ -113,9 +115,8 @@ void EnterFullScreen(bool fromLoad) {
         app->header.flagsA |= kAppFlagAWindowStyle;
         UpdateMainWindowStyle(app);
     }
-    g_full.savedMaximised = PlIsZoomed(main);
-    if (g_full.savedMaximised) PlShowWindow(main, kPlShowRestore);
-    PlGetWindowRect(main, &g_full.savedRect);
+    PlGetWindowPlacement(main, &g_full.placement);
+    ZsWindowGetSizeLimits(MainWindowObject(), &g_full.limitWidth, &g_full.limitHeight);
     SwitchingMark mark(app);
 
     if (!g_full.display) {
@@ -139,6 +140,8 @@ void EnterFullScreen(bool fromLoad) {
     }
     DisplayModeSearch search =
         DisplayModeSearchFor(app->header.windowWidth, app->header.windowHeight, AppDepth(app), keepAspect, factor);
+    const int oldWidth = PlGetSystemMetric(kPlMetricScreenWidth),
+              oldHeight = PlGetSystemMetric(kPlMetricScreenHeight);
     if (g_full.display && ChooseDisplayMode(&search) &&
         ZsScreenSetMode(g_full.display, main, search.bestWidth, search.bestHeight, search.bestDepth)) {
         g_full.on = true;
@@ -152,18 +155,25 @@ void EnterFullScreen(bool fromLoad) {
         // The chosen mode, as the debug title and the scripts see it.
         std::fprintf(stderr, "full screen %dx%d at %d bits\n", search.bestWidth, search.bestHeight,
                      search.bestDepth);
-        PlSetWindowPos(main, nullptr, 0, 0, PlGetSystemMetric(kPlMetricScreenWidth),
-                       PlGetSystemMetric(kPlMetricScreenHeight), kPlPosNoZOrder);
-        PlaceFrameWindow(app);
+        // The new size has come with the display change.
+        const int width = PlGetSystemMetric(kPlMetricScreenWidth),
+                  height = PlGetSystemMetric(kPlMetricScreenHeight);
+        ZsWindowSetSizeLimits(MainWindowObject(), g_full.limitWidth + (width - oldWidth),
+                              g_full.limitHeight + (height - oldHeight));
+        mark.Restore();
+        PlSetWindowPos(main, nullptr, 0, 0, width, height, kPlPosNoZOrder);
+        if (!PlIsZoomed(main)) {
+            PlShowWindow(main, kPlShowMaximized);
+            PlShowWindow(main, kPlShowNormal);
+        }
         PlCheckMenuItem(AppMenuOf(app), kCommandFullScreen, 0, true);
         InvalidateBoth(app);
         return;
     }
     DropDisplaySurface();
+    mark.Restore();
     UpdateMainWindowStyle(app);
     g_full.on = false;
-    // The window stays as it was: one that was maximised is maximised again.
-    if (g_full.savedMaximised) PlShowWindow(main, kPlShowMaximized);
 }
 
 void LeaveFullScreen() {
@@ -180,12 +190,11 @@ void LeaveFullScreen() {
         }
         g_full.on = false;
         g_full.depth = -1;
+        ZsWindowSetSizeLimits(MainWindowObject(), g_full.limitWidth, g_full.limitHeight);
         if (app && main) {
             UpdateMainWindowStyle(app);
-            const PlRect& r = g_full.savedRect;
-            PlSetWindowPos(main, nullptr, r.left, r.top, r.Width(), r.Height(), kPlPosNoZOrder);
-            if (g_full.savedMaximised) PlShowWindow(main, kPlShowMaximized);
-            PlaceFrameWindow(app);
+            SizeMainWindow(app);
+            PlSetWindowPlacement(main, g_full.placement);
         }
     }
     if (app) {

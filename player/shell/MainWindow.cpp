@@ -274,6 +274,20 @@ void RealizeMainPalette(PlWindow* window) {
     if (window && !InFullScreen()) PlSendMessage(window, kPlMsgQueryNewPalette, 0, 0);
 }
 
+void UpdateScreenSize(PlLParam lparam) {
+    int width = int(PlLowWord(uintptr_t(lparam))), height = int(PlHighWord(uintptr_t(lparam)));
+    if (lparam == 0) {
+        width = PlGetSystemMetric(kPlMetricScreenWidth);
+        height = PlGetSystemMetric(kPlMetricScreenHeight);
+    }
+    PlWindow* main = MainWindowHandle();
+    PlRect r;
+    if (!main || PlIsZoomed(main) || !PlGetWindowRect(main, &r)) return;
+    const int w = std::min(r.Width(), width), h = std::min(r.Height(), height);
+    const int x = r.left + w > width ? width - w : r.left, y = r.top + h > height ? height - h : r.top;
+    PlSetWindowPos(main, nullptr, x, y, w, h, kPlPosNoZOrder | kPlPosNoActivate);
+}
+
 void FlushInputMessages() {
     // Only keyboard and mouse messages go: posted commands, closes and quits stay queued.
     PlMsg msg;

@@ -47,5 +47,9 @@ void LayoutDockedWindows();
 void RefreshWithWindowHidden(AppRecord* app);
 // Asks the window to take the player's palette again, unless the player shows full screen.
 void RealizeMainPalette(PlWindow* window);
+// The screen has a new size (lparam of the display-change message: width in the low word, height
+// in the high one; 0: the screen's metrics): a main window that is not maximised is kept on it,
+// no wider or higher than it.
+void UpdateScreenSize(PlLParam lparam);
 // Drops the keyboard and mouse messages waiting in the queue; other messages stay.
 void FlushInputMessages();

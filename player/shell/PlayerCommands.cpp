@@ -59,7 +59,7 @@ void ForwardCommandToSubApplications(PlWParam wparam, PlLParam lparam) {
     PlWindow* active =
         mdi ? reinterpret_cast<PlWindow*>(PlSendMessage(mdi, kPlMsgMdiGetActive, 0, 0)) : nullptr;
     for (AppRecord* app : g_player.apps) {
-        if (!app->parent || app->state != kAppStateRunning) continue;
+        if (!app->parent) continue;
         PlWindow* frame = FrameWindowHandle(app);
         if (!frame) continue;
         if (active && frame != active && (PlGetWindowExStyle(frame) & kPlExStyleMdiChild) &&

@@ -57,6 +57,7 @@ template <typename T> T* ParameterOf(PlWindow* dialog) {
 intptr_t PasswordDialogProc(PlWindow* dialog, unsigned message, PlWParam wparam, PlLParam lparam) {
     if (message == kPlMsgInitDialog) {
         PlSetWindowUserData(dialog, lparam);
+        PlLimitDialogItemText(dialog, 101, kPasswordLength);
         return 1;
     }
     if (message != kPlMsgCommand) return 0;

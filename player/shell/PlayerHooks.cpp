@@ -76,7 +76,6 @@ PlayerHooks ShellPlayerHooks() {
     shell.updateMainWindowStyle = UpdateMainWindowStyle;
     shell.sizeMainWindow = SizeMainWindow;
     shell.refreshWithWindowHidden = RefreshWithWindowHidden;
-    shell.realizeMainPalette = RealizeMainPalette;
     shell.flushInputMessages = FlushInputMessages;
     shell.createFrameWindow = CreateFrameWindow;
     shell.destroyFrameWindow = DestroyFrameWindow;

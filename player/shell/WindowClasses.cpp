@@ -210,8 +210,8 @@ std::vector<std::string> DroppedNames(PlWParam drop) {
 }
 
 // While a modal sub-application runs, the main window takes no activation, no click and no
-// command, and of the system commands only a restore. The player's quit commands still pass: they
-// end the modal child with the player.
+// command (the player's quit commands neither: the child ends first), and of the system commands
+// only a restore.
 bool LockedOutByModalChild(unsigned message, PlWParam wparam, PlResult* answer) {
     if (g_player.modalSubApps <= 0) return false;
     switch (message) {
@@ -221,9 +221,10 @@ bool LockedOutByModalChild(unsigned message, PlWParam wparam, PlResult* answer) 
         case kPlMsgNcMButtonDown:
         case kPlMsgLButtonDown:
         case kPlMsgRButtonDown:
-        case kPlMsgMButtonDown: *answer = 0; return true;
-        case kPlMsgCommand:
-            if (PlLowWord(wparam) == kCommandQuit || PlLowWord(wparam) == kCommandQuitOther) return false;
+        case kPlMsgMButtonDown:
+        case kPlMsgCommand: *answer = 0; return true;
+        case kPlMsgSysCommand:
+            if ((wparam & 0xFFF0) == kPlSysCommandRestore) return false; // to the default procedure
             *answer = 0;
             return true;
         default: return false;
@@ -234,8 +235,7 @@ PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlL
     FrameRunState* s = RunningFrame();
     if (PlResult answer; LockedOutByModalChild(message, wparam, &answer)) return answer;
     if (message == kPlMsgSysCommand && g_player.modalSubApps > 0)
-        return (wparam & 0xFFF0) == kPlSysCommandRestore ? ZsWindowDefProc(window, message, wparam, lparam)
-                                                         : 0;
+        return ZsWindowDefProc(window, message, wparam, lparam);
     if (message == kPrivateMessage && wparam == kPrivateMessageMain) return 0;
     if (PlResult answer; AnsweredByHooks(window, window, message, wparam, lparam, ZsWindowDefProc, &answer))
         return answer;
@@ -269,6 +269,7 @@ PlResult MainWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlL
                 }
             break;
         case kPlMsgDisplayChange:
+            UpdateScreenSize(lparam);
             PlRedrawWindow(window, nullptr, kPlRedrawFrame | kPlRedrawErase | kPlRedrawInvalidate);
             break;
         case kPlMsgInitMenu: PrepareMenu(RootApp(g_player.currentApp)); break;
@@ -428,6 +429,12 @@ PlResult FrameWindowProc(AppRecord* app, PlWindow* window, unsigned message, PlW
         case kPlMsgMciNotify:
             if (s && wparam != kMciNotifyAborted) ZsSoundStop(g_player.instance, kStopMusic, -1);
             return 0;
+        case kPlMsgQueryNewPalette:
+        case kPlMsgPaletteChanged:
+            // Pixels are 32-bit: realising the player's palette changes no colour on the screen,
+            // so nothing needs painting again; the window answers that it took the message.
+            if (!g_player.palette.empty()) return 1;
+            break;
         case kPlMsgSysCommand:
             if ((wparam & 0xFFF0) != kPlSysCommandClose) break;
             if (app->parent && s) {

@@ -1,6 +1,7 @@
-// Message boxes answered by the dialog script, and the script's own reading.
+// Message boxes and dialogs answered by the dialog script, and the script's own reading.
 #include "Recorder.h"
 
+#include "platform/Dialog.h"
 #include "platform/DialogScript.h"
 #include "platform/MessageBox.h"
 
@@ -107,3 +108,41 @@ TEST(MessageBoxes, TheScriptAnswersInOrderAndTheDefaultButtonOtherwise) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> g_edits; // the edit's text when the dialog began and at OK
+
+intptr_t LimitedEditProc(PlWindow* dialog, unsigned message, PlWParam wparam, PlLParam) {
+    if (message == kPlMsgInitDialog) {
+        PlLimitDialogItemText(dialog, 101, 4);
+        PlSetDialogItemText(dialog, 101, "set by the dialog");
+        g_edits.push_back(PlGetDialogItemText(dialog, 101));
+        return 1;
+    }
+    if (message == kPlMsgCommand && PlLowWord(wparam) == 1) {
+        g_edits.push_back(PlGetDialogItemText(dialog, 101));
+        PlEndDialog(dialog, 1);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+// Typing into an edit with a limit keeps that many characters; the dialog's own text is not cut.
+TEST(Dialogs, TypingKeepsToTheEditsLimit) {
+    PlDialogTemplate t;
+    t.id = 9001;
+    t.title = "Limited";
+    t.width = 120, t.height = 60;
+    t.items = {{101, PlDialogItemKind::kEdit, "", PlRect{4, 4, 100, 24}},
+               {1, PlDialogItemKind::kDefaultButton, "OK", PlRect{4, 30, 60, 54}}};
+    g_edits.clear();
+    PlScriptLoadText("dialog 9001 set 101 \"abcdefg\"\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PlDialogBox(t, nullptr, LimitedEditProc, 0), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_edits, (std::vector<std::string>{"set by the dialog", "abcd"}));
+    PlScriptLoadText("");
+}

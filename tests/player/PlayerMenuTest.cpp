@@ -29,8 +29,11 @@
 #include "tests/support/PlayedApp.h"
 #include "tests/support/RenderApp.h"
 #include "zrvs2/ZsPixel.h"
+#include "zrvs2/ZsWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace zrtest;
 
@@ -679,7 +682,49 @@ TEST(PlayerCommands, AFailedSwitchToFullScreenGivesTheWindowBackAsItWas) {
     }
 }
 
-// The main window is asked to take the player's palette again only outside full screen.
+// A maximised main window is not restored for the switch: it stays maximised in full screen,
+// where it covers the new screen, and is maximised on the desktop again after. The main window
+// object's two size limits (the screen's size and 16 more, with the caption and frames in the
+// height) change as the screen does in full screen, and are back after.
+TEST(PlayerCommands, FullScreenKeepsAMaximisedWindowAndTheSizeLimitsFollowTheScreen) {
+    AppSpec spec = MenuApp(EventProgramWriter());
+    spec.header.flagsA |= 0x0200; // shown maximised
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.started());
+    ASSERT_TRUE(played.playLoops(1));
+    ASSERT_TRUE(PlIsZoomed(Main()));
+    PlRect maximised{};
+    PlGetWindowRect(Main(), &maximised);
+    const auto limits = [] {
+        int32_t w = 0, h = 0;
+        ZsWindowGetSizeLimits(MainWindowObject(), &w, &h);
+        return std::pair{w, h};
+    };
+    const int caption = PlGetSystemMetric(kPlMetricCaptionHeight),
+              frame = PlGetSystemMetric(kPlMetricFrameHeight);
+    const std::pair desktop{1024 + 16, 768 + caption + 2 * frame + 16};
+    EXPECT_EQ(limits(), desktop);
+
+    PlSendMessage(Main(), kPlMsgCommand, kCommandFullScreen, 0);
+    ASSERT_TRUE(InFullScreen());
+    EXPECT_TRUE(PlIsZoomed(Main()));
+    PlRect covered{};
+    PlGetWindowRect(Main(), &covered);
+    EXPECT_EQ(covered, (PlRect{0, 0, 640, 480}));
+    EXPECT_EQ(limits(), (std::pair{desktop.first + 640 - 1024, desktop.second + 480 - 768}));
+
+    PlSendMessage(Main(), kPlMsgCommand, kCommandFullScreen, 0);
+    EXPECT_FALSE(InFullScreen());
+    EXPECT_TRUE(PlIsZoomed(Main()));
+    PlRect back{};
+    PlGetWindowRect(Main(), &back);
+    EXPECT_EQ(back, maximised);
+    EXPECT_EQ(limits(), desktop);
+    played.finish();
+}
+
+// The main window is asked to take the player's palette again after a switch only outside full
+// screen; a frame that opens asks in full screen too.
 int g_paletteQueries = 0;
 void CountPaletteQueries(PlWindow* window, unsigned message, PlWParam, PlLParam) {
     if (window == Main() && message == kPlMsgQueryNewPalette) ++g_paletteQueries;
@@ -695,9 +740,14 @@ TEST(PlayerCommands, ThePaletteIsNotAskedForInFullScreen) {
     ASSERT_TRUE(PlAddCallHook(CountPaletteQueries));
     RealizeMainPalette(Main());
     EXPECT_EQ(g_paletteQueries, 0) << "in full screen";
+    // A frame that opens asks in full screen too.
+    PlPostMessage(Main(), kPlMsgCommand, kCommandRestart, 0);
+    ASSERT_TRUE(played.playLoops(played.loopsPlayed() + 2));
+    ASSERT_TRUE(InFullScreen());
+    EXPECT_EQ(g_paletteQueries, 1) << "the restarted frame opened";
     PlSendMessage(Main(), kPlMsgCommand, kCommandFullScreen, 0);
     EXPECT_FALSE(InFullScreen());
-    EXPECT_EQ(g_paletteQueries, 1) << "leaving full screen asks once";
+    EXPECT_EQ(g_paletteQueries, 2) << "leaving full screen asks once";
     PlRemoveCallHook(CountPaletteQueries);
     played.finish();
 }

@@ -1,5 +1,5 @@
 // Questions played end to end: a frame places a question, its first loop shows the box over the
-// frame, the dialog script, keys or the mouse answer it (or the player's quit ends it), and the
+// frame, the dialog script or the mouse answer it (or the player's quit ends it), and the
 // answer's events set global values; questions that cannot be answered show nothing and answer
 // nothing. The box as shown is compared pixel for pixel with a committed image.
 #include "player/objects/QuestionObject.h"
@@ -190,84 +190,68 @@ PlLParam Centre(const ZsRect& r) {
     return PlMakeLParam((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
-TEST(QuestionObject, KeysAndTheMouseAnswerTheWaitingBox) {
-    // A press on answer 1 released off it chooses nothing and the box stays; then key 3.
-    WhileAsked moved;
-    moved.act = [](FrameRunState* s, ObjectHeader* q, int tick) {
+// A press and a release inside one answer choose it.
+void Click(PlWindow* frame, const ZsRect& r) {
+    PlPostMessage(frame, kPlMsgLButtonDown, kPlMouseFlagLeft, Centre(r));
+    PlPostMessage(frame, kPlMsgLButtonUp, 0, Centre(r));
+}
+
+// A press on answer 1 released off it chooses nothing and the box stays; keys choose nothing
+// either (the frame's key events see them); then a click on answer 3.
+TEST(QuestionObject, TheMouseAnswersTheWaitingBoxAndKeysDoNot) {
+    WhileAsked asked;
+    asked.act = [](FrameRunState* s, ObjectHeader* q, int tick) {
         PlWindow* frame = ZsWindowGetHwnd(s->frameWindowObject);
         const QuestionLayout layout = QuestionBoxLayout(q);
         if (tick == 0) {
             PlPostMessage(frame, kPlMsgLButtonDown, kPlMouseFlagLeft, Centre(layout.answers[0]));
             PlPostMessage(frame, kPlMsgLButtonUp, 0, PlMakeLParam(layout.box.left + 1, layout.box.top + 1));
         } else if (tick == 1) {
-            PlPostMessage(frame, kPlMsgKeyDown, kPlKey0 + 3, 0);
+            for (int key : {int(kPlKey0) + 2, int(kPlKeyDown), int(kPlKeyReturn), int(kPlKeySpace)})
+                PlPostMessage(frame, kPlMsgKeyDown, PlWParam(key), 0);
+        } else if (tick == 2) {
+            Click(frame, layout.answers[2]);
         }
     };
-    EXPECT_EQ(PlayWhileAsked(moved), (Globals{0, 0, 1, 1}));
-    EXPECT_GE(moved.ticks, 2);
-
-    // The arrows move to answer 2 and Return chooses it.
-    WhileAsked arrows;
-    arrows.act = [](FrameRunState* s, ObjectHeader*, int tick) {
-        if (tick != 0) return;
-        PlWindow* frame = ZsWindowGetHwnd(s->frameWindowObject);
-        for (int key : {kPlKeyDown, kPlKeyDown, kPlKeyDown, kPlKeyDown, kPlKeyUp, kPlKeyUp, kPlKeyReturn})
-            PlPostMessage(frame, kPlMsgKeyDown, PlWParam(key), 0);
-    };
-    EXPECT_EQ(PlayWhileAsked(arrows), (Globals{1, 1, 0, 0}));
+    EXPECT_EQ(PlayWhileAsked(asked), (Globals{0, 0, 1, 1}));
+    EXPECT_EQ(asked.ticks, 3) << "the box waited through the keys";
 }
 
-// A press captures the mouse for the frame window; when keys then end the question (a digit, or
-// the arrows and Return), the capture goes with it.
+// A press captures the mouse for the frame window; when a request of the frame ends the question
+// (here the player's restart command), the capture goes with it. The restarted frame asks again.
 TEST(QuestionObject, NoMouseCaptureOutlivesTheBox) {
-    using Act = std::function<void(PlWindow * frame, const QuestionLayout&)>;
-    const auto pressFirst = [](PlWindow* frame, const QuestionLayout& layout) {
-        PlPostMessage(frame, kPlMsgLButtonDown, kPlMouseFlagLeft, Centre(layout.answers[0]));
+    WhileAsked asked;
+    static PlWindow* captured;
+    static PlWindow* afterRestart;
+    captured = afterRestart = reinterpret_cast<PlWindow*>(1);
+    asked.act = [](FrameRunState* s, ObjectHeader* q, int tick) {
+        PlWindow* frame = ZsWindowGetHwnd(s->frameWindowObject);
+        const QuestionLayout layout = QuestionBoxLayout(q);
+        if (tick == 0) {
+            PlPostMessage(frame, kPlMsgLButtonDown, kPlMouseFlagLeft, Centre(layout.answers[0]));
+        } else if (tick == 1) {
+            captured = PlGetCapture();
+            PlPostMessage(static_cast<PlWindow*>(g_player.mainWindow), kPlMsgCommand, 1010, 0);
+        } else if (tick == 2) {
+            afterRestart = PlGetCapture();
+            Click(frame, layout.answers[1]);
+        }
     };
-    struct Case {
-        const char* what;
-        Act then;
-        Globals globals;
-    };
-    const Case kCases[] = {
-        {"key 3",
-         [](PlWindow* frame, const QuestionLayout&) { PlPostMessage(frame, kPlMsgKeyDown, kPlKey0 + 3, 0); },
-         {0, 0, 1, 1}},
-        {"down and Return",
-         [](PlWindow* frame, const QuestionLayout&) {
-             PlPostMessage(frame, kPlMsgKeyDown, kPlKeyDown, 0);
-             PlPostMessage(frame, kPlMsgKeyDown, kPlKeyReturn, 0);
-         },
-         {1, 1, 0, 0}},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.what);
-        static const Case* current;
-        current = &c;
-        WhileAsked asked;
-        asked.act = [pressFirst](FrameRunState* s, ObjectHeader* q, int tick) {
-            PlWindow* frame = ZsWindowGetHwnd(s->frameWindowObject);
-            const QuestionLayout layout = QuestionBoxLayout(q);
-            if (tick == 0) pressFirst(frame, layout);
-            if (tick == 1) {
-                EXPECT_EQ(PlGetCapture(), frame) << "the press captured the mouse";
-                current->then(frame, layout);
-            }
-        };
-        const AppSpec spec = Stage(QuestionKindBlock(kColours));
-        g_asked = &asked;
-        const uintptr_t timer = PlSetTimer(nullptr, 0, 40, OnTimer);
-        PlScriptLoadText("question wait\n");
-        PlayedApp played(spec);
-        ASSERT_TRUE(played.playLoops(3)) << "the application plays on";
-        PlKillTimer(nullptr, timer);
-        g_asked = nullptr;
-        EXPECT_GE(asked.ticks, 2);
-        EXPECT_EQ(QuestionOf(played.state()), nullptr) << "the question is over";
-        EXPECT_EQ(PlGetCapture(), nullptr);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(played.globalInt(i), c.globals[size_t(i)]) << "global " << i;
-        played.finish();
-    }
+    g_asked = &asked;
+    const uintptr_t timer = PlSetTimer(nullptr, 0, 40, OnTimer);
+    PlScriptLoadText("question wait\nquestion wait\n");
+    PlayedApp played(Stage(QuestionKindBlock(kColours)));
+    ASSERT_TRUE(played.playLoops(4)) << "the application plays on";
+    PlKillTimer(nullptr, timer);
+    g_asked = nullptr;
+    EXPECT_EQ(asked.ticks, 3);
+    EXPECT_NE(captured, nullptr) << "the press captured the mouse";
+    EXPECT_EQ(afterRestart, nullptr) << "the first box let it go";
+    EXPECT_EQ(QuestionOf(played.state()), nullptr) << "the second question is over";
+    EXPECT_EQ(PlGetCapture(), nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(played.globalInt(i), (Globals{1, 1, 0, 0})[size_t(i)]) << "global " << i;
+    played.finish();
 }
 
 // Action 80 makes a question at the position it gives: its box stands there and is answered.
@@ -288,8 +272,9 @@ TEST(QuestionObject, TheCreateActionAsksAtItsPosition) {
     box = {};
     asked.act = [](FrameRunState* s, ObjectHeader* q, int tick) {
         if (tick != 0) return;
-        box = QuestionBoxLayout(q).box;
-        PlPostMessage(ZsWindowGetHwnd(s->frameWindowObject), kPlMsgKeyDown, kPlKey0 + 2, 0);
+        const QuestionLayout layout = QuestionBoxLayout(q);
+        box = layout.box;
+        Click(ZsWindowGetHwnd(s->frameWindowObject), layout.answers[1]);
     };
     EXPECT_EQ(PlayWhileAsked(asked, nullptr, {}, &spec), (Globals{1, 1, 0, 0})) << "answer 2, right";
     EXPECT_EQ(asked.ticks, 1);
@@ -318,8 +303,8 @@ TEST(QuestionObject, QuittingEndsTheQuestionWithoutEvents) {
 // as it was once it is answered.
 TEST(QuestionObject, TheBoxShowsOverTheFrameAndGoesWithTheAnswer) {
     WhileAsked shown;
-    shown.act = [](FrameRunState* s, ObjectHeader*, int) {
-        PlPostMessage(ZsWindowGetHwnd(s->frameWindowObject), kPlMsgKeyDown, kPlKey0 + 1, 0);
+    shown.act = [](FrameRunState* s, ObjectHeader* q, int) {
+        Click(ZsWindowGetHwnd(s->frameWindowObject), QuestionBoxLayout(q).answers[0]);
     };
     g_asked = &shown;
     const uintptr_t timer = PlSetTimer(nullptr, 0, 40, OnTimer);

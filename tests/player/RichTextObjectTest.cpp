@@ -250,14 +250,15 @@ TEST(RichTextObjectTest, SelectionsAndFindsFormatTheRightCharacters) {
         {"word 2 and its trailing space", {RichTextDoes(kRich, RA::kSelectWord).param(Expr("2"))}, 0, {7, 12}, {6, 13}},
         {"paragraph 1 without its mark", {RichTextDoes(kRich, RA::kSelectParagraph).param(Expr("1"))}, 0, {0, 21}, {22}},
         {"whole word: 'brav' is only part of a word", {RichTextDoes(kRich, RA::kFind).param(StringExpr("\"brav\"")).param(Expr("1"))}, 0, {}, {7, 8}},
-        // "new" in the first paragraph matches first; only find-all goes on to "line".
-        {"find all adds every match, each from where it matched",
-         {RichTextDoes(kRich, RA::kFindAll).param(StringExpr("\"NE\"")).param(Expr("0"))}, 1, {9, 10}, {8, 11}},
+        // "new" in the first paragraph matches first; only find-all goes on to "line", whose
+        // range is as long as the text from the word's start.
+        {"find all adds every match, each from its word's start",
+         {RichTextDoes(kRich, RA::kFindAll).param(StringExpr("\"NE\"")).param(Expr("0"))}, 1, {7, 8}, {6, 9}},
         {"find stops at the first match",
-         {RichTextDoes(kRich, RA::kFind).param(StringExpr("\"ne\"")).param(Expr("0"))}, 1, {}, {9, 10}},
+         {RichTextDoes(kRich, RA::kFind).param(StringExpr("\"ne\"")).param(Expr("0"))}, 1, {}, {7, 8, 9, 10}},
         {"find next goes on from it",
          {RichTextDoes(kRich, RA::kFind).param(StringExpr("\"ne\"")).param(Expr("0")),
-          RichTextDoes(kRich, RA::kFindNext)}, 1, {9, 10}, {8, 11}},
+          RichTextDoes(kRich, RA::kFindNext)}, 1, {7, 8}, {6, 9}},
         {"words 6 and 7 (the first paragraph's mark is word 5)",
          {RichTextDoes(kRich, RA::kSelectWords).param(Expr("6")).param(Expr("7"))}, 1, {0, 11}, {12}},
     };
@@ -272,6 +273,43 @@ TEST(RichTextObjectTest, SelectionsAndFindsFormatTheRightCharacters) {
         ASSERT_NE(d, nullptr);
         for (int ch : c.bold) EXPECT_TRUE(RunFlagsAt(d, c.paragraph, ch) & kRunBold) << "character " << ch;
         for (int ch : c.plain) EXPECT_FALSE(RunFlagsAt(d, c.paragraph, ch) & kRunBold) << "character " << ch;
+    }
+}
+
+// Finding goes by Windows-1252 letters, capitals and small letters alike; a find-next after a
+// match in the document's last word finds that word again.
+TEST(RichTextObjectTest, FindsAccentedCapitalsAndTheLastWordAgain) {
+    struct Case {
+        const char* what;
+        std::string words;
+        std::vector<Element> actions;
+        std::vector<int> bold, plain;
+    };
+    const Case kCases[] = {
+        {"a word of accented capitals is the same word in small letters",
+         "\\'c9T\\'c9 et \\'e9t\\'e9",
+         {RichTextDoes(kRich, RA::kFindAll).param(StringExpr("\"\xe9t\xe9\"")).param(Expr("1"))},
+         {0, 2, 7, 9},
+         {3, 5, 6}},
+        {"the last word, again after the ranges were cleared",
+         "One two",
+         {RichTextDoes(kRich, RA::kFind).param(StringExpr("\"two\"")).param(Expr("0")),
+          RichTextDoes(kRich, RA::kClearRanges), RichTextDoes(kRich, RA::kFindNext)},
+         {4, 6},
+         {0, 3}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Group g = FirstLoop();
+        for (const Element& a : c.actions) g.action(a);
+        g.action(RichTextDoes(kRich, RA::kBold));
+        RenderedApp r(RichStage(
+            {.text = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 " + c.words + "}"}, {g}));
+        r.Loops(2);
+        RichDocument* d = DocumentOf(r.state());
+        ASSERT_NE(d, nullptr);
+        for (int ch : c.bold) EXPECT_TRUE(RunFlagsAt(d, 0, ch) & kRunBold) << "character " << ch;
+        for (int ch : c.plain) EXPECT_FALSE(RunFlagsAt(d, 0, ch) & kRunBold) << "character " << ch;
     }
 }
 

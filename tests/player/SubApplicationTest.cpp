@@ -668,7 +668,7 @@ void AskTheMainWindow(PlWindow*, unsigned, uintptr_t id, uint32_t) {
     PlWindow* main = MainWindowHandle();
     g_modal.modal = g_player.modalSubApps;
     if (g_modal.quit) {
-        PlSendMessage(main, kPlMsgCommand, g_modal.quit, 0);
+        g_modal.command = PlSendMessage(main, kPlMsgCommand, g_modal.quit, 0);
         return;
     }
     g_modal.activation = PlSendMessage(main, kPlMsgMouseActivate, reinterpret_cast<PlWParam>(main), 0);
@@ -682,8 +682,8 @@ void AskTheMainWindow(PlWindow*, unsigned, uintptr_t id, uint32_t) {
     g_modal.restored = !PlIsIconic(main);
 }
 
-// While a modal child runs, the main window takes no activation, no command and no system
-// command but a restore; both quit commands still pass, and end the child with the player.
+// While a modal child runs, the main window takes no activation, no command (the two quit
+// commands neither) and no system command but a restore.
 TEST(SubApplication, AModalChildLocksTheMainWindowOut) {
     {
         g_modal = {};
@@ -704,14 +704,15 @@ TEST(SubApplication, AModalChildLocksTheMainWindowOut) {
     for (const uint32_t quit : {1008u, 1009u}) {
         SCOPED_TRACE(quit);
         g_modal = {.quit = quit};
-        // The child ends by itself long after the command, should the command not pass.
-        Family f(FileChild(kModal), {}, CountingApp({.endAt = 300}));
+        // The child ends by itself, long after the command.
+        Family f(FileChild(kModal), {}, CountingApp({.endAt = 100}));
         ASSERT_TRUE(f.parent.started());
         const uintptr_t timer = PlSetTimer(nullptr, 9001, 100, AskTheMainWindow);
-        EXPECT_FALSE(f.parent.playLoops(3)) << "the player quit";
+        EXPECT_TRUE(f.parent.playLoops(3)) << "the player did not quit";
         PlKillTimer(nullptr, timer);
         EXPECT_EQ(g_modal.modal, 1);
-        EXPECT_EQ(ChildOf(f.parent), nullptr);
+        EXPECT_EQ(g_modal.command, 0);
+        EXPECT_EQ(ChildOf(f.parent), nullptr) << "the child ended by itself";
     }
 }
 
@@ -740,6 +741,32 @@ TEST(SubApplication, APopupsObjectFollowsItsWindowWhichTakesDroppedFiles) {
     pl::InputDropFiles(popup, {"/tmp/zr/a.txt", "/tmp/zr/b.txt"});
     ASSERT_TRUE(f.parent.playLoops(6));
     EXPECT_EQ(ChildInt(c, 5), 2) << "the drop reached the child";
+}
+
+// Files dropped where a child in a child window of its parent lies reach the child's events;
+// dropped beside it, the parent's.
+TEST(SubApplication, FilesDroppedOnAChildInAChildWindowReachTheChild) {
+    const Group counted = Group()
+                              .condition(SystemCondition(SystemConditions::kFilesDropped))
+                              .action(AddToGlobal(5, "DroppedCount"));
+    Family f(FileChild(), {counted}, CountingApp({.groups = {counted}}));
+    ASSERT_TRUE(f.parent.playLoops(2));
+    AppRecord* c = ChildOf(f.parent);
+    ASSERT_NE(c, nullptr);
+    PlWindow* child = static_cast<PlWindow*>(c->frameWindow);
+    PlPoint inside{5, 5}, beside{-5, -5};
+    ASSERT_TRUE(PlClientToScreen(child, &inside));
+    ASSERT_TRUE(PlClientToScreen(child, &beside));
+    pl::InputMouseMove(inside.x, inside.y);
+    pl::InputDropFiles(MainWindowHandle(), {"/tmp/zr/a.txt", "/tmp/zr/b.txt"});
+    ASSERT_TRUE(f.parent.playLoops(4));
+    EXPECT_EQ(ChildInt(c, 5), 2) << "the drop on the child's window";
+    EXPECT_EQ(f.parent.globalInt(5), 0);
+    pl::InputMouseMove(beside.x, beside.y);
+    pl::InputDropFiles(MainWindowHandle(), {"/tmp/zr/c.txt"});
+    ASSERT_TRUE(f.parent.playLoops(6));
+    EXPECT_EQ(f.parent.globalInt(5), 1) << "the drop beside it, on the parent's frame";
+    EXPECT_EQ(ChildInt(c, 5), 2);
 }
 
 // A child that exists is saved, even one whose first frame has not opened yet (its object made

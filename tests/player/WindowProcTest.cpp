@@ -321,3 +321,124 @@ TEST(WindowProc, WhatAHookAnswersDecidesWhatTheProcedureDoes) {
         EXPECT_EQ(got.scrollAnswer, c.answer == WindowHookResult::kStoredResult ? probe::kHookResult : 0);
     }
 }
+
+// A display change keeps the main window on the new screen (its size in the message, or the
+// screen's metrics without one): one wider than the screen takes its width, one past its right or
+// bottom edge moves back until it meets it, keeping its size; a maximised one stays as it is.
+TEST(WindowProc, ADisplayChangeKeepsTheMainWindowOnTheScreen) {
+    PlayedApp played(SpecWith(EventProgramWriter()));
+    ASSERT_TRUE(played.playLoops(1));
+    PlWindow* main = static_cast<PlWindow*>(g_player.mainWindow);
+    struct Case {
+        const char* what;
+        PlRect before;
+        PlLParam screen;
+        PlRect after;
+    };
+    const PlLParam small = PlMakeLParam(800, 600);
+    const Case kCases[] = {
+        {"100 pixels past the right edge", {600, 100, 900, 300}, small, {500, 100, 800, 300}},
+        {"past the bottom edge", {10, 500, 310, 700}, small, {10, 400, 310, 600}},
+        {"wider than the screen", {100, 50, 1000, 250}, small, {0, 50, 800, 250}},
+        {"within it", {10, 20, 310, 220}, small, {10, 20, 310, 220}},
+        {"no size given: the screen's metrics (1024 x 768)", {900, 0, 1200, 200}, 0, {724, 0, 1024, 200}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const PlRect& b = c.before;
+        PlSetWindowPos(main, nullptr, b.left, b.top, b.Width(), b.Height(), kPlPosNoZOrder);
+        PlSendMessage(main, kPlMsgDisplayChange, 32, c.screen);
+        PlRect r{};
+        PlGetWindowRect(main, &r);
+        EXPECT_EQ(r, c.after);
+    }
+    PlShowWindow(main, kPlShowMaximized);
+    PlRect maximised{}, r{};
+    PlGetWindowRect(main, &maximised);
+    PlSendMessage(main, kPlMsgDisplayChange, 32, PlMakeLParam(320, 200));
+    PlGetWindowRect(main, &r);
+    EXPECT_EQ(r, maximised) << "maximised";
+    played.finish();
+}
+
+// The main window is given no larger size than its tracking maximum: the screen, with twice the
+// sizing frame unless the header has no window frame (flag A 0x0002), and the caption too unless
+// flag A 0x0001 keeps the caption on the screen. Headless: a 1024 x 768 screen, frames of 4, a
+// caption of 19.
+TEST(WindowProc, TheMainWindowKeepsWithinItsTrackingMaximum) {
+    struct Case {
+        const char* what;
+        uint16_t flagsA;
+        int width, height;
+    };
+    const Case kCases[] = {
+        {"frame and caption", 0, 1024 + 8, 768 + 8 + 19},
+        {"the caption kept on the screen", 0x0001, 1024 + 8, 768 + 8},
+        {"no window frame", 0x0002, 1024, 768},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        AppSpec spec = SpecWith(EventProgramWriter());
+        spec.header.flagsA = c.flagsA;
+        PlayedApp played(spec);
+        ASSERT_TRUE(played.playLoops(1));
+        PlWindow* main = static_cast<PlWindow*>(g_player.mainWindow);
+        PlSetWindowPos(main, nullptr, 0, 0, 3000, 2000, kPlPosNoZOrder);
+        PlRect r{};
+        PlGetWindowRect(main, &r);
+        EXPECT_EQ(r.Width(), c.width);
+        EXPECT_EQ(r.Height(), c.height);
+        PlSetWindowPos(main, nullptr, 0, 0, 500, 400, kPlPosNoZOrder);
+        PlGetWindowRect(main, &r);
+        EXPECT_EQ(r.Width(), 500) << "a smaller size is given as asked";
+        played.finish();
+    }
+}
+
+// A frame of another size in a main window already shown: the frame window is placed again, at
+// the new frame's display size, centred in the main window's client area.
+TEST(WindowProc, ANewFrameOfAnotherSizePlacesTheFrameWindowAgain) {
+    EventProgramWriter writer;
+    writer.group(Group()
+                     .condition(std::move(CompareGlobal(0, kEqual, "2").everyLoop()))
+                     .action(Action(ObjectKind::kStoryboard, StoryboardActions::kNextFrame)));
+    writer.group(Group().condition(Always().everyLoop()).action(AddToGlobal(0, "1")));
+    AppSpec spec = SpecWith(writer);
+    spec.globalValues = {0};
+    FrameSpec second = spec.frames[0];
+    second.width = 200, second.height = 100;
+    second.events = {};
+    spec.frames.push_back(second);
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.playLoops(2));
+    ASSERT_EQ(played.app()->currentFrameNumber, 0);
+    PlRect client{}, frame{};
+    PlGetClientRect(FrameWindowOf(played), &frame);
+    EXPECT_EQ(frame.Width(), 320);
+    // The first frame goes in its third loop: its loop count never reaches 5.
+    ASSERT_TRUE(played.playLoops(5));
+    ASSERT_EQ(played.app()->currentFrameNumber, 1);
+    PlGetClientRect(FrameWindowOf(played), &frame);
+    PlGetClientRect(static_cast<PlWindow*>(g_player.mainWindow), &client);
+    EXPECT_EQ(frame.Width(), 200);
+    EXPECT_EQ(frame.Height(), 100);
+    PlPoint corner{0, 0};
+    PlMapWindowPoints(FrameWindowOf(played), static_cast<PlWindow*>(g_player.mainWindow), &corner, 1);
+    EXPECT_EQ(corner.x, (client.Width() - 200) / 2);
+    EXPECT_EQ(corner.y, (client.Height() - 100) / 2);
+    played.finish();
+}
+
+// The frame window answers the palette messages itself (1) once the player has a palette.
+TEST(WindowProc, TheFrameWindowTakesThePaletteMessagesWithAPlayerPalette) {
+    for (const bool palette : {false, true}) {
+        SCOPED_TRACE(palette ? "a palette" : "none");
+        AppSpec spec = SpecWith(EventProgramWriter());
+        if (palette) spec.frames[0].palette = Palette{};
+        PlayedApp played(spec);
+        ASSERT_TRUE(played.playLoops(1));
+        for (unsigned message : {unsigned(kPlMsgQueryNewPalette), unsigned(kPlMsgPaletteChanged)})
+            EXPECT_EQ(PlSendMessage(FrameWindowOf(played), message, 0, 0), palette ? 1 : 0) << message;
+        played.finish();
+    }
+}

@@ -141,7 +141,12 @@ const FindCase kFindCases[] = {
     {"whole word: not inside a word", "scat", "cat", 1, {}},
     {"whole word: an accented letter is a letter", "caf\\'e9, \\'c9t\\'e9", "caf", 1, {}},
     {"whole word: a word of accented letters", "caf\\'e9, \\'c9t\\'e9", "\xc9t\xe9", 1, {{0, 6}}},
-    {"a part of a word: the range covers the match", "cab", "ab", 0, {{0, 1}}},
+    {"a part of a word: the range covers as many characters from the word's start", "cab", "ab", 0, {{0, 0}}},
+    {"accented capitals match their small letters",
+     "\\'c9T\\'c9 \\'e9t\\'e9",
+     "\xe9t\xe9",
+     1,
+     {{0, 0}, {0, 4}}},
     {"a text longer than every word", "aa bb", "aabbcc", 0, {}},
     {"over paragraphs", "x ab\\par ab y", "ab", 1, {{0, 2}, {1, 0}}},
 };
@@ -171,8 +176,9 @@ TEST(RichEditing, FindNextWalksAndEnds) {
     std::vector<std::pair<int, int>> found;
     for (int i = 0; i < 10 && FindNext(d.get()); ++i)
         found.push_back({d->ranges.back().start.paragraph, d->ranges.back().start.character});
-    EXPECT_EQ(found, (std::vector<std::pair<int, int>>{{0, 0}, {0, 6}, {1, 0}}))
-        << "after the last word nothing more is found";
+    EXPECT_EQ(found, (std::vector<std::pair<int, int>>{
+                         {0, 0}, {0, 6}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}}))
+        << "a match in the last word: the next search starts at that word again";
     ClearRanges(d.get());
     EXPECT_TRUE(d->ranges.empty());
     // Found ranges can be formatted.

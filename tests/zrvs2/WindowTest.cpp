@@ -388,3 +388,35 @@ TEST(WindowObjects, AFrameWindowPresentsInsideItsMainWindowAndStretches) {
     ASSERT_TRUE(PlReadPresented(ZsWindowGetHwnd(main.window), &pixels, &w, &h));
     EXPECT_EQ(Letter(ZsPixelToColour(pixels[size_t(6) * w + 13])), 'r');
 }
+
+// A top-level window is given no larger outer size than its size limits that are positive; the
+// limits are the descriptor's at first and change when set.
+TEST(WindowObjects, SizeLimitsBoundATopLevelWindow) {
+    static const bool registered = PlRegisterClass({"ZsTestWindow", ZsWindowDefProc, 0, 0, 0}) || true;
+    (void)registered;
+    ZsInstance* bank = ZsInstanceCreate(nullptr, 0);
+    ZsWindowDescriptor d;
+    d.className = "ZsTestWindow";
+    d.style = kPlStyleOverlappedWindow;
+    d.width = 100, d.height = 80;
+    d.maxWidth = 300, d.maxHeight = -1;
+    ZsWindow* w = ZsWindowCreate(bank, &d);
+    ASSERT_FALSE(ZsHandleFailed(w));
+    int32_t maxWidth = 0, maxHeight = 0;
+    ZsWindowGetSizeLimits(w, &maxWidth, &maxHeight);
+    EXPECT_EQ(maxWidth, 300);
+    EXPECT_EQ(maxHeight, -1);
+    PlWindow* hwnd = ZsWindowGetHwnd(w);
+    PlRect r{};
+    PlSetWindowPos(hwnd, nullptr, 0, 0, 500, 400, kPlPosNoZOrder);
+    PlGetWindowRect(hwnd, &r);
+    EXPECT_EQ(r.Width(), 300);
+    EXPECT_EQ(r.Height(), 400) << "a limit of 0 or less limits nothing";
+    ZsWindowSetSizeLimits(w, 450, 350);
+    PlSetWindowPos(hwnd, nullptr, 0, 0, 500, 400, kPlPosNoZOrder);
+    PlGetWindowRect(hwnd, &r);
+    EXPECT_EQ(r.Width(), 450);
+    EXPECT_EQ(r.Height(), 350);
+    ZsWindowDestroy(w);
+    ZsInstanceFree(bank);
+}
