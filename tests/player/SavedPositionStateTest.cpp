@@ -3,6 +3,7 @@
 // global object store, the transitions running when the frame was saved, the rich-text object's
 // view, and the key-pressed conditions' memory of the loop they last looked.
 #include "extension-interface/ObjectLayout.h"
+#include "platform/Input.h"
 #include "platform/InputScript.h"
 #include "player/app/GlobalObjectStore.h"
 #include "player/movement/Animation.h"
@@ -450,6 +451,9 @@ TEST(SavedPositionState, AKeyHeldWhileLoadingIsNoNewPress) {
     EXPECT_EQ(loading.state()->lastLoadLoop, 5);
     EXPECT_EQ(loading.globalInt(1), 0)
         << "the press before the load went with the frame, and none came after";
+    // The key goes up again, so that the next test of the process finds no key held.
+    PlSimulateKey('A', false);
+    loading.finish();
 }
 
 } // namespace
