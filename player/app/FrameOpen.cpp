@@ -215,11 +215,14 @@ int OpenFrame(AppRecord* app) {
         Shell().sizeMainWindow(app);
     }
     if (!Shell().frameWindowVisible(app)) Shell().placeFrameWindow(app);
-    if ((frame->header.flags & FrameFlags::kReplaceWindow) && !Shell().mainWindowVisible()) {
-        if (!app->parent && (app->header.flagsA & kAppFlagAMaximised) &&
+    // A frame that re-places its window does so whether or not the main window shows yet, and
+    // repaints what lay under it with the main window out of the way.
+    if (frame->header.flags & FrameFlags::kReplaceWindow) {
+        if (!Shell().mainWindowVisible() && !app->parent && (app->header.flagsA & kAppFlagAMaximised) &&
             !(app->header.flagsB & kAppFlagBHidden))
             ShowMainWindowSized(true);
         Shell().placeFrameWindow(app);
+        Shell().refreshWithWindowHidden(app);
     }
 
     GiveSurfacePalette(app, frame);
@@ -259,6 +262,8 @@ int OpenFrame(AppRecord* app) {
 
     ShowWindows(app);
     if (surface && previous && previous != surface) ZsSurfaceDelete(previous);
+    // A full screen of 256 colours would take the player's palette here; the library grants no
+    // 256-colour mode (ZsInstanceSetDisplayMode, ZsScreenEnumModes), so there is none to set.
     EnableRefresh(app, true);
     return 0;
 }

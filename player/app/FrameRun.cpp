@@ -400,6 +400,19 @@ void DestroyAllObjects(FrameRunState* s) {
 
 int BeginFrame(AppRecord* app, FrameDefinition* frame, bool hasFadeIn) {
     frame->objectInfoCount = std::max(frame->objectInfoCount, 1 + CountFrameObjectDefinitions(app));
+    // A saved position chosen in another frame for this one makes the frame: its objects are the
+    // saved ones alone, the frame's initial objects are never made. The loader checks the file
+    // against a frame rebuilt without objects; one that is refused, or fails half-way, leaves the
+    // frame to begin as it would have.
+    if (PositionWaiting(app)) {
+        if (RebuildFrameWithoutObjects(app, frame) == 0 && frame->runState &&
+            LoadWaitingPosition(frame->runState) == LoadOutcome::kLoaded && frame->runState) {
+            if (hasFadeIn) frame->runState->loopFlags |= FrameLoopFlags::kWaitingForFadeIn;
+            return 0;
+        }
+        ForgetWaitingPosition(app);
+        TearDownRunState(app, frame, false);
+    }
     if (int rc = AllocFrameRunState(app, frame)) return rc;
     FrameRunState* s = frame->runState;
     if (hasFadeIn) s->loopFlags |= FrameLoopFlags::kWaitingForFadeIn;
@@ -415,18 +428,6 @@ int BeginFrame(AppRecord* app, FrameDefinition* frame, bool hasFadeIn) {
     s->requestArgument = 0;
     // The clocks and counters start after the set-up.
     InitFrameRunState(s);
-    // A saved position chosen in another frame for this one rebuilds the frame just begun; one
-    // that fails half-way leaves the frame to begin again as it would have.
-    if (PositionWaiting(app)) {
-        const LoadOutcome outcome = LoadWaitingPosition(s);
-        if (outcome == LoadOutcome::kFailed) {
-            ForgetWaitingPosition(app);
-            TearDownRunState(app, frame, false);
-            return BeginFrame(app, frame, hasFadeIn);
-        }
-        if (outcome == LoadOutcome::kLoaded && hasFadeIn && frame->runState)
-            frame->runState->loopFlags |= FrameLoopFlags::kWaitingForFadeIn;
-    }
     return 0;
 }
 

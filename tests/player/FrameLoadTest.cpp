@@ -670,3 +670,47 @@ TEST(FrameLoad, SubChunksOfSizeZeroAreSkippedWhateverTheirId) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<int> g_mainWindowShows; // 1 shown, 0 hidden, in order
+
+void WatchMainWindowShows(PlWindow* window, unsigned message, PlWParam wparam, PlLParam) {
+    if (message == kPlMsgShowWindow && window == MainWindowHandle()) g_mainWindowShows.push_back(int(wparam));
+}
+
+// A frame with flag 0x0002 re-places its window and repaints with the main window hidden, also
+// when the main window shows already: the main window goes and comes back once while it opens. A
+// frame without the flag leaves it shown.
+TEST(FrameLoad, AFrameThatReplacesItsWindowRepaintsWithTheMainWindowHidden) {
+    FrameSpec plain = NamedFrame("Plain");
+    FrameSpec replacing = NamedFrame("Replacing");
+    replacing.flags = 0x0002;
+    PlayerSession session;
+    AppRecord* app = session.loadMain(WriteApp(AppWith({plain, replacing, plain})).file());
+    ASSERT_NE(app, nullptr);
+    ASSERT_EQ(StartApplication(app), 1);
+    ASSERT_EQ(StepApplication(app, true), 1);
+    app->nextFrame = 0;
+    ASSERT_EQ(OpenFrame(app), 0);
+    ASSERT_TRUE(PlIsWindowVisible(MainWindowHandle()));
+    ASSERT_TRUE(PlAddCallHook(WatchMainWindowShows));
+    struct Case {
+        const char* what;
+        std::vector<int> shows;
+    };
+    const Case kCases[] = {{"the frame that re-places its window", {0, 1}}, {"a plain frame", {}}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        g_mainWindowShows.clear();
+        app->currentFrame->endRequest = kRequestNextFrame;
+        EndFrameAndChooseNext();
+        ASSERT_EQ(OpenFrame(app), 0);
+        EXPECT_EQ(g_mainWindowShows, c.shows);
+        EXPECT_TRUE(PlIsWindowVisible(MainWindowHandle()));
+    }
+    PlRemoveCallHook(WatchMainWindowShows);
+    StopApplication(app);
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "platform/Input.h"
 #include "platform/InputScript.h"
 #include "player/app/GlobalObjectStore.h"
+#include "player/runtime/AppRecord.h"
 #include "player/movement/Animation.h"
 #include "player/objects/RichTextObject.h"
 #include "player/richtext/RichDocument.h"
@@ -586,6 +587,49 @@ TEST(SavedPositionState, AnObjectSavedWhileItDisappearsIsStillBeingDestroyed) {
     int32_t loop = 4;
     while (ObjectOf(loading.state(), kHero) && loop < 200) ASSERT_TRUE(loading.playLoops(++loop));
     EXPECT_EQ(ObjectOf(loading.state(), kHero), nullptr) << "it goes when its animation ends";
+}
+
+} // namespace
+
+namespace {
+
+// A position of another frame: frame 0 sends the application to frame 1, which saves at G0 = 4
+// and goes back at G0 = 6; at G0 = 8 frame 0 asks for the file as another frame's, so the
+// application goes to frame 1 and begins it from the file, and ends in the loop after the load.
+// The probe's object there is made by the frame's first beginning and by the load, nothing else:
+// the saved objects make the frame, its initial ones are not made.
+TEST(SavedPositionState, AFrameBegunFromAPositionMakesOnlyTheSavedObjects) {
+    namespace SA = StoryboardActions;
+    constexpr int16_t kLoadOtherFramePosition = 30;
+    AppSpec spec;
+    spec.frames = {FrameSpec{}, FrameSpec{}};
+    AddProbeObject(spec, 1, 1);
+    spec.frames[0].items.clear(); // the probe's object lives in frame 1 only
+    EventProgramWriter first;
+    first.group(EveryLoop().action(AddToGlobal(0, "1")));
+    first.group(AtLoop(1).action(Action(kStoryboard, SA::kNextFrame)));
+    first.group(PositionActionAt(kLoadOtherFramePosition, 8, kFile));
+    spec.frames[0].events.raw(first.bytes());
+    EventProgramWriter second;
+    second.group(EveryLoop().action(AddToGlobal(0, "1")));
+    second.group(PositionActionAt(kSavePositionAction, 4, kFile));
+    second.group(AtLoop(6).action(Action(kStoryboard, SA::kPreviousFrame)));
+    second.group(EveryLoop(Condition(kStoryboard, StoryboardConditions::kPositionLoaded))
+                     .action(Action(kStoryboard, SA::kEndApplication)));
+    spec.frames[1].events.raw(second.bytes());
+    spec.globalValues = {0};
+
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.started()) << played.loadError();
+    ProbeJournal journal(played.session.scratch.nativeFile("journal.txt"));
+    testing::internal::CaptureStderr();
+    const bool ended = played.playToEnd(40);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended) << "ended after the load: " << messages;
+    EXPECT_EQ(messages, "");
+    EXPECT_EQ(journal.calls({"LoadRunObject"}).size(), 1u) << "the position loaded";
+    EXPECT_EQ(journal.calls({"CreateRunObject"}).size(), 2u) << "frame 1 begun, then loaded";
+    EXPECT_EQ(journal.calls({"DestroyRunObject"}).size(), 2u) << "frame 1 left twice";
 }
 
 } // namespace
