@@ -85,12 +85,14 @@ TEST(FullScreenPresent, EveryOutputShowsTheWholeLatestPicture) {
     // The probe's picture: red from x, green from y, blue 0x40.
     std::vector<uint32_t> picture(size_t(kWidth) * kHeight);
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) picture[size_t(y) * kWidth + x] = uint32_t(x * 0x200000u | y * 0x2800u | 0x40u);
+        for (int x = 0; x < kWidth; ++x)
+            picture[size_t(y) * kWidth + x] = uint32_t(x * 0x200000u | y * 0x2800u | 0x40u);
     struct Step {
         const char* name;
         int factor, left, top; // where the picture lies on the output
     };
-    const Step kSteps[] = {{"whole", 2, 2, 2}, {"square", 2, 2, 2}, {"corner", 2, 2, 2}, {"windowed", 1, 0, 0}};
+    const Step kSteps[] = {
+        {"whole", 2, 2, 2}, {"square", 2, 2, 2}, {"corner", 2, 2, 2}, {"windowed", 1, 0, 0}};
     for (const Step& step : kSteps) {
         SCOPED_TRACE(step.name);
         const std::string name = step.name;
@@ -111,8 +113,8 @@ TEST(FullScreenPresent, EveryOutputShowsTheWholeLatestPicture) {
                 const bool inside = x >= step.left && y >= step.top && px < kWidth && py < kHeight;
                 const uint32_t want = inside ? picture[size_t(py) * kWidth + px] : 0u; // black around
                 if (o.pixels[size_t(y) * o.width + x] != want && ++wrong <= 4)
-                    ADD_FAILURE() << "output " << x << ", " << y << ": " << std::hex << o.pixels[size_t(y) * o.width + x]
-                                  << " instead of " << want;
+                    ADD_FAILURE() << "output " << x << ", " << y << ": " << std::hex
+                                  << o.pixels[size_t(y) * o.width + x] << " instead of " << want;
             }
         EXPECT_EQ(wrong, 0);
     }

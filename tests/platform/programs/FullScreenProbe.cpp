@@ -1,8 +1,8 @@
 // Shows an 8 x 6 picture in full screen with the SDL2 backend on SDL's dummy video driver, on an
 // output of 20 x 16 (the picture at factor 2, placed at 2, 2), and prints the output after each
 // step: "step <name> <width> <height>" and then one line of hex pixels per row. The steps: the
-// whole picture (shown in its window before); a 2 x 2 square of it changed; its last pixel changed; then out of full screen
-// (the picture unscaled at the output's corner) with its first pixel changed.
+// whole picture (shown in its window before); a 2 x 2 square of it changed; its last pixel changed; then out
+// of full screen (the picture unscaled at the output's corner) with its first pixel changed.
 #include "platform/Display.h"
 #include "platform/Messages.h"
 #include "platform/Platform.h"
@@ -41,7 +41,8 @@ void Dump(SDL_Window* sdl, const char* step) {
     }
     std::printf("step %s %d %d\n", step, out->w, out->h);
     for (int y = 0; y < out->h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(out->pixels) + y * out->pitch);
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(out->pixels) + y * out->pitch);
         for (int x = 0; x < out->w; ++x) std::printf("%s%06X", x ? " " : "", unsigned(row[x] & 0xFFFFFFu));
         std::printf("\n");
     }
@@ -55,7 +56,8 @@ int main() {
         return 2;
     }
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) g_picture[size_t(y) * kWidth + x] = uint32_t(0xFF000000u | x * 0x200000u | y * 0x2800u | 0x40u);
+        for (int x = 0; x < kWidth; ++x)
+            g_picture[size_t(y) * kWidth + x] = uint32_t(0xFF000000u | x * 0x200000u | y * 0x2800u | 0x40u);
     PlRegisterClass({.name = "probe_full_screen", .procedure = PlDefWindowProc});
     PlCreateWindowInfo info;
     info.className = "probe_full_screen";
