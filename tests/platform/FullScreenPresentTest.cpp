@@ -29,17 +29,19 @@ struct Output {
 };
 
 // Runs the probe on the dummy driver; its outputs by step.
-std::map<std::string, Output> RunProbe(std::string* err) {
+std::map<std::string, Output> RunProbe(std::string* err, int* exitCode) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string v = *e;
         if (v.rfind("ZR_", 0) == 0 || v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            v.rfind("SDL_", 0) == 0)
+            v.rfind("SDL_", 0) == 0 || v.rfind("LSAN_OPTIONS=", 0) == 0)
             continue;
         env.push_back(v);
     }
     env.push_back("SDL_VIDEODRIVER=dummy");
     env.push_back("DISPLAY=:probe"); // never opened: the dummy driver draws in memory
+    // The system's D-Bus library that SDL starts keeps a buffer to the end.
+    env.push_back("LSAN_OPTIONS=detect_leaks=0");
     std::vector<char*> envp;
     for (std::string& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
@@ -58,6 +60,7 @@ std::map<std::string, Output> RunProbe(std::string* err) {
     if (rc == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
+        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         std::ifstream in(out);
         std::string word, name;
         while (in >> word) {
@@ -80,7 +83,9 @@ std::map<std::string, Output> RunProbe(std::string* err) {
 
 TEST(FullScreenPresent, EveryOutputShowsTheWholeLatestPicture) {
     std::string err;
-    const std::map<std::string, Output> steps = RunProbe(&err);
+    int exitCode = -1;
+    const std::map<std::string, Output> steps = RunProbe(&err, &exitCode);
+    EXPECT_EQ(exitCode, 0) << err;
     ASSERT_EQ(steps.size(), 4u) << err;
     // The probe's picture: red from x, green from y, blue 0x40.
     std::vector<uint32_t> picture(size_t(kWidth) * kHeight);
