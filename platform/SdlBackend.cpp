@@ -175,6 +175,12 @@ struct Native {
     bool borderedBefore = true; // the window's border when full screen began
     PlRect shown; // where the last picture landed in the output (full screen scales it)
     bool hasPicture = false;
+    // A software renderer draws into the window's surface in memory, which keeps its pixels from
+    // one frame to the next: in full screen the picture is scaled straight into it.
+    bool software = false;
+    SDL_Surface* directSurface = nullptr; // the surface the last picture went straight into
+    int directFactor = 0;
+    PlRect directShown; // where it lies there; empty when the surface may hold anything else
 };
 
 constexpr uint64_t kOverlayFrameMs = 16;
@@ -270,6 +276,8 @@ public:
             SDL_DestroyWindow(n->sdl);
             return nullptr;
         }
+        SDL_RendererInfo info;
+        n->software = SDL_GetRendererInfo(n->renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
         Native* raw = n.get();
         natives_.push_back(std::move(n));
         return raw;
@@ -351,9 +359,14 @@ public:
         if (!n || width <= 0 || height <= 0) return;
         n->pictureWidth = width;
         n->pictureHeight = height;
-        // Only what changed goes to the texture in use; the other one is brought up to date whole
-        // when it is used again.
-        const PlRect whole{0, 0, width, height};
+        // Only what changed goes to the output or the texture in use; the others are brought up to
+        // date whole when they are used again.
+        if (PresentDirect(*n, pixels, width, height, &changed)) {
+            n->textureCurrent = n->scaledCurrent = false;
+            n->hasPicture = true;
+            NotePresented(width, height);
+            return;
+        }
         if (PresentScaled(*n, pixels, width, height, changed)) {
             n->textureCurrent = false;
             n->hasPicture = true;
@@ -361,27 +374,36 @@ public:
             NotePresented(width, height);
             return;
         }
-        if (!n->texture || n->textureWidth != width || n->textureHeight != height) {
-            if (n->texture) SDL_DestroyTexture(n->texture);
-            n->texture = SDL_CreateTexture(n->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                           width, height);
-            // The picture is opaque whatever its top byte holds.
-            if (n->texture) SDL_SetTextureBlendMode(n->texture, SDL_BLENDMODE_NONE);
-            n->textureWidth = n->texture ? width : 0;
-            n->textureHeight = n->texture ? height : 0;
-            n->textureCurrent = false;
-            if (!n->texture) return;
-        }
-        const PlRect part = n->textureCurrent ? Within(changed, whole) : whole;
-        if (!part.Empty()) {
-            const SDL_Rect rect{part.left, part.top, part.Width(), part.Height()};
-            SDL_UpdateTexture(n->texture, &rect,
-                              pixels + size_t(part.top) * size_t(width) + size_t(part.left), width * 4);
-        }
-        n->textureCurrent = true;
+        if (!UploadPicture(*n, pixels, changed)) return;
         n->hasPicture = true;
         Redraw(*n);
         NotePresented(width, height);
+    }
+
+    // The picture (of the size last presented) into its texture: only the changed part when the
+    // texture holds the one before. False when there is no texture.
+    bool UploadPicture(Native& n, const uint32_t* pixels, const PlRect& changed = {}) {
+        const int width = n.pictureWidth, height = n.pictureHeight;
+        const PlRect whole{0, 0, width, height};
+        if (!n.texture || n.textureWidth != width || n.textureHeight != height) {
+            if (n.texture) SDL_DestroyTexture(n.texture);
+            n.texture = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                          width, height);
+            // The picture is opaque whatever its top byte holds.
+            if (n.texture) SDL_SetTextureBlendMode(n.texture, SDL_BLENDMODE_NONE);
+            n.textureWidth = n.texture ? width : 0;
+            n.textureHeight = n.texture ? height : 0;
+            n.textureCurrent = false;
+            if (!n.texture) return false;
+        }
+        const PlRect part = n.textureCurrent ? Within(changed, whole) : whole;
+        if (!part.Empty()) {
+            const SDL_Rect rect{part.left, part.top, part.Width(), part.Height()};
+            SDL_UpdateTexture(n.texture, &rect, pixels + size_t(part.top) * size_t(width) + size_t(part.left),
+                              width * 4);
+        }
+        n.textureCurrent = true;
+        return true;
     }
 
     static PlRect Within(const PlRect& r, const PlRect& bounds) {
@@ -428,9 +450,77 @@ public:
         return done;
     }
 
+    // The picture at a whole factor of 2 or more straight into the window's surface, when the
+    // renderer is a software one and no overlay is shown; once the surface holds the picture, only
+    // the changed part (null: all of it) is scaled again and the output around it is left as it is.
+    // Presents the output; false, with nothing drawn, when this does not apply.
+    bool PresentDirect(Native& n, const uint32_t* pixels, int width, int height, const PlRect* changed) {
+        const PlRect kept = n.directShown;
+        n.directShown = {};
+        if (!n.software || !n.fullScreen || !pixels || OverlayShown(n)) return false;
+        int outputWidth = 0, outputHeight = 0;
+        if (SDL_GetRendererOutputSize(n.renderer, &outputWidth, &outputHeight) != 0) return false;
+        const PlRect fit = PlFitScaled(width, height, outputWidth, outputHeight);
+        const int factor = fit.Width() / width;
+        if (factor < 2 || fit.Width() != width * factor || fit.Height() != height * factor) return false;
+        SDL_Surface* out = SDL_GetWindowSurface(n.sdl);
+        if (!out || !out->pixels || SDL_MUSTLOCK(out) || out->w != outputWidth || out->h != outputHeight ||
+            (out->format->format != SDL_PIXELFORMAT_RGB888 && out->format->format != SDL_PIXELFORMAT_ARGB8888))
+            return false;
+        // Whatever the renderer still has queued goes to the surface first.
+        SDL_RenderFlush(n.renderer);
+        const PlRect whole{0, 0, width, height};
+        const bool again = changed && out == n.directSurface && n.directFactor == factor && kept == fit;
+        const PlRect part = again ? Within(*changed, whole) : whole;
+        if (!again)
+            for (const PlRect& r : PlUncoveredAround(fit, outputWidth, outputHeight))
+                if (!r.Empty()) {
+                    SDL_Rect rect{r.left, r.top, r.Width(), r.Height()};
+                    SDL_FillRect(out, &rect, SDL_MapRGB(out->format, 0, 0, 0));
+                }
+        if (!part.Empty()) {
+            const int pitch = out->pitch / 4;
+            uint32_t* target = static_cast<uint32_t*>(out->pixels) +
+                               size_t(fit.top + part.top * factor) * size_t(pitch) +
+                               size_t(fit.left + part.left * factor);
+            PlScaleWhole(pixels + size_t(part.top) * size_t(width) + size_t(part.left), part.Width(),
+                         part.Height(), width, factor, target, pitch);
+        }
+        n.directSurface = out;
+        n.directFactor = factor;
+        n.directShown = fit;
+        n.shown = fit;
+        SDL_RenderPresent(n.renderer);
+        return true;
+    }
+
+    bool OverlayShown(Native& n) {
+        WindowRecord* r = Find(n.window);
+        return &n == OverlayNative() && gui::Shows(n.window, r ? r->menu : nullptr);
+    }
+
+    // The picture last presented, as the window system holds it; null when it holds another size.
+    const uint32_t* PictureOf(const Native& n) {
+        const WindowRecord* r = Find(n.window);
+        if (!r || r->pixelsWidth != n.pictureWidth || r->pixelsHeight != n.pictureHeight ||
+            r->pixels.size() < size_t(n.pictureWidth) * size_t(n.pictureHeight))
+            return nullptr;
+        return r->pixels.data();
+    }
+
     // The last picture again, with the overlay over it.
     void Redraw(Native& n) {
         if (!n.hasPicture) return;
+        if (!n.scaledCurrent && !n.textureCurrent) {
+            // The picture went straight into the output: it goes there again whole, or (with an
+            // overlay to draw over it now) into a texture first.
+            const uint32_t* pixels = PictureOf(n);
+            if (!pixels) return;
+            const int width = n.pictureWidth, height = n.pictureHeight;
+            if (PresentDirect(n, pixels, width, height, nullptr)) return;
+            if (!PresentScaled(n, pixels, width, height, {0, 0, width, height}) && !UploadPicture(n, pixels)) return;
+        }
+        n.directShown = {}; // the renderer draws over the output now
         SDL_Texture* picture = n.scaledCurrent ? n.scaled : n.texture;
         if (!picture || (!n.scaledCurrent && (n.textureWidth != n.pictureWidth || n.textureHeight != n.pictureHeight)))
             return;
@@ -453,7 +543,7 @@ public:
         SDL_RenderCopy(n.renderer, picture, nullptr, &dst);
         WindowRecord* r = Find(n.window);
         PlMenu* menu = r ? r->menu : nullptr;
-        if (&n == OverlayNative() && gui::Shows(n.window, menu)) {
+        if (OverlayShown(n)) {
             gui::Draw({n.renderer, n.window, outputWidth, outputHeight, menu,
                        menu ? Metric(kPlMetricMenuHeight) : 0});
             lastOverlayMs_ = NowMs();
@@ -497,6 +587,7 @@ public:
         Native* n = Get(native);
         if (!n || n->fullScreen == on) return;
         n->fullScreen = on;
+        n->directShown = {};
         Settle();
         if (on) {
             n->borderedBefore = !(SDL_GetWindowFlags(n->sdl) & SDL_WINDOW_BORDERLESS);
@@ -621,6 +712,7 @@ private:
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_CLOSE: BackendCloseRequested(w); break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        n->directShown = {}; // a new surface: the picture goes on it whole
                         // The mode's size stands for the screen's in full screen.
                         if (!n->fullScreen) BackendResized(w, e.window.data1, e.window.data2 - BarHeight(*n));
                         // The renderer's output was made anew: the picture goes on it again.
@@ -631,6 +723,7 @@ private:
                     case SDL_WINDOWEVENT_MAXIMIZED: BackendStateChanged(w, kPlSizeMaximized); break;
                     case SDL_WINDOWEVENT_RESTORED: BackendStateChanged(w, kPlSizeRestored); break;
                     case SDL_WINDOWEVENT_EXPOSED:
+                        n->directShown = {};
                         BackendExposed(w);
                         Settle();
                         break;

@@ -1,20 +1,27 @@
-// Presenting a 640 x 480 frame in full screen on a 1920 x 1080 output, scaled as the SDL2 backend
-// scales it (PlFitScaled: a whole factor with the aspect kept), against presenting it unscaled,
-// in the same run: the output cleared, the picture drawn, the output shown. Scaled, the picture
-// goes as the backend sends it (rows widened into an output-sized texture, copied unstretched);
-// the renderer's own stretching is measured beside it. The output is SDL's software renderer on an
-// off-screen window (the dummy video driver), so the figure is the CPU's and needs no display.
+// Presenting a 640 x 480 frame in full screen on a 1920 x 1080 output, against presenting it
+// unscaled, in the same run. The scaled figure is the player's own path: the picture handed to the
+// window system (PlPresent) and taken to the SDL2 backend by the message pump, with the window in
+// full screen (PlSetDisplayMode), so the backend fits it at a whole factor as it does in play. The
+// unscaled reference is SDL alone: the picture's changed part sent to a texture, the output
+// cleared around it, the texture copied and the output shown. Both run on SDL's software
+// renderer with the dummy video driver, so the figure is the CPU's and needs no display; the
+// backend's window is made the output's size after it has gone full screen (the dummy screen is
+// smaller). The renderer's own stretching is measured beside them, for comparison.
 // Each is measured twice: with the whole frame new in every loop, and with one 64 x 64 square of
-// it new (a sprite's move), where the backend brings only that part of its texture up to date.
-// Prints the per-frame time of each and their ratios, from the fastest of ten repetitions.
+// it new (a sprite's move). Prints the per-frame time of each and their ratios, from the fastest
+// of ten repetitions.
 #include "bench/common/BenchReport.h"
 #include "platform/Display.h"
 #include "platform/DisplayBorders.h"
+#include "platform/Messages.h"
+#include "platform/Platform.h"
+#include "platform/Window.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -44,7 +51,6 @@ struct Output {
     std::vector<uint32_t> frame;
 
     bool Open() {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         window = SDL_CreateWindow("bench", 0, 0, OutputWidth(), OutputHeight(), SDL_WINDOW_HIDDEN);
         if (!window) return false;
@@ -98,48 +104,99 @@ struct Output {
         SDL_RenderCopy(renderer, texture, nullptr, &dst);
         SDL_RenderPresent(renderer);
     }
-    // The backend's path at a whole factor: the changed rows widened and copied into the
-    // output-sized texture, which the renderer copies without stretching.
-    void PresentByRows(const SDL_Rect& dst, int factor, const SDL_Rect& changed) {
-        const SDL_Rect part{changed.x * factor, changed.y * factor, changed.w * factor, changed.h * factor};
-        void* target = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(scaled, &part, &target, &pitch) != 0) return;
-        PlScaleWhole(At(changed), changed.w, changed.h, FrameWidth(), factor, static_cast<uint32_t*>(target),
-                     pitch / 4);
-        SDL_UnlockTexture(scaled);
-        ClearAround(dst);
-        SDL_RenderCopy(renderer, scaled, nullptr, &dst);
-        SDL_RenderPresent(renderer);
-    }
 };
 Output g_output;
 
-enum class Way { kUnscaled, kStretched, kByRows };
+// The player's window in full screen, presented through the window system.
+struct Player {
+    PlWindow* window = nullptr;
+    SDL_Window* sdl = nullptr;
+    PlRect fit;
+
+    bool Open() {
+        if (PlIsHeadless()) return false;
+        PlRegisterClass({.name = "bench_full_screen", .procedure = PlDefWindowProc});
+        PlCreateWindowInfo info;
+        info.className = "bench_full_screen";
+        info.style = kPlStylePopup | kPlStyleVisible;
+        info.x = 0, info.y = 0, info.width = FrameWidth(), info.height = FrameHeight();
+        window = PlCreateWindow(info);
+        if (!window || !PlSetDisplayMode(window, FrameWidth(), FrameHeight(), 32)) return false;
+        // The backend's window: the SDL window that is not the reference's.
+        for (Uint32 id = 1; id < 64 && !sdl; ++id)
+            if (SDL_Window* w = SDL_GetWindowFromID(id); w && w != g_output.window) sdl = w;
+        if (!sdl) return false;
+        SDL_SetWindowSize(sdl, OutputWidth(), OutputHeight());
+        fit = PlFitScaled(FrameWidth(), FrameHeight(), OutputWidth(), OutputHeight());
+        // The backend draws its pictures again for a while after a change of size: let it settle.
+        Present({0, 0, FrameWidth(), FrameHeight()});
+        for (Uint32 start = SDL_GetTicks(); SDL_GetTicks() - start < 600;) {
+            Pump();
+            SDL_Delay(5);
+        }
+        return Shows();
+    }
+    void Pump() {
+        PlMsg msg;
+        while (PlPeekMessage(&msg, nullptr, 0, 0, kPlPeekRemove)) PlDispatchMessage(&msg);
+    }
+    void Present(const SDL_Rect& changed) {
+        PlPresent(window, g_output.At(changed), changed.w, changed.h, FrameWidth() * 4, changed.x, changed.y);
+        Pump();
+    }
+    // The output holds the frame scaled: a check that the figure is the scaled present's.
+    bool Shows() {
+        SDL_Surface* out = SDL_GetWindowSurface(sdl);
+        const int factor = fit.Width() / FrameWidth();
+        if (!out || out->w != OutputWidth() || out->format->BytesPerPixel != 4 || factor < 2) return false;
+        for (int y = 0; y < FrameHeight(); y += 7)
+            for (int x = 0; x < FrameWidth(); x += 5) {
+                const auto* row = static_cast<const uint32_t*>(out->pixels) +
+                                  size_t(fit.top + y * factor + factor - 1) * size_t(out->pitch / 4);
+                if ((row[fit.left + x * factor + factor - 1] ^ g_output.frame[size_t(y) * FrameWidth() + x]) &
+                    0x00FFFFFFu)
+                    return false;
+            }
+        return true;
+    }
+};
+Player g_player;
+bool g_playerOpen = false;
+
+enum class Way { kUnscaled, kStretched, kPlayer };
 
 void Run(benchmark::State& state, Way way, bool whole) {
-    if (!g_output.renderer) {
-        state.SkipWithError("no software renderer");
+    if (!g_output.renderer || (way == Way::kPlayer && !g_playerOpen)) {
+        state.SkipWithError(way == Way::kPlayer ? "no full-screen player window" : "no software renderer");
         return;
     }
     SDL_Rect dst{0, 0, FrameWidth(), FrameHeight()};
     const PlRect fit = PlFitScaled(FrameWidth(), FrameHeight(), OutputWidth(), OutputHeight());
     if (way != Way::kUnscaled) dst = {fit.left, fit.top, fit.Width(), fit.Height()};
-    const int factor = fit.Width() / FrameWidth();
+    // The other cases changed the frame without showing it to the player's window.
+    if (way == Way::kPlayer) g_player.Present({0, 0, FrameWidth(), FrameHeight()});
     int loop = 0;
     for (auto _ : state) {
         const SDL_Rect changed = g_output.Change(whole, loop++);
-        if (way == Way::kByRows)
-            g_output.PresentByRows(dst, factor, changed);
+        if (way == Way::kPlayer)
+            g_player.Present(changed);
         else
             g_output.Present(dst, changed);
     }
+    if (way == Way::kPlayer && !g_player.Shows()) state.SkipWithError("the output does not show the frame");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // The SDL2 backend on the dummy video driver, whatever the environment asks for.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("ZR_HEADLESS", "0", 1);
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("DISPLAY", ":bench", 1);
+    PlStartup();
     const bool opened = g_output.Open();
+    g_playerOpen = opened && g_player.Open();
+    if (!g_playerOpen) std::fprintf(stderr, "the full-screen player window could not be made\n");
     struct Case {
         const char* name;
         Way way;
@@ -147,9 +204,9 @@ int main(int argc, char** argv) {
     };
     const Case kCases[] = {{"present/unscaled", Way::kUnscaled, true},
                            {"present/stretched", Way::kStretched, true},
-                           {"present/scaled", Way::kByRows, true},
+                           {"present/scaled", Way::kPlayer, true},
                            {"present/unscaled/square", Way::kUnscaled, false},
-                           {"present/scaled/square", Way::kByRows, false}};
+                           {"present/scaled/square", Way::kPlayer, false}};
     for (const Case& c : kCases)
         zrbench::WithMinimum(benchmark::RegisterBenchmark(c.name, Run, c.way, c.whole))
             ->Repetitions(10)
@@ -158,7 +215,9 @@ int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     const bool ran = zrbench::RunBenchmarks(args, &reporter);
     g_output.Close();
-    if (!ran || !opened) return ran ? 0 : 1;
+    if (!ran) return 1;
+    if (!opened) return 0; // no software renderer here: nothing measured
+    if (!g_playerOpen) return 1;
     auto& t = reporter.times;
     const double unscaled = t["present/unscaled"], scaled = t["present/scaled"],
                  stretched = t["present/stretched"];
@@ -173,7 +232,7 @@ int main(int argc, char** argv) {
         zrbench::PrintMeasure("fullscreen_scaled_present_ratio", scaled / unscaled, zrbench::Goal::AtMost,
                               1.5);
         zrbench::PrintMeasure("fullscreen_scaled_present_ratio_square", squareScaled / squareUnscaled,
-                              zrbench::Goal::AtMost, 1.5);
+                              zrbench::Goal::AtMost, 1.2);
     }
     return 0;
 }
