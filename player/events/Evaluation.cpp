@@ -446,6 +446,7 @@ private:
 void EvaluateList(FrameRunState* f, const uint32_t* list, intptr_t trigger, const EventPlan* plan) {
     if (!list || !EventsPrepared(f)) return;
     if (f->eventDepth >= kMaxEventDepth) return; // nested too deep: dropped
+    if (!ChargeLoopWork(f, 1) && f->eventDepth > 0) return; // the loop's work is spent: dropped
     EventDepth depth(f);
     PlanContext context{f, plan};
     const uint32_t* pair = list;
@@ -510,6 +511,7 @@ void EvaluateList(FrameRunState* f, const uint32_t* list, intptr_t trigger, cons
         f->currentGroup = group;
         if (EventAction* first = FirstAction(group)) RunActions(f, first);
     }
+    ChargeLoopWork(f, uint32_t(size_t(pair - list) / 2));
 }
 
 } // namespace
@@ -660,9 +662,21 @@ void ResetEventEngineFrameWords(FrameRunState* frameRunState) {
     f->groupEndRoutine = nullptr;
     f->currentAction = nullptr;
     f->currentGroup = nullptr;
+    f->loopWork = 0;
+}
+
+void ResetLoopWork(FrameRunState* frameRunState) {
+    frameRunState->loopWork = 0;
+}
+
+bool ChargeLoopWork(FrameRunState* frameRunState, uint32_t units) {
+    uint32_t& work = frameRunState->loopWork;
+    work = units > UINT32_MAX - work ? UINT32_MAX : work + units;
+    return work < kLoopWorkBudget;
 }
 
 void ClearLoopInputWords(FrameRunState* frameRunState) {
+    ResetLoopWork(frameRunState); // the window input until the next loop step has a budget of its own
     frameRunState->buttonWord = 0xFFFF;
     frameRunState->menuCommandWord = 0;
     frameRunState->menuCommand = 0;
