@@ -179,12 +179,14 @@ template <class Actions> void RunActionsOf(FrameRunState* f, const Actions& acti
     f->moreObjects = 0;
     f->repeatPass = 0;
     f->inActions = 1;
+    uint32_t calls = 0; // the loop's work
     auto item = actions.first;
     for (int i = 0; i < actions.count; ++i, item = actions.next(item)) {
         EventAction* action = actions.at(item);
         if (action->flags & (ActionFlags::kSkip | ActionFlags::kSkipThisPass)) continue;
         f->currentAction = action;
         actions.call(f, item);
+        ++calls;
         f->currentGroup = group;
     }
     // Passes repeat while an action has more objects to come; a pass per object at most.
@@ -198,9 +200,11 @@ template <class Actions> void RunActionsOf(FrameRunState* f, const Actions& acti
                 continue;
             f->currentAction = action;
             actions.call(f, item);
+            ++calls;
             f->currentGroup = group;
         }
     }
+    ChargeLoopWork(f, calls);
     f->inActions = 0;
     if (auto end = f->groupEndRoutine) {
         f->groupEndRoutine = nullptr;

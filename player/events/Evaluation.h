@@ -29,8 +29,8 @@ inline constexpr int32_t kMaxEventDepth = 16;
 void EvaluateEventList(FrameRunState* frameRunState, const uint32_t* list, intptr_t trigger);
 
 // Work is counted, not timed, so that what a hostile program loses is lost the same way in every
-// run: one unit for each list evaluated and each of its pairs walked, each fast-loop pass, and
-// each kTextBytesPerWorkUnit bytes of text made. Once a loop step has done kLoopWorkBudget units,
+// run: one unit for each list evaluated, each of its pairs walked and each action called, each
+// fast-loop pass, and each kTextBytesPerWorkUnit bytes of text made. Once a loop step has done kLoopWorkBudget units,
 // lists nested in others are dropped and fast loops end; the lists the loop step and the window
 // input evaluate themselves still run, so the step ends and the window stays answered.
 // About 30 ms of release-build work per loop at small lists: a frame's period at 30 loops a second.

@@ -100,14 +100,13 @@ void ExpectEndedAtItsStopTime(const Played& played) {
     EXPECT_EQ(played.run.errors, "");
 }
 
-// Every loop's count of work, as the journal gives it: the same in every loop, cut well above
-// any ordinary program's need and below the budget.
-void ExpectCutTheSameInEveryLoop(const Played& played, long atLeast) {
+// Every loop's count, as the journal gives it: the same in every loop, within [low, high].
+void ExpectCutTheSameInEveryLoop(const Played& played, long low, long high) {
     ASSERT_GE(played.values.size(), 3u) << "loops journalled";
     for (const auto& [count, ignored] : played.values) {
         EXPECT_EQ(count, played.values.front().first) << "each loop is cut at the same point";
-        EXPECT_GE(count, atLeast);
-        EXPECT_LT(count, long(kLoopWorkBudget));
+        EXPECT_GE(count, low);
+        EXPECT_LE(count, high);
     }
 }
 
@@ -115,16 +114,24 @@ void ExpectCutTheSameInEveryLoop(const Played& played, long atLeast) {
 // own pass, two loops that start each other. Each pass adds one to global 0, journalled and
 // cleared in every loop.
 TEST(HostileLoops, FastLoopsWithoutEndAreCutAtTheLoopsWork) {
+    // A pass costs a unit of its own, its event's list, that list's one pair and its action; the
+    // loop step's own lists take a few units more.
+    const long passes = long(kLoopWorkBudget) / 4;
+    // A loop started again from each pass nests one event deeper each time, until the depth
+    // bound drops the events; the passes of the deepest loop then raise nothing until the budget
+    // ends them.
+    const long nested = kMaxEventDepth - 1;
     struct Case {
         const char* what;
         std::vector<Group> passes;
+        long low, high;
     };
     std::vector<Case> cases;
-    cases.push_back({"the 32-bit maximum of passes", {}});
+    cases.push_back({"the 32-bit maximum of passes", {}, passes - 3, passes});
     cases.back().passes.push_back(OnLoop("a").action(AddToGlobal(0, "1")));
-    cases.push_back({"restarted from its own pass", {}});
+    cases.push_back({"restarted from its own pass", {}, nested, nested});
     cases.back().passes.push_back(OnLoop("a").action(AddToGlobal(0, "1")).action(RunLoop("a", kForever)));
-    cases.push_back({"two loops that start each other", {}});
+    cases.push_back({"two loops that start each other", {}, nested, nested});
     cases.back().passes.push_back(OnLoop("a").action(AddToGlobal(0, "1")).action(RunLoop("b", kForever)));
     cases.back().passes.push_back(OnLoop("b").action(AddToGlobal(0, "1")).action(RunLoop("a", kForever)));
     for (Case& c : cases) {
@@ -135,9 +142,7 @@ TEST(HostileLoops, FastLoopsWithoutEndAreCutAtTheLoopsWork) {
         events.group(EveryLoop().action(ProbeJournal2("Global(1)")));
         const Played played = Play(LoopApp({events}), 300);
         ExpectEndedAtItsStopTime(played);
-        // A pass costs a unit of its own and the evaluation of its event (a list of one or two
-        // pairs): a third of the budget at most, and more than a sixth.
-        ExpectCutTheSameInEveryLoop(played, long(kLoopWorkBudget) / 6);
+        ExpectCutTheSameInEveryLoop(played, c.low, c.high);
     }
 }
 
@@ -204,10 +209,12 @@ TEST(HostileLoops, AnEnumerationStartedFromItsOwnEventIsCutAtTheLoopsWork) {
         events.group(EveryLoop().action(SetGlobal(0, "0")).action(Physics(c.enumerate)));
         events.group(Group().condition(PhysicsEvent(c.onEach)).action(AddToGlobal(0, "1")).action(Physics(c.enumerate)));
         events.group(EveryLoop().action(ProbeJournal2("Global(1)")));
-        const Played played = Play(LoopApp({events}), 300);
+        const Played played = Play(LoopApp({events}), 100);
         ExpectEndedAtItsStopTime(played);
-        // An event costs its evaluation and its one pair: half the budget at most.
-        ExpectCutTheSameInEveryLoop(played, long(kLoopWorkBudget) / 4);
+        // An event costs its evaluation, its one pair and its two actions; the loop step's own
+        // lists take a few units, and the events under way when the budget is spent finish.
+        const long raised = long(kLoopWorkBudget) / 4;
+        ExpectCutTheSameInEveryLoop(played, raised - 8, raised + kMaxEventDepth);
     }
 }
 

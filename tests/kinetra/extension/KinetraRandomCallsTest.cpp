@@ -29,22 +29,39 @@ const char* const kValues[] = {
     "0 - 1.0e38 * 10", "Sqr(0 - 1)", "360", "-720", "45", "65536",
 };
 
-Parameter RandomParameter(int16_t declared, std::mt19937& random) {
+// Half of the values are small, so that ids name the bodies, shapes and joints there are and
+// sizes and switches take their ordinary values; the other half any value of the list.
+std::string RandomValue(std::mt19937& random) {
+    if (random() % 2) return std::to_string(random() % 5);
+    return kValues[random() % std::size(kValues)];
+}
+
+// The parameter, and its text in the list of calls a failure shows.
+Parameter RandomParameter(int16_t declared, std::mt19937& random, std::string* calls) {
     switch (declared) {
-        case ParameterType::kObject:
-            return random() % 4 ? ObjectParam(zrfuzz::kActive, zrfuzz::kActiveKind)
-                                : ObjectParam(zrfuzz::kEffects, zrfuzz::kEffectsKind);
+        case ParameterType::kObject: {
+            const bool active = random() % 4;
+            *calls += active ? " active" : " effects";
+            return active ? ObjectParam(zrfuzz::kActive, zrfuzz::kActiveKind)
+                          : ObjectParam(zrfuzz::kEffects, zrfuzz::kEffectsKind);
+        }
         case ParameterType::kStringExpression: {
             static const char* const texts[] = {"\"\"", "\"1\"", "\"-5\"", "\"abc\"", "\"1e40\""};
-            return StringExpr(texts[random() % std::size(texts)]);
+            const char* text = texts[random() % std::size(texts)];
+            *calls += std::string(" ") + text;
+            return StringExpr(text);
         }
-        default: return Expr(kValues[random() % std::size(kValues)]);
+        default: {
+            const std::string value = RandomValue(random);
+            *calls += " [" + value + "]";
+            return Expr(value);
+        }
     }
 }
 
 // One application: the seeds' bodies, then `count` random actions every loop (and, between them,
 // random expressions stored in globals), from the seed given.
-std::vector<uint8_t> RandomCalls(uint32_t seed, int count) {
+std::vector<uint8_t> RandomCalls(uint32_t seed, int count, std::string* calls) {
     std::mt19937 random(seed);
     const auto& actions = zrfuzz::seeds::PhysicsActions();
     const auto& expressions = zrfuzz::seeds::PhysicsExpressions();
@@ -54,15 +71,17 @@ std::vector<uint8_t> RandomCalls(uint32_t seed, int count) {
     for (int i = 0; i < count; ++i) {
         const zrfuzz::DeclaredRoutine& a = actions[random() % actions.size()];
         Element action = Action(zrfuzz::kPhysicsKind, ExtensionActionNumber(a.code), zrfuzz::kPhysics);
-        for (int16_t declared : a.parameters) action.param(RandomParameter(declared, random));
+        *calls += "\naction " + std::to_string(a.code);
+        for (int16_t declared : a.parameters) action.param(RandomParameter(declared, random, calls));
         group.action(std::move(action));
         if (i % 5 == 0) {
             const zrfuzz::DeclaredRoutine& e = expressions[random() % expressions.size()];
             std::string call = "$" + std::to_string(zrfuzz::kPhysicsKind) + "." + std::to_string(80 + e.code) + "[" +
                                std::to_string(zrfuzz::kPhysics) + "]";
             for (size_t p = 0; p < e.parameters.size(); ++p)
-                call += std::string(p ? ", " : "(") + kValues[random() % std::size(kValues)];
+                call += std::string(p ? ", " : "(") + RandomValue(random);
             if (!e.parameters.empty()) call += ")";
+            *calls += "\nexpression " + call;
             group.action(SetGlobal(uint16_t(20 + i % 16), call));
         }
     }
@@ -73,10 +92,11 @@ std::vector<uint8_t> RandomCalls(uint32_t seed, int count) {
 TEST(KinetraRandomCalls, NoValueAnApplicationHandsOverReachesTheEnginesChecks) {
     ScratchFolder scratch;
     const std::string app = scratch.nativeFile("calls.pkd");
-    // 12 applications of 50 calls each, every call made in each of a few loops.
-    for (uint32_t seed = 1; seed <= 12; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        SaveBytes(app, WriteApp(zrfuzz::PluginApp(RandomCalls(seed, 50))).file());
+    // 30 applications of 60 calls each, every call made in each of a few loops.
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        std::string calls;
+        SaveBytes(app, WriteApp(zrfuzz::PluginApp(RandomCalls(seed, 60, &calls))).file());
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", every loop:" + calls);
         ProgramRun run = RunProgram(std::string(ZR_BIN_DIR) + "/player", {"/F", app}, scratch.native(),
                                     {"ZR_STOP_AFTER_MS=120"}, kDeadlineSeconds);
         EXPECT_FALSE(run.timedOut);
