@@ -6,6 +6,7 @@
 #include "Collision/knBroadPhase.h"
 #include "Dynamics/Joints/knGearJoint.h"
 #include "Dynamics/Joints/knLineJoint.h"
+#include "Dynamics/Joints/knMouseJoint.h"
 #include "Dynamics/Joints/knPrismaticJoint.h"
 #include "Dynamics/Joints/knPulleyJoint.h"
 #include "Dynamics/Joints/knRevoluteJoint.h"
@@ -220,10 +221,36 @@ bool AngleFree(const knBody* b1, const knBody* b2) {
     return Rotates(b1) || Rotates(b2);
 }
 
+bool Moves(const knBody* b) {
+    return b && b->m_invMass > 0.0f;
+}
+
+// What the engine's rows divide by, from the bodies' masses: every joint needs one body that
+// moves; a pulley holds each of its bodies by a rope of its own, and a mouse joint's spring pulls
+// its one body.
+bool MassesSolvable(int32_t type, const knBody* b1, const knBody* b2) {
+    switch (type) {
+        case e_pulleyJoint: return Moves(b1) && Moves(b2);
+        case e_mouseJoint: return Moves(b2);
+        case e_gearJoint: return true; // its own rule, on its joints
+        default: return Moves(b1) || Moves(b2) || AngleFree(b1, b2);
+    }
+}
+
+// The mouse joint's spring: with no stiffness or a damping below none, it divides by nothing.
+bool SpringSolvable(float frequencyHz, float dampingRatio) {
+    return frequencyHz > 0.0f && std::isfinite(frequencyHz) && dampingRatio >= 0.0f && std::isfinite(dampingRatio);
+}
+
 } // namespace
 
 bool JointDefIsSound(const knJointDef* def) {
+    if (!MassesSolvable(def->type, def->body1, def->body2)) return false;
     switch (def->type) {
+        case e_mouseJoint: {
+            const auto* m = static_cast<const knMouseJointDef*>(def);
+            return SpringSolvable(m->frequencyHz, m->dampingRatio);
+        }
         case e_revoluteJoint: {
             const auto* r = static_cast<const knRevoluteJointDef*>(def);
             if ((r->enableMotor || r->enableLimit) && !AngleFree(def->body1, def->body2)) return false;
@@ -252,6 +279,7 @@ bool JointDefIsSound(const knJointDef* def) {
 bool JointStaysSolvable(const knJoint* joint) {
     const knBody* b1 = joint->GetBody1();
     const knBody* b2 = joint->GetBody2();
+    if (!MassesSolvable(joint->GetType(), b1, b2)) return false;
     switch (joint->GetType()) {
         case e_prismaticJoint: return AngleFree(b1, b2);
         case e_revoluteJoint: {

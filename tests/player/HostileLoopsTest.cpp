@@ -100,11 +100,13 @@ void ExpectEndedAtItsStopTime(const Played& played) {
     EXPECT_EQ(played.run.errors, "");
 }
 
-// Every loop's count, as the journal gives it: the same in every loop, within [low, high].
-void ExpectCutTheSameInEveryLoop(const Played& played, long low, long high) {
-    ASSERT_GE(played.values.size(), 3u) << "loops journalled";
-    for (const auto& [count, ignored] : played.values) {
-        EXPECT_EQ(count, played.values.front().first) << "each loop is cut at the same point";
+// Every loop's count, as the journal gives it, from loop `from` on (earlier ones do more of
+// their own): the same in every loop, within [low, high].
+void ExpectCutTheSameInEveryLoop(const Played& played, long low, long high, size_t from = 0) {
+    ASSERT_GE(played.values.size(), from + 3) << "loops journalled";
+    for (size_t loop = from; loop < played.values.size(); ++loop) {
+        const long count = played.values[loop].first;
+        EXPECT_EQ(count, played.values[from].first) << "each loop is cut at the same point";
         EXPECT_GE(count, low);
         EXPECT_LE(count, high);
     }
@@ -187,7 +189,7 @@ TEST(HostileLoops, ATextDoubledWithoutEndStopsAtTheLongestText) {
 // The physics object's enumerations, each started again from the event it raises for each body
 // or joint: by depth alone each loop would run bodies^15 events.
 TEST(HostileLoops, AnEnumerationStartedFromItsOwnEventIsCutAtTheLoopsWork) {
-    constexpr int kCreateBody = 11, kMouseJointToBody = 143;
+    constexpr int kCreateBody = 11, kAddBox = 29, kMouseJointToBody = 143;
     constexpr int kEnumerateBodies = 349, kEnumerateJoints = 351, kOnBody = 57, kOnJoint = 59;
     struct Case {
         const char* what;
@@ -199,8 +201,12 @@ TEST(HostileLoops, AnEnumerationStartedFromItsOwnEventIsCutAtTheLoopsWork) {
         Group make = Group().condition(CompareGlobal(9, kEqual, "0").everyLoop()).action(SetGlobal(9, "1"));
         for (int i = 0; i < 8; ++i) {
             make.action(Physics(kCreateBody).param(Expr(std::to_string(40 + 30 * i))).param(Expr("100")).param(Expr("0")));
+            // A box of density 1 on the body just made, and a mouse joint that holds it.
+            Element box = Physics(kAddBox);
+            for (const char* v : {"-1", "20", "20", "0", "0", "0", "1", "0.5", "0"}) box.param(Expr(v));
+            make.action(std::move(box));
             make.action(Physics(kMouseJointToBody)
-                            .param(Expr(std::to_string(i)))
+                            .param(Expr("-1"))
                             .param(Expr(std::to_string(40 + 30 * i)))
                             .param(Expr("100"))
                             .param(Expr("1000")));
@@ -214,7 +220,9 @@ TEST(HostileLoops, AnEnumerationStartedFromItsOwnEventIsCutAtTheLoopsWork) {
         // An event costs its evaluation, its one pair and its two actions; the loop step's own
         // lists take a few units, and the events under way when the budget is spent finish.
         const long raised = long(kLoopWorkBudget) / 4;
-        ExpectCutTheSameInEveryLoop(played, raised - 8, raised + kMaxEventDepth);
+        // The first loop makes the bodies and joints.
+        ExpectCutTheSameInEveryLoop(played, raised - 8, raised + kMaxEventDepth, 1);
+        EXPECT_LT(played.values[0].first, played.values[1].first);
     }
 }
 
