@@ -225,15 +225,16 @@ bool Moves(const knBody* b) {
     return b && b->m_invMass > 0.0f;
 }
 
-// What the engine's rows divide by, from the bodies' masses: every joint needs one body that
-// moves; a pulley holds each of its bodies by a rope of its own, and a mouse joint's spring pulls
-// its one body.
+// What the engine's rows divide by, from the bodies' masses: a pulley holds each of its bodies by
+// a rope of its own, a mouse joint's spring pulls its one body, a line joint's axis needs one body
+// that moves. Other joints may link bodies
+// that get their shapes, and so their mass, after the joint: they are left to the step.
 bool MassesSolvable(int32_t type, const knBody* b1, const knBody* b2) {
     switch (type) {
         case e_pulleyJoint: return Moves(b1) && Moves(b2);
         case e_mouseJoint: return Moves(b2);
-        case e_gearJoint: return true; // its own rule, on its joints
-        default: return Moves(b1) || Moves(b2) || AngleFree(b1, b2);
+        case e_lineJoint: return Moves(b1) || Moves(b2); // its axial row divides at every step
+        default: return true;
     }
 }
 
