@@ -257,6 +257,7 @@ struct FrameRunState {
     FastLoop* fastLoops; // newest first
     const char* currentFastLoop;
     int32_t fastLoopNesting; // fast loops running now, one inside another
+    uint32_t loopWork;       // work done since the loop step began (see ChargeLoopWork)
 
     // Controls.
     uint8_t previousControls[kMaxPlayers];

@@ -6,6 +6,7 @@
 #include "Collision/knBroadPhase.h"
 #include "Dynamics/Joints/knGearJoint.h"
 #include "Dynamics/Joints/knLineJoint.h"
+#include "Dynamics/Joints/knMouseJoint.h"
 #include "Dynamics/Joints/knPrismaticJoint.h"
 #include "Dynamics/Joints/knPulleyJoint.h"
 #include "Dynamics/Joints/knRevoluteJoint.h"
@@ -220,10 +221,37 @@ bool AngleFree(const knBody* b1, const knBody* b2) {
     return Rotates(b1) || Rotates(b2);
 }
 
+bool Moves(const knBody* b) {
+    return b && b->m_invMass > 0.0f;
+}
+
+// What the engine's rows divide by, from the bodies' masses: a pulley holds each of its bodies by
+// a rope of its own, a mouse joint's spring pulls its one body, a line joint's axis needs one body
+// that moves. Other joints may link bodies
+// that get their shapes, and so their mass, after the joint: they are left to the step.
+bool MassesSolvable(int32_t type, const knBody* b1, const knBody* b2) {
+    switch (type) {
+        case e_pulleyJoint: return Moves(b1) && Moves(b2);
+        case e_mouseJoint: return Moves(b2);
+        case e_lineJoint: return Moves(b1) || Moves(b2); // its axial row divides at every step
+        default: return true;
+    }
+}
+
+// The mouse joint's spring: with no stiffness or a damping below none, it divides by nothing.
+bool SpringSolvable(float frequencyHz, float dampingRatio) {
+    return frequencyHz > 0.0f && std::isfinite(frequencyHz) && dampingRatio >= 0.0f && std::isfinite(dampingRatio);
+}
+
 } // namespace
 
 bool JointDefIsSound(const knJointDef* def) {
+    if (!MassesSolvable(def->type, def->body1, def->body2)) return false;
     switch (def->type) {
+        case e_mouseJoint: {
+            const auto* m = static_cast<const knMouseJointDef*>(def);
+            return SpringSolvable(m->frequencyHz, m->dampingRatio);
+        }
         case e_revoluteJoint: {
             const auto* r = static_cast<const knRevoluteJointDef*>(def);
             if ((r->enableMotor || r->enableLimit) && !AngleFree(def->body1, def->body2)) return false;
@@ -252,6 +280,7 @@ bool JointDefIsSound(const knJointDef* def) {
 bool JointStaysSolvable(const knJoint* joint) {
     const knBody* b1 = joint->GetBody1();
     const knBody* b2 = joint->GetBody2();
+    if (!MassesSolvable(joint->GetType(), b1, b2)) return false;
     switch (joint->GetType()) {
         case e_prismaticJoint: return AngleFree(b1, b2);
         case e_revoluteJoint: {

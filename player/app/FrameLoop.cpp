@@ -323,6 +323,7 @@ void InitFrameRunState(FrameRunState* s) {
 int16_t RunLoopStep(FrameRunState* s) {
     if (s->pauseCount > 0) return 0;
     if (!LoopIsDue(s)) return PendingResult(s);
+    ResetLoopWork(s);
     SwapScratchBuffers(s);
     AdvanceTimers(s);
     ReadInput(s);

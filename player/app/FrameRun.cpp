@@ -135,6 +135,22 @@ void TearDownRunState(AppRecord* app, FrameDefinition* frame, bool keep) {
     FreeFrameRunState(app, frame);
 }
 
+// Frames that begin back to back run their first loop at once only so many times a second of the
+// clock; past that, the first loop waits for the next frame time, and so for the messages and the
+// stop time: a program that restarts its frame (or the application) in every loop still answers.
+// Ten is more than any chain of frames that jump on at once, which a player does not see.
+constexpr int32_t kQuickFrameStartsPerSecond = 10;
+
+void PaceFrameStart(AppRecord* app, FrameRunState* s) {
+    if (app->parent) return; // a sub-application's loops follow its parent's
+    const uint32_t now = PlTimeMs();
+    if (now - app->frameStartsSecond >= 1000) {
+        app->frameStartsSecond = now;
+        app->frameStartsInSecond = 0;
+    }
+    if (++app->frameStartsInSecond > kQuickFrameStartsPerSecond) s->lastFrameTick = int32_t(FrameClock());
+}
+
 // Rebuilds the current frame in place: the definition and its surfaces stay, the objects, the
 // events and the run state are made anew.
 int RestartFrame(AppRecord* app, FrameDefinition* frame) {
@@ -154,6 +170,7 @@ int RestartFrame(AppRecord* app, FrameDefinition* frame) {
     if (PrepareFrameEvents(s)) return -1;
     BroadcastStartFrame(app, app->currentFrameNumber);
     InitFrameRunState(s);
+    PaceFrameStart(app, s);
     Shell().captureMouse(s);
     s->requestArgument = 0;
     return 0;
@@ -408,6 +425,7 @@ int BeginFrame(AppRecord* app, FrameDefinition* frame, bool hasFadeIn) {
         if (RebuildFrameWithoutObjects(app, frame) == 0 && frame->runState &&
             LoadWaitingPosition(frame->runState) == LoadOutcome::kLoaded && frame->runState) {
             if (hasFadeIn) frame->runState->loopFlags |= FrameLoopFlags::kWaitingForFadeIn;
+            PaceFrameStart(app, frame->runState);
             return 0;
         }
         ForgetWaitingPosition(app);
@@ -428,6 +446,7 @@ int BeginFrame(AppRecord* app, FrameDefinition* frame, bool hasFadeIn) {
     s->requestArgument = 0;
     // The clocks and counters start after the set-up.
     InitFrameRunState(s);
+    PaceFrameStart(app, s);
     return 0;
 }
 
@@ -453,6 +472,13 @@ int16_t RunFrameLoop(AppRecord* app) {
     app->stateWord |= kAppStateLoopRunning;
     int16_t result = RunLoopStep(s);
     app->stateWord &= uint16_t(~kAppStateLoopRunning);
+    // A quit that came outranks what the program asked for since (a restart or another frame in
+    // every loop): the window's close and the stop time always end the player.
+    if (g_player.quitPosted && !app->parent && result != 0 && result != kRequestQuit &&
+        result != kRequestTerminate) {
+        result = s->loopRequest = kRequestQuit;
+        s->requestArgument = 1;
+    }
 
     if (!app->parent) {
         // A paused frame waits for messages a frame period at a time instead of spinning; catch-up
@@ -471,6 +497,9 @@ int16_t RunFrameLoop(AppRecord* app) {
             if (frame->endRequest != 0 || !(s = frame->runState)) return StepTakenMeanwhile(frame);
             if (s->loopRequest == kRequestTerminate || s->loopRequest == kRequestQuit) {
                 result = s->loopRequest;
+            } else if (g_player.quitPosted && !app->stopped) {
+                result = s->loopRequest = kRequestQuit; // came during the wait, over the frame's own request
+                s->requestArgument = 1;
             } else {
                 s->loopRequest = keptRequest;
                 s->requestArgument = keptArgument;

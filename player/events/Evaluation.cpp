@@ -179,12 +179,14 @@ template <class Actions> void RunActionsOf(FrameRunState* f, const Actions& acti
     f->moreObjects = 0;
     f->repeatPass = 0;
     f->inActions = 1;
+    uint32_t calls = 0; // the loop's work
     auto item = actions.first;
     for (int i = 0; i < actions.count; ++i, item = actions.next(item)) {
         EventAction* action = actions.at(item);
         if (action->flags & (ActionFlags::kSkip | ActionFlags::kSkipThisPass)) continue;
         f->currentAction = action;
         actions.call(f, item);
+        ++calls;
         f->currentGroup = group;
     }
     // Passes repeat while an action has more objects to come; a pass per object at most.
@@ -198,9 +200,11 @@ template <class Actions> void RunActionsOf(FrameRunState* f, const Actions& acti
                 continue;
             f->currentAction = action;
             actions.call(f, item);
+            ++calls;
             f->currentGroup = group;
         }
     }
+    ChargeLoopWork(f, calls);
     f->inActions = 0;
     if (auto end = f->groupEndRoutine) {
         f->groupEndRoutine = nullptr;
@@ -446,6 +450,7 @@ private:
 void EvaluateList(FrameRunState* f, const uint32_t* list, intptr_t trigger, const EventPlan* plan) {
     if (!list || !EventsPrepared(f)) return;
     if (f->eventDepth >= kMaxEventDepth) return; // nested too deep: dropped
+    if (!ChargeLoopWork(f, 1) && f->eventDepth > 0) return; // the loop's work is spent: dropped
     EventDepth depth(f);
     PlanContext context{f, plan};
     const uint32_t* pair = list;
@@ -510,6 +515,7 @@ void EvaluateList(FrameRunState* f, const uint32_t* list, intptr_t trigger, cons
         f->currentGroup = group;
         if (EventAction* first = FirstAction(group)) RunActions(f, first);
     }
+    ChargeLoopWork(f, uint32_t(size_t(pair - list) / 2));
 }
 
 } // namespace
@@ -660,9 +666,21 @@ void ResetEventEngineFrameWords(FrameRunState* frameRunState) {
     f->groupEndRoutine = nullptr;
     f->currentAction = nullptr;
     f->currentGroup = nullptr;
+    f->loopWork = 0;
+}
+
+void ResetLoopWork(FrameRunState* frameRunState) {
+    frameRunState->loopWork = 0;
+}
+
+bool ChargeLoopWork(FrameRunState* frameRunState, uint32_t units) {
+    uint32_t& work = frameRunState->loopWork;
+    work = units > UINT32_MAX - work ? UINT32_MAX : work + units;
+    return work < kLoopWorkBudget;
 }
 
 void ClearLoopInputWords(FrameRunState* frameRunState) {
+    ResetLoopWork(frameRunState); // the window input until the next loop step has a budget of its own
     frameRunState->buttonWord = 0xFFFF;
     frameRunState->menuCommandWord = 0;
     frameRunState->menuCommand = 0;

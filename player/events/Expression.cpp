@@ -1,4 +1,5 @@
 #include "player/events/Expression.h"
+#include "player/events/Evaluation.h"
 
 #include "player/events/EventGlobals.h"
 #include "player/events/EventServices.h"
@@ -21,20 +22,19 @@ ValueRecord* ZeroRecord() {
     return &zero;
 }
 
-// Strings above this length are refused by the ring: no text of a program comes near it.
-constexpr size_t kMaxTempString = size_t(1) << 30;
-
 void Concatenate(FrameRunState* frameRunState, ValueRecord* left, const ValueRecord* right) {
     const char* a = ValueToString(*left);
     const char* b = ValueToString(*right);
-    size_t la = std::strlen(a), lb = std::strlen(b);
+    // A join past the longest text keeps what fits: a text doubled every loop stops growing there.
+    size_t la = strnlen(a, kMaxTempString), lb = strnlen(b, kMaxTempString - la);
     char* joined = AllocTempString(frameRunState, la + lb);
     if (!joined) {
         *left = StringValue(kEmptyText);
         return;
     }
     std::memcpy(joined, a, la);
-    std::memcpy(joined + la, b, lb + 1);
+    std::memcpy(joined + la, b, lb);
+    joined[la + lb] = 0;
     *left = StringValue(joined);
 }
 
@@ -253,6 +253,7 @@ void EndTempStringPass() {
 
 char* AllocTempString(FrameRunState* frameRunState, size_t length) {
     if (length > kMaxTempString) return nullptr;
+    ChargeLoopWork(frameRunState, uint32_t(length / kTextBytesPerWorkUnit));
     TempStringHead* head = nullptr;
     if (!AllocWithRetry(sizeof(TempStringHead) + length + 2, &head)) return nullptr;
     head->pass = g_passDepth > 0 ? g_passes[std::min(g_passDepth, kMaxPasses) - 1] : 0;

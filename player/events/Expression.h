@@ -112,6 +112,9 @@ int32_t ReadNextInt(FrameRunState* frameRunState);
 double ReadNextDouble(FrameRunState* frameRunState);
 const char* ReadNextString(FrameRunState* frameRunState);
 
+// The longest text the player makes: four times a rich text's whole file, so no text an object
+// holds is cut, while a text doubled in every loop stops there.
+inline constexpr size_t kMaxTempString = size_t(4) << 20;
 // A block of length + 2 bytes that lives until the loop ends, or until the ring wraps over its
 // slot once the fast-loop pass that made it is over; null when memory is short.
 char* AllocTempString(FrameRunState* frameRunState, size_t length);

@@ -509,6 +509,7 @@ void RunFastLoop(FrameRunState* frameRunState, const char* name, int32_t count) 
     auto restore = RestoreOnExit(f->currentFastLoop, f->currentAction, f->moreObjects, f->fastLoopNesting);
     ++f->fastLoopNesting;
     for (loop->index = 0; loop->index < limit;) {
+        if (!ChargeLoopWork(f, 1)) break; // the loop's work is spent: the fast loop ends as if stopped
         f->currentFastLoop = loop->name;
         f->inActions = 0;
         BeginTempStringPass();

@@ -228,6 +228,9 @@ struct AppRecord {
     // inside the wait of the step that was running).
     int32_t stepDepth = 0;
     uint32_t clockStart = 0;
+    // Frames begun (restarts included) in the second of the clock that began at frameStartsSecond.
+    uint32_t frameStartsSecond = 0;
+    int32_t frameStartsInSecond = 0;
 
     int32_t state = kAppStateStart;
     // The error that ended the application (a frame that could not open), 0 after a normal end:
