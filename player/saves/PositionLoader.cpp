@@ -4,7 +4,6 @@
 // objects and given the saved ones under their old numbers. A plug-in judges its own data only
 // once its object exists: before such a file goes in, the frame as it stands is saved aside, and
 // a plug-in that refuses its data gets the frame back from that copy.
-#include "player/runtime/Alloc.h"
 #include "player/saves/PositionFile.h"
 
 #include "extension-interface/ObjectLayout.h"
@@ -20,6 +19,7 @@
 #include "player/movement/Animation.h"
 #include "player/movement/Movement.h"
 #include "player/movement/MovementPlugins.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
