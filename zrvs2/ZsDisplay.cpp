@@ -1,5 +1,6 @@
 // The display update of windows: damage, making the display again (background, then sprites in
 // order) and presenting it.
+#include "base/Shortage.h"
 #include "zrvs2/ZsBankStore.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsSprite.h"
@@ -151,14 +152,15 @@ bool UseBase(ZsWindow* w, const ZsRect& view) {
             return false;
         }
     }
-    try {
+    const bool listed = TryGrowing([&] {
         b.entries.clear();
         for (size_t i = 0; i < run; ++i) {
             ZsSprite* s = w->sprites[i];
             const ZsImageItem* item = ImageOf(w, s);
             b.entries.push_back({s, s->flags, item, item ? item->version : 0});
         }
-    } catch (const std::bad_alloc&) {
+    });
+    if (!listed) {
         b.entries.clear();
         return false;
     }

@@ -1,4 +1,5 @@
 #include "zrvs2/ZsFile.h"
+#include "base/Shortage.h"
 #include "zrvs2/ZsMemoryWriteFile.h"
 
 #include "platform/Files.h"
@@ -159,11 +160,7 @@ public:
         if (size > uint64_t(INT64_MAX - position) || size > bytes_->max_size() - uint64_t(position))
             return kZsFileErrorWrite;
         const size_t end = size_t(position) + size;
-        try {
-            if (end > bytes_->size()) bytes_->resize(end);
-        } catch (const std::bad_alloc&) {
-            return kZsFileErrorWrite;
-        }
+        if (end > bytes_->size() && !TryGrowing([&] { bytes_->resize(end); })) return kZsFileErrorWrite;
         if (size) std::memcpy(bytes_->data() + position, buffer, size);
         position = int64_t(end);
         return 0;

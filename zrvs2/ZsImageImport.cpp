@@ -1,5 +1,7 @@
 #include "zrvs2/ZsImageImport.h"
 
+#include "base/BigEndian.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -118,9 +120,7 @@ private:
     bool failed_ = false;
 };
 
-uint32_t Be32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
+using byte_order::LoadBeU32;
 
 // The filtered bytes of a PNG's image: a filter byte and the packed pixels of each row, over the
 // seven passes of an interlaced one.
@@ -150,7 +150,7 @@ bool PngUnpacksWithin(Bytes& in) {
     while (within) {
         uint8_t head[8];
         if (!in.Read(head, 8)) break;
-        const uint32_t length = Be32(head), type = Be32(head + 4);
+        const uint32_t length = LoadBeU32(head), type = LoadBeU32(head + 4);
         uint64_t rest = uint64_t(length) + 4;     // the chunk's data and its check word
         if (type == 0x49454E44) break;            // IEND
         if (type == 0x43674249) bare = true;      // CgBI: the data is a deflate stream without its header
@@ -158,7 +158,7 @@ bool PngUnpacksWithin(Bytes& in) {
             uint8_t h[13];
             if (!in.Read(h, 13)) break;
             rest -= 13;
-            expected = PngImageBytes(Be32(h), Be32(h + 4), h[8], h[9], h[12] != 0);
+            expected = PngImageBytes(LoadBeU32(h), LoadBeU32(h + 4), h[8], h[9], h[12] != 0);
             header = true;
         } else if (type == 0x49444154 && header && !ended) { // IDAT
             if (!started) {
@@ -211,7 +211,7 @@ bool JpegTablesFit(Bytes& in) {
         if (b == 0xD9) break; // end of image
         uint8_t size[2];
         if (!in.Read(size, 2)) break;
-        const int length = (size[0] << 8 | size[1]) - 2;
+        const int length = int(byte_order::LoadBeU16(size)) - 2;
         if (length < 0) break; // the decoder finds it broken
         if (b == 0xDA) {       // start of scan: its components' tables must exist
             uint8_t scan[1 + 2 * 4 + 3] = {};

@@ -1,6 +1,9 @@
 #include "zrvs2/ZsSound.h"
 
+#include "base/ByteStream.h"
+#include "base/Shortage.h"
 #include "platform/AudioDevice.h"
+#include "platform/Text.h"
 #include "zrvs2/ZsBankStore.h"
 #include "zrvs2/ZsDecompress.h"
 #include "zrvs2/ZsMixer.h"
@@ -43,38 +46,46 @@ bool BoundedText(const void* data, size_t size, size_t limit, std::string* out) 
 
 } // namespace
 
+namespace {
+
+// The item's name and what the kind says of its data; false for data the kind does not take.
+// Its texts and bytes grow as standard containers do: called inside TryGrowing.
+bool FillSoundItem(ZsSoundItem* item, uint32_t kind, const char* name, const void* data, size_t size) {
+    if (name) item->name.assign(name, strnlen(name, kMaxPathSize));
+    if (kind == kZsSoundInMemory) {
+        if (size > kMaxSampleSize) return false;
+        item->data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        item->size = uint32_t(size);
+    } else if (kind == kZsSoundMusicFile) {
+        if (!data || !BoundedText(data, size, kMaxPathSize, &item->path) || item->path.empty()) return false;
+    } else if (kind & (kZsSoundStreamed | kZsSoundExternal)) {
+        if (!data || size < sizeof(ZsSoundReference)) return false;
+        ZsSoundReference reference;
+        std::memcpy(&reference, data, sizeof reference);
+        item->file = reference.file;
+        item->position = reference.position;
+        item->size = reference.size;
+        item->nameLength = reference.nameLength;
+        item->compressed = reference.compressed;
+        if (reference.path && !BoundedText(reference.path, kMaxPathSize, kMaxPathSize, &item->path))
+            return false;
+        if (item->file == kZsNoFile && item->path.empty()) return false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int ZsSoundAdd(ZsInstance* bank, uint32_t kind, const char* name, const void* data, size_t size) {
     ZsBankStore* store = ZsBankStoreOf(bank);
     if (!store || (!data && size > 0)) return 0;
     std::unique_ptr<ZsSoundItem> item(new (std::nothrow) ZsSoundItem);
     if (!item) return 0;
     item->kind = kind;
-    try {
-        if (name) item->name.assign(name, strnlen(name, kMaxPathSize));
-        if (kind == kZsSoundInMemory) {
-            if (size > kMaxSampleSize) return 0;
-            item->data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-            item->size = uint32_t(size);
-        } else if (kind == kZsSoundMusicFile) {
-            if (!data || !BoundedText(data, size, kMaxPathSize, &item->path) || item->path.empty()) return 0;
-        } else if (kind & (kZsSoundStreamed | kZsSoundExternal)) {
-            if (!data || size < sizeof(ZsSoundReference)) return 0;
-            ZsSoundReference reference;
-            std::memcpy(&reference, data, sizeof reference);
-            item->file = reference.file;
-            item->position = reference.position;
-            item->size = reference.size;
-            item->nameLength = reference.nameLength;
-            item->compressed = reference.compressed;
-            if (reference.path && !BoundedText(reference.path, kMaxPathSize, kMaxPathSize, &item->path))
-                return 0;
-            if (item->file == kZsNoFile && item->path.empty()) return 0;
-        } else {
-            return 0;
-        }
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    bool filled = false;
+    if (!TryGrowing([&] { filled = FillSoundItem(item.get(), kind, name, data, size); }) || !filled) return 0;
     return store->sounds.Add(std::move(item));
 }
 
@@ -160,11 +171,7 @@ bool ReadWholeFile(std::string_view path, int64_t position, int64_t size, std::v
     if (size < 0) size = ZsFileSize(file);
     bool ok = size > 0 && size <= kMaxSoundFileSize && ZsFileSeek(file, position) == 0;
     if (ok) {
-        try {
-            out->assign(size_t(size), 0);
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
+        ok = TryGrowing([&] { out->assign(size_t(size), 0); });
     }
     ok = ok && ZsFileRead(file, out->data(), out->size()) == 0;
     ZsFileClose(file);
@@ -177,15 +184,11 @@ bool ReadStreamed(const ZsSoundItem& item, std::vector<uint8_t>* out) {
     if (!item.path.empty() && !ReadWholeFile(item.path, item.position, -1, out) && out->empty()) return false;
     if (item.path.empty()) {
         if (ZsFileSeek(item.file, item.position) != 0) return false;
-        try {
-            out->assign(item.size, 0);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
+        if (!TryGrowing([&] { out->assign(item.size, 0); })) return false;
         if (item.compressed) {
             uint8_t packed[4];
             if (ZsFileRead(item.file, packed, 4) != 0) return false;
-            const uint32_t packedSize = uint32_t(packed[0] | packed[1] << 8 | packed[2] << 16) | uint32_t(packed[3]) << 24;
+            const uint32_t packedSize = byte_order::LoadU32(packed);
             if (ZsDecompress(out->data(), out->size(), item.file, packedSize) != 0) return false;
         } else if (ZsFileRead(item.file, out->data(), out->size()) != 0) {
             return false;
@@ -481,7 +484,7 @@ int ZsSoundFind(ZsInstance* bank, int type, const char* name) {
     if (!store || !name) return 0;
     for (size_t n = 1; n < store->sounds.items.size(); ++n) {
         const ZsSoundItem* item = store->sounds.items[n].get();
-        if (item && IsMusic(*item) == (type == kZsSoundTypeMusic) && strcasecmp(item->name.c_str(), name) == 0)
+        if (item && IsMusic(*item) == (type == kZsSoundTypeMusic) && PlEqualsNoCase(item->name, name))
             return int(n);
     }
     return 0;

@@ -1,5 +1,9 @@
 #include "zrvs2/ZsSoundDecode.h"
 
+#include "base/BigEndian.h"
+#include "base/ByteStream.h"
+#include "base/Shortage.h"
+
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -8,15 +12,10 @@
 
 namespace {
 
-uint32_t Le16(const uint8_t* p) {
-    return uint32_t(p[0] | p[1] << 8);
-}
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint32_t Be32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
+using byte_order::LoadBeU16;
+using byte_order::LoadBeU32;
+using byte_order::LoadU16;
+using byte_order::LoadU32;
 
 bool Reserve(ZsPcm* out, int rate, int channels, size_t frames) {
     if (rate < kZsMinSampleRate || rate > kZsMaxSampleRate || channels < 1 || channels > 2 ||
@@ -25,12 +24,7 @@ bool Reserve(ZsPcm* out, int rate, int channels, size_t frames) {
     out->rate = rate;
     out->channels = channels;
     out->frames = frames;
-    try {
-        out->samples.assign((frames + 1) * size_t(channels), 0.0f);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return TryGrowing([&] { out->samples.assign((frames + 1) * size_t(channels), 0.0f); });
 }
 
 // One sample of a PCM or float stream, as a float in -1..1.
@@ -47,9 +41,10 @@ float ReadSample(const uint8_t* p, uint32_t bits, bool isFloat) {
     }
     switch (bits) {
         case 8: return (float(p[0]) - 128.0f) / 128.0f;
-        case 16: return float(int16_t(Le16(p))) / 32768.0f;
-        case 24: return float(int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24)) / 2147483648.0f;
-        default: return float(int32_t(Le32(p))) / 2147483648.0f;
+        case 16: return float(int16_t(LoadU16(p))) / 32768.0f;
+        // Three bytes in the top of a 32-bit sample.
+        case 24: return float(int32_t(uint32_t(LoadU16(p)) << 8 | uint32_t(p[2]) << 24)) / 2147483648.0f;
+        default: return float(int32_t(LoadU32(p))) / 2147483648.0f;
     }
 }
 
@@ -95,19 +90,22 @@ bool ZsDecodeWav(const uint8_t* data, size_t size, ZsPcm* out) {
     size_t at = 12;
     while (size - at >= 8) {
         const uint8_t* chunk = data + at;
-        const size_t chunkSize = Le32(chunk + 4);
+        const size_t chunkSize = LoadU32(chunk + 4);
         const size_t body = at + 8;
         const size_t left = size - body;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (chunkSize < 16 || chunkSize > left) return false;
-            format = Le16(data + body);
-            channels = Le16(data + body + 2);
-            rate = Le32(data + body + 4);
-            blockAlign = Le16(data + body + 12);
-            bits = Le16(data + body + 14);
+            ByteReader fields(data + body, chunkSize);
+            format = fields.u16();
+            channels = fields.u16();
+            rate = fields.u32();
+            fields.skip(4); // bytes a second
+            blockAlign = fields.u16();
+            bits = fields.u16();
             if (format == 0xFFFE) { // extensible: the sub-format's first word is the format
                 if (chunkSize < 40) return false;
-                format = Le16(data + body + 24);
+                fields.seek(24);
+                format = fields.u16();
             }
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
@@ -154,13 +152,11 @@ bool ZsDecodeVorbis(const uint8_t* data, size_t size, ZsPcm* out) {
         size_t frames = 0;
         // A stream that says it is longer than a sample may be is not decoded at all.
         ok = claimed <= ogg_int64_t(kZsMaxSampleFrames);
-        try {
-            if (ok && claimed > 0)
+        if (ok && claimed > 0)
+            ok = TryGrowing([&] {
                 samples.reserve((std::min({size_t(claimed), held, kZsMaxSampleFrames}) + 1) *
                                 size_t(channels));
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
+            });
         int section = 0;
         while (ok) {
             float** pcm = nullptr;
@@ -178,14 +174,15 @@ bool ZsDecodeVorbis(const uint8_t* data, size_t size, ZsPcm* out) {
                 ok = false;
                 break;
             }
-            try {
+            const bool grown = TryGrowing([&] {
                 if (samples.capacity() < (frames + size_t(n) + 1) * size_t(channels))
                     samples.reserve(std::min(
                         std::max(2 * samples.capacity(), (frames + size_t(n) + 1) * size_t(channels)),
                         (kZsMaxSampleFrames + 1) * size_t(channels)));
                 for (long i = 0; i < n; ++i)
                     for (int c = 0; c < channels; ++c) samples.push_back(std::clamp(pcm[c][i], -1.0f, 1.0f));
-            } catch (const std::bad_alloc&) {
+            });
+            if (!grown) {
                 ok = false;
                 break;
             }
@@ -216,17 +213,17 @@ bool ZsDecodeSample(const uint8_t* data, size_t size, ZsPcm* out) {
 
 bool ZsCheckMidi(const uint8_t* data, size_t size) {
     if (ZsSoundDetect(data, size) != ZsSoundFileKind::kMidi || size < 14) return false;
-    const uint32_t headerSize = Be32(data + 4);
+    const uint32_t headerSize = LoadBeU32(data + 4);
     if (headerSize < 6 || headerSize > size - 8) return false;
-    const uint32_t format = uint32_t(data[8]) << 8 | data[9];
-    const uint32_t tracks = uint32_t(data[10]) << 8 | data[11];
-    const uint32_t division = uint32_t(data[12]) << 8 | data[13];
+    const uint32_t format = LoadBeU16(data + 8);
+    const uint32_t tracks = LoadBeU16(data + 10);
+    const uint32_t division = LoadBeU16(data + 12);
     if (format > 2 || tracks == 0 || division == 0) return false;
     size_t at = 8 + size_t(headerSize);
     uint32_t found = 0;
     while (found < tracks) {
         if (size - at < 8) return false;
-        const uint32_t length = Be32(data + at + 4);
+        const uint32_t length = LoadBeU32(data + at + 4);
         if (length > size - at - 8) return false;
         if (std::memcmp(data + at, "MTrk", 4) == 0) ++found;
         at += 8 + size_t(length);

@@ -1,5 +1,6 @@
 #include "zrvs2/ZsSprite.h"
 
+#include "base/Shortage.h"
 #include "zrvs2/ZsBankStore.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsCollisionMap.h"
@@ -77,12 +78,10 @@ void GridUpdate(ZsWindow* w, ZsSprite* s);
 // not at every move.
 void GridStale(ZsWindow* w, ZsSprite* s) {
     if (s->gridStale) return;
-    try {
-        w->grid.stale.push_back(s);
+    if (TryGrowing([&] { w->grid.stale.push_back(s); }))
         s->gridStale = true;
-    } catch (const std::bad_alloc&) {
+    else
         GridUpdate(w, s); // no room to put it off
-    }
 }
 
 // Work done to a shown sprite: its old place and its new one are made again.
@@ -226,10 +225,10 @@ void Respace(ZsWindow* w) {
 ZsSprite* MakeSprite(ZsWindow* w, int layer, int zOrder, int inkParameter, uint32_t flags, void* userData) {
     ZsSprite* s = new (std::nothrow) ZsSprite{};
     if (!s) return nullptr;
-    try {
-        w->owned.Insert(s);
-        w->sprites.reserve(w->sprites.size() + 1);
-    } catch (const std::bad_alloc&) {
+    if (!TryGrowing([&] {
+            w->owned.Insert(s);
+            w->sprites.reserve(w->sprites.size() + 1);
+        })) {
         w->owned.Erase(s);
         delete s;
         return nullptr;

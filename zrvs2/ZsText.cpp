@@ -1,5 +1,6 @@
 #include "zrvs2/ZsText.h"
 
+#include "platform/Text.h"
 #include "zrvs2/ZsBlit.h"
 
 #include <fontconfig/fontconfig.h>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -69,12 +69,6 @@ uint32_t CodePoint(uint8_t c) {
     return c >= 0x80 && c < 0xA0 ? kHighControls[c - 0x80] : c;
 }
 
-bool EqualNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(uint8_t(*a)) != std::tolower(uint8_t(*b))) return false;
-    return *a == *b;
-}
-
 std::string Utf8(const char* text) {
     std::string out;
     for (; *text; ++text) {
@@ -96,7 +90,7 @@ std::string FamilyFor(const ZsLogFont& face) {
     std::string name(face.faceName, strnlen(face.faceName, sizeof face.faceName));
     while (!name.empty() && name.back() == ' ') name.pop_back();
     for (const FaceAlias& alias : kAliases)
-        if (EqualNoCase(name.c_str(), alias.name)) return alias.family;
+        if (PlEqualsNoCase(name, alias.name)) return alias.family;
     if (!name.empty()) return Utf8(name.c_str());
     const unsigned family = face.pitchAndFamily & 0xF0, pitch = face.pitchAndFamily & 0x03;
     if (pitch == 1 || family == 0x30) return "Liberation Mono";

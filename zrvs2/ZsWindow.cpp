@@ -1,5 +1,6 @@
 #include "zrvs2/ZsWindow.h"
 
+#include "base/Shortage.h"
 #include "zrvs2/ZsBankStore.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsImageBank.h"
@@ -365,11 +366,7 @@ int ZsBackgroundSave(ZsWindow* w, ZsBackgroundBlock* block, int x1, int y1, int 
     if (ZsRectIsEmpty(r)) return 0;
     SavedBackground saved{w, r, {}};
     const size_t rowPixels = size_t(r.right - r.left);
-    try {
-        saved.pixels.resize(rowPixels * size_t(r.bottom - r.top));
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    if (!TryGrowing([&] { saved.pixels.resize(rowPixels * size_t(r.bottom - r.top)); })) return 0;
     for (int32_t y = r.top; y < r.bottom; ++y)
         std::memcpy(&saved.pixels[size_t(y - r.top) * rowPixels], s->Row(y) + r.left,
                     rowPixels * sizeof(ZsPixel));

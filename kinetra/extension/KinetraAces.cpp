@@ -1,5 +1,6 @@
 // The catalogue of the physics object as the player sees it: three routine tables, one routine
 // per code in code order, built at compile time from the catalogue rows.
+#include "base/Shortage.h"
 #include "extension-interface/AceRegistry.h"
 #include "extension-kit/PluginKit.h"
 #include "kinetra/extension/Kinetra.h"
@@ -12,9 +13,13 @@ namespace {
 
 using namespace zrkit::catalogue;
 
+// No exception leaves a routine for the player's table: a routine that runs short of memory
+// (a definition or a list it makes) ends where it stood and answers 0.
 intptr_t ConditionThunk(ObjectHeader* object, intptr_t first, intptr_t second, ConditionBody body) {
     RunObjectData* data = DataOf(object);
-    return data && body(data, first, second) ? 1 : 0;
+    bool met = false;
+    if (data) TryGrowing([&] { met = body(data, first, second); });
+    return met ? 1 : 0;
 }
 
 // An action may raise events whose actions run inside it: each judges its own input. Without a
@@ -23,7 +28,7 @@ intptr_t ActionThunk(ObjectHeader* object, ActionBody body) {
     RunObjectData* data = DataOf(object);
     if (!data || (!data->world && body != &ResetWorld)) return 0;
     const bool outer = std::exchange(data->inputRefused, false);
-    body(data);
+    TryGrowing([&] { body(data); });
     data->inputRefused = outer;
     return 0;
 }
@@ -34,7 +39,9 @@ intptr_t ExpressionThunk(ObjectHeader* object, intptr_t passThrough, ExpressionB
     RunObjectData* data = DataOf(object);
     if (!data || !data->reader) return 0;
     const zrkit::ExpressionArguments arguments(data->reader);
-    return body(data, passThrough);
+    intptr_t result = 0;
+    TryGrowing([&] { result = body(data, passThrough); });
+    return result;
 }
 
 #include "kinetra/extension/KinetraCatalogue.inc"

@@ -1,4 +1,5 @@
 // Debug drawing of the world into the surface of an overlay object.
+#include "base/Shortage.h"
 #include "extension-interface/ExtensionEntry.h"
 #include "kinetra/extension/KinetraListeners.h"
 #include "zrvs2/ZsShape.h"
@@ -58,8 +59,10 @@ int Pixel(float metres, float scale) {
 } // namespace
 
 namespace {
+// Empty when there is no room for them: the shape is then not drawn.
 std::vector<ZsPoint> Points(const knVec2* v, int32_t count, float k) {
-    std::vector<ZsPoint> points(static_cast<size_t>(count));
+    std::vector<ZsPoint> points;
+    if (!TryGrowing([&] { points.resize(static_cast<size_t>(count)); })) return points;
     for (int32_t i = 0; i < count; ++i) points[size_t(i)] = {Pixel(v[i].x, k), Pixel(v[i].y, k)};
     return points;
 }
@@ -69,6 +72,7 @@ void DebugDraw::DrawPolygon(const knVec2* v, int32_t count, const knColor& color
     ZsSurface* s = OverlaySurface(data_);
     if (!s || count <= 0) return;
     const std::vector<ZsPoint> points = Points(v, count, data_->unitScale);
+    if (points.empty()) return;
     ZsSurfacePolygon(s, points.data(), count, ColourOf(color), 1, 0, 1);
 }
 
@@ -77,6 +81,7 @@ void DebugDraw::DrawSolidPolygon(const knVec2* v, int32_t count, const knColor& 
     ZsSurface* s = OverlaySurface(data_);
     if (!s || count <= 0) return;
     const std::vector<ZsPoint> points = Points(v, count, data_->unitScale);
+    if (points.empty()) return;
     ZsFill fill;
     ZsFillSolidInit(&fill, ColourOf(color));
     ZsSurfaceFilledPolygon(s, points.data(), count, &fill, 0, nullptr, 0, 0, 1, 64, 1);

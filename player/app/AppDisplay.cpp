@@ -2,11 +2,12 @@
 
 #include "base/ByteStream.h"
 #include "platform/Clock.h"
+#include "platform/Window.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerHooks.h"
-#include "platform/Window.h"
 #include "zrvs2/ZsWindow.h"
 
 #include <cstring>
@@ -142,10 +143,14 @@ std::unique_ptr<AppIcon> CreateIconFromDib(const uint8_t* block, size_t size) {
     size_t table = headerSize, pixels = table + 4 * colours, mask = pixels + colourStride * size_t(height);
     if (mask + maskStride * size_t(height) > size) return nullptr;
 
-    auto icon = std::make_unique<AppIcon>();
+    std::unique_ptr<AppIcon> icon;
+    if (!TryWithRetry([&] {
+            icon = std::make_unique<AppIcon>();
+            icon->pixels.resize(size_t(width) * size_t(height));
+        }))
+        return nullptr;
     icon->width = width;
     icon->height = height;
-    icon->pixels.resize(size_t(width) * size_t(height));
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = block + pixels + colourStride * size_t(height - 1 - y); // rows bottom-up
         const uint8_t* maskRow = block + mask + maskStride * size_t(height - 1 - y);

@@ -5,6 +5,7 @@
 #include "platform/Messages.h"
 #include "platform/Window.h"
 #include "player/app/FrameRun.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameControl.h"
@@ -72,9 +73,9 @@ bool PrepareFrameTransition(FrameDefinition* frame, const std::vector<uint8_t>& 
     if (!transition) return false;
     frame->transitionSurfaces[0] = CopyOf(frame->surface);
     frame->transitionSurfaces[1] = CopyOf(frame->surface);
-    auto* fade = new (std::nothrow) FrameFade;
+    auto* fade = NewWithRetry<FrameFade>();
     if (!fade || !frame->transitionSurfaces[0] || !frame->transitionSurfaces[1]) {
-        delete fade;
+        DeleteRecord(fade);
         FreePictures(frame);
         DestroyTransition(transition);
         return false;
@@ -156,7 +157,7 @@ bool EndFrameTransition(FrameDefinition* frame) {
         FrameFade* fade = FadeOf(frame);
         EndTransition(fade->transition);
         DestroyTransition(fade->transition);
-        delete fade;
+        DeleteRecord(fade);
         frame->transition = nullptr;
     }
     FreePictures(frame);

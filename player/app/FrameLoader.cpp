@@ -378,7 +378,7 @@ void FreeLayerSprites(FrameDefinition* frame, int32_t layer, bool freeNames) {
         l.current = l.initial;
         l.offsetX = l.offsetY = l.pendingOffsetX = l.pendingOffsetY = 0;
         if (freeNames) std::string().swap(l.name);
-        for (void* entry : l.backdrops) delete static_cast<BackdropEntry*>(entry);
+        for (void* entry : l.backdrops) DeleteRecord(static_cast<BackdropEntry*>(entry));
         std::vector<void*>().swap(l.backdrops);
         std::vector<ObjectRect>().swap(l.ladderZones);
     }

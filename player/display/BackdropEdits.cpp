@@ -7,6 +7,7 @@
 #include "player/display/FrameItemView.h"
 #include "player/display/ImageEdits.h"
 #include "player/display/LadderZones.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
@@ -99,7 +100,7 @@ bool AddBackdrop(FrameRunState* s, const BackdropEntry& entry) {
         return true;
     }
     if (list.size() >= size_t(std::max(s->frame->maxObjects, 0))) return false;
-    std::unique_ptr<BackdropEntry> added(new (std::nothrow) BackdropEntry(entry));
+    RecordPtr<BackdropEntry> added(NewWithRetry<BackdropEntry>(entry));
     if (!added) return false;
     try {
         if (list.size() == list.capacity()) list.reserve(list.size() + kListGrowth);
@@ -194,7 +195,7 @@ void RemoveBackdropsAtPoint(FrameRunState* s, int32_t layerIndex, int32_t x, int
             continue;
         }
         DeleteSprites(s->frameWindowObject, *e);
-        delete e;
+        DeleteRecord(e);
         list.erase(list.begin() + ptrdiff_t(i));
         removed = true;
     }
@@ -208,7 +209,7 @@ void DeleteLayerBackdrops(FrameRunState* s, int32_t layerIndex) {
         auto* e = static_cast<BackdropEntry*>(entry);
         if (!e) continue;
         DeleteSprites(s->frameWindowObject, *e);
-        delete e;
+        DeleteRecord(e);
     }
     std::vector<void*>().swap(layer->backdrops);
     LayerChanged(s, *layer);

@@ -2,6 +2,7 @@
 // What the movement types share inside the movement folder: each type's record in the block's
 // type data, the fixed-point position, the guard against events that switch the movement while a
 // routine runs, and every type's routines for the operation tables.
+#include "base/ByteStream.h"
 #include "extension-interface/ObjectLayout.h"
 #include "player/movement/Movement.h"
 
@@ -69,17 +70,21 @@ void Animate(ObjectHeader* object, int32_t movingState);
 void LoadRecordAccelerations(MovementBlock* block, const MovementDefinition& record);
 void StopIfNotMovingAtStart(ObjectHeader* object, const MovementDefinition& record);
 // Record type data reads: 0 beyond the record.
+inline ByteReader RecordAt(const MovementDefinition& r, uint32_t at) {
+    return ByteReader(r.record, r.size).from(at);
+}
 inline uint16_t RecordU16(const MovementDefinition& r, uint32_t at) {
-    return at + 2 <= r.size ? uint16_t(r.record[at] | r.record[at + 1] << 8) : 0;
+    return RecordAt(r, at).u16();
 }
 inline int16_t RecordI16(const MovementDefinition& r, uint32_t at) {
     return int16_t(RecordU16(r, at));
 }
+// Two halves, each 0 beyond the record, as the records have always been read.
 inline uint32_t RecordU32(const MovementDefinition& r, uint32_t at) {
     return uint32_t(RecordU16(r, at)) | uint32_t(RecordU16(r, at + 2)) << 16;
 }
 inline uint8_t RecordU8(const MovementDefinition& r, uint32_t at) {
-    return at < r.size ? r.record[at] : 0;
+    return RecordAt(r, at).u8();
 }
 
 // ---- type data

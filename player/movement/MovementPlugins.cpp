@@ -5,6 +5,7 @@
 #include "extension-interface/ObjectLayout.h"
 #include "platform/Files.h"
 #include "platform/Module.h"
+#include "platform/Text.h"
 #include "player/movement/MovementInternal.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/Chunks.h"
@@ -16,7 +17,6 @@
 #include "zrvs2/ZsFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -56,18 +56,11 @@ template <class Object> bool Usable(const Object* object) {
            object->ops->size >= sizeof(Ops);
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 const MovementPluginEntry* FindMovementPlugin(const AppRecord* app, std::string_view name) {
     const auto table = g_tables.find(app);
     if (table == g_tables.end() || name.empty()) return nullptr;
     for (const MovementPluginEntry& e : table->second)
-        if (e.module && SameName(e.name, name)) return &e;
+        if (e.module && PlEqualsNoCase(e.name, name)) return &e;
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 // Movement along a stored path of straight segments (nodes), relative to where the object
 // started; reaching a node or the end raises the object's path events.
+#include "base/ByteStream.h"
+#include "platform/Text.h"
 #include "player/events/Evaluation.h"
 #include "player/events/EventCodes.h"
 #include "player/movement/MovementInternal.h"
@@ -29,7 +31,7 @@ const uint8_t* RecordOf(ObjectHeader* o, const PathData& d) {
     return o->properties + d.header;
 }
 int16_t I16(const uint8_t* p) {
-    return int16_t(p[0] | p[1] << 8);
+    return int16_t(byte_order::LoadU16(p));
 }
 
 // The node's offset in the properties; nodes were checked to lie inside the record.
@@ -49,10 +51,7 @@ const char* NameAt(ObjectHeader* o, uint32_t offset) {
     return offset ? reinterpret_cast<const char*>(o->properties + offset) : nullptr;
 }
 bool SameName(const char* a, const char* b) {
-    if (!a || !b) return false;
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(uint8_t(*a)) != std::tolower(uint8_t(*b))) return false;
-    return *a == *b;
+    return a && b && PlEqualsNoCase(a, b);
 }
 
 void ApplySegmentSpeed(ObjectHeader* o, MotionPart* m, MovementBlock* b, PathData& d, const Node& n) {

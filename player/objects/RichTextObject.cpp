@@ -1,5 +1,6 @@
 #include "player/objects/RichTextObject.h"
 
+#include "base/ByteStream.h"
 #include "extension-interface/ObjectLayout.h"
 #include "extension-interface/SpriteBlock.h"
 #include "platform/Messages.h"
@@ -888,8 +889,7 @@ bool FrameUsesRichText(const FrameRunState* f) {
 void SaveRichTextState(ObjectHeader* o, std::vector<uint8_t>& out) {
     R* t = RichTextOf(o);
     if (!t || !t->document) return;
-    for (int32_t v : {t->document->scrollX, t->document->scrollY, t->document->zoom})
-        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+    ByteWriter(out).i32(t->document->scrollX).i32(t->document->scrollY).i32(t->document->zoom);
 }
 
 int LoadRichTextState(ObjectHeader* o, const uint8_t* data, size_t size, size_t* used) {
@@ -897,10 +897,9 @@ int LoadRichTextState(ObjectHeader* o, const uint8_t* data, size_t size, size_t*
     R* t = RichTextOf(o);
     if (!t || !t->document) return 1;
     if (!data || size < kRichTextStateSize) return 0;
+    ByteReader in(data, size);
     int32_t v[3];
-    for (int k = 0; k < 3; ++k)
-        v[k] = int32_t(uint32_t(data[4 * k]) | uint32_t(data[4 * k + 1]) << 8 | uint32_t(data[4 * k + 2]) << 16 |
-                       uint32_t(data[4 * k + 3]) << 24);
+    for (int32_t& value : v) value = in.i32();
     if (used) *used = kRichTextStateSize;
     // Zoom first: a zoom rescales the scroll values, which would then not be those saved.
     kActions[2](o, v[2], 0);

@@ -1,10 +1,12 @@
 #include "player/objects/SubApplication.h"
 
+#include "base/ByteStream.h"
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectLayout.h"
 #include "extension-interface/ParameterTypes.h"
 #include "platform/DropFiles.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
 #include "platform/Window.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
@@ -29,7 +31,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -102,10 +103,7 @@ std::string StoredFileName(const StoredData& d) {
 }
 
 bool EndsWithPkd(std::string_view name) {
-    if (name.size() < 4) return false;
-    std::string tail(name.substr(name.size() - 4));
-    for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".pkd";
+    return name.size() >= 4 && PlEqualsNoCase(name.substr(name.size() - 4), ".pkd");
 }
 
 uint32_t WindowStyle(uint32_t flags, uint32_t* option) {
@@ -628,7 +626,8 @@ int WriteSubApplicationState(ObjectHeader* o, int file) {
     // position: it opens afresh when loaded.
     FrameRunState* childFrame = FrameRunStateOf(s->child);
     const int32_t frame = childFrame ? s->child->currentFrameNumber : s->child->nextFrame;
-    const uint8_t head[8] = {uint8_t(frame), uint8_t(frame >> 8), uint8_t(frame >> 16), uint8_t(frame >> 24)};
+    uint8_t head[8] = {};
+    byte_order::StoreU32(head, uint32_t(frame));
     const int64_t countAt = ZsFileTell(file) + 4;
     if (countAt < 4 || ZsFileWrite(file, head, sizeof head) != 0) return 0;
     if (childFrame) {
@@ -638,7 +637,8 @@ int WriteSubApplicationState(ObjectHeader* o, int file) {
     const int64_t end = ZsFileTell(file);
     const int64_t size = end - countAt - 4;
     if (size < 0 || size > int64_t(UINT32_MAX)) return 0;
-    const uint8_t count[4] = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+    uint8_t count[4];
+    byte_order::StoreU32(count, uint32_t(size));
     return ZsFileSeek(file, countAt) == 0 && ZsFileWrite(file, count, 4) == 0 && ZsFileSeek(file, end) == 0;
 }
 
@@ -652,9 +652,9 @@ int ReadSubApplicationState(ObjectHeader* o, int file) {
     if (!has) return 1;
     uint8_t head[8];
     if (ZsFileRead(file, head, sizeof head) != 0) return 0;
-    const int32_t frame = int32_t(uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 |
-                                  uint32_t(head[3]) << 24);
-    const uint32_t size = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 | uint32_t(head[7]) << 24;
+    ByteReader fields(head, sizeof head);
+    const int32_t frame = fields.i32();
+    const uint32_t size = fields.u32();
     const int64_t start = ZsFileTell(file);
     if (start < 0 || frame < 0 || frame >= int32_t(kMaxFrames) || !Child().loadPosition) return 0;
     if (!CreateSubApplication(o, false, frame)) return 0;

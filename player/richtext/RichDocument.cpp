@@ -1,12 +1,13 @@
 #include "player/richtext/RichDocument.h"
 
+#include "platform/Text.h"
 #include "player/richtext/RichLayout.h"
+#include "player/runtime/Alloc.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <strings.h>
 
 int32_t TwipsToPixels(int32_t twips, int32_t zoom) {
     int32_t p = static_cast<int32_t>((static_cast<int64_t>(twips) + 7) / 15);
@@ -15,7 +16,7 @@ int32_t TwipsToPixels(int32_t twips, int32_t zoom) {
 }
 
 RichDocument* CreateDocument() {
-    auto* document = new (std::nothrow) RichDocument;
+    auto* document = NewWithRetry<RichDocument>();
     if (!document) return nullptr;
     SetDocumentParam(document, 1, 640, 480);
     SetDocumentParam(document, 6, static_cast<int32_t>(kSystemWindowColour), 0);
@@ -25,7 +26,7 @@ RichDocument* CreateDocument() {
 void DestroyDocument(RichDocument* document) {
     if (!document) return;
     FreeFontCache(document);
-    delete document;
+    DeleteRecord(document);
 }
 
 int32_t SetDocumentParam(RichDocument* d, int code, int32_t a, int32_t b) {
@@ -269,7 +270,9 @@ int FindFontByNumber(const RichDocument* d, int number) {
 int FindFontByName(const RichDocument* d, const char* name) {
     const auto& t = d->tables.fontNames;
     for (size_t i = 0; i < t.size(); ++i)
-        if (strncasecmp(t[i].faceName, name, 31) == 0) return static_cast<int>(i);
+        if (PlEqualsNoCase(std::string_view(t[i].faceName, strnlen(t[i].faceName, 31)),
+                           std::string_view(name, strnlen(name, 31))))
+            return static_cast<int>(i);
     return -1;
 }
 

@@ -1,14 +1,13 @@
 #include "player/richtext/RichEditing.h"
 
+#include "platform/Text.h"
 #include "player/richtext/CodePages.h"
 #include "player/richtext/RichLayout.h"
 #include "player/richtext/RichPositions.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <iterator>
-#include <strings.h>
 
 int OrderRange(const TextRange& range, TextPosition* start, TextPosition* end) {
     *start = range.start;
@@ -24,7 +23,7 @@ int ApplyFormatToRun(RichDocument* d, TextRun& run, const FormatChange& c, int m
     const uint32_t m = c.mask, e = c.effects;
     CharFormat& f = run.format;
     bool changed = (m & e) != (m & f.flags);
-    if ((m & kRunFontSet) && strcasecmp(c.faceName, FontNameAt(d, f.font).faceName) != 0) {
+    if ((m & kRunFontSet) && !PlEqualsNoCase(c.faceName, FontNameAt(d, f.font).faceName)) {
         if (modify) {
             const int index = AddFontByName(d, -1, c.family, c.faceName);
             if (index >= 0) f.font = static_cast<int16_t>(index);

@@ -1,5 +1,6 @@
 #include "player/richtext/RichSurfaceDevice.h"
 
+#include "player/runtime/Alloc.h"
 #include "zrvs2/ZsPixel.h"
 #include "zrvs2/ZsSurface.h"
 #include "zrvs2/ZsText.h"
@@ -39,7 +40,9 @@ ZsTextFont* RichSurfaceDevice::Selected() const {
 std::unique_ptr<RichFont> RichSurfaceDevice::CreateFont(const RichLogFont& face) {
     ZsTextFont* font = ZsTextFontCreate(&face);
     if (!font) return nullptr;
-    return std::make_unique<SurfaceFont>(font);
+    std::unique_ptr<RichFont> made;
+    if (!TryWithRetry([&] { made = std::make_unique<SurfaceFont>(font); })) ZsTextFontDelete(font);
+    return made;
 }
 
 bool RichSurfaceDevice::Metrics(RichFont* font, RichFontMetrics& out) {

@@ -3,10 +3,11 @@
 #include "platform/Input.h"
 #include "platform/Keys.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
+#include "player/runtime/Alloc.h"
 #include "zrvs2/ZsSurface.h"
 
 #include <algorithm>
-#include <cctype>
 #include <new>
 #include <string_view>
 
@@ -35,13 +36,9 @@ struct Bar {
 // bytes hold a Bar.
 bool g_classOurs = false;
 
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 Bar* BarOf(PlWindow* window) {
-    if (!g_classOurs || !PlIsWindow(window) || !SameName(PlGetClassName(window), kScrollBarClass)) return nullptr;
+    if (!g_classOurs || !PlIsWindow(window) || !PlEqualsNoCase(PlGetClassName(window), kScrollBarClass))
+        return nullptr;
     return reinterpret_cast<Bar*>(PlGetWindowExtra(window, 0));
 }
 
@@ -152,7 +149,7 @@ PlResult ScrollBarProc(PlWindow* window, unsigned message, PlWParam wparam, PlLP
     switch (message) {
         case kPlMsgCreate: {
             const auto* info = reinterpret_cast<const PlCreateWindowInfo*>(lparam);
-            b = new (std::nothrow) Bar;
+            b = NewWithRetry<Bar>();
             if (!b) return -1;
             b->vertical = info && (info->style & kScrollBarVertical);
             PlSetWindowExtra(window, 0, reinterpret_cast<intptr_t>(b));
@@ -160,7 +157,7 @@ PlResult ScrollBarProc(PlWindow* window, unsigned message, PlWParam wparam, PlLP
         }
         case kPlMsgNcDestroy:
             PlSetWindowExtra(window, 0, 0);
-            delete b;
+            DeleteRecord(b);
             return 0;
         case kPlMsgPaint: {
             PlPaint paint;

@@ -1,6 +1,7 @@
 #include "player/runtime/Alloc.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 
 void CompactHeap() {
@@ -43,6 +44,14 @@ void FreeAndClear(void** pointer) {
         std::free(*pointer);
         *pointer = nullptr;
     }
+}
+
+char* CopyTextWithRetry(const char* text) {
+    const size_t size = std::strlen(text) + 1;
+    char* copy = nullptr;
+    if (!AllocWithRetry(size, &copy)) return nullptr;
+    std::memcpy(copy, text, size);
+    return copy;
 }
 
 void* Calloc1(size_t size) {

@@ -8,7 +8,10 @@
 // short is ordinary input, never an exception. Plain malloc stays only for blocks a plug-in or
 // the outside library frees with its own free. A standard container, whose allocator throws,
 // grows inside TryWithRetry, which turns the exception into the same answer.
+#include "base/Shortage.h"
+
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -50,21 +53,25 @@ template <class T> void DeleteRecord(T* record) {
     record->~T();
     FreeBlock(record);
 }
+// Owns a record from NewWithRetry.
+struct RecordDeleter {
+    template <class T> void operator()(T* record) const { DeleteRecord(record); }
+};
+template <class T> using RecordPtr = std::unique_ptr<T, RecordDeleter>;
+// Owns a block from AllocWithRetry.
+struct BlockDeleter {
+    void operator()(void* block) const { FreeBlock(block); }
+};
+
+// A copy of a text and its zero, from AllocWithRetry (released with FreeAndClear); null when
+// memory is short.
+char* CopyTextWithRetry(const char* text);
 
 // Runs a step that grows standard containers; when it runs short of memory the heap is compacted
 // and the step run once more. False when the second run is short too. The step may run twice, so
 // it must set afresh whatever its first run left half done.
 template <class Step> bool TryWithRetry(Step&& step) {
-    try {
-        step();
-        return true;
-    } catch (const std::bad_alloc&) {
-    }
+    if (TryGrowing(step)) return true;
     CompactHeap();
-    try {
-        step();
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return TryGrowing(step);
 }

@@ -413,12 +413,8 @@ int InitAlterableData(ObjectHeader* object, const uint8_t* properties, uint32_t 
 void FreeAlterableData(ObjectHeader* object) {
     AlterableData* data = AlterableDataOf(object);
     if (!data) return;
-    std::free(data->values);
-    data->values = nullptr;
-    for (char*& text : data->strings) {
-        std::free(text);
-        text = nullptr;
-    }
+    FreeAndClear(&data->values);
+    for (char*& text : data->strings) FreeAndClear(&text);
 }
 
 const char* GetAlterableString(ObjectHeader* object, int32_t n) {
@@ -430,7 +426,7 @@ const char* GetAlterableString(ObjectHeader* object, int32_t n) {
 void SetAlterableString(ObjectHeader* object, int32_t n, const char* text) {
     AlterableData* data = object ? AlterableDataOf(object) : nullptr;
     if (!data || n < 0 || n >= kAlterableStringCount) return;
-    char* copy = text && *text ? strdup(text) : nullptr; // copied before the old one goes
-    std::free(data->strings[n]);
+    char* copy = text && *text ? CopyTextWithRetry(text) : nullptr; // copied before the old one goes
+    FreeAndClear(&data->strings[n]);
     data->strings[n] = copy;
 }

@@ -19,6 +19,7 @@
 #include "player/movement/Animation.h"
 #include "player/movement/Movement.h"
 #include "player/movement/MovementPlugins.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
@@ -731,7 +732,7 @@ void ApplyGroups(FrameRunState* s, const PositionImage& image) {
 // Bytes of the file from where the handle stands, read with one call into a block that is not
 // cleared first.
 struct FileBytes {
-    std::unique_ptr<uint8_t[]> data;
+    std::unique_ptr<uint8_t, BlockDeleter> data;
     size_t size = 0;
     std::span<const uint8_t> span() const { return {data.get(), size}; }
 };
@@ -743,8 +744,10 @@ bool ReadFileBytes(ZsInputFile file, int64_t limit, bool whole, FileBytes* bytes
     const int64_t size = ZsFileSize(file);
     if (*start < 0 || size < *start || (whole && size - *start > limit)) return false;
     bytes->size = size_t(std::min(size - *start, limit));
-    bytes->data.reset(new (std::nothrow) uint8_t[std::max<size_t>(bytes->size, 1)]);
-    return bytes->data && (bytes->size == 0 || ZsFileRead(file, bytes->data.get(), bytes->size) == 0);
+    uint8_t* block = nullptr;
+    if (!AllocWithRetry(std::max<size_t>(bytes->size, 1), &block)) return false;
+    bytes->data.reset(block);
+    return (bytes->size == 0 || ZsFileRead(file, bytes->data.get(), bytes->size) == 0);
 }
 
 // The header, from the first bytes of the file alone: a file that is no position of this
@@ -894,9 +897,9 @@ public:
         ZsMemoryFile memory;
         ZsMemoryFileInit(&memory);
         const ZsInputFile file = ZsMemoryFileOpen(&memory, bytes_.data(), bytes_.size());
-        auto image = std::make_unique<PositionImage>();
+        RecordPtr<PositionImage> image(NewWithRetry<PositionImage>());
         size_t end = 0;
-        const bool back = file != kZsNoFile &&
+        const bool back = file != kZsNoFile && image &&
                           ParsePosition(s, bytes_, identifier_, true, image.get(), &end, true) == 0 &&
                           ApplyPosition(app, frame, *image, bytes_, file, 0) == 0;
         ZsMemoryFileClose(&memory);
@@ -918,7 +921,8 @@ private:
 LoadOutcome LoadOpened(FrameRunState* s, OpenedPosition& opened) {
     AppRecord* app = s->app;
     FrameDefinition* frame = s->frame;
-    auto image = std::make_unique<PositionImage>();
+    RecordPtr<PositionImage> image(NewWithRetry<PositionImage>());
+    if (!image) return Refuse(s, kPositionReadError);
     if (int error = CheckPositionHeader(s, opened.file, opened.identifier, image.get()))
         return Refuse(s, error);
     FileBytes file;
@@ -930,10 +934,10 @@ LoadOutcome LoadOpened(FrameRunState* s, OpenedPosition& opened) {
     size_t end = 0;
     if (int error = ParsePosition(s, bytes, opened.identifier, opened.own, image.get(), &end))
         return Refuse(s, error);
-    std::unique_ptr<FrameCopy> copy;
+    RecordPtr<FrameCopy> copy;
     if (image->pluginData) {
-        copy = std::make_unique<FrameCopy>();
-        if (!copy->take(s)) return Refuse(s, kPositionReadError);
+        copy.reset(NewWithRetry<FrameCopy>());
+        if (!copy || !copy->take(s)) return Refuse(s, kPositionReadError);
     }
 
     // Checked: the frame is rebuilt and the saved state goes in.

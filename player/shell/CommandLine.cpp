@@ -1,6 +1,8 @@
 #include "player/shell/CommandLine.h"
 
+#include "base/ByteStream.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 #include "zrvs2/ZsFile.h"
 
 #include <cctype>
@@ -23,10 +25,7 @@ char Upper(char c) {
 
 // True when the text at pos starts with word (any case).
 bool StartsWith(std::string_view text, size_t pos, std::string_view word) {
-    if (text.size() - pos < word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (Upper(text[pos + i]) != word[i]) return false;
-    return true;
+    return text.size() - pos >= word.size() && PlEqualsNoCase(text.substr(pos, word.size()), word);
 }
 
 // A switch that counts only when a blank or the end of the text follows it.
@@ -127,14 +126,13 @@ template <class Handle> size_t WalkSwitches(std::string_view text, Handle handle
 } // namespace
 
 bool ParseDataLocation(const uint8_t* b, DataLocation* out) {
-    auto u32 = [&](int at) {
-        return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-               uint32_t(b[at + 3]) << 24;
-    };
+    ByteReader r(b, kDataLocationSize);
     // Compared as numbers: the marker's bytes must appear in the program only in its header.
-    if (u32(0) != 0x00007777u || u32(4) != 0x12478749u) return false;
-    out->dataOffset = u32(12);
-    out->options = u32(20);
+    if (r.u32() != 0x00007777u || r.u32() != 0x12478749u) return false;
+    r.skip(4);
+    out->dataOffset = r.u32();
+    r.skip(4);
+    out->options = r.u32();
     return true;
 }
 

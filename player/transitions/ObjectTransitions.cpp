@@ -2,6 +2,7 @@
 
 #include "extension-interface/ObjectLayout.h"
 #include "extension-interface/SpriteBlock.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/ObjectList.h"
@@ -119,7 +120,7 @@ ObjectTransition* CreateObjectTransition(ObjectHeader* object, int which, uint32
     int lockedImage = -1;
     const ZsSurface* picture = ObjectPicture(object, &image, &transformed, &lockedImage);
     AppRecord* app = object->frameRunState->app;
-    auto* t = picture && picture->pixels ? new (std::nothrow) ObjectTransition : nullptr;
+    auto* t = picture && picture->pixels ? NewWithRetry<ObjectTransition>() : nullptr;
     bool made = false;
     if (t) {
         const SpriteBlock* sb = SpriteBlockOf(object);
@@ -221,7 +222,7 @@ void FreeObjectTransition(ObjectTransition* t) {
     for (ZsSurface* s : {t->destination, t->savedBackground, t->startPicture, t->endPicture})
         if (s) ZsSurfaceDelete(s);
     DestroyTransition(t->transition);
-    delete t;
+    DeleteRecord(t);
 }
 
 int32_t ObjectTransitionStep(const ObjectTransition* t) {

@@ -114,18 +114,7 @@ void knIsland::Solve(const knTimeStep& step, const knVec2& gravity, bool allowSl
 
     contactSolver.FinalizeVelocityConstraints();
 
-    // Positions.
-    for (std::int32_t i = 0; i < m_bodyCount; ++i) {
-        knBody* b = m_bodies[i];
-        if (b->IsStatic()) continue;
-        b->m_sweep.c0 = b->m_sweep.c;
-        b->m_sweep.a0 = b->m_sweep.a;
-        b->KeepStartRotation();
-        b->m_sweep.c += dt * b->m_linearVelocity;
-        b->m_sweep.a += dt * b->m_angularVelocity;
-        b->SynchronizeTransform();
-    }
-
+    IntegratePositions(dt);
     SolvePositions(contactSolver, step.positionIterations, m_settings->kn_contactBaumgarte);
 
     Report(contactSolver.m_constraints, contactSolver.m_constraintCount);
@@ -177,21 +166,25 @@ void knIsland::SolveTOI(const knTimeStep& subStep) {
         for (std::int32_t j = 0; j < m_jointCount; ++j) m_joints[j]->SolveVelocityConstraints(subStep);
     }
 
+    IntegratePositions(subStep.dt);
+
+    const float k_toiBaumgarte = 0.75f;
+    SolvePositions(contactSolver, subStep.positionIterations, k_toiBaumgarte);
+
+    Report(contactSolver.m_constraints, contactSolver.m_constraintCount);
+}
+
+void knIsland::IntegratePositions(float dt) {
     for (std::int32_t i = 0; i < m_bodyCount; ++i) {
         knBody* b = m_bodies[i];
         if (b->IsStatic()) continue;
         b->m_sweep.c0 = b->m_sweep.c;
         b->m_sweep.a0 = b->m_sweep.a;
         b->KeepStartRotation();
-        b->m_sweep.c += subStep.dt * b->m_linearVelocity;
-        b->m_sweep.a += subStep.dt * b->m_angularVelocity;
+        b->m_sweep.c += dt * b->m_linearVelocity;
+        b->m_sweep.a += dt * b->m_angularVelocity;
         b->SynchronizeTransform();
     }
-
-    const float k_toiBaumgarte = 0.75f;
-    SolvePositions(contactSolver, subStep.positionIterations, k_toiBaumgarte);
-
-    Report(contactSolver.m_constraints, contactSolver.m_constraintCount);
 }
 
 void knIsland::SolvePositions(knContactSolver& contactSolver, std::int32_t iterations, float baumgarte) {

@@ -42,6 +42,8 @@ public:
     void Report(const knContactConstraint* constraints, std::int32_t constraintCount);
     // The position iterations, until every constraint is within its slop, then the transforms.
     void SolvePositions(knContactSolver& contactSolver, std::int32_t iterations, float baumgarte);
+    // Each moving body's sweep starts where it stands and moves on by dt at its velocity.
+    void IntegratePositions(float dt);
 
     knStackAllocator* m_allocator;
     knContactListener* m_listener;

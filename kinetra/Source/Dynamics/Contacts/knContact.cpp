@@ -10,9 +10,6 @@
 
 static const char* const kn_unit = "Source\\Dynamics\\Contacts\\knContact";
 
-knContactRegister knContact::s_registers[3][3];
-bool knContact::s_initialized = false;
-
 namespace {
 
 // The kinds, each registered for its two shape types in its order (primary) and, when the types
@@ -41,15 +38,28 @@ const char* const kn_shape2TypeTexts[e_shapeTypeCount] = {"m_shape2->GetType() =
                                                           "m_shape2->GetType() == e_polygonShape",
                                                           "m_shape2->GetType() == e_edgeShape"};
 
-} // namespace
+// The pair table, built once at compile time from the rows: a pair of types given by two rows
+// does not compile.
+struct knContactTable {
+    knContactRegister cells[e_shapeTypeCount][e_shapeTypeCount];
+};
 
-void knContact::InitializeRegisters() {
+constexpr knContactTable BuildContactTable() {
+    knContactTable table{};
+    auto put = [&table](std::int32_t type1, std::int32_t type2, const knContactKindRow& kind, bool primary) {
+        if (table.cells[type1][type2].createFcn) throw "two contact kinds for one pair of shape types";
+        table.cells[type1][type2] = {kind.createFcn, kind.destroyFcn, primary};
+    };
     for (const knContactKindRow& kind : kn_contactKinds) {
-        s_registers[kind.type1][kind.type2] = {kind.createFcn, kind.destroyFcn, true};
-        if (kind.type1 != kind.type2)
-            s_registers[kind.type2][kind.type1] = {kind.createFcn, kind.destroyFcn, false};
+        put(kind.type1, kind.type2, kind, true);
+        if (kind.type1 != kind.type2) put(kind.type2, kind.type1, kind, false);
     }
+    return table;
 }
+
+constexpr knContactTable kn_contactTable = BuildContactTable();
+
+} // namespace
 
 void knContact::CheckShapeTypes(std::int32_t type1, std::int32_t type2, const char* unit) const {
     if (m_shape1->GetType() != type1) knCheckFailed(kn_shape1TypeTexts[type1], unit, __LINE__);
@@ -57,25 +67,19 @@ void knContact::CheckShapeTypes(std::int32_t type1, std::int32_t type2, const ch
 }
 
 knContact* knContact::Create(knShape* shape1, knShape* shape2, knBlockAllocator* allocator) {
-    if (s_initialized == false) {
-        InitializeRegisters();
-        s_initialized = true;
-    }
-
     std::int32_t type1 = shape1->GetType();
     std::int32_t type2 = shape2->GetType();
     if (!knAssert(e_unknownShape < type1 && type1 < e_shapeTypeCount)) return nullptr;
     if (!knAssert(e_unknownShape < type2 && type2 < e_shapeTypeCount)) return nullptr;
 
-    knContactCreateFcn createFcn = s_registers[type1][type2].createFcn;
+    const knContactRegister& cell = kn_contactTable.cells[type1][type2];
+    knContactCreateFcn createFcn = cell.createFcn;
     if (!createFcn) return nullptr;
-    if (s_registers[type1][type2].primary) return createFcn(shape1, shape2, allocator);
+    if (cell.primary) return createFcn(shape1, shape2, allocator);
     return createFcn(shape2, shape1, allocator);
 }
 
 void knContact::Destroy(knContact* contact, knBlockAllocator* allocator) {
-    knAssert(s_initialized == true);
-
     if (contact->m_manifoldCount > 0) {
         contact->m_shape1->GetBody()->WakeUp();
         contact->m_shape2->GetBody()->WakeUp();
@@ -86,7 +90,7 @@ void knContact::Destroy(knContact* contact, knBlockAllocator* allocator) {
     if (!knAssert(e_unknownShape < type1 && type1 < e_shapeTypeCount)) return;
     if (!knAssert(e_unknownShape < type2 && type2 < e_shapeTypeCount)) return;
 
-    knContactDestroyFcn destroyFcn = s_registers[type1][type2].destroyFcn;
+    knContactDestroyFcn destroyFcn = kn_contactTable.cells[type1][type2].destroyFcn;
     if (destroyFcn) destroyFcn(contact, allocator);
 }
 

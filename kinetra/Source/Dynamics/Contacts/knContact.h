@@ -96,11 +96,6 @@ protected:
     void EvaluateTwoPoint(knContactListener* listener);
     void EvaluateOnePoint(knContactListener* listener);
 
-    static void InitializeRegisters();
-
-    static knContactRegister s_registers[3][3];
-    static bool s_initialized;
-
 private:
     // Both families begin alike: keep the old manifold, collide anew, prepare the point record.
     void CollideKeeping(knManifold* m0, knContactPoint* cp);

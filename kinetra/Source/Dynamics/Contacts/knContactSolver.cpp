@@ -9,6 +9,18 @@
 
 static const char* const kn_unit = "Source\\Dynamics\\Contacts\\knContactSolver";
 
+// A point's row along a direction: the arms crossed with it (arm1, arm2, kept in the point),
+// their squares, and the row's inverse effective mass.
+static inline float RowInvMass(const knBody* b1, const knBody* b2, const knVec2& r1, const knVec2& r2,
+                               const knVec2& direction, float* arm1, float* arm2, float* square1,
+                               float* square2) {
+    *arm1 = knCross(r1, direction);
+    *arm2 = knCross(r2, direction);
+    *square1 = *arm1 * *arm1;
+    *square2 = *arm2 * *arm2;
+    return b1->m_invMass + b2->m_invMass + b1->m_invI * *square1 + b2->m_invI * *square2;
+}
+
 knContactSolver::knContactSolver(const knTimeStep& step, knContact** contacts, std::int32_t contactCount,
                                  knStackAllocator* allocator, const knWorldSettings* settings)
     : m_step(step), m_allocator(allocator), m_constraints(nullptr), m_constraintCount(0),
@@ -81,14 +93,9 @@ knContactSolver::knContactSolver(const knTimeStep& step, knContact** contacts, s
                 ccp->r1 = knMul(b1->GetXForm().R, cp->localPoint1 - b1->GetLocalCenter());
                 ccp->r2 = knMul(b2->GetXForm().R, cp->localPoint2 - b2->GetLocalCenter());
 
-                float rn1 = knCross(ccp->r1, normal);
-                float rn2 = knCross(ccp->r2, normal);
-                ccp->rn1 = rn1;
-                ccp->rn2 = rn2;
-                rn1 *= rn1;
-                rn2 *= rn2;
-
-                float kNormal = b1->m_invMass + b2->m_invMass + b1->m_invI * rn1 + b2->m_invI * rn2;
+                float rn1, rn2;
+                float kNormal =
+                    RowInvMass(b1, b2, ccp->r1, ccp->r2, normal, &ccp->rn1, &ccp->rn2, &rn1, &rn2);
                 ccp->normalMass = knCheckedInverse(kNormal, KN_FLT_EPSILON);
 
                 float kEqualized = b1->m_mass * b1->m_invMass + b2->m_mass * b2->m_invMass +
@@ -96,13 +103,9 @@ knContactSolver::knContactSolver(const knTimeStep& step, knContact** contacts, s
                 ccp->equalizedMass = knCheckedInverse(kEqualized, KN_FLT_EPSILON);
 
                 knVec2 tangent = knCross(normal, 1.0f);
-                float rt1 = knCross(ccp->r1, tangent);
-                float rt2 = knCross(ccp->r2, tangent);
-                ccp->rt1 = rt1;
-                ccp->rt2 = rt2;
-                rt1 *= rt1;
-                rt2 *= rt2;
-                float kTangent = b1->m_invMass + b2->m_invMass + b1->m_invI * rt1 + b2->m_invI * rt2;
+                float rt1, rt2;
+                float kTangent =
+                    RowInvMass(b1, b2, ccp->r1, ccp->r2, tangent, &ccp->rt1, &ccp->rt2, &rt1, &rt2);
                 ccp->tangentMass = knCheckedInverse(kTangent, KN_FLT_EPSILON);
 
                 // Restitution for a fast approach, or closing of a gap.

@@ -1,11 +1,14 @@
 #pragma once
 // The rows the line and prismatic joints both solve along the axis fixed in body 1: the motor
-// and the translation limit, with the anchor geometry under them. The two kinds keep these
-// fields under the same names but in records laid out apart, so the helpers are templates over
-// the kind; the limit and the motor themselves are the kinds' shared knLimitMotorJoint part.
+// and the translation limit, with the anchor geometry under them, and the steps of both kinds
+// around the rows that are their own. A kind gives, as members:
+//   RowImpulses(f, &P, &L1, &L2)  its impulse vector f as the linear impulse and the angular ones;
+//   WarmStartImpulse()            the impulse its warm start applies again, the motor's included;
+//   SolveRows(perpSpeed, ...)     a velocity iteration of its rows and its limit;
+//   PositionImpulse(...)          a position iteration's impulse vector.
 // Reports stay with the kinds, which name their own units.
 #include "Common/knSettings.h"
-#include "Dynamics/Joints/knLimitMotorJoint.h"
+#include "Dynamics/Joints/knAxialJoint.h"
 #include "Dynamics/knBody.h"
 #include "Dynamics/knTimeStep.h"
 
@@ -16,9 +19,8 @@ struct knAxialFrame {
 
 // The frame for rotations R1, R2 and centres c1, c2 (the transforms' in the velocity set-up, the
 // sweeps' in the position step), about the local centres the set-up copied.
-template <typename Kind>
-knAxialFrame knAxialFrameAt(const Kind& j, const knMat22& R1, const knMat22& R2, const knVec2& c1,
-                            const knVec2& c2) {
+inline knAxialFrame knAxialFrameAt(const knAxialJoint& j, const knMat22& R1, const knMat22& R2,
+                                   const knVec2& c1, const knVec2& c2) {
     knAxialFrame f;
     f.r1 = knMul(R1, j.m_localAnchor1 - j.m_localCenter1);
     f.r2 = knMul(R2, j.m_localAnchor2 - j.m_localCenter2);
@@ -44,7 +46,7 @@ inline float knAxialInvMass(const knJoint& j, float arm1, float arm2) {
 // the kind's limit component) and a motor that is off forgetting its impulse. m_motorMass is
 // left as the motor row's inverse mass, for the kind to invert and to report in its own unit
 // where the row has none.
-template <typename Kind> void knInitAxialRows(Kind* j, float* limitImpulse) {
+inline void knInitAxialRows(knAxialJoint* j, float* limitImpulse) {
     const knBody* b1 = j->m_body1;
     const knBody* b2 = j->m_body2;
     j->m_localCenter1 = b1->GetLocalCenter();
@@ -74,31 +76,71 @@ inline void knApplyAxialImpulse(const knJoint& j, const knVec2& P, float L1, flo
     *w2 += j.m_invI2 * L2;
 }
 
-// The fields both kinds take from their definitions alike, beyond the limit and the motor, and
-// the step state they start from.
-template <typename Kind, typename Def> void knInitAxialFields(Kind* j, const Def* def) {
-    j->m_localAnchor1 = def->localAnchor1;
-    j->m_localAnchor2 = def->localAnchor2;
-    j->m_localXAxis1 = def->localAxis1;
-    j->m_localYAxis1 = knCross(1.0f, j->m_localXAxis1);
-    j->m_axis.SetZero();
-    j->m_perp.SetZero();
-    j->m_s1 = j->m_s2 = j->m_a1 = j->m_a2 = 0.0f;
-    j->m_K.SetZero();
-    j->m_impulse.SetZero();
+// Applies the kind's impulse vector f.
+template <typename Kind, typename Vec>
+void knApplyAxialRows(const Kind& j, const Vec& f, knVec2* v1, float* w1, knVec2* v2, float* w2) {
+    knVec2 P;
+    float L1, L2;
+    j.RowImpulses(f, &P, &L1, &L2);
+    knApplyAxialImpulse(j, P, L1, L2, v1, w1, v2, w2);
+}
+
+// The end of the velocity set-up: the motor's warm start, and the last step's impulse vector
+// scaled to this step and applied again; without warm starting it is forgotten.
+template <typename Kind> void knWarmStartAxial(Kind* j, const knTimeStep& step) {
+    j->WarmStartMotor(step);
+    if (step.warmStarting) {
+        j->m_impulse *= step.dtRatio;
+        knBody* b1 = j->m_body1;
+        knBody* b2 = j->m_body2;
+        knApplyAxialRows(*j, j->WarmStartImpulse(), &b1->m_linearVelocity, &b1->m_angularVelocity,
+                         &b2->m_linearVelocity, &b2->m_angularVelocity);
+    } else {
+        j->m_impulse.SetZero();
+    }
+}
+
+// How fast the anchors move apart along the axis.
+inline float knAxialSpeed(const knAxialJoint& j, const knVec2& v1, float w1, const knVec2& v2, float w2) {
+    return knDot(j.m_axis, v2 - v1) + j.m_a2 * w2 - j.m_a1 * w1;
 }
 
 // One velocity iteration of the motor along the axis, unless it is off or the limits lock it.
-template <typename Kind>
-void knSolveAxialMotor(Kind* j, const knTimeStep& step, knVec2* v1, float* w1, knVec2* v2, float* w2) {
+inline void knSolveAxialMotor(knAxialJoint* j, const knTimeStep& step, knVec2* v1, float* w1, knVec2* v2,
+                              float* w2) {
     if (!j->MotorActs()) return;
-    float Cdot = knDot(j->m_axis, *v2 - *v1) + j->m_a2 * *w2 - j->m_a1 * *w1;
+    float Cdot = knAxialSpeed(*j, *v1, *w1, *v2, *w2);
     float impulse = j->SolveMotor(j->m_motorSpeed - Cdot, step);
 
     knVec2 P = impulse * j->m_axis;
     float L1 = impulse * j->m_a1;
     float L2 = impulse * j->m_a2;
     knApplyAxialImpulse(*j, P, L1, L2, v1, w1, v2, w2);
+}
+
+// One velocity iteration: the motor, then the kind's rows from the speed across the axis.
+template <typename Kind> void knSolveAxialVelocity(Kind* j, const knTimeStep& step) {
+    knBody* b1 = j->m_body1;
+    knBody* b2 = j->m_body2;
+
+    knVec2 v1 = b1->m_linearVelocity;
+    float w1 = b1->m_angularVelocity;
+    knVec2 v2 = b2->m_linearVelocity;
+    float w2 = b2->m_angularVelocity;
+
+    knSolveAxialMotor(j, step, &v1, &w1, &v2, &w2);
+    const float perpSpeed = knDot(j->m_perp, v2 - v1) + j->m_s2 * w2 - j->m_s1 * w1;
+    j->SolveRows(perpSpeed, &v1, &w1, &v2, &w2);
+
+    b1->m_linearVelocity = v1;
+    b1->m_angularVelocity = w1;
+    b2->m_linearVelocity = v2;
+    b2->m_angularVelocity = w2;
+}
+
+// Whether the translation limit's row is in the block this iteration.
+inline bool knAxialLimitActs(const knAxialJoint& j) {
+    return j.m_enableLimit && j.m_limitState != e_inactiveLimit;
 }
 
 // At a limit the accumulated limit impulse only pushes away from it.
@@ -114,8 +156,8 @@ inline void knClampLimitImpulse(knLimitState state, float* limitImpulse) {
 // correction C2 to make (at most the largest correction of an iteration) and how far the
 // translation lies outside the limits. Answers whether the limit acts; leaves C2 and the error
 // as they are when it does not.
-template <typename Kind>
-bool knAxialLimitError(Kind* j, const knMat22& R1, const knAxialFrame& f, float* C2, float* linearError) {
+inline bool knAxialLimitError(knAxialJoint* j, const knMat22& R1, const knAxialFrame& f, float* C2,
+                              float* linearError) {
     const knWorldSettings* s = j->m_settings;
     knAxisArms(R1, j->m_localXAxis1, f, &j->m_axis, &j->m_a1, &j->m_a2);
 
@@ -136,13 +178,38 @@ bool knAxialLimitError(Kind* j, const knMat22& R1, const knAxialFrame& f, float*
     }
 }
 
-// The end of a position iteration: the corrected centres and angles become the bodies' sweeps
-// and transforms.
-inline void knStoreAxialPositions(knBody* b1, knBody* b2, const knVec2& c1, float a1, const knVec2& c2,
-                                  float a2) {
+// One position iteration: the limit's error, the separation across the axis (C1) and the
+// relative angle handed to the kind, whose impulse vector then moves the sweeps, which become
+// the bodies' sweeps and rotations. Answers whether what is left lies within the slops.
+template <typename Kind> bool knSolveAxialPosition(Kind* j) {
+    knBody* b1 = j->m_body1;
+    knBody* b2 = j->m_body2;
+    const knWorldSettings* s = j->m_settings;
+
+    knVec2 c1 = b1->m_sweep.c;
+    float a1 = b1->m_sweep.a;
+    knVec2 c2 = b2->m_sweep.c;
+    float a2 = b2->m_sweep.a;
+
+    float linearError = 0.0f, angularError = 0.0f;
+    float C2 = 0.0f;
+
+    knMat22 R1(a1), R2(a2);
+    const knAxialFrame f = knAxialFrameAt(*j, R1, R2, c1, c2);
+    const bool active = j->m_enableLimit && knAxialLimitError(j, R1, f, &C2, &linearError);
+
+    knAxisArms(R1, j->m_localYAxis1, f, &j->m_perp, &j->m_s1, &j->m_s2);
+    const float C1 = knDot(j->m_perp, f.d);
+    linearError = knMax(linearError, knAbs(C1));
+
+    const auto impulse = j->PositionImpulse(active, C1, C2, a2 - a1, &angularError);
+    knApplyAxialRows(*j, impulse, &c1, &a1, &c2, &a2);
+
     b1->m_sweep.c = c1;
     b1->m_sweep.a = a1;
     b2->m_sweep.c = c2;
     b2->m_sweep.a = a2;
     knBody::SynchronizeRotations(b1, b2);
+
+    return linearError <= s->kn_linearSlop && angularError <= s->kn_angularSlop;
 }

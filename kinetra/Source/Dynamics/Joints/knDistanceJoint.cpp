@@ -1,7 +1,6 @@
 #include "Dynamics/Joints/knDistanceJoint.h"
 
 #include "Common/knSettings.h"
-#include "Dynamics/Joints/knLengthRows.h"
 #include "Dynamics/knBody.h"
 #include "Dynamics/knTimeStep.h"
 
@@ -17,26 +16,12 @@ void knDistanceJointDef::Initialize(knBody* b1, knBody* b2, const knVec2& a1, co
 }
 
 knDistanceJoint::knDistanceJoint(const knDistanceJointDef* def, const knWorldSettings* settings)
-    : knTwoAnchorJoint(def, settings) {
-    m_localAnchor1 = def->localAnchor1;
-    m_localAnchor2 = def->localAnchor2;
+    : knLengthJoint(def, def->localAnchor1, def->localAnchor2, settings) {
     m_length = def->length;
     m_frequencyHz = def->frequencyHz;
     m_dampingRatio = def->dampingRatio;
-    m_u.SetZero();
-    m_impulse = 0.0f;
     m_gamma = 0.0f;
     m_bias = 0.0f;
-    m_mass = 0.0f;
-}
-
-knVec2 knDistanceJoint::GetReactionForce(float inv_dt) const {
-    return (inv_dt * m_impulse) * m_u;
-}
-
-float knDistanceJoint::GetReactionTorque(float inv_dt) const {
-    (void)inv_dt;
-    return 0.0f;
 }
 
 void knDistanceJoint::InitVelocityConstraints(const knTimeStep& step) {
@@ -73,22 +58,12 @@ void knDistanceJoint::InitVelocityConstraints(const knTimeStep& step) {
 
 void knDistanceJoint::SolveVelocityConstraints(const knTimeStep& step) {
     (void)step;
-    knBody* b1 = m_body1;
-    knBody* b2 = m_body2;
-
-    knVec2 r1, r2;
-    knAnchorArms(b1, b2, m_localAnchor1, m_localAnchor2, &r1, &r2);
-    float Cdot = knLengthSpeed(b1, b2, r1, r2, m_u);
-
-    float impulse = -m_mass * (Cdot + m_bias + m_gamma * m_impulse);
-    m_impulse += impulse;
-    knApplyAnchorImpulse(b1, b2, r1, r2, impulse * m_u);
+    SolveLengthVelocity([this](float Cdot) { return -m_mass * (Cdot + m_bias + m_gamma * m_impulse); });
 }
 
 bool knDistanceJoint::SolvePositionConstraints(float baumgarte) {
     (void)baumgarte;
     // A spring is soft: its position is left to the velocity solve.
     if (m_frequencyHz > 0.0f) return true;
-    return knSolveLengthPosition(m_body1, m_body2, m_localAnchor1, m_localAnchor2, m_length, m_mass,
-                                 m_settings, &m_u);
+    return SolveLengthPosition(m_length);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Keeps the distance between an anchor on each body at a rest length, rigidly or as a spring
 // with a frequency and a damping ratio.
-#include "Dynamics/Joints/knJoint.h"
+#include "Dynamics/Joints/knLengthJoint.h"
 
 struct knDistanceJointDef : knJointDef {
     knDistanceJointDef() { type = e_distanceJoint; }
@@ -22,23 +22,17 @@ struct knDistanceJointDef : knJointDef {
     float dampingRatio = 0.0f;
 };
 
-class knDistanceJoint : public knTwoAnchorJoint {
+class knDistanceJoint : public knLengthJoint {
 public:
     knDistanceJoint(const knDistanceJointDef* def, const knWorldSettings* settings);
-
-    knVec2 GetReactionForce(float inv_dt) const override;
-    float GetReactionTorque(float inv_dt) const override;
 
     void InitVelocityConstraints(const knTimeStep& step) override;
     void SolveVelocityConstraints(const knTimeStep& step) override;
     bool SolvePositionConstraints(float baumgarte) override;
 
-    knVec2 m_u;
     float m_frequencyHz;
     float m_dampingRatio;
     float m_gamma;
     float m_bias;
-    float m_impulse;
-    float m_mass;
     float m_length;
 };

@@ -1,54 +1,30 @@
 #pragma once
 // Lets an anchor of body 2 slide along an axis fixed in body 1 while both bodies turn freely,
 // with an optional translation limit and an optional motor along the axis.
-#include "Dynamics/Joints/knLimitMotorJoint.h"
+#include "Dynamics/Joints/knAxialJoint.h"
 
-struct knLineJointDef : knJointDef {
+struct knLineJointDef : knAxialJointDef {
     knLineJointDef() { type = e_lineJoint; }
     knJointDef* Clone() const override { return new (std::nothrow) knLineJointDef(*this); }
-
-    // Both bodies, the anchor as a world point and the axis as a world vector.
-    void Initialize(knBody* body1, knBody* body2, const knVec2& anchor, const knVec2& axis);
-
-    knVec2 anchor1 = knVec2(0.0f, 0.0f), anchor2 = knVec2(0.0f, 0.0f);
-    std::uint8_t anchorMode1 = 0, anchorMode2 = 0;
-    float axisAngle = 0.0f;
-    std::uint8_t axisAngleMode = 0;
-
-    knVec2 localAnchor1 = knVec2(0.0f, 0.0f);
-    knVec2 localAnchor2 = knVec2(0.0f, 0.0f);
-    knVec2 localAxis1 = knVec2(1.0f, 0.0f);
-    bool enableLimit = false;
-    float lowerTranslation = 0.0f;
-    float upperTranslation = 0.0f;
-    bool enableMotor = false;
-    float maxMotorForce = 0.0f;
-    float motorSpeed = 0.0f;
 };
 
-class knLineJoint : public knLimitMotorJoint {
+class knLineJoint : public knAxialJoint {
 public:
     knLineJoint(const knLineJointDef* def, const knWorldSettings* settings);
 
     knVec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override;
 
-    float GetJointTranslation() const;
-    float GetJointSpeed() const;
-    // The accumulated motor impulse, not a force.
-    float GetMotorForce() const { return m_motorImpulse; }
-
-    void SetMaxMotorForce(float force) { SetMaxMotor(force); }
-
     void InitVelocityConstraints(const knTimeStep& step) override;
     void SolveVelocityConstraints(const knTimeStep& step) override;
     bool SolvePositionConstraints(float baumgarte) override;
 
-    knVec2 m_localXAxis1;
-    knVec2 m_localYAxis1;
-    knVec2 m_axis, m_perp;
-    float m_s1, m_s2;
-    float m_a1, m_a2;
     knMat22 m_K;
     knVec2 m_impulse; // the perpendicular row, then the limit
+
+    // The kind's rows, for the steps the axial kinds share (knAxialRows.h).
+    void RowImpulses(const knVec2& f, knVec2* P, float* L1, float* L2) const;
+    knVec2 WarmStartImpulse() const { return knVec2(m_impulse.x, m_motorImpulse + m_impulse.y); }
+    void SolveRows(float perpSpeed, knVec2* v1, float* w1, knVec2* v2, float* w2);
+    knVec2 PositionImpulse(bool limitActive, float C1, float C2, float relativeAngle, float* angularError);
 };

@@ -1,7 +1,6 @@
 #include "Dynamics/Joints/knMaxMinJoint.h"
 
 #include "Common/knSettings.h"
-#include "Dynamics/Joints/knLengthRows.h"
 #include "Dynamics/knBody.h"
 #include "Dynamics/knTimeStep.h"
 
@@ -18,25 +17,11 @@ void knMaxMinJointDef::Initialize(knBody* b1, knBody* b2, const knVec2& a1, cons
 }
 
 knMaxMinJoint::knMaxMinJoint(const knMaxMinJointDef* def, const knWorldSettings* settings)
-    : knTwoAnchorJoint(def, settings) {
-    m_localAnchor1 = def->localAnchor1;
-    m_localAnchor2 = def->localAnchor2;
+    : knLengthJoint(def, def->localAnchor1, def->localAnchor2, settings) {
     m_minLength = def->minLength;
     m_maxLength = def->maxLength;
-    m_u.SetZero();
-    m_impulse = 0.0f;
-    m_mass = 0.0f;
     m_targetLength = 0.0f;
     m_state = e_inactiveLimit;
-}
-
-knVec2 knMaxMinJoint::GetReactionForce(float inv_dt) const {
-    return (inv_dt * m_impulse) * m_u;
-}
-
-float knMaxMinJoint::GetReactionTorque(float inv_dt) const {
-    (void)inv_dt;
-    return 0.0f;
 }
 
 void knMaxMinJoint::InitVelocityConstraints(const knTimeStep& step) {
@@ -75,21 +60,11 @@ void knMaxMinJoint::InitVelocityConstraints(const knTimeStep& step) {
 void knMaxMinJoint::SolveVelocityConstraints(const knTimeStep& step) {
     (void)step;
     if (m_state == e_inactiveLimit) return;
-
-    knBody* b1 = m_body1;
-    knBody* b2 = m_body2;
-
-    knVec2 r1, r2;
-    knAnchorArms(b1, b2, m_localAnchor1, m_localAnchor2, &r1, &r2);
-    float Cdot = knLengthSpeed(b1, b2, r1, r2, m_u);
-    float impulse = -m_mass * Cdot;
-    m_impulse += impulse;
-    knApplyAnchorImpulse(b1, b2, r1, r2, impulse * m_u);
+    SolveLengthVelocity([this](float Cdot) { return -m_mass * Cdot; });
 }
 
 bool knMaxMinJoint::SolvePositionConstraints(float baumgarte) {
     (void)baumgarte;
     if (m_state == e_inactiveLimit) return true;
-    return knSolveLengthPosition(m_body1, m_body2, m_localAnchor1, m_localAnchor2, m_targetLength, m_mass,
-                                 m_settings, &m_u);
+    return SolveLengthPosition(m_targetLength);
 }

@@ -2,7 +2,7 @@
 // Keeps the distance between an anchor on each body between a minimum and a maximum: free
 // inside the range, held like a rigid rod at a bound it reaches. The bound is chosen once per
 // step, with a look-ahead of up to one linear slop along the relative velocity.
-#include "Dynamics/Joints/knJoint.h"
+#include "Dynamics/Joints/knLengthJoint.h"
 
 struct knMaxMinJointDef : knJointDef {
     knMaxMinJointDef() { type = e_maxMinJoint; }
@@ -18,20 +18,14 @@ struct knMaxMinJointDef : knJointDef {
     float maxLength = 1.0f;
 };
 
-class knMaxMinJoint : public knTwoAnchorJoint {
+class knMaxMinJoint : public knLengthJoint {
 public:
     knMaxMinJoint(const knMaxMinJointDef* def, const knWorldSettings* settings);
-
-    knVec2 GetReactionForce(float inv_dt) const override;
-    float GetReactionTorque(float inv_dt) const override;
 
     void InitVelocityConstraints(const knTimeStep& step) override;
     void SolveVelocityConstraints(const knTimeStep& step) override;
     bool SolvePositionConstraints(float baumgarte) override;
 
-    knVec2 m_u;
-    float m_impulse;
-    float m_mass;
     float m_minLength;
     float m_maxLength;
     float m_targetLength;
