@@ -20,6 +20,7 @@ const TextCase kTextCases[] = {
     {"a word without a paragraph mark", "{\\rtf1 Hello}", {"Hello"}},
     {"\\par adds the mark", "{\\rtf1 Hello\\par}", {"Hello\n"}},
     {"the space after a control word is its delimiter", "{\\rtf1 \\b bold\\b0  x}", {"bold x"}},
+    {"a '-' after a word is taken with it", "{\\rtf1 a\\b- b\\li-c}", {"abc"}},
     {"the space after an escaped byte is text, the next one a delimiter", "{\\rtf1 a\\'e9 b\\'e9  c}",
      {"a\xe9 b\xe9 c"}},
     {"line ends after an escaped byte are not text", "{\\rtf1 a\\'e9\r\nb}", {"a\xe9" "b"}},
@@ -208,7 +209,9 @@ TEST(RtfReader, NumbersAreSixteenBits) {
         {"a \\li past 32767 wraps negative", "\\li40000 x", 24, -25536, 0},
         {"a negative \\li", "\\li-200 x", 24, -200, 0},
         {"\\outl without a number is 15 twips", "\\outl x", 24, 0, 1},
-        {"\\outl in twips", "\\outl38 x", 24, 0, 3},
+        {"\\outl in twips, rounded", "\\outl8 x", 24, 0, 1},
+        {"\\outl22", "\\outl22 x", 24, 0, 1},
+        {"\\outl38", "\\outl38 x", 24, 0, 3},
     };
     for (const Case& c : kCases) {
         DocumentPtr d = LoadRtfText("{\\rtf1 " + c.body + "}");
@@ -234,7 +237,7 @@ TEST(RtfReader, AlignmentWords) {
     const std::pair<const char*, int> kCases[] = {
         {"\\qc", 2}, {"\\qd", 2}, {"\\qj", 3}, {"\\qr", 1}, {"\\qr\\ql", 0}, {"\\pc", 0}, {"\\qr\\pard", 0},
         // Table mode, once on, stays on for the rest of the read: no alignment, no \pard.
-        {"\\intbl\\qc", 0}, {"\\qr\\trowd\\pard", 1}, {"\\intbl a\\cell\\row\\pard\\qc", 0}};
+        {"\\intbl\\qc", 0}, {"\\qr\\trowd\\pard", 1}, {"\\intbl a\\cell\\row b\\par\\pard\\qc", 0}};
     for (const auto& [word, alignment] : kCases) {
         DocumentPtr d = LoadRtfText(std::string("{\\rtf1 ") + word + " x}");
         EXPECT_EQ(d->groups[0].paragraphs.back().format.alignment, alignment) << word;
@@ -375,9 +378,9 @@ TEST(RtfReader, Stylesheets) {
 // \\pard do nothing after the row either.
 TEST(RtfReader, TableModeLastsTheRead) {
     DocumentPtr d = LoadRtfText(
-        "{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\qc A\\cell B\\cell\\row\\pard\\qr after\\par}");
-    ASSERT_EQ(ParagraphTexts(d.get()), (Texts{"A\tB\t\n", "after\n"}));
-    for (size_t i = 0; i < 2; ++i) {
+        "{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\qc A\\cell B\\cell\\row\\pard\\qr after\\par\\pard\\qc end}");
+    ASSERT_EQ(ParagraphTexts(d.get()), (Texts{"A\tB\t\n", "after\n", "end"}));
+    for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(Para(d.get(), i).format.tabs.count, 2) << i;
         EXPECT_EQ(Para(d.get(), i).format.tabs.stops[1].position, 2000) << i;
         EXPECT_EQ(Para(d.get(), i).format.alignment, 0) << i;
@@ -435,7 +438,7 @@ TEST(RtfReader, HostileInputStaysBounded) {
     // Groups nested deeper than the states kept are read; their format holds to the end of the
     // deepest group kept, and what stands around them keeps its own.
     DocumentPtr d = LoadRtfText("{\\rtf1 a" + std::string(1000, '{') + "\\b x" + std::string(1000, '}') + "b}");
-    EXPECT_EQ(ParagraphTexts(d.get()), Texts{"axb"});
+    ASSERT_EQ(ParagraphTexts(d.get()), Texts{"axb"});
     EXPECT_TRUE(FormatOf(d.get(), "x")->flags & kRunBold);
     EXPECT_FALSE(FormatOf(d.get(), "b")->flags & kRunBold);
 }
