@@ -36,14 +36,15 @@ namespace {
 const std::string kExpected = std::string(ZR_SOURCE_DIR) + "/tests/player/expected";
 constexpr uint16_t kRich = 1;
 
-// Alignments, indents, a tab stop, a bullet, colours, sizes, styles and a highlighted run.
+// Alignments, indents, a tab stop, a bullet (byte 0x95: \\bullet is no word of the reader), colours,
+// sizes, styles and a highlighted run.
 const std::string kShowcase =
     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}"
     "{\\colortbl;\\red200\\green0\\blue0;\\red0\\green0\\blue160;\\red255\\green255\\blue0;}"
     "\\pard\\f0\\fs20 Left {\\b bold} {\\i italic} {\\ul under}\\par"
     "\\pard\\qc\\cf1 Centred red\\par"
     "\\pard\\qr\\cf2\\f1\\fs28 Right blue\\par"
-    "\\pard\\li400\\fi-200\\cf0\\f0\\fs20 \\bullet\\tab Indented bullet\\par"
+    "\\pard\\li400\\fi-200\\cf0\\f0\\fs20 \\'95\\tab Indented bullet\\par"
     "\\pard\\tx1500 Tab\\tab stop {\\highlight3 marked}\\par"
     "\\pard A longer paragraph that wraps over more than one line in the box.\\par}";
 
