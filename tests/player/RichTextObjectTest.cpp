@@ -36,7 +36,7 @@ namespace {
 const std::string kExpected = std::string(ZR_SOURCE_DIR) + "/tests/player/expected";
 constexpr uint16_t kRich = 1;
 
-// Alignments, indents, a tab stop, a bullet (byte 0x95: \\bullet is no word of the reader), colours,
+// Alignments, indents, a tab stop, a bullet (byte 0x95: \bullet is no word of the reader), colours,
 // sizes, styles and a highlighted run.
 const std::string kShowcase =
     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}"
@@ -352,8 +352,8 @@ TEST(RichTextObjectTest, ResetOutlineAndRtfFilesFromEvents) {
          {"From the file\n"},
          {{0, kRunItalic}, {5, 0}},
          0},
-        // The file's raw bytes are in the OEM code page; \\u and \\emdash stand for nothing; \\ab has
-        // the key of \\b.
+        // The file's raw bytes are in the OEM code page; \u and \emdash stand for nothing; \ab has
+        // the key of \b.
         {"a file in the OEM code page read by keys",
          {RichTextDoes(kRich, RA::kLoadFile).param(StringExpr("\"oem.rtf\""))},
          {"caf\xe9 ?x\n"},
