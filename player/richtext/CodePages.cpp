@@ -13,8 +13,7 @@ static CodePageTable Build(int codePage) {
     Identity(t);
     if (codePage == 0 || codePage == 1252) return t;
     char name[24];
-    if (codePage == 10000) std::snprintf(name, sizeof name, "MACINTOSH");
-    else std::snprintf(name, sizeof name, "CP%d", codePage);
+    std::snprintf(name, sizeof name, "CP%d", codePage);
     iconv_t cd = iconv_open("CP1252", name);
     if (cd == reinterpret_cast<iconv_t>(-1)) return t;
     for (int b = 128; b < 256; ++b) {
@@ -36,31 +35,4 @@ const CodePageTable& CodePageToCp1252(int codePage) {
     auto it = tables.find(codePage);
     if (it == tables.end()) it = tables.emplace(codePage, Build(codePage)).first;
     return it->second;
-}
-
-uint8_t UnicodeToCp1252(uint32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<uint8_t>(c);
-    // Bytes 0x80 to 0x9F of Windows-1252 hold typographic characters; their Unicode values come
-    // from the C library's own table.
-    static const auto reverse = [] {
-        std::map<uint32_t, uint8_t> m;
-        iconv_t cd = iconv_open("UTF-32LE", "CP1252");
-        if (cd == reinterpret_cast<iconv_t>(-1)) return m;
-        for (int b = 0x80; b < 0xA0; ++b) {
-            char in = static_cast<char>(b);
-            unsigned char out[8];
-            char* ip = &in;
-            char* op = reinterpret_cast<char*>(out);
-            size_t il = 1, ol = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && sizeof out - ol == 4) {
-                const uint32_t u = out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24;
-                m[u] = static_cast<uint8_t>(b);
-            }
-        }
-        iconv_close(cd);
-        return m;
-    }();
-    const auto it = reverse.find(c);
-    return it == reverse.end() ? 0 : it->second;
 }

@@ -1,7 +1,6 @@
 #pragma once
-// 8-bit texts of rich documents are Windows-1252. RTF names the code page of its 8-bit bytes
-// (\ansicpg, \pc, \pca, \mac) and carries other characters as Unicode numbers; both are turned
-// into Windows-1252 through the C library's iconv.
+// 8-bit texts of rich documents are Windows-1252. Texts in another code page (RTF marked as in
+// the OEM code page) are turned into Windows-1252 through the C library's iconv.
 #include <cstdint>
 
 // Byte b of a code page is table[b] in Windows-1252, '?' where it has no equal there. Bytes below
@@ -10,8 +9,6 @@ struct CodePageTable {
     uint8_t map[256];
 };
 const CodePageTable& CodePageToCp1252(int codePage);
-// The Windows-1252 byte of a Unicode character, 0 when it has none.
-uint8_t UnicodeToCp1252(uint32_t character);
 // A letter or digit of Windows-1252, the accented letters included: what a word is made of for
 // the whole-word find and the word-text expression.
 constexpr bool IsCp1252WordCharacter(uint8_t c) {

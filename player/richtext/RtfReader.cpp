@@ -7,7 +7,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +19,7 @@ void ResetParagraphFormat(ParagraphFormat& f, int tabWidth) {
     for (int k = 0; k < kTabStopCount; ++k) f.tabs.stops[k] = {0, (k + 1) * tabWidth};
 }
 
+// Outline and hatch colours and the outline width stay; their flags go with the others.
 void ResetCharFormat(CharFormat& f, int font) {
     f.flags = 0;
     f.font = static_cast<int16_t>(font);
@@ -33,278 +33,214 @@ void InitRtfFormat(RtfFormat& f, int tabWidth, int font) {
     ResetCharFormat(f.character, font);
 }
 
+static bool IsLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+static bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+static bool IsWhite(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
 int32_t HashRtfKeyword(const char* s) {
     if (!s || !*s) return 0;
-    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    int64_t h = 0;
-    for (int i = letter(s[1]) ? 1 : 0; s[i] && i <= 7; ++i) {
-        const char c = s[i];
-        if (letter(c)) h = (c - 96) / 2 + 14 * h;
-        else h += static_cast<unsigned char>(c);
+    int32_t h = 0;
+    for (int i = IsLetter(uint8_t(s[1])) ? 1 : 0; s[i] && i <= 7; ++i) {
+        const uint8_t c = uint8_t(s[i]);
+        if (IsLetter(c)) h = (c - 96) / 2 + 14 * h; // seven letters stay below 14^7 × 13
+        else h += c;
     }
     if (h == 113 && std::strcmp(s, "\\qc") == 0) h = 114;
-    return static_cast<int32_t>(h);
+    return h;
 }
 
 namespace {
 
-// The control words the reader understands, known by their names.
-enum class K {
-    // character and paragraph format
-    B, F, I, V, Fi, Fs, Li, Qc, Qj, Ql, Qr, Sa, Sb, Ri, Sl, Ul, UlNone, Tx, Tqc, Tqr, Tqdec, Caps, Scaps, Strike,
-    Outl, OutlineColour, Hatch, HatchColour, Marker, Inverse, Pard, Plain, Intbl,
-    // document
-    S, Cb, Cf, Pc, Mac, Ansi, Pca, AnsiCpg, Destination, Skip, Par, Row, Tab, Line, Quote, DoubleQuote, Deff,
-    Deftab, Cellx, Trowd, PaperW, PaperH, MargL, MargT, MargR, MargB, ColourTable, FontTable, Stylesheet, U, Uc,
-    EmDash, EnDash, Bullet,
-    // inside tables
-    Red, Green, Blue, FontFamily, Snext, Sbasedon, OtherStyle,
+// Keys of the control words the reader understands.
+enum Key : int32_t {
+    // format words, in the body and in stylesheet entries
+    kBold = 1, kFont = 3, kItalic = 4, kHidden = 11, kFirstIndent = 46, kSize = 51, kLeftIndent = 88,
+    kCentre = 114, kJustify = 117, kLeft = 118, kRight = 121, kSpaceAfter = 126, kSpaceBefore = 127,
+    kRightIndent = 130, kLineSpacing = 132, kUnderline = 146, kUnderlineDotted = 2046, kUnderlineWords = 2055,
+    kUnderlineDouble = 28645, kUnderlineNone = 5629416, kTabStop = 152, kTabCentre = 2073, kTabRight = 2081,
+    kTabDecimal = 406533, kCaps = 2865, kSmallCaps = 348609, kStrike = 5250128, kOutline = 21314,
+    kOutlineColour = 58485916, kHatch = 155642, kHatchColour = 30505853, kMarker = 3252657, kInverse = 9980455,
+    kParagraphDefault = 22080, kPlain = 323855, kInTable = 174852,
+    // document words
+    kStyle = 9, kBackColour = 15, kHighlight = 32396899, kTextColour = 17, kCharsetPc = 113, kCharsetMac = 1177,
+    kCharsetAnsi = 1502, kCharsetPca = 1582, kDestination = 134, kInfo = 12397, kFootnote = 26651208,
+    kPicture = 22760, kObject = 3817320, kParagraph = 1577, kRow = 1873, kTab = 1961, kCell = 3226,
+    kLine = 17348, kLeftQuote = 3563226, kRightQuote = 5176698, kLeftDoubleQuote = 46309459,
+    kRightDoubleQuote = 68898067, kDefaultFont = 5925, kDefaultTab = 1162673, kCellEdge = 45176,
+    kRowDefaults = 410384, kPaperWidth = 4325073, kPaperHeight = 4325066, kMarginLeft = 232308,
+    kMarginTop = 232312, kMarginRight = 232311, kMarginBottom = 232303, kColourTable = 11545913,
+    kFontTable = 26651708, kStylesheet = 73622042, kRtf = 1907,
+    // font table
+    kFamilyNil = 9666, kFamilyTech = 143098, kFamilyRoman = 1979607, kFamilySwiss = 1990319,
+    kFamilyModern = 26090477, kFamilyScript = 27493042, kFamilyDecor = 1696095,
+    // colour table
+    kRed = 1794, kGreen = 140371, kBlue = 4062,
+    // stylesheet
+    kNextStyle = 365522, kBasedOn = 68328771,
 };
 
-const std::unordered_map<std::string_view, K>& Names() {
-    static const std::unordered_map<std::string_view, K> names = {
-        {"b", K::B}, {"f", K::F}, {"i", K::I}, {"v", K::V}, {"fi", K::Fi}, {"fs", K::Fs}, {"li", K::Li},
-        {"qc", K::Qc}, {"qd", K::Qc}, {"qj", K::Qj}, {"ql", K::Ql}, {"qr", K::Qr}, {"sa", K::Sa}, {"sb", K::Sb},
-        {"ri", K::Ri}, {"sl", K::Sl}, {"ul", K::Ul}, {"uld", K::Ul}, {"ulw", K::Ul}, {"uldb", K::Ul},
-        {"ulnone", K::UlNone}, {"tx", K::Tx}, {"tqc", K::Tqc}, {"tqr", K::Tqr}, {"tqdec", K::Tqdec},
-        {"caps", K::Caps}, {"scaps", K::Scaps}, {"strike", K::Strike}, {"outl", K::Outl}, {"pard", K::Pard},
-        {"plain", K::Plain}, {"intbl", K::Intbl},
-        {"s", K::S}, {"cb", K::Cb}, {"highlight", K::Cb}, {"cf", K::Cf}, {"pc", K::Pc}, {"mac", K::Mac},
-        {"ansi", K::Ansi}, {"pca", K::Pca}, {"ansicpg", K::AnsiCpg}, {"*", K::Destination}, {"sp", K::Skip},
-        {"info", K::Skip}, {"footnote", K::Skip}, {"pict", K::Skip}, {"object", K::Skip}, {"par", K::Par},
-        {"row", K::Row}, {"tab", K::Tab}, {"cell", K::Tab}, {"line", K::Line}, {"lquote", K::Quote},
-        {"rquote", K::Quote}, {"ldblquote", K::DoubleQuote}, {"rdblquote", K::DoubleQuote}, {"deff", K::Deff},
-        {"deftab", K::Deftab}, {"cellx", K::Cellx}, {"trowd", K::Trowd}, {"paperw", K::PaperW},
-        {"paperh", K::PaperH}, {"margl", K::MargL}, {"margt", K::MargT}, {"margr", K::MargR},
-        {"margb", K::MargB}, {"colortbl", K::ColourTable}, {"fonttbl", K::FontTable},
-        {"stylesheet", K::Stylesheet}, {"u", K::U}, {"uc", K::Uc}, {"emdash", K::EmDash},
-        {"endash", K::EnDash}, {"bullet", K::Bullet},
-        {"red", K::Red}, {"green", K::Green}, {"blue", K::Blue}, {"fnil", K::FontFamily},
-        {"ftech", K::FontFamily}, {"froman", K::FontFamily}, {"fswiss", K::FontFamily},
-        {"fmodern", K::FontFamily}, {"fscript", K::FontFamily}, {"fdecor", K::FontFamily},
-        {"snext", K::Snext}, {"sbasedon", K::Sbasedon}, {"cs", K::OtherStyle}, {"ds", K::OtherStyle},
-        {"ts", K::OtherStyle},
-    };
-    return names;
-}
-
-// This system's own format words have no published names; they are known by their keys alone,
-// and only for words that are not one of the names above.
-struct OwnWord {
-    int32_t hash;
-    K word;
-};
-constexpr OwnWord kOwnWords[] = {
-    {58485916, K::OutlineColour}, {155642, K::Hatch}, {30505853, K::HatchColour},
-    {3252657, K::Marker},         {9980455, K::Inverse},
-};
-
-enum class Tok { End, Text, Word, Open, Close, Semicolon };
+// Braces and semicolons are tokens of their own: no control word opens, closes or ends anything,
+// whatever its key.
+enum class Tok { Text, Control, Open, Close, Semicolon };
 
 struct Token {
-    Tok kind = Tok::End;
-    std::string text; // text, or the control word's name without the backslash
-    bool hasNumber = false;
-    int32_t number = -1;
+    Tok kind = Tok::Text;
+    int32_t hash = -1;   // -1 for a text
+    int16_t number = -1; // -1 when the control word has none
+    std::string text;    // a text, or what a control symbol stands for
 };
 
 constexpr size_t kTextTokenLength = 256;
-constexpr size_t kNameLength = 32;
-constexpr int32_t kNumberLimit = 1 << 30;
+constexpr size_t kNameLength = 31;
 constexpr int kMaxStyles = 4096;
-
-enum class Charset { Ansi, Pc, Pca, Mac };
+// The OEM code page of \pc, \pca and \mac texts.
+constexpr int kOemCodePage = 437;
 
 class Reader {
 public:
-    Reader(RichDocument* d, const char* text, int64_t length) : d_(d), p_(text), end_(text + length) {}
+    Reader(RichDocument* d, const char* text, int64_t length)
+        : d_(d), p_(reinterpret_cast<const uint8_t*>(text)), end_(p_ + length) {}
     int Run();
+    bool recognised = false;
 
 private:
-    // Tokenizer
     bool AtEnd() const { return p_ >= end_; }
-    uint8_t Peek() const { return static_cast<uint8_t>(*p_); }
-    uint8_t Convert(uint8_t b) const { return b < 128 ? b : table_->map[b]; }
-    void Next(Token& t);
+    // A text byte as it is read: \pc, \pca and \mac texts are in the OEM code page.
+    uint8_t Convert(uint8_t b) const { return oem_ ? oem_->map[b] : b; }
+    bool ReadToken(Token& t);
     void ReadControl(Token& t);
-    void SelectCodePage();
 
-    // Groups and tables
+    bool Open();
+    bool Close(); // false at the end of the document's own group
     bool SkipGroup(); // the rest of the current group, its closing brace included
-    // A table's group to its closing brace, every token but braces and destinations handed on.
-    template <class OnToken> bool ReadTable(OnToken onToken);
+    template <class OnToken> bool ReadTable(bool skipDestinations, OnToken onToken);
     bool ReadFontTable();
     bool ReadColourTable();
     bool ReadStylesheet();
-    void EndDestination(); // a destination group read whole: its state goes
-    bool Push();
-    void Pop();
 
     RtfFormat& Top() { return stack_.back(); }
-    bool Word(const Token& t, K& k) const;
-    bool ApplyFormat(RtfFormat& q, K k, const Token& t);
+    bool ApplyFormat(RtfFormat& q, const Token& t);
     void ApplyStyle(RtfFormat& q, int number);
     void AddTabStop(ParagraphFormat& f, int32_t position);
-    int ColourIndex(int32_t rtfIndex) const;
-    // The document's tables looked up by key: a text that names a font, a style or a colour at
-    // every character costs no search of the table each time.
     int FontByNumber(int number);
+    int ColourByRtfIndex(int rtfIndex) const;
     int AddTableColour(int rtfIndex, uint32_t colour);
-    void AddRtfText(const char* text, size_t length);
+    void AddRtfText(const std::string& text);
+    void AddRtfText(char c) { AddRtfText(std::string(1, c)); }
+    bool StartParagraph();
     void EndParagraph();
 
     RichDocument* d_;
-    const char* p_;
-    const char* end_;
+    const uint8_t* p_;
+    const uint8_t* end_;
     std::vector<RtfFormat> stack_;
+    int64_t depth_ = 0;
     std::vector<RtfFormat> styles_;
-    std::vector<int16_t> colourMap_; // RTF colour index -> document colour entry
     std::unordered_map<int, size_t> styleByNumber_; // the first style of each number
-    std::unordered_map<int, int> fontByNumber_;     // the first font-name entry of each number
+    // The document's tables looked up by key, so a text that names a font or a colour at every
+    // character costs no search of the table each time.
+    std::unordered_map<int, int> fontByNumber_; // the first font-name entry of each number
     size_t fontsIndexed_ = 0;
-    std::unordered_map<uint32_t, int> colourEntries_; // the first colour entry of each colour
+    std::unordered_map<uint32_t, int> colourEntries_; // the first entry of each colour
     size_t coloursIndexed_ = 0;
-    Charset charset_ = Charset::Ansi;
-    int ansiCodePage_ = 1252;
-    const CodePageTable* table_ = &CodePageToCp1252(1252);
-    int defaultFontNumber_ = 0;
-    int defaultFont_ = 0;
+    // The entry each position of the RTF colour table names. The document's entry of a colour
+    // listed twice keeps only the later position; this keeps both.
+    std::vector<int16_t> colourOfRtfIndex_;
+    const CodePageTable* oem_ = nullptr;
+    int defaultFont_ = 0; // the \deff number, a font-name index once the font table is read
     int32_t tabWidth_ = 720;
     bool paragraphOpen_ = false;
     bool tableMode_ = false;
-    int unicodeToSkip_ = 0;
 };
 
-void Reader::SelectCodePage() {
-    int page = ansiCodePage_;
-    switch (charset_) {
-        case Charset::Pc: page = 437; break;
-        case Charset::Pca: page = 850; break;
-        case Charset::Mac: page = 10000; break;
-        case Charset::Ansi: break;
-    }
-    table_ = &CodePageToCp1252(page);
-}
-
-static bool IsLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-static bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-static int HexValue(uint8_t c) {
-    if (IsDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-void Reader::ReadControl(Token& t) {
-    // p_ is past the backslash.
-    if (AtEnd()) {
-        t.kind = Tok::End;
-        return;
-    }
-    const uint8_t c = Peek();
-    if (IsLetter(c)) {
-        t.kind = Tok::Word;
-        while (!AtEnd() && IsLetter(Peek())) {
-            if (t.text.size() < kNameLength) t.text.push_back(static_cast<char>(Peek()));
-            ++p_;
-        }
-        bool negative = false;
-        if (!AtEnd() && Peek() == '-' && p_ + 1 < end_ && IsDigit(static_cast<uint8_t>(p_[1]))) {
-            negative = true;
-            ++p_;
-        }
-        int64_t n = 0;
-        while (!AtEnd() && IsDigit(Peek())) {
-            t.hasNumber = true;
-            n = std::min<int64_t>(n * 10 + (Peek() - '0'), kNumberLimit);
-            ++p_;
-        }
-        t.number = t.hasNumber ? static_cast<int32_t>(negative ? -n : n) : -1;
-        if (!AtEnd() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\r' || Peek() == '\n' || Peek() == '\v' ||
-                         Peek() == '\f'))
-            ++p_;
-        // Binary data follows \binN: its bytes are passed over, whatever they hold.
-        if (t.text == "bin" && t.number > 0) p_ += std::min<int64_t>(t.number, end_ - p_);
-        return;
-    }
-    ++p_;
+bool Reader::ReadToken(Token& t) {
     t.kind = Tok::Text;
-    switch (c) {
-        case '\'': {
-            // Taken only with two hexadecimal digits; anything else leaves the text as it is.
-            if (end_ - p_ >= 2) {
-                const int h = HexValue(static_cast<uint8_t>(p_[0])), l = HexValue(static_cast<uint8_t>(p_[1]));
-                if (h >= 0 && l >= 0) {
-                    p_ += 2;
-                    t.text.push_back(static_cast<char>(Convert(static_cast<uint8_t>(16 * h + l))));
-                }
-            }
-            return;
-        }
-        case '\r':
-        case '\n': // a backslash that ends a line ends the paragraph
-            t.kind = Tok::Word;
-            t.text = "par";
-            return;
-        case '*':
-            t.kind = Tok::Word;
-            t.text = "*";
-            return;
-        case '~': t.text.push_back(static_cast<char>(0xA0)); return; // no-break space
-        case '_': t.text.push_back('-'); return;                      // no-break hyphen
-        case '\\':
-        case '{':
-        case '}': t.text.push_back(static_cast<char>(c)); return;
-        default: return; // optional hyphen and other symbols: nothing
-    }
-}
-
-void Reader::Next(Token& t) {
-    t.kind = Tok::End;
-    t.text.clear();
-    t.hasNumber = false;
+    t.hash = -1;
     t.number = -1;
-    while (!AtEnd()) {
-        const uint8_t c = Peek();
-        if (c == '\\' || c == '{' || c == '}' || c == ';') {
-            if (!t.text.empty()) break;
+    t.text.clear();
+    if (AtEnd()) return false;
+    for (;;) {
+        const uint8_t c = *p_;
+        if (c == ';' || c == '\\' || c == '{' || c == '}') {
+            if (!t.text.empty()) return true;
             ++p_;
             if (c == '\\') {
                 ReadControl(t);
-                if (t.kind == Tok::Text && t.text.empty()) continue; // a symbol that stands for nothing
-                return;
+            } else {
+                t.kind = c == ';' ? Tok::Semicolon : c == '{' ? Tok::Open : Tok::Close;
+                t.hash = c;
+                if (c == ';') t.text = ";";
             }
-            t.kind = c == '{' ? Tok::Open : c == '}' ? Tok::Close : Tok::Semicolon;
-            if (c == ';') t.text = ";";
-            return;
-        }
-        ++p_;
-        if (c == 0 || c == 10 || c == 13) continue;
-        t.text.push_back(static_cast<char>(Convert(c)));
-        if (t.text.size() >= kTextTokenLength) break;
-    }
-    if (!t.text.empty()) t.kind = Tok::Text;
-}
-
-bool Reader::Word(const Token& t, K& k) const {
-    if (t.kind != Tok::Word) return false;
-    const auto& names = Names();
-    const auto it = names.find(t.text);
-    if (it != names.end()) {
-        k = it->second;
-        return true;
-    }
-    const std::string keyword = "\\" + t.text;
-    const int32_t h = HashRtfKeyword(keyword.c_str());
-    for (const OwnWord& w : kOwnWords)
-        if (w.hash == h) {
-            k = w.word;
             return true;
         }
-    return false;
+        ++p_;
+        if (c != 0 && c != 10 && c != 13) t.text.push_back(static_cast<char>(Convert(c)));
+        if (t.text.size() >= kTextTokenLength) return true;
+        if (AtEnd()) return false; // text pending at the very end is dropped
+    }
 }
 
-static int16_t ClampI16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32767, 32767)); }
+void Reader::ReadControl(Token& t) {
+    t.kind = Tok::Control;
+    // The keyword text as far as the key reads it: the backslash and seven letters, or a symbol.
+    char keyword[9] = {'\\'};
+    size_t length = 1;
+    if (AtEnd()) {
+        t.hash = HashRtfKeyword(keyword);
+        return;
+    }
+    const uint8_t c = *p_;
+    if (IsLetter(c)) {
+        for (; !AtEnd() && IsLetter(*p_); ++p_)
+            if (length < sizeof keyword - 1) keyword[length++] = static_cast<char>(*p_);
+        const bool negative = !AtEnd() && *p_ == '-';
+        if (negative) ++p_;
+        bool digits = false;
+        uint16_t n = 0; // 16-bit, wrapping past 32767
+        for (; !AtEnd() && IsDigit(*p_); ++p_) {
+            n = static_cast<uint16_t>(n * 10u + (*p_ - '0'));
+            digits = true;
+        }
+        if (digits) t.number = static_cast<int16_t>(negative ? static_cast<uint16_t>(0u - n) : n);
+    } else {
+        ++p_;
+        keyword[length++] = static_cast<char>(c);
+        switch (c) {
+            case '\'': {
+                if (end_ - p_ < 2) { // cut by the end of the text: nothing
+                    p_ = end_;
+                    break;
+                }
+                // Two hexadecimal digits, taken as they come: anything but a digit counts as a
+                // lower-case letter would.
+                const auto digit = [](uint8_t h) {
+                    if (IsDigit(h)) return h - '0';
+                    return (h >= 'A' && h <= 'Z' ? h + 32 : h) - 87;
+                };
+                const uint8_t b = static_cast<uint8_t>(16 * digit(p_[0]) + digit(p_[1]));
+                p_ += 2;
+                if (b != 0) t.text.push_back(static_cast<char>(b));
+                // The white space after the byte is text; line ends are not, as anywhere in a text.
+                if (!AtEnd() && IsWhite(*p_)) {
+                    if (*p_ != '\r' && *p_ != '\n') t.text.push_back(static_cast<char>(*p_));
+                    ++p_;
+                }
+                break;
+            }
+            case '-': t.text.push_back(27); break; // optional hyphen
+            case '_': t.text.push_back(26); break; // no-break hyphen
+            // The no-break space of Windows-1252 texts (byte 202 would draw a capital E here).
+            case '~': t.text.push_back(static_cast<char>(0xA0)); break;
+            case '\\':
+            case '{':
+            case '}': t.text.push_back(static_cast<char>(c)); break;
+            default: break;
+        }
+    }
+    if (!AtEnd() && IsWhite(*p_)) ++p_;
+    keyword[length] = 0;
+    t.hash = HashRtfKeyword(keyword);
+}
 
 int Reader::FontByNumber(int number) {
     const auto& names = d_->tables.fontNames;
@@ -312,6 +248,11 @@ int Reader::FontByNumber(int number) {
         fontByNumber_.emplace(names[fontsIndexed_].rtfNumber, static_cast<int>(fontsIndexed_));
     const auto it = fontByNumber_.find(static_cast<int16_t>(number));
     return it == fontByNumber_.end() ? 0 : it->second;
+}
+
+int Reader::ColourByRtfIndex(int rtfIndex) const {
+    if (rtfIndex <= 0 || rtfIndex >= static_cast<int>(colourOfRtfIndex_.size())) return 0;
+    return colourOfRtfIndex_[size_t(rtfIndex)];
 }
 
 // As AddColour: the entry of a colour already there takes the RTF index, else one is appended.
@@ -328,15 +269,9 @@ int Reader::AddTableColour(int rtfIndex, uint32_t colour) {
     return static_cast<int>(colours.size()) - 1;
 }
 
-int Reader::ColourIndex(int32_t rtfIndex) const {
-    if (rtfIndex <= 0 || rtfIndex >= static_cast<int32_t>(colourMap_.size())) return 0;
-    return colourMap_[rtfIndex];
-}
-
 void Reader::AddTabStop(ParagraphFormat& f, int32_t position) {
     TabBlock& tabs = f.tabs;
     if (tabs.count >= kTabStopCount) return;
-    position = std::clamp<int32_t>(position, 0, 1 << 20);
     tabs.stops[tabs.count].position = position;
     for (int i = tabs.count + 1; i < kTabStopCount; ++i)
         tabs.stops[i].position = position + (i - tabs.count) * tabWidth_;
@@ -344,83 +279,87 @@ void Reader::AddTabStop(ParagraphFormat& f, int32_t position) {
     if (tabs.count < kTabStopCount) tabs.stops[tabs.count].kind = 0;
 }
 
-bool Reader::ApplyFormat(RtfFormat& q, K k, const Token& t) {
+bool Reader::ApplyFormat(RtfFormat& q, const Token& t) {
     CharFormat& c = q.character;
     ParagraphFormat& p = q.paragraph;
-    const int32_t n = t.number;
-    const bool on = !t.hasNumber || n != 0;
+    const int16_t n = t.number;
+    const bool on = n != 0;
     const auto flag = [&](uint32_t bit) { c.flags = on ? (c.flags | bit) : (c.flags & ~bit); };
-    switch (k) {
-        case K::B: flag(kRunBold); return true;
-        case K::I: flag(kRunItalic); return true;
-        case K::V: flag(kRunHidden); return true;
-        case K::Ul: flag(kRunUnderline); return true;
-        case K::UlNone: c.flags &= ~kRunUnderline; return true;
-        case K::Caps: flag(kRunCaps); return true;
-        case K::Scaps: flag(kRunSmallCaps); return true;
-        case K::Strike: flag(kRunStrike); return true;
-        case K::Marker: flag(kRunMarker); return true;
-        case K::Inverse: flag(kRunInverse); return true;
-        case K::F:
+    const auto align = [&](int16_t a) {
+        if (!tableMode_) p.alignment = a;
+    };
+    switch (t.hash) {
+        case kBold: flag(kRunBold); break;
+        case kFont:
             c.font = static_cast<int16_t>(FontByNumber(n));
             c.flags |= kRunFontSet;
-            return true;
-        case K::Fs:
-            // No number, or none that makes sense, is the default size.
-            c.size = static_cast<uint16_t>(t.hasNumber && n >= 0 ? std::min(n, 2000) : 24);
+            break;
+        case kItalic: flag(kRunItalic); break;
+        case kHidden: flag(kRunHidden); break;
+        case kFirstIndent: p.firstIndent = n; break;
+        case kSize:
+            c.size = static_cast<uint16_t>(n);
             c.flags |= kRunSizeSet;
-            return true;
-        case K::Fi: p.firstIndent = ClampI16(n); return true;
-        case K::Li: p.leftIndent = ClampI16(n); return true;
-        case K::Ri: p.rightIndent = ClampI16(n); return true;
-        case K::Sa: p.spaceAfter = ClampI16(n); return true;
-        case K::Sb: p.spaceBefore = ClampI16(n); return true;
-        case K::Sl: p.lineSpacing = ClampI16(n); return true;
-        case K::Qc:
-        case K::Qj:
-        case K::Ql:
-        case K::Qr:
-            if (!tableMode_) p.alignment = k == K::Qc ? 2 : k == K::Qj ? 3 : k == K::Ql ? 0 : 1;
-            return true;
-        case K::Tx: AddTabStop(p, n); return true;
-        case K::Tqc:
-        case K::Tqr:
-        case K::Tqdec:
-            if (p.tabs.count < kTabStopCount) p.tabs.stops[p.tabs.count].kind = k == K::Tqc ? 2 : k == K::Tqr ? 1 : 3;
-            return true;
-        case K::Outl:
+            break;
+        case kLeftIndent: p.leftIndent = n; break;
+        case kCentre: align(2); break;
+        case kJustify: align(3); break;
+        case kLeft: align(0); break;
+        case kRight: align(1); break;
+        case kSpaceAfter: p.spaceAfter = n; break;
+        case kSpaceBefore: p.spaceBefore = n; break;
+        case kRightIndent: p.rightIndent = n; break;
+        case kLineSpacing: p.lineSpacing = n; break;
+        case kUnderline:
+        case kUnderlineDotted:
+        case kUnderlineWords:
+        case kUnderlineDouble: flag(kRunUnderline); break;
+        case kUnderlineNone: c.flags &= ~kRunUnderline; break;
+        case kTabStop: AddTabStop(p, n); break;
+        case kTabCentre:
+        case kTabRight:
+        case kTabDecimal:
+            if (p.tabs.count < kTabStopCount)
+                p.tabs.stops[p.tabs.count].kind = t.hash == kTabCentre ? 2 : t.hash == kTabRight ? 1 : 3;
+            break;
+        case kCaps: flag(kRunCaps); break;
+        case kSmallCaps: flag(kRunSmallCaps); break;
+        case kStrike: flag(kRunStrike); break;
+        case kOutline:
             flag(kRunOutline);
             if (on) {
                 c.outlineColour = 0;
-                const int32_t m = t.hasNumber ? std::clamp(n, 0, 255 * 15) : 15;
-                c.outlineWidth = static_cast<uint16_t>((m + 7) / 15);
+                c.outlineWidth = static_cast<uint16_t>(((n == -1 ? 15 : n) + 7) / 15);
             }
-            return true;
-        case K::OutlineColour: c.outlineColour = static_cast<int16_t>(ColourIndex(n)); return true;
-        case K::Hatch:
+            break;
+        case kOutlineColour: c.outlineColour = static_cast<int16_t>(ColourByRtfIndex(n)); break;
+        case kHatch:
             flag(kRunHatch);
             if (on) c.hatchColour = 0;
-            return true;
-        case K::HatchColour: c.hatchColour = static_cast<int16_t>(ColourIndex(n)); return true;
-        case K::Pard:
+            break;
+        case kHatchColour: c.hatchColour = static_cast<int16_t>(ColourByRtfIndex(n)); break;
+        case kMarker: flag(kRunMarker); break;
+        case kInverse: flag(kRunInverse); break;
+        case kParagraphDefault:
             if (!tableMode_) ResetParagraphFormat(p, tabWidth_);
-            return true;
-        case K::Plain: ResetCharFormat(c, defaultFont_); return true;
-        case K::Intbl: tableMode_ = true; return true;
+            break;
+        case kPlain: ResetCharFormat(c, defaultFont_); break;
+        case kInTable: tableMode_ = true; break;
         default: return false;
     }
+    return true;
 }
 
 void Reader::ApplyStyle(RtfFormat& q, int number) {
     const auto found = styleByNumber_.find(number);
     if (found == styleByNumber_.end()) return;
-    const RtfFormat* s = &styles_[found->second];
-    q.styleNumber = s->styleNumber;
-    q.basedOn = s->basedOn;
-    q.nextStyle = s->nextStyle;
-    std::memcpy(q.styleName, s->styleName, sizeof q.styleName);
-    q.paragraph = s->paragraph;
-    const CharFormat& sc = s->character;
+    const RtfFormat& s = styles_[found->second];
+    q.styleNumber = s.styleNumber;
+    q.basedOn = s.basedOn;
+    q.nextStyle = s.nextStyle;
+    std::memcpy(q.styleName, s.styleName, sizeof q.styleName);
+    q.paragraph = s.paragraph;
+    const CharFormat& sc = s.character;
     CharFormat& c = q.character;
     if (sc.flags & kRunFontSet) c.font = sc.font;
     if (sc.flags & kRunSizeSet) c.size = sc.size;
@@ -434,108 +373,101 @@ void Reader::ApplyStyle(RtfFormat& q, int number) {
     c.flags = sc.flags;
 }
 
-bool Reader::Push() {
-    if (stack_.size() >= static_cast<size_t>(kRtfMaxDepth)) return false;
-    stack_.push_back(stack_.back());
+bool Reader::Open() {
+    ++depth_;
+    if (stack_.size() < static_cast<size_t>(kRtfMaxDepth)) stack_.push_back(stack_.back());
     return true;
 }
 
-void Reader::Pop() {
-    if (stack_.size() > 1) stack_.pop_back();
-}
-
-void Reader::EndDestination() {
-    Pop();
-    unicodeToSkip_ = 0;
+bool Reader::Close() {
+    if (--depth_ <= 0) return false;
+    if (static_cast<int64_t>(stack_.size()) > depth_) stack_.pop_back();
+    return true;
 }
 
 bool Reader::SkipGroup() {
     Token t;
-    for (int count = 1;;) {
-        Next(t);
-        if (t.kind == Tok::End) return false;
+    for (int64_t count = 1; ReadToken(t);) {
         if (t.kind == Tok::Open) ++count;
-        if (t.kind == Tok::Close && --count == 0) return true;
+        else if (t.kind == Tok::Close && --count == 0) return true;
     }
+    return false;
 }
 
-static void AppendName(std::string& name, const std::string& text) {
-    for (char ch : text)
-        if (name.size() < 31) name.push_back(ch);
-}
-
-static std::string Trimmed(const std::string& s) {
-    const size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-template <class OnToken> bool Reader::ReadTable(OnToken onToken) {
+// A table's group to its closing brace: every token but braces is handed on, a closing brace of
+// an inner group as well. Skipped destinations are inner groups passed over whole.
+template <class OnToken> bool Reader::ReadTable(bool skipDestinations, OnToken onToken) {
     Token t;
-    for (int n = 1; n > 0;) {
-        Next(t);
-        K k;
-        if (t.kind == Tok::End) return false;
-        if (t.kind == Tok::Open) ++n;
-        else if (t.kind == Tok::Close) --n;
-        else if (Word(t, k) && k == K::Destination) {
-            // Alternative names, panose numbers and the like are not the table's content.
+    for (int64_t n = 1; ReadToken(t);) {
+        if (t.kind == Tok::Open) {
+            ++n;
+            continue;
+        }
+        if (t.kind == Tok::Close && --n == 0) return true;
+        if (skipDestinations && t.kind == Tok::Control && t.hash == kDestination) {
             if (!SkipGroup()) return false;
             --n;
             continue;
         }
-        if (t.kind != Tok::Open) onToken(t);
+        onToken(t);
     }
-    return true;
+    return false;
 }
+
+static std::string FirstCharacters(const std::string& text) { return text.substr(0, kNameLength); }
 
 bool Reader::ReadFontTable() {
     int number = -1;
     uint8_t family = 0;
     std::string name;
-    // An entry ends at its semicolon, at its group's end or where the next one starts.
-    const auto flush = [&] {
-        if (number < 0) return;
-        std::string face = Trimmed(name);
-        if (face == "Times Roman") face = "Times New Roman";
-        AddFontName(d_, number, family, face.c_str());
+    // Only an entry that has its number is added; one still pending at the table's own closing
+    // brace is added too.
+    const auto add = [&] {
+        if (number >= 0) AddFontName(d_, number, family, name.c_str());
         number = -1;
     };
-    const bool ok = ReadTable([&](const Token& t) {
-        K k;
-        if (t.kind == Tok::Close || t.kind == Tok::Semicolon) flush();
-        else if (t.kind == Tok::Text) AppendName(name, t.text);
-        else if (Word(t, k) && k == K::F) {
-            flush();
-            number = std::clamp<int32_t>(t.number, -1, 32767);
-            name.clear();
-        } else if (Word(t, k) && k == K::FontFamily) {
-            static const std::unordered_map<std::string_view, uint8_t> families = {
-                {"fnil", 0x00},    {"ftech", 0x00},   {"froman", 0x10}, {"fswiss", 0x20},
-                {"fmodern", 0x30}, {"fscript", 0x40}, {"fdecor", 0x50}};
-            family = families.at(t.text);
+    // Panose numbers, alternative names and the like are not an entry's face name.
+    const bool ended = ReadTable(true, [&](const Token& t) {
+        if (t.kind == Tok::Close) return add();
+        if (t.kind == Tok::Text) {
+            name = FirstCharacters(t.text);
+            if (name == "Times Roman") name = "Times New Roman";
+            return;
+        }
+        switch (t.hash) {
+            case kFont:
+                add();
+                number = t.number;
+                break;
+            case kFamilyNil:
+            case kFamilyTech: family = 0x00; break;
+            case kFamilyRoman: family = 0x10; break;
+            case kFamilySwiss: family = 0x20; break;
+            case kFamilyModern: family = 0x30; break;
+            case kFamilyScript: family = 0x40; break;
+            case kFamilyDecor: family = 0x50; break;
+            default: break;
         }
     });
-    flush();
-    defaultFont_ = FontByNumber(defaultFontNumber_);
-    return ok;
+    if (ended) add();
+    defaultFont_ = FontByNumber(defaultFont_);
+    return ended;
 }
 
 bool Reader::ReadColourTable() {
     int index = 0;
     uint32_t rgb[3] = {0, 0, 0};
-    return ReadTable([&](const Token& t) {
-        K k;
+    return ReadTable(false, [&](const Token& t) {
         if (t.kind == Tok::Semicolon) {
             if (index < 32767) {
                 const uint32_t colour = kPaletteRelative + rgb[2] * 65536 + rgb[1] * 256 + rgb[0];
-                const int entry = AddTableColour(index, colour);
-                colourMap_.push_back(static_cast<int16_t>(std::max(entry, 0)));
+                colourOfRtfIndex_.push_back(static_cast<int16_t>(std::max(AddTableColour(index, colour), 0)));
             }
             ++index;
             rgb[0] = rgb[1] = rgb[2] = 0;
-        } else if (Word(t, k) && (k == K::Red || k == K::Green || k == K::Blue)) {
-            rgb[k == K::Red ? 0 : k == K::Green ? 1 : 2] = static_cast<uint32_t>(t.number) & 0xFF;
+        } else if (t.kind == Tok::Control) {
+            const int at = t.hash == kRed ? 0 : t.hash == kGreen ? 1 : t.hash == kBlue ? 2 : -1;
+            if (at >= 0) rgb[at] = static_cast<uint16_t>(t.number) & 0xFFu;
         }
     });
 }
@@ -543,48 +475,44 @@ bool Reader::ReadColourTable() {
 bool Reader::ReadStylesheet() {
     RtfFormat s;
     InitRtfFormat(s, tabWidth_, defaultFont_);
-    bool paragraphStyle = true;
-    std::string name;
-    return ReadTable([&](const Token& t) {
-        K k;
+    return ReadTable(false, [&](const Token& t) {
+        if (t.kind == Tok::Close) return;
+        if (t.kind == Tok::Control && ApplyFormat(s, t)) return;
         if (t.kind == Tok::Semicolon) {
-            // Character and table styles share the numbers of paragraph styles: only paragraph
-            // styles are kept, so \s finds the one it names.
-            if (paragraphStyle && styles_.size() < static_cast<size_t>(kMaxStyles)) {
-                std::strncpy(s.styleName, name.c_str(), sizeof s.styleName - 1);
-                styleByNumber_.emplace(s.styleNumber, styles_.size());
+            if (styles_.size() < static_cast<size_t>(kMaxStyles)) {
+                styleByNumber_.emplace(s.styleNumber, styles_.size()); // \s takes the first of a number
                 styles_.push_back(s);
             }
             InitRtfFormat(s, tabWidth_, defaultFont_);
-            paragraphStyle = true;
-            name.clear();
         } else if (t.kind == Tok::Text) {
-            AppendName(name, t.text);
-        } else if (Word(t, k) && !ApplyFormat(s, k, t)) {
-            if (k == K::S) s.styleNumber = t.number;
-            else if (k == K::Snext) s.nextStyle = t.number;
-            else if (k == K::Sbasedon) s.basedOn = t.number;
-            else if (k == K::OtherStyle) paragraphStyle = false;
+            std::memset(s.styleName, 0, sizeof s.styleName);
+            std::memcpy(s.styleName, t.text.data(), std::min(t.text.size(), kNameLength));
+        } else if (t.hash == kStyle) {
+            s.styleNumber = t.number;
+        } else if (t.hash == kNextStyle) {
+            s.nextStyle = t.number;
+        } else if (t.hash == kBasedOn) {
+            s.basedOn = t.number;
         }
     });
 }
 
-void Reader::AddRtfText(const char* text, size_t length) {
-    if (length == 0) return;
-    ParagraphGroup& g = CurrentGroup(d_);
-    if (!paragraphOpen_) {
-        if (!NewParagraph(d_, Top().paragraph)) return; // the document is full
-        paragraphOpen_ = true;
-    }
-    AddText(d_, &g.paragraphs.back(), &Top().character, text, static_cast<int>(std::min<size_t>(length, kRichMaxTextLength)));
+bool Reader::StartParagraph() {
+    if (paragraphOpen_) return true;
+    if (!NewParagraph(d_, Top().paragraph)) return false; // the document is full
+    paragraphOpen_ = true;
+    return true;
+}
+
+void Reader::AddRtfText(const std::string& text) {
+    if (text.empty() || !StartParagraph()) return;
+    AddText(d_, &CurrentGroup(d_).paragraphs.back(), &Top().character, text.data(),
+            static_cast<int>(std::min<size_t>(text.size(), kRichMaxTextLength)));
 }
 
 void Reader::EndParagraph() {
-    if (!paragraphOpen_) {
-        if (!NewParagraph(d_, Top().paragraph)) return;
-        paragraphOpen_ = true;
-    }
-    Top().character.flags |= kRunParagraphMark;
+    if (!StartParagraph()) return;
+    Top().character.flags |= kRunParagraphMark; // it stays set in this state
     AddText(d_, &CurrentGroup(d_).paragraphs.back(), &Top().character, "\n", 1);
     FinishParagraph(d_);
     paragraphOpen_ = false;
@@ -601,129 +529,80 @@ int Reader::Run() {
     d_->marginTop = d_->marginBottom = 1440;
 
     Token t;
-    Next(t);
-    if (t.kind != Tok::Open) return 0;
-    Next(t);
-    if (t.kind != Tok::Word || t.text != "rtf") return 0;
+    if (!ReadToken(t) || t.kind != Tok::Open) return 0;
+    depth_ = 1;
+    if (!ReadToken(t) || t.kind != Tok::Control || t.hash != kRtf) return 0;
+    recognised = true;
 
-    for (;;) {
-        Next(t);
-        if (t.kind == Tok::End) break;
-        if (unicodeToSkip_ > 0) {
-            // The characters that stand in for a Unicode character already taken.
-            if (t.kind == Tok::Text || t.kind == Tok::Semicolon) {
-                const size_t drop = std::min<size_t>(unicodeToSkip_, t.text.size());
-                unicodeToSkip_ -= static_cast<int>(drop);
-                t.text.erase(0, drop);
-                if (t.text.empty()) continue;
-            } else if (t.kind == Tok::Word) {
-                --unicodeToSkip_;
-                continue;
-            } else {
-                unicodeToSkip_ = 0;
-            }
-        }
+    for (bool going = true; going && ReadToken(t);) {
         if (t.kind == Tok::Open) {
-            if (!Push() && !SkipGroup()) break; // nested too deep: the group is passed over
+            going = Open();
             continue;
         }
         if (t.kind == Tok::Close) {
-            if (stack_.size() <= 1) break; // the document's own closing brace
-            Pop();
-            unicodeToSkip_ = 0;
+            going = Close();
             continue;
         }
-        if (t.kind == Tok::Text || t.kind == Tok::Semicolon) {
-            AddRtfText(t.text.data(), t.text.size());
+        if (t.kind != Tok::Control) {
+            AddRtfText(t.text);
             continue;
         }
-        K k;
-        if (!Word(t, k) || ApplyFormat(Top(), k, t)) continue;
         RtfFormat& q = Top();
-        const int32_t n = t.number;
-        bool ended = false;
-        switch (k) {
-            case K::S: ApplyStyle(q, n); break;
-            case K::Cb:
-            case K::Cf: {
-                const int index = ColourIndex(n);
-                const uint32_t bit = k == K::Cf ? kRunTextColour : kRunBackColour;
-                (k == K::Cf ? q.character.textColour : q.character.backColour) = static_cast<int16_t>(index);
+        if (ApplyFormat(q, t)) continue;
+        const int16_t n = t.number;
+        switch (t.hash) {
+            case kStyle: ApplyStyle(q, n); break;
+            case kBackColour:
+            case kHighlight:
+            case kTextColour: {
+                const int index = ColourByRtfIndex(n);
+                const bool text = t.hash == kTextColour;
+                const uint32_t bit = text ? kRunTextColour : kRunBackColour;
+                (text ? q.character.textColour : q.character.backColour) = static_cast<int16_t>(index);
                 q.character.flags = index ? (q.character.flags | bit) : (q.character.flags & ~bit);
                 break;
             }
-            case K::Ansi: charset_ = Charset::Ansi; SelectCodePage(); break;
-            case K::Pc: charset_ = Charset::Pc; SelectCodePage(); break;
-            case K::Pca: charset_ = Charset::Pca; SelectCodePage(); break;
-            case K::Mac: charset_ = Charset::Mac; SelectCodePage(); break;
-            case K::AnsiCpg:
-                if (t.hasNumber && n > 0) ansiCodePage_ = n;
-                SelectCodePage();
+            case kCharsetAnsi: oem_ = nullptr; break;
+            case kCharsetPc:
+            case kCharsetPca:
+            case kCharsetMac: oem_ = &CodePageToCp1252(kOemCodePage); break;
+            // A skipped group's state goes with it, pictures' and objects' too.
+            case kDestination:
+            case kInfo:
+            case kFootnote:
+            case kPicture:
+            case kObject: going = SkipGroup() && Close(); break;
+            case kParagraph: EndParagraph(); break;
+            case kRow:
+                if (paragraphOpen_) EndParagraph();
+                StartParagraph();
                 break;
-            case K::Destination:
-            case K::Skip:
-                ended = !SkipGroup();
-                EndDestination();
-                break;
-            case K::FontTable:
-                ended = !ReadFontTable();
-                EndDestination();
+            case kTab:
+            case kCell: AddRtfText('\t'); break;
+            case kLine: AddRtfText('\n'); break;
+            case kLeftQuote:
+            case kRightQuote: AddRtfText('\''); break;
+            case kLeftDoubleQuote:
+            case kRightDoubleQuote: AddRtfText('"'); break;
+            case kDefaultFont: defaultFont_ = n; break;
+            case kDefaultTab: tabWidth_ = n; break;
+            case kCellEdge: AddTabStop(q.paragraph, n); break;
+            case kRowDefaults: tableMode_ = true; break;
+            case kPaperWidth: d_->paperWidth = n; break;
+            case kPaperHeight: d_->paperHeight = n; break;
+            case kMarginLeft: d_->marginLeft = n; break;
+            case kMarginTop: d_->marginTop = n; break;
+            case kMarginRight: d_->marginRight = n; break;
+            case kMarginBottom: d_->marginBottom = n; break;
+            // A table's group ends with it; the font table sets the enclosing state's font.
+            case kColourTable: going = ReadColourTable() && Close(); break;
+            case kFontTable:
+                going = ReadFontTable() && Close();
                 Top().character.font = static_cast<int16_t>(defaultFont_);
                 break;
-            case K::ColourTable:
-                ended = !ReadColourTable();
-                EndDestination();
-                break;
-            case K::Stylesheet:
-                ended = !ReadStylesheet();
-                EndDestination();
-                break;
-            case K::Par: EndParagraph(); break;
-            case K::Row:
-                // A row ends its open paragraph like \par (a row with none open adds no empty one);
-                // the next text starts a new paragraph, no longer in the table.
-                if (paragraphOpen_) EndParagraph();
-                tableMode_ = false;
-                break;
-            case K::Tab: AddRtfText("\t", 1); break;
-            case K::Line: AddRtfText("\n", 1); break;
-            case K::Quote: AddRtfText("'", 1); break;
-            case K::DoubleQuote: AddRtfText("\"", 1); break;
-            case K::EmDash: AddRtfText("\x97", 1); break;
-            case K::EnDash: AddRtfText("\x96", 1); break;
-            case K::Bullet: AddRtfText("\x95", 1); break;
-            case K::U: {
-                // \uN: a signed 16-bit number; characters Windows-1252 lacks keep their stand-ins.
-                const uint32_t u = static_cast<uint32_t>(n < 0 ? n + 65536 : n);
-                const uint8_t b = UnicodeToCp1252(u);
-                if (b) {
-                    const char c = static_cast<char>(b);
-                    AddRtfText(&c, 1);
-                    unicodeToSkip_ = q.unicodeSkip;
-                }
-                break;
-            }
-            case K::Uc: q.unicodeSkip = static_cast<int16_t>(std::clamp(n, 0, 16)); break;
-            case K::Deff: defaultFontNumber_ = n; break;
-            case K::Deftab:
-                if (n > 0) tabWidth_ = std::min(n, 100000);
-                break;
-            case K::Cellx: AddTabStop(q.paragraph, n); break;
-            case K::Trowd:
-                // A new row definition: its cells' edges become the tab stops.
-                tableMode_ = true;
-                q.paragraph.tabs.count = 0;
-                for (int i = 0; i < kTabStopCount; ++i) q.paragraph.tabs.stops[i] = {0, (i + 1) * tabWidth_};
-                break;
-            case K::PaperW: d_->paperWidth = n; break;
-            case K::PaperH: d_->paperHeight = n; break;
-            case K::MargL: d_->marginLeft = n; break;
-            case K::MargT: d_->marginTop = n; break;
-            case K::MargR: d_->marginRight = n; break;
-            case K::MargB: d_->marginBottom = n; break;
-            default: break;
+            case kStylesheet: going = ReadStylesheet() && Close(); break;
+            default: AddRtfText(t.text); break; // a control symbol's text; other words: nothing
         }
-        if (ended) break;
     }
     // An open paragraph ends without a mark.
     if (paragraphOpen_) FinishParagraph(d_);
@@ -734,11 +613,11 @@ int Reader::Run() {
 
 int ReadRtfDocument(RichDocument* document, const char* text, int64_t length) {
     if (!document || !text || length <= 0) return 0;
+    Reader reader(document, text, length);
     try {
-        Reader reader(document, text, length);
         return reader.Run();
     } catch (const std::bad_alloc&) {
-        return 1; // what was built stays
+        return reader.recognised ? 1 : 0; // what was built stays
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The RTF reader: a text in Rich Text Format into paragraphs and runs of a RichDocument. It
-// understands a subset of the format and ignores every other control word. RTF comes from
-// outside: every number is clamped, group nesting and text lengths are bounded, and a broken or
-// truncated text reads to what stood before the break.
+// understands a subset of the format and ignores every other control word. Control words are
+// known by a numeric key of their name (HashRtfKeyword), never by the name itself: any word whose
+// key equals a known word's key acts as that word. RTF comes from outside: numbers are 16-bit,
+// group nesting keeps a bounded state stack, and a broken or truncated text reads to the break.
 #include "player/richtext/RichDocument.h"
 
 #include <cstdint>
@@ -15,19 +16,19 @@ struct RtfFormat {
     char styleName[32] = {};
     ParagraphFormat paragraph;
     CharFormat character;
-    int16_t unicodeSkip = 1; // characters that stand in for a \u character (\uc)
 };
 
 void ResetParagraphFormat(ParagraphFormat& format, int tabWidth);
 void ResetCharFormat(CharFormat& format, int font);
 void InitRtfFormat(RtfFormat& format, int tabWidth, int font);
 
-// Nested groups deeper than this are skipped whole.
+// States kept for nested groups; groups nested deeper share the deepest kept state.
 constexpr int kRtfMaxDepth = 200;
 
-// The numeric key of a control word ("\b", "\fs"): letters pair up and only the first seven
-// count. Words of this system's own (outline colour, hatch, hatch colour, marker, inverse) are
-// known only by this key.
+// The numeric key of a keyword text ("\b", "\fs", "\{"): letters pair up (b and c, d and e, ...),
+// upper-case letters count negative and only the first seven letters count; "\qc" is set apart
+// from "\pc". Words of this system's own (outline colour, hatch, hatch colour, marker, inverse)
+// are known only by this key.
 int32_t HashRtfKeyword(const char* keyword);
 
 // 1 when the text begins with an opening brace and \rtf (whatever follows), else 0.

@@ -36,14 +36,15 @@ namespace {
 const std::string kExpected = std::string(ZR_SOURCE_DIR) + "/tests/player/expected";
 constexpr uint16_t kRich = 1;
 
-// Alignments, indents, a tab stop, a bullet, colours, sizes, styles and a highlighted run.
+// Alignments, indents, a tab stop, a bullet (byte 0x95: \bullet is no word of the reader), colours,
+// sizes, styles and a highlighted run.
 const std::string kShowcase =
     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}"
     "{\\colortbl;\\red200\\green0\\blue0;\\red0\\green0\\blue160;\\red255\\green255\\blue0;}"
     "\\pard\\f0\\fs20 Left {\\b bold} {\\i italic} {\\ul under}\\par"
     "\\pard\\qc\\cf1 Centred red\\par"
     "\\pard\\qr\\cf2\\f1\\fs28 Right blue\\par"
-    "\\pard\\li400\\fi-200\\cf0\\f0\\fs20 \\bullet\\tab Indented bullet\\par"
+    "\\pard\\li400\\fi-200\\cf0\\f0\\fs20 \\'95\\tab Indented bullet\\par"
     "\\pard\\tx1500 Tab\\tab stop {\\highlight3 marked}\\par"
     "\\pard A longer paragraph that wraps over more than one line in the box.\\par}";
 
@@ -322,6 +323,7 @@ TEST(RichTextObjectTest, ResetOutlineAndRtfFilesFromEvents) {
         "\\f0\\fs20\\qc\\b\\i\\ul\\cf1 Hello brave world\\par}";
     const std::string file = "{\\rtf1\\ansi\\f0\\fs20 {\\i From} the file\\par}";
     const std::string inserted = "{\\rtf1\\ansi\\f0\\fs20 new }";
+    const std::string oem = "{\\rtf1\\pc\\f0\\fs20 caf\x82 \\u233?\\emdash\\ab x\\par}";
     constexpr uint32_t kLooked = kRunBold | kRunItalic | kRunUnderline | kRunOutline | kRunTextColour;
     struct Case {
         const char* what;
@@ -350,6 +352,13 @@ TEST(RichTextObjectTest, ResetOutlineAndRtfFilesFromEvents) {
          {"From the file\n"},
          {{0, kRunItalic}, {5, 0}},
          0},
+        // The file's raw bytes are in the OEM code page; \u and \emdash stand for nothing; \ab has
+        // the key of \b.
+        {"a file in the OEM code page read by keys",
+         {RichTextDoes(kRich, RA::kLoadFile).param(StringExpr("\"oem.rtf\""))},
+         {"caf\xe9 ?x\n"},
+         {{0, 0}, {5, 0}, {6, kRunBold}},
+         0},
         {"a missing file changes nothing",
          {RichTextDoes(kRich, RA::kLoadFile).param(StringExpr("\"none.rtf\""))},
          {"Hello brave world\n"},
@@ -376,6 +385,7 @@ TEST(RichTextObjectTest, ResetOutlineAndRtfFilesFromEvents) {
                              std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
         played.session.write("new.rtf",
                              std::span(reinterpret_cast<const uint8_t*>(inserted.data()), inserted.size()));
+        played.session.write("oem.rtf", std::span(reinterpret_cast<const uint8_t*>(oem.data()), oem.size()));
         ASSERT_TRUE(played.playLoops(2));
         RichDocument* d = DocumentOf(played.state());
         ASSERT_NE(d, nullptr);
@@ -396,7 +406,7 @@ TEST(RichTextObjectTest, ResetOutlineAndRtfFilesFromEvents) {
 
 // A document with a table row and Windows-1252 words, found and formatted as it plays: a whole
 // word is made of the accented letters too, so "caf" is not found in "caf\xe9"; a row ends its
-// paragraph, and a row with none open adds none.
+// paragraph and starts the next, which a second row ends with its mark alone.
 TEST(RichTextObjectTest, WholeWordsOfAccentedLettersAndTableRows) {
     const std::string text = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 "
                              "\\trowd\\cellx1000\\intbl caf\\'e9, caf\\cell\\row\\row\\pard after\\par}";
@@ -409,7 +419,7 @@ TEST(RichTextObjectTest, WholeWordsOfAccentedLettersAndTableRows) {
     ASSERT_NE(d, nullptr);
     std::vector<std::string> texts;
     for (const RichParagraph& p : d->groups[0].paragraphs) texts.push_back(p.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"caf\xe9, caf\t\n", "after\n"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"caf\xe9, caf\t\n", "\n", "after\n"}));
     EXPECT_FALSE(RunFlagsAt(d, 0, 0) & kRunBold) << "caf\xe9 is another word";
     EXPECT_TRUE(RunFlagsAt(d, 0, 6) & kRunBold) << "the word caf";
     EXPECT_FALSE(RunFlagsAt(d, 0, 9) & kRunBold);
