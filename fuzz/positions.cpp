@@ -1,5 +1,5 @@
 // The saved-position reader: each input is loaded, as a sub-application's state would be, from a
-// memory file into a playing frame with an object of every built kind, and the frame then plays
+// memory file into a playing frame with an object of every built kind (a rich-text one among them), and the frame then plays
 // a loop. A refused input must leave a frame that plays; a read or write outside a record, or a
 // loop that does not end, is a finding. With ZR_FUZZ_WRITE_SEED=<path> the frame's own position
 // is written there first (the committed seed).
@@ -22,6 +22,7 @@ zrtest::PlayedApp* Played() {
     static zrtest::PlayedApp* played = [] {
         zrtest::PositionAppOptions options;
         options.withProbe = false; // the fuzz build has no plug-ins of the tests
+        options.withRichText = true;
         options.saveLoop = options.secondSaveLoop = 1 << 20;
         auto app = std::make_unique<zrtest::PlayedApp>(zrtest::PositionApp(options));
         if (!app->playLoops(10)) std::abort();

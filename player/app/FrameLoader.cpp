@@ -19,6 +19,7 @@
 #include "player/runtime/Chunks.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameLimits.h"
 #include "player/runtime/ObjectDefinition.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerGlobals.h"
@@ -36,8 +37,6 @@ namespace {
 
 constexpr uint32_t kLayerRecordSize = 20;
 constexpr uint32_t kVirtualRectSize = 16;
-// Virtual limits stay far enough from the 32-bit edge for the margins added to them.
-constexpr int32_t kVirtualLimit = 0x7FFFF000;
 
 
 struct FrameReader {

@@ -25,6 +25,7 @@
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameLimits.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerControls.h"
 #include "player/runtime/PlayerHooks.h"
@@ -41,7 +42,6 @@ LoopEventsHook g_loopEventsHook = nullptr;
 
 constexpr int32_t kPlayAreaMarginX = 480, kPlayAreaMarginY = 300;
 constexpr int32_t kInitialLoopDuration = 20; // ms: the history reads 50 loops per second at start
-constexpr int kMaxCatchUpLoops = 3;
 constexpr uint32_t kButtonBits = 0xF0F0F0F0;
 constexpr uint8_t kPlayerButtons = 0xF0, kPlayerDirections = 0x0F;
 constexpr uint8_t kMouseLeft = 0x10, kMouseRight = 0x20, kMouseButtonBits = 0x30;
@@ -342,7 +342,7 @@ int16_t RunLoopStep(FrameRunState* s) {
     DestroyMarkedObjects(s);
     ClearLoopInputWords(s);
     s->droppedFilesFlag = 0;
-    ++s->displayCount;
+    s->displayCount = Add(s->displayCount, 1);
     --s->loopsToRun;
     // Catch-up loops before the last are not drawn.
     if (s->loopsToRun <= 0 || s->loopRequest != 0) UpdateDisplay(s);

@@ -261,7 +261,8 @@ void Flash(F*, A* a, O* o) {
     HideObject(o);
     if (SpriteBlock* s = SpriteBlockOf(o)) {
         s->spriteState &= uint16_t(~SpriteState::kShown);
-        s->flashInterval = s->flashCountdown = int32_t(ParameterU32(ParameterAt(a, 0), 0));
+        // An interval past the 32-bit signed range is the longest one: the countdown never goes below it.
+        s->flashInterval = s->flashCountdown = int32_t(std::min<uint32_t>(ParameterU32(ParameterAt(a, 0), 0), INT32_MAX));
     }
 }
 

@@ -554,10 +554,16 @@ void AnimationRecordOffsets(ObjectHeader* object, uint32_t* animation, uint32_t*
 
 bool AnimationRecordsAt(ObjectHeader* object, uint32_t animation, uint32_t direction,
                         const uint8_t** animationRecord, const uint8_t** directionRecord, int32_t* frameCount) {
+    return AnimationRecordsAt(object->properties, object->properties ? PropertiesSizeOf(object->properties) : 0,
+                              animation, direction, animationRecord, directionRecord, frameCount);
+}
+
+bool AnimationRecordsAt(const uint8_t* properties, uint32_t size, uint32_t animation, uint32_t direction,
+                        const uint8_t** animationRecord, const uint8_t** directionRecord, int32_t* frameCount) {
     *animationRecord = *directionRecord = nullptr;
     *frameCount = 0;
     if (animation == 0) return direction == 0;
-    const AnimationData data(object);
+    const AnimationData data(properties, size);
     for (uint32_t n = 0; n < data.count() && !*animationRecord; ++n) {
         const int16_t entry = data.entry(n);
         if (entry != 0 && uint32_t(std::abs(int32_t(entry))) == animation) *animationRecord = data.animationRecord(entry);

@@ -95,5 +95,8 @@ void AnimationRecordOffsets(ObjectHeader* object, uint32_t* animation, uint32_t*
 // directions (its frame count answered). False when they name none.
 bool AnimationRecordsAt(ObjectHeader* object, uint32_t animation, uint32_t direction,
                         const uint8_t** animationRecord, const uint8_t** directionRecord, int32_t* frameCount);
+// The same in a definition's properties block, before any object of it exists.
+bool AnimationRecordsAt(const uint8_t* properties, uint32_t size, uint32_t animation, uint32_t direction,
+                        const uint8_t** animationRecord, const uint8_t** directionRecord, int32_t* frameCount);
 // The image of a frame of a direction record found above (frame below its frame count).
 int32_t AnimationImageAt(const uint8_t* directionRecord, int32_t frame);

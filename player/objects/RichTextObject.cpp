@@ -352,24 +352,34 @@ intptr_t OnDocument(O* o, intptr_t a, intptr_t b) {
     return t && t->document ? Body(o, t, t->document, a, b) : 0;
 }
 
-void SetScroll(O* o, R* t, RichDocument* d, int bar, int32_t p) {
+// The document scrolls as its bars and the bars' messages do: from 0 to the content beyond the
+// object. A value past either end is held there, so that the places drawn and measured from it
+// stay those of the document.
+void SetScroll(O* o, R* t, RichDocument* d, int bar, intptr_t asked) {
+    const int32_t p = int32_t(std::clamp<intptr_t>(asked, 0, ScrollRange(t, o, bar)));
     if (ScrollOf(d, bar) == p) return;
-    ScrollOf(d, bar) = p; // not clamped: only the bar's position is
+    ScrollOf(d, bar) = p;
     Changed(o);
     SetBarPosition(t, o, bar, p);
 }
 
 intptr_t SetScrollX(O* o, R* t, RichDocument* d, intptr_t p, intptr_t) {
-    SetScroll(o, t, d, kHorizontalBar, int32_t(p));
+    SetScroll(o, t, d, kHorizontalBar, p);
     return 0;
 }
 intptr_t SetScrollY(O* o, R* t, RichDocument* d, intptr_t p, intptr_t) {
-    SetScroll(o, t, d, kVerticalBar, int32_t(p));
+    SetScroll(o, t, d, kVerticalBar, p);
     return 0;
 }
 intptr_t SetZoom(O* o, R* t, RichDocument* d, intptr_t p, intptr_t) {
     if (!SetDocumentParam(d, 5, int32_t(std::clamp<intptr_t>(p, INT32_MIN, INT32_MAX)), 0)) return 0;
     Relayout(o, t);
+    // The scroll values were rescaled with the content: they stay inside its new range.
+    for (int bar : {kHorizontalBar, kVerticalBar}) {
+        int32_t& scroll = ScrollOf(d, bar);
+        scroll = std::clamp(scroll, 0, ScrollRange(t, o, bar));
+        SetBarPosition(t, o, bar, scroll);
+    }
     Redraw(o, t);
     return 0;
 }
@@ -680,14 +690,17 @@ const RichRect& GroupRect(const RichDocument* d) {
 
 intptr_t ScrollXExpr(O*, RichDocument* d, intptr_t) { return d->scrollX; }
 intptr_t ScrollYExpr(O*, RichDocument* d, intptr_t) { return d->scrollY; }
-intptr_t WidthExpr(O*, RichDocument* d, intptr_t) { return GroupRect(d).right - GroupRect(d).left; }
-intptr_t HeightExpr(O*, RichDocument* d, intptr_t) { return GroupRect(d).bottom - GroupRect(d).top; }
+intptr_t WidthExpr(O*, RichDocument* d, intptr_t) { return int64_t(GroupRect(d).right) - GroupRect(d).left; }
+intptr_t HeightExpr(O*, RichDocument* d, intptr_t) { return int64_t(GroupRect(d).bottom) - GroupRect(d).top; }
 intptr_t ZoomExpr(O*, RichDocument* d, intptr_t) { return d->zoom; }
 
 // The item under a frame point, by number; 0 when nothing is there.
 int32_t NumberAt(O* o, RichDocument* d, int32_t x, int32_t y, int type) {
     const FrameRunState* f = o->frameRunState;
-    const RichPoint p = ViewToDocument(d, RichPoint{x - (f ? f->scrollX : 0), y - (f ? f->scrollY : 0)});
+    // A point from the events may lie anywhere: as far as it lies, it stays outside the text.
+    auto held = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const RichPoint p =
+        ViewToDocument(d, RichPoint{held(int64_t(x) - (f ? f->scrollX : 0)), held(int64_t(y) - (f ? f->scrollY : 0))});
     TextPosition at;
     if (!PositionFromPoint(d, &at, p.x, p.y, type)) return 0;
     return type == kItemWord ? WordNumber(d, at) : type == kItemLine ? LineNumber(d, at) : ParagraphNumber(d, at);
@@ -717,8 +730,8 @@ template <int Type, Measure M> intptr_t ItemMeasure(O* o, RichDocument* d, intpt
     switch (M) {
         case kFrameX: return int64_t(o->x) - d->scrollX + r.left;
         case kFrameY: return int64_t(o->y) - d->scrollY + r.top;
-        case kWidth: return r.right - r.left;
-        case kHeight: return r.bottom - r.top;
+        case kWidth: return int64_t(r.right) - r.left;
+        case kHeight: return int64_t(r.bottom) - r.top;
         case kLeft: return r.left;
         default: return r.top;
     }

@@ -246,7 +246,9 @@ void ShowAtPositionAndFlash(F* f, EventAction* a) {
     EventParameter* interval = ActionParameter(a, 2);
     O* o = shown >= 0 ? f->objectTable[shown].object : nullptr;
     if (SpriteBlock* sb = o ? SpriteBlockOf(o) : nullptr) {
-        sb->flashInterval = sb->flashCountdown = int32_t(interval ? ParameterU32(interval, 0) : 0);
+        // An interval past the 32-bit signed range is the longest one: the countdown never goes below it.
+        sb->flashInterval = sb->flashCountdown =
+            int32_t(std::min<uint32_t>(interval ? ParameterU32(interval, 0) : 0, INT32_MAX));
     }
 }
 

@@ -60,8 +60,12 @@ int32_t SetDocumentParam(RichDocument* d, int code, int32_t a, int32_t b) {
         case 5: {
             if (a == d->zoom || a <= 0 || a > 1000) return 0;
             const int32_t old = d->zoom;
-            d->scrollX = static_cast<int32_t>(static_cast<int64_t>(a) * (d->scrollX * int64_t{100} / old) / 100);
-            d->scrollY = static_cast<int32_t>(static_cast<int64_t>(a) * (d->scrollY * int64_t{100} / old) / 100);
+            auto rescaled = [a, old](int32_t v) {
+                const int64_t r = static_cast<int64_t>(a) * (v * int64_t{100} / old) / 100;
+                return static_cast<int32_t>(std::clamp<int64_t>(r, INT32_MIN, INT32_MAX));
+            };
+            d->scrollX = rescaled(d->scrollX);
+            d->scrollY = rescaled(d->scrollY);
             d->zoom = a;
             ReleaseRunFonts(d);
             FreeFontCache(d);

@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+// A place beyond the 32-bit range is held at its end: it is off any surface and any text alike.
+int32_t Held(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+} // namespace
+
 RichPoint DocumentToView(const RichDocument* d, RichPoint p) {
-    return {p.x + d->view.left - d->scrollX, p.y + d->view.top - d->scrollY};
+    return {Held(int64_t{p.x} + d->view.left - d->scrollX), Held(int64_t{p.y} + d->view.top - d->scrollY)};
 }
 
 RichPoint ViewToDocument(const RichDocument* d, RichPoint p) {
-    return {p.x + d->scrollX - d->view.left, p.y + d->scrollY - d->view.top};
+    return {Held(int64_t{p.x} + d->scrollX - d->view.left), Held(int64_t{p.y} + d->scrollY - d->view.top)};
 }
 
 RichRect DocumentRectToView(const RichDocument* d, RichRect r) {

@@ -4,14 +4,21 @@
 #include "extension-interface/ObjectLayout.h"
 #include "player/objects/SubApplication.h"
 #include "player/runtime/AppRecord.h"
+#include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/ObjectKinds.h"
 #include "player/saves/PositionFile.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 namespace {
+
+// An object's full size lies within the largest frame's side, as its size does.
+bool SizeFits(int32_t width, int32_t height) {
+    return width >= 0 && height >= 0 && width <= kMaxFrameSide && height <= kMaxFrameSide;
+}
 
 // ---- fields of each kind's block (the references each record holds are not among them)
 
@@ -57,7 +64,7 @@ bool WriteText(KindSink& sink, ObjectHeader* o) {
 int ReadText(PositionIn& in, AppRecord*, int16_t, KindImage* image) {
     FixedBlock(in, kKindBlockSize, [&] { TextFields(in, image->text); });
     in.text(&image->runTimeString);
-    return kPositionOk;
+    return SizeFits(image->text.fullWidth, image->text.fullHeight) ? kPositionOk : kPositionReadError;
 }
 bool ApplyText(ObjectHeader* o, const KindImage& image) {
     TextObject* t = TextObjectOf(o);
@@ -79,11 +86,16 @@ struct QuestionBlock {
     using Record = QuestionData;
     static QuestionData& Of(KindImage* image) { return image->question; }
     template <class IO, class R> static void Fields(IO& io, R& r) { QuestionFields(io, r); }
+    static bool Fits(const QuestionData& q) { return SizeFits(q.fullWidth, q.fullHeight); }
 };
 struct CounterBlock {
     using Record = CounterObject;
     static CounterObject& Of(KindImage* image) { return image->counter; }
     template <class IO, class R> static void Fields(IO& io, R& r) { CounterFields(io, r); }
+    static bool Fits(const CounterObject& c) {
+        return SizeFits(c.fullWidth, c.fullHeight) && std::isfinite(c.minimumDouble) &&
+               std::isfinite(c.maximumDouble) && std::isfinite(c.doubleValue);
+    }
 };
 
 template <class Block> bool WriteFixedKind(KindSink& sink, ObjectHeader* o) {
@@ -94,7 +106,7 @@ template <class Block> bool WriteFixedKind(KindSink& sink, ObjectHeader* o) {
 }
 template <class Block> int ReadFixedKind(PositionIn& in, AppRecord*, int16_t, KindImage* image) {
     FixedBlock(in, kKindBlockSize, [&] { Block::Fields(in, Block::Of(image)); });
-    return kPositionOk;
+    return Block::Fits(Block::Of(image)) ? kPositionOk : kPositionReadError;
 }
 
 bool ApplyQuestion(ObjectHeader* o, const KindImage& image) {
@@ -133,7 +145,14 @@ bool WriteRichText(KindSink& sink, ObjectHeader* o) {
 }
 int ReadRichText(PositionIn& in, AppRecord*, int16_t, KindImage* image) {
     for (uint8_t& b : image->richText) in.u8(b);
-    return kPositionOk;
+    // Scroll values from 0 on (the document holds them to its size once it exists), and a zoom
+    // of 1 to 1000, or 0 for an object saved without a document.
+    auto word = [&](int k) {
+        const uint8_t* p = image->richText.data() + 4 * k;
+        return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    };
+    const bool fits = word(0) >= 0 && word(1) >= 0 && word(2) >= 0 && word(2) <= 1000;
+    return fits ? kPositionOk : kPositionReadError;
 }
 bool ApplyRichText(ObjectHeader* o, const KindImage& image) {
     const uint8_t* zoom = image.richText.data() + 8;

@@ -23,10 +23,12 @@
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
+#include "player/runtime/FrameLimits.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/ObjectProperties.h"
 #include "player/runtime/ObjectTable.h"
 #include "player/runtime/PlayerHooks.h"
+#include "player/runtime/PlayerServicesHost.h"
 #include "player/runtime/ScopeGuard.h"
 #include "player/saves/MovementTypeFields.h"
 #include "player/saves/PositionGlobalStore.h"
@@ -36,6 +38,7 @@
 #include "zrvs2/ZsSprite.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -52,6 +55,80 @@ constexpr int64_t kPositionHeaderLimit = int64_t(kPositionMagicSize) + 2 + 2 + 0
 constexpr size_t kMinObjectSize = kObjectHeaderBlockSize + 2;
 constexpr size_t kMinStoredValueSize = 2 + 4;
 
+// The ranges of what a position puts back: those a frame and its items have at load, so that the
+// display's cull test, the collision pass, the movements and the windows placed from objects keep
+// their arithmetic in 32 bits. A place lies within the farthest place of a frame item; a size or
+// a hot spot within the largest frame's side (an image's are smaller still; text and
+// sub-application objects take theirs from their definitions); an edge within both.
+constexpr int32_t kFarthest = kFarthestPosition;
+constexpr int32_t kLargestSide = kMaxFrameSide;
+constexpr int32_t kFarthestEdge = kFarthest + 2 * kLargestSide;
+// Speeds, accelerations and decelerations are held to what a movement has; their 1/256 steps too.
+constexpr int32_t kFastest = 250;
+constexpr int32_t kFastestStep = kFastest * 256;
+constexpr uint32_t kStoppedBit = 0x8000; // a stopped movement keeps its speed in the low bits
+// The play area is the virtual area with margins around it, and a frame's virtual area may reach
+// the virtual limit.
+constexpr int32_t kFarthestPlayEdge = kVirtualLimit + 0x800;
+
+bool Within(int32_t v, int32_t limit) {
+    return v >= -limit && v <= limit;
+}
+bool Between(int32_t v, int32_t low, int32_t high) {
+    return v >= low && v <= high;
+}
+bool RectWithin(const ObjectRect& r, int32_t limit) {
+    return Within(r.left, limit) && Within(r.top, limit) && Within(r.right, limit) && Within(r.bottom, limit);
+}
+bool Angle(int32_t a) {
+    return Between(a, 0, 359);
+}
+
+bool FrameRunFits(const FrameRunImage& r) {
+    return Within(r.scrollX, kFarthest) && Within(r.scrollY, kFarthest) && Within(r.displayLeft, kFarthest) &&
+           Within(r.displayTop, kFarthest) && Between(r.viewRight, 0, kLargestSide) &&
+           Between(r.viewBottom, 0, kLargestSide) && RectWithin(r.activityArea, kFarthestEdge) &&
+           RectWithin(r.playArea, kFarthestPlayEdge) && Between(r.loopsToRun, 0, kMaxCatchUpLoops) &&
+           Within(r.pendingScrollX, kFarthest) && Within(r.pendingScrollY, kFarthest);
+}
+
+bool FrameFits(const FrameImage& f) {
+    auto virtualEdge = [](int32_t v) { return v == -1 || Within(v, kVirtualLimit); };
+    return Within(f.scrollX, kFarthest) && Within(f.scrollY, kFarthest) && Within(f.layerScrollX, kFarthest) &&
+           Within(f.layerScrollY, kFarthest) && f.width > 0 && f.height > 0 && f.width <= kMaxFrameSide &&
+           f.height <= kMaxFrameSide && virtualEdge(f.virtualRect.left) && virtualEdge(f.virtualRect.top) &&
+           virtualEdge(f.virtualRect.right) && virtualEdge(f.virtualRect.bottom);
+}
+
+bool LayerFits(const LayerImage& l) {
+    return Within(l.offsetX, kFarthest) && Within(l.offsetY, kFarthest) && Within(l.pendingOffsetX, kFarthest) &&
+           Within(l.pendingOffsetY, kFarthest) && std::isfinite(l.coefficientX) && std::isfinite(l.coefficientY);
+}
+
+bool HeaderFits(const ObjectHeaderImage& h) {
+    return Within(h.x, kFarthest) && Within(h.y, kFarthest) && Within(h.hotSpotX, kLargestSide) &&
+           Within(h.hotSpotY, kLargestSide) && Between(h.width, 0, kLargestSide) &&
+           Between(h.height, 0, kLargestSide) && RectWithin(h.rectangle, kFarthestEdge);
+}
+
+bool MotionFits(const MotionImage& m) {
+    auto speed = [](int32_t v) { return Between(v, 0, kFastest); };
+    auto image = [](int32_t v) { return Between(v, 0, 0xFFFF); };
+    return Between(m.direction, 0, 31) && Between(m.directionAtLoopStart, 0, 31) &&
+           Between(m.controllingPlayer, 0, kMaxPlayers) && m.movementWaitsDisappear <= 1 && m.animationWait <= 2 &&
+           m.appearingStep >= 0 && m.disappearingStep >= 0 && image(m.image) && image(m.previousImage) &&
+           std::isfinite(m.scaleX) && std::isfinite(m.scaleY) && Angle(m.angle) && Angle(m.previousAngle) &&
+           speed(m.speed) && speed(m.minimumSpeed) && speed(m.maximumSpeed) && Within(m.previousX, kFarthest) &&
+           Within(m.previousY, kFarthest) && RectWithin(m.previousRect, kFarthestEdge);
+}
+
+bool MovementFits(const MovementBlock& b) {
+    const uint32_t stopped = uint32_t(b.stopped);
+    return Between(b.acceleration, 0, kFastest) && Between(b.deceleration, 0, kFastest) &&
+           Between(b.accelerationStep, 0, kFastestStep) && Between(b.decelerationStep, 0, kFastestStep) &&
+           stopped <= 0xFFFF && (stopped & ~kStoppedBit) <= uint32_t(kFastest);
+}
+
 // The blocks of an object's flags that decide its record's layout: they must be the definition's.
 constexpr uint32_t kLayoutFlags = ObjectFlags::kMotion | ObjectFlags::kAlterableData | ObjectFlags::kOwnBackground |
                                   ObjectFlags::kDisplayChain | ObjectFlags::kControlWindows |
@@ -62,6 +139,9 @@ constexpr uint32_t kLayoutFlags = ObjectFlags::kMotion | ObjectFlags::kAlterable
 constexpr uint16_t kDisplayStateFlags = ObjectStateFlags::kLibrarySprite |
                                         ObjectStateFlags::kOwnerDrawnSprite | ObjectStateFlags::kAppearing |
                                         ObjectStateFlags::kDisappearing;
+// Group flags that the program's records decide, not the run.
+constexpr uint16_t kStructuralGroupFlags = GroupFlags::kGroupObjectList | GroupFlags::kOr | GroupFlags::kStopOrBounce |
+                                           GroupFlags::kLogicalOr | GroupFlags::kKeptAtFrameStart;
 // Sprite flags and states a position may change; the others say what kind of sprite it is.
 constexpr uint32_t kRestoredSpriteFlags = SpriteFlags::kHidden | SpriteFlags::kCollides | SpriteFlags::kInkParameter;
 constexpr uint16_t kRestoredSpriteStates =
@@ -233,11 +313,12 @@ public:
         FixedBlock(in_, kFrameRunBlockSize, [&] { FrameRunFields(in_, image->run); });
         FixedBlock(in_, kFrameBlockSize, [&] { FrameFields(in_, image->frame); });
         if (!r_.ok() || image->run.playerCount > kMaxPlayers) return fail();
-        if (image->frame.width <= 0 || image->frame.height <= 0 || image->frame.width > kMaxFrameSide ||
-            image->frame.height > kMaxFrameSide)
-            return fail();
+        if (!FrameRunFits(image->run) || !FrameFits(image->frame)) return fail();
         image->layers.resize(frame->layers.size());
-        for (LayerImage& layer : image->layers) FixedBlock(in_, kLayerBlockSize, [&] { LayerFields(in_, layer); });
+        for (LayerImage& layer : image->layers) {
+            FixedBlock(in_, kLayerBlockSize, [&] { LayerFields(in_, layer); });
+            if (!LayerFits(layer)) return fail();
+        }
         for (int32_t& v : image->scores) in_.i32(v);
         for (int32_t& v : image->lives) in_.i32(v);
         if (!r_.ok()) return fail();
@@ -340,6 +421,14 @@ public:
                 const size_t elements = size_t(g->conditionCount) + g->actionCount;
                 std::span<const uint8_t> flags = r_.view(elements * 2);
                 if (flags.size() != elements * 2) return fail();
+                // What the program's own records say of a group and its conditions (its kind of
+                // group, a condition's NOT, whether it is looked at every loop) is the frame's.
+                if ((group.words[0] & kStructuralGroupFlags) != (g->flags & kStructuralGroupFlags)) return fail();
+                EventElement* e = FirstElement(g);
+                for (size_t k = 0; k < elements; ++k, e = NextElement(e)) {
+                    const uint8_t kept = k < g->conditionCount ? ConditionFlags::kEveryLoop : 0;
+                    if ((flags[2 * k] & kept) != (e->flags & kept) || flags[2 * k + 1] != e->options) return fail();
+                }
                 group.elementFlags.assign(flags.begin(), flags.end());
                 image->groups.push_back(std::move(group));
             }
@@ -384,8 +473,13 @@ private:
         const uint32_t definitionFlags =
             PropertyU32(o->source.properties, o->source.propertiesSize, ObjectProperty::kObjectFlags);
         if ((h.flags & kLayoutFlags) != (definitionFlags & kLayoutFlags)) return fail();
+        // The value that tells kinds apart (a rich-text object's, for one) is its definition's.
+        if (h.definitionValue != int32_t(PropertyU32(o->source.properties, o->source.propertiesSize,
+                                                     ObjectProperty::kDefinitionValue)))
+            return fail();
         step(kPositionReadError);
         if (h.layer < 0 || size_t(h.layer) >= std::max<size_t>(s_->frame->layers.size(), 1)) return fail();
+        if (!HeaderFits(h)) return fail();
 
         // The current-loop list is read over: the object's list starts empty.
         const uint16_t loopBytes = r_.u16();
@@ -393,17 +487,14 @@ private:
 
         if (h.flags & ObjectFlags::kMotion) {
             FixedBlock(in_, kMotionBlockSize, [&] { MotionFields(in_, o->motion); });
-            const MotionImage& m = o->motion;
-            if (m.direction < 0 || m.direction > 31 || m.controllingPlayer < 0 ||
-                m.controllingPlayer > kMaxPlayers || m.movementWaitsDisappear > 1 || m.animationWait > 2 ||
-                m.appearingStep < 0 || m.disappearingStep < 0)
-                return fail();
+            if (!MotionFits(o->motion)) return fail();
         }
         if (h.flags & ObjectFlags::kMovement) {
             o->movementAt = r_.position();
             MovementBlock movement{};
             ReadMovementRecord(in_, o->motion.movementType, &movement);
-            if (!r_.ok() || !typeDataFits(o->motion.movementType, movement)) return fail();
+            if (!r_.ok() || !MovementFits(movement) || !typeDataFits(o->motion.movementType, movement))
+                return fail();
             // A path is the definition's own: where it lies, its nodes, and the names it keeps.
             if (o->motion.movementType == MovementType::kPath) {
                 const movement::PathData& d = movement::Data<movement::PathData>(&movement);
@@ -419,12 +510,13 @@ private:
         }
         if (h.flags & ObjectFlags::kAnimation) {
             FixedBlock(in_, kAnimationBlockSize, [&] { AnimationFields(in_, o->animation); });
-            const AnimationBlock& b = o->animation.block;
-            if (b.forcedDirection < 0 || b.forcedDirection > 32 || b.forcedRate < 0 || b.forcedRate > 101 ||
-                b.frameCounter < 0 || b.frameCounter > 100 || b.forcedAnimation < 0 || b.forcedFrame < 0)
-                return fail();
+            if (!animationFits(o->animation, o->source)) return fail();
         }
-        if (h.flags & ObjectFlags::kSprite) FixedBlock(in_, kSpriteBlockSize, [&] { SpriteFields(in_, o->sprite); });
+        if (h.flags & ObjectFlags::kSprite) {
+            FixedBlock(in_, kSpriteBlockSize, [&] { SpriteFields(in_, o->sprite); });
+            // A flash counts down from its interval by the loops' durations.
+            if (o->sprite.flashInterval < 0 || o->sprite.flashCountdown < 0) return fail();
+        }
         if (h.flags & ObjectFlags::kAlterableData) {
             o->alterablesAt = r_.position();
             if (!ReadAlterables(r_, nullptr, frameCopy_)) return fail();
@@ -441,16 +533,68 @@ private:
     }
 
     // Numbers in the type data: other objects' numbers inside the table, indexes inside their tables.
+    // The animation's records must be the definition's, its frame numbers inside their direction,
+    // its rates and counters within what the definition's records give.
+    bool animationFits(const AnimationImage& image, const ObjectSource& source) {
+        const AnimationBlock& b = image.block;
+        const uint8_t *animation, *direction;
+        int32_t frames = 0;
+        if (!AnimationRecordsAt(source.properties, source.propertiesSize, image.animationOffset,
+                                image.directionOffset, &animation, &direction, &frames))
+            return false;
+        if (direction && (b.frameIndex < 0 || b.frameIndex >= frames || b.frameCount < 0 || b.frameCount > frames ||
+                          b.loopBackFrame < 0 || b.loopBackFrame >= frames || b.forcedFrame > frames))
+            return false;
+        auto rate = [](int32_t v) { return Between(v, 0, 0xFF); };
+        return Between(b.forcedDirection, 0, 32) && Between(b.forcedRate, 0, 101) && Between(b.frameCounter, 0, 100) &&
+               b.forcedAnimation >= 0 && Between(b.forcedFrame, 0, 0x10000) && Between(b.frameIndex, 0, 0xFFFF) &&
+               Between(b.frameCount, 0, 0xFFFF) && Between(b.loopBackFrame, 0, 0xFFFF) &&
+               Between(b.currentDirection, -1, 31) && Between(b.lastOwnDirection, -1, 31) &&
+               Between(b.lastSpeed, -1, kFastest) && rate(b.minimumRate) && rate(b.maximumRate) &&
+               Within(b.rateRange, 0xFF) && rate(b.currentRate) && Between(b.loopsLeft, 0, 0x7FFF);
+    }
+
+    // Places and the quantities added to them within the farthest place, speeds within a
+    // movement's (counters compared by difference and masks of bits take any value).
     bool typeDataFits(int32_t type, MovementBlock& b) {
         using namespace movement;
         auto number = [this](int32_t n) { return n >= -1 && n < s_->maxObjects; };
+        auto far = [](std::initializer_list<int32_t> values) {
+            return std::all_of(values.begin(), values.end(), [](int32_t v) { return Within(v, kFarthest); });
+        };
+        auto speed256 = [](int32_t v) { return Between(v, 0, kFastestStep); };
         switch (type) {
-            case MovementType::kBall: return uint32_t(Data<BallData>(&b).anglesIndex) < 3;
+            case MovementType::kMouse: {
+                const MouseData& d = Data<MouseData>(&b);
+                return far({d.left, d.right, d.top, d.bottom, d.stillness}) && Between(d.lastSpeed, 0, kFastest);
+            }
+            case MovementType::kEightDirections: {
+                const EightDirectionData& d = Data<EightDirectionData>(&b);
+                return speed256(d.speed256) && far({d.bounceCount, d.kept});
+            }
+            case MovementType::kRaceCar: {
+                const RaceCarData& d = Data<RaceCarData>(&b);
+                return speed256(d.speed256) &&
+                       far({d.rotationAccumulator, d.exactAngle, d.bounceCount, d.rotationSpeed, d.kept});
+            }
+            case MovementType::kBall: {
+                const BallData& d = Data<BallData>(&b);
+                return uint32_t(d.anglesIndex) < 3 && speed256(d.speed256) &&
+                       far({d.randomizer, d.bounceFailed, d.antiLockReset, d.antiLockCounter});
+            }
             case MovementType::kPath: {
                 const PathData& d = Data<PathData>(&b);
-                return d.nodeIndex >= 0 && uint32_t(d.nodeIndex) <= d.nodeCount;
+                return d.nodeIndex >= 0 && uint32_t(d.nodeIndex) <= d.nodeCount &&
+                       Between(d.pathSpeed, 0, kFastest) && Between(d.length, 0, kFarthest) && d.pause >= 0 &&
+                       far({d.startX, d.startY, d.segmentStartX, d.segmentStartY, d.targetX, d.targetY, d.unitX,
+                            d.unitY});
             }
-            case MovementType::kPlatform: return number(Data<PlatformData>(&b).riddenNumber);
+            case MovementType::kPlatform: {
+                const PlatformData& d = Data<PlatformData>(&b);
+                return number(d.riddenNumber) &&
+                       far({d.h, d.v, d.state, d.gravity, d.jumpStrength, d.jumpControl, d.horizontalLock,
+                            d.sideBorder, d.feetX, d.feetY, d.stepHeight, d.riddenX, d.riddenY, d.startDirection});
+            }
             case MovementType::kShot: return number(Data<ShotData>(&b).shooterNumber);
             default: return type >= MovementType::kNone && type < MovementType::kCount;
         }
@@ -845,6 +989,10 @@ int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
     app->restoringPosition = true;
     if (RebuildFrameWithoutObjects(app, frame) || !frame->runState) return kPositionReadError;
     FrameRunState* s = frame->runState;
+    // The rebuild marks the frame as making its first objects, as a frame start does; the saved
+    // objects made, it is a playing frame again, whatever the load's outcome (an animation's end
+    // is an event only once that mark is gone).
+    const ScopeGuard playing([s] { s->loopFlags &= uint16_t(~FrameLoopFlags::kCreatingInitialObjects); });
     ApplyFrameRun(s, image.run);
     ApplyFrameData(app, s, image);
     for (ObjectImage& o : image.objects) {

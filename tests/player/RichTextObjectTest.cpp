@@ -13,6 +13,7 @@
 #include "tests/support/ImageCompare.h"
 #include "tests/support/InputApp.h"
 #include "tests/support/PlayedApp.h"
+#include "tests/support/PositionApp.h"
 #include "tests/support/RenderApp.h"
 #include "tests/support/RichTextElements.h"
 #include "tests/support/RunProgram.h"
@@ -21,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <string>
@@ -111,11 +114,12 @@ TEST(RichTextObjectTest, DocumentsDrawnAtZoomAndScrolled) {
     const Case kCases[] = {
         {"alignments, indents, tab stops, bullets, colours", {}, "richtext-showcase"},
         {"zoomed to 150 %", {FirstLoop().action(RichTextDoes(kRich, RA::kZoom).param(Expr("150")))}, "richtext-zoom"},
-        {"scrolled by 30 and 20",
+        // The showcase wraps inside its box and ends above its bottom: a scroll is held at 0.
+        {"scrolled by 30 and 20 where nothing lies beyond the box",
          {FirstLoop()
               .action(RichTextDoes(kRich, RA::kScrollX).param(Expr("30")))
               .action(RichTextDoes(kRich, RA::kScrollY).param(Expr("20")))},
-         "richtext-scrolled"},
+         "richtext-showcase"},
         {"selection formatted: word 2 hatched, line 1 inverse, focus on word 3",
          {FirstLoop()
               .action(RichTextDoes(kRich, RA::kSelectWord).param(Expr("2")))
@@ -180,7 +184,8 @@ TEST(RichTextObjectTest, ActionsAndExpressionsFromEvents) {
         std::map<int, std::string> strings = {};
     };
     const Case kCases[] = {
-        {"scroll and zoom set and read back; a zoom outside 1 to 1000 is refused",
+        // Two short lines in a 200 x 100 box: nothing lies beyond it to scroll to.
+        {"scroll held to the content and zoom set and read back; a zoom outside 1 to 1000 is refused",
          {FirstLoop()
               .action(RichTextDoes(kRich, RA::kScrollX).param(Expr("7")))
               .action(RichTextDoes(kRich, RA::kScrollY).param(Expr("9")))
@@ -191,7 +196,7 @@ TEST(RichTextObjectTest, ActionsAndExpressionsFromEvents) {
               .action(RichTextDoes(kRich, RA::kZoom).param(Expr("200")))
               .action(SetGlobal(3, RichTextExpr(kRich, RE::kZoom)))
               .action(SetGlobal(4, RichTextExpr(kRich, RE::kScrollX)))},
-         {{0, 7}, {1, 9}, {2, 100}, {3, 200}, {4, 14}}},
+         {{0, 0}, {1, 0}, {2, 100}, {3, 200}, {4, 0}}},
         {"word text trims what follows the letters; N = 0 is the second word",
          {FirstLoop()
               .action(SetGlobalString(0, RichTextExpr(kRich, RE::kWordText, "1")))
@@ -237,6 +242,89 @@ TEST(RichTextObjectTest, ActionsAndExpressionsFromEvents) {
         for (const auto& [index, expected] : c.globals) EXPECT_EQ(played.globalInt(index), expected) << "global " << index;
         for (const auto& [index, expected] : c.strings) EXPECT_EQ(played.globalString(index), expected) << "string " << index;
         played.finish();
+    }
+}
+
+// A box of 60 x 20 holds a few of the wrapped lines: the document scrolls from 0 to the content
+// below the box, and a scroll asked past either end is held there, rescaled with a zoom; points
+// at the 32-bit ends are over no word.
+TEST(RichTextObjectTest, ScrollIsHeldToTheContentBeyondTheObject) {
+    const std::string scrollY = RichTextExpr(kRich, RE::kScrollY), height = RichTextExpr(kRich, RE::kHeight);
+    auto scrollTo = [](int16_t action, const char* value) { return RichTextDoes(kRich, action).param(Expr(value)); };
+    Group g = FirstLoop();
+    g.action(scrollTo(RA::kScrollY, "9")).action(SetGlobal(0, scrollY));
+    g.action(scrollTo(RA::kScrollY, "2147483647")).action(SetGlobal(1, scrollY + " - (" + height + " - 20)"));
+    g.action(scrollTo(RA::kScrollY, "-2147483647")).action(SetGlobal(2, scrollY));
+    g.action(scrollTo(RA::kScrollX, "-5")).action(SetGlobal(3, RichTextExpr(kRich, RE::kScrollX)));
+    g.action(scrollTo(RA::kScrollY, "9")).action(scrollTo(RA::kZoom, "200")).action(SetGlobal(4, scrollY));
+    g.action(SetGlobal(5, RichTextExpr(kRich, RE::kWordAt, "-2147483647, -2147483647") + " + " +
+                              RichTextExpr(kRich, RE::kWordAt, "2147483647, 2147483647")));
+    PlayedApp played(RichStage({.width = 60, .height = 20, .text = kTwoParagraphs}, {g}));
+    ASSERT_TRUE(played.started()) << "load error " << played.loadError();
+    ASSERT_TRUE(played.playLoops(3));
+    EXPECT_EQ(played.globalInt(0), 9);
+    EXPECT_EQ(played.globalInt(1), 0) << "held at the content's end";
+    EXPECT_EQ(played.globalInt(2), 0) << "held at the start";
+    EXPECT_EQ(played.globalInt(3), 0);
+    EXPECT_EQ(played.globalInt(4), 18) << "rescaled by the zoom, inside the larger content";
+    EXPECT_EQ(played.globalInt(5), 0);
+    played.finish();
+}
+
+// A saved view whose scroll lies outside any document or whose zoom is none refuses the file (the
+// frame plays on as it was); a scroll past the content's end is held there.
+TEST(RichTextObjectTest, ASavedViewOutsideTheDocumentIsRefusedOrHeld) {
+    auto stage = [](bool load) {
+        const std::string scrollY = RichTextExpr(kRich, RE::kScrollY), height = RichTextExpr(kRich, RE::kHeight);
+        return RichStage({.width = 60, .height = 20, .text = kTwoParagraphs},
+                         {EveryLoop().action(AddToGlobal(0, "1")),
+                          FirstLoop().action(RichTextDoes(kRich, RA::kScrollY).param(Expr("13"))),
+                          load ? PositionActionAt(kLoadPositionAction, 1, "rich.zrp")
+                               : PositionActionAt(kSavePositionAction, 2, "rich.zrp"),
+                          EveryLoop().action(SetGlobal(1, scrollY)).action(SetGlobal(2, height + " - 20"))});
+    };
+    std::vector<uint8_t> file;
+    {
+        PlayedApp saving(stage(false));
+        ASSERT_TRUE(saving.started()) << saving.loadError();
+        ASSERT_TRUE(saving.playLoops(3));
+        std::ifstream in(saving.session.scratch.nativeFile("rich.zrp"), std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The view block: scroll x 0, scroll y 13, zoom 100.
+    const uint8_t view[] = {0, 0, 0, 0, 13, 0, 0, 0, 100, 0, 0, 0};
+    const auto block = std::search(file.begin(), file.end(), std::begin(view), std::end(view));
+    ASSERT_NE(block, file.end());
+    const size_t at = size_t(block - file.begin());
+    struct Case {
+        const char* what;
+        size_t field;
+        uint32_t value;
+        bool loads;
+    };
+    const Case kCases[] = {
+        {"scroll y at the 32-bit minimum", 4, 0x80000000u, false},
+        {"scroll x negative", 0, 0xFFFFFFFFu, false},
+        {"a zoom of 1001", 8, 1001, false},
+        {"scroll y at the 32-bit limit: held at the content's end", 4, 0x7FFFFFFFu, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> patched = file;
+        for (int i = 0; i < 4; ++i) patched[at + c.field + size_t(i)] = uint8_t(c.value >> (8 * i));
+        PlayedApp loading(stage(true));
+        ASSERT_TRUE(loading.started()) << loading.loadError();
+        std::ofstream(loading.session.scratch.nativeFile("rich.zrp"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(patched.data()), std::streamsize(patched.size()));
+        testing::internal::CaptureStderr();
+        const bool played = loading.playLoops(4);
+        const std::string messages = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(played) << messages << " at " << at;
+        EXPECT_EQ(messages.find("An error has occured while reading the file.") == std::string::npos, c.loads)
+            << messages;
+        EXPECT_EQ(loading.state()->lastLoadLoop, c.loads ? 2 : -1);
+        EXPECT_EQ(loading.globalInt(1), c.loads ? loading.globalInt(2) : 13);
+        loading.finish();
     }
 }
 

@@ -15,6 +15,7 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectList.h"
 #include "player/saves/PositionFile.h"
+#include "tests/support/AnimationElements.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
@@ -25,6 +26,9 @@
 #include "tests/support/probe/ProbeApps.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -338,6 +342,207 @@ TEST(SavedPositions, DamagedFilesAreRefusedAndLeaveTheFrameAsItWas) {
         ASSERT_TRUE(load.played.playLoops(5));
         EXPECT_EQ(FrameState(load.played.state()), untouched);
     }
+}
+
+// Where each block of each saved object lies (0: the object has none), walked by the format: the
+// header, the loop list, the blocks its flags give, the alterable data, then its kind's data.
+struct SavedObject {
+    size_t at = 0, motion = 0, movement = 0, animation = 0, sprite = 0, kind = 0;
+    uint16_t definition = 0;
+};
+std::vector<SavedObject> SavedObjects(const std::vector<uint8_t>& f) {
+    auto u16 = [&](size_t p) { return size_t(f[p] | f[p + 1] << 8); };
+    auto u32 = [&](size_t p) { return u16(p) | u16(p + 2) << 16; };
+    std::vector<SavedObject> objects;
+    size_t at = kFirstObjectAt;
+    for (size_t n = 0; n < f[kObjectCountAt]; ++n) {
+        SavedObject o;
+        o.at = at, o.definition = uint16_t(u16(at + 4));
+        const uint32_t flags = uint32_t(u32(at + 56));
+        at += 76;
+        at += 2 + u16(at);
+        auto block = [&](uint32_t bits, size_t size, size_t* place) {
+            if (!(flags & bits)) return;
+            *place = at;
+            at += size;
+        };
+        block(0x0230, 92, &o.motion);
+        block(0x0010, 116, &o.movement);
+        block(0x0020, 80, &o.animation);
+        block(0x0200, 36, &o.sprite);
+        if (flags & 0x0100) {
+            for (int v = 0; v < 26; ++v) at += 2 + (u16(at) == 2 ? 8 : 4);
+            for (int t = 0; t < 10; ++t) at += 2 + u16(at);
+            at += 4;
+        }
+        o.kind = at;
+        if (o.definition == kPositionLabel) at += 80, at += 2 + u16(at);
+        if (o.definition == kPositionTally) at += 80;
+        if (o.definition == kPositionProbe) at += 5 + (f[at + 4] ? 4 + u32(at + 5) : 0);
+        objects.push_back(o);
+    }
+    return objects;
+}
+const SavedObject& SavedOf(const std::vector<SavedObject>& objects, uint16_t definition) {
+    for (const SavedObject& o : objects)
+        if (o.definition == definition) return o;
+    ADD_FAILURE() << "no saved object of definition " << definition;
+    return objects.front();
+}
+std::vector<uint8_t> I32(int32_t v) {
+    return U32(uint32_t(v));
+}
+std::vector<uint8_t> F32(float v) {
+    return U32(std::bit_cast<uint32_t>(v));
+}
+
+// A saved place, size or speed beyond what a frame and its items can hold (values that the
+// display, the collision pass and the movements would overflow on) refuses the file, and the
+// frame plays on as it was; values at the ends of those ranges load and play.
+TEST(SavedPositions, ValuesBeyondWhatAFrameHoldsAreRefused) {
+    const SavedRun& saved = Saved();
+    const std::vector<uint8_t>& good = saved.file;
+    const std::vector<SavedObject> objects = SavedObjects(good);
+    ASSERT_EQ(objects.size(), 6u);
+    const SavedObject& ball = SavedOf(objects, kPositionBall);
+    const SavedObject& walker = SavedOf(objects, kPositionWalker);
+    const SavedObject& label = SavedOf(objects, kPositionLabel);
+    const SavedObject& tally = SavedOf(objects, kPositionTally);
+    ASSERT_NE(ball.movement, 0u);
+    ASSERT_EQ(good[walker.movement + 36 + 0], 50) << "the walker's path starts at its item's place";
+    LoadRun control(nullptr);
+    ASSERT_TRUE(control.played.playLoops(5));
+    const std::string untouched = FrameState(control.played.state());
+
+    constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+    constexpr size_t kGroupsFlags = 0; // the first group's flags follow the section's size word
+    size_t groupsAt = good.size() - 8;
+    while (groupsAt > kFirstObjectAt && std::memcmp(&good[groupsAt], U32(uint32_t(saved.groupsSize)).data(), 4) != 0)
+        --groupsAt;
+    struct Case {
+        const char* what;
+        size_t at;
+        std::vector<uint8_t> bytes;
+    };
+    const Case refused[] = {
+        {"the frame scrolled to the 32-bit limit", kRunBlockAt + 4, I32(kMax)},
+        {"the display's left at the 32-bit minimum", kRunBlockAt + 32, I32(kMin)},
+        {"a view wider than any frame", kRunBlockAt + 40, I32(0x100001)},
+        {"a play area's edge at the 32-bit limit", kRunBlockAt + 64 + 8, I32(kMax)},
+        {"more catch-up loops than a pass runs", kRunBlockAt + 80, I32(4)},
+        {"the frame block's scroll at the 32-bit minimum", kRunBlockAt + 104, I32(kMin)},
+        {"a layer offset at the 32-bit limit", kRunBlockAt + 104 + 44, I32(kMax)},
+        {"a layer's coefficient not a number", kRunBlockAt + 104 + 44 + 20, F32(std::nanf(""))},
+        {"an object at the 32-bit limit", ball.at + 12, I32(kMax)},
+        {"an object just past the farthest place", ball.at + 20, I32(-(1 << 29) - 1)},
+        {"a hot spot at the 32-bit minimum", ball.at + 24, I32(kMin)},
+        {"a negative width", ball.at + 32, I32(-1)},
+        {"a height past the largest frame", ball.at + 36, I32(0x100001)},
+        {"a rectangle's edge at the 32-bit limit", ball.at + 48, I32(kMax)},
+        {"an image number past the bank's", ball.motion + 16, I32(0x10000)},
+        {"a scale of infinity", ball.motion + 20, F32(INFINITY)},
+        {"an angle of 360", ball.motion + 28, I32(360)},
+        {"a speed past the fastest", ball.motion + 36, I32(251)},
+        {"a previous place at the 32-bit minimum", ball.motion + 48, I32(kMin)},
+        {"a previous rectangle's edge at the 32-bit limit", ball.motion + 68 + 12, I32(kMax)},
+        {"a start direction of 32", ball.motion + 64, I32(32)},
+        {"a negative acceleration", ball.movement, I32(-1)},
+        {"a deceleration step past the fastest", ball.movement + 16, I32(250 * 256 + 1)},
+        {"a ball's speed in 1/256 past the fastest", ball.movement + 36, I32(kMax)},
+        {"a path's start at the 32-bit minimum", walker.movement + 36, I32(kMin)},
+        {"a path's segment length negative", walker.movement + 36 + 52, I32(-1)},
+        {"an animation rate at the 32-bit limit", ball.animation + 56, I32(kMax)},
+        {"an animation's last direction at the 32-bit minimum", ball.animation + 28, I32(kMin)},
+        {"a repeat count past any direction's", ball.animation + 60, I32(0x8000)},
+        {"a flash countdown at the 32-bit minimum", ball.sprite + 4, I32(kMin)},
+        {"a text's full width negative", label.kind + 8, I32(-5)},
+        {"a counter's full height at the 32-bit limit", tally.kind + 2 + 4 + 4 + 8 + 8 + 4 + 4 + 8 + 4, I32(kMax)},
+        {"a counter's double value not a number", tally.kind + 2 + 4 + 4 + 8 + 8 + 4 + 4, U32(0xFFFFFFFF)},
+        {"a group's flags claiming an OR group", groupsAt + 4 + kGroupsFlags, U16(0x0400)},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> file = Patched(good, c.at, c.bytes);
+        if (c.at == tally.kind + 2 + 4 + 4 + 8 + 8 + 4 + 4) file = Patched(file, c.at + 4, U32(0x7FFFFFFF));
+        LoadRun load(&file);
+        ASSERT_TRUE(load.loaded);
+        EXPECT_NE(load.messages.find("An error has occured while reading the file."), std::string::npos)
+            << load.messages;
+        ASSERT_TRUE(load.played.playLoops(5));
+        EXPECT_EQ(FrameState(load.played.state()), untouched);
+    }
+
+    // At the ends of the ranges: every object at the farthest place with the largest size and hot
+    // spot, all edges at the farthest, the frame scrolled as far as it may be.
+    std::vector<uint8_t> far = good;
+    constexpr int32_t kFarthest = 1 << 29, kSide = 0x100000, kEdge = kFarthest + 2 * kSide;
+    for (const SavedObject& o : objects) {
+        const bool odd = o.definition % 2 != 0;
+        far = Patched(far, o.at + 12, I32(odd ? kFarthest : -kFarthest));
+        far = Patched(far, o.at + 20, I32(odd ? -kFarthest : kFarthest));
+        far = Patched(far, o.at + 24, I32(odd ? kSide : -kSide));
+        far = Patched(far, o.at + 28, I32(-kSide));
+        far = Patched(far, o.at + 32, I32(kSide));
+        far = Patched(far, o.at + 36, I32(kSide));
+        for (int edge = 0; edge < 4; ++edge) far = Patched(far, o.at + 40 + 4 * size_t(edge), I32(edge % 2 ? kEdge : -kEdge));
+        if (o.motion) {
+            far = Patched(far, o.motion + 48, I32(-kFarthest));
+            for (int edge = 0; edge < 4; ++edge)
+                far = Patched(far, o.motion + 68 + 4 * size_t(edge), I32(edge < 2 ? -kEdge : kEdge));
+        }
+    }
+    far = Patched(far, kRunBlockAt + 4, I32(kFarthest));
+    far = Patched(far, kRunBlockAt + 104, I32(-kFarthest));
+    LoadRun farthest(&far);
+    ASSERT_TRUE(farthest.loaded);
+    EXPECT_EQ(farthest.messages.find("error"), std::string::npos) << farthest.messages;
+    EXPECT_EQ(farthest.played.state()->lastLoadLoop, kSaveLoop);
+    EXPECT_TRUE(farthest.played.playLoops(kSaveLoop + 10));
+}
+
+// An animation played once, saved half-way and loaded by another run: its end is an event in the
+// loaded frame as in the frame that saved (G0 counts the loops, G1 the animation-over events).
+AppSpec AnimationOverApp(bool load) {
+    AppSpec spec;
+    AddNumberedImages(spec, 4);
+    Direction once;
+    once.repeat = 1, once.images = {1, 2, 3, 4};
+    AnimationSet animations;
+    animations[0] = {{0, once}};
+    spec.definitions = {DefinitionSpec{.number = 1,
+                                       .kind = kActiveKind,
+                                       .name = "Hero",
+                                       .properties = AnimatedActiveProperties(AnimationHeader(animations))}};
+    spec.frames[0].items = {{1, 1, 40, 40, 0, 0}};
+    EventProgramWriter events;
+    events.group(EveryLoop().action(AddToGlobal(0, "1")));
+    events.group(load ? PositionActionAt(kLoadPositionAction, 1, "over.zrp")
+                      : PositionActionAt(kSavePositionAction, 2, "over.zrp"));
+    events.group(Group()
+                     .condition(ObjectIs(kActiveKind, 1, CommonConditions::kAnimationEnded)
+                                    .param(Short(0, ParameterType::kAnimation)))
+                     .action(AddToGlobal(1, "1")));
+    spec.frames[0].events = Bytes().raw(events.bytes());
+    spec.globalValues = {0, 0};
+    return spec;
+}
+
+TEST(SavedPositions, AnAnimationEndingAfterALoadIsAnEvent) {
+    PlayedApp saving(AnimationOverApp(false));
+    ASSERT_TRUE(saving.started()) << saving.loadError();
+    ASSERT_TRUE(saving.playLoops(20));
+    ASSERT_EQ(saving.globalInt(1), 1) << "four frames played once end once";
+    const std::vector<uint8_t> file = ReadFile(saving.session.scratch.nativeFile("over.zrp"));
+    ASSERT_FALSE(file.empty());
+
+    PlayedApp loading(AnimationOverApp(true));
+    ASSERT_TRUE(loading.started()) << loading.loadError();
+    WriteFile(loading.session.scratch.nativeFile("over.zrp"), file);
+    ASSERT_TRUE(loading.playLoops(1));
+    ASSERT_EQ(loading.state()->lastLoadLoop, 2);
+    EXPECT_EQ(loading.globalInt(1), 0) << "saved before the animation's end";
+    ASSERT_TRUE(loading.playLoops(20));
+    EXPECT_EQ(loading.globalInt(1), 1);
 }
 
 TEST(SavedPositions, VersionWithItsHighBitIsAccepted) {

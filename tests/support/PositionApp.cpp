@@ -6,6 +6,7 @@
 #include "tests/support/EventAssembler.h"
 #include "tests/support/MovementElements.h"
 #include "tests/support/ObjectKindElements.h"
+#include "tests/support/RichTextElements.h"
 
 #include <algorithm>
 
@@ -65,6 +66,14 @@ AppSpec PositionApp(const PositionAppOptions& options) {
     if (options.withProbe)
         spec.definitions.push_back(DefinitionSpec{
             .number = kPositionProbe, .kind = kPluginKind, .name = "Probe", .properties = PropertiesBody(probe)});
+    if (options.withRichText)
+        spec.definitions.push_back(DefinitionSpec{
+            .number = kPositionRich,
+            .kind = kRichTextKind,
+            .name = "Rich",
+            .properties = RichTextBody({.flags = 0x02, .width = 80, .height = 30,
+                                        .text = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 "
+                                                "A few words that wrap\\par over lines\\par }"})});
     FrameSpec frame;
     frame.width = 640, frame.height = 480;
     frame.randomSeed = 1234; // runs that are compared draw the same numbers
@@ -72,8 +81,9 @@ AppSpec PositionApp(const PositionAppOptions& options) {
                    {3, kPositionWalker, 50, 60, 0, 0}, {4, kPositionLabel, 10, 200, 0, 0},
                    {5, kPositionTally, 300, 10, 0, 0}};
     if (options.withProbe) frame.items.push_back({6, kPositionProbe, 20, 20, 0, 0});
+    if (options.withRichText) frame.items.push_back({7, kPositionRich, 400, 300, 0, 0});
     for (int32_t i = 0; i < options.extraBalls; ++i)
-        frame.items.push_back({uint16_t(7 + i), kPositionBall, 20 + i % 600, 20 + (i / 600) % 440, 0, 0});
+        frame.items.push_back({uint16_t(8 + i), kPositionBall, 20 + i % 600, 20 + (i / 600) % 440, 0, 0});
 
     EventProgramWriter events;
     events.maxObjects(int16_t(std::min<int32_t>(0x7FFF, 300 + options.extraBalls)));
@@ -89,6 +99,8 @@ AppSpec PositionApp(const PositionAppOptions& options) {
                                  .param(StringIndex(1))
                                  .param(StringExpr("\"walked \" + Str(G#0)")))
                      .action(CounterDoes(kPositionTally, CounterActions::kAdd, "2")));
+    if (options.withRichText)
+        events.group(EveryLoop().action(RichTextDoes(kPositionRich, RichTextActions::kScrollY).param(Expr("G#0"))));
     events.group(EveryLoop(CompareGlobal(0, kEqual, "7")).action(TextDoes(kPositionLabel, TextActions::kNext)));
     events.group(EveryLoop(CompareGlobal(0, kEqual, "12"))
                      .action(TextDoes(kPositionLabel, TextActions::kSetString).param(StringExpr("\"set at 12\""))));

@@ -11,7 +11,7 @@ namespace zrtest {
 
 inline constexpr int16_t kSavePositionAction = 28, kLoadPositionAction = 29;
 inline constexpr uint16_t kPositionBall = 1, kPositionWalker = 2, kPositionLabel = 3, kPositionTally = 4,
-                          kPositionProbe = 5;
+                          kPositionProbe = 5, kPositionRich = 6;
 inline constexpr int32_t kPositionIdentifier = 7;
 
 // The storyboard's save or load action at the loop where G0 reaches `loop`; both have one size,
@@ -26,6 +26,7 @@ struct PositionAppOptions {
     int32_t secondSaveLoop = 30;
     std::string fileName = "round.zrp";
     int32_t extraBalls = 0; // more ball objects, for large frames
+    bool withRichText = false; // a rich-text object, scrolled, whose view the position keeps
 };
 
 // A frame with an object of every kind built: movers (balls that draw random numbers, a path
