@@ -406,10 +406,12 @@ TEST(EventPlan, ObjectGroupsSelectAndActAsTheGeneralWay) {
     EXPECT_EQ(runs[1].journal, runs[0].journal);
     EXPECT_EQ(runs[1].values, runs[0].values);
     EXPECT_EQ(runs[1].global, runs[0].global);
-    // Worked out by hand. Loop 1: A 2 and 3 get 10; B's even values 10 and 12 get 1; the
-    // qualifier's members (A: 1 12 13) get 0 + 3 and G0 becomes 1; B gets 100. Loop 2: every A
-    // gets 10, then 1 + 3, G0 becomes 2; B gets 100 again (211 211 213 213), which makes the last
-    // group true: every A gets 1000 once. Loops 3 and 4: A gets 10 each.
-    EXPECT_EQ(runs[1].values, (std::vector<int32_t>{1038, 1049, 1050, 211, 211, 213, 213}));
+    // Worked out by hand. The actions meet one object per pass, and the global action runs in the
+    // first pass only, so the qualifier's first member adds G0 + 3 before G0 moves and the others
+    // after. Loop 1: A 2 and 3 get 10; B's even values 10 and 12 get 1; A (1 12 13) gets 3, 4, 4
+    // and G0 becomes 1; B gets 100. Loop 2: every A gets 10, then 4, 5, 5, G0 becomes 2; B gets 100
+    // again (211 211 213 213), which makes the last group true: every A gets 1000 once. Loops 3
+    // and 4: A gets 10 each.
+    EXPECT_EQ(runs[1].values, (std::vector<int32_t>{1038, 1051, 1052, 211, 211, 213, 213}));
     EXPECT_EQ(runs[1].global, 2);
 }
