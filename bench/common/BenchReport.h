@@ -62,16 +62,22 @@ inline bool RunBenchmarks(std::vector<char*> args, RatioReporter* reporter) {
     return true;
 }
 
-// Runs the registered benchmarks with five repetitions (one run at smoke sizes) and answers the
-// medians of the two named ones; false when either is missing or the first took no time.
-inline bool MedianRatioOfFive(int argc, char** argv, const char* baseline, const char* measured,
-                              double* baselineTime, double* measuredTime) {
+// Runs the registered benchmarks with five repetitions (one run at smoke sizes), the reporter
+// keeping each one's median. False for arguments the library does not know.
+inline bool MedianOfFive(int argc, char** argv, RatioReporter* reporter) {
     std::vector<char*> args(argv, argv + argc);
     char repetitions[] = "--benchmark_repetitions=5";
     char aggregates[] = "--benchmark_report_aggregates_only=true";
     if (!Smoke()) args.push_back(repetitions), args.push_back(aggregates);
+    return RunBenchmarks(args, reporter);
+}
+
+// The medians of five of the two named benchmarks; false when either is missing or the first
+// took no time.
+inline bool MedianRatioOfFive(int argc, char** argv, const char* baseline, const char* measured,
+                              double* baselineTime, double* measuredTime) {
     RatioReporter reporter("median");
-    if (!RunBenchmarks(args, &reporter)) return false;
+    if (!MedianOfFive(argc, argv, &reporter)) return false;
     auto base = reporter.times.find(baseline), other = reporter.times.find(measured);
     if (base == reporter.times.end() || other == reporter.times.end() || base->second <= 0) return false;
     *baselineTime = base->second;

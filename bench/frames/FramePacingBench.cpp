@@ -19,7 +19,7 @@
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/MainWindow.h"
 #include "tests/support/AppParts.h"
-#include "tests/support/FrameScript.h"
+#include "tests/support/FrameSteps.h"
 #include "tests/support/Scratch.h"
 
 #include <chrono>
@@ -70,22 +70,26 @@ int main() {
         return 1;
     }
 
-    // Loop start times: the real clock with a display, the platform's clock headless.
-    static std::vector<double> starts;
-    static double limitMs;
-    static bool virtualClock;
+    // Loop start times: the real clock with a display, the platform's clock headless. A step of
+    // the running frame starts its loop (the wait before it is over), so a step that ran a loop
+    // gives the time it began.
+    std::vector<double> starts;
     starts.reserve(size_t(seconds * kRate * 2) + 16);
-    limitMs = seconds * 1000.0;
-    virtualClock = headless;
-    static const Clock::time_point origin = Clock::now();
-    zrtest::FrameScript script([](FrameRunState* s) {
-        const double now = virtualClock
-                               ? double(PlTimeMs64())
-                               : std::chrono::duration<double, std::milli>(Clock::now() - origin).count();
-        starts.push_back(now);
-        if (now - starts.front() >= limitMs) s->loopRequest = -2;
-    });
-    while (StepApplication(app, false)) {
+    const double limitMs = seconds * 1000.0;
+    const Clock::time_point origin = Clock::now();
+    const auto now = [&] {
+        return headless ? double(PlTimeMs64()) : std::chrono::duration<double, std::milli>(Clock::now() - origin).count();
+    };
+    for (;;) {
+        const FrameRunState* s = zrtest::RunningFrame(app);
+        const int32_t loops = s ? s->loopCount : -1;
+        const double begun = now();
+        const bool last = !starts.empty() && begun - starts.front() >= limitMs;
+        const bool stepped = zrtest::StepAsking(app, last ? int16_t(-2) : int16_t(0));
+        s = zrtest::RunningFrame(app);
+        // The last loop ends the frame: no run state is left to show it.
+        if (s ? s->loopCount > loops : last) starts.push_back(begun);
+        if (!stepped) break;
     }
     StopApplication(app);
     FreeAppList();
@@ -114,7 +118,7 @@ int main() {
     std::printf("%s clock: %zu loops in %.3f s of a %u-loops-per-second frame: %.2f loops per second; mean "
                 "absolute pacing error %.3f ms (worst %.3f ms) against the 60 Hz grid, %.3f ms per "
                 "loop-to-loop interval\n",
-                virtualClock ? "virtual" : "real", starts.size(), span / 1000.0, kRate,
+                headless ? "virtual" : "real", starts.size(), span / 1000.0, kRate,
                 double(n) / (span / 1000.0), errorSum / double(n), worst, intervalSum / double(n));
     // Targets chosen here: the frame rate kept within one loop in a hundred, loops within 2 ms of
     // their place on the grid on average.

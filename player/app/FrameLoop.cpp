@@ -38,8 +38,6 @@
 
 namespace {
 
-LoopEventsHook g_loopEventsHook = nullptr;
-
 constexpr int32_t kPlayAreaMarginX = 480, kPlayAreaMarginY = 300;
 constexpr int32_t kInitialLoopDuration = 20; // ms: the history reads 50 loops per second at start
 constexpr uint32_t kButtonBits = 0xF0F0F0F0;
@@ -243,10 +241,6 @@ intptr_t ResumeFrameService(ObjectHeader* object, intptr_t, intptr_t) {
 
 } // namespace
 
-void SetLoopEventsHook(LoopEventsHook hook) {
-    g_loopEventsHook = hook;
-}
-
 void PauseAppFrame(AppRecord* app) {
     if (app && app->currentFrame && app->currentFrame->runState) PauseFrame(app->currentFrame->runState);
 }
@@ -331,11 +325,7 @@ int16_t RunLoopStep(FrameRunState* s) {
     RaiseControlEvents(s);
     RunObjects(s);
     ++s->moveCounter;
-    EvaluateLoopEvents(s);
-    const bool perLoop = !(s->loopFlags & FrameLoopFlags::kWaitingForFadeIn);
-    if (perLoop && s->perLoopList) EvaluateEventList(s, s->perLoopList, 0);
-    if (g_loopEventsHook) g_loopEventsHook(s, perLoop);
-    if (s->pushedEvents) FlushPushedEvents(s);
+    RunLoopEvents(s);
     // A loop that is drawn while the view scrolls updates each sprite once, in the display update.
     const bool drawn = s->loopsToRun <= 1 || s->loopRequest != 0;
     RedisplayChangedObjects(s, drawn ? SpritesLeftToDisplayUpdate(s) : nullptr);

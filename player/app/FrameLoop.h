@@ -28,11 +28,6 @@ void ResumeAppFrame(AppRecord* app);
 // duration taken as at most 3 loop periods so that a long stall cannot make a giant step.
 double MovementFactor(uint32_t rateBase, int32_t durationMs, uint32_t frameRate);
 
-// Tests and benchmarks watch or drive loops through this routine: it runs right after the
-// loop's events, with whether the per-loop list ran. None by default.
-using LoopEventsHook = void (*)(FrameRunState* frameRunState, bool perLoop);
-void SetLoopEventsHook(LoopEventsHook hook);
-
 // The player kind's control-change event (player condition -4).
 inline constexpr int32_t kEventPlayerControls = -0x30007;
 inline constexpr int32_t kEventEndOfFrame = -0x10003;

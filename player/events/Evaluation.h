@@ -50,8 +50,8 @@ void RunStopBounceActions(FrameRunState* frameRunState, EventAction* firstAction
 
 // The timer and start-of-frame lists, run by the loop step before the per-loop list.
 void EvaluateLoopEvents(FrameRunState* frameRunState);
-// The events of one loop step: EvaluateLoopEvents, then the per-loop list unless the frame waits
-// for a fade-in, then the pushed events.
+// The events of one loop step, as the loop step runs them: EvaluateLoopEvents, then the per-loop
+// list through its plan unless the frame waits for a fade-in, then the pushed events.
 void RunLoopEvents(FrameRunState* frameRunState);
 // The event engine's per-frame words, as a frame starts.
 void ResetEventEngineFrameWords(FrameRunState* frameRunState);

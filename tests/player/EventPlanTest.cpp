@@ -5,6 +5,7 @@
 #include "player/events/Evaluation.h"
 #include "player/runtime/AppRecord.h"
 #include "tests/support/EventAssembler.h"
+#include "tests/support/EventTestExtension.h"
 #include "tests/support/EventTestFrame.h"
 
 #include <gtest/gtest.h>
@@ -344,4 +345,73 @@ TEST(EventPlan, RunsOfSingleGroups) {
     EXPECT_EQ(run.planned().globalInt(0), 7 * 2 - 3);
     EXPECT_EQ(run.planned().globalInt(6), 2); // switched off after its second run
     EXPECT_EQ(run.planned().globalInt(8), 0);
+}
+
+// Object conditions and actions in planned groups, against the general evaluation: the objects
+// a condition selects are the ones its group's actions meet, per object negation, a qualifier,
+// a group mixing an object condition with a global one, and run limits on object actions.
+TEST(EventPlan, ObjectGroupsSelectAndActAsTheGeneralWay) {
+    namespace TX = zrtest::TestExtension;
+    constexpr int16_t kKind = 32;
+    constexpr uint16_t kA = 1, kB = 2, kQ = 7;
+    const auto condition = [&](int code, uint16_t objectInfo) {
+        return Condition(kKind, ExtensionConditionNumber(code), objectInfo);
+    };
+    const auto add = [&](uint16_t objectInfo, const char* infix) {
+        return Action(kKind, ExtensionActionNumber(TX::kAddToValue), objectInfo).param(Expr(infix));
+    };
+    const auto valueIs = [&](uint16_t objectInfo, CompareCode code, const char* infix) {
+        return condition(TX::kValue, objectInfo).param(Compare(code, infix));
+    };
+    EventProgramWriter writer;
+    writer.qualifier(kQ, kKind);
+    writer.group(EveryLoop(valueIs(kA, kGreater, "1")).action(add(kA, "10")));
+    writer.group(EveryLoop(condition(TX::kValueIsOdd, kB).negated()).action(add(kB, "1")));
+    writer.group(EveryLoop(valueIs(QualifierId(kQ), kLess, "30"))
+                     .condition(CompareGlobal(0, kLess, "2"))
+                     .action(add(QualifierId(kQ), "G#0 + 3"))
+                     .action(AddToGlobal(0, "1")));
+    writer.group(EveryLoop(SystemCondition(SystemConditions::kRepeatN).param(Expr("2"))).action(add(kB, "100")));
+    writer.group(EveryLoop(valueIs(kB, kGreater, "200"))
+                     .condition(SystemCondition(SystemConditions::kOnceWhileTrue))
+                     .action(add(kA, "1000")));
+    struct Run {
+        std::vector<std::string> journal;
+        std::vector<int32_t> values;
+        int32_t global = 0;
+    };
+    Run runs[2];
+    for (int planned = 0; planned < 2; ++planned) {
+        EventTestFrame frame;
+        frame.addEntry(kA, kKind, 0, {kQ});
+        frame.addEntry(kB, kKind);
+        std::vector<ObjectHeader*> objects;
+        for (int i = 0; i < 3; ++i) objects.push_back(frame.addObject(kA));
+        for (int i = 0; i < 4; ++i) objects.push_back(frame.addObject(kB));
+        for (size_t i = 0; i < objects.size(); ++i) objects[i]->definitionValue = int32_t(i < 3 ? i + 1 : 7 + i);
+        frame.setExtensions({TestExtensionRecord()});
+        ASSERT_EQ(frame.start(writer), 0) << frame.listing();
+        frame.setGlobal(0, 0);
+        if (planned) {
+            ASSERT_NE(frame.state()->perLoopPlan, nullptr);
+        } else {
+            frame.state()->perLoopPlan = nullptr;
+        }
+        TestExtensionJournal().clear();
+        frame.runLoops(4);
+        runs[planned].journal = TestExtensionJournal();
+        for (ObjectHeader* object : objects) runs[planned].values.push_back(object->definitionValue);
+        runs[planned].global = frame.globalInt(0);
+    }
+    EXPECT_EQ(runs[1].journal, runs[0].journal);
+    EXPECT_EQ(runs[1].values, runs[0].values);
+    EXPECT_EQ(runs[1].global, runs[0].global);
+    // Worked out by hand. The actions meet one object per pass, and the global action runs in the
+    // first pass only, so the qualifier's first member adds G0 + 3 before G0 moves and the others
+    // after. Loop 1: A 2 and 3 get 10; B's even values 10 and 12 get 1; A (1 12 13) gets 3, 4, 4
+    // and G0 becomes 1; B gets 100. Loop 2: every A gets 10, then 4, 5, 5, G0 becomes 2; B gets 100
+    // again (211 211 213 213), which makes the last group true: every A gets 1000 once. Loops 3
+    // and 4: A gets 10 each.
+    EXPECT_EQ(runs[1].values, (std::vector<int32_t>{1038, 1051, 1052, 211, 211, 213, 213}));
+    EXPECT_EQ(runs[1].global, 2);
 }

@@ -9,7 +9,7 @@
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "tests/support/FrameScript.h"
+#include "tests/support/FrameSteps.h"
 #include "tests/support/PlayerSession.h"
 #include "tests/support/probe/PluginHarness.h"
 #include "tests/support/probe/ProbeApps.h"
@@ -268,10 +268,9 @@ TEST_F(ExtensionHost, PluginsHearOfTheApplicationAndItsFramesInOrder) {
     int error = 0;
     AppRecord* app = load(AppListing({{0, "probe"}}, 1, false, 2), &error);
     ASSERT_NE(app, nullptr) << error;
-    // Each frame ends at its first loop.
-    FrameScript script([](FrameRunState* s) { s->loopRequest = kRequestNextFrame; });
+    // Each frame ends at the first loop of a step that finds it running.
     ASSERT_EQ(StartApplication(app), 1);
-    while (StepApplication(app, false)) {
+    while (StepAsking(app, kRequestNextFrame)) {
     }
     StopApplication(app);
     FreeApplication(app);

@@ -15,7 +15,7 @@
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/FrameWindow.h"
 #include "tests/support/AppParts.h"
-#include "tests/support/FrameScript.h"
+#include "tests/support/FrameSteps.h"
 #include "tests/support/PlayerSession.h"
 #include "tests/support/probe/ProbeApps.h"
 #include "zrvs2/ZsWindow.h"
@@ -244,7 +244,6 @@ struct FrameRecord {
     uint32_t firstLoop = 0, lastLoop = 0;
 };
 
-std::vector<FrameRecord> g_frames;
 uintptr_t g_resumeTimer = 0;
 
 void ResumeAfterTimer(PlWindow*, unsigned, uintptr_t id, uint32_t) {
@@ -252,22 +251,39 @@ void ResumeAfterTimer(PlWindow*, unsigned, uintptr_t id, uint32_t) {
     if (g_player.currentRunState) ResumeFrame(g_player.currentRunState);
 }
 
-// Every frame lasts 1000 ms of frame time. Frame 1 stalls 200 ms at its 10th loop; frame 2 is
-// paused for 500 ms at its 5th.
-void ScriptedLoop(FrameRunState* s) {
-    if (g_frames.empty() || g_frames.back().number != s->frame->number)
-        g_frames.push_back({.number = s->frame->number, .loops = 0, .firstLoop = PlTimeMs(), .lastLoop = 0});
-    // Every loop changes the whole screen: a loop that is drawn draws the plug-in's object.
-    ZsWindowInvalidate(s->frameWindowObject, nullptr);
-    FrameRecord& f = g_frames.back();
-    ++f.loops;
-    f.lastLoop = PlTimeMs();
-    if (s->frame->number == 1 && s->loopCount == 10) PlSleepMs(200);
-    if (s->frame->number == 2 && s->loopCount == 5) {
-        PauseFrame(s);
-        g_resumeTimer = PlSetTimer(nullptr, 0, 500, ResumeAfterTimer);
+// Plays a run of three frames, each lasting 1000 ms of frame time. Before each step the running
+// frame's next loop is prepared: the whole screen changes (a loop that is drawn draws the
+// plug-in's object); frame 1 stalls 200 ms after its 10th loop; frame 2 is paused for 500 ms
+// after its 5th; the loop that reaches 1000 ms asks for the next frame. A frame's first loop
+// runs as it opens, at its start time.
+std::vector<FrameRecord> PlayScriptedRun(AppRecord* app) {
+    std::vector<FrameRecord> frames;
+    bool stalled = false, paused = false;
+    for (int steps = 0; steps < 10000; ++steps) {
+        if (FrameRunState* s = RunningFrame(app); s && s->pauseCount == 0) {
+            ZsWindowInvalidate(s->frameWindowObject, nullptr);
+            if (s->frame->number == 1 && s->loopCount == 10 && !stalled) {
+                stalled = true;
+                PlSleepMs(200);
+            }
+            if (s->frame->number == 2 && s->loopCount == 5 && !paused) {
+                paused = true;
+                PauseFrame(s);
+                g_resumeTimer = PlSetTimer(nullptr, 0, 500, ResumeAfterTimer);
+            } else if (int32_t(PlTimeMs() - uint32_t(s->frameStartTime)) >= 1000) {
+                s->loopRequest = kRequestNextFrame;
+                frames.back().loops = s->loopCount + 1;
+                frames.back().lastLoop = PlTimeMs();
+            }
+        }
+        if (!StepApplication(app, false)) break;
+        if (FrameRunState* s = RunningFrame(app)) {
+            if (frames.empty() || frames.back().number != s->frame->number)
+                frames.push_back({.number = s->frame->number, .loops = 0, .firstLoop = uint32_t(s->frameStartTime)});
+            frames.back().loops = s->loopCount;
+        }
     }
-    if (s->frameMilliseconds >= 1000) s->loopRequest = kRequestNextFrame;
+    return frames;
 }
 
 TEST(FrameLoop, AWholeRunVisitsTheFramesAtTheirRate) {
@@ -278,10 +294,12 @@ TEST(FrameLoop, AWholeRunVisitsTheFramesAtTheirRate) {
         int draws[3];
     };
     const Case kCases[] = {
-        // Loops at 0, 20, ... 1000 ms; the stall loses 9 loops; the paused frame loses none.
-        {.what = "without catch-up", .catchUp = false, .loops = {51, 42, 51}, .draws = {51, 42, 51}},
-        // The stall is made up by two loops run back to back, the first two of them not drawn.
-        {.what = "with catch-up", .catchUp = true, .loops = {51, 44, 51}, .draws = {51, 42, 51}},
+        // Loops at 0, 20, ... 1000 ms; the stall, from 200 to 400 ms, loses the 10 loops due
+        // meanwhile; the paused frame loses none.
+        {.what = "without catch-up", .catchUp = false, .loops = {51, 41, 51}, .draws = {51, 41, 51}},
+        // The stall is made up by three loops run back to back at 400 ms (lost time beyond
+        // three loops is dropped), the first two of them not drawn.
+        {.what = "with catch-up", .catchUp = true, .loops = {51, 43, 51}, .draws = {51, 41, 51}},
     };
     for (const Case& c : kCases) {
         AppSpec spec = Rate(50, c.catchUp ? kAppFlagACatchUp : 0);
@@ -292,19 +310,15 @@ TEST(FrameLoop, AWholeRunVisitsTheFramesAtTheirRate) {
         ProbeJournal journal(session.scratch.nativeFile("journal.txt"));
         AppRecord* app = session.loadMain(WriteApp(spec).file());
         ASSERT_NE(app, nullptr);
-        g_frames.clear();
-        FrameScript script([](FrameRunState* s) { ScriptedLoop(s); });
         ASSERT_EQ(StartApplication(app), 1);
         const uint32_t start = PlTimeMs();
-        int steps = 0;
-        while (StepApplication(app, false) && ++steps < 10000) {
-        }
+        const std::vector<FrameRecord> frames = PlayScriptedRun(app);
         StopApplication(app);
         EXPECT_EQ(app->state, kAppStateQuit) << c.what;
-        ASSERT_EQ(g_frames.size(), 3u) << c.what;
+        ASSERT_EQ(frames.size(), 3u) << c.what;
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(g_frames[size_t(i)].number, i) << c.what;
-            EXPECT_EQ(g_frames[size_t(i)].loops, c.loops[i]) << c.what << " frame " << i;
+            EXPECT_EQ(frames[size_t(i)].number, i) << c.what;
+            EXPECT_EQ(frames[size_t(i)].loops, c.loops[i]) << c.what << " frame " << i;
         }
         // The draws of each frame: the plug-in's object drawn between the frame's start and the next.
         int draws[3] = {}, frame = -1;
@@ -315,10 +329,10 @@ TEST(FrameLoop, AWholeRunVisitsTheFramesAtTheirRate) {
                 ++draws[frame];
         for (size_t i = 0; i < 2; ++i) EXPECT_EQ(draws[i], c.draws[i]) << c.what << " frame " << i;
         // The pause is 500 ms of the frame's wall time that the frame's clock does not see.
-        EXPECT_EQ(g_frames[0].lastLoop - g_frames[0].firstLoop, 1000u) << c.what;
-        EXPECT_EQ(g_frames[2].lastLoop - g_frames[2].firstLoop, 1500u) << c.what;
+        EXPECT_EQ(frames[0].lastLoop - frames[0].firstLoop, 1000u) << c.what;
+        EXPECT_EQ(frames[2].lastLoop - frames[2].firstLoop, 1500u) << c.what;
         // Each frame waits one more period after its last loop before the next one opens.
-        EXPECT_EQ(g_frames[1].firstLoop - start, 1020u) << c.what;
+        EXPECT_EQ(frames[1].firstLoop - start, 1020u) << c.what;
     }
 }
 
@@ -328,12 +342,14 @@ TEST(FrameLoop, TheQuitMessageEndsTheRunningFrame) {
     PlayerSession session;
     AppRecord* app = session.loadMain(WriteApp(spec).file());
     ASSERT_NE(app, nullptr);
-    FrameScript script([](FrameRunState* s) {
-        if (s->loopCount == 5) PlPostQuitMessage(0);
-    });
     ASSERT_EQ(StartApplication(app), 1);
     int steps = 0;
+    bool posted = false;
     while (StepApplication(app, false) && ++steps < 1000) {
+        if (const FrameRunState* s = RunningFrame(app); s && s->loopCount == 5 && !posted) {
+            posted = true;
+            PlPostQuitMessage(0);
+        }
     }
     StopApplication(app);
     EXPECT_EQ(app->state, kAppStateQuit);

@@ -9,12 +9,13 @@
 #include "player/app/FrameLoader.h"
 #include "player/app/FrameLoop.h"
 #include "player/objects/TextObject.h"
+#include "player/runtime/AppData.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "tests/support/AppParts.h"
-#include "tests/support/FrameScript.h"
+#include "tests/support/EventAssembler.h"
 #include "tests/support/PlayerSession.h"
 
 #include <cstring>
@@ -51,27 +52,26 @@ TEST(FrameRun, ScratchBuffersSwapEveryLoop) {
     ASSERT_NE(s, nullptr);
     // Room is taken only once loops run.
     EXPECT_EQ(AllocScratch(s, 16), nullptr);
+    // Each loop's buffer holds until the loop after next: what a loop wrote is still there in
+    // the next one, and the buffer it wrote into is the one after.
     int32_t* previous = nullptr;
-    FrameScript script([&previous](FrameRunState* s) {
-        const size_t size = ScratchBufferSize(s->maxObjects);
+    const size_t size = ScratchBufferSize(s->maxObjects);
+    for (int i = 0; i < 4; ++i) {
+        PlSleepMs(20);
+        RunLoopStep(s);
+        ASSERT_EQ(s->loopCount, i + 1);
+        if (previous) {
+            EXPECT_EQ(previous[0], s->loopCount - 1);
+        }
         auto* list = static_cast<int32_t*>(AllocScratch(s, 3 * sizeof(int32_t)));
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(list) % 8, 0u);
         list[0] = s->loopCount;
-        // What the previous loop wrote is still there; the loop before's buffer is this one.
-        if (previous) {
-            EXPECT_EQ(previous[0], s->loopCount - 1);
-        }
         previous = list;
         EXPECT_EQ(AllocScratch(s, size), nullptr); // no more than the buffer holds
         EXPECT_NE(AllocScratch(s, size - 16), nullptr);
         EXPECT_EQ(AllocScratch(s, 1), nullptr);
-    });
-    for (int i = 0; i < 4; ++i) {
-        PlSleepMs(20);
-        RunLoopStep(s);
     }
-    EXPECT_EQ(s->loopCount, 4);
 }
 
 DefinitionSpec Object(uint16_t number, int16_t kind, uint16_t displayFlags, uint32_t objectFlags = 0) {
@@ -222,12 +222,12 @@ TEST(FrameRun, RequestsTheLoopHandlesItself) {
         OpenApp open(spec);
         ASSERT_NE(open.state(), nullptr) << c.what;
         FrameDefinition* frame = open.app->currentFrame;
-        const int16_t request = c.request;
-        FrameScript script([request](FrameRunState* s) {
-            if (s->loopCount == 3) s->loopRequest = request;
-        });
+        // The third loop asks: the request is left for it before it runs.
         int16_t result = 0;
-        for (int i = 0; i < 3; ++i) result = RunFrameLoop(open.app);
+        for (int i = 0; i < 3; ++i) {
+            if (i == 2) frame->runState->loopRequest = c.request;
+            result = RunFrameLoop(open.app);
+        }
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_EQ(open.app->currentFrame, frame) << c.what; // the definition is kept in every case
         FrameRunState* s = frame->runState;
@@ -254,30 +254,31 @@ TEST(FrameRun, FinishingAFramePacksItsEndCode) {
 }
 
 TEST(FrameRun, AFrameWithAFadeInRunsOneLoopBeforeIt) {
+    // The per-loop list counts its runs in global 0.
     AppSpec spec;
     FrameSpec f;
     f.fadeIn = Bytes().u32(0).u32(1000);
+    f.events.raw(EventProgramWriter()
+                     .group(Group().condition(std::move(Always().everyLoop())).action(AddToGlobal(0, "1")))
+                     .bytes());
     spec.frames = {f};
-    std::vector<bool> perLoop;
-    SetLoopEventsHook(nullptr);
+    spec.globalValues = {0};
     PlayerSession session;
     AppRecord* app = session.loadMain(WriteApp(spec).file());
     ASSERT_NE(app, nullptr);
-    static std::vector<bool>* seen = &perLoop;
-    SetLoopEventsHook([](FrameRunState*, bool withPerLoopList) { seen->push_back(withPerLoopList); });
     ASSERT_EQ(StartApplication(app), 1);
     ASSERT_EQ(StepApplication(app, true), 1);
     ASSERT_EQ(OpenFrame(app), 0);
     // The one loop ran before the fade-in without the per-loop events; when the fade-in ended the
     // frame was completed.
-    EXPECT_EQ(perLoop, std::vector<bool>{false});
-    EXPECT_EQ(app->state, kAppStateRunning);
     FrameRunState* s = app->currentFrame->runState;
+    EXPECT_EQ(s->loopCount, 1);
+    EXPECT_EQ(GetGlobalValue(app, 0).integer, 0);
+    EXPECT_EQ(app->state, kAppStateRunning);
     EXPECT_FALSE(s->loopFlags & FrameLoopFlags::kWaitingForFadeIn);
     PlSleepMs(20);
     RunLoopStep(s);
-    EXPECT_EQ(perLoop, (std::vector<bool>{false, true}));
-    SetLoopEventsHook(nullptr);
+    EXPECT_EQ(GetGlobalValue(app, 0).integer, 1);
     StopApplication(app);
 }
 

@@ -7,7 +7,7 @@
 #include "player/app/FrameLoader.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "tests/support/AppParts.h"
-#include "tests/support/FrameScript.h"
+#include "tests/support/FrameSteps.h"
 #include "tests/support/PlayerSession.h"
 
 #include <vector>
@@ -197,11 +197,12 @@ TEST(StateMachine, RunsFromFrameToFrameToItsEnd) {
     ASSERT_EQ(StartApplication(app), 1);
     EXPECT_EQ(PlTimerPeriod(), TimerPeriodForRate(50));
     // Each frame runs one loop that asks for nothing, then one that ends it.
-    FrameScript script([](FrameRunState* s) {
-        if (s->loopCount == 2) s->loopRequest = kRequestNextFrame;
-    });
     std::vector<int> frames;
-    while (StepApplication(app, false)) frames.push_back(app->currentFrameNumber);
+    for (;;) {
+        const FrameRunState* s = RunningFrame(app);
+        if (!StepAsking(app, s && s->loopCount == 1 ? kRequestNextFrame : kRequestNone)) break;
+        frames.push_back(app->currentFrameNumber);
+    }
     EXPECT_EQ(frames, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(app->state, kAppStateQuit);
     EXPECT_EQ(StepApplication(app, false), 0);
@@ -220,29 +221,21 @@ TEST(StateMachine, StartOnlyRestartAndStop) {
     EXPECT_EQ(app->lives[0], ~3);
 
     // A restart goes through the start state again: player data comes back from the header.
-    int16_t request = kRequestNone;
-    FrameScript script([&request](FrameRunState* s) {
-        s->loopRequest = request;
-        request = kRequestNone;
-    });
     app->lives[0] = ~0;
     EXPECT_EQ(StepApplication(app, false), 1);
-    request = kRequestRestartApp;
-    EXPECT_EQ(StepApplication(app, false), 1);
+    EXPECT_EQ(StepAsking(app, kRequestRestartApp), 1);
     EXPECT_EQ(StepApplication(app, false), 1);
     EXPECT_EQ(app->lives[0], ~3);
     EXPECT_EQ(app->currentFrameNumber, 0);
 
     // A stopped application whose frame ended waits in the running state.
     app->stopped = 1;
-    request = kRequestNextFrame;
-    EXPECT_EQ(StepApplication(app, false), 1);
+    EXPECT_EQ(StepAsking(app, kRequestNextFrame), 1);
     EXPECT_EQ(app->state, kAppStateRunning);
     EXPECT_EQ(StepApplication(app, false), 1);
     app->stopped = 0;
     EXPECT_EQ(StepApplication(app, false), 1); // frame 1 opens
-    request = kRequestNextFrame;
-    EXPECT_EQ(StepApplication(app, false), 0); // and ends: past the last frame the application quits
+    EXPECT_EQ(StepAsking(app, kRequestNextFrame), 0); // and ends: past the last frame the application quits
     StopApplication(app);
 }
 

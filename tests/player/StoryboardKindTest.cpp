@@ -17,8 +17,8 @@
 #include "tests/support/AppParts.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/EventTestFrame.h"
-#include "tests/support/FrameScript.h"
 #include "tests/support/RenderApp.h"
+#include "tests/support/probe/ProbeApps.h"
 #include "zrvs2/ZsSurface.h"
 
 #include <gtest/gtest.h>
@@ -492,11 +492,13 @@ TEST(StoryboardConditions, StartOfFrameIsPlainAndRecordedLoopsPassOnce) {
 // ---- Requests played by the state machine
 
 // Three frames; the first jumps to the second by number, whose fourth loop runs the action under
-// test; the third has no events. Answers the frames each loop 1 was in, and whether the
-// application ended.
+// test; the third has no events. Answers the frames that began, in order, as the probe plug-in
+// hears of them, and whether the application ended.
 std::pair<std::vector<int>, bool> FramesVisited(Element action, int steps = 40) {
     PlayerSession session;
+    ProbeJournal journal(session.scratch.nativeFile("journal.txt"));
     AppSpec spec;
+    spec.extensionLists = {ExtensionListBody({{0, "probe"}}, 1)};
     spec.frames.assign(3, FrameSpec{});
     spec.frames[0].events.raw(
         EventProgramWriter()
@@ -517,15 +519,13 @@ std::pair<std::vector<int>, bool> FramesVisited(Element action, int steps = 40) 
     AppRecord* app = session.loadMain(WriteApp(spec).file());
     std::vector<int> visited;
     if (!app || !StartApplication(app)) return {visited, false};
-    FrameScript script([&](FrameRunState* s) {
-        if (s->loopCount == 1) visited.push_back(s->app->currentFrameNumber);
-    });
     bool running = true;
     for (int i = 0; i < steps && running; ++i) {
         PlSleepMs(20);
         running = StepApplication(app, false);
     }
     StopApplication(app);
+    for (const std::string& line : journal.calls({"StartFrame"})) visited.push_back(std::stoi(line.substr(11)));
     return {visited, !running};
 }
 

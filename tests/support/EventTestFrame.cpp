@@ -1,5 +1,6 @@
 #include "tests/support/EventTestFrame.h"
 
+#include "player/app/FrameRun.h"
 #include "player/events/Evaluation.h"
 #include "player/events/EventServices.h"
 #include "player/events/Expression.h"
@@ -33,13 +34,13 @@ EventTestFrame::EventTestFrame(int32_t maxObjects, int32_t objectInfoCapacity)
     state_->objectInfos = infos_.data();
     state_->objectInfoCount = objectInfoCapacity;
     state_->playerCount = 1;
-    scratchHalf_ = size_t((((maxObjects * 50) >> 10) + 1) * 1024);
-    if (scratchHalf_ < 0x3000) scratchHalf_ = 0x3000;
+    scratchHalf_ = ScratchBufferSize(maxObjects);
     scratch_.assign(scratchHalf_ * 2, 0);
     state_->scratchCurrent = scratch_.data();
     state_->scratchSpare = scratch_.data() + scratchHalf_;
     state_->scratchPosition = state_->scratchCurrent;
     state_->scratchEnd = nullptr;
+    state_->scratchSizeKb = int32_t(scratchHalf_ / 1024);
     ResetEventEngineFrameWords(state_);
 }
 
@@ -172,10 +173,7 @@ int EventTestFrame::start(const EventProgramWriter& writer) {
 }
 
 void EventTestFrame::beginLoop(int32_t milliseconds) {
-    firstBuffer_ = !firstBuffer_;
-    std::swap(state_->scratchCurrent, state_->scratchSpare);
-    state_->scratchPosition = state_->scratchCurrent;
-    state_->scratchEnd = state_->scratchCurrent + scratchHalf_;
+    SwapScratchBuffers(state_);
     state_->frameMilliseconds += milliseconds;
     state_->lastLoopDuration = milliseconds;
     ++state_->loopCount;

@@ -44,7 +44,8 @@ public:
     int start(const EventProgramWriter& writer);
 
     // One loop: the scratch buffers change roles, the timers advance by milliseconds, the
-    // objects' occurrence lists move on; then the loop's events; then the loop's end.
+    // objects' occurrence lists move on; then the loop's events, run by the routine the
+    // player's loop step runs them with; then the loop's end.
     void beginLoop(int32_t milliseconds = 20);
     void endLoop();
     void runLoop(int32_t milliseconds = 20);
@@ -70,7 +71,6 @@ private:
     std::vector<ObjectTableEntry> table_;
     std::vector<uint8_t> scratch_;
     size_t scratchHalf_;
-    bool firstBuffer_ = true;
     std::vector<ExtensionRunRecord> extensions_;
     uint16_t nextCreationId_ = 1;
     int32_t usedEntries_ = 0;

@@ -6,18 +6,13 @@
 #include "player/runtime/AppRecord.h"
 #include "player/app/AppStateMachine.h"
 #include "player/runtime/FrameDefinition.h"
-#include "player/app/FrameLoop.h"
 
-#include <algorithm>
-#include <vector>
 
 namespace zrtest {
 
 namespace {
 // A run that never reaches its goal (a frame that never loops) stops here instead of hanging.
 constexpr int kMaxSteps = 1 << 20;
-// Every one alive: the loop hook answers the one whose application ran the loop.
-std::vector<PlayedApp*> g_playing;
 } // namespace
 
 PlayedApp::PlayedApp(const AppSpec& spec) : PlayedApp(WriteApp(spec).file()) {}
@@ -26,40 +21,73 @@ PlayedApp::PlayedApp(std::span<const uint8_t> file) {
     app_ = session.loadMain(file, &loadError_);
     if (!app_) return;
     started_ = StartApplication(app_) != 0;
-    g_playing.push_back(this);
-    SetLoopEventsHook(AfterLoopEvents);
 }
 
 PlayedApp::~PlayedApp() {
-    g_playing.erase(std::remove(g_playing.begin(), g_playing.end(), this), g_playing.end());
-    if (g_playing.empty()) SetLoopEventsHook(nullptr);
     if (app_ && started_ && !stopped_) StopApplication(app_);
 }
 
-void PlayedApp::AfterLoopEvents(FrameRunState* s, bool) {
-    const auto found = std::find_if(g_playing.begin(), g_playing.end(),
-                                    [s](const PlayedApp* p) { return p->app_ == s->app; });
-    if (found == g_playing.end()) return;
-    PlayedApp* self = *found;
-    self->loops_ = s->loopCount;
-    self->frameTime_ = s->frameMilliseconds;
-    ++self->allLoops_;
-    const bool due = (self->endAtLoop_ >= 0 && s->loopCount >= self->endAtLoop_) ||
-                     (self->endAtTime_ >= 0 && s->frameMilliseconds >= self->endAtTime_) ||
-                     (self->endAfterAllLoops_ >= 0 && self->allLoops_ >= self->endAfterAllLoops_);
-    if (due && !self->quitPosted_) {
-        self->quitPosted_ = true;
-        PlPostQuitMessage(0);
+// The playing frame's run state, while the state machine runs it.
+FrameRunState* PlayedApp::runningState() const {
+    return app_ && app_->state == kAppStateRunning && app_->currentFrame ? app_->currentFrame->runState : nullptr;
+}
+
+// The quit message goes out before the step whose loop reaches the goal: the loop runs, and the
+// wait after it, which takes the message, ends the frame before another loop runs. A running,
+// unpaused frame runs its next loop in the next step (the wait before it has seen to that).
+void PlayedApp::postQuitBeforeGoal() {
+    FrameRunState* s = runningState();
+    if (quitPosted_ || !s || s->pauseCount > 0) return;
+    const int32_t nextLoop = s->loopCount + 1;
+    const int32_t nextTime = int32_t(PlTimeMs() - uint32_t(s->frameStartTime));
+    const bool due = (endAtLoop_ >= 0 && nextLoop >= endAtLoop_) || (endAtTime_ >= 0 && nextTime >= endAtTime_) ||
+                     (endAfterAllLoops_ >= 0 && allLoops_ + 1 >= endAfterAllLoops_);
+    if (!due) return;
+    quitPosted_ = true;
+    PlPostQuitMessage(0);
+}
+
+// What the step's loops left: the playing frame's count and frame time, and the loops of all
+// frames. A frame that was running as the step began and ended in it ran one loop there, the one
+// that ended it.
+void PlayedApp::noteLoops(const Seen& before) {
+    FrameRunState* s = state();
+    const Seen now = see(s);
+    if (s && now.sameFrameAs(before)) {
+        allLoops_ += s->loopCount - before.loops;
+    } else {
+        if (before.running) ++allLoops_;
+        if (s) allLoops_ += s->loopCount;
     }
+    if (s && s->loopCount > 0) {
+        loops_ = s->loopCount;
+        frameTime_ = s->frameMilliseconds;
+    } else if (before.running && quitPosted_) {
+        // The frame ended at the goal: its last loop is the one the step ran.
+        loops_ = before.loops + 1;
+        frameTime_ = before.nextTime;
+    }
+}
+
+PlayedApp::Seen PlayedApp::see(const FrameRunState* s) const {
+    if (!s) return {};
+    return {.state = s,
+            .frameNumber = app_->currentFrameNumber,
+            .loops = s->loopCount,
+            .nextTime = int32_t(PlTimeMs() - uint32_t(s->frameStartTime)),
+            .running = s == runningState()};
 }
 
 bool PlayedApp::step() {
     if (!started_ || ended_) return false;
+    postQuitBeforeGoal();
+    const Seen before = see(state());
     if (!StepApplication(app_, false)) {
         ended_ = true;
         StopApplication(app_);
         stopped_ = true;
     }
+    noteLoops(before);
     return !ended_;
 }
 

@@ -26,12 +26,13 @@ public:
 
     // Whether the loader opened it and the state machine started it.
     bool started() const { return started_; }
-    // Plays until the frame has run that many loops: the quit message, posted right after the
-    // events of the last one, ends the frame and the application before another loop runs.
-    // False when the application ended first (or never started).
+    // Plays until the frame has run that many loops: the quit message, posted just before the
+    // step that runs the last one, is taken by the wait after it and ends the frame and the
+    // application before another loop runs. False when the application ended first (or never
+    // started).
     bool play(int32_t loops);
-    // The same, the quit message posted after the first loop whose frame time (virtual, from
-    // the frame's start) has reached that many milliseconds.
+    // The same, the last loop the first whose frame time (virtual, from the frame's start)
+    // reaches that many milliseconds.
     bool playFor(uint32_t milliseconds);
     // Plays until the application ends by itself (its events end it); when it has not ended
     // after that many loops of all its frames, the quit message ends it and the answer is false.
@@ -59,9 +60,24 @@ public:
     PlayerSession session;
 
 private:
+    // A frame's run state as a step began or ended: run states of frames that follow one
+    // another may share an address, so the frame's number and its loops tell them apart.
+    struct Seen {
+        const FrameRunState* state = nullptr;
+        int32_t frameNumber = -1;
+        int32_t loops = 0;
+        int32_t nextTime = 0; // the frame time its next loop would read now
+        bool running = false;
+        bool sameFrameAs(const Seen& other) const {
+            return state && state == other.state && frameNumber == other.frameNumber && loops >= other.loops;
+        }
+    };
     bool step();
     bool playUntilEnd(int32_t loops, uint32_t milliseconds);
-    static void AfterLoopEvents(FrameRunState* frameRunState, bool perLoop);
+    FrameRunState* runningState() const;
+    void postQuitBeforeGoal();
+    Seen see(const FrameRunState* frameRunState) const;
+    void noteLoops(const Seen& before);
 
     AppRecord* app_ = nullptr;
     int loadError_ = 0;

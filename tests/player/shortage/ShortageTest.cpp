@@ -6,6 +6,7 @@
 // the end of the program.
 #include "extension-interface/FrameRunState.h"
 #include "player/app/AppStateMachine.h"
+#include "player/app/FrameLoader.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ErrorCodes.h"
@@ -13,7 +14,6 @@
 #include "tests/support/AppParts.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
-#include "tests/support/FrameScript.h"
 #include "tests/support/PlayerSession.h"
 
 #include <cstddef>
@@ -249,12 +249,10 @@ TEST(Shortage, AFrameWithoutASurfaceThatCannotBeginLeavesTheWindowItsSurface) {
     AppRecord* app = session.loadMain(WriteApp(spec).file());
     ASSERT_NE(app, nullptr);
     ASSERT_EQ(StartApplication(app), 1);
-    // Memory runs short once the first frame has asked for the second.
-    bool armed = false;
-    FrameScript script([&armed](FrameRunState*) {
-        if (!armed) g_refusal = {kLarge, 0, 0};
-        armed = true;
-    });
+    ASSERT_EQ(StepApplication(app, true), 1);
+    ASSERT_EQ(OpenFrame(app), 0) << "the first frame began";
+    // Memory runs short once the first frame has begun: its first loop asks for the second.
+    g_refusal = {kLarge, 0, 0};
     for (int i = 0; i < 20 && StepApplication(app, false); ++i) {
     }
     const int refused = g_refusal.refused;
