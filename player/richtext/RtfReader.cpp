@@ -406,7 +406,8 @@ template <class OnToken> bool Reader::ReadTable(bool skipDestinations, OnToken o
         if (t.kind == Tok::Close && --n == 0) return true;
         if (skipDestinations && t.kind == Tok::Control && t.hash == kDestination) {
             if (!SkipGroup()) return false;
-            --n;
+            // A \* straight in the table's own group skips to the table's own end.
+            if (--n == 0) return true;
             continue;
         }
         onToken(t);
@@ -429,7 +430,7 @@ bool Reader::ReadFontTable() {
     // Panose numbers, alternative names and the like are not an entry's face name.
     const bool ended = ReadTable(true, [&](const Token& t) {
         if (t.kind == Tok::Close) return add();
-        if (t.kind == Tok::Text) {
+        if (t.kind == Tok::Text) { // a name is plain text: an escaped byte or symbol in it is dropped
             name = FirstCharacters(t.text);
             if (name == "Times Roman") name = "Times New Roman";
             return;
@@ -562,6 +563,7 @@ int Reader::Run() {
                 q.character.flags = index ? (q.character.flags | bit) : (q.character.flags & ~bit);
                 break;
             }
+            // Bytes are converted as they join the text, so the byte just after the word takes the new set.
             case kCharsetAnsi: oem_ = nullptr; break;
             case kCharsetPc:
             case kCharsetPca:

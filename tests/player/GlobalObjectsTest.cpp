@@ -38,6 +38,10 @@ std::string ValueOf(uint16_t oi, int n) {
 std::string StringOf(uint16_t oi, int n) {
     return ObjectExpr(kActiveKind, CE::kAlterableStringAt, oi) + "(" + std::to_string(n) + ")";
 }
+// Every loop of every frame adds 1 to a global value: the loops the whole run made.
+Group CountLoop(uint16_t global) {
+    return Group().condition(std::move(Always().everyLoop())).action(AddToGlobal(global, "1"));
+}
 // Each frame adds 1 to value 0 of every object and "x" to its string 0.
 Group Work(uint16_t oi) {
     return FirstLoop()
@@ -61,12 +65,14 @@ AppSpec ThreeFrames(const std::string& keeperName) {
     // Two keepers (the newest object comes first in its definition's chain) and one plain object.
     frame.items = {{1, kKeeper, 10, 10, 0, 0}, {2, kKeeper, 40, 10, 0, 0}, {3, kPlain, 70, 10, 0, 0}};
     EventProgramWriter middle;
+    middle.group(CountLoop(2));
     middle.group(Work(kKeeper));
     middle.group(Work(kPlain));
     middle.group(FirstLoop().action(Action(kStoryboard, 0))); // next frame
     frame.events.raw(middle.bytes());
     FrameSpec last = frame;
     EventProgramWriter report;
+    report.group(CountLoop(2));
     report.group(Work(kKeeper));
     report.group(Work(kPlain));
     report.group(FirstLoop()
@@ -77,7 +83,7 @@ AppSpec ThreeFrames(const std::string& keeperName) {
                      .action(Action(kStoryboard, 4))); // end the application
     last.events = Bytes().raw(report.bytes());
     spec.frames = {frame, frame, last};
-    spec.globalValues = {0, 0};
+    spec.globalValues = {0, 0, 0};
     spec.globalStrings = {"", ""};
     return spec;
 }
@@ -87,7 +93,7 @@ TEST(GlobalObjects, KeepValuesAndStringsAcrossThreeFrames) {
     ASSERT_TRUE(played.started()) << "load error " << played.loadError();
     ASSERT_TRUE(played.playToEnd(20));
     EXPECT_EQ(played.app()->endError, 0);
-    EXPECT_EQ(played.allLoops(), 3);
+    EXPECT_EQ(played.globalInt(2), 3) << "one loop a frame";
     EXPECT_EQ(played.globalInt(0), 3) << "a global object's value went on from frame to frame";
     EXPECT_EQ(played.globalString(0), "xxx");
     EXPECT_EQ(played.globalInt(1), 1) << "a plain object starts each frame afresh";
@@ -121,6 +127,7 @@ AppSpec CountersAndText() {
         w.group(FirstLoop().action(CounterDoes(kBannerCounter, CounterActions::kAdd, "100")));
     };
     EventProgramWriter first, middle, last;
+    for (EventProgramWriter* w : {&first, &middle, &last}) w->group(CountLoop(4));
     first.group(FirstLoop().action(CounterDoes(kBannerCounter, CounterActions::kSetMaximum, "1000")));
     for (EventProgramWriter* w : {&first, &middle, &last}) work(*w);
     first.group(FirstLoop().action(Action(kStoryboard, 0)));
@@ -137,7 +144,7 @@ AppSpec CountersAndText() {
     f2.events.raw(middle.bytes());
     f3.events.raw(last.bytes());
     spec.frames = {f1, f2, f3};
-    spec.globalValues = {0, 0, 0, 0};
+    spec.globalValues = {0, 0, 0, 0, 0};
     spec.globalStrings = {""};
     return spec;
 }
@@ -146,7 +153,7 @@ TEST(GlobalObjects, CountersAndTextKeepTheirStateAcrossThreeFrames) {
     PlayedApp played(CountersAndText());
     ASSERT_TRUE(played.started()) << "load error " << played.loadError();
     ASSERT_TRUE(played.playToEnd(20));
-    EXPECT_EQ(played.allLoops(), 3);
+    EXPECT_EQ(played.globalInt(4), 3) << "one loop a frame";
     EXPECT_EQ(played.globalInt(0), 3) << "the older counter took the older one's value";
     EXPECT_EQ(played.globalInt(1), 30) << "the newest counter took the newest one's value";
     EXPECT_EQ(played.globalInt(2), 300) << "the counter kept its raised maximum, apart from the text of its name";

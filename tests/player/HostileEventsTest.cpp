@@ -175,7 +175,9 @@ TEST_F(HostileEvents, AnEventThatRaisesItselfStopsAtTheDepthBound) {
 
 // The physics object's enumeration raises its "on body" event for each body; an event that
 // enumerates again nests until the bound, for one body as for two.
-TEST(HostileEventsPhysics, AnEnumerationStartedFromItsOwnEventStopsAtTheDepthBound) {
+// An enumeration started again from its own event stops at the depth bound, or sooner at the loop's
+// budget of work when the bound would allow more.
+TEST(HostileEventsPhysics, AnEnumerationStartedFromItsOwnEventStopsAtTheDepthBoundOrTheLoopsWork) {
     constexpr int kOnBody = 57, kEnumerateBodies = 349, kCreateBody = 11;
     for (int bodies : {1, 2}) {
         SCOPED_TRACE(bodies);
@@ -198,9 +200,14 @@ TEST(HostileEventsPhysics, AnEnumerationStartedFromItsOwnEventStopsAtTheDepthBou
         ASSERT_TRUE(played.started()) << "load error " << played.loadError();
         ASSERT_TRUE(played.play(2));
         // Each level below the bound runs the event once per body: bodies + bodies^2 + ...
-        int64_t expected = 0, level = 1;
-        for (int depth = 2; depth <= kMaxEventDepth; ++depth) expected += level *= bodies;
-        EXPECT_EQ(played.globalInt(0), expected);
+        int64_t byDepth = 0, level = 1;
+        for (int depth = 2; depth <= kMaxEventDepth; ++depth) byDepth += level *= bodies;
+        // An event costs four units of work: its list, its one pair and its two actions.
+        const int64_t byWork = kLoopWorkBudget / 4;
+        if (byDepth < byWork)
+            EXPECT_EQ(played.globalInt(0), byDepth);
+        else
+            EXPECT_NEAR(played.globalInt(0), byWork, 16) << "the depth bound alone allows " << byDepth;
     }
 }
 

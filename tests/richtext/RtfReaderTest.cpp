@@ -264,6 +264,7 @@ TEST(RtfReader, FontTables) {
         {"a name cut to 31 characters", "{\\fonttbl{\\f0 " + std::string(40, 'n') + ";}}", {{0, std::string(31, 'n')}}},
         {"the name carries over to an entry without one", "{\\fonttbl{\\f0 A;}{\\f1;}}", {{0, "A"}, {1, "A"}}},
         {"an entry without a number is not added", "{\\fonttbl{\\f0 A;}{\\fswiss X;}}", {{0, "A"}}},
+        {"a destination straight in the table ends the table", "{\\fonttbl\\f0 Arial;\\*\\x}", {{0, "Arial"}}},
     };
     for (const Case& c : kCases) {
         DocumentPtr d = LoadRtfText("{\\rtf1" + c.table + "x}");

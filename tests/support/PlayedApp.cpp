@@ -37,7 +37,14 @@ FrameRunState* PlayedApp::runningState() const {
 // unpaused frame runs its next loop in the next step (the wait before it has seen to that).
 void PlayedApp::postQuitBeforeGoal() {
     FrameRunState* s = runningState();
-    if (quitPosted_ || !s || s->pauseCount > 0) return;
+    if (quitPosted_) return;
+    if (!s && endAtLoop_ == 1 && !state()) {
+        // A goal of one loop: the first step opens the frame and runs its first loop.
+        quitPosted_ = true;
+        PlPostQuitMessage(0);
+        return;
+    }
+    if (!s || s->pauseCount > 0) return;
     const int32_t nextLoop = s->loopCount + 1;
     const int32_t nextTime = int32_t(PlTimeMs() - uint32_t(s->frameStartTime));
     const bool due = (endAtLoop_ >= 0 && nextLoop >= endAtLoop_) || (endAtTime_ >= 0 && nextTime >= endAtTime_) ||
