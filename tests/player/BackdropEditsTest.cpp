@@ -402,6 +402,28 @@ TEST(BackdropEdits, APictureFileReplacesAnAnimationFrame) {
     played.finish();
 }
 
+// A hot spot an action gives is held within the largest frame's side: the display's and the
+// collision pass's places (the object's place minus its hot spot) stay inside 32 bits.
+TEST(BackdropEdits, AHotSpotGivenWithAPictureIsHeldToTheLargestFrameSide) {
+    for (int32_t hotX : {INT32_MAX, -INT32_MAX}) {
+        SCOPED_TRACE(hotX);
+        Stage stage;
+        stage.heroY = 200;
+        stage.groups = {AtLoop(2).action(LoadInto(0, hotX))};
+        PlayedApp played(Write(stage));
+        ASSERT_TRUE(played.started());
+        ASSERT_TRUE(WritePng(NativeBeside(played.app(), "stripe.png"), Striped()));
+        ASSERT_TRUE(played.playLoops(1));
+        SetGlobalString(played.app(), 0, Beside(played.app(), "stripe.png").c_str());
+        ASSERT_TRUE(played.playLoops(4));
+        ObjectHeader* mark = Find(played.state(), kMark);
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->width, 31) << "the picture is loaded";
+        EXPECT_EQ(mark->hotSpotX, hotX > 0 ? 0x100000 : -0x100000);
+        played.finish();
+    }
+}
+
 void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift : {24, 16, 8, 0}) out.push_back(uint8_t(v >> shift));
 }

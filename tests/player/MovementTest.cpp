@@ -397,10 +397,12 @@ TEST(Movement, PluginMovementValuesAreHeldToTheirRanges) {
         const char* what;
         uint32_t identifier;
         int32_t direction, speed; // it leaves 1000 and -40, or -3 and 400
+        int32_t x, y;             // it leaves the 32-bit limits
     };
+    constexpr int32_t kFarthest = 1 << 29;
     const Case cases[] = {
-        {"below the ranges", 2, 1000 & 31, 0},
-        {"above the ranges", 5, 29, 250},
+        {"below the ranges", 2, 1000 & 31, 0, kFarthest, -kFarthest},
+        {"above the ranges", 5, 29, 250, -kFarthest, kFarthest},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -412,6 +414,8 @@ TEST(Movement, PluginMovementValuesAreHeldToTheirRanges) {
         const MotionPart* m = MotionPartOf(Hero(played.state()));
         EXPECT_EQ(m->direction, c.direction);
         EXPECT_EQ(m->speed, c.speed);
+        EXPECT_EQ(Hero(played.state())->x, c.x) << "within the farthest place a frame item may have";
+        EXPECT_EQ(Hero(played.state())->y, c.y);
         played.finish();
     }
 }

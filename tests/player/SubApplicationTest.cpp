@@ -206,6 +206,24 @@ TEST(SubApplication, ADockedChildLiesAlongItsSideOfTheMainWindow) {
     }
 }
 
+// A stored size is held to the largest frame's side, as a saved position holds it: the object's
+// place plus its size stays inside 32 bits, and so does the docked layout's room.
+TEST(SubApplication, AStoredSizeIsHeldToTheLargestFrameSide) {
+    constexpr uint32_t kOwnSize = 0x10000;
+    for (const uint32_t flags : {kOwnSize, kDocked}) {
+        SCOPED_TRACE(flags == kOwnSize ? "own size" : "docked");
+        SubAppSpec sub = FileChild(flags);
+        sub.width = INT32_MAX, sub.height = INT32_MIN;
+        Family f(sub, {ReadObjectPlace()}, CountingApp({}));
+        ASSERT_TRUE(f.parent.playLoops(3));
+        AppRecord* child = ChildOf(f.parent);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(ChildInt(child, 0), 3) << "the child steps";
+        EXPECT_EQ(f.parent.globalInt(3), 0x100000);
+        if (flags == kOwnSize) EXPECT_EQ(f.parent.globalInt(4), 0);
+    }
+}
+
 TEST(SubApplication, AModalChildPausesItsParentUntilItEnds) {
     // The child counts into the parent's table (shared values), 30 loops, then ends.
     Family f(FileChild(kModal | kShareValues),
