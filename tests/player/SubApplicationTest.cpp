@@ -220,7 +220,9 @@ TEST(SubApplication, AStoredSizeIsHeldToTheLargestFrameSide) {
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(ChildInt(child, 0), 3) << "the child steps";
         EXPECT_EQ(f.parent.globalInt(3), 0x100000);
-        if (flags == kOwnSize) EXPECT_EQ(f.parent.globalInt(4), 0);
+        if (flags == kOwnSize) {
+            EXPECT_EQ(f.parent.globalInt(4), 0);
+        }
     }
 }
 
