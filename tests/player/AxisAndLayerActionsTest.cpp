@@ -143,16 +143,20 @@ TEST(AxisActions, APlaceBeyondTheFarthestIsHeldThere) {
     };
     for (const auto& [what, movement] : kMovements) {
         SCOPED_TRACE(what);
+        // Read back at once: so far outside the play area, the hero is gone at the loop's end.
         AppSpec spec = MovingHero(movement, 160,
                                   {FirstLoop()
                                        .action(HeroDoes(CA::kSetX).param(Expr("2147483647")))
-                                       .action(HeroDoes(CA::kSetY).param(Expr("0 - 2147483647 - 1")))});
+                                       .action(HeroDoes(CA::kSetY).param(Expr("0 - 2147483647 - 1")))
+                                       .action(SetGlobal(0, HeroX()))
+                                       .action(SetGlobal(1, HeroY()))});
         spec.extraChunks.push_back({kIdMovementPlugins, MovementPluginList({"TestMovement"})});
+        spec.globalValues = {0, 0};
         PlayedApp played(spec);
         ASSERT_TRUE(played.started()) << played.loadError();
         ASSERT_TRUE(played.playLoops(3));
-        EXPECT_EQ(Hero(played.state())->x, kFarthest);
-        EXPECT_EQ(Hero(played.state())->y, -kFarthest);
+        EXPECT_EQ(played.globalInt(0), kFarthest);
+        EXPECT_EQ(played.globalInt(1), -kFarthest);
         played.finish();
     }
 }

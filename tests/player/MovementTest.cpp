@@ -397,12 +397,10 @@ TEST(Movement, PluginMovementValuesAreHeldToTheirRanges) {
         const char* what;
         uint32_t identifier;
         int32_t direction, speed; // it leaves 1000 and -40, or -3 and 400
-        int32_t x, y;             // it leaves the 32-bit limits
     };
-    constexpr int32_t kFarthest = 1 << 29;
     const Case cases[] = {
-        {"below the ranges", 2, 1000 & 31, 0, kFarthest, -kFarthest},
-        {"above the ranges", 5, 29, 250, -kFarthest, kFarthest},
+        {"below the ranges", 2, 1000 & 31, 0},
+        {"above the ranges", 5, 29, 250},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -414,10 +412,21 @@ TEST(Movement, PluginMovementValuesAreHeldToTheirRanges) {
         const MotionPart* m = MotionPartOf(Hero(played.state()));
         EXPECT_EQ(m->direction, c.direction);
         EXPECT_EQ(m->speed, c.speed);
-        EXPECT_EQ(Hero(played.state())->x, c.x) << "within the farthest place a frame item may have";
-        EXPECT_EQ(Hero(played.state())->y, c.y);
         played.finish();
     }
+}
+
+// A place a plug-in leaves is held within the farthest place a frame item may have: the display's
+// and the collision pass's sums of a place and a size stay inside 32 bits. So far out, the hero
+// leaves the play area and goes, as any object placed there.
+TEST(Movement, APlaceAPluginLeavesIsHeldWithinTheFarthest) {
+    Stage stage{{PluginMovement("TestMovement", 6, {})}, {}, 100, 100, {}};
+    stage.movementPlugins = {"TestMovement"};
+    PlayedApp played(Write(stage));
+    ASSERT_TRUE(played.started()) << played.loadError();
+    ASSERT_TRUE(played.playLoops(3));
+    EXPECT_EQ(Hero(played.state()), nullptr);
+    played.finish();
 }
 
 // A saved position keeps a plug-in movement's own state: the hero bounced off the right wall

@@ -214,14 +214,21 @@ TEST(SubApplication, AStoredSizeIsHeldToTheLargestFrameSide) {
         SCOPED_TRACE(flags == kOwnSize ? "own size" : "docked");
         SubAppSpec sub = FileChild(flags);
         sub.width = INT32_MAX, sub.height = INT32_MIN;
-        Family f(sub, {ReadObjectPlace()}, CountingApp({}));
+        Family f(sub, {}, CountingApp({}));
         ASSERT_TRUE(f.parent.playLoops(3));
         AppRecord* child = ChildOf(f.parent);
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(ChildInt(child, 0), 3) << "the child steps";
-        EXPECT_EQ(f.parent.globalInt(3), 0x100000);
+        // The window system may hold the window nearer still, and the object follows it.
+        EXPECT_GT(child->subAppWidth, 0);
+        EXPECT_LE(child->subAppWidth, 0x100000) << "the child's window";
+        const ObjectHeader* o = SubObject(f.parent.state());
+        ASSERT_NE(o, nullptr);
+        EXPECT_GT(o->width, 0);
+        EXPECT_LE(o->width, 0x100000);
         if (flags == kOwnSize) {
-            EXPECT_EQ(f.parent.globalInt(4), 0);
+            EXPECT_EQ(o->height, 0);
+            EXPECT_EQ(child->subAppHeight, 0);
         }
     }
 }

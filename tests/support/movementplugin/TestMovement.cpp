@@ -2,10 +2,11 @@
 //   1  steady: moves by its stored (dx, dy) each loop; stop, start, reverse and bounce act on it,
 //      set speed scales the step (speed 8 is the stored step), the getters answer what was set;
 //      its step, speed and stopped flag travel in saved positions
-//   2  unruly: leaves a direction, a speed and a place outside their ranges, answers out of
-//      range, and fails to save; 5 the same on the other side of each range
+//   2  unruly: leaves a direction and a speed outside their ranges, answers out of range, and
+//      fails to save; 5 the same on the other side of each range
 //   3  none: CreateMvt answers null
 //   4  foreign: its object's table is of another version
+//   6  far: leaves the object's place at the 32-bit limits
 // Its x and y entries place the object and count their calls (extension calls 0x78 and 0x79
 // answer the counts).
 #include "extension-interface/FrameRunState.h"
@@ -14,7 +15,6 @@
 #include "extension-interface/ObjectLayout.h"
 #include "zrvs2/ZsFile.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,12 +44,14 @@ int32_t Move(MovementInstance* self, ObjectHeader* o) {
     MotionPart* m = MotionPartOf(o);
     if (i->plugin->identifier == 2) {
         m->direction = 1000, m->speed = -40;
-        o->x = INT32_MAX, o->y = INT32_MIN;
         return 1;
     }
     if (i->plugin->identifier == 5) {
         m->direction = -3, m->speed = 400;
-        o->x = INT32_MIN, o->y = INT32_MAX;
+        return 1;
+    }
+    if (i->plugin->identifier == 6) {
+        o->x = 2147483647, o->y = -2147483647 - 1;
         return 1;
     }
     if (i->stopped) {
@@ -187,7 +189,7 @@ const MovementPluginOps kForeignOps = {kMovementPluginVersion + 1, sizeof(Moveme
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) MovementPlugin* CreateMvt(uint32_t identifier) {
-    if (identifier < 1 || identifier > 5 || identifier == 3) return nullptr;
+    if (identifier < 1 || identifier > 6 || identifier == 3) return nullptr;
     static Plugin foreign; // never released: the player cannot call through its table
     if (identifier == 4) return foreign.ops = &kForeignOps, &foreign;
     Plugin* p = new Plugin;
