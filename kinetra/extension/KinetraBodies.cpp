@@ -20,8 +20,8 @@ void ReleaseRefusedAttachments(knBodyDef* def) {
 void MassStep(RunObjectData* data, knBody* body) {
     NumberBodyShapes(data, body);
     if (body->GetUserData().massDataSet) return;
-    // Shapes without density may leave the body without the mass or turn a joint of it divides
-    // by: it then keeps what it had, as a mass change of its own would.
+    // Shapes without density may leave the body without the mass or the turning that one of its
+    // joints divides by: it then keeps what it had, as with a mass change of its own.
     const knMassData before{body->GetMass(), body->GetLocalCenter(), body->GetInertia()};
     body->SetMassFromShapes();
     if (!BodyJointsStaySolvable(body)) body->SetMass(&before);

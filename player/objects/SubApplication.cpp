@@ -171,7 +171,8 @@ void SetSubApplicationPlacement(O* o, S* s, AppRecord* child, const StoredData& 
         SetObjectSize(o, s, width, height);
         child->subAppWidth = s->width, child->subAppHeight = s->height;
         if (window && !PlIsZoomed(window))
-            PlSetWindowPos(window, nullptr, 0, 0, s->width, s->height, kPlPosNoMove | kPlPosNoZOrder | kPlPosNoActivate);
+            PlSetWindowPos(window, nullptr, 0, 0, s->width, s->height,
+                           kPlPosNoMove | kPlPosNoZOrder | kPlPosNoActivate);
     } else if (flags & F::kDocked) {
         o->x = o->y = 0;
         SetObjectSize(o, s, d.i32(kWidth), d.i32(kHeight));

@@ -54,7 +54,9 @@ struct TextDefinition {
         count = std::clamp<int64_t>(stored, 0, (size - d - kOffsets) / 4);
     }
     int32_t width() const { return data ? DefinitionSide(int32_t(PropertyU32(p, size, data + kWidth))) : 0; }
-    int32_t height() const { return data ? DefinitionSide(int32_t(PropertyU32(p, size, data + kHeight))) : 0; }
+    int32_t height() const {
+        return data ? DefinitionSide(int32_t(PropertyU32(p, size, data + kHeight))) : 0;
+    }
     Paragraph paragraph(int32_t i) const {
         Paragraph paragraph;
         if (i < 0 || i >= count) return paragraph;

@@ -123,8 +123,10 @@ std::vector<uint8_t> PulleyThenMassless(const std::vector<Call>& calls) {
         return e;
     };
     Group group = Group().condition(CompareGlobal(9, kEqual, "0").everyLoop()).action(SetGlobal(9, "1"));
-    const std::vector<Call> bodies = {{11, {"320", "200", "0"}}, {30, {"0", "20", "0", "0", "1", "0.5", "0"}},
-                                      {11, {"400", "200", "0"}}, {30, {"1", "20", "0", "0", "1", "0.5", "0"}}};
+    const std::vector<Call> bodies = {{11, {"320", "200", "0"}},
+                                      {30, {"0", "20", "0", "0", "1", "0.5", "0"}},
+                                      {11, {"400", "200", "0"}},
+                                      {30, {"1", "20", "0", "0", "1", "0.5", "0"}}};
     for (const Call& c : bodies) group.action(act(c));
     for (const Call& c : calls) group.action(act(c));
     EventProgramWriter w;
