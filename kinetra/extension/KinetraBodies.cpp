@@ -19,7 +19,12 @@ void ReleaseRefusedAttachments(knBodyDef* def) {
 
 void MassStep(RunObjectData* data, knBody* body) {
     NumberBodyShapes(data, body);
-    if (!body->GetUserData().massDataSet) body->SetMassFromShapes();
+    if (body->GetUserData().massDataSet) return;
+    // Shapes without density may leave the body without the mass or the turning that one of its
+    // joints divides by: it then keeps what it had, as with a mass change of its own.
+    const knMassData before{body->GetMass(), body->GetLocalCenter(), body->GetInertia()};
+    body->SetMassFromShapes();
+    if (!BodyJointsStaySolvable(body)) body->SetMass(&before);
 }
 
 namespace {
@@ -485,7 +490,7 @@ void SetShapeDensity(RunObjectData* data, BodyFrom from) {
     const float v = FloatParam(data);
     if (v < 0.0f) RefuseInput(data);
     const bool chosen = ForChosenShapes(Accept(data, b), id, [v](knShape* s) { s->m_density = v; });
-    if (chosen && !b->GetUserData().massDataSet) b->SetMassFromShapes();
+    if (chosen && !b->GetUserData().massDataSet) SetMassKeepingJoints(data, b, nullptr, false);
 }
 
 void SetShapeCollisionType(RunObjectData* data, BodyFrom from) {

@@ -2,12 +2,15 @@
 
 #include "player/display/ResourceBanks.h"
 #include "player/runtime/AppRecord.h"
+#include "player/runtime/FrameDefinition.h"
 #include "player/runtime/PlayerServicesHost.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsImageImport.h"
 #include "zrvs2/ZsPixel.h"
 #include "zrvs2/ZsSurface.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -22,10 +25,12 @@ struct OpenPicture {
     }
 };
 
+// A hot spot or action point an action gives is held within the largest frame's side (as a
+// loaded position holds it), so that a place minus it stays inside 32 bits.
 int32_t Place(int32_t value, int32_t size) {
     if (value == kImageCentre) return size / 2;
     if (value == kImageFarEdge) return size - 1;
-    return value;
+    return std::clamp(value, -kMaxFrameSide, kMaxFrameSide);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameRandom.h"
+#include "player/runtime/PlayerServicesHost.h"
 #include "zrvs2/ZsImageBank.h"
 
 #include <algorithm>
@@ -115,7 +116,11 @@ bool ReadPositionParameter(FrameRunState* f, EventParameter* p, int options, Rea
     return ReadPositionParameter(f, record, options, out);
 }
 
+// A place an action gives is held within the farthest place a frame item may have, as loaded
+// positions and the extensions' service hold it: sizes are added to it.
 void SetObjectPosition(ObjectHeader* object, int32_t x, int32_t y) {
+    x = std::clamp(x, -kFarthestPosition, kFarthestPosition);
+    y = std::clamp(y, -kFarthestPosition, kFarthestPosition);
     if (MovementBlockOf(object)) {
         SetMovingObjectPosition(object, x, y, true, true);
         return;

@@ -12,6 +12,7 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/ObjectProperties.h"
+#include "player/runtime/PlayerServicesHost.h"
 
 #include <algorithm>
 #include <array>
@@ -451,6 +452,9 @@ int32_t GetMovementGravity(ObjectHeader* o) {
 }
 
 void SetMovingObjectPosition(ObjectHeader* o, int32_t x, int32_t y, bool setX, bool setY) {
+    // Held as every place an action gives is.
+    x = std::clamp(x, -kFarthestPosition, kFarthestPosition);
+    y = std::clamp(y, -kFarthestPosition, kFarthestPosition);
     MotionPart* m = MotionPartOf(o);
     MovementBlock* b = MovementBlockOf(o);
     const int32_t type = TypeOf(o);

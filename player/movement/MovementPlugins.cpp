@@ -14,6 +14,7 @@
 #include "player/runtime/ObjectProperties.h"
 #include "player/runtime/Paths.h"
 #include "player/runtime/PlayerHooks.h"
+#include "player/runtime/PlayerServicesHost.h"
 #include "zrvs2/ZsFile.h"
 
 #include <algorithm>
@@ -82,6 +83,13 @@ int32_t Checked(PluginValue which, int64_t answer) {
     }
 }
 
+// A place a plug-in writes is held within the farthest place a frame item may have, so that the
+// display's and the collision pass's sums of it and a size stay inside 32 bits.
+void HoldPlace(ObjectHeader* o) {
+    o->x = std::clamp(o->x, -kFarthestPosition, kFarthestPosition);
+    o->y = std::clamp(o->y, -kFarthestPosition, kFarthestPosition);
+}
+
 intptr_t PluginMoveRoutine(ObjectHeader* o) {
     auto [m, b] = PartsOf(o);
     MovementInstance* instance = InstanceOf(o);
@@ -93,9 +101,10 @@ intptr_t PluginMoveRoutine(ObjectHeader* o) {
     if (g_releaseAfterMove.erase(instance)) Release(instance);
     if (guard.switched()) return 0;
     if (changed != 0) m->changed = 1;
-    // The rest of the player indexes tables by these.
+    // The rest of the player indexes tables by these, and adds sizes to the place.
     m->direction = Wrap32(m->direction);
     m->speed = std::clamp(m->speed, 0, 250);
+    HoldPlace(o);
     return 0;
 }
 
@@ -322,6 +331,7 @@ bool PluginSetPosition(ObjectHeader* o, int32_t x, int32_t y, bool setX, bool se
         Tell(o, &MovementInstanceOps::setX, x);
     else if (setY)
         Tell(o, &MovementInstanceOps::setY, y);
+    HoldPlace(o);
     return true;
 }
 

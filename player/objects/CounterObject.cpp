@@ -5,6 +5,7 @@
 #include "extension-interface/SpriteBlock.h"
 #include "player/display/FrameDisplay.h"
 #include "player/display/ObjectDisplay.h"
+#include "player/objects/DefinitionSize.h"
 #include "player/events/CommonObjectRoutines.h"
 #include "player/events/Expression.h"
 #include "player/events/NumberText.h"
@@ -171,8 +172,8 @@ intptr_t CreateCounterObject(O* o, const uint8_t*, ObjectCreateInfo*) {
     const Definition d(o);
     c->fullWidth = c->fullHeight = 1;
     if (d.display) {
-        c->fullWidth = int32_t(d.u32(kWidth));
-        c->fullHeight = int32_t(d.u32(kHeight));
+        c->fullWidth = DefinitionSide(int32_t(d.u32(kWidth)));
+        c->fullHeight = DefinitionSide(int32_t(d.u32(kHeight)));
         const uint16_t type = d.type();
         if (type == CounterDisplay::kVerticalBar || type == CounterDisplay::kHorizontalBar) {
             c->colour1 = d.u32(kColour1);

@@ -11,6 +11,7 @@
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/objects/CounterObject.h"
+#include "player/objects/DefinitionSize.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
@@ -127,9 +128,10 @@ uint32_t WindowStyle(uint32_t flags, uint32_t* option) {
     return style;
 }
 
+// Sizes come from the stored data, the window system and actions alike.
 void SetObjectSize(O* o, S* s, int32_t width, int32_t height) {
-    s->width = o->width = width;
-    s->height = o->height = height;
+    s->width = o->width = DefinitionSide(width);
+    s->height = o->height = DefinitionSide(height);
 }
 
 // The stored icon becomes the child's and its window's small icon, else the child's own, when it
@@ -167,9 +169,10 @@ void SetSubApplicationPlacement(O* o, S* s, AppRecord* child, const StoredData& 
         if (flags & F::kStretch) child->header.flagsA |= kAppFlagAStretch;
         if (width == 0 || height == 0) width = d.i32(kWidth), height = d.i32(kHeight);
         SetObjectSize(o, s, width, height);
-        child->subAppWidth = width, child->subAppHeight = height;
+        child->subAppWidth = s->width, child->subAppHeight = s->height;
         if (window && !PlIsZoomed(window))
-            PlSetWindowPos(window, nullptr, 0, 0, width, height, kPlPosNoMove | kPlPosNoZOrder | kPlPosNoActivate);
+            PlSetWindowPos(window, nullptr, 0, 0, s->width, s->height,
+                           kPlPosNoMove | kPlPosNoZOrder | kPlPosNoActivate);
     } else if (flags & F::kDocked) {
         o->x = o->y = 0;
         SetObjectSize(o, s, d.i32(kWidth), d.i32(kHeight));

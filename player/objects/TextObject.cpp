@@ -11,6 +11,7 @@
 #include "player/events/Selection.h"
 #include "player/objects/CounterObject.h"
 #include "player/objects/FontCache.h"
+#include "player/objects/DefinitionSize.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectKinds.h"
@@ -52,8 +53,10 @@ struct TextDefinition {
         const int32_t stored = int32_t(PropertyU32(p, size, d + kCount));
         count = std::clamp<int64_t>(stored, 0, (size - d - kOffsets) / 4);
     }
-    int32_t width() const { return data ? int32_t(PropertyU32(p, size, data + kWidth)) : 0; }
-    int32_t height() const { return data ? int32_t(PropertyU32(p, size, data + kHeight)) : 0; }
+    int32_t width() const { return data ? DefinitionSide(int32_t(PropertyU32(p, size, data + kWidth))) : 0; }
+    int32_t height() const {
+        return data ? DefinitionSide(int32_t(PropertyU32(p, size, data + kHeight))) : 0;
+    }
     Paragraph paragraph(int32_t i) const {
         Paragraph paragraph;
         if (i < 0 || i >= count) return paragraph;

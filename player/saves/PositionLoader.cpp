@@ -80,8 +80,10 @@ bool Between(int32_t v, int32_t low, int32_t high) {
 bool RectWithin(const ObjectRect& r, int32_t limit) {
     return Within(r.left, limit) && Within(r.top, limit) && Within(r.right, limit) && Within(r.bottom, limit);
 }
-bool Angle(int32_t a) {
-    return Between(a, 0, 359);
+// Any angle: the physics object writes its bodies' angles unreduced (negative ones, and float bits
+// for a host of real angles), and every reader takes the angle modulo 360.
+bool Angle(int32_t) {
+    return true;
 }
 
 bool FrameRunFits(const FrameRunImage& r) {

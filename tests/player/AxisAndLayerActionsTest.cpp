@@ -132,6 +132,35 @@ TEST(AxisActions, APluginIsToldEveryAxisItIsGiven) {
     played.finish();
 }
 
+// A place an action gives is held within the farthest place a frame item may have, whatever
+// moves the object: the display's and the collision pass's sums of a place and a size stay
+// inside 32 bits.
+TEST(AxisActions, APlaceBeyondTheFarthestIsHeldThere) {
+    constexpr int32_t kFarthest = 1 << 29;
+    const std::pair<const char*, MovementSpec> kMovements[] = {
+        {"static", StaticMovement()},
+        {"plug-in", PluginMovement("TestMovement", 1, Bytes().i16(3).i16(0))},
+    };
+    for (const auto& [what, movement] : kMovements) {
+        SCOPED_TRACE(what);
+        // Read back at once: so far outside the play area, the hero is gone at the loop's end.
+        AppSpec spec = MovingHero(movement, 160,
+                                  {FirstLoop()
+                                       .action(HeroDoes(CA::kSetX).param(Expr("2147483647")))
+                                       .action(HeroDoes(CA::kSetY).param(Expr("0 - 2147483647 - 1")))
+                                       .action(SetGlobal(0, HeroX()))
+                                       .action(SetGlobal(1, HeroY()))});
+        spec.extraChunks.push_back({kIdMovementPlugins, MovementPluginList({"TestMovement"})});
+        spec.globalValues = {0, 0};
+        PlayedApp played(spec);
+        ASSERT_TRUE(played.started()) << played.loadError();
+        ASSERT_TRUE(played.playLoops(3));
+        EXPECT_EQ(played.globalInt(0), kFarthest);
+        EXPECT_EQ(played.globalInt(1), -kFarthest);
+        played.finish();
+    }
+}
+
 // Objects made at the frame's start take their layer's next display order: on layer 2 the
 // green one 1, the blue one 2; the red one, on layer 1, 1. Set layer 2 gives the red one the
 // counter's next value, 3: it is drawn in front of both. (Keeping its order 1, it would be

@@ -9,6 +9,7 @@
 #include "player/display/BackdropEntry.h"
 #include "player/display/BackgroundTests.h"
 #include "player/display/LadderZones.h"
+#include "player/display/ResourceBanks.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
@@ -400,6 +401,34 @@ TEST(BackdropEdits, APictureFileReplacesAnAnimationFrame) {
     EXPECT_EQ(h->transparent, 0x0000FFu) << "colour values keep red in the low byte";
     EXPECT_EQ(CompareWithExpected(ZsWindowGetDisplay(FrameWindowObject(played.app())), kExpected, "image-loaded"), "");
     played.finish();
+}
+
+// A hot spot an action gives is held within the largest frame's side: the display's and the
+// collision pass's places (the object's place minus its hot spot) stay inside 32 bits. (The mark
+// then lies past the play area and is destroyed; the loaded image keeps the held hot spot.)
+TEST(BackdropEdits, AHotSpotGivenWithAPictureIsHeldToTheLargestFrameSide) {
+    for (int32_t hotX : {INT32_MAX, -INT32_MAX}) {
+        SCOPED_TRACE(hotX);
+        Stage stage;
+        stage.heroY = 200;
+        stage.groups = {AtLoop(2).action(LoadInto(0, hotX))};
+        PlayedApp played(Write(stage));
+        ASSERT_TRUE(played.started());
+        ASSERT_TRUE(WritePng(NativeBeside(played.app(), "stripe.png"), Striped()));
+        ASSERT_TRUE(played.playLoops(1));
+        SetGlobalString(played.app(), 0, Beside(played.app(), "stripe.png").c_str());
+        ASSERT_TRUE(played.playLoops(4));
+        const ResourceBanks* banks = ResourceBanksOf(played.app());
+        ASSERT_NE(banks, nullptr);
+        int loaded = 0;
+        for (size_t i = 0; i < banks->runTimeImages.size(); ++i)
+            if (banks->runTimeImages[i]) loaded = int(i);
+        const ZsImageHeader* h = loaded ? ZsImageGetHeader(played.state()->bank, loaded) : nullptr;
+        ASSERT_NE(h, nullptr) << "the picture is loaded";
+        EXPECT_EQ(h->width, 31);
+        EXPECT_EQ(h->hotX, hotX > 0 ? 0x100000 : -0x100000);
+        played.finish();
+    }
 }
 
 void PutBe32(std::vector<uint8_t>& out, uint32_t v) {

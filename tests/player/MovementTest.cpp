@@ -416,6 +416,19 @@ TEST(Movement, PluginMovementValuesAreHeldToTheirRanges) {
     }
 }
 
+// A place a plug-in leaves is held within the farthest place a frame item may have: the display's
+// and the collision pass's sums of a place and a size stay inside 32 bits. So far out, the hero
+// leaves the play area and goes, as any object placed there.
+TEST(Movement, APlaceAPluginLeavesIsHeldWithinTheFarthest) {
+    Stage stage{{PluginMovement("TestMovement", 6, {})}, {}, 100, 100, {}};
+    stage.movementPlugins = {"TestMovement"};
+    PlayedApp played(Write(stage));
+    ASSERT_TRUE(played.started()) << played.loadError();
+    ASSERT_TRUE(played.playLoops(3));
+    EXPECT_EQ(Hero(played.state()), nullptr);
+    played.finish();
+}
+
 // A saved position keeps a plug-in movement's own state: the hero bounced off the right wall
 // before the save, and the loaded one goes on to the left (a fresh instance would go right).
 // Its state is counted in the file, and a count the file cannot hold refuses the load before

@@ -441,7 +441,6 @@ TEST(SavedPositions, ValuesBeyondWhatAFrameHoldsAreRefused) {
         {"a rectangle's edge at the 32-bit limit", ball.at + 48, I32(kMax)},
         {"an image number past the bank's", ball.motion + 16, I32(0x10000)},
         {"a scale of infinity", ball.motion + 20, F32(INFINITY)},
-        {"an angle of 360", ball.motion + 28, I32(360)},
         {"a speed past the fastest", ball.motion + 36, I32(251)},
         {"a previous place at the 32-bit minimum", ball.motion + 48, I32(kMin)},
         {"a previous rectangle's edge at the 32-bit limit", ball.motion + 68 + 12, I32(kMax)},
@@ -486,6 +485,8 @@ TEST(SavedPositions, ValuesBeyondWhatAFrameHoldsAreRefused) {
         far = Patched(far, o.at + 36, I32(kSide));
         for (int edge = 0; edge < 4; ++edge) far = Patched(far, o.at + 40 + 4 * size_t(edge), I32(edge % 2 ? kEdge : -kEdge));
         if (o.motion) {
+            // Angles as the physics object writes them, unreduced.
+            far = Patched(far, o.motion + 28, I32(odd ? kMin : -14));
             far = Patched(far, o.motion + 48, I32(-kFarthest));
             for (int edge = 0; edge < 4; ++edge)
                 far = Patched(far, o.motion + 68 + 4 * size_t(edge), I32(edge < 2 ? -kEdge : kEdge));

@@ -206,6 +206,33 @@ TEST(SubApplication, ADockedChildLiesAlongItsSideOfTheMainWindow) {
     }
 }
 
+// A stored size is held to the largest frame's side, as a saved position holds it: the object's
+// place plus its size stays inside 32 bits, and so does the docked layout's room.
+TEST(SubApplication, AStoredSizeIsHeldToTheLargestFrameSide) {
+    constexpr uint32_t kOwnSize = 0x10000;
+    for (const uint32_t flags : {kOwnSize, kDocked}) {
+        SCOPED_TRACE(flags == kOwnSize ? "own size" : "docked");
+        SubAppSpec sub = FileChild(flags);
+        sub.width = INT32_MAX, sub.height = INT32_MIN;
+        Family f(sub, {}, CountingApp({}));
+        ASSERT_TRUE(f.parent.playLoops(3));
+        AppRecord* child = ChildOf(f.parent);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(ChildInt(child, 0), 3) << "the child steps";
+        // The window system may hold the window nearer still, and the object follows it.
+        EXPECT_GT(child->subAppWidth, 0);
+        EXPECT_LE(child->subAppWidth, 0x100000) << "the child's window";
+        const ObjectHeader* o = SubObject(f.parent.state());
+        ASSERT_NE(o, nullptr);
+        EXPECT_GT(o->width, 0);
+        EXPECT_LE(o->width, 0x100000);
+        if (flags == kOwnSize) {
+            EXPECT_EQ(o->height, 0);
+            EXPECT_EQ(child->subAppHeight, 0);
+        }
+    }
+}
+
 TEST(SubApplication, AModalChildPausesItsParentUntilItEnds) {
     // The child counts into the parent's table (shared values), 30 loops, then ends.
     Family f(FileChild(kModal | kShareValues),

@@ -277,4 +277,30 @@ TEST(TextObjectTest, MalformedTextDataIsSafe) {
     }
 }
 
+// A size from the definition is held to the largest frame's side, as a saved position holds it:
+// the display's and the collision pass's sums of a place and a size stay inside 32 bits.
+TEST(TextObjectTest, ASizeFromTheDefinitionIsHeldToTheLargestFrameSide) {
+    struct Sized {
+        const char* what;
+        int32_t width, height, shownWidth, shownHeight;
+    };
+    const Sized kCases[] = {
+        {"the 32-bit limit", INT32_MAX, INT32_MAX, 0x100000, 0x100000},
+        {"negative", -5, INT32_MIN, 0, 0},
+        {"ordinary", 80, 20, 80, 20},
+    };
+    for (const Sized& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TextSpec text = ThreeParagraphs();
+        text.width = c.width, text.height = c.height;
+        PlayedApp played(TextStage({}, TextBody(text)));
+        ASSERT_TRUE(played.started()) << "load error " << played.loadError();
+        ASSERT_TRUE(played.playLoops(3));
+        ObjectHeader* o = TextObjects(played.state()).at(0);
+        EXPECT_EQ(TextObjectOf(o)->fullWidth, c.shownWidth);
+        EXPECT_EQ(TextObjectOf(o)->fullHeight, c.shownHeight);
+        played.finish();
+    }
+}
+
 } // namespace

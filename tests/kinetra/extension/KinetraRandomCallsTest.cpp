@@ -106,3 +106,58 @@ TEST(KinetraRandomCalls, NoValueAnApplicationHandsOverReachesTheEnginesChecks) {
 }
 
 } // namespace
+
+namespace {
+
+struct Call {
+    int code;
+    std::vector<std::string> values;
+};
+
+// Two bodies of one circle each, a pulley between them, then the second body's mass from its
+// shapes becomes none, which the pulley's rows divide by at the next step.
+std::vector<uint8_t> PulleyThenMassless(const std::vector<Call>& calls) {
+    auto act = [](const Call& c) {
+        Element e = Action(zrfuzz::kPhysicsKind, ExtensionActionNumber(c.code), zrfuzz::kPhysics);
+        for (const std::string& v : c.values) e.param(Expr(v));
+        return e;
+    };
+    Group group = Group().condition(CompareGlobal(9, kEqual, "0").everyLoop()).action(SetGlobal(9, "1"));
+    const std::vector<Call> bodies = {{11, {"320", "200", "0"}},
+                                      {30, {"0", "20", "0", "0", "1", "0.5", "0"}},
+                                      {11, {"400", "200", "0"}},
+                                      {30, {"1", "20", "0", "0", "1", "0.5", "0"}}};
+    for (const Call& c : bodies) group.action(act(c));
+    for (const Call& c : calls) group.action(act(c));
+    EventProgramWriter w;
+    w.group(std::move(group));
+    return w.bytes();
+}
+
+TEST(KinetraRandomCalls, AShapeChangedAfterAJointNeverLeavesTheJointWithoutTheMassItDividesBy) {
+    // Joints whose bodies all become static leave the step's islands; a pulley keeps its other
+    // body moving, and its rope rows divide by the mass of each.
+    const Call pulley{155, {"0", "1", "0", "0", "1", "0", "0", "1", "320", "100", "400", "100", "1", "0"}};
+    struct Case {
+        const char* what;
+        std::vector<Call> calls;
+    };
+    const Case kCases[] = {
+        {"its circle replaced by one without density",
+         {pulley, {53, {"1", "-1"}}, {30, {"1", "20", "0", "0", "0", "0.5", "0"}}}},
+        {"its circle's density set to none", {pulley, {303, {"1", "-1", "0"}}}},
+    };
+    ScratchFolder scratch;
+    const std::string app = scratch.nativeFile("joints.pkd");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        SaveBytes(app, WriteApp(zrfuzz::PluginApp(PulleyThenMassless(c.calls))).file());
+        ProgramRun run = RunProgram(std::string(ZR_BIN_DIR) + "/player", {"/F", app}, scratch.native(),
+                                    {"ZR_STOP_AFTER_MS=120"}, kDeadlineSeconds);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.errors.find(kn_reportCaption), std::string::npos) << run.errors;
+    }
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 //      fails to save; 5 the same on the other side of each range
 //   3  none: CreateMvt answers null
 //   4  foreign: its object's table is of another version
+//   6  far: leaves the object's place at the 32-bit limits
 // Its x and y entries place the object and count their calls (extension calls 0x78 and 0x79
 // answer the counts).
 #include "extension-interface/FrameRunState.h"
@@ -47,6 +48,10 @@ int32_t Move(MovementInstance* self, ObjectHeader* o) {
     }
     if (i->plugin->identifier == 5) {
         m->direction = -3, m->speed = 400;
+        return 1;
+    }
+    if (i->plugin->identifier == 6) {
+        o->x = 2147483647, o->y = -2147483647 - 1;
         return 1;
     }
     if (i->stopped) {
@@ -184,7 +189,7 @@ const MovementPluginOps kForeignOps = {kMovementPluginVersion + 1, sizeof(Moveme
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) MovementPlugin* CreateMvt(uint32_t identifier) {
-    if (identifier < 1 || identifier > 5 || identifier == 3) return nullptr;
+    if (identifier < 1 || identifier > 6 || identifier == 3) return nullptr;
     static Plugin foreign; // never released: the player cannot call through its table
     if (identifier == 4) return foreign.ops = &kForeignOps, &foreign;
     Plugin* p = new Plugin;
