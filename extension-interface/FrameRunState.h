@@ -351,6 +351,9 @@ struct FrameRunState {
 
     uint32_t* destroyBitmap; // one bit per object number
     ObjectTableEntry* objectTable;
+    // A shooter ever held a shot here: only then can a destroyed object have shots to let go, so
+    // destroying every object of a large frame does not search the table once per object.
+    uint8_t shotsHeld;
 };
 static_assert(std::is_standard_layout_v<FrameRunState>);
 

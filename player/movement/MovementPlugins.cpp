@@ -23,13 +23,9 @@
 #include <map>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 using namespace movement;
-
-namespace {
 
 struct MovementPluginEntry {
     PlModule* module = nullptr;
@@ -39,16 +35,33 @@ struct MovementPluginEntry {
 
 // A stored movement's plug-in object, by the movement's record inside its definition.
 struct PluginObject {
-    const AppRecord* app;
     const ObjectDefinition* definition;
     MovementPlugin* plugin;
 };
 
-std::unordered_map<const AppRecord*, std::vector<MovementPluginEntry>> g_tables;
-std::map<const uint8_t*, PluginObject> g_objects;
-// Instances inside their own move routine, and those of them whose release waits for its end
-// (an event run by the move switched the movement or destroyed the object).
-std::unordered_set<const MovementInstance*> g_moving, g_releaseAfterMove;
+struct MovementPluginTable {
+    std::vector<MovementPluginEntry> entries;
+    std::map<const uint8_t*, PluginObject> objects;
+};
+
+void MovementPluginTableDeleter::operator()(MovementPluginTable* table) const noexcept {
+    delete table;
+}
+
+namespace {
+
+// The plug-in moves running now, innermost first (an event a move runs can move another object):
+// an instance freed inside its own move is released when that move returns.
+struct MoveInProgress {
+    MovementInstance* instance;
+    bool releaseAfter;
+    MoveInProgress* outer;
+};
+MoveInProgress* g_innermostMove = nullptr;
+
+MovementPluginTable* TableOf(const AppRecord* app) {
+    return app ? app->movementPlugins.get() : nullptr;
+}
 
 // What a plug-in hands over is used only when its table is the one the player knows.
 template <class Object> bool Usable(const Object* object) {
@@ -58,9 +71,9 @@ template <class Object> bool Usable(const Object* object) {
 }
 
 const MovementPluginEntry* FindMovementPlugin(const AppRecord* app, std::string_view name) {
-    const auto table = g_tables.find(app);
-    if (table == g_tables.end() || name.empty()) return nullptr;
-    for (const MovementPluginEntry& e : table->second)
+    const MovementPluginTable* table = TableOf(app);
+    if (!table || name.empty()) return nullptr;
+    for (const MovementPluginEntry& e : table->entries)
         if (e.module && PlEqualsNoCase(e.name, name)) return &e;
     return nullptr;
 }
@@ -95,10 +108,17 @@ intptr_t PluginMoveRoutine(ObjectHeader* o) {
     MovementInstance* instance = InstanceOf(o);
     if (!m || !b || !instance || !instance->ops->move) return 0;
     const Guard guard(b);
-    g_moving.insert(instance);
+    MoveInProgress move{instance, false, g_innermostMove};
+    g_innermostMove = &move;
     const int32_t changed = instance->ops->move(instance, o);
-    g_moving.erase(instance);
-    if (g_releaseAfterMove.erase(instance)) Release(instance);
+    g_innermostMove = move.outer;
+    if (move.releaseAfter) {
+        // A move of the same instance further out releases it when it returns.
+        bool outerToo = false;
+        for (MoveInProgress* m = move.outer; m && !outerToo; m = m->outer)
+            if (m->instance == instance) outerToo = m->releaseAfter = true;
+        if (!outerToo) Release(instance);
+    }
     if (guard.switched()) return 0;
     if (changed != 0) m->changed = 1;
     // The rest of the player indexes tables by these, and adds sizes to the place.
@@ -113,9 +133,9 @@ intptr_t PluginMoveRoutine(ObjectHeader* o) {
 // ---- the application's plug-ins
 
 int LoadMovementPlugin(AppRecord* app, uint32_t index, std::string_view name) {
-    auto& table = g_tables[app];
-    if (index >= table.size()) return kErrorCannotFind; // an index beyond the table
-    MovementPluginEntry& entry = table[index];
+    MovementPluginTable* table = TableOf(app);
+    if (!table || index >= table->entries.size()) return kErrorCannotFind; // an index beyond the table
+    MovementPluginEntry& entry = table->entries[index];
     if (entry.module) return 0;
     entry = MovementPluginEntry{};
     if (name.empty()) return 0;
@@ -141,7 +161,8 @@ int LoadMovementPlugin(AppRecord* app, uint32_t index, std::string_view name) {
 int LoadMovementPluginList(AppRecord* app, const uint8_t* chunk, uint32_t size) {
     if (size < 2) return kErrorFile;
     const uint32_t count = byte_order::LoadU16(chunk);
-    g_tables[app].assign(count, MovementPluginEntry{});
+    if (!app->movementPlugins) app->movementPlugins.reset(new MovementPluginTable);
+    app->movementPlugins->entries.assign(count, MovementPluginEntry{});
     uint32_t at = 2;
     for (uint32_t i = 0; i < count; ++i) {
         if (at + 2 > size) return kErrorFile;
@@ -174,27 +195,22 @@ int LoadMovementPlugins(AppRecord* app) {
 }
 
 void UnloadMovementPlugin(AppRecord* app, uint32_t index) {
-    const auto table = g_tables.find(app);
-    if (table == g_tables.end() || index >= table->second.size()) return;
-    MovementPluginEntry& entry = table->second[index];
+    MovementPluginTable* table = TableOf(app);
+    if (!table || index >= table->entries.size()) return;
+    MovementPluginEntry& entry = table->entries[index];
     if (entry.module) PlFreeModule(entry.module);
     entry = MovementPluginEntry{};
 }
 
 void UnloadMovementPlugins(AppRecord* app) {
+    MovementPluginTable* table = TableOf(app);
+    if (!table) return;
     // Plug-in objects left by definitions that were never freed go before their code.
-    for (auto it = g_objects.begin(); it != g_objects.end();) {
-        if (it->second.app != app) {
-            ++it;
-            continue;
-        }
-        if (it->second.plugin->ops->release) it->second.plugin->ops->release(it->second.plugin);
-        it = g_objects.erase(it);
-    }
-    const auto table = g_tables.find(app);
-    if (table == g_tables.end()) return;
-    for (uint32_t i = 0; i < table->second.size(); ++i) UnloadMovementPlugin(app, i);
-    g_tables.erase(table);
+    for (auto& [record, object] : table->objects)
+        if (object.plugin->ops->release) object.plugin->ops->release(object.plugin);
+    table->objects.clear();
+    for (uint32_t i = 0; i < table->entries.size(); ++i) UnloadMovementPlugin(app, i);
+    app->movementPlugins.reset();
 }
 
 bool MovementPluginLoaded(const AppRecord* app, std::string_view name) {
@@ -209,23 +225,27 @@ void CreatePluginMovement(AppRecord* app, ObjectDefinition* definition, uint32_t
     if (!entry || !entry->create) return;
     MovementPlugin* plugin = entry->create(identifier);
     if (!Usable(plugin)) return; // a table it cannot be released through either
+    auto& objects = app->movementPlugins->objects; // a plug-in was found: the table is there
     const uint8_t* record = data - kPluginMovementData;
-    if (auto old = g_objects.find(record); old != g_objects.end()) {
+    if (auto old = objects.find(record); old != objects.end()) {
         if (old->second.plugin->ops->release) old->second.plugin->ops->release(old->second.plugin);
-        g_objects.erase(old);
+        objects.erase(old);
     }
-    g_objects[record] = {app, definition, plugin};
+    objects[record] = {definition, plugin};
     if (plugin->ops->load) plugin->ops->load(plugin, data, size, 1);
 }
 
 void FreePluginMovements(AppRecord* app, ObjectDefinition* definition) {
-    for (auto it = g_objects.begin(); it != g_objects.end();) {
-        if (it->second.app != app || it->second.definition != definition) {
+    MovementPluginTable* table = TableOf(app);
+    if (!table) return;
+    auto& objects = table->objects;
+    for (auto it = objects.begin(); it != objects.end();) {
+        if (it->second.definition != definition) {
             ++it;
             continue;
         }
         if (it->second.plugin->ops->release) it->second.plugin->ops->release(it->second.plugin);
-        it = g_objects.erase(it);
+        it = objects.erase(it);
     }
 }
 
@@ -233,8 +253,10 @@ void FreePluginMovements(AppRecord* app, ObjectDefinition* definition) {
 
 bool InitPluginMovement(ObjectHeader* o, const MovementDefinition* r) {
     auto [m, b] = PartsOf(o);
-    const auto found = r ? g_objects.find(r->record) : g_objects.end();
-    if (!m || !b || found == g_objects.end()) return false;
+    const MovementPluginTable* table = o && o->frameRunState ? TableOf(o->frameRunState->app) : nullptr;
+    if (!m || !b || !r || !table) return false;
+    const auto found = table->objects.find(r->record);
+    if (found == table->objects.end()) return false;
     MovementPlugin* plugin = found->second.plugin;
     MovementInstance* instance = plugin->ops->createInstance ? plugin->ops->createInstance(plugin) : nullptr;
     if (!Usable(instance)) return false;
@@ -249,8 +271,10 @@ void FreePluginInstance(ObjectHeader* o) {
     MotionPart* m = MotionPartOf(o);
     if (!m) return;
     if (MovementInstance* instance = m->movementInstance) {
-        if (g_moving.count(instance))
-            g_releaseAfterMove.insert(instance);
+        MoveInProgress* move = g_innermostMove;
+        while (move && move->instance != instance) move = move->outer;
+        if (move)
+            move->releaseAfter = true;
         else
             Release(instance);
     }

@@ -9,8 +9,6 @@
 #include "player/runtime/ObjectList.h"
 #include "zrvs2/ZsSprite.h"
 
-#include <unordered_set>
-
 using namespace movement;
 
 namespace {
@@ -85,27 +83,13 @@ void InitShotMovement(ObjectHeader* o, ObjectHeader* shooter) {
     m->changed = 1;
 }
 
-namespace {
-
-// The run states in which a shot was ever held by a shooter: only there can a destroyed object
-// have shots to let go, so the search of the table is skipped elsewhere (destroying every object
-// of a large frame would otherwise search it once per object). An entry is never taken off: an
-// address used again only costs the search.
-std::unordered_set<const FrameRunState*>& FramesWithHeldShots() {
-    // Never destroyed: objects may still be destroyed while the program's statics go.
-    static auto* frames = new std::unordered_set<const FrameRunState*>;
-    return *frames;
-}
-
-} // namespace
-
 void NoteHeldShot(ObjectHeader* shot) {
-    if (shot && shot->frameRunState) FramesWithHeldShots().insert(shot->frameRunState);
+    if (shot && shot->frameRunState) shot->frameRunState->shotsHeld = 1;
 }
 
 void ReleaseShotsOfObject(ObjectHeader* shooter) {
     FrameRunState* f = shooter ? shooter->frameRunState : nullptr;
-    if (!f || !f->objectTable || !FramesWithHeldShots().count(f)) return;
+    if (!f || !f->objectTable || !f->shotsHeld) return;
     for (int32_t n = 0; n < f->maxObjects; ++n) {
         ObjectHeader* o = f->objectTable[n].object;
         if (!o || o == shooter || !o->creationId) continue;

@@ -33,6 +33,11 @@ struct GlobalObjectStore;
 struct GlobalObjectStoreDeleter {
     void operator()(GlobalObjectStore* store) const noexcept;
 };
+// The same for its movement plug-ins and their objects (player/movement/MovementPlugins.cpp).
+struct MovementPluginTable;
+struct MovementPluginTableDeleter {
+    void operator()(MovementPluginTable* table) const noexcept;
+};
 
 // Flag word A of the application header.
 enum : uint16_t {
@@ -182,6 +187,8 @@ struct AppRecord {
     std::vector<AppChunkPlace> extensionLists;
     ExtensionSlots extensionSlots; // loaded from those lists; freed by UnloadExtensions
     AppChunkPlace movementPluginList;
+    // The plug-ins of that list and the objects they made, once the list is read.
+    std::unique_ptr<MovementPluginTable, MovementPluginTableDeleter> movementPlugins;
     std::array<AppChunkPlace, 4> bankOffsets; // images, fonts, sounds, music
     std::array<AppChunkPlace, 4> banks;
     // Set when the application's end released its banks: from then on nothing is loaded,

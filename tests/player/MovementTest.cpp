@@ -390,6 +390,33 @@ TEST(Movement, PluginMovementsPlayThroughTheirPlugin) {
     }
 }
 
+// An event run by the instance's own move switches the movement or destroys the object: the
+// instance is released once its move has returned (a use after free under the sanitizers
+// otherwise), and the object plays on without it.
+TEST(Movement, PluginInstancesFreedByTheirOwnMoveLiveUntilItReturns) {
+    const Bytes step = Bytes().i16(3).i16(0);
+    for (const int16_t action : {CA::kNextMovement, CA::kDestroy}) {
+        SCOPED_TRACE(action);
+        Stage stage{{PluginMovement("testmovement", 1, step), StaticMovement()},
+                    Room(),
+                    160,
+                    120,
+                    {HeroOnWall(action)}};
+        stage.movementPlugins = {"", "TestMovement"};
+        const auto trace = Play(stage, 60);
+        ASSERT_FALSE(trace.empty());
+        int32_t furthest = 0;
+        for (const TracedObject& t : trace) furthest = std::max(furthest, t.x);
+        EXPECT_LT(furthest, 288 + 8) << "the wall's event reached the instance";
+        if (action == CA::kNextMovement) {
+            ASSERT_EQ(trace.size(), 60u);
+            EXPECT_EQ(trace.back().x, furthest) << "the static movement moved";
+        } else {
+            EXPECT_LT(trace.size(), 60u) << "the hero outlived its destruction";
+        }
+    }
+}
+
 // What an instance leaves in the object is held to each value's range, on either side:
 // directions wrap, speeds stay within 0..250.
 TEST(Movement, PluginMovementValuesAreHeldToTheirRanges) {

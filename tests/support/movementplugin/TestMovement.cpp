@@ -29,6 +29,7 @@ struct Instance : MovementInstance {
     Plugin* plugin = nullptr;
     int32_t dx = 0, dy = 0, speed = 8, acceleration = 0, gravity = 0;
     int32_t xCalls = 0, yCalls = 0;
+    int32_t moves = 0;
     bool stopped = false;
 };
 
@@ -64,6 +65,9 @@ int32_t Move(MovementInstance* self, ObjectHeader* o) {
     m->speed = i->speed;
     // Collisions are the player's: its service raises the events of the new position.
     if (auto handle = o->frameRunState->services.HandleObjectCollisionsService) handle(o);
+    // The events just run may have switched this movement or destroyed the object: the instance
+    // must live until its move returns.
+    ++i->moves;
     return 1;
 }
 
