@@ -449,7 +449,11 @@ private:
 // plan: null, or the plan of this list (loop evaluation only).
 void EvaluateList(FrameRunState* f, const uint32_t* list, intptr_t trigger, const EventPlan* plan) {
     if (!list || !EventsPrepared(f)) return;
-    if (f->eventDepth >= kMaxEventDepth) return; // nested too deep: dropped
+    if (f->eventDepth >= kMaxEventDepth) {
+        // Dropped, and still work: an enumeration whose events nest too deep asks for each of them.
+        ChargeLoopWork(f, 1);
+        return;
+    }
     if (!ChargeLoopWork(f, 1) && f->eventDepth > 0) return; // the loop's work is spent: dropped
     EventDepth depth(f);
     PlanContext context{f, plan};

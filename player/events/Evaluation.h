@@ -29,14 +29,16 @@ inline constexpr int32_t kMaxEventDepth = 16;
 void EvaluateEventList(FrameRunState* frameRunState, const uint32_t* list, intptr_t trigger);
 
 // Work is counted, not timed, so that what a hostile program loses is lost the same way in every
-// run: one unit for each list evaluated, each of its pairs walked and each action called, each
-// fast-loop pass, and each kTextBytesPerWorkUnit bytes of text made. Once a loop step has done kLoopWorkBudget units,
-// lists nested in others are dropped and fast loops end; the lists the loop step and the window
-// input evaluate themselves still run, so the step ends and the window stays answered.
-// About 30 ms of release-build work per loop at small lists: a frame's period at 30 loops a second.
+// run: one unit for each list evaluated or dropped for its depth, each of its pairs walked and each
+// action called, each fast-loop pass, and each kTextBytesPerWorkUnit bytes of text made. Once a
+// loop step has done kLoopWorkBudget units, lists nested in others are dropped and fast loops end;
+// the lists the loop step and the window input evaluate themselves still run, so the step ends and
+// the window stays answered. A unit costs about 50 ns of a release build (bench_loop_budget), so a
+// loop that spends the whole budget takes about one frame period at 50 loops a second.
 inline constexpr uint32_t kLoopWorkBudget = 250000;
-// A text copy of this many bytes costs about as much as a list evaluation of one group.
-inline constexpr uint32_t kTextBytesPerWorkUnit = 256;
+// Making a text costs about this many bytes to the unit (the bytes are copied, and copied again
+// when the text is kept).
+inline constexpr uint32_t kTextBytesPerWorkUnit = 32;
 // The loop step's counter starts again (at each loop step, and after it for the window input
 // that comes before the next).
 void ResetLoopWork(FrameRunState* frameRunState);

@@ -777,7 +777,8 @@ void ApplyTransitions(ObjectHeader* o, const MotionImage& saved) {
     }
 }
 
-bool ApplyObject(FrameRunState* s, const ObjectImage& image, std::span<const uint8_t> file, bool frameCopy) {
+// 0, or the error: an object that cannot be made again is of another version of the application.
+int ApplyObject(FrameRunState* s, const ObjectImage& image, std::span<const uint8_t> file, bool frameCopy) {
     const ObjectHeaderImage& h = image.header;
     const bool motion = h.flags & ObjectFlags::kMotion;
     // An object that was not appearing is made without its definition's appearing transition.
@@ -785,7 +786,8 @@ bool ApplyObject(FrameRunState* s, const ObjectImage& image, std::span<const uin
     const int32_t n = CreateObjectFromSource(s, image.source, h.x, h.y, motion ? image.motion.direction : -1,
                                              flags, h.layer, h.number);
     ObjectHeader* o = n == h.number ? ObjectByNumber(s, n) : nullptr;
-    if (!o || (o->flags & kLayoutFlags) != (h.flags & kLayoutFlags)) return false;
+    if (!o) return kPositionOtherVersion;
+    if ((o->flags & kLayoutFlags) != (h.flags & kLayoutFlags)) return kPositionReadError;
     o->creationId = h.creationId;
     o->xFraction = h.xFraction, o->x = h.x, o->yFraction = h.yFraction, o->y = h.y;
     o->hotSpotX = h.hotSpotX, o->hotSpotY = h.hotSpotY, o->width = h.width, o->height = h.height;
@@ -806,17 +808,17 @@ bool ApplyObject(FrameRunState* s, const ObjectImage& image, std::span<const uin
         if (r.animationWait == 1) m->animationRoutine = WaitAppearEnd;
         if (r.animationWait == 2) m->animationRoutine = WaitDisappearEnd;
     }
-    if ((h.flags & ObjectFlags::kMovement) && !ApplyMovement(o, image, file)) return false;
+    if ((h.flags & ObjectFlags::kMovement) && !ApplyMovement(o, image, file)) return kPositionReadError;
     if (MotionPart* m = MotionPartOf(o)) m->direction = image.motion.direction;
-    if ((h.flags & ObjectFlags::kAnimation) && !ApplyAnimation(o, image)) return false;
-    if ((h.flags & ObjectFlags::kSprite) && !ApplySprite(o, image)) return false;
+    if ((h.flags & ObjectFlags::kAnimation) && !ApplyAnimation(o, image)) return kPositionReadError;
+    if ((h.flags & ObjectFlags::kSprite) && !ApplySprite(o, image)) return kPositionReadError;
     if (h.flags & ObjectFlags::kAlterableData) {
         ByteReader alterables(file.subspan(image.alterablesAt));
-        if (!ReadAlterables(alterables, o, frameCopy)) return false;
+        if (!ReadAlterables(alterables, o, frameCopy)) return kPositionReadError;
     }
-    if (!KindSerialiserOf(o->kind).apply(o, image.kind)) return false;
+    if (!KindSerialiserOf(o->kind).apply(o, image.kind)) return kPositionReadError;
     if (motion) ApplyTransitions(o, image.motion);
-    return true;
+    return 0;
 }
 
 // The saved chains of the definitions: each listed object must be one of the entry's own, and
@@ -989,7 +991,8 @@ int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
                   std::span<const uint8_t> bytes, ZsInputFile file, int64_t start) {
     const auto restoring = RestoreOnExit(app->restoringPosition);
     app->restoringPosition = true;
-    if (RebuildFrameWithoutObjects(app, frame) || !frame->runState) return kPositionReadError;
+    // A frame that cannot be rebuilt is refused as another frame would be.
+    if (RebuildFrameWithoutObjects(app, frame) || !frame->runState) return kPositionOtherFrame;
     FrameRunState* s = frame->runState;
     // The rebuild marks the frame as making its first objects, as a frame start does; the saved
     // objects made, it is a playing frame again, whatever the load's outcome (an animation's end
@@ -998,7 +1001,7 @@ int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
     ApplyFrameRun(s, image.run);
     ApplyFrameData(app, s, image);
     for (ObjectImage& o : image.objects) {
-        if (!ApplyObject(s, o, bytes, image.frameCopy)) return kPositionReadError;
+        if (int error = ApplyObject(s, o, bytes, image.frameCopy)) return error;
         if ((o.header.flags & ObjectFlags::kMovement) && o.motion.movementType == MovementType::kPlugin) {
             // The instance reads its own state from the file, and exactly that; an instance that
             // keeps none had none saved.

@@ -8,6 +8,7 @@
 #include "fuzz/PluginSeeds.h"
 #include "player/events/Evaluation.h"
 #include "player/runtime/PlayerServicesHost.h"
+#include "tests/player/EnumerationWork.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/PlayedApp.h"
 #include "tests/support/probe/ProbeApps.h"
@@ -202,12 +203,13 @@ TEST(HostileEventsPhysics, AnEnumerationStartedFromItsOwnEventStopsAtTheDepthBou
         // Each level below the bound runs the event once per body: bodies + bodies^2 + ...
         int64_t byDepth = 0, level = 1;
         for (int depth = 2; depth <= kMaxEventDepth; ++depth) byDepth += level *= bodies;
-        // An event costs four units of work: its list, its one pair and its two actions.
-        const int64_t byWork = kLoopWorkBudget / 4;
+        // An event costs its list, its one pair and its two actions; the deepest ones ask for the
+        // lists the bound drops as well.
+        const int64_t byWork = EnumerationEventsWithinTheLoopsWork(bodies, 1);
         if (byDepth < byWork)
             EXPECT_EQ(played.globalInt(0), byDepth);
         else
-            EXPECT_NEAR(played.globalInt(0), byWork, 16) << "the depth bound alone allows " << byDepth;
+            EXPECT_NEAR(played.globalInt(0), byWork, 2 * kMaxEventDepth) << "the depth bound alone allows " << byDepth;
     }
 }
 

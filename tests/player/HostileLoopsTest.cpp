@@ -7,6 +7,7 @@
 #include "player/events/Evaluation.h"
 #include "player/events/EventCodes.h"
 #include "player/events/Expression.h"
+#include "tests/player/EnumerationWork.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/RunProgram.h"
@@ -149,7 +150,7 @@ TEST(HostileLoops, FastLoopsWithoutEndAreCutAtTheLoopsWork) {
 }
 
 // A text doubled in every loop, and one doubled in every pass of an endless fast loop: it
-// stops growing at the longest text, and the loop goes on.
+// stops growing at the longest text, or where the loop's work ends, and the loop goes on.
 TEST(HostileLoops, ATextDoubledWithoutEndStopsAtTheLongestText) {
     const std::string doubled = "GlobalString(1) + GlobalString(1)";
     {
@@ -178,8 +179,12 @@ TEST(HostileLoops, ATextDoubledWithoutEndStopsAtTheLongestText) {
         ExpectEndedAtItsStopTime(played);
         ASSERT_GE(played.values.size(), 3u);
         for (const auto& [passes, length] : played.values) {
-            EXPECT_EQ(length, long(kMaxTempString));
             EXPECT_EQ(passes, played.values.front().first) << "each loop is cut at the same point";
+            // Each pass doubled the text, up to the longest text; the bytes made are work, so the
+            // loop ends within its budget of them.
+            ASSERT_LT(passes, 40);
+            EXPECT_EQ(length, std::min(2L << passes, long(kMaxTempString)));
+            EXPECT_LE(length / long(kTextBytesPerWorkUnit), long(kLoopWorkBudget));
             // Each pass past the longest text makes two texts of its length.
             EXPECT_LE(passes, 22 + long(kLoopWorkBudget / (2 * (kMaxTempString / kTextBytesPerWorkUnit))));
         }
@@ -217,11 +222,12 @@ TEST(HostileLoops, AnEnumerationStartedFromItsOwnEventIsCutAtTheLoopsWork) {
         events.group(EveryLoop().action(ProbeJournal2("Global(1)")));
         const Played played = Play(LoopApp({events}), 100);
         ExpectEndedAtItsStopTime(played);
-        // An event costs its evaluation, its one pair and its two actions; the loop step's own
-        // lists take a few units, and the events under way when the budget is spent finish.
-        const long raised = long(kLoopWorkBudget) / 4;
+        // An event costs its evaluation, its one pair and its two actions, and the deepest ones the
+        // lists the depth bound drops; the loop step's own lists take a few units, and the events
+        // under way when the budget is spent finish.
+        const long raised = long(EnumerationEventsWithinTheLoopsWork(8, 1));
         // The first loop makes the bodies and joints.
-        ExpectCutTheSameInEveryLoop(played, raised - 8, raised + kMaxEventDepth, 1);
+        ExpectCutTheSameInEveryLoop(played, raised - 8, raised + 2 * kMaxEventDepth, 1);
         EXPECT_LT(played.values[0].first, played.values[1].first);
     }
 }

@@ -14,6 +14,7 @@
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectList.h"
+#include "player/runtime/ScopeGuard.h"
 #include "player/saves/PositionFile.h"
 #include "tests/support/AnimationElements.h"
 #include "tests/support/AppParts.h"
@@ -342,6 +343,21 @@ TEST(SavedPositions, DamagedFilesAreRefusedAndLeaveTheFrameAsItWas) {
         ASSERT_TRUE(load.played.playLoops(5));
         EXPECT_EQ(FrameState(load.played.state()), untouched);
     }
+}
+
+// A saved object that cannot be made again (its plug-in will not make it while the position
+// loads) is of another version of the application.
+TEST(SavedPositions, AnObjectThatCannotBeMadeAgainIsOfAnotherVersion) {
+    const SavedRun& saved = Saved();
+    PlayedApp played(RoundTripApp(true));
+    WriteFile(played.session.scratch.nativeFile(kFileName), saved.file);
+    setenv(probe::kSwitchesVariable, probe::kRefuseCreate, 1);
+    const ScopeGuard cleared([] { unsetenv(probe::kSwitchesVariable); });
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(played.playLoops(1));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("This file was saved by a incompatible version of the application."), std::string::npos)
+        << messages;
 }
 
 // Where each block of each saved object lies (0: the object has none), walked by the format: the

@@ -401,7 +401,7 @@ intptr_t CreateRunObject(ObjectHeader* object, const uint8_t* editData, ObjectCr
     const uint32_t switches = StoredSwitches(editData);
     Journal("CreateRunObject object=%d x=%d y=%d", object->number, object->x, object->y);
     ProbeData* data = DataOf(object);
-    if (!data || (switches & probe::Switch::kCreateFails)) return 1;
+    if (!data || (switches & probe::Switch::kCreateFails) || Switched(probe::kRefuseCreate)) return 1;
     data->switches = switches;
     if (switches & probe::Switch::kSized) object->width = object->height = 8;
     return 0;

@@ -26,6 +26,7 @@ inline constexpr int32_t kHookResult = 77;
 // Words of ZR_PROBE_SWITCHES, separated by commas.
 inline constexpr const char* kRefuseInitialize = "refuse-initialize"; // Initialize answers 1
 inline constexpr const char* kRefuseRunInfo = "refuse-run-info";      // GetRunObjectInfos answers 0x10000
+inline constexpr const char* kRefuseCreate = "refuse-create";        // CreateRunObject answers 1
 // UnloadObject also journals how many images the library's bank holds.
 inline constexpr const char* kJournalBank = "journal-bank";
 
