@@ -19,13 +19,6 @@ constexpr uint32_t kMaxSlots = 0xFFFE;        // a handle fits in 31 bits: gener
 constexpr unsigned kPosStateChanged = 0x8000; // inside only: a size message even when the size stays
 constexpr uint32_t kBlack = 0xFF000000;
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
 ClassRecord* FindClass(std::string_view name) {
     for (auto& c : S().classes)
         if (PlEqualsNoCase(c->name, name)) return c.get();
@@ -1399,19 +1392,19 @@ intptr_t GetProperty(PlWindow* window, const std::string& key, bool remove) {
 }
 
 std::string AtomKey(uint16_t atom) {
-    return Lower(PlGetAtomName(atom));
+    return LowerAscii(PlGetAtomName(atom));
 }
 
 } // namespace
 
 bool PlSetProp(PlWindow* window, std::string_view name, intptr_t value) {
-    return SetProperty(window, Lower(name), value);
+    return SetProperty(window, LowerAscii(name), value);
 }
 intptr_t PlGetProp(PlWindow* window, std::string_view name) {
-    return GetProperty(window, Lower(name), false);
+    return GetProperty(window, LowerAscii(name), false);
 }
 intptr_t PlRemoveProp(PlWindow* window, std::string_view name) {
-    return GetProperty(window, Lower(name), true);
+    return GetProperty(window, LowerAscii(name), true);
 }
 bool PlSetPropByAtom(PlWindow* window, uint16_t atom, intptr_t value) {
     return SetProperty(window, AtomKey(atom), value);
