@@ -36,6 +36,18 @@ void FreeSlot(WindowRecord* r) {
     s.freeSlots.push_back(slot);
 }
 
+// A value a window keeps, or the empty value for a handle that is no window.
+template <class T> T Field(PlWindow* window, T WindowRecord::*field) {
+    WindowRecord* r = Find(window);
+    return r ? r->*field : T{};
+}
+
+// Sets it; answers the old one (the empty value for a handle that is no window).
+template <class T> T ExchangeField(PlWindow* window, T WindowRecord::*field, T value) {
+    WindowRecord* r = Find(window);
+    return r ? std::exchange(r->*field, value) : T{};
+}
+
 } // namespace
 
 std::vector<PlWindow*>& SiblingList(WindowRecord& r) {
@@ -209,13 +221,11 @@ bool PlIsWindow(PlWindow* window) {
 }
 
 PlWindow* PlGetParent(PlWindow* window) {
-    WindowRecord* r = Find(window);
-    return r ? r->parent : nullptr;
+    return Field(window, &WindowRecord::parent);
 }
 
 PlWindow* PlGetOwner(PlWindow* window) {
-    WindowRecord* r = Find(window);
-    return r ? r->owner : nullptr;
+    return Field(window, &WindowRecord::owner);
 }
 
 PlWindow* PlGetTopLevel(PlWindow* window) {
@@ -245,24 +255,19 @@ std::string PlGetClassName(PlWindow* window) {
 }
 
 intptr_t PlGetWindowId(PlWindow* window) {
-    WindowRecord* r = Find(window);
-    return r ? r->id : 0;
+    return Field(window, &WindowRecord::id);
 }
 
 PlWindowProc PlGetWindowProc(PlWindow* window) {
-    WindowRecord* r = Find(window);
-    return r ? r->procedure : nullptr;
+    return Field(window, &WindowRecord::procedure);
 }
 
 PlWindowProc PlSetWindowProc(PlWindow* window, PlWindowProc procedure) {
-    WindowRecord* r = Find(window);
-    if (!r || !procedure) return nullptr;
-    return std::exchange(r->procedure, procedure);
+    return procedure ? ExchangeField(window, &WindowRecord::procedure, procedure) : nullptr;
 }
 
 uint32_t PlGetWindowStyle(PlWindow* window) {
-    WindowRecord* r = Find(window);
-    return r ? r->style : 0;
+    return Field(window, &WindowRecord::style);
 }
 
 uint32_t PlSetWindowStyle(PlWindow* window, uint32_t style) {
@@ -277,23 +282,19 @@ uint32_t PlSetWindowStyle(PlWindow* window, uint32_t style) {
 }
 
 uint32_t PlGetWindowExStyle(PlWindow* window) {
-    WindowRecord* r = Find(window);
-    return r ? r->exStyle : 0;
+    return Field(window, &WindowRecord::exStyle);
 }
 
 uint32_t PlSetWindowExStyle(PlWindow* window, uint32_t exStyle) {
-    WindowRecord* r = Find(window);
-    return r ? std::exchange(r->exStyle, exStyle) : 0;
+    return ExchangeField(window, &WindowRecord::exStyle, exStyle);
 }
 
 intptr_t PlGetWindowUserData(PlWindow* window) {
-    WindowRecord* r = Find(window);
-    return r ? r->userData : 0;
+    return Field(window, &WindowRecord::userData);
 }
 
 intptr_t PlSetWindowUserData(PlWindow* window, intptr_t value) {
-    WindowRecord* r = Find(window);
-    return r ? std::exchange(r->userData, value) : 0;
+    return ExchangeField(window, &WindowRecord::userData, value);
 }
 
 intptr_t PlGetWindowExtra(PlWindow* window, int offset) {
