@@ -8,7 +8,6 @@ namespace pl {
 namespace {
 
 constexpr int kMaxExtraBytes = 256;
-
 constexpr int kMaxNameLength = 255;
 
 } // namespace
