@@ -27,19 +27,24 @@ struct DialogRecord {
     std::map<int, size_t> typingLimits; // item id -> the most characters typing puts in it
 };
 
-std::map<PlWindow*, DialogRecord>& Dialogs() {
-    static auto* dialogs = new std::map<PlWindow*, DialogRecord>;
-    return *dialogs;
-}
+PlResult DialogWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam);
 
+// The record of a running dialog, which PlDialogBox keeps and puts in its window's extra bytes
+// while it runs; only a window of our class holds one there.
 DialogRecord* FindDialog(PlWindow* window) {
-    auto it = Dialogs().find(window);
-    return it == Dialogs().end() ? nullptr : &it->second;
+    pl::WindowRecord* r = pl::Find(window);
+    if (!r || r->windowClass->procedure != DialogWindowProc) return nullptr;
+    return reinterpret_cast<DialogRecord*>(PlGetWindowExtra(window, 0));
 }
 
 PlResult DialogWindowProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
     DialogRecord* d = FindDialog(window);
     if (d && d->procedure && d->procedure(window, message, wparam, lparam)) return 0;
+    if (message == kPlMsgNcDestroy && d) {
+        // Destroyed while it runs: the dialog ends with what it has.
+        d->ended = true;
+        PlSetWindowExtra(window, 0, 0);
+    }
     if (message == kPlMsgClose) {
         if (d) PlSendMessage(window, kPlMsgCommand, kIdCancel, 0);
         return 0;
@@ -49,7 +54,8 @@ PlResult DialogWindowProc(PlWindow* window, unsigned message, PlWParam wparam, P
 
 bool RegisterClasses() {
     static const bool registered = [] {
-        PlRegisterClass(PlWindowClass{kDialogClass, DialogWindowProc, 0, 0});
+        PlRegisterClass(PlWindowClass{
+            .name = kDialogClass, .procedure = DialogWindowProc, .windowExtraBytes = int(sizeof(void*))});
         PlRegisterClass(PlWindowClass{kItemClass, PlDefWindowProc, 0, 0});
         return true;
     }();
@@ -150,14 +156,14 @@ constexpr uint32_t kPersonPollMs = 16;
 
 // A drawn dialog answered by a person: what they do is carried out as a script line would be,
 // until the procedure ends the dialog (or a quit ends it).
-void AnswerByPerson(PlWindow* dialog, const PlDialogTemplate& t) {
+void AnswerByPerson(PlWindow* dialog, const DialogRecord& d, const PlDialogTemplate& t) {
     pl::Backend& backend = pl::GetBackend();
     backend.DialogShown(dialog, true);
     for (;;) {
         RunMessages(dialog, 0);
-        if (FindDialog(dialog)->ended) break;
+        if (d.ended) break;
         for (const pl::DialogAction& a : backend.TakeDialogActions(dialog)) {
-            if (FindDialog(dialog)->ended) break;
+            if (d.ended) break;
             switch (a.kind) {
                 case pl::DialogAction::kCommand:
                 case pl::DialogAction::kDefault: {
@@ -172,7 +178,7 @@ void AnswerByPerson(PlWindow* dialog, const PlDialogTemplate& t) {
             }
             RunMessages(dialog, 0);
         }
-        if (FindDialog(dialog)->ended) break;
+        if (d.ended) break;
         PlWaitMessage(kPersonPollMs);
     }
     backend.DialogShown(dialog, false);
@@ -199,8 +205,9 @@ intptr_t PlDialogBox(const PlDialogTemplate& dialogTemplate, PlWindow* owner, Pl
     info.parent = owner;
     PlWindow* dialog = PlCreateWindow(info);
     if (!dialog) return -1;
-    DialogRecord& d = Dialogs()[dialog];
+    DialogRecord d;
     d.shown = dialogTemplate;
+    PlSetWindowExtra(dialog, 0, reinterpret_cast<intptr_t>(&d));
     for (const PlDialogItem& item : dialogTemplate.items) {
         PlCreateWindowInfo c;
         c.className = kItemClass;
@@ -219,25 +226,25 @@ intptr_t PlDialogBox(const PlDialogTemplate& dialogTemplate, PlWindow* owner, Pl
     // A person answers a dialog the backend draws; with a script, or with no display, nobody is
     // there: the script's lines for this dialog, then its default button, then Cancel.
     const int id = dialogTemplate.id;
-    if (pl::GetBackend().DrawsDialogs() && !PlScriptLoaded() && !FindDialog(dialog)->ended)
-        AnswerByPerson(dialog, dialogTemplate);
+    if (pl::GetBackend().DrawsDialogs() && !PlScriptLoaded() && !d.ended)
+        AnswerByPerson(dialog, d, dialogTemplate);
     PlScriptLine line;
-    while (!FindDialog(dialog)->ended && PlScriptPeek(&line) && LineIsFor(line, id)) {
+    while (!d.ended && PlScriptPeek(&line) && LineIsFor(line, id)) {
         PlScriptTake("dialog", &line);
-        if (!CarryOut(dialog, line)) PlScriptReport(line, "the dialog cannot do that; the line is passed over");
+        if (!CarryOut(dialog, line))
+            PlScriptReport(line, "the dialog cannot do that; the line is passed over");
         RunMessages(dialog, 0);
     }
     for (int button : {DefaultButton(dialogTemplate), kIdCancel}) {
-        if (FindDialog(dialog)->ended) break;
+        if (d.ended) break;
         PlSendMessage(dialog, kPlMsgCommand, PlWParam(button), 0);
         RunMessages(dialog, 0);
     }
-    DialogRecord* done = FindDialog(dialog);
-    if (!done->ended) PlEndDialog(dialog, 0);
-    const intptr_t result = done->result;
+    if (!d.ended) PlEndDialog(dialog, 0);
+    const intptr_t result = d.result;
     std::fprintf(stderr, "dialog %d \"%s\": %ld\n", id, PlCp1252ToUtf8(dialogTemplate.title).c_str(),
                  long(result));
-    Dialogs().erase(dialog);
+    PlSetWindowExtra(dialog, 0, 0); // its last messages come after the dialog is over
     PlDestroyWindow(dialog);
     if (ownerWasEnabled) PlEnableWindow(owner, true);
     return result;

@@ -1,6 +1,7 @@
 // The dialog script: lines of words, used in order.
 #include "platform/DialogScript.h"
 
+#include "platform/Internal.h"
 #include "platform/Text.h"
 
 #include <cstdio>
@@ -74,9 +75,7 @@ void PlScriptLoadText(std::string_view text) {
         }
         PlScriptLine line;
         line.number = number;
-        line.kind = words.front();
-        for (char& c : line.kind)
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        line.kind = pl::LowerAscii(words.front());
         line.words.assign(words.begin() + 1, words.end());
         lines.push_back(std::move(line));
     }

@@ -148,11 +148,6 @@ void Play(const Entry& e) {
     }
 }
 
-std::string Lower(std::string word) {
-    for (char& c : word) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return word;
-}
-
 bool Number(const std::string& word, long long* value) {
     if (word.empty()) return false;
     char* end = nullptr;
@@ -174,9 +169,9 @@ int KeyCode(const std::string& word) {
         {"home", kPlKeyHome},           {"end", kPlKeyEnd},         {"pageup", kPlKeyPageUp},
         {"pagedown", kPlKeyPageDown},
     };
-    const std::string w = Lower(word);
-    if (w.size() == 1 && std::isalnum(static_cast<unsigned char>(w[0])))
-        return std::toupper(static_cast<unsigned char>(w[0]));
+    const std::string w = LowerAscii(word);
+    if (w.size() == 1 && ((w[0] >= 'a' && w[0] <= 'z') || (w[0] >= '0' && w[0] <= '9')))
+        return w[0] >= 'a' ? w[0] - 'a' + 'A' : w[0]; // the key codes of letters are the capitals
     for (const Named& n : kNames)
         if (w == n.name) return n.vk;
     if (w.size() >= 2 && w[0] == 'f' && std::isdigit(static_cast<unsigned char>(w[1]))) {
@@ -189,7 +184,7 @@ int KeyCode(const std::string& word) {
 }
 
 int ButtonCode(const std::string& word) {
-    const std::string w = Lower(word);
+    const std::string w = LowerAscii(word);
     return w == "left" ? kPlKeyLButton : w == "right" ? kPlKeyRButton : w == "middle" ? kPlKeyMButton : 0;
 }
 
@@ -198,13 +193,13 @@ bool ReadEntry(const std::vector<std::string>& words, Entry* e) {
     long long at;
     if (words.size() < 2 || !Number(words[0], &at) || at < 0) return false;
     e->at = uint64_t(at);
-    const std::string kind = Lower(words[1]);
+    const std::string kind = LowerAscii(words[1]);
     const size_t n = words.size();
     long long a = 0, b = 0, c = 0, d = 0;
     if (kind == "key" && (n == 4 || n == 5)) {
         e->kind = Entry::kKey;
         e->code = KeyCode(words[2]);
-        const std::string what = Lower(words[3]);
+        const std::string what = LowerAscii(words[3]);
         if (!e->code) return false;
         if (what == "down" && n == 4) return e->action = kDown, true;
         if (what == "up" && n == 4) return e->action = kUp, true;
@@ -222,7 +217,7 @@ bool ReadEntry(const std::vector<std::string>& words, Entry* e) {
     if (kind == "button" && n == 4) {
         e->kind = Entry::kButton;
         e->code = ButtonCode(words[2]);
-        const std::string what = Lower(words[3]);
+        const std::string what = LowerAscii(words[3]);
         e->action = what == "down"     ? kDown
                     : what == "up"     ? kUp
                     : what == "click"  ? kPress
@@ -239,7 +234,7 @@ bool ReadEntry(const std::vector<std::string>& words, Entry* e) {
     if (kind == "joystick" && n >= 4) {
         if (!Number(words[2], &a) || a < 1 || a > kPlJoystickCount) return false;
         e->code = int(a) - 1;
-        if (n == 4 && Lower(words[3]) == "unplug") return e->kind = Entry::kUnplug, true;
+        if (n == 4 && LowerAscii(words[3]) == "unplug") return e->kind = Entry::kUnplug, true;
         e->kind = Entry::kJoystick;
         if ((n != 5 && n != 6) || !Number(words[3], &b) || !Number(words[4], &c)) return false;
         if (n == 6 && (!Number(words[5], &d) || d < 0 || d > 0xFFFFFFFFll)) return false;
@@ -249,7 +244,7 @@ bool ReadEntry(const std::vector<std::string>& words, Entry* e) {
     }
     if (kind == "focus" && n == 3) {
         e->kind = Entry::kFocus;
-        const std::string what = Lower(words[2]);
+        const std::string what = LowerAscii(words[2]);
         e->gained = what == "gained";
         return what == "gained" || what == "lost";
     }

@@ -324,6 +324,10 @@ enum class MdiEvent { kCreated, kShown, kShownActive, kHidden, kMinimized, kDest
 void MdiChildEvent(PlWindow* child, MdiEvent event);
 void MdiChildClicked(PlWindow* target);
 
+// The text with its ASCII capitals made small, the form PlEqualsNoCase compares in; other bytes
+// stay as they are, whatever the C library's locale.
+std::string LowerAscii(std::string_view text);
+
 // The screenshot, written at the end.
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height);
 void ShutdownWindows();

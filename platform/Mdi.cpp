@@ -4,8 +4,8 @@
 #include "platform/Menu.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace pl {
@@ -24,14 +24,14 @@ struct ClientState {
     int windowMenuBase = -1; // the menu's own item count; the list follows
 };
 
-std::unordered_map<PlWindow*, ClientState>& Clients() {
-    static auto* clients = new std::unordered_map<PlWindow*, ClientState>;
-    return *clients;
-}
+PlResult MdiClientProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam);
 
+// A client's state lives in its window's extra bytes from its creation to its last message;
+// only a window of our class holds one there.
 ClientState* StateOf(PlWindow* client) {
-    auto found = Clients().find(client);
-    return found == Clients().end() ? nullptr : &found->second;
+    WindowRecord* r = Find(client);
+    if (!r || r->windowClass->procedure != MdiClientProc) return nullptr;
+    return reinterpret_cast<ClientState*>(PlGetWindowExtra(client, 0));
 }
 
 bool IsMdiChildRecord(const WindowRecord* r) {
@@ -311,13 +311,17 @@ void Next(PlWindow* client, PlWindow* from, bool previous) {
 PlResult MdiClientProc(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
     PlWindow* child = reinterpret_cast<PlWindow*>(wparam);
     switch (message) {
-        case kPlMsgCreate:
-            Clients()[window] = ClientState{};
+        case kPlMsgCreate: {
+            auto* st = new (std::nothrow) ClientState;
+            if (!st) return -1;
+            delete reinterpret_cast<ClientState*>(
+                PlSetWindowExtra(window, 0, reinterpret_cast<intptr_t>(st)));
             // The client draws the children's frames, which lie inside their outer rectangles:
             // clipping its children away would cut them off. What it draws leaves them out itself.
             if (WindowRecord* r = Find(window)) r->style &= ~kPlStyleClipChildren;
             return 0;
-        case kPlMsgNcDestroy: Clients().erase(window); return 0;
+        }
+        case kPlMsgNcDestroy: delete reinterpret_cast<ClientState*>(PlSetWindowExtra(window, 0, 0)); return 0;
         case kPlMsgPaint: {
             PlPaint paint;
             PlBeginPaint(window, &paint);
@@ -438,7 +442,9 @@ using namespace pl;
 
 bool PlRegisterMdiClientClass() {
     static bool registered = false;
-    if (!registered) registered = PlRegisterClass(PlWindowClass{kPlMdiClientClass, MdiClientProc, 0, 0});
+    if (!registered)
+        registered = PlRegisterClass(PlWindowClass{
+            .name = kPlMdiClientClass, .procedure = MdiClientProc, .windowExtraBytes = int(sizeof(void*))});
     return registered;
 }
 

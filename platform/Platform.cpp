@@ -16,28 +16,41 @@
 namespace pl {
 namespace {
 
-std::mutex g_startMutex;
-std::atomic<Backend*> g_backend{nullptr};
-std::unique_ptr<Backend> g_backendOwner;
-std::thread::id g_uiThread;
-bool g_closed = false;
-
-std::atomic<bool> g_virtual{false};
-std::atomic<uint64_t> g_virtualNow{0};
-std::atomic<uint32_t> g_polls{0};
-
-// The stop time; touched on the user-interface thread only.
-bool g_stopSet = false;
-bool g_stopFired = false;
-uint64_t g_stopAt = 0;
-uint64_t g_graceAt = 0;
 constexpr uint64_t kStopGraceMs = 5000;
 constexpr uint32_t kPollsPerMs = 10000;
 
-std::string g_screenshotPath;
-std::string g_presentedPath;
-uint64_t g_presentedCount = 0;
-std::vector<unsigned> g_timerPeriods;
+// The layer's own state, one record for the process: the backend, the clock, the stop time and
+// what the environment asked for.
+struct LayerState {
+    std::mutex startMutex;
+    std::atomic<Backend*> backend{nullptr};
+    std::unique_ptr<Backend> backendOwner;
+    std::thread::id uiThread;
+    bool closed = false;
+
+    std::atomic<bool> virtualClock{false};
+    std::atomic<uint64_t> virtualNow{0};
+    std::atomic<uint32_t> polls{0};
+
+    // The stop time; touched on the user-interface thread only.
+    struct Stop {
+        bool set = false, fired = false;
+        uint64_t at = 0, graceAt = 0;
+    } stop;
+
+    std::string screenshotPath;
+    std::string presentedPath;
+    uint64_t presentedCount = 0;
+    std::vector<unsigned> timerPeriods;
+    bool exitRegistered = false;
+};
+
+// Made on first use, so that it is ready whenever the program first calls into the layer, and
+// gone only after the exit routine that Start registers has shut the layer down.
+LayerState& Layer() {
+    static LayerState state;
+    return state;
+}
 
 bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
@@ -66,19 +79,20 @@ bool ReadScript(const char* variable, const char* otherwise, std::string* text) 
 }
 
 void ReadEnvironment() {
+    LayerState& l = Layer();
     if (const char* v = std::getenv("ZR_STOP_AFTER_MS"); v && *v) {
         char* end = nullptr;
         unsigned long long n = std::strtoull(v, &end, 10);
         if (*end || *v == '-' || n > (1ull << 52)) {
             std::fprintf(stderr, "ZR_STOP_AFTER_MS: \"%s\" is not a number of milliseconds; ignored\n", v);
         } else {
-            g_stopSet = true;
-            g_stopFired = false;
-            g_stopAt = Now() + n;
+            l.stop.set = true;
+            l.stop.fired = false;
+            l.stop.at = Now() + n;
         }
     }
-    if (const char* v = std::getenv("ZR_SCREENSHOT"); v && *v) g_screenshotPath = v;
-    if (const char* v = std::getenv("ZR_PRESENTED_REPORT"); v && *v) g_presentedPath = v;
+    if (const char* v = std::getenv("ZR_SCREENSHOT"); v && *v) l.screenshotPath = v;
+    if (const char* v = std::getenv("ZR_PRESENTED_REPORT"); v && *v) l.presentedPath = v;
     // On the real clock (time since the system started) the script's moments count from the
     // layer's start, as the stop time does; the virtual clock starts at 0 anyway.
     SetInputScriptOrigin(GetBackend().Headless() ? 0 : Now());
@@ -95,22 +109,22 @@ void AtExit() {
 }
 
 void Start() {
-    std::lock_guard lock(g_startMutex);
-    if (g_backend.load()) return;
+    LayerState& l = Layer();
+    std::lock_guard lock(l.startMutex);
+    if (l.backend.load()) return;
     std::unique_ptr<Backend> backend;
     if (!WantHeadless()) {
         backend = CreateSdlBackend();
         if (!backend) std::fprintf(stderr, "no display could be opened; running headless\n");
     }
     if (!backend) backend = CreateHeadlessBackend();
-    g_virtual = backend->Headless();
-    g_uiThread = std::this_thread::get_id();
-    g_backendOwner = std::move(backend);
-    g_backend = g_backendOwner.get();
+    l.virtualClock = backend->Headless();
+    l.uiThread = std::this_thread::get_id();
+    l.backendOwner = std::move(backend);
+    l.backend = l.backendOwner.get();
     ReadEnvironment();
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
+    if (!l.exitRegistered) {
+        l.exitRegistered = true;
         std::atexit(AtExit);
     }
 }
@@ -118,22 +132,22 @@ void Start() {
 } // namespace
 
 Backend& GetBackend() {
-    Backend* b = g_backend.load();
+    Backend* b = Layer().backend.load();
     if (!b) {
         Start();
-        b = g_backend.load();
+        b = Layer().backend.load();
     }
     return *b;
 }
 
 bool OnUiThread() {
     GetBackend();
-    return std::this_thread::get_id() == g_uiThread;
+    return std::this_thread::get_id() == Layer().uiThread;
 }
 
 std::thread::id UiThread() {
     GetBackend();
-    return g_uiThread;
+    return Layer().uiThread;
 }
 
 uint64_t RealNowMs() {
@@ -146,36 +160,39 @@ uint64_t Now() {
 }
 
 uint64_t VirtualNow() {
-    return g_virtualNow.load();
+    return Layer().virtualNow.load();
 }
 
 void AdvanceVirtualTo(uint64_t t) {
-    uint64_t now = g_virtualNow.load();
-    while (t > now && !g_virtualNow.compare_exchange_weak(now, t)) {
+    std::atomic<uint64_t>& clock = Layer().virtualNow;
+    uint64_t now = clock.load();
+    while (t > now && !clock.compare_exchange_weak(now, t)) {
     }
 }
 
 void NotePoll() {
-    if (!g_virtual.load()) return;
-    if (g_polls.fetch_add(1) + 1 >= kPollsPerMs) {
-        g_polls = 0;
-        g_virtualNow.fetch_add(1);
+    LayerState& l = Layer();
+    if (!l.virtualClock.load()) return;
+    if (l.polls.fetch_add(1) + 1 >= kPollsPerMs) {
+        l.polls = 0;
+        l.virtualNow.fetch_add(1);
     }
 }
 
 void NoteWait() {
-    g_polls = 0;
+    Layer().polls = 0;
 }
 
 void CheckStopTime() {
-    if (!g_stopSet || !OnUiThread()) return;
+    LayerState& l = Layer();
+    if (!l.stop.set || !OnUiThread()) return;
     uint64_t now = Now();
-    if (!g_stopFired) {
-        if (now < g_stopAt) return;
-        g_stopFired = true;
-        g_graceAt = now + kStopGraceMs;
+    if (!l.stop.fired) {
+        if (now < l.stop.at) return;
+        l.stop.fired = true;
+        l.stop.graceAt = now + kStopGraceMs;
         RequestEnd();
-    } else if (now >= g_graceAt) {
+    } else if (now >= l.stop.graceAt) {
         std::fprintf(stderr,
                      "ZR_STOP_AFTER_MS: the program did not end %llu ms after its stop time; ending it\n",
                      static_cast<unsigned long long>(kStopGraceMs));
@@ -184,20 +201,22 @@ void CheckStopTime() {
 }
 
 uint64_t NextStopWake() {
-    if (!g_stopSet) return kNever;
-    return g_stopFired ? g_graceAt : g_stopAt;
+    LayerState& l = Layer();
+    if (!l.stop.set) return kNever;
+    return l.stop.fired ? l.stop.graceAt : l.stop.at;
 }
 
 void NotePresented(int width, int height) {
-    if (g_presentedPath.empty()) return;
-    ++g_presentedCount;
+    LayerState& l = Layer();
+    if (l.presentedPath.empty()) return;
+    ++l.presentedCount;
     // Written beside and renamed over the report, so that a reader never sees half a line.
-    const std::string temp = g_presentedPath + ".part";
+    const std::string temp = l.presentedPath + ".part";
     FILE* f = std::fopen(temp.c_str(), "w");
     if (!f) return;
-    std::fprintf(f, "presented %llu %d %d\n", static_cast<unsigned long long>(g_presentedCount), width,
+    std::fprintf(f, "presented %llu %d %d\n", static_cast<unsigned long long>(l.presentedCount), width,
                  height);
-    if (std::fclose(f) == 0) std::rename(temp.c_str(), g_presentedPath.c_str());
+    if (std::fclose(f) == 0) std::rename(temp.c_str(), l.presentedPath.c_str());
 }
 
 void RequestEnd() {
@@ -218,15 +237,16 @@ bool PlIsHeadless() {
 
 void PlShutdown() {
     using namespace pl;
-    if (!g_backend.load() || g_closed) return;
-    g_closed = true;
+    LayerState& l = Layer();
+    if (!l.backend.load() || l.closed) return;
+    l.closed = true;
     ShutdownWindows(); // keeps the main window's pixels
     State& s = S();
-    if (!g_screenshotPath.empty()) {
+    if (!l.screenshotPath.empty()) {
         if (s.mainPixels.empty() || s.mainWidth <= 0 || s.mainHeight <= 0) {
             std::fprintf(stderr, "ZR_SCREENSHOT: no frame was presented; nothing written\n");
-        } else if (!WritePng(g_screenshotPath, s.mainPixels.data(), s.mainWidth, s.mainHeight)) {
-            std::fprintf(stderr, "ZR_SCREENSHOT: cannot write \"%s\"\n", g_screenshotPath.c_str());
+        } else if (!WritePng(l.screenshotPath, s.mainPixels.data(), s.mainWidth, s.mainHeight)) {
+            std::fprintf(stderr, "ZR_SCREENSHOT: cannot write \"%s\"\n", l.screenshotPath.c_str());
         }
     }
     GetBackend().Close();
@@ -256,11 +276,11 @@ void PlSleepMs(uint32_t ms) {
 }
 
 void PlBeginTimerPeriod(unsigned ms) {
-    pl::g_timerPeriods.push_back(ms);
+    pl::Layer().timerPeriods.push_back(ms);
 }
 
 void PlEndTimerPeriod(unsigned ms) {
-    auto& periods = pl::g_timerPeriods;
+    auto& periods = pl::Layer().timerPeriods;
     for (auto it = periods.end(); it != periods.begin();) {
         --it;
         if (*it == ms) {
@@ -271,5 +291,6 @@ void PlEndTimerPeriod(unsigned ms) {
 }
 
 unsigned PlTimerPeriod() {
-    return pl::g_timerPeriods.empty() ? 0 : pl::g_timerPeriods.back();
+    const auto& periods = pl::Layer().timerPeriods;
+    return periods.empty() ? 0 : periods.back();
 }

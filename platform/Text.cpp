@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include "platform/Internal.h"
+
 #include <cstdint>
 
 namespace {
@@ -74,6 +76,12 @@ bool PlEqualsNoCase(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;
+}
+
+std::string pl::LowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = ::LowerAscii(c);
+    return out;
 }
 
 bool PlMatchPattern(std::string_view pattern, std::string_view name) {

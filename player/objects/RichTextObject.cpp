@@ -4,6 +4,7 @@
 #include "extension-interface/ObjectLayout.h"
 #include "extension-interface/SpriteBlock.h"
 #include "platform/Messages.h"
+#include "platform/ScrollBar.h"
 #include "platform/Window.h"
 #include "player/display/ObjectDisplay.h"
 #include "player/events/Expression.h"
@@ -15,7 +16,6 @@
 #include "player/richtext/RichPositions.h"
 #include "player/richtext/RichSurfaceDevice.h"
 #include "player/richtext/RtfReader.h"
-#include "player/richtext/ScrollBarControl.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectKinds.h"
@@ -116,7 +116,7 @@ PlWindow*& BarWindow(R* t, int bar) {
 }
 
 void SetBarPosition(R* t, O* o, int bar, int32_t p) {
-    if (PlWindow* w = BarWindow(t, bar)) SetScrollBarPosition(w, std::clamp(p, 0, ScrollRange(t, o, bar)));
+    if (PlWindow* w = BarWindow(t, bar)) PlSetScrollBarPosition(w, std::clamp(p, 0, ScrollRange(t, o, bar)));
 }
 
 // ---- the frame's device
@@ -839,14 +839,14 @@ int UpdateRichTextScrollBars(ObjectHeader* o) {
         PlWindow*& w = BarWindow(t, bar);
         if (!w) {
             const RichRect& at = t->barRects[bar];
-            w = f ? CreateScrollBar(f->frameWindow, bar == kVerticalBar, at.left, at.top, 16, 16) : nullptr;
+            w = f ? PlCreateScrollBar(f->frameWindow, bar == kVerticalBar, at.left, at.top, 16, 16) : nullptr;
             if (!w) {
                 result = 0xFFFF;
                 continue;
             }
             if (f->services.HookObjectWindowsService) f->services.HookObjectWindowsService(o, bar, 0);
         }
-        SetScrollBarRange(w, 0, range);
+        PlSetScrollBarRange(w, 0, range);
         SetBarPosition(t, o, bar, ScrollOf(t->document, bar));
     }
     // Bits, not sums: added, the redraw bits would carry into each other.

@@ -2,9 +2,9 @@
 // The rich-text object (kind 8): a formatted text (RTF or plain) shown in a rectangle of the
 // frame, with optional scroll bars. Its actions and expressions are of the plug-in form, reached
 // through the event engine's adapters. Its scroll bars are control windows of the frame window
-// (player/richtext/ScrollBarControl.h), hooked as the player hooks every object's control
-// windows; what they report reaches the frame window's hook list, whose first member is this
-// kind's hook. They paint themselves.
+// (platform/ScrollBar.h), hooked as the player hooks every object's control windows; what they
+// report reaches the frame window's hook list, whose first member is this kind's hook. They paint
+// themselves.
 #include "extension-interface/ExtensionRunInfo.h"
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectHeader.h"

@@ -146,3 +146,47 @@ TEST(Dialogs, TypingKeepsToTheEditsLimit) {
     EXPECT_EQ(g_edits, (std::vector<std::string>{"set by the dialog", "abcd"}));
     PlScriptLoadText("");
 }
+
+namespace {
+
+PlWindow* g_dialog = nullptr; // the dialog the procedure last saw
+
+intptr_t DestroyingProc(PlWindow* dialog, unsigned message, PlWParam, PlLParam) {
+    if (message == kPlMsgInitDialog) {
+        g_dialog = dialog;
+        PlDestroyWindow(dialog);
+    }
+    return 0;
+}
+
+intptr_t EndingProc(PlWindow* dialog, unsigned message, PlWParam, PlLParam) {
+    if (message == kPlMsgInitDialog) g_dialog = dialog;
+    if (message == kPlMsgCommand) {
+        // While it runs the dialog knows its id; its item, a window of another class, knows none.
+        PlEndDialog(dialog, PlDialogId(dialog) * 10 + PlDialogId(PlGetDialogItem(dialog, 1)));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+// A dialog keeps its state on its own window: a dialog destroyed by its procedure ends with 0,
+// it and its items are gone, and the next dialog runs as any other.
+TEST(Dialogs, ADialogDestroyedWhileItRunsEndsAndTheNextRuns) {
+    PlDialogTemplate t;
+    t.id = 9002;
+    t.title = "Gone";
+    t.width = 120, t.height = 60;
+    t.items = {{1, PlDialogItemKind::kDefaultButton, "OK", PlRect{4, 30, 60, 54}}};
+    PlScriptLoadText("");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PlDialogBox(t, nullptr, DestroyingProc, 0), 0);
+    EXPECT_FALSE(PlIsWindow(g_dialog));
+    EXPECT_FALSE(PlEndDialog(g_dialog, 5)) << "a dialog that is over takes no answer";
+    t.id = 7;
+    EXPECT_EQ(PlDialogBox(t, nullptr, EndingProc, 0), 70);
+    EXPECT_FALSE(PlIsWindow(g_dialog));
+    EXPECT_EQ(PlDialogId(g_dialog), 0);
+    testing::internal::GetCapturedStderr();
+}

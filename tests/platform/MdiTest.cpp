@@ -251,3 +251,23 @@ TEST(Mdi, AViewChildFillsTheClientBehindTheChildren) {
     PlSetWindowPos(ws.client, nullptr, 0, 0, 250, 150, kPlPosNoZOrder);
     EXPECT_EQ(Place(view), (PlRect{0, 0, 250, 150})) << "it follows the client's size";
 }
+
+// Each client keeps its own state: two clients' children stay apart, a client that is destroyed
+// is no client any more, and a window of another class is none whatever its extra bytes hold.
+TEST(Mdi, EachClientKeepsItsOwnChildrenAndGoesWithItsWindow) {
+    Workspace one, two;
+    PlWindow* a = one.Child("A");
+    PlWindow* b = two.Child("B");
+    EXPECT_EQ(Active(one.client), a);
+    EXPECT_EQ(Active(two.client), b);
+    PlDestroyWindow(a);
+    EXPECT_EQ(Active(one.client), nullptr);
+    EXPECT_EQ(Active(two.client), b) << "the other client's child stays active";
+    PlWindow* gone = two.client;
+    PlDestroyWindow(gone);
+    EXPECT_FALSE(PlIsMdiClient(gone));
+    PlWindow* other = MakeWindow(0, 0, 10, 10, kPlStyleChild | kPlStyleVisible, one.top);
+    PlSetWindowExtra(other, 0, reinterpret_cast<intptr_t>(other));
+    EXPECT_FALSE(PlIsMdiClient(other));
+    EXPECT_FALSE(PlMdiCommand(other, kPlMdiFirstChildCommand));
+}

@@ -4,9 +4,9 @@
 // window, and its saved-position block.
 #include "player/objects/RichTextObject.h"
 #include "platform/Messages.h"
+#include "platform/ScrollBar.h"
 #include "platform/Window.h"
 #include "player/richtext/RichPositions.h"
-#include "player/richtext/ScrollBarControl.h"
 #include "player/runtime/ObjectTable.h"
 #include "player/shell/ControlWindows.h"
 #include "tests/support/CommonElements.h"
@@ -569,12 +569,12 @@ TEST(RichTextObjectTest, ScrollBarsAreHookedControlWindowsThatComeWithContent) {
     EXPECT_EQ(corner.y, o->rectangle.top);
     EXPECT_EQ(placed.right, PlGetSystemMetric(kPlMetricVScrollWidth));
     EXPECT_EQ(placed.bottom, o->rectangle.bottom - o->rectangle.top);
-    const ScrollBarState state = ScrollBarStateOf(bar);
+    const PlScrollBarState state = PlGetScrollBarState(bar);
     EXPECT_TRUE(state.vertical);
     EXPECT_EQ(state.max, t->document->groups[0].rect.bottom - t->document->groups[0].rect.top - 80);
     // A scroll message that names a window that is no bar of a rich-text object is not the hook's.
-    EXPECT_EQ(RichTextScrollHook(f, f->frameWindow, kPlMsgVScroll, kScrollLineOn, reinterpret_cast<PlLParam>(f->frameWindow)), 0);
-    EXPECT_EQ(RichTextScrollHook(f, f->frameWindow, kPlMsgHScroll, kScrollLineOn, reinterpret_cast<PlLParam>(bar)), 0)
+    EXPECT_EQ(RichTextScrollHook(f, f->frameWindow, kPlMsgVScroll, kPlScrollLineOn, reinterpret_cast<PlLParam>(f->frameWindow)), 0);
+    EXPECT_EQ(RichTextScrollHook(f, f->frameWindow, kPlMsgHScroll, kPlScrollLineOn, reinterpret_cast<PlLParam>(bar)), 0)
         << "a vertical bar does not scroll across";
     // New content that fits: the bar goes.
     ASSERT_EQ(BuildRichTextDocument(o, kTwoParagraphs.data(), int64_t(kTwoParagraphs.size())), 1);
@@ -731,7 +731,7 @@ TEST(RichTextObjectTest, TheVerticalBarScrollsByArrowsPagesAndItsDraggedThumb) {
 // pointer stays on it, and stops at the release; a held page area stops once the thumb reaches
 // the pointer.
 TEST(RichTextObjectTest, AHeldArrowRepeatsAfterTheDelayUntilReleased) {
-    const int delay = int(kScrollRepeatDelayMs), period = int(kScrollRepeatPeriodMs);
+    const int delay = int(kPlScrollRepeatDelayMs), period = int(kPlScrollRepeatPeriodMs);
     // Releases fall half a period after a repeat, so that none stands at the release's moment.
     auto held = [](int x, int y, int ms) {
         return Pointer(190, x, y) + At(200, "button left down") + At(200 + ms, "button left up");

@@ -8,10 +8,10 @@
 #include "platform/Clock.h"
 #include "platform/InputScript.h"
 #include "platform/Messages.h"
+#include "platform/ScrollBar.h"
 #include "platform/Window.h"
 #include "player/objects/RichTextObject.h"
 #include "player/richtext/RichDocument.h"
-#include "player/richtext/ScrollBarControl.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ObjectTable.h"
 #include "player/runtime/PlayerGlobals.h"
@@ -257,8 +257,8 @@ Outcome PlayHooked(const std::string& priority, int answer) {
     // As the bar sends them: a line down, then the end of the scroll (which ends the modal phase
     // the first began).
     PlWindow* frame = static_cast<PlWindow*>(played.app()->frameWindow);
-    out.scrollAnswer = PlSendMessage(frame, kPlMsgVScroll, kScrollLineOn, reinterpret_cast<PlLParam>(bar));
-    PlSendMessage(frame, kPlMsgVScroll, kScrollEnd, reinterpret_cast<PlLParam>(bar));
+    out.scrollAnswer = PlSendMessage(frame, kPlMsgVScroll, kPlScrollLineOn, reinterpret_cast<PlLParam>(bar));
+    PlSendMessage(frame, kPlMsgVScroll, kPlScrollEnd, reinterpret_cast<PlLParam>(bar));
     EXPECT_TRUE(played.playLoops(3)) << "the frame goes on";
     out.commands = played.globalInt(0);
     out.scrolled = played.globalInt(1);
