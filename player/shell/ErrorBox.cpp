@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/shell/MainWindow.h"
 #include "zrvs2/ZsFile.h"
 
 namespace {
@@ -69,9 +70,9 @@ int ShowErrorById(PlWindow* owner, int id, unsigned boxType) {
 }
 
 void ShowCannotFindMessage(std::string_view name) {
-    PlMessageBox(nullptr, WithName(PlayerMessageText(13), FilePart(name)), "", kPlBoxIconInformation);
+    PlMessageBox(MainWindowHandle(), WithName(PlayerMessageText(13), FilePart(name)), "", kPlBoxIconInformation);
 }
 
 void ShowCannotLoadMessage(std::string_view name) {
-    PlMessageBox(nullptr, WithName(PlayerMessageText(21), FilePart(name)), "", kPlBoxIconInformation);
+    PlMessageBox(MainWindowHandle(), WithName(PlayerMessageText(21), FilePart(name)), "", kPlBoxIconInformation);
 }
