@@ -118,6 +118,45 @@ void ForEachDigitImage(O* o, const CounterObject& c, const Definition& d, Visit&
     }
 }
 
+bool SameValue(const CounterDigits& k, const CounterObject& c) {
+    if (k.valueType != c.valueType) return false;
+    if (c.valueType != ValueType::kDouble) return k.storedValue == c.storedValue;
+    return std::memcmp(&k.doubleValue, &c.doubleValue, sizeof(double)) == 0;
+}
+
+// The digit pictures of the shown value, laid out again only when the value, the format or the
+// bank's images changed; null when the number has more digits than are kept.
+const CounterDigits* DigitLayout(O* o, CounterObject& c, const Definition& d) {
+    CounterDigits& k = c.digits;
+    const ZsInstance* bank = BankOf(o);
+    const uint64_t generation = ZsImageGeneration();
+    if (k.valid && k.generation == generation && k.bank == bank && k.format == d.format && SameValue(k, c))
+        return &k;
+    k.valid = false;
+    int count = 0;
+    int32_t width = 0, height = 0;
+    bool fits = true;
+    ForEachDigitImage(o, c, d, [&](int image, const ZsImageHeader& h) {
+        const ZsSurface* picture = ZsImageGetSurface(BankOf(o), image);
+        if (count == CounterDigits::kMaxDigits || !picture) {
+            fits = false;
+            return;
+        }
+        k.pictures[count++] = picture;
+        width += h.width;
+        height = std::max(height, h.height);
+    });
+    if (!fits) return nullptr;
+    k.count = uint8_t(count);
+    k.width = width, k.height = height;
+    k.format = d.format;
+    k.valueType = c.valueType, k.storedValue = c.storedValue, k.doubleValue = c.doubleValue;
+    k.bank = bank;
+    k.generation = generation;
+    k.valid = true;
+    return &k;
+}
+
 int64_t Range(const CounterObject& c) {
     return int64_t(c.maximum) - c.minimum;
 }
@@ -220,10 +259,14 @@ intptr_t UpdateCounterSize(O* o) {
     switch (d.type()) {
         case CounterDisplay::kDigits: {
             int32_t width = 0, height = 0;
-            ForEachDigitImage(o, *c, d, [&](int, const ZsImageHeader& h) {
-                width += h.width;
-                height = std::max(height, h.height);
-            });
+            if (const CounterDigits* layout = DigitLayout(o, *c, d)) {
+                width = layout->width, height = layout->height;
+            } else {
+                ForEachDigitImage(o, *c, d, [&](int, const ZsImageHeader& h) {
+                    width += h.width;
+                    height = std::max(height, h.height);
+                });
+            }
             SetSize(o, width, height, width, height);
             break;
         }
@@ -345,6 +388,15 @@ intptr_t DisplayCounterObject(O* o) {
     switch (d.type()) {
         case CounterDisplay::kDigits: {
             int32_t x = r.left;
+            if (const CounterDigits* layout = DigitLayout(o, *c, d)) {
+                ZsSurface* surface = ZsWindowGetSurface(window);
+                for (int i = 0; surface && i < layout->count; ++i) {
+                    const ZsSurface* picture = layout->pictures[i];
+                    ZsSurfaceBlit(picture, surface, x, r.top, 1, int(effect), parameter, 0);
+                    x += picture->width;
+                }
+                break;
+            }
             ForEachDigitImage(o, *c, d, [&](int image, const ZsImageHeader& h) {
                 DrawImage(o, window, image, x, r.top, effect, parameter);
                 x += h.width;
