@@ -522,6 +522,7 @@ bool PaintRun(ZsSurface* s, const ZsRect& clip, ZsTextFont& font, const std::vec
     const int32_t w = int32_t(r - l), h = int32_t(b - t);
     run.assign(size_t(w) * size_t(h) + kZsCoverageSlack, 0);
     at = 0;
+    int64_t reach = INT64_MIN; // the right edge of the glyphs laid so far
     for (size_t i = line.begin; i < line.end; ++i) {
         const Char& c = chars[i];
         const int32_t advance = Advance(font, c, at, flags);
@@ -531,6 +532,16 @@ bool PaintRun(ZsSurface* s, const ZsRect& clip, ZsTextFont& font, const std::vec
         const int64_t x = int64_t(lineX) + (at - advance) + g->left, y = int64_t(baseline) - g->top;
         const int64_t gl = std::max(x, l), gr = std::min(x + g->width, r);
         const int64_t gt = std::max(y, t), gb = std::min(y + g->rows, b);
+        // A glyph right of every one before it lands on zeros: its rows are copied as they are.
+        const bool apart = x >= reach;
+        reach = std::max(reach, x + g->width);
+        if (apart) {
+            if (gl < gr)
+                for (int64_t yy = gt; yy < gb; ++yy)
+                    std::memcpy(run.data() + (yy - t) * w + (gl - l), g->coverage.data() + (yy - y) * g->width + (gl - x),
+                                size_t(gr - gl));
+            continue;
+        }
         for (int64_t yy = gt; yy < gb; ++yy) {
             const uint8_t* from = g->coverage.data() + (yy - y) * g->width + (gl - x);
             uint8_t* to = run.data() + (yy - t) * w + (gl - l);

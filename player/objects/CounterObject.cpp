@@ -128,31 +128,37 @@ bool SameValue(const CounterDigits& k, const CounterObject& c) {
 // bank's images changed; null when the number has more digits than are kept.
 const CounterDigits* DigitLayout(O* o, CounterObject& c, const Definition& d) {
     CounterDigits& k = c.digits;
-    const ZsInstance* bank = BankOf(o);
+    ZsInstance* bank = BankOf(o);
     const uint64_t generation = ZsImageGeneration();
-    if (k.valid && k.generation == generation && k.bank == bank && k.format == d.format && SameValue(k, c))
-        return &k;
+    if (!k.found || k.generation != generation || k.bank != bank) {
+        // Each digit's picture looked up once while the bank's images stay as they are.
+        k.found = k.valid = false;
+        for (int i = 0; i < kDigitImages; ++i) {
+            const int image = d.image(uint32_t(i));
+            k.images[i] = image > 0 && bank ? ZsImageGetSurface(bank, image) : nullptr;
+        }
+        k.bank = bank, k.generation = generation;
+        k.found = true;
+    }
+    if (k.valid && k.format == d.format && SameValue(k, c)) return &k;
     k.valid = false;
+    char text[kNumberTextSize];
+    NumberText(c, d.format, text);
     int count = 0;
     int32_t width = 0, height = 0;
-    bool fits = true;
-    ForEachDigitImage(o, c, d, [&](int image, const ZsImageHeader& h) {
-        const ZsSurface* picture = ZsImageGetSurface(BankOf(o), image);
-        if (count == CounterDigits::kMaxDigits || !picture) {
-            fits = false;
-            return;
-        }
+    for (const char* t = text; *t; ++t) {
+        const int index = DigitImageIndex(*t);
+        const ZsSurface* picture = index >= 0 ? k.images[index] : nullptr;
+        if (!picture) continue;
+        if (count == CounterDigits::kMaxDigits) return nullptr;
         k.pictures[count++] = picture;
-        width += h.width;
-        height = std::max(height, h.height);
-    });
-    if (!fits) return nullptr;
+        width += picture->width;
+        height = std::max(height, picture->height);
+    }
     k.count = uint8_t(count);
     k.width = width, k.height = height;
     k.format = d.format;
     k.valueType = c.valueType, k.storedValue = c.storedValue, k.doubleValue = c.doubleValue;
-    k.bank = bank;
-    k.generation = generation;
     k.valid = true;
     return &k;
 }

@@ -60,7 +60,8 @@ struct ZsSurface;
 // bank images' generation) is the same; nothing of it is saved.
 struct CounterDigits {
     static constexpr int kMaxDigits = 24; // longer numbers are laid out each time
-    bool valid;
+    bool found, valid;                     // the pictures of the bank; the layout of the value
+    const ZsSurface* images[CounterProperty::kDigitImages]; // by character: 0 to 9, - + . e
     uint8_t count;
     uint16_t format;
     int32_t valueType, storedValue;
