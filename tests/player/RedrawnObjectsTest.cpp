@@ -4,6 +4,7 @@
 #include "extension-interface/ObjectFontRecord.h"
 #include "extension-interface/ValueRecord.h"
 #include "player/display/ObjectDisplay.h"
+#include "player/events/Expression.h"
 #include "player/objects/CounterObject.h"
 #include "player/objects/FontCache.h"
 #include "player/objects/KindShared.h"
@@ -16,6 +17,7 @@
 #include "tests/support/RenderApp.h"
 #include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsSurface.h"
+#include "zrvs2/ZsText.h"
 #include "zrvs2/ZsWindow.h"
 
 #include <functional>
@@ -39,16 +41,22 @@ struct Stage {
     uint32_t colour = 0x000080;
     uint16_t font = 1;
     uint32_t digitTwo = kFirstDigitTwo; // the ink of the picture of 2
-    int32_t frameHeight = 60;
+    int digitTwoWidth = kDigitWidth;
+    int32_t frameHeight = 60, textY = 14;
 };
 
 // Digit pictures with holes of the see-through colour, each of its own ink and pattern.
-Bytes DigitImage(int digit, uint32_t ink) {
-    ImageSpec image;
-    image.width = kDigitWidth, image.height = kDigitHeight;
+std::vector<uint32_t> DigitColours(int digit, uint32_t ink, int width) {
+    std::vector<uint32_t> colours;
     for (int y = 0; y < kDigitHeight; ++y)
-        for (int x = 0; x < kDigitWidth; ++x)
-            image.colours.push_back((x * 3 + y + digit) % 4 ? ink : 0x00FF00FFu);
+        for (int x = 0; x < width; ++x) colours.push_back((x * 3 + y + digit) % 4 ? ink : 0x00FF00FFu);
+    return colours;
+}
+
+Bytes DigitImage(int digit, uint32_t ink, int width = kDigitWidth) {
+    ImageSpec image;
+    image.width = int16_t(width), image.height = kDigitHeight;
+    image.colours = DigitColours(digit, ink, width);
     return ImageItem(image);
 }
 
@@ -58,7 +66,7 @@ AppSpec StageApp(const Stage& s) {
     std::vector<std::optional<Bytes>> images = {std::nullopt};
     std::vector<uint16_t> digits;
     for (int d = 0; d < 10; ++d) {
-        images.push_back(DigitImage(d, d == 2 ? s.digitTwo : 0x00101010u * uint32_t(d + 1)));
+        images.push_back(d == 2 ? DigitImage(d, s.digitTwo, s.digitTwoWidth) : DigitImage(d, 0x00101010u * uint32_t(d + 1)));
         digits.push_back(uint16_t(d + 1));
     }
     AddBankChunks(spec, kBankImages, images);
@@ -76,7 +84,7 @@ AppSpec StageApp(const Stage& s) {
     FrameSpec f;
     f.width = 160, f.height = s.frameHeight, f.background = 0x00E0E0E0;
     // The counter's hot spot is its bottom right corner.
-    f.items = {{1, kCounterDefinition, 150, 12, 0, 0}, {2, kTextDefinition, 4, 14, 0, 0}};
+    f.items = {{1, kCounterDefinition, 150, 12, 0, 0}, {2, kTextDefinition, 4, s.textY, 0, 0}};
     EventProgramWriter events;
     f.events.raw(events.bytes());
     spec.frames = {f};
@@ -115,6 +123,18 @@ void RepaintDigitTwo(FrameRunState* f, uint32_t ink) {
     ZsImageUnlock(bank, 3, &picture);
 }
 
+// The picture of 2 let go and a wider one made in its place, under its number.
+void ReplaceDigitTwo(FrameRunState* f, uint32_t ink, int width) {
+    ZsInstance* bank = ZsWindowGetInstance(f->frameWindowObject);
+    while (ZsImageRelease(bank, 3) > 0) {
+    }
+    std::vector<uint32_t> pixels;
+    for (uint32_t c : DigitColours(2, ink, width)) pixels.push_back(ZsColourToPixel(c) | kZsAlphaMask);
+    ASSERT_EQ(ZsImageAdd(bank, width, kDigitHeight, 0, 0, 0, 0, 0x00FF00FFu, 0, pixels.data(),
+                         pixels.size() * sizeof(uint32_t), nullptr),
+              3);
+}
+
 struct Change {
     const char* what;
     std::function<void(Stage&)> stage; // the frame that starts as the change leaves it
@@ -138,6 +158,12 @@ TEST(RedrawnObjectsTest, ChangesShowAsAFreshFrameShowsThem) {
              RepaintDigitTwo(f, kSecondDigitTwo);
              RedrawObject(c);
          }},
+        {"digit picture replaced by a wider one",
+         [](Stage& s) { s.digitTwo = kSecondDigitTwo, s.digitTwoWidth = kDigitWidth + 3; },
+         [](FrameRunState* f, ObjectHeader* c, ObjectHeader*) {
+             ReplaceDigitTwo(f, kSecondDigitTwo, kDigitWidth + 3);
+             RedrawObject(c);
+         }},
         {"text content, same length",
          [](Stage& s) { s.text = "Score 98"; },
          [](FrameRunState*, ObjectHeader*, ObjectHeader* t) { SetText(t, "Score 98"); }},
@@ -152,8 +178,12 @@ TEST(RedrawnObjectsTest, ChangesShowAsAFreshFrameShowsThem) {
         {"text font",
          [](Stage& s) { s.font = 2; },
          [](FrameRunState*, ObjectHeader*, ObjectHeader* t) {
+             // The face of the bank's second font, as the font actions hand it over.
+             ZsLogFont face;
+             face.height = -20, face.weight = 400;
+             std::string("Times New Roman").copy(face.faceName, sizeof face.faceName - 1);
              ObjectFontRecord larger{};
-             ASSERT_TRUE(BankFontRecord(2, &larger));
+             RecordFromFace(face, &larger);
              SetTextObjectFont(t, larger, nullptr);
          }},
     };
@@ -161,8 +191,8 @@ TEST(RedrawnObjectsTest, ChangesShowAsAFreshFrameShowsThem) {
         for (const Change& change : changes) {
             SCOPED_TRACE(std::string(change.what) + (small ? ", objects over most of the view" : ""));
             Stage before;
-            // In a view the objects mostly cover, the update makes all of it again.
-            if (small) before.frameHeight = 30;
+            // In a view the text mostly covers, the update makes all of it again.
+            if (small) before.frameHeight = 20, before.textY = 2;
             Stage after = before;
             change.stage(after);
 
@@ -174,6 +204,10 @@ TEST(RedrawnObjectsTest, ChangesShowAsAFreshFrameShowsThem) {
             ObjectHeader* text = OfDefinition(f, kTextDefinition);
             ASSERT_NE(counter, nullptr);
             ASSERT_NE(text, nullptr);
+            // Sized and drawn once more as they are, so that whatever is kept holds the old state.
+            RedrawObject(counter);
+            RedrawObject(text);
+            changed.Loops(1);
             const std::vector<uint32_t> first = Screen(changed);
             change.apply(f, counter, text);
             changed.Loops(2);
