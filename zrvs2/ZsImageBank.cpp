@@ -45,7 +45,13 @@ void FreeItem(ZsBankStore* store, int image) {
     store->images.Remove(image);
 }
 
+uint64_t g_generation = 1;
+
 } // namespace
+
+uint64_t ZsImageGeneration() {
+    return g_generation;
+}
 
 ZsTransformedImage::~ZsTransformedImage() {
     ZsSurfaceFree(&surface);
@@ -58,6 +64,7 @@ const ZsMask* ZsTransformedImage::Mask() {
 }
 
 ZsImageItem::~ZsImageItem() {
+    ++g_generation;
     DropCaches();
     ZsSurfaceFree(&surface);
 }
@@ -68,6 +75,7 @@ void ZsImageItem::DropCaches() {
     hasMask = hasPlatformMask = false;
     transformed.clear();
     ++version;
+    ++g_generation;
 }
 
 ZsImageItem* ZsImageFind(ZsInstance* instance, int image) {
@@ -132,6 +140,7 @@ int ZsImageAdd(ZsInstance* bank, int width, int height, int hotX, int hotY, int 
         for (size_t i = 0; i < count; ++i) p[i] |= kZsAlphaMask;
     item->header = {width, height, hotX, hotY, actionX, actionY, transparent, flags};
     AttachSurface(*item);
+    ++g_generation;
     return store->images.Add(std::move(item));
 }
 
@@ -141,8 +150,10 @@ int ZsImageAddRef(ZsInstance* bank, int image) {
 
 int ZsImageRelease(ZsInstance* bank, int image) {
     return ReleaseItemReference(ZsImageFind(bank, image), [&](ZsImageItem& item) {
-        if (item.locks > 0)
+        if (item.locks > 0) {
             item.released = true; // the attached surfaces still show the pixels
+            ++g_generation;
+        }
         else
             FreeItem(ZsBankStoreOf(bank), image);
     });
@@ -183,6 +194,7 @@ int ZsImageLock(ZsInstance* bank, int image, ZsSurface* surface, int) {
     surface->onHeap = false;
     surface->ownsPixels = false;
     ++item->locks;
+    ++g_generation;
     return 1;
 }
 

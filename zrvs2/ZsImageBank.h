@@ -64,6 +64,9 @@ int ZsImageGetTransformedInfo(ZsInstance* bank, int image, int angle, float scal
                               ZsTransformInfo* info);
 // Images in the bank.
 int ZsImageCount(ZsInstance* bank);
+// Raised whenever an image of any bank is added, goes, is locked or unlocked: what a caller read
+// of images (sizes, surfaces) holds while it stays the same.
+uint64_t ZsImageGeneration();
 
 // Rows of a surface as stored pixel data (zs_format::kImagePackedPixels): what the application
 // writer stores and ZsImageAdd reads back. Answers 0, or an error code of ZsSurfaceResult.

@@ -185,8 +185,17 @@ const Glyph& ZsTextFont::FindGlyph(uint32_t c) {
     return made;
 }
 
+namespace {
+uint64_t g_fontGeneration = 1;
+} // namespace
+
+uint64_t ZsTextFontGeneration() {
+    return g_fontGeneration;
+}
+
 ZsTextFont* ZsTextFontCreate(const ZsLogFont* face) {
     if (!face || !Library() || !StartFontconfig()) return nullptr;
+    ++g_fontGeneration;
     std::unique_ptr<ZsTextFont> font(new (std::nothrow) ZsTextFont);
     if (!font) return nullptr;
     font->face = *face;
@@ -265,7 +274,9 @@ ZsTextFont* ZsTextFontCreate(const ZsLogFont* face) {
 }
 
 void ZsTextFontDelete(ZsTextFont* font) {
-    if (font && font != ZsTextSystemFont()) delete font;
+    if (!font || font == ZsTextSystemFont()) return;
+    ++g_fontGeneration;
+    delete font;
 }
 
 ZsTextFont* ZsTextSystemFont() {
@@ -312,13 +323,16 @@ __attribute__((target("avx2"))) void CoverRowAvx2(ZsPixel* d, const uint8_t* cov
     const __m256i green = _mm256_set1_epi32(0xFF00), full = _mm256_set1_epi32(256);
     const __m256i half = _mm256_set1_epi32(127), inverse = _mm256_set1_epi32(0x8081);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i opaque = _mm256_set1_epi32(int(kZsAlphaMask));
     for (int32_t i = 0; i < n; i += 8) {
+        const bool whole = n - i >= 8;
         const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-        const __m256i a = _mm256_and_si256(
-            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i))), inside);
+        __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i)));
+        if (!whole) a = _mm256_and_si256(a, inside);
         if (_mm256_testz_si256(a, a)) continue;
         int* at = reinterpret_cast<int*>(d + i);
-        const __m256i dv = _mm256_maskload_epi32(at, inside);
+        const __m256i dv = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
+                                 : _mm256_maskload_epi32(at, inside);
         const __m256i w = _mm256_add_epi32(a, _mm256_srli_epi32(a, 7)), v = _mm256_sub_epi32(full, w);
         const __m256i mixedRb = _mm256_and_si256(
             _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(rb, w),
@@ -329,11 +343,21 @@ __attribute__((target("avx2"))) void CoverRowAvx2(ZsPixel* d, const uint8_t* cov
             _mm256_add_epi32(_mm256_mullo_epi32(g, w),
                              _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(dv, 8), byte), v)),
             green);
-        const __m256i t =
-            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(dv, 24), _mm256_sub_epi32(byte, a)), half);
-        const __m256i alpha = _mm256_add_epi32(a, _mm256_srli_epi32(_mm256_mullo_epi32(t, inverse), 23));
-        _mm256_maskstore_epi32(
-            at, inside, _mm256_or_si256(_mm256_or_si256(mixedRb, mixedG), _mm256_slli_epi32(alpha, 24)));
+        // Over an opaque destination the rule's alpha is 255 whatever the coverage.
+        __m256i alpha;
+        if (_mm256_testc_si256(dv, opaque)) {
+            alpha = opaque;
+        } else {
+            const __m256i t = _mm256_add_epi32(
+                _mm256_mullo_epi32(_mm256_srli_epi32(dv, 24), _mm256_sub_epi32(byte, a)), half);
+            alpha = _mm256_slli_epi32(_mm256_add_epi32(a, _mm256_srli_epi32(_mm256_mullo_epi32(t, inverse), 23)),
+                                      24);
+        }
+        const __m256i out = _mm256_or_si256(_mm256_or_si256(mixedRb, mixedG), alpha);
+        if (whole)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
+        else
+            _mm256_maskstore_epi32(at, inside, out);
     }
 }
 #endif
@@ -421,6 +445,7 @@ struct Buffers {
     std::vector<Char> chars;
     std::vector<Line> lines;
     std::vector<ZsPixel> scratch;
+    std::vector<uint8_t> run;
 };
 
 // How the coverage reaches the surface: through the ink's row routine, or, for a plain copy
@@ -461,6 +486,80 @@ void Paint(ZsSurface* s, const ZsRect& clip, int32_t x, int32_t y, int32_t w, in
         }
         pen.row(s->Row(yy) + l, scratch.data(), r - l, pen.ink);
     }
+}
+
+// The top bit of each byte that is not zero.
+uint64_t NonZeroBytes(uint64_t v) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    return (((v & kLow7) + kLow7) | v) & ~kLow7;
+}
+
+// A line of plain glyphs drawn as one picture: their coverage laid side by side, then blended a
+// row at a time. Where no two glyphs cover one pixel this is what drawing them one by one gives
+// (a coverage of 0 leaves the pixel); false, with nothing drawn, when two do, or when a marked
+// character's underline would go between them: such lines are drawn glyph by glyph.
+bool PaintRun(ZsSurface* s, const ZsRect& clip, ZsTextFont& font, const std::vector<Char>& chars, const Line& line,
+              int32_t lineX, int32_t baseline, uint32_t flags, ZsPixel colour, std::vector<uint8_t>& run) {
+    int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+    int32_t at = 0;
+    for (size_t i = line.begin; i < line.end; ++i) {
+        const Char& c = chars[i];
+        if (c.marked) return false;
+        const int32_t advance = Advance(font, c, at, flags);
+        if (c.code != '\t') {
+            const Glyph& g = font.GlyphFor(c.code);
+            if (g.width > 0 && g.rows > 0) {
+                const int64_t x = int64_t(lineX) + at + g.left, y = int64_t(baseline) - g.top;
+                left = std::min(left, x), right = std::max(right, x + g.width);
+                top = std::min(top, y), bottom = std::max(bottom, y + g.rows);
+            }
+        }
+        at += advance;
+    }
+    const int64_t l = std::max<int64_t>(left, clip.left), r = std::min<int64_t>(right, clip.right);
+    const int64_t t = std::max<int64_t>(top, clip.top), b = std::min<int64_t>(bottom, clip.bottom);
+    if (l >= r || t >= b) return true;
+    const int32_t w = int32_t(r - l), h = int32_t(b - t);
+    run.assign(size_t(w) * size_t(h) + kZsCoverageSlack, 0);
+    at = 0;
+    int64_t reach = INT64_MIN; // the right edge of the glyphs laid so far
+    for (size_t i = line.begin; i < line.end; ++i) {
+        const Char& c = chars[i];
+        const int32_t advance = Advance(font, c, at, flags);
+        const Glyph* g = c.code != '\t' ? &font.GlyphFor(c.code) : nullptr;
+        at += advance;
+        if (!g || g->width <= 0 || g->rows <= 0) continue;
+        const int64_t x = int64_t(lineX) + (at - advance) + g->left, y = int64_t(baseline) - g->top;
+        const int64_t gl = std::max(x, l), gr = std::min(x + g->width, r);
+        const int64_t gt = std::max(y, t), gb = std::min(y + g->rows, b);
+        // A glyph right of every one before it lands on zeros: its rows are copied as they are.
+        const bool apart = x >= reach;
+        reach = std::max(reach, x + g->width);
+        if (apart) {
+            if (gl < gr)
+                for (int64_t yy = gt; yy < gb; ++yy)
+                    std::memcpy(run.data() + (yy - t) * w + (gl - l), g->coverage.data() + (yy - y) * g->width + (gl - x),
+                                size_t(gr - gl));
+            continue;
+        }
+        for (int64_t yy = gt; yy < gb; ++yy) {
+            const uint8_t* from = g->coverage.data() + (yy - y) * g->width + (gl - x);
+            uint8_t* to = run.data() + (yy - t) * w + (gl - l);
+            // Eight bytes a step: the coverage and the run are readable past the row's end.
+            for (int64_t k = 0; k < gr - gl; k += 8) {
+                const int64_t n = std::min<int64_t>(8, gr - gl - k);
+                uint64_t f, d;
+                std::memcpy(&f, from + k, 8);
+                std::memcpy(&d, to + k, 8);
+                if (n < 8) f &= (uint64_t(1) << (8 * n)) - 1;
+                if (NonZeroBytes(f) & NonZeroBytes(d)) return false;
+                d |= f;
+                std::memcpy(to + k, &d, 8);
+            }
+        }
+    }
+    for (int32_t y = 0; y < h; ++y) kCoverRow(s->Row(int32_t(t) + y) + l, run.data() + ptrdiff_t(y) * w, w, colour);
+    return true;
 }
 
 } // namespace
@@ -538,6 +637,10 @@ int ZsSurfaceDrawText(ZsSurface* surface, const char* text, int length, ZsRect* 
             x = rect->left + (rectWidth - line.width) / 2;
         if (x >= clip.right || x + line.width <= clip.left) continue;
         const int32_t baseline = int32_t(y + m.ascent), lineX = int32_t(x);
+        if (pen.plain && !font->face.underline && !font->face.strikeOut &&
+            PaintRun(surface, clip, *font, chars, line, lineX, baseline, flags, pen.colour & kZsRgbMask,
+                     buffers.run))
+            continue;
         int32_t at = 0; // the pen, from the line's start
         for (size_t i = line.begin; i < line.end; ++i) {
             const Char& c = chars[i];

@@ -25,6 +25,9 @@ struct ZsTextMetrics {
 // Null when no face can be found or memory is short. Free with ZsTextFontDelete.
 ZsTextFont* ZsTextFontCreate(const ZsLogFont* face);
 void ZsTextFontDelete(ZsTextFont* font);
+// Raised whenever a font is made or goes: a font pointer read earlier names the same font while
+// it stays the same.
+uint64_t ZsTextFontGeneration();
 // The system's own font (a sans-serif face of 16 pixels of cell); never deleted.
 ZsTextFont* ZsTextSystemFont();
 int ZsTextFontGetMetrics(const ZsTextFont* font, ZsTextMetrics* metrics);

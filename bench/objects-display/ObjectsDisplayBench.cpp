@@ -5,7 +5,7 @@
 // changed objects and makes the display update. The bare loop copies the same background and
 // blits as many pre-drawn glyph images: three digit images per counter and one image per
 // character of each text, drawn once beforehand. Prints display time / bare time (target: at
-// most 2.0), from the fastest of ten repetitions (the bare loop's, of its runs first and last).
+// most 1.5), from the fastest of ten repetitions (the bare loop's, of its runs first and last).
 #include "bench/common/BenchReport.h"
 #include "extension-interface/ValueRecord.h"
 #include "player/display/DisplayUpdate.h"
@@ -130,7 +130,7 @@ struct World {
         }
     }
     void Display() {
-        RedisplayChangedObjects(state);
+        RedisplayChangedObjects(state, SpritesLeftToDisplayUpdate(state));
         UpdateDisplay(state);
     }
 };
@@ -217,12 +217,12 @@ int main(int argc, char** argv) {
     double bare = 0;
     if (!zrbench::FastestOfTen(argc, argv, &reporter, &bare)) return 1;
     std::printf("\ncounters and text display time / pre-drawn glyph blits (lower is faster; target: at most "
-                "2.0)%s\n",
+                "1.5)%s\n",
                 Smoke() ? " [smoke sizes]" : "");
     if (bare > 0 && reporter.times.count("objects")) {
         std::printf("  objects  %.2f\n", reporter.times["objects"] / bare);
         zrbench::PrintMeasure("objects-display/counters-text", reporter.times["objects"] / bare,
-                              zrbench::Goal::AtMost, 2.0);
+                              zrbench::Goal::AtMost, 1.5);
     }
     return 0;
 }

@@ -119,6 +119,51 @@ void ForEachDigitImage(O* o, const CounterObject& c, const Definition& d, Visit&
     }
 }
 
+bool SameValue(const CounterDigits& k, const CounterObject& c) {
+    if (k.valueType != c.valueType) return false;
+    if (c.valueType != ValueType::kDouble) return k.storedValue == c.storedValue;
+    return std::memcmp(&k.doubleValue, &c.doubleValue, sizeof(double)) == 0;
+}
+
+// The digit pictures of the shown value, laid out again only when the value, the format or the
+// bank's images changed; null when the number has more digits than are kept.
+const CounterDigits* DigitLayout(O* o, CounterObject& c, const Definition& d) {
+    CounterDigits& k = c.digits;
+    ZsInstance* bank = BankOf(o);
+    const uint64_t generation = ZsImageGeneration();
+    if (!k.found || k.generation != generation || k.bank != bank) {
+        // Each digit's picture looked up once while the bank's images stay as they are.
+        k.found = k.valid = false;
+        for (int i = 0; i < kDigitImages; ++i) {
+            const int image = d.image(uint32_t(i));
+            k.images[i] = image > 0 && bank ? ZsImageGetSurface(bank, image) : nullptr;
+        }
+        k.bank = bank, k.generation = generation;
+        k.found = true;
+    }
+    if (k.valid && k.format == d.format && SameValue(k, c)) return &k;
+    k.valid = false;
+    char text[kNumberTextSize];
+    NumberText(c, d.format, text);
+    int count = 0;
+    int32_t width = 0, height = 0;
+    for (const char* t = text; *t; ++t) {
+        const int index = DigitImageIndex(*t);
+        const ZsSurface* picture = index >= 0 ? k.images[index] : nullptr;
+        if (!picture) continue;
+        if (count == CounterDigits::kMaxDigits) return nullptr;
+        k.pictures[count++] = picture;
+        width += picture->width;
+        height = std::max(height, picture->height);
+    }
+    k.count = uint8_t(count);
+    k.width = width, k.height = height;
+    k.format = d.format;
+    k.valueType = c.valueType, k.storedValue = c.storedValue, k.doubleValue = c.doubleValue;
+    k.valid = true;
+    return &k;
+}
+
 int64_t Range(const CounterObject& c) {
     return int64_t(c.maximum) - c.minimum;
 }
@@ -221,10 +266,14 @@ intptr_t UpdateCounterSize(O* o) {
     switch (d.type()) {
         case CounterDisplay::kDigits: {
             int32_t width = 0, height = 0;
-            ForEachDigitImage(o, *c, d, [&](int, const ZsImageHeader& h) {
-                width += h.width;
-                height = std::max(height, h.height);
-            });
+            if (const CounterDigits* layout = DigitLayout(o, *c, d)) {
+                width = layout->width, height = layout->height;
+            } else {
+                ForEachDigitImage(o, *c, d, [&](int, const ZsImageHeader& h) {
+                    width += h.width;
+                    height = std::max(height, h.height);
+                });
+            }
             SetSize(o, width, height, width, height);
             break;
         }
@@ -346,6 +395,15 @@ intptr_t DisplayCounterObject(O* o) {
     switch (d.type()) {
         case CounterDisplay::kDigits: {
             int32_t x = r.left;
+            if (const CounterDigits* layout = DigitLayout(o, *c, d)) {
+                ZsSurface* surface = ZsWindowGetSurface(window);
+                for (int i = 0; surface && i < layout->count; ++i) {
+                    const ZsSurface* picture = layout->pictures[i];
+                    ZsSurfaceBlit(picture, surface, x, r.top, 1, int(effect), parameter, 0);
+                    x += picture->width;
+                }
+                break;
+            }
             ForEachDigitImage(o, *c, d, [&](int image, const ZsImageHeader& h) {
                 DrawImage(o, window, image, x, r.top, effect, parameter);
                 x += h.width;

@@ -52,6 +52,26 @@ inline constexpr int kDigitImages = 14; // 0 to 9, minus, plus, decimal point, e
 inline constexpr int32_t kScoreLimit = 999999999;
 inline constexpr int kPlayers = 4;
 
+struct ZsInstance;
+struct ZsSurface;
+
+// The digit pictures of the value last laid out, so that sizing and drawing a shown value again
+// finds its images once. It holds while its key (the value, the format word, the bank and the
+// bank images' generation) is the same; nothing of it is saved.
+struct CounterDigits {
+    static constexpr int kMaxDigits = 24; // longer numbers are laid out each time
+    bool found, valid;                     // the pictures of the bank; the layout of the value
+    const ZsSurface* images[CounterProperty::kDigitImages]; // by character: 0 to 9, - + . e
+    uint8_t count;
+    uint16_t format;
+    int32_t valueType, storedValue;
+    double doubleValue;
+    const ZsInstance* bank;
+    uint64_t generation;
+    int32_t width, height;
+    const ZsSurface* pictures[kMaxDigits];
+};
+
 struct CounterObject {
     uint16_t player; // 1 to 4 for scores and lives; 0: follows none
     int32_t shown;   // bar length or shown image index; -1 after creation
@@ -63,6 +83,7 @@ struct CounterObject {
     int32_t fullWidth, fullHeight;
     int32_t ownFont; // 0: the definition's font
     uint32_t colour1, colour2;
+    CounterDigits digits;
 };
 
 // Null unless the object is a counter, score or lives object whose record holds a CounterObject.

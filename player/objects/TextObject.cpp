@@ -89,15 +89,49 @@ ZsRect FullRect(const O* o, const TextObject& t) {
 constexpr uint32_t kDrawnFlags = kZsTextNoPrefix | kZsTextExpandTabs | kZsTextWordBreak;
 constexpr uint32_t kVerticalFlags = kZsTextVCentre | kZsTextBottom;
 
+bool SameMeasure(const TextMeasure& m, std::string_view text, const ZsTextFont* font, uint32_t flags,
+                 const ZsRect& in) {
+    return m.valid && m.font == font && m.generation == ZsTextFontGeneration() && m.flags == flags &&
+           m.left == in.left && m.top == in.top && m.right == in.right && m.bottom == in.bottom &&
+           m.length == text.size() && (text.empty() || std::memcmp(m.text, text.data(), text.size()) == 0);
+}
+
+// Keeps what was measured; a copy that cannot be made leaves nothing kept.
+void KeepMeasure(TextMeasure& m, std::string_view text, const ZsTextFont* font, uint32_t flags, const ZsRect& in,
+                 bool measured, int32_t height) {
+    m.valid = false;
+    if (text.size() >= UINT32_MAX) return;
+    if (!m.text || m.capacity < text.size() + 1) {
+        char* grown = m.text;
+        if (!(grown ? ReallocWithRetry(text.size() + 1, &grown) : AllocWithRetry(text.size() + 1, &grown)))
+            return;
+        m.text = grown;
+        m.capacity = uint32_t(text.size() + 1);
+    }
+    if (!text.empty()) std::memcpy(m.text, text.data(), text.size());
+    m.length = uint32_t(text.size());
+    m.font = font, m.generation = ZsTextFontGeneration(), m.flags = flags;
+    m.left = in.left, m.top = in.top, m.right = in.right, m.bottom = in.bottom;
+    m.measured = measured, m.height = height;
+    m.valid = true;
+}
+
 // The height the shown text takes in the rectangle; false when it cannot be measured.
-bool MeasuredHeight(O* o, const TextObject& t, const Paragraph& first, uint32_t flags, const ZsRect& in,
+bool MeasuredHeight(O* o, TextObject& t, const Paragraph& first, uint32_t flags, const ZsRect& in,
                     int32_t* height) {
     const std::string_view text = ShownText(o);
-    ZsRect r = in;
-    if (!ZsSurfaceDrawText(nullptr, text.data(), int(text.size()), &r, flags | kZsTextMeasure, 0,
-                           FontOf(o, t, first), 0, 0))
-        return false;
-    *height = r.bottom - r.top;
+    ZsTextFont* font = FontOf(o, t, first);
+    if (!SameMeasure(t.measure, text, font, flags, in)) {
+        ZsRect r = in;
+        const bool measured =
+            ZsSurfaceDrawText(nullptr, text.data(), int(text.size()), &r, flags | kZsTextMeasure, 0, font, 0, 0);
+        KeepMeasure(t.measure, text, font, flags, in, measured, r.bottom - r.top);
+        if (!measured) return false;
+        *height = r.bottom - r.top;
+        return true;
+    }
+    if (!t.measure.measured) return false;
+    *height = t.measure.height;
     return true;
 }
 
@@ -130,6 +164,8 @@ void DestroyTextObject(O* o, int) {
     if (!t) return;
     FreeAndClear(&t->string);
     t->stringSize = 0;
+    FreeAndClear(&t->measure.text);
+    t->measure = TextMeasure{};
     ReleaseBankFont(BankOf(o), t->ownFont);
     t->ownFont = 0;
 }

@@ -14,6 +14,22 @@
 #include <cstdint>
 #include <string_view>
 
+struct ZsTextFont;
+
+// The height last measured and what it was measured for (the text, its font while the fonts'
+// generation stays, the flags and the rectangle), so that sizing an unchanged text lays it out
+// once. The text copy is owned; nothing of it is saved.
+struct TextMeasure {
+    char* text;
+    uint32_t length, capacity;
+    const ZsTextFont* font;
+    uint64_t generation;
+    uint32_t flags;
+    int32_t left, top, right, bottom;
+    int32_t height;
+    bool valid, measured;
+};
+
 struct TextObject {
     int32_t current; // paragraph shown; -1: the run-time string
     int32_t count;   // paragraphs of the definition (those that lie inside it)
@@ -23,6 +39,7 @@ struct TextObject {
     uint32_t stringSize;   // bytes of its buffer
     int32_t ownFont;       // 0: the first paragraph's
     uint32_t colour;
+    TextMeasure measure;
 };
 
 // Where the definition keeps its text data and each paragraph's fields.
