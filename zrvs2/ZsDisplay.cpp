@@ -213,18 +213,6 @@ void CopyBase(ZsWindow* w, const ZsRect& r) {
                     r.bottom - r.top, 0, kZsInkCopy, 0, 0);
 }
 
-// While a present put off still reads the display, an update that makes most of the view again
-// makes all of it: the update then draws into the spare instead of copying out the shown picture
-// first, which costs more than making the rest again.
-void GrowToWhole(ZsWindow* w, const ZsRect& view) {
-    if (w->ownerDrawn == 0 || !PlPresentReads(w->display.pixels, Bytes(w->display))) return;
-    int64_t area = 0;
-    for (const ZsRect& r : w->damage.rects) area += int64_t(r.right - r.left) * (r.bottom - r.top);
-    if (2 * area < int64_t(view.right) * view.bottom) return;
-    w->damage.Clear();
-    w->damage.Add(view);
-}
-
 void Compose(ZsWindow* w) {
     if (w->composing || !PrepareDisplay(w)) return;
     ZsSortSprites(w);
@@ -246,7 +234,6 @@ void Compose(ZsWindow* w) {
     }
     w->damage.CutTo(view);
     if (w->damage.Empty()) return;
-    GrowToWhole(w, view);
 
     const bool base = UseBase(w, view);
     const ZsRect& first = w->damage.rects[0];
