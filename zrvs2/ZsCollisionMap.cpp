@@ -77,7 +77,34 @@ void RemakeAllBands(ZsCollisionPlanes& m) {
     }
 }
 
+// After the plane moved by (dx, dy): each band covers the bands its rows and columns came from,
+// a cover that only grows as scrolls go on, so every kScrollsPerRemake scrolls it is made again.
+constexpr int32_t kScrollsPerRemake = 16;
+void ScrollBands(ZsCollisionPlanes& m, int64_t dx, int64_t dy) {
+    for (int p = 0; p < 2; ++p) {
+        const ZsMask& plane = m.planes[p];
+        const int32_t columns = plane.wordsPerRow, count = BandCount(plane);
+        std::vector<uint8_t> moved(m.bands[p].size(), 0);
+        for (int32_t band = 0; band < count; ++band) {
+            const int64_t top = (int64_t(band) << kBandShift) - dy;
+            const int64_t from = std::max<int64_t>(top >> kBandShift, 0),
+                          to = std::min<int64_t>((top + kBandRows - 1) >> kBandShift, count - 1);
+            for (int32_t k = 0; k < columns; ++k) {
+                const int64_t left = int64_t(k) * 64 - dx;
+                const int64_t first = std::max<int64_t>(left >> 6, 0),
+                              last = std::min<int64_t>((left + 63) >> 6, columns - 1);
+                uint8_t any = 0;
+                for (int64_t b = from; b <= to && !any; ++b)
+                    for (int64_t c = first; c <= last; ++c) any |= m.bands[p][size_t(b) * size_t(columns) + size_t(c)];
+                moved[size_t(band) * size_t(columns) + size_t(k)] = any;
+            }
+        }
+        m.bands[p] = std::move(moved);
+    }
+}
+
 void ClearBands(ZsCollisionPlanes& m) {
+    m.scrollsSinceBandsMade = 0;
     for (int p = 0; p < 2; ++p)
         m.bands[p].assign(size_t(BandCount(m.planes[p])) * size_t(m.planes[p].wordsPerRow), 0);
 }
@@ -225,10 +252,17 @@ void ZsFreeWindowMap(ZsWindow* w) {
 
 void ZsScrollWindowMap(ZsWindow* w, int dx, int dy) {
     if (!w->map.made || w->mapMode != ZsMapMode::kView) return;
+    bool moved = true;
     for (ZsMask& plane : w->map.planes)
         if (ZsMaskScroll(&plane, dx, dy) != kZsSurfaceOk)
-            ZsMaskSetRect(&plane, 0, 0, plane.width, plane.height, 0);
-    RemakeAllBands(w->map);
+            ZsMaskSetRect(&plane, 0, 0, plane.width, plane.height, 0), moved = false;
+    ZsCollisionPlanes& m = w->map;
+    if (moved && ++m.scrollsSinceBandsMade < kScrollsPerRemake) {
+        ScrollBands(m, dx, dy);
+    } else {
+        RemakeAllBands(m);
+        m.scrollsSinceBandsMade = 0;
+    }
 }
 
 void ZsCollisionMapReset(ZsWindow* w, int) {

@@ -455,6 +455,13 @@ TEST(WindowCollisionMap, TestsAnswerWhereverWritesClearsAndScrollsLeftBits) {
         model.scroll(dx, dy);
         check(("a scroll by " + std::to_string(dx) + "," + std::to_string(dy)).c_str());
     }
+    // A long run of small scrolls, there and back.
+    for (int i = 0; i < 20; ++i) {
+        const int dx = i < 10 ? 2 : -3, dy = i % 2 ? 1 : -2;
+        ASSERT_EQ(ZsWindowScroll(w, dx > 0 ? dx : 0, dy > 0 ? dy : 0, dx < 0 ? -dx : 0, dy < 0 ? -dy : 0, 0, 0), 0);
+        model.scroll(dx, dy);
+        if (i % 5 == 4) check(("scroll " + std::to_string(i + 1) + " of a run").c_str());
+    }
 }
 
 TEST(WindowObjects, AFrameWindowPresentsInsideItsMainWindowAndStretches) {
