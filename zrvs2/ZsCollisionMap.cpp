@@ -30,6 +30,107 @@ uint64_t Columns(int32_t k, int32_t left, int32_t right) {
     return m;
 }
 
+// ---- the band summary of each plane (ZsCollisionPlanes::bands)
+
+constexpr int32_t kBandShift = ZsCollisionPlanes::kBandShift, kBandRows = ZsCollisionPlanes::kBandRows;
+
+int32_t BandCount(const ZsMask& plane) {
+    return (plane.height + kBandRows - 1) >> kBandShift;
+}
+
+// The bands and word columns a rectangle of plane pixels (exclusive, already inside the plane)
+// lies in, inclusive.
+struct BandSpan {
+    int32_t firstBand, lastBand, firstColumn, lastColumn;
+};
+BandSpan SpanOf(int32_t l, int32_t t, int32_t r, int32_t b) {
+    return {t >> kBandShift, (b - 1) >> kBandShift, l >> 6, (r - 1) >> 6};
+}
+
+void MarkBands(ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r, int32_t b) {
+    const int32_t columns = m.planes[p].wordsPerRow;
+    const BandSpan s = SpanOf(l, t, r, b);
+    for (int32_t band = s.firstBand; band <= s.lastBand; ++band)
+        std::memset(&m.bands[p][size_t(band) * size_t(columns) + size_t(s.firstColumn)], 1,
+                    size_t(s.lastColumn - s.firstColumn + 1));
+}
+
+// Works the bands of a rectangle out again from the plane's words, after bits were cleared.
+void RemakeBands(ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r, int32_t b) {
+    const ZsMask& plane = m.planes[p];
+    const BandSpan s = SpanOf(l, t, r, b);
+    for (int32_t band = s.firstBand; band <= s.lastBand; ++band) {
+        const int32_t top = band << kBandShift, bottom = std::min(top + kBandRows, plane.height);
+        for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k) {
+            uint64_t any = 0;
+            for (int32_t y = top; y < bottom; ++y) any |= plane.Row(y)[k];
+            m.bands[p][size_t(band) * size_t(plane.wordsPerRow) + size_t(k)] = any != 0;
+        }
+    }
+}
+
+void RemakeAllBands(ZsCollisionPlanes& m) {
+    for (int p = 0; p < 2; ++p) {
+        const ZsMask& plane = m.planes[p];
+        m.bands[p].assign(size_t(BandCount(plane)) * size_t(plane.wordsPerRow), 0);
+        if (plane.width > 0 && plane.height > 0) RemakeBands(m, p, 0, 0, plane.width, plane.height);
+    }
+}
+
+// After the plane moved by (dx, dy): each band covers the bands its rows and columns came from,
+// a cover that only grows as scrolls go on, so every kScrollsPerRemake scrolls it is made again.
+constexpr int32_t kScrollsPerRemake = 16;
+void ScrollBands(ZsCollisionPlanes& m, int64_t dx, int64_t dy) {
+    for (int p = 0; p < 2; ++p) {
+        const ZsMask& plane = m.planes[p];
+        const int32_t columns = plane.wordsPerRow, count = BandCount(plane);
+        std::vector<uint8_t> moved(m.bands[p].size(), 0);
+        for (int32_t band = 0; band < count; ++band) {
+            const int64_t top = (int64_t(band) << kBandShift) - dy;
+            const int64_t from = std::max<int64_t>(top >> kBandShift, 0),
+                          to = std::min<int64_t>((top + kBandRows - 1) >> kBandShift, count - 1);
+            for (int32_t k = 0; k < columns; ++k) {
+                const int64_t left = int64_t(k) * 64 - dx;
+                const int64_t first = std::max<int64_t>(left >> 6, 0),
+                              last = std::min<int64_t>((left + 63) >> 6, columns - 1);
+                uint8_t any = 0;
+                for (int64_t b = from; b <= to && !any; ++b)
+                    for (int64_t c = first; c <= last; ++c) any |= m.bands[p][size_t(b) * size_t(columns) + size_t(c)];
+                moved[size_t(band) * size_t(columns) + size_t(k)] = any;
+            }
+        }
+        m.bands[p] = std::move(moved);
+    }
+}
+
+void ClearBands(ZsCollisionPlanes& m) {
+    m.scrollsSinceBandsMade = 0;
+    for (int p = 0; p < 2; ++p)
+        m.bands[p].assign(size_t(BandCount(m.planes[p])) * size_t(m.planes[p].wordsPerRow), 0);
+}
+
+void WroteBands(ZsCollisionPlanes& m, int p, int value, int32_t l, int32_t t, int32_t r, int32_t b) {
+    if (value)
+        MarkBands(m, p, l, t, r, b);
+    else
+        RemakeBands(m, p, l, t, r, b);
+}
+
+// No bit of the plane is set in the rectangle of plane pixels (clipped here to the plane).
+bool BandsClear(const ZsCollisionPlanes& m, int p, int64_t l, int64_t t, int64_t r, int64_t b) {
+    const ZsMask& plane = m.planes[p];
+    l = std::max<int64_t>(l, 0), t = std::max<int64_t>(t, 0);
+    r = std::min<int64_t>(r, plane.width), b = std::min<int64_t>(b, plane.height);
+    if (l >= r || t >= b) return true;
+    const BandSpan s = SpanOf(int32_t(l), int32_t(t), int32_t(r), int32_t(b));
+    for (int32_t band = s.firstBand; band <= s.lastBand; ++band) {
+        const uint8_t* row = &m.bands[p][size_t(band) * size_t(plane.wordsPerRow)];
+        for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k)
+            if (row[k]) return false;
+    }
+    return true;
+}
+
 ZsRect Extent(const ZsWindow* w) {
     if (w->mapMode == ZsMapMode::kArea) return w->area;
     const ZsRect view = ZsViewRect(w);
@@ -57,6 +158,7 @@ bool Make(ZsWindow* w) {
         }
         map.made = true;
     }
+    ClearBands(map);
     map.left = e.left, map.top = e.top;
     return true;
 }
@@ -102,8 +204,11 @@ void WriteRect(ZsWindow* w, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int 
     const int32_t r = int32_t(std::clamp<int64_t>(PlaneX(*m, x2), l, limit.right));
     const int32_t b = int32_t(std::clamp<int64_t>(PlaneY(*m, y2), t, limit.bottom));
     if (l >= r || t >= b) return;
-    for (int p = 0; p < 2; ++p)
-        if (planes >> p & 1) ZsMaskSetRect(&m->planes[p], l, t, r, b, value >> p & 1);
+    for (int p = 0; p < 2; ++p) {
+        if (!(planes >> p & 1)) continue;
+        ZsMaskSetRect(&m->planes[p], l, t, r, b, value >> p & 1);
+        WroteBands(*m, p, value >> p & 1, l, t, r, b);
+    }
 }
 
 // Writes the set bits of a mask, top-left corner at window point (x, y), into the planes.
@@ -128,6 +233,8 @@ void WriteMask(ZsWindow* w, const ZsMask* mask, int x, int y, int planes, int va
             }
         }
     }
+    for (int p = 0; p < 2; ++p)
+        if (planes >> p & 1) WroteBands(*m, p, value >> p & 1, l, t, r, b);
 }
 
 void WritePlatform(ZsWindow* w, const ZsMask* platform, int x, int y) {
@@ -139,14 +246,23 @@ void WritePlatform(ZsWindow* w, const ZsMask* platform, int x, int y) {
 
 void ZsFreeWindowMap(ZsWindow* w) {
     for (ZsMask& plane : w->map.planes) ZsMaskFree(&plane);
+    ClearBands(w->map);
     w->map.made = false;
 }
 
 void ZsScrollWindowMap(ZsWindow* w, int dx, int dy) {
     if (!w->map.made || w->mapMode != ZsMapMode::kView) return;
+    bool moved = true;
     for (ZsMask& plane : w->map.planes)
         if (ZsMaskScroll(&plane, dx, dy) != kZsSurfaceOk)
-            ZsMaskSetRect(&plane, 0, 0, plane.width, plane.height, 0);
+            ZsMaskSetRect(&plane, 0, 0, plane.width, plane.height, 0), moved = false;
+    ZsCollisionPlanes& m = w->map;
+    if (moved && ++m.scrollsSinceBandsMade < kScrollsPerRemake) {
+        ScrollBands(m, dx, dy);
+    } else {
+        RemakeAllBands(m);
+        m.scrollsSinceBandsMade = 0;
+    }
 }
 
 void ZsCollisionMapReset(ZsWindow* w, int) {
@@ -201,7 +317,7 @@ int ZsCollisionMapTestRect(ZsWindow* w, int x, int y, int width, int height, int
     const int64_t l = std::max<int64_t>(px, 0), t = std::max<int64_t>(py, 0);
     const int64_t r = std::min<int64_t>(px + width, m.planes[0].width),
                   b = std::min<int64_t>(py + height, m.planes[0].height);
-    if (l >= r || t >= b) return 0;
+    if (l >= r || t >= b || BandsClear(m, platform ? 1 : 0, l, t, r, b)) return 0;
     return ZsMaskTestRect(&m.planes[platform ? 1 : 0], int(l), int(t), int(r - l), int(b - t));
 }
 
@@ -218,6 +334,7 @@ int ZsCollisionMapTestMask(ZsWindow* w, const ZsMask* mask, int x, int y, int sk
     if (px <= -int64_t(rows.width) || py <= -int64_t(rows.height) || px >= m.planes[0].width ||
         py >= m.planes[0].height)
         return 0;
+    if (BandsClear(m, platform ? 1 : 0, px, py, px + rows.width, py + rows.height)) return 0;
     return ZsMaskTestMask(&rows, int(px), int(py), &m.planes[platform ? 1 : 0], 0, 0);
 }
 

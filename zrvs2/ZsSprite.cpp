@@ -711,17 +711,43 @@ int ZsSpriteCollisionList(ZsWindow* w, ZsSprite* s, ZsSprite** out, int capacity
     return found;
 }
 
+namespace {
+
+// A shape (its foot rows kept) against the collision map.
+int TestShape(ZsWindow* w, Shape* shape, int foot, int platform) {
+    KeepFoot(shape, foot);
+    if (ZsRectIsEmpty(shape->box)) return 0;
+    if (!shape->mask)
+        return ZsCollisionMapTestRect(w, shape->box.left, shape->box.top, shape->box.right - shape->box.left,
+                                      shape->box.bottom - shape->box.top, platform);
+    return ZsCollisionMapTestMask(w, shape->mask, shape->maskX, shape->maskY, 0, platform);
+}
+
+} // namespace
+
 int ZsSpriteTestBackground(ZsWindow* w, ZsSprite* s, int x, int y, int image, int angle, float scaleX,
                            float scaleY, int foot, int platform) {
     if (!Live(w, s)) return 0;
     Shape shape;
     if (!ShapeAt(w, s, image, x, y, angle, scaleX, scaleY, &shape)) return 0;
-    KeepFoot(&shape, foot);
-    if (ZsRectIsEmpty(shape.box)) return 0;
-    if (!shape.mask)
-        return ZsCollisionMapTestRect(w, shape.box.left, shape.box.top, shape.box.right - shape.box.left,
-                                      shape.box.bottom - shape.box.top, platform);
-    return ZsCollisionMapTestMask(w, shape.mask, shape.maskX, shape.maskY, 0, platform);
+    return TestShape(w, &shape, foot, platform);
+}
+
+int ZsSpriteTestFirstLayerBackground(ZsWindow* w, ZsSprite* s, int x, int y, int image, int angle, float scaleX,
+                                     float scaleY, const ZsBackgroundAsk* asks, int count) {
+    if (!w || !ZsOwnsSprite(w, s)) return 0;
+    if (s->layer != 0) return -1;
+    if (s->deletePending || !asks) return 0;
+    Shape whole;
+    bool made = false, found = false;
+    for (int i = 0; i < count; ++i) {
+        // An owner-drawn sprite's routine is asked for its mask by every test, as one at a time.
+        if (!made || !s->image) found = ShapeAt(w, s, image, x, y, angle, scaleX, scaleY, &whole), made = true;
+        if (!found) continue;
+        Shape shape = whole;
+        if (TestShape(w, &shape, asks[i].foot, asks[i].platform)) return 1;
+    }
+    return 0;
 }
 
 int ZsSpriteTestBackgroundMask(ZsWindow* w, ZsSprite* s, int x, int y, int image, int angle, float scaleX,

@@ -120,6 +120,17 @@ int ZsSpriteCollisionList(ZsWindow* window, ZsSprite* sprite, ZsSprite** out, in
 // tests only its bottom foot rows.
 int ZsSpriteTestBackground(ZsWindow* window, ZsSprite* sprite, int x, int y, int image, int angle,
                            float scaleX, float scaleY, int foot, int platform);
+// One background test of a shape against the collision map: foot and platform as above.
+struct ZsBackgroundAsk {
+    int foot;
+    int platform;
+};
+// The tests of ZsSpriteTestBackground for a sprite of the first layer, answered in turn, with
+// the sprite looked up and an image sprite's shape worked out once for all of them: 1 at the
+// first ask that meets, 0 when none does or the sprite is not the window's, -1 (nothing asked)
+// when the sprite lies on another layer.
+int ZsSpriteTestFirstLayerBackground(ZsWindow* window, ZsSprite* sprite, int x, int y, int image, int angle,
+                                     float scaleX, float scaleY, const ZsBackgroundAsk* asks, int count);
 // The shape against the obstacle backdrop sprites of its layer (mode as ZsWindowSpriteAtPoint).
 int ZsSpriteTestBackgroundMask(ZsWindow* window, ZsSprite* sprite, int x, int y, int image, int angle,
                                float scaleX, float scaleY, int foot, int mode);

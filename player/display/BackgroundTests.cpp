@@ -261,21 +261,46 @@ int TestLayersMask(FrameRunState* f, ZsSprite* sprite, int image, ViewPoint p, i
     return WalkLayers(f, layer, layer, platform, ShapeProbe(mask, box));
 }
 
-int TestBackgroundMask(FrameRunState* f, ZsSprite* sprite, int image, ViewPoint p, int angle, float scaleX,
-                       float scaleY, int foot, int platform) {
-    ZsWindow* w = WindowOf(f);
-    if (!w || !sprite) return 0;
-    if (ZsSpriteGetLayer(w, sprite) == 0) {
-        if (WalkFirstLayer(f)) return TestLayersMask(f, sprite, image, p, angle, scaleX, scaleY, foot, platform);
-        return ZsSpriteTestBackground(w, sprite, p.x, p.y, image, angle, scaleX, scaleY, foot, platform);
-    }
-    if (LayerCount(f) <= 1) return 0;
-    if (WholeFrame(f)) return TestLayersMask(f, sprite, image, p, angle, scaleX, scaleY, foot, platform);
-    return ZsSpriteTestBackgroundMask(w, sprite, p.x, p.y, image, angle, scaleX, scaleY, foot, SpriteMode(platform));
+namespace {
+
+// Each ask in turn, the first that meets ends the test.
+template <class Test> int AnyAsk(const ZsBackgroundAsk* asks, int count, Test&& test) {
+    for (int i = 0; i < count; ++i)
+        if (test(asks[i].foot, asks[i].platform)) return 1;
+    return 0;
 }
 
-int TestObjectBackground(FrameRunState* f, ObjectHeader* o, int image, int angle, float scaleX, float scaleY,
-                         int32_t x, int32_t y, int foot, int platform) {
+int TestMaskAsks(FrameRunState* f, ZsSprite* sprite, int image, ViewPoint p, int angle, float scaleX, float scaleY,
+                 const ZsBackgroundAsk* asks, int count) {
+    ZsWindow* w = WindowOf(f);
+    if (!w || !sprite) return 0;
+    // The first layer through the map: the sprite and its shape looked up once for every ask.
+    if (!WalkFirstLayer(f)) {
+        const int hit = ZsSpriteTestFirstLayerBackground(w, sprite, p.x, p.y, image, angle, scaleX, scaleY, asks, count);
+        if (hit >= 0) return hit;
+    }
+    return AnyAsk(asks, count, [&](int foot, int platform) {
+        if (ZsSpriteGetLayer(w, sprite) == 0) {
+            if (WalkFirstLayer(f)) return TestLayersMask(f, sprite, image, p, angle, scaleX, scaleY, foot, platform);
+            return ZsSpriteTestBackground(w, sprite, p.x, p.y, image, angle, scaleX, scaleY, foot, platform);
+        }
+        if (LayerCount(f) <= 1) return 0;
+        if (WholeFrame(f)) return TestLayersMask(f, sprite, image, p, angle, scaleX, scaleY, foot, platform);
+        return ZsSpriteTestBackgroundMask(w, sprite, p.x, p.y, image, angle, scaleX, scaleY, foot,
+                                          SpriteMode(platform));
+    });
+}
+
+} // namespace
+
+int TestBackgroundMask(FrameRunState* f, ZsSprite* sprite, int image, ViewPoint p, int angle, float scaleX,
+                       float scaleY, int foot, int platform) {
+    const ZsBackgroundAsk ask{foot, platform};
+    return TestMaskAsks(f, sprite, image, p, angle, scaleX, scaleY, &ask, 1);
+}
+
+int TestObjectBackgroundAny(FrameRunState* f, ObjectHeader* o, int image, int angle, float scaleX, float scaleY,
+                            int32_t x, int32_t y, const ZsBackgroundAsk* asks, int count) {
     if (!f || !o) return 0;
     const ViewPoint at = ToView(f, {x, y});
     const MotionPart* motion = MotionPartOf(o);
@@ -284,11 +309,19 @@ int TestObjectBackground(FrameRunState* f, ObjectHeader* o, int image, int angle
     if (motion &&
         (o->stateFlags & (ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite))) {
         if (!motion->sprite) return 0;
-        return TestBackgroundMask(f, motion->sprite, image, at, angle, scaleX, scaleY, foot, platform);
+        return TestMaskAsks(f, motion->sprite, image, at, angle, scaleX, scaleY, asks, count);
     }
-    int64_t left = int64_t(at.x) - o->hotSpotX, top = int64_t(at.y) - o->hotSpotY;
-    int32_t height = o->height;
-    if (foot > 0 && foot < height) top += height - foot, height = foot;
-    if (left < INT32_MIN || left > INT32_MAX || top < INT32_MIN || top > INT32_MAX) return 0;
-    return TestBackgroundRect(f, {int32_t(left), int32_t(top), o->width, height}, o->layer, platform);
+    return AnyAsk(asks, count, [&](int foot, int platform) {
+        int64_t left = int64_t(at.x) - o->hotSpotX, top = int64_t(at.y) - o->hotSpotY;
+        int32_t height = o->height;
+        if (foot > 0 && foot < height) top += height - foot, height = foot;
+        if (left < INT32_MIN || left > INT32_MAX || top < INT32_MIN || top > INT32_MAX) return 0;
+        return TestBackgroundRect(f, {int32_t(left), int32_t(top), o->width, height}, o->layer, platform);
+    });
+}
+
+int TestObjectBackground(FrameRunState* f, ObjectHeader* o, int image, int angle, float scaleX, float scaleY,
+                         int32_t x, int32_t y, int foot, int platform) {
+    const ZsBackgroundAsk ask{foot, platform};
+    return TestObjectBackgroundAny(f, o, image, angle, scaleX, scaleY, x, y, &ask, 1);
 }

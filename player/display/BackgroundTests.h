@@ -11,6 +11,7 @@
 
 struct ObjectHeader;
 struct ZsSprite;
+struct ZsBackgroundAsk;
 
 struct ViewPoint {
     int32_t x, y;
@@ -37,6 +38,10 @@ int TestBackgroundMask(FrameRunState* frameRunState, ZsSprite* sprite, int image
 // by its box; foot > 0 tests only the bottom foot rows.
 int TestObjectBackground(FrameRunState* frameRunState, ObjectHeader* object, int image, int angle,
                          float scaleX, float scaleY, int32_t x, int32_t y, int foot, int platform);
+// The same for several feet and planes at one place: non-zero when any of them meets.
+int TestObjectBackgroundAny(FrameRunState* frameRunState, ObjectHeader* object, int image, int angle,
+                            float scaleX, float scaleY, int32_t x, int32_t y, const ZsBackgroundAsk* asks,
+                            int count);
 
 // The walk over the layers' obstacles (frame items, then run-time backdrops, with the copies a
 // wrapping layer shows): layer -1 is every layer from 1 on; the mask walk tests the sprite's layer.

@@ -41,6 +41,13 @@ bool movement::TestBackdropCollision(ObjectHeader* o, int32_t x, int32_t y, int3
                                 m ? m->scaleY : 1.0f, x, y, foot, platform) != 0;
 }
 
+bool movement::TestBackdropCollisionAny(ObjectHeader* o, int32_t x, int32_t y, const ZsBackgroundAsk* asks,
+                                        int count) {
+    const MotionPart* m = MotionPartOf(o);
+    return TestObjectBackgroundAny(o->frameRunState, o, m ? m->image : 0, m ? m->angle : 0, m ? m->scaleX : 1.0f,
+                                   m ? m->scaleY : 1.0f, x, y, asks, count) != 0;
+}
+
 namespace {
 
 bool ObstacleObjectAt(ObjectHeader* o, int32_t x, int32_t y, int32_t same) {
@@ -105,25 +112,27 @@ template <class Test> int32_t Search(int32_t ax, int32_t ay, int32_t bx, int32_t
                                      int32_t* outY) {
     int64_t mx = (int64_t(ax) + bx) / 2, my = (int64_t(ay) + by) / 2;
     bool free;
+    // An end that a test of the halving moved to has its answer already: it is not asked again.
+    bool aTested = false, bTested = false;
     for (;;) {
         free = test(int32_t(mx), int32_t(my));
         if (free)
-            bx = int32_t(mx), by = int32_t(my);
+            bx = int32_t(mx), by = int32_t(my), bTested = true;
         else
-            ax = int32_t(mx), ay = int32_t(my);
+            ax = int32_t(mx), ay = int32_t(my), aTested = true;
         const int64_t nx = (int64_t(ax) + bx) / 2, ny = (int64_t(ay) + by) / 2;
         if (nx == mx && ny == my) break;
         mx = nx, my = ny;
     }
     const bool distinct = ax != bx || ay != by;
     if (free) {
-        if (distinct && test(ax, ay))
+        if (distinct && !aTested && test(ax, ay))
             *outX = ax, *outY = ay;
         else
             *outX = bx, *outY = by;
         return 1;
     }
-    if (distinct && test(bx, by)) {
+    if (distinct && (bTested || test(bx, by))) {
         *outX = bx, *outY = by;
         return 1;
     }

@@ -12,6 +12,7 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectKinds.h"
 #include "zrvs2/ZsImageBank.h"
+#include "zrvs2/ZsSprite.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -421,8 +422,9 @@ void RaiseBackdropCollisionEvent(ObjectHeader* o) {
     ComputeFeetOffsets(o, d);
     if (LadderAtFeet(o, d, 0)) return;
     FrameRunState* f = o->frameRunState;
+    // The whole shape against obstacles; but for a jump upwards, the feet against platforms too.
     const bool jumpingUp = d.state == kJumping && d.v < 0;
-    if (TestBackdropCollision(o, o->x, o->y, 0, 0) ||
-        (!jumpingUp && TestBackdropCollision(o, o->x, o->y, d.stepHeight, 1)))
+    const ZsBackgroundAsk asks[2] = {{0, 0}, {d.stepHeight, 1}};
+    if (TestBackdropCollisionAny(o, o->x, o->y, asks, jumpingUp ? 1 : 2))
         TriggerObjectEvent(f, o, MakeEventCode(o->kind, CommonConditions::kOverlapsBackdrop));
 }

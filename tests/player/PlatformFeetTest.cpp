@@ -231,4 +231,41 @@ TEST(PlatformFeet, FeetAndStepsFollowTheImageAsDrawn) {
     }
 }
 
+// The free-position search between two places, asked as a plug-in asks it, of the hero (a 16 x 16
+// square, its hot spot in the middle) standing on the floor at y 200: free down to y 192.
+TEST(PlatformFeet, TheFreePositionSearchFindsTheFreePlaceNearestItsStart) {
+    PlayedApp played(Write(Stage{}));
+    ASSERT_TRUE(played.started()) << played.loadError();
+    ASSERT_TRUE(played.playLoops(3));
+    FrameRunState* s = played.state();
+    ObjectHeader* hero = nullptr;
+    for (int32_t n = 0; n < s->maxObjects; ++n)
+        if (ObjectHeader* o = s->objectTable[n].object; o && o->creationId && o->definitionNumber == kHero) hero = o;
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(s->services.FindFreePositionService, nullptr);
+    struct Case {
+        const char* what;
+        int32_t ay, by, foot;
+        intptr_t found;
+        int32_t y;
+    };
+    const Case cases[] = {
+        {"from inside the floor up to a free place: the last free row", 210, 150, 0, 1, 192},
+        {"from a free place: that place", 150, 100, 0, 1, 150},
+        {"from a free place, the other way", 150, 190, 0, 1, 150},
+        {"inside the floor at both ends: none, the search ends at the far end", 210, 205, 0, 0, 205},
+        {"only the bottom 4 rows count: the same last free row", 230, 100, 4, 1, 192},
+        {"one row apart, the start in the floor", 193, 192, 0, 1, 192},
+    };
+    for (const Case& c : cases) {
+        int32_t x = -1, y = -1;
+        const intptr_t found =
+            s->services.FindFreePositionService(hero, 160, c.ay, 160, c.by, c.foot, 1, &x, &y);
+        EXPECT_EQ(found, c.found) << c.what;
+        EXPECT_EQ(x, 160) << c.what;
+        EXPECT_EQ(y, c.y) << c.what;
+    }
+    played.finish();
+}
+
 } // namespace

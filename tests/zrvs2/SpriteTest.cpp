@@ -3,6 +3,7 @@
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsCollisionMap.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -382,6 +383,83 @@ TEST(SpriteCollisions, PointsRectanglesAndTheBackground) {
     ASSERT_NE(turned, nullptr);
     EXPECT_EQ(turned->width, 2) << "a quarter turn of a 4 x 2 block";
     EXPECT_EQ(ZsSpriteGetMask(w, walker, diamond), ZsImageGetMask(screen.bank, diamond, 0));
+}
+
+// Several background tests asked at once answer as the same tests asked one at a time, for
+// every kind of sprite shape; only sprites of the first layer are answered.
+TEST(SpriteCollisions, BackgroundAsksTogetherAnswerAsOneAtATime) {
+    Screen screen(40, 30);
+    ZsWindow* w = screen.window;
+    ZsWindowSetScrollMargins(w, 8, 8, 3);
+    ZsCollisionMapReset(w, 0);
+    ZsCollisionMapSetRect(w, -8, 20, 47, 21, 3); // a floor
+    ZsCollisionMapSetRect(w, 18, 9, 24, 9, 2);   // a platform
+    ZsCollisionMapSetRect(w, 34, 0, 35, 19, 3);  // a wall
+    const int tall = AddImage(screen.bank, "a..a\na..a\naaaa\n.aa.\n.aa.\n", 2, 4); // hot spot: bottom middle
+    const int wide = AddImage(screen.bank, "aaaaaaa\n", 3, 0);
+    const uint32_t shapes[] = {0, kZsSpriteTopLeft, kZsSpriteBox};
+    const ZsBackgroundAsk body{0, 0}, feet{2, 1}, allFeet{9, 1}, platformBody{0, 1};
+    const std::vector<std::vector<ZsBackgroundAsk>> askLists = {
+        {body}, {feet}, {body, feet}, {feet, body}, {allFeet, body}, {platformBody, feet}, {}};
+    struct Pose {
+        int image, angle;
+        float scaleX, scaleY;
+    };
+    const Pose poses[] = {{0, 0, 1, 1}, {wide, 0, 1, 1}, {0, 90, 1, 1}, {0, 0, 2, 1}, {0, 30, 1, 0.5f}};
+    for (uint32_t flags : shapes) {
+        ZsSprite* s = ZsSpriteCreateImage(w, 0, 0, tall, 0, 0, 0, flags, nullptr);
+        ASSERT_NE(s, nullptr);
+        for (const Pose& pose : poses)
+            for (int y = -10; y < 36; y += 1)
+                for (int x = -12; x < 50; x += 3)
+                    for (const auto& asks : askLists) {
+                        int alone = 0;
+                        for (const ZsBackgroundAsk& a : asks)
+                            alone |= ZsSpriteTestBackground(w, s, x, y, pose.image, pose.angle, pose.scaleX,
+                                                            pose.scaleY, a.foot, a.platform);
+                        const int together =
+                            ZsSpriteTestFirstLayerBackground(w, s, x, y, pose.image, pose.angle, pose.scaleX,
+                                                             pose.scaleY, asks.data(), int(asks.size()));
+                        ASSERT_EQ(together, alone) << "flags " << flags << ", image " << pose.image << " turned "
+                                                   << pose.angle << ", at " << x << "," << y << ", "
+                                                   << asks.size() << " asks, the first foot "
+                                                   << (asks.empty() ? -1 : asks[0].foot);
+                    }
+        ZsSpriteDeleteNow(w, s);
+    }
+
+    // Worked out by hand: the tall picture's hot spot at (20, 19) stands on the floor; its feet
+    // at (20, 9) stand in the platform, its body does not touch it there.
+    ZsSprite* s = ZsSpriteCreateImage(w, 0, 0, tall, 0, 0, 0, 0, nullptr);
+    const ZsBackgroundAsk both[] = {body, feet};
+    EXPECT_EQ(ZsSpriteTestFirstLayerBackground(w, s, 20, 19, 0, 0, 1, 1, both, 2), 0);
+    EXPECT_EQ(ZsSpriteTestFirstLayerBackground(w, s, 20, 20, 0, 0, 1, 1, both, 2), 1);
+    EXPECT_EQ(ZsSpriteTestFirstLayerBackground(w, s, 20, 9, 0, 0, 1, 1, both, 1), 0);
+    EXPECT_EQ(ZsSpriteTestFirstLayerBackground(w, s, 20, 9, 0, 0, 1, 1, both, 2), 1);
+    EXPECT_EQ(ZsSpriteTestFirstLayerBackground(w, s, 20, 12, 0, 0, 1, 1, both, 2), 0)
+        << "the feet two rows below the platform; the body, crossing it, counts obstacles only";
+
+    // Other layers are not answered; sprites of no window, or going, meet nothing.
+    ZsSprite* upper = ZsSpriteCreateImage(w, 0, 0, tall, 1, 0, 0, 0, nullptr);
+    EXPECT_EQ(ZsSpriteTestFirstLayerBackground(w, upper, 20, 20, 0, 0, 1, 1, both, 2), -1);
+    Screen other(4, 4);
+    EXPECT_EQ(ZsSpriteTestFirstLayerBackground(other.window, s, 20, 20, 0, 0, 1, 1, both, 2), 0);
+    ZsSpriteDelete(w, s);
+    EXPECT_EQ(ZsSpriteTestFirstLayerBackground(w, s, 20, 20, 0, 0, 1, 1, both, 2), 0);
+
+    // An owner-drawn sprite's routine is asked for its mask once for each test, as before.
+    ZsMask solid{};
+    ASSERT_EQ(ZsMaskCreate(&solid, 4, 4), kZsSurfaceOk);
+    ZsMaskSetRect(&solid, 0, 0, 4, 4, 1);
+    Owner owner;
+    owner.mask = &solid;
+    ZsSprite* drawn = ZsSpriteCreate(w, 18, 5, 22, 9, 0, 0, 0, 0, &owner, OwnerRoutine);
+    EXPECT_EQ(ZsSpriteTestFirstLayerBackground(w, drawn, 0, 0, 0, 0, 1, 1, both, 2), 0);
+    EXPECT_EQ(std::count(owner.codes.begin(), owner.codes.end(), int(kZsSpriteMask)), 2);
+    ZsSpriteSetRect(w, drawn, 18, 6, 22, 10);
+    EXPECT_EQ(ZsSpriteTestFirstLayerBackground(w, drawn, 0, 0, 0, 0, 1, 1, both, 2), 1);
+    ZsSpriteDeleteNow(w, drawn);
+    ZsMaskFree(&solid);
 }
 
 TEST(SpriteEdges, BadHandlesAndMissingImagesAreHarmless) {

@@ -3,6 +3,8 @@
 #include "zrvs2/ZsCollisionMap.h"
 #include "zrvs2/ZsWindowOverlay.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace zs_test;
@@ -333,6 +335,133 @@ TEST(WindowCollisionMap, TheClipLimitsWritesAndScrollingMovesTheMap) {
     ZsCollisionMapReset(screen.window, 0);
     EXPECT_EQ(ZsCollisionMapTestPoint(screen.window, 5, 2, 0), 0) << "a map too large is refused, all free";
     ZsCollisionMapSetRect(screen.window, 0, 0, 10, 10, 3);
+}
+
+namespace {
+
+// The two planes of a view map kept as plain pixels, in window coordinates over the view and
+// its margins: what the map's answers must be.
+struct PixelMap {
+    int left, top, width, height;
+    std::vector<uint8_t> bits[2];
+    PixelMap(int l, int t, int w, int h) : left(l), top(t), width(w), height(h) {
+        for (auto& plane : bits) plane.assign(size_t(w) * size_t(h), 0);
+    }
+    bool inside(int x, int y) const { return x >= left && y >= top && x < left + width && y < top + height; }
+    uint8_t& at(int p, int x, int y) { return bits[p][size_t(y - top) * size_t(width) + size_t(x - left)]; }
+    void rect(int x1, int y1, int x2, int y2, int value) { // corners inclusive, both planes
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x)
+                if (inside(x, y))
+                    for (int p = 0; p < 2; ++p) at(p, x, y) = uint8_t(value >> p & 1);
+    }
+    void picture(const std::vector<std::string>& rows, int x0, int y0, int value) { // its set pixels
+        for (int y = 0; y < int(rows.size()); ++y)
+            for (int x = 0; x < int(rows[size_t(y)].size()); ++x)
+                if (rows[size_t(y)][size_t(x)] != '.' && inside(x0 + x, y0 + y))
+                    for (int p = 0; p < 2; ++p) at(p, x0 + x, y0 + y) = uint8_t(value >> p & 1);
+    }
+    void scroll(int dx, int dy) {
+        PixelMap moved(left, top, width, height);
+        for (int p = 0; p < 2; ++p)
+            for (int y = top; y < top + height; ++y)
+                for (int x = left; x < left + width; ++x)
+                    if (inside(x - dx, y - dy)) moved.at(p, x, y) = at(p, x - dx, y - dy);
+        for (int p = 0; p < 2; ++p) bits[p] = moved.bits[p];
+    }
+    // The probe's rows from `skip` on, its top-left corner at (x0, y0).
+    bool meets(const std::vector<std::string>& rows, int x0, int y0, int skip, int p) {
+        for (int y = skip; y < int(rows.size()); ++y)
+            for (int x = 0; x < int(rows[size_t(y)].size()); ++x)
+                if (rows[size_t(y)][size_t(x)] != '.' && inside(x0 + x, y0 + y) && at(p, x0 + x, y0 + y))
+                    return true;
+        return false;
+    }
+    bool meetsRect(int x0, int y0, int w, int h, int p) {
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                if (inside(x, y) && at(p, x, y)) return true;
+        return false;
+    }
+};
+
+std::string Joined(const std::vector<std::string>& rows) {
+    std::string all;
+    for (const std::string& row : rows) all += row + "\n";
+    return all;
+}
+
+} // namespace
+
+// Tests of a wide, tall map answer from where bits are, whatever wrote, cleared or scrolled them:
+// rectangles across word columns and runs of rows, a clear beside set bits of the same rows, a
+// picture, and scrolls both ways.
+TEST(WindowCollisionMap, TestsAnswerWhereverWritesClearsAndScrollsLeftBits) {
+    constexpr int kMarginX = 30, kMarginY = 12, kWidth = 150, kHeight = 40;
+    Screen screen(kWidth, kHeight);
+    ZsWindow* w = screen.window;
+    ZsWindowSetScrollMargins(w, kMarginX, kMarginY, 3);
+    ZsCollisionMapReset(w, 0);
+    PixelMap model(-kMarginX, -kMarginY, kWidth + 2 * kMarginX, kHeight + 2 * kMarginY);
+    const std::vector<std::string> probe = {"x.........", ".x........", "..x.......", "...x......",
+                                            "....x.....", ".....x....", "xxxxxxxxxx", "x........x",
+                                            "x........x", "x........x", "x........x", "xxxxxxxxxx"};
+    const int probeImage = AddImage(screen.bank, Joined(probe));
+    const ZsMask* probeMask = ZsImageGetMask(screen.bank, probeImage, 0);
+    ASSERT_NE(probeMask, nullptr);
+    const std::vector<std::string> ring = {"..aaaa..", ".a....a.", "a......a", "a......a", ".a....a.", "..aaaa.."};
+    const int ringImage = AddImage(screen.bank, Joined(ring));
+
+    auto check = [&](const char* after) {
+        for (int y = -kMarginY - 14; y < kHeight + kMarginY + 2; y += 3)
+            for (int x = -kMarginX - 12; x < kWidth + kMarginX + 2; x += 5)
+                for (int p = 0; p < 2; ++p) {
+                    for (int skip : {0, 7}) {
+                        const bool expected = model.meets(probe, x, y, skip, p);
+                        if (ZsCollisionMapTestMask(w, probeMask, x, y, skip, p) != int(expected)) {
+                            ADD_FAILURE() << after << ": probe at " << x << "," << y << " from row " << skip
+                                          << " on plane " << p << " should answer " << expected;
+                            return;
+                        }
+                    }
+                    if (ZsCollisionMapTestRect(w, x, y, 7, 5, p) != int(model.meetsRect(x, y, 7, 5, p))) {
+                        ADD_FAILURE() << after << ": rectangle at " << x << "," << y << " on plane " << p;
+                        return;
+                    }
+                }
+    };
+    check("an empty map");
+    // Across the word column at plane x 64 and 128, and across runs of eight plane rows.
+    ZsCollisionMapSetRect(w, 30, -3, 36, 6, 3);
+    ZsCollisionMapSetRect(w, 95, 20, 100, 20, 3);
+    ZsCollisionMapSetRect(w, -30, 50, 179, 51, 2); // a platform along the bottom margin
+    model.rect(30, -3, 36, 6, 3), model.rect(95, 20, 100, 20, 3), model.rect(-30, 50, 179, 51, 2);
+    check("rectangles");
+    // Rows of one run written apart, then the upper ones cleared: the lower ones still count.
+    ZsCollisionMapSetRect(w, 10, 12, 20, 13, 3);
+    ZsCollisionMapSetRect(w, 10, 17, 20, 18, 3);
+    ZsCollisionMapSetRect(w, 8, 11, 22, 14, 0);
+    model.rect(10, 12, 20, 13, 3), model.rect(10, 17, 20, 18, 3), model.rect(8, 11, 22, 14, 0);
+    check("a clear beside set rows");
+    ZsCollisionMapSetImage(w, ringImage, 60, 28, 3);
+    ZsCollisionMapSetImage(w, ringImage, 120, -12, 3);
+    model.picture(ring, 60, 28, 3), model.picture(ring, 120, -12, 3);
+    check("pictures");
+    ZsCollisionMapSetImage(w, ringImage, 60, 28, 0);
+    model.picture(ring, 60, 28, 0);
+    check("a picture cleared");
+    for (auto [dx, dy] : {std::pair{3, 0}, {-70, 5}, {64, -9}, {1, 1}, {-2, -30}}) {
+        ASSERT_EQ(ZsWindowScroll(w, dx > 0 ? dx : 0, dy > 0 ? dy : 0, dx < 0 ? -dx : 0, dy < 0 ? -dy : 0, 0, 0), 0);
+        model.scroll(dx, dy);
+        check(("a scroll by " + std::to_string(dx) + "," + std::to_string(dy)).c_str());
+    }
+    // A long run of small scrolls, there and back.
+    for (int i = 0; i < 20; ++i) {
+        const int dx = i < 10 ? 2 : -3, dy = i % 2 ? 1 : -2;
+        ASSERT_EQ(ZsWindowScroll(w, dx > 0 ? dx : 0, dy > 0 ? dy : 0, dx < 0 ? -dx : 0, dy < 0 ? -dy : 0, 0, 0), 0);
+        model.scroll(dx, dy);
+        if (i % 5 == 4) check(("scroll " + std::to_string(i + 1) + " of a run").c_str());
+    }
 }
 
 TEST(WindowObjects, AFrameWindowPresentsInsideItsMainWindowAndStretches) {
