@@ -2,9 +2,9 @@
 // climbs ladders, crouches, and rides moving platform objects. Landing and walls are the
 // application's stop actions, which this movement's stop routine resolves.
 #include "extension-interface/AnimationBlock.h"
-#include "player/events/Evaluation.h"
-#include "player/events/EventCodes.h"
-#include "player/events/ObjectCollisions.h"
+#include "player/runtime/PlayerHooks.h"
+#include "player/runtime/EventCodes.h"
+#include "player/movement/OverlapScan.h"
 #include "player/movement/Animation.h"
 #include "player/display/LadderZones.h"
 #include "player/movement/MoveStep.h"
@@ -424,5 +424,5 @@ void RaiseBackdropCollisionEvent(ObjectHeader* o) {
     const bool jumpingUp = d.state == kJumping && d.v < 0;
     if (TestBackdropCollision(o, o->x, o->y, 0, 0) ||
         (!jumpingUp && TestBackdropCollision(o, o->x, o->y, d.stepHeight, 1)))
-        TriggerObjectEvent(f, o, MakeEventCode(o->kind, CommonConditions::kOverlapsBackdrop));
+        g_playerHooks.eventEngine.triggerObjectEvent(f, o, MakeEventCode(o->kind, CommonConditions::kOverlapsBackdrop));
 }
