@@ -121,13 +121,14 @@ symbols=$(
                 "$build"/player/CMakeFiles/zrplayer.dir; do
     [ -d "$target" ] || continue
     folder=$(basename "$(dirname "$(dirname "$target")")")
-    find "$target" -name '*.o' | sort | while read -r object; do
+    find -L "$target" -name '*.o' | sort | while read -r object; do
       source="$folder/${object#"$target"/}"; source="${source%.o}"
       [ -f "$source" ] || continue # left behind by a source moved or removed since
       nm -C -P "$object" | awk -v source="$source" '
+        { sub(/ +$/, "") }
         / [TDBRU]( [0-9a-f]+)*$/ {
-          kind = $0; sub(/ [0-9a-f]+( [0-9a-f]+)?$/, "", kind); kind = substr(kind, length(kind))
           name = $0; sub(/ [TDBRU]( [0-9a-f]+)*$/, "", name)
+          kind = substr($0, length(name) + 2, 1)
           print (kind == "U" ? "U" : "D") "\t" source "\t" name
         }'
     done
