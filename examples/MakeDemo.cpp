@@ -8,7 +8,7 @@
 // into a stack. L opens the climbing frame: the hero walks under the side arrows, jumps under up
 // and a side arrow together, and climbs its ladders to two platforms.
 #include "platform/Keys.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "tests/sound/SoundFixtures.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/BankWriter.h"

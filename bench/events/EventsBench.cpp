@@ -9,7 +9,7 @@
 // the medians of five repetitions.
 #include "bench/common/BenchReport.h"
 #include "extension-interface/ObjectHeader.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/events/Evaluation.h"
 #include "player/events/EventServices.h"
 #include "player/runtime/ObjectKinds.h"

@@ -5,7 +5,7 @@
 #include "bench/common/BenchReport.h"
 #include "platform/Input.h"
 #include "platform/Keys.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/runtime/FrameDefinition.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"

@@ -7,7 +7,7 @@
 #include "bench/common/BenchReport.h"
 #include "extension-interface/AlterableData.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/runtime/ObjectList.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/PlayedApp.h"

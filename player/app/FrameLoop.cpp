@@ -1,4 +1,6 @@
 #include "player/app/FrameLoop.h"
+
+#include "player/app/PlayerServicesEvents.h"
 #include "player/events/EventServices.h"
 
 #include "extension-interface/FrameRunState.h"

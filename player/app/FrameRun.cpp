@@ -34,8 +34,8 @@
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerHooks.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "player/saves/PositionFile.h"
 #include "player/sound/SoundPlayback.h"
+#include "zrvs2/ZsFile.h"
 #include "zrvs2/ZsWindow.h"
 
 #include <algorithm>
@@ -421,14 +421,15 @@ int BeginFrame(AppRecord* app, FrameDefinition* frame, bool hasFadeIn) {
     // saved ones alone, the frame's initial objects are never made. The loader checks the file
     // against a frame rebuilt without objects; one that is refused, or fails half-way, leaves the
     // frame to begin as it would have.
-    if (PositionWaiting(app)) {
+    if (g_playerHooks.positions.waiting(app)) {
         if (RebuildFrameWithoutObjects(app, frame) == 0 && frame->runState &&
-            LoadWaitingPosition(frame->runState) == LoadOutcome::kLoaded && frame->runState) {
+            g_playerHooks.positions.loadWaiting(frame->runState) == LoadOutcome::kLoaded &&
+            frame->runState) {
             if (hasFadeIn) frame->runState->loopFlags |= FrameLoopFlags::kWaitingForFadeIn;
             PaceFrameStart(app, frame->runState);
             return 0;
         }
-        ForgetWaitingPosition(app);
+        g_playerHooks.positions.forgetWaiting(app);
         TearDownRunState(app, frame, false);
     }
     if (int rc = AllocFrameRunState(app, frame)) return rc;
@@ -517,7 +518,7 @@ int16_t RunFrameLoop(AppRecord* app) {
     }
     if (s->saveRequest == kRequestSavePosition) {
         s->saveRequest = 0;
-        SavePosition(s, kZsNoFile);
+        g_playerHooks.positions.save(s, kZsNoFile);
     }
     if (result == 0 || app->stopped) return result;
 
@@ -527,7 +528,7 @@ int16_t RunFrameLoop(AppRecord* app) {
             PauseFrame(s);
             return 0;
         case kRequestLoadOtherPosition: {
-            const int32_t number = AskPositionFile(s);
+            const int32_t number = g_playerHooks.positions.ask(s);
             if (number < 0) { // nothing chosen or nothing readable: the frame goes on
                 s->loopRequest = 0;
                 return 0;
@@ -543,7 +544,7 @@ int16_t RunFrameLoop(AppRecord* app) {
             s->loopRequest = 0;
             // A cancelled or refused file leaves the frame as it was; only a rebuild that failed
             // half-way restarts it.
-            if (LoadPositionFile(s, kZsNoFile) != LoadOutcome::kFailed) return 0;
+            if (g_playerHooks.positions.load(s, kZsNoFile) != LoadOutcome::kFailed) return 0;
             return RestartFrame(app, frame) ? int16_t(kRequestQuit) : int16_t(0);
         }
         case kRequestRestartFrame: return RestartFrame(app, frame) ? int16_t(kRequestQuit) : int16_t(0);

@@ -1,5 +1,5 @@
-// Service slots of a playing frame that reach into the event engine: the parameter readers,
-// temporary strings, the routine tables, and the engine's own trigger, push and program slots.
+#include "player/app/PlayerServicesEvents.h"
+
 #include "extension-interface/ObjectHeader.h"
 #include "extension-interface/ParameterCursor.h"
 #include "player/events/Evaluation.h"
@@ -109,7 +109,7 @@ intptr_t TempStringServiceB(ObjectHeader* object, intptr_t, intptr_t size) {
 intptr_t AppPathPartService(ObjectHeader* object, intptr_t part, intptr_t buffer) {
     char* out = reinterpret_cast<char*>(buffer);
     if (!out) return 0;
-    std::string text = g_eventHost.appPathPart ? g_eventHost.appPathPart(FrameOf(object), int(part)) : "";
+    std::string text = AppPathPart(FrameOf(object), int(part));
     if (text.size() >= kPathBufferSize) text.clear(); // never more than the room callers give
     std::memcpy(out, text.c_str(), text.size() + 1);
     return 0;
@@ -123,7 +123,9 @@ intptr_t RoutineTablesService(ObjectHeader*, intptr_t, intptr_t) {
     return reinterpret_cast<intptr_t>(tables);
 }
 
-void InstallEventServices(FrameRunState* frameRunState) {
+void InstallFrameRunServices(FrameRunState* frameRunState) {
+    if (!frameRunState) return;
+    InstallRuntimeFrameServices(frameRunState);
     FrameRunServices& s = frameRunState->services;
     s.TriggerExtensionEventService = TriggerExtensionEventService;
     s.PushExtensionEventService = PushExtensionEventService;
@@ -136,15 +138,4 @@ void InstallEventServices(FrameRunState* frameRunState) {
     s.AppPathPartService = AppPathPartService;
     s.ExecuteProgramService = ExecuteProgramService;
     s.RoutineTablesService = RoutineTablesService;
-    // The system kind's embedded data files are the application's, as plug-ins see them.
-    g_eventHost.embeddedFilePath = [](FrameRunState*, const char* name) {
-        const EmbeddedFile* file =
-            name ? FindEmbeddedFile(std::string_view(name, strnlen(name, kPathBufferSize))) : nullptr;
-        return file ? file->tempCopy : std::string();
-    };
-    g_eventHost.acquireEmbeddedFile = [](FrameRunState*, const char* name) {
-        char path[kPathBufferSize];
-        AcquireEmbeddedFile(name, path, 0); // the path is not kept
-    };
-    g_eventHost.releaseEmbeddedFile = [](FrameRunState*, const char* name) { ReleaseEmbeddedFile(name); };
 }

@@ -7,13 +7,18 @@
 #include "player/runtime/KindRoutineTable.h"
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/ObjectList.h"
+#include "player/runtime/PlayerHooks.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
 
 namespace {
 
-ObjectTransitionRoutines g_transitions;
+// Object transitions are made, stepped and drawn by the transitions code above; without its
+// routines no transition starts.
+const ObjectTransitionHooks& Transitions() {
+    return g_playerHooks.objectTransitions;
+}
 
 constexpr int32_t kKindText = 3;
 
@@ -64,10 +69,6 @@ void DropReplacedSprite(ZsWindow* window, ZsSprite* replaced) {
 }
 
 } // namespace
-
-void SetObjectTransitionRoutines(const ObjectTransitionRoutines& routines) {
-    g_transitions = routines;
-}
 
 // ---- set-up and sprites
 
@@ -211,8 +212,8 @@ intptr_t SpriteCallback(ZsSprite* sprite, int code, intptr_t parameter) {
     if (sprite->flags & kSpriteRecordTransition) {
         ObjectTransition* transition = DrawingTransition(object);
         intptr_t answer = 0;
-        if (transition && g_transitions.draw)
-            answer = g_transitions.draw(transition, sprite, code, parameter);
+        if (transition && Transitions().draw)
+            answer = Transitions().draw(transition, sprite, code, parameter);
         if (code != kZsSpriteDestroyed) return answer;
     }
     intptr_t answer = 0;
@@ -496,16 +497,16 @@ ZsSprite* StartObjectTransition(ObjectHeader* object, int which) {
     const uint32_t size = PropertiesSizeOf(object->properties);
     const uint32_t record =
         PropertyU32(object->properties, size, which == 0 ? kAppearTransitionAt : kDisappearTransitionAt);
-    if (record == 0 || record >= size || !g_transitions.create) return nullptr;
+    if (record == 0 || record >= size || !Transitions().create) return nullptr;
     const uint16_t bit = which == 0 ? ObjectStateFlags::kAppearing : ObjectStateFlags::kDisappearing;
     object->stateFlags |= bit;
-    ObjectTransition* transition = g_transitions.create(object, which, record);
+    ObjectTransition* transition = Transitions().create(object, which, record);
     if (!transition) {
         object->stateFlags &= ~(ObjectStateFlags::kAppearing | ObjectStateFlags::kDisappearing);
         return nullptr;
     }
     ObjectTransition*& slot = which == 0 ? motion->appearingTransition : motion->disappearingTransition;
-    if (slot && g_transitions.release) g_transitions.release(slot);
+    if (slot && Transitions().release) Transitions().release(slot);
     slot = transition;
     ZsWindow* window = WindowOf(object);
     ZsSprite* old = motion->sprite;
@@ -546,8 +547,8 @@ int EndObjectTransition(ObjectHeader* object) {
     MotionPart* motion = MotionPartOf(object);
     SpriteBlock* sb = SpriteBlockOf(object);
     if (!motion || !sb || !(object->stateFlags & ObjectStateFlags::kAppearing)) return 0;
-    if (!motion->appearingTransition || !g_transitions.ended ||
-        !g_transitions.ended(motion->appearingTransition))
+    if (!motion->appearingTransition || !Transitions().ended ||
+        !Transitions().ended(motion->appearingTransition))
         return 1;
     object->stateFlags &= ~ObjectStateFlags::kAppearing;
     ZsWindow* window = WindowOf(object);
@@ -558,7 +559,7 @@ int EndObjectTransition(ObjectHeader* object) {
         ZsSpriteDelete(window, transitionSprite);
         motion->sprite = nullptr;
     }
-    if (g_transitions.release) g_transitions.release(motion->appearingTransition);
+    if (Transitions().release) Transitions().release(motion->appearingTransition);
     motion->appearingTransition = nullptr;
     sb->spriteFlags = sb->initialSpriteFlags;
     CreateObjectSprite(object, transitionSprite);
@@ -571,8 +572,8 @@ int EndObjectTransition(ObjectHeader* object) {
 int CheckDisappearEnd(ObjectHeader* object) {
     MotionPart* motion = MotionPartOf(object);
     if (!motion || !(object->stateFlags & ObjectStateFlags::kDisappearing)) return 0;
-    if (!motion->disappearingTransition || !g_transitions.ended ||
-        !g_transitions.ended(motion->disappearingTransition))
+    if (!motion->disappearingTransition || !Transitions().ended ||
+        !Transitions().ended(motion->disappearingTransition))
         return 0;
     MarkObjectForDestroy(object->frameRunState, object->number);
     return 1;
@@ -582,7 +583,7 @@ void ReleaseObjectTransitions(ObjectHeader* object) {
     MotionPart* motion = MotionPartOf(object);
     if (!motion) return;
     for (ObjectTransition** t : {&motion->appearingTransition, &motion->disappearingTransition}) {
-        if (*t && g_transitions.release) g_transitions.release(*t);
+        if (*t && Transitions().release) Transitions().release(*t);
         *t = nullptr;
     }
 }

@@ -74,16 +74,6 @@ void RecreateObjectSprite(ObjectHeader* object, int mode);
 // DisplayRunObject.
 void CallDisplayRoutine(ObjectHeader* object);
 
-// Object transitions are made, stepped and drawn by the transitions code, which hands its
-// routines here; without them no transition starts.
-struct ObjectTransitionRoutines {
-    // which: 0 appearing, 1 disappearing; the offset of its record in the properties.
-    ObjectTransition* (*create)(ObjectHeader* object, int which, uint32_t recordOffset) = nullptr;
-    bool (*ended)(ObjectTransition* transition) = nullptr;
-    intptr_t (*draw)(ObjectTransition* transition, ZsSprite* sprite, int code, intptr_t parameter) = nullptr;
-    void (*release)(ObjectTransition* transition) = nullptr;
-};
-void SetObjectTransitionRoutines(const ObjectTransitionRoutines& routines);
 // Where the properties name an object's transitions (u32 offsets, 0 for none).
 inline constexpr uint32_t kAppearTransitionAt = 54;
 inline constexpr uint32_t kDisappearTransitionAt = 58;

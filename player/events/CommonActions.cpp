@@ -12,9 +12,7 @@
 #include "player/display/ObjectDisplay.h"
 #include "player/events/CommonObjectRoutines.h"
 #include "player/events/Expression.h"
-#include "player/events/ObjectFonts.h"
 #include "player/movement/Animation.h"
-#include "player/objects/TextObject.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameRandom.h"
 #include "player/runtime/ObjectKinds.h"
@@ -200,7 +198,7 @@ void ForceFrameAction(F* f, A* a, O* o) {
 // Text objects kept for reuse are parked; animated and sprite objects play their disappearing
 // transition or animation first; others are marked once.
 void Destroy(F* f, A*, O* o) {
-    if (o->kind == ObjectKind::kText) return DestroyTextObject(f, o);
+    if (o->kind == ObjectKind::kText) return g_playerHooks.objectKinds.destroyText(f, o);
     if (o->stateFlags & ObjectStateFlags::kBeingDestroyed) return;
     o->stateFlags |= ObjectStateFlags::kBeingDestroyed;
     if (o->flags & (ObjectFlags::kAnimation | ObjectFlags::kSprite)) return DestroyObjectAnimated(o);
@@ -423,9 +421,9 @@ void ShootToward(F* f, A* a, O* o) {
 // ---- fonts and colours ----
 
 template <void (*Change)(F*, A*, ObjectFontRecord&)> void FontAction(F* f, A* a, O* o) {
-    ObjectFontRecord font = GetObjectLogFont(o);
+    ObjectFontRecord font = ObjectFont(o);
     Change(f, a, font);
-    SetObjectLogFont(o, font, nullptr);
+    SetObjectFont(o, font, nullptr);
 }
 void FontName(F* f, A* a, ObjectFontRecord& font) {
     const char* name = ReadStringParameter(f, ParameterAt(a, 0));
@@ -446,24 +444,24 @@ void FontStrikeOut(F* f, A* a, ObjectFontRecord& font) {
     font.strikeOut = uint8_t(IntParameterAt(f, a, 0));
 }
 void FontSize(F* f, A* a, O* o) {
-    ObjectFontRecord font = GetObjectLogFont(o);
+    ObjectFontRecord font = ObjectFont(o);
     const int64_t size = IntParameterAt(f, a, 0);
     const bool resize = IntParameterAt(f, a, 1) != 0;
     const int64_t old = std::llabs(int64_t(font.height));
     // A negative size gives a positive height (a cell height); only the 32-bit range is kept.
     const int64_t height = std::clamp<int64_t>(size * ScreenPixelsPerInch() / 72, -INT32_MAX, INT32_MAX);
     font.height = int32_t(-height);
-    if (!resize) return SetObjectLogFont(o, font, nullptr);
+    if (!resize) return SetObjectFont(o, font, nullptr);
     const double ratio = old == 0 ? 1.0 : double(height) / double(old);
     const ObjectRect size2{0, 0, int32_t(std::clamp(o->width * ratio, -2e9, 2e9)),
                            int32_t(std::clamp(o->height * ratio, -2e9, 2e9))};
-    SetObjectLogFont(o, font, &size2);
+    SetObjectFont(o, font, &size2);
 }
 void TextColour(F* f, A* a, O* o) {
     EventParameter* p = ParameterAt(a, 0);
     const uint32_t colour = p && p->type == ParameterType::kExpression ? uint32_t(ReadIntParameter(f, p))
                                                                        : ParameterU32(p, 0);
-    SetObjectTextColor(o, colour);
+    SetObjectTextColour(o, colour);
 }
 
 // ---- display order and layer ----

@@ -9,7 +9,6 @@
 #include "extension-interface/SpriteBlock.h"
 #include "player/events/CommonObjectRoutines.h"
 #include "player/events/Expression.h"
-#include "player/events/ObjectFonts.h"
 #include "player/events/ObjectCollisions.h"
 #include "player/events/ObjectOverlaps.h"
 #include "player/runtime/FrameRandom.h"
@@ -229,16 +228,16 @@ bool IsShown(F*, C*, O* o, int32_t) {
     return !Hidden(o);
 }
 bool Bold(F*, C*, O* o, int32_t) {
-    return GetObjectLogFont(o).weight > 599;
+    return ObjectFont(o).weight > 599;
 }
 bool Italic(F*, C*, O* o, int32_t) {
-    return GetObjectLogFont(o).italic != 0;
+    return ObjectFont(o).italic != 0;
 }
 bool Underlined(F*, C*, O* o, int32_t) {
-    return GetObjectLogFont(o).underline != 0;
+    return ObjectFont(o).underline != 0;
 }
 bool StruckOut(F*, C*, O* o, int32_t) {
-    return GetObjectLogFont(o).strikeOut != 0;
+    return ObjectFont(o).strikeOut != 0;
 }
 
 // ---- routines of their own ----

@@ -7,7 +7,6 @@
 #include "extension-interface/SpriteBlock.h"
 #include "player/events/CommonObjectRoutines.h"
 #include "player/events/Expression.h"
-#include "player/events/ObjectFonts.h"
 #include "player/movement/Movement.h"
 #include "player/runtime/ObjectList.h"
 
@@ -72,11 +71,11 @@ int32_t MovementIndex(O* o) {
     return m ? m->movementIndex : 0;
 }
 int32_t FontSize(O* o) {
-    const int64_t height = std::llabs(int64_t(GetObjectLogFont(o).height));
+    const int64_t height = std::llabs(int64_t(ObjectFont(o).height));
     return int32_t(height * 72 / ScreenPixelsPerInch());
 }
 int32_t TextColour(O* o) {
-    return int32_t(GetObjectTextColor(o));
+    return int32_t(ObjectTextColour(o));
 }
 int32_t Layer(O* o) {
     return int32_t(uint32_t(o->layer) + 1u);
@@ -142,7 +141,7 @@ void AlterableStringByArgument(F* f) {
 }
 void FontName(F* f) {
     O* o = TokenObject(f);
-    const ObjectFontRecord font = o ? GetObjectLogFont(o) : ObjectFontRecord{};
+    const ObjectFontRecord font = o ? ObjectFont(o) : ObjectFontRecord{};
     AnswerText(f, font.faceName);
 }
 void White(F* f) {

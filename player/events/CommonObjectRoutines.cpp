@@ -140,37 +140,6 @@ int32_t FrameWindowHeight(const FrameRunState* f) {
     return f->app ? f->app->header.windowHeight : 0;
 }
 
-namespace {
-// Both left and right, or both top and bottom: no side at all.
-constexpr int kBorderCodes[16] = {0, 1, 2, 0, 4, 5, 6, 0, 8, 9, 10, 0, 0, 0, 0, 0};
-
-int32_t FrameWidth(const FrameRunState* f) {
-    return f->frame ? f->frame->header.width : 0;
-}
-int32_t FrameHeight(const FrameRunState* f) {
-    return f->frame ? f->frame->header.height : 0;
-}
-} // namespace
-
-int OutsideBorderCode(const FrameRunState* f, int32_t left, int32_t top, int32_t width, int32_t height) {
-    const int64_t right = int64_t(left) + width, bottom = int64_t(top) + height;
-    int bits = 0;
-    if (left >= FrameWidth(f)) bits |= 2;
-    if (top >= FrameHeight(f)) bits |= 8;
-    if (right <= 0) bits |= 1;
-    if (bottom <= 0) bits |= 4;
-    return kBorderCodes[bits];
-}
-
-int BorderDirectionCode(const FrameRunState* f, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    int bits = 0;
-    if (left < 0) bits |= 1;
-    if (top < 0) bits |= 4;
-    if (right > FrameWidth(f)) bits |= 2;
-    if (bottom > FrameHeight(f)) bits |= 8;
-    return kBorderCodes[bits];
-}
-
 PathStamps PathStampsOf(ObjectHeader* object) {
     const PathProgress p = PathProgressOf(object);
     return {p.nodeStamp, p.endStamp, p.nodeName};

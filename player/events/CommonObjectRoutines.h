@@ -4,7 +4,10 @@
 // direction and font helpers that the kinds' own routines use too.
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectHeader.h"
+#include "extension-interface/ObjectFontRecord.h"
 #include "player/events/EventRecords.h"
+#include "player/movement/OverlapScan.h"
+#include "player/runtime/PlayerHooks.h"
 
 #include <cstdint>
 
@@ -74,10 +77,26 @@ void SetObjectPosition(ObjectHeader* object, int32_t x, int32_t y);
 // The frame's window size, for the window-edge tests.
 int32_t FrameWindowWidth(const FrameRunState* frameRunState);
 int32_t FrameWindowHeight(const FrameRunState* frameRunState);
-// The border code of a rectangle against the frame: bit 0 left of it, 1 right, 2 above, 3 below;
-// 0 when any part lies inside.
-int OutsideBorderCode(const FrameRunState* frameRunState, int32_t left, int32_t top, int32_t width,
-                      int32_t height);
+
+// An object's font and text colour whatever its kind, through the kinds above the engine
+// (player/objects/ObjectFonts.h); newSize, when given, asks for the object's new size.
+inline ObjectFontRecord ObjectFont(ObjectHeader* object) {
+    return g_playerHooks.objectKinds.font(object);
+}
+inline void SetObjectFont(ObjectHeader* object, const ObjectFontRecord& font, const ObjectRect* newSize) {
+    g_playerHooks.objectKinds.setFont(object, font, newSize);
+}
+inline uint32_t ObjectTextColour(ObjectHeader* object) {
+    return g_playerHooks.objectKinds.textColour(object);
+}
+inline void SetObjectTextColour(ObjectHeader* object, uint32_t colour) {
+    g_playerHooks.objectKinds.setTextColour(object, colour);
+}
+// Vertical pixels per inch of the screen: the headless and X displays report no physical
+// resolution the player trusts.
+inline int32_t ScreenPixelsPerInch() {
+    return 96;
+}
 
 // What the path movement writes for the path conditions (the path movement answers them).
 inline constexpr int32_t kPathMovementType = 5;

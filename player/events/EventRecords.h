@@ -7,7 +7,7 @@
 // and every expression ends with its end token.
 #include "base/ByteStream.h"
 #include "extension-interface/EventParameter.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/events/ExpressionTokens.h"
 #include "player/runtime/ObjectKinds.h"
 

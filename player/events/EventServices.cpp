@@ -10,6 +10,7 @@
 #include "player/runtime/MessagePump.h"
 #include "player/runtime/PlayerControls.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/PlayerServicesHost.h"
 
 
 #include <cstdlib>
@@ -54,16 +55,6 @@ PlWindow* MainWindow() {
     return static_cast<PlWindow*>(g_player.mainWindow);
 }
 
-std::string AppPathPart(FrameRunState* frameRunState, int part) {
-    if (part == 5) {
-        std::string folder = g_player.pluginFolder;
-        if (!folder.empty() && folder.back() != '\\') folder += '\\';
-        return folder;
-    }
-    const AppRecord* app = frameRunState && frameRunState->app ? frameRunState->app : g_player.currentApp;
-    return app ? PathPart(app->dataFilePath, part) : std::string();
-}
-
 } // namespace
 
 EventHost DefaultEventHost() {
@@ -90,15 +81,32 @@ EventHost DefaultEventHost() {
     };
     host.pauseFrame = [](FrameRunState*) {};
     host.resumeFrame = [](FrameRunState*) {};
-    host.appPathPart = AppPathPart;
     host.commandLine = [] { return std::string(); };
-    host.embeddedFilePath = [](FrameRunState*, const char*) { return std::string(); };
-    host.acquireEmbeddedFile = [](FrameRunState*, const char*) {};
-    host.releaseEmbeddedFile = [](FrameRunState*, const char*) {};
+    // The system kind's embedded data files are the application's, as plug-ins see them.
+    host.embeddedFilePath = [](FrameRunState*, const char* name) {
+        const EmbeddedFile* file =
+            name ? FindEmbeddedFile(std::string_view(name, strnlen(name, kPathBufferSize))) : nullptr;
+        return file ? file->tempCopy : std::string();
+    };
+    host.acquireEmbeddedFile = [](FrameRunState*, const char* name) {
+        char path[kPathBufferSize];
+        AcquireEmbeddedFile(name, path, 0); // the path is not kept
+    };
+    host.releaseEmbeddedFile = [](FrameRunState*, const char* name) { ReleaseEmbeddedFile(name); };
     host.keyDown = [](FrameRunState* f, int key) { return GetPlayerKeyState(f, key) < 0; };
     host.mouseButtonReached = [](FrameRunState*, uint16_t) {};
     host.playInputRecording = [](FrameRunState*, const char*) {};
     return host;
+}
+
+std::string AppPathPart(FrameRunState* frameRunState, int part) {
+    if (part == 5) {
+        std::string folder = g_player.pluginFolder;
+        if (!folder.empty() && folder.back() != '\\') folder += '\\';
+        return folder;
+    }
+    const AppRecord* app = frameRunState && frameRunState->app ? frameRunState->app : g_player.currentApp;
+    return app ? PathPart(app->dataFilePath, part) : std::string();
 }
 
 void ForceCursorVisible(FrameRunState* s) {

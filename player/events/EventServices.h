@@ -26,9 +26,15 @@ int32_t FirstFrameItemOf(FrameRunState* frameRunState, uint16_t objectInfoNumber
 // player's hooks (player/runtime/PlayerHooks.h).
 inline EventHost& g_eventHost = g_playerHooks.events;
 // What the event engine gives by itself: the clipboard, the wait for a program and the message
-// pump of the platform layer, the main window and the application's path; the shell adds the
-// start of programs, the frame's pause and the command line.
+// pump of the platform layer, the main window and the application's embedded data files; the
+// shell adds the menus, the full-screen switch, the start of programs, the frame's pause, the
+// command line and the input recorder.
 EventHost DefaultEventHost();
+
+// Parts of the application's path (the frame's application, else the current one): 1 drive, 2
+// directory, 3 drive and directory, 4 name without extension, 5 the player's plug-in folder
+// ending with '\'.
+std::string AppPathPart(FrameRunState* frameRunState, int part);
 
 // Part of a player path as the application's path expressions answer it: 1 drive (letter and
 // colon), 2 directory (up to and including its last backslash), 3 both, 4 file name without its

@@ -1,7 +1,7 @@
 #pragma once
 // The tokens of stored expressions: the operators (kind 0) and the numbers of the system kind's
 // expressions (kind -1), which include the constants that expressions carry inline.
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 
 #include <cstdint>
 

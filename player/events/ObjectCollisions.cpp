@@ -5,53 +5,18 @@
 #include "extension-interface/ObjectLayout.h"
 #include "player/events/CommonObjectRoutines.h"
 #include "player/events/Evaluation.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/events/ObjectOverlaps.h"
 #include "player/events/Selection.h"
 #include "player/movement/Movement.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectList.h"
-#include "zrvs2/ZsSprite.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
 constexpr int32_t kPlatformMovementType = 9;
-
-bool DrawnAsSprite(const ObjectHeader* o) {
-    return o->stateFlags & (ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite);
-}
-
-// Edges touching count. Wide: positions of virtual frames reach far beyond 16 bits.
-bool TouchesBox(const ObjectHeader* other, int64_t left, int64_t top, int64_t right, int64_t bottom) {
-    const int64_t l = int64_t(other->x) - other->hotSpotX, t = int64_t(other->y) - other->hotSpotY;
-    return l <= right && l + other->width >= left && t <= bottom && t + other->height >= top;
-}
-
-struct OverlapWriter {
-    OverlapEntry* list;
-    int32_t capacity, count = 0;
-    void add(uint32_t type, int32_t object) {
-        if (count < capacity) list[count++] = {type, object};
-    }
-};
-
-// Every object the test accepts whose box touches the object's box at (x, y).
-template <class Accept>
-void ScanBoxes(FrameRunState* f, ObjectHeader* o, int32_t x, int32_t y, OverlapWriter& out, Accept&& accept) {
-    const int64_t left = int64_t(x) - o->hotSpotX, top = int64_t(y) - o->hotSpotY;
-    const int64_t right = left + o->width, bottom = top + o->height;
-    const uint16_t saved = o->stateFlags;
-    o->stateFlags |= kScanningForOverlaps;
-    for (int32_t n = 0; n < f->maxObjects; ++n) {
-        ObjectHeader* other = f->objectTable[n].object;
-        if (!other || !accept(other)) continue;
-        if (TouchesBox(other, left, top, right, bottom)) out.add(1, other->number);
-    }
-    o->stateFlags = saved;
-}
 
 int OutsideBorderCodeOf(const FrameRunState* f, const ObjectRect& r) {
     return OutsideBorderCode(f, r.left, r.top, int32_t(int64_t(r.right) - r.left),
@@ -59,37 +24,6 @@ int OutsideBorderCodeOf(const FrameRunState* f, const ObjectRect& r) {
 }
 
 } // namespace
-
-int32_t CollectOverlappingObjects(FrameRunState* f, ObjectHeader* o, int32_t image, int32_t angle,
-                                  float scaleX, float scaleY, int32_t x, int32_t y, OverlapEntry* list,
-                                  int32_t capacity) {
-    OverlapWriter out{list, capacity > 0 ? capacity - 1 : 0}; // room for the end entry
-    if (!f->objectTable || capacity <= 0) return 0;
-    if (DrawnAsSprite(o)) {
-        MotionPart* motion = MotionPartOf(o);
-        if (motion && motion->sprite) {
-            std::array<ZsSprite*, 256> found;
-            const int n =
-                ZsSpriteCollisionList(f->frameWindowObject, motion->sprite, found.data(), int(found.size()),
-                                      image, x - f->scrollX, y - f->scrollY, angle, scaleX, scaleY);
-            for (int i = 0; i < n && i < int(found.size()); ++i)
-                if (auto* other = static_cast<ObjectHeader*>(ZsSpriteGetUserData(found[size_t(i)])))
-                    out.add(0, other->number);
-        }
-        if (o->infoFlags & ObjectInfoEventFlags::kNonSpriteOverlaps)
-            ScanBoxes(f, o, x, y, out, [](ObjectHeader* other) {
-                return !(other->stateFlags & (ObjectStateFlags::kLibrarySprite |
-                                              ObjectStateFlags::kOwnerDrawnSprite | kScanningForOverlaps));
-            });
-    } else if (!(o->stateFlags & kScanningForOverlaps)) {
-        ScanBoxes(f, o, x, y, out, [](ObjectHeader* other) {
-            return !(other->stateFlags & kScanningForOverlaps) &&
-                   (other->infoFlags & ObjectInfoEventFlags::kOverlapTests);
-        });
-    }
-    list[out.count] = {0, 0};
-    return out.count;
-}
 
 void HandleObjectCollisions(FrameRunState* f, ObjectHeader* o) {
     MovementBlock* movement = MovementBlockOf(o);

@@ -4,7 +4,7 @@
 #include "extension-interface/QualifierEntry.h"
 #include "extension-interface/ObjectLayout.h"
 #include "player/display/BackgroundTests.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/events/Selection.h"
 
 #include <algorithm>

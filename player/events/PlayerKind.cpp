@@ -5,7 +5,7 @@
 #include "player/events/Evaluation.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
-#include "player/objects/CounterObject.h"
+#include "player/runtime/PlayerHooks.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerControls.h"
@@ -84,7 +84,7 @@ void SetScore(F* f, int p, int32_t v) {
     int32_t* slot = ScoreSlot(f, p);
     if (!slot) return;
     *slot = ~v;
-    UpdatePlayerCounters(f, p, ObjectKind::kScore, *slot);
+    g_playerHooks.objectKinds.updatePlayerCounters(f, p, ObjectKind::kScore, *slot);
 }
 
 void TriggerPlayerEvent(F* f, ObjectHeader*, EventCode code) {
@@ -97,7 +97,7 @@ void SetPlayerLives(F* f, int p, int32_t v) {
     if (!slot || *slot == ~v) return;
     if (v == 0 && *slot != ~0) PushEvent(f, TriggerPlayerEvent, kNoLivesEvent, p, nullptr, uint16_t(p));
     *slot = ~v;
-    UpdatePlayerCounters(f, p, ObjectKind::kLives, *slot);
+    g_playerHooks.objectKinds.updatePlayerCounters(f, p, ObjectKind::kLives, *slot);
 }
 
 void SetScoreAction(F* f, EventAction* a) {

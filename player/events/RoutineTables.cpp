@@ -160,7 +160,7 @@ template <class Slot>
 typename Slot::Routine Resolve(int kind, int number, const typename Slot::Routine* table) {
     if (!KindInTables(kind)) return Slot::kEmpty;
     const bool lookedUpAtCall =
-        IsExtensionKind(kind) || (IsBuiltInObjectKind(kind) && kBuiltInKindRoutines[kind - 2]->adapted &&
+        IsExtensionKind(kind) || (IsBuiltInObjectKind(kind) && BuiltInKindRoutinesOf(kind).adapted &&
                                   Slot::Index(number) >= unsigned(kCommonRange));
     return lookedUpAtCall ? table[KindCell(kind)] : FindRoutine<Slot>(nullptr, kind, number).routine;
 }

@@ -9,6 +9,7 @@
 #include "player/events/Evaluation.h"
 #include "player/events/EventRecords.h"
 #include "player/events/KindCounts.h"
+#include "player/runtime/PlayerHooks.h"
 
 #include <cstdint>
 
@@ -59,7 +60,10 @@ struct BuiltInKindRoutines {
     KindRoutines direct;
     const ExtensionRunInfo* adapted; // null for the directly called kinds
 };
-extern const BuiltInKindRoutines* const kBuiltInKindRoutines[8]; // kinds 2 to 9
+// A built-in object kind's own routines (kinds 2 to 9), from the kinds' table (player/objects).
+inline const BuiltInKindRoutines& BuiltInKindRoutinesOf(int kind) {
+    return *g_playerHooks.objectKinds.eventRoutines[kind - 2];
+}
 
 // The master tables, ObjectKind::kCount cells each, indexed by kind + 7.
 extern const EventConditionRoutine* const kTriggeredConditionTable;
@@ -231,7 +235,7 @@ typename Slot::Found FindRoutine(const FrameRunState* frameRunState, int kind, i
     i -= kCommonRange;
     const ExtensionRunInfo* info;
     if (IsBuiltInObjectKind(kind)) {
-        const BuiltInKindRoutines& own = *kBuiltInKindRoutines[kind - 2];
+        const BuiltInKindRoutines& own = BuiltInKindRoutinesOf(kind);
         if (!own.adapted) return {Slot::Own(own.direct, i), nullptr};
         info = own.adapted;
     } else {

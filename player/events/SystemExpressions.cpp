@@ -118,7 +118,7 @@ void TextToNumber(FrameRunState* f) {
 }
 
 void PathPart(FrameRunState* f, int part) {
-    SetTextCopy(f, g_eventHost.appPathPart(f, part));
+    SetTextCopy(f, AppPathPart(f, part));
 }
 void Drive(FrameRunState* f) {
     PathPart(f, 1);

@@ -4,7 +4,7 @@
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectLayout.h"
 #include "player/display/ObjectDisplay.h"
-#include "player/events/Evaluation.h"
+#include "player/runtime/PlayerHooks.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectList.h"
@@ -200,7 +200,7 @@ void AnimationOver(ObjectHeader* object, AnimationBlock* b, MotionPart* m, bool 
     if (rotation) MeasureImage(object, m);
     s->eventValue1 = b->currentAnimation;
     // Last: the events may force, destroy or move the object; nothing here reads it afterwards.
-    TriggerObjectEvent(s, object, MakeEventCode(object->kind, kAnimationOverEvent));
+    g_playerHooks.eventEngine.triggerObjectEvent(s, object, MakeEventCode(object->kind, kAnimationOverEvent));
 }
 
 } // namespace

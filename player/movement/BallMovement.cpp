@@ -1,6 +1,6 @@
 // A ball that flies straight and, when an event bounces it, takes a new direction from the shape
 // of the obstacles around it.
-#include "player/events/EventServices.h"
+#include "player/runtime/FrameRandom.h"
 #include "player/movement/MoveStep.h"
 #include "player/movement/MovementInternal.h"
 
@@ -111,7 +111,7 @@ void BallBounce(ObjectHeader* o) {
         }
         if (!found) {
             d.bounceFailed = 1;
-            m->direction = EventRandom(f, 32) & d.directionMask;
+            m->direction = FrameRandom(f->randomSeed, 32) & d.directionMask;
             b->bounced = 1, b->interrupted = -1;
             return;
         }
@@ -119,7 +119,7 @@ void BallBounce(ObjectHeader* o) {
     d.bounceFailed = 0;
     m->direction = dir;
     bool deviated = false;
-    const int32_t r = EventRandom(f, 100);
+    const int32_t r = FrameRandom(f->randomSeed, 100);
     if (r < d.randomizer) {
         // A direction of -12 to +12 steps around direction 0, as stored applications were tuned
         // with: it is taken only when the way is free, so it never sends the ball into a wall.
@@ -131,7 +131,7 @@ void BallBounce(ObjectHeader* o) {
             d.antiLockCounter = d.antiLockReset;
         } else if (--d.antiLockCounter < 0) {
             const int32_t step = kRotationSteps[d.anglesIndex];
-            const int32_t d3 = Wrap32(m->direction + (EventRandom(f, 2) == 0 ? -step : step));
+            const int32_t d3 = Wrap32(m->direction + (FrameRandom(f->randomSeed, 2) == 0 ? -step : step));
             if (BallDirectionFree(o, d3)) {
                 m->direction = d3;
                 d.antiLockCounter = d.antiLockReset;

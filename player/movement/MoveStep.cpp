@@ -2,7 +2,7 @@
 
 #include "extension-interface/ObjectInfoEntry.h"
 #include "player/display/BackgroundTests.h"
-#include "player/events/ObjectCollisions.h"
+#include "player/movement/OverlapScan.h"
 #include "player/movement/MovementInternal.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectKinds.h"

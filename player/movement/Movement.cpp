@@ -3,8 +3,8 @@
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/ObjectLayout.h"
 #include "player/display/BackgroundTests.h"
-#include "player/events/EventServices.h"
-#include "player/events/ObjectCollisions.h"
+#include "player/runtime/FrameRandom.h"
+#include "player/runtime/PlayerHooks.h"
 #include "player/movement/Animation.h"
 #include "player/movement/MoveStep.h"
 #include "player/movement/MovementInternal.h"
@@ -26,7 +26,7 @@ int32_t g_moveInterrupted = 0;
 
 void RunCollisions(ObjectHeader* o) {
     if (MovementBlock* b = MovementBlockOf(o)) b->interrupted = 0;
-    HandleObjectCollisions(o->frameRunState, o);
+    g_playerHooks.eventEngine.handleObjectCollisions(o->frameRunState, o);
 }
 
 void Animate(ObjectHeader* o, int32_t movingState) {
@@ -237,7 +237,7 @@ int32_t PickDirection(FrameRunState* f, uint32_t mask, int32_t direction) {
     if (uint32_t(direction) < 32) return direction;
     const int count = std::popcount(mask);
     if (count == 0 || !f) return 0;
-    int r = EventRandom(f, count);
+    int r = FrameRandom(f->randomSeed, count);
     for (int bit = 0; bit < 32; ++bit)
         if ((mask >> bit & 1) && r-- == 0) return bit;
     return 0;

@@ -2,8 +2,8 @@
 // started; reaching a node or the end raises the object's path events.
 #include "base/ByteStream.h"
 #include "platform/Text.h"
-#include "player/events/Evaluation.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/PlayerHooks.h"
+#include "player/runtime/EventCodes.h"
 #include "player/movement/MovementInternal.h"
 #include "player/runtime/ObjectKinds.h"
 
@@ -102,14 +102,14 @@ void RaisePathEvents(ObjectHeader* o) {
     const int32_t generation = MovementBlockOf(o)->generation;
     if (d.nodeStamp == f->loopCount) {
         f->eventValue1 = 0;
-        TriggerObjectEvent(f, o, MakeEventCode(o->kind, CommonConditions::kPathNodeReached));
+        g_playerHooks.eventEngine.triggerObjectEvent(f, o, MakeEventCode(o->kind, CommonConditions::kPathNodeReached));
         if (MovementBlockOf(o)->generation != generation) return;
-        TriggerObjectEvent(f, o, MakeEventCode(o->kind, CommonConditions::kNamedNodeReached));
+        g_playerHooks.eventEngine.triggerObjectEvent(f, o, MakeEventCode(o->kind, CommonConditions::kNamedNodeReached));
         if (MovementBlockOf(o)->generation != generation) return;
     }
     if (d.endStamp == f->loopCount) {
         f->eventValue1 = 0;
-        TriggerObjectEvent(f, o, MakeEventCode(o->kind, CommonConditions::kPathEndReached));
+        g_playerHooks.eventEngine.triggerObjectEvent(f, o, MakeEventCode(o->kind, CommonConditions::kPathEndReached));
     }
 }
 

@@ -2,9 +2,9 @@
 // climbs ladders, crouches, and rides moving platform objects. Landing and walls are the
 // application's stop actions, which this movement's stop routine resolves.
 #include "extension-interface/AnimationBlock.h"
-#include "player/events/Evaluation.h"
-#include "player/events/EventCodes.h"
-#include "player/events/ObjectCollisions.h"
+#include "player/runtime/PlayerHooks.h"
+#include "player/runtime/EventCodes.h"
+#include "player/movement/OverlapScan.h"
 #include "player/movement/Animation.h"
 #include "player/display/LadderZones.h"
 #include "player/movement/MoveStep.h"
@@ -422,9 +422,9 @@ void RaiseBackdropCollisionEvent(ObjectHeader* o) {
     ComputeFeetOffsets(o, d);
     if (LadderAtFeet(o, d, 0)) return;
     FrameRunState* f = o->frameRunState;
-    // The whole shape against obstacles; but for a jump upwards, the feet against platforms too.
+    // The whole shape against obstacles and, unless the jump goes up, the feet against platforms.
     const bool jumpingUp = d.state == kJumping && d.v < 0;
     const ZsBackgroundAsk asks[2] = {{0, 0}, {d.stepHeight, 1}};
     if (TestBackdropCollisionAny(o, o->x, o->y, asks, jumpingUp ? 1 : 2))
-        TriggerObjectEvent(f, o, MakeEventCode(o->kind, CommonConditions::kOverlapsBackdrop));
+        g_playerHooks.eventEngine.triggerObjectEvent(f, o, MakeEventCode(o->kind, CommonConditions::kOverlapsBackdrop));
 }

@@ -624,7 +624,7 @@ int WriteSubApplicationState(ObjectHeader* o, int file) {
     const uint8_t has = s && s->child ? 1 : 0;
     if (ZsFileWrite(file, &has, 1) != 0) return 0;
     if (!has) return 1;
-    if (!Child().savePosition) return 0;
+    if (!g_playerHooks.positions.save) return 0;
     // A child whose first frame has not opened yet (made in this loop) saves that frame, and no
     // position: it opens afresh when loaded.
     FrameRunState* childFrame = FrameRunStateOf(s->child);
@@ -635,7 +635,7 @@ int WriteSubApplicationState(ObjectHeader* o, int file) {
     if (countAt < 4 || ZsFileWrite(file, head, sizeof head) != 0) return 0;
     if (childFrame) {
         CurrentAppScope current(s->child);
-        if (!Child().savePosition(childFrame, file)) return 0;
+        if (!g_playerHooks.positions.save(childFrame, file)) return 0;
     }
     const int64_t end = ZsFileTell(file);
     const int64_t size = end - countAt - 4;
@@ -659,14 +659,14 @@ int ReadSubApplicationState(ObjectHeader* o, int file) {
     const int32_t frame = fields.i32();
     const uint32_t size = fields.u32();
     const int64_t start = ZsFileTell(file);
-    if (start < 0 || frame < 0 || frame >= int32_t(kMaxFrames) || !Child().loadPosition) return 0;
+    if (start < 0 || frame < 0 || frame >= int32_t(kMaxFrames) || !g_playerHooks.positions.load) return 0;
     if (!CreateSubApplication(o, false, frame)) return 0;
     bool loaded;
     {
         CurrentAppScope current(s->child);
         // The saved frame is opened by one step, then the position goes into it.
         loaded = Child().step(s->child, false) && FrameRunStateOf(s->child) &&
-                 (size == 0 || Child().loadPosition(FrameRunStateOf(s->child), file));
+                 (size == 0 || g_playerHooks.positions.load(FrameRunStateOf(s->child), file) == LoadOutcome::kLoaded);
     }
     if (!loaded) {
         DestroySubApplication(o);

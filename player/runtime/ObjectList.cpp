@@ -153,7 +153,8 @@ void DestroyMarkedObjects(FrameRunState* s) {
             ObjectHeader* object = ObjectByNumber(s, number);
             if (object && object->creationId != 0 && object->objectInfo &&
                 object->objectInfo->objectCount == 1)
-                Hooks().triggerObjectEvent(s, object, MakeEventCode(object->kind, kLastObjectDestroyedEvent));
+                g_playerHooks.eventEngine.triggerObjectEvent(
+                    s, object, MakeEventCode(object->kind, kLastObjectDestroyedEvent));
             DestroyFrameObject(s, number, false);
         }
     }

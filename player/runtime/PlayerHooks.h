@@ -1,9 +1,10 @@
 #pragma once
-// What the layers below the shell reach above themselves, in one record: the shell's error boxes
-// and windows, the event engine's host, the frame's pause, the movement behind the plug-ins'
-// position service, and the display and events the object list reaches. The shell fills it once,
-// as the program starts (player/shell/PlayerHooks.cpp); a lower layer calls through it and never
-// names what is above.
+// What the player's layers reach above themselves, in one record: the shell's
+// error boxes and windows, the event engine's host, the frame's pause, the movement behind the
+// plug-ins' position service, what the object list, the movements and the display binding ask of
+// the layers above them, the built-in kinds, the child applications and the saved positions. The
+// shell fills it once, as the program starts (player/shell/PlayerHooks.cpp); a lower layer calls
+// through it and never names what is above.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,12 +12,17 @@
 #include <vector>
 
 struct AppRecord;
+struct BuiltInKindRoutines;
+struct ObjectFontRecord;
+struct ObjectRect;
+struct ObjectTransition;
 struct ObjectDefinition;
 struct ObjectKindRoutines;
 struct FrameRunState;
 struct ObjectCreateInfo;
 struct ObjectHeader;
 struct PlWindow;
+struct ZsSprite;
 struct ZsSurface;
 struct ZsWindow;
 
@@ -98,9 +104,6 @@ struct EventHost {
     void (*showMainWindow)(FrameRunState* frameRunState, bool shown);
     void (*pauseFrame)(FrameRunState* frameRunState);
     void (*resumeFrame)(FrameRunState* frameRunState);
-    // Parts of the application's path: 1 drive, 2 directory, 3 drive and directory, 4 name
-    // without extension, 5 the player's plug-in folder ending with '\'.
-    std::string (*appPathPart)(FrameRunState* frameRunState, int part);
     // The player's command line up to its last data-file switch.
     std::string (*commandLine)();
     // Embedded data files: a readable copy's path ("" when there is none), use counts.
@@ -127,9 +130,8 @@ struct ObjectServiceRoutines {
     void (*moveTo)(ObjectHeader* object, int32_t x, int32_t y) = nullptr;
 };
 
-// What the object list asks of the display binding and of the event engine as it runs, takes
-// off and destroys objects (player/display/ObjectDisplay.h and player/events/Evaluation.h say
-// what each does).
+// What the object list asks of the display binding, the transitions and the movements as it
+// runs, takes off and destroys objects (player/display/ObjectDisplay.h says what each does).
 struct ObjectListHooks {
     void (*removeFromDisplayChain)(ObjectHeader* object) = nullptr;
     intptr_t (*addToDisplayChain)(ObjectHeader* object) = nullptr;
@@ -139,10 +141,27 @@ struct ObjectListHooks {
     void (*deleteObjectSprite)(ObjectHeader* object, int fast) = nullptr;
     void (*removeObjectSpriteNow)(ObjectHeader* object, int mode) = nullptr;
     void (*recreateObjectSprite)(ObjectHeader* object, int mode) = nullptr;
-    void (*triggerObjectEvent)(FrameRunState* frameRunState, ObjectHeader* object, int32_t code) = nullptr;
     // The movement an object starts with (its create info may ask for none), and its release.
     void (*initMovement)(ObjectHeader* object, const ObjectCreateInfo* createInfo) = nullptr;
     void (*freeMovement)(ObjectHeader* object) = nullptr;
+};
+
+// What the layers below the event engine (the object list, the movements) ask of it: an
+// object's event raised now, and the collision and play-area events of an object that moved
+// (player/events/Evaluation.h and ObjectCollisions.h).
+struct EventEngineHooks {
+    void (*triggerObjectEvent)(FrameRunState* frameRunState, ObjectHeader* object, int32_t code) = nullptr;
+    void (*handleObjectCollisions)(FrameRunState* frameRunState, ObjectHeader* object) = nullptr;
+};
+
+// Object transitions, made, stepped, drawn and freed by the transitions code
+// (player/transitions/ObjectTransitions.h) for the display binding; without them no transition
+// starts. which: 0 appearing, 1 disappearing; the offset of its record in the properties.
+struct ObjectTransitionHooks {
+    ObjectTransition* (*create)(ObjectHeader* object, int which, uint32_t recordOffset) = nullptr;
+    bool (*ended)(ObjectTransition* transition) = nullptr;
+    intptr_t (*draw)(ObjectTransition* transition, ZsSprite* sprite, int code, intptr_t parameter) = nullptr;
+    void (*release)(ObjectTransition* transition) = nullptr;
 };
 
 // The sound player of the sound playback (player/sound/SoundPlayback.h), for the plug-ins'
@@ -152,10 +171,20 @@ struct SoundPlayerRoutines {
     void (*release)() = nullptr;
 };
 
-// The routines of the built-in object kinds written above the runtime (player/objects), by kind
-// 0 to 9; an empty cell keeps the runtime's own row.
+// The built-in object kinds written above the runtime and the event engine (player/objects): the
+// runtime's row of each kind 0 to 9 (an empty cell keeps the runtime's own row); the event
+// engine's own routines of kinds 2 to 9; an object's font and text colour whatever its kind
+// (player/objects/ObjectFonts.h); the text object's destroy action; the score or lives objects
+// of a player shown anew.
 struct ObjectKindHooks {
     const ObjectKindRoutines* rows[10] = {};
+    const BuiltInKindRoutines* const* eventRoutines = nullptr;
+    ObjectFontRecord (*font)(ObjectHeader* object) = nullptr;
+    void (*setFont)(ObjectHeader* object, const ObjectFontRecord& font, const ObjectRect* newSize) = nullptr;
+    uint32_t (*textColour)(ObjectHeader* object) = nullptr;
+    void (*setTextColour)(ObjectHeader* object, uint32_t colour) = nullptr;
+    void (*destroyText)(FrameRunState* frameRunState, ObjectHeader* object) = nullptr;
+    void (*updatePlayerCounters)(FrameRunState* frameRunState, int player, int16_t kind, int32_t stored) = nullptr;
 };
 
 // What object creation asks of the animations, above the display: the animation routine of an
@@ -183,8 +212,7 @@ struct MovementPluginHooks {
 };
 
 // What a sub-application object (player/objects) runs its child application with: the loader,
-// the state machine and the release (player/app), and the saved-position writer and reader it
-// nests the child's position with (player/saves). Without them no child is made.
+// the state machine and the release (player/app). Without them no child is made.
 struct ChildAppHooks {
     AppRecord* (*load)(const char* path, int32_t startFrame, AppRecord* parent, const uint32_t* options,
                        uint32_t style, uint32_t extra) = nullptr;
@@ -200,10 +228,25 @@ struct ChildAppHooks {
     void (*layoutDockedWindows)() = nullptr;
     // The application's icon from a device-independent bitmap; false when it does not fit.
     bool (*setIcon)(AppRecord* app, const uint8_t* bitmap, size_t size) = nullptr;
-    // The playing frame's position into an open file, from where it stands: 1 written, else 0;
-    // and read back from one: 1 loaded, else 0.
-    int (*savePosition)(FrameRunState* frameRunState, int file) = nullptr;
-    int (*loadPosition)(FrameRunState* frameRunState, int file) = nullptr;
+};
+
+// What a load of a saved position did.
+enum class LoadOutcome {
+    kUnchanged, // cancelled or refused before the frame was touched (the refusal was shown)
+    kLoaded,
+    kFailed, // refused after the frame was rebuilt: the caller restarts it
+};
+
+// Saved positions (player/saves/PositionFile.h says what each does), for the frame's save and
+// load requests (player/app) and the position a sub-application nests its child's in
+// (player/objects). A file is a handle of the services library, -1 for none.
+struct PositionHooks {
+    int (*save)(FrameRunState* frameRunState, int file) = nullptr;
+    LoadOutcome (*load)(FrameRunState* frameRunState, int file) = nullptr;
+    int32_t (*ask)(FrameRunState* frameRunState) = nullptr;
+    bool (*waiting)(const AppRecord* app) = nullptr;
+    void (*forgetWaiting)(AppRecord* app) = nullptr;
+    LoadOutcome (*loadWaiting)(FrameRunState* frameRunState) = nullptr;
 };
 
 struct PlayerHooks {
@@ -212,12 +255,15 @@ struct PlayerHooks {
     FramePauseRoutines framePause;
     ObjectServiceRoutines objectServices;
     ObjectListHooks objectList;
+    EventEngineHooks eventEngine;
+    ObjectTransitionHooks objectTransitions;
     SoundPlayerRoutines soundPlayer;
     ObjectKindHooks objectKinds;
     ObjectCreationHooks objectCreation;
     ImageEditHooks imageEdits;
     MovementPluginHooks movementPlugins;
     ChildAppHooks childApps;
+    PositionHooks positions;
 };
 extern PlayerHooks g_playerHooks;
 

@@ -89,7 +89,7 @@ intptr_t EmptyService(ObjectHeader*, intptr_t, intptr_t) {
     return 0;
 }
 
-void InstallFrameRunServices(FrameRunState* frameRunState) {
+void InstallRuntimeFrameServices(FrameRunState* frameRunState) {
     if (!frameRunState) return;
     FrameRunServices& s = frameRunState->services;
     s.SelectLoopRoutine = SelectLoopRoutineService;
@@ -100,5 +100,4 @@ void InstallFrameRunServices(FrameRunState* frameRunState) {
     s.EmptyService20 = EmptyService;
     s.EmptyService21 = EmptyService;
     s.SetPositionService = SetPositionService;
-    InstallEventServices(frameRunState);
 }

@@ -59,27 +59,10 @@ uint32_t ModalTimerPeriod(uint32_t frameRate);
 
 // ---- Service slots of a playing frame.
 
-// Fills every slot the player serves so far: the object services, the parameter readers, the
-// temporary strings, the event trigger and push, the program launcher and the routine tables.
-// Pause and resume, the window hooks and the movement slots stay null until their parts exist.
-void InstallFrameRunServices(FrameRunState* frameRunState);
-void InstallEventServices(FrameRunState* frameRunState);
-
-// Parameter readers (wanted type: WantedType). The expression readers evaluate the running
-// expression function's first argument (past the function's token) and each next one (past the
-// separator); the action reader evaluates the parameter at the object's cursor and moves the
-// cursor on, never past the parameters of the running condition or action (0 then).
-intptr_t FirstExpressionParameterService(ObjectHeader* object, intptr_t wanted, intptr_t);
-intptr_t NextExpressionParameterService(ObjectHeader* object, intptr_t wanted, intptr_t);
-intptr_t ActionParameterService(ObjectHeader* object, intptr_t wanted, intptr_t);
-// A temporary string of size bytes (room for size + 2), valid until the loop ends; A takes the
-// size in a, B in b.
-intptr_t TempStringServiceA(ObjectHeader* object, intptr_t size, intptr_t);
-intptr_t TempStringServiceB(ObjectHeader* object, intptr_t, intptr_t size);
-// b: a buffer of kPathBufferSize bytes.
-intptr_t AppPathPartService(ObjectHeader* object, intptr_t part, intptr_t buffer);
-// A new RoutineMasterTables, freed by the caller with general service 103.
-intptr_t RoutineTablesService(ObjectHeader*, intptr_t, intptr_t);
+// Fills the slots the runtime serves: selection of the loop routine, redraw, change, destroy,
+// comparison value, the empty slots and the position. The event engine's slots are filled above
+// it, with these (player/app/PlayerServicesEvents.h).
+void InstallRuntimeFrameServices(FrameRunState* frameRunState);
 
 intptr_t SelectLoopRoutineService(ObjectHeader* object, intptr_t, intptr_t);
 intptr_t RequestRedrawService(ObjectHeader* object, intptr_t, intptr_t);

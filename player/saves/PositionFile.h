@@ -2,6 +2,7 @@
 // Saved positions: the state of a playing frame, of its objects and of the application-wide data
 // written to a file, and read back into the same frame of the same application. The file is a
 // sequence of sections, little-endian, each written and read field by field (PositionCodec.h).
+#include "player/runtime/PlayerHooks.h" // LoadOutcome
 #include "zrvs2/ZsFile.h"
 
 #include <cstdint>
@@ -29,12 +30,6 @@ inline constexpr const char* kPositionWriteMessage = "An error has occured while
 // shows the write message).
 int SavePosition(FrameRunState* frameRunState, ZsInputFile file);
 
-// What a load did.
-enum class LoadOutcome {
-    kUnchanged, // cancelled or refused before the frame was touched (the refusal was shown)
-    kLoaded,
-    kFailed, // refused after the frame was rebuilt: the caller restarts it
-};
 // Loads a position into the playing frame: file -1 asks for it (pending name, remembered name,
 // or the open dialog).
 LoadOutcome LoadPositionFile(FrameRunState* frameRunState, ZsInputFile file);

@@ -4,7 +4,7 @@
 #include "platform/Mdi.h"
 #include "platform/Menu.h"
 #include "player/app/FrameLoop.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/events/Evaluation.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameControl.h"

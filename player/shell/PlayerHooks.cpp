@@ -13,8 +13,11 @@
 #include "player/events/Evaluation.h"
 #include "player/events/CommonObjectRoutines.h"
 #include "player/events/EventServices.h"
+#include "player/events/ObjectCollisions.h"
 #include "player/movement/Movement.h"
 #include "player/movement/MovementPlugins.h"
+#include "player/objects/BuiltInKindRoutines.h"
+#include "player/objects/ObjectFonts.h"
 #include "player/objects/QuestionObject.h"
 #include "player/movement/Animation.h"
 #include "player/objects/CounterObject.h"
@@ -151,9 +154,10 @@ PlayerHooks ShellPlayerHooks() {
     list.deleteObjectSprite = DeleteObjectSprite;
     list.removeObjectSpriteNow = RemoveObjectSpriteNow;
     list.recreateObjectSprite = RecreateObjectSprite;
-    list.triggerObjectEvent = TriggerObjectEvent;
     list.initMovement = InitObjectMovement;
     list.freeMovement = FreeObjectMovement;
+    hooks.eventEngine.triggerObjectEvent = TriggerObjectEvent;
+    hooks.eventEngine.handleObjectCollisions = HandleObjectCollisions;
     hooks.movementPlugins.create = CreatePluginMovement;
     hooks.movementPlugins.freeAll = FreePluginMovements;
 
@@ -170,7 +174,8 @@ PlayerHooks ShellPlayerHooks() {
         return LoadImageFile(app, image, name, options);
     };
     // Object transitions are drawn by the display binding through the transition plug-ins.
-    SetObjectTransitionRoutines(PluginObjectTransitions());
+    hooks.objectTransitions = {CreateObjectTransition, IsObjectTransitionFinished, DrawObjectTransition,
+                               FreeObjectTransition};
     hooks.objectKinds.rows[ObjectKind::kText] = &kTextKindRow;
     hooks.objectKinds.rows[ObjectKind::kRichText] = &kRichTextKindRow;
     hooks.objectKinds.rows[ObjectKind::kSubApplication] = &kSubApplicationKindRow;
@@ -194,12 +199,18 @@ PlayerHooks ShellPlayerHooks() {
         app->icon = std::move(icon);
         return true;
     };
-    child.savePosition = [](FrameRunState* frameRunState, int file) { return SavePosition(frameRunState, file); };
-    child.loadPosition = [](FrameRunState* frameRunState, int file) {
-        return LoadPositionFile(frameRunState, file) == LoadOutcome::kLoaded ? 1 : 0;
-    };
+    hooks.positions = {SavePosition,    LoadPositionFile,      AskPositionFile,
+                       PositionWaiting, ForgetWaitingPosition, LoadWaitingPosition};
+    ObjectKindHooks& kinds = hooks.objectKinds;
     for (int16_t kind : {ObjectKind::kScore, ObjectKind::kLives, ObjectKind::kCounter})
-        hooks.objectKinds.rows[kind] = CounterKindRow(kind);
+        kinds.rows[kind] = CounterKindRow(kind);
+    kinds.eventRoutines = kBuiltInKindRoutines;
+    kinds.font = GetObjectLogFont;
+    kinds.setFont = SetObjectLogFont;
+    kinds.textColour = GetObjectTextColor;
+    kinds.setTextColour = SetObjectTextColor;
+    kinds.destroyText = DestroyTextObject;
+    kinds.updatePlayerCounters = UpdatePlayerCounters;
     return hooks;
 }
 

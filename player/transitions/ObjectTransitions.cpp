@@ -232,12 +232,3 @@ int32_t ObjectTransitionStep(const ObjectTransition* t) {
 void SetObjectTransitionStep(ObjectTransition* t, int32_t step) {
     if (t) t->steps = std::max(step, 0);
 }
-
-ObjectTransitionRoutines PluginObjectTransitions() {
-    ObjectTransitionRoutines routines;
-    routines.create = CreateObjectTransition;
-    routines.ended = IsObjectTransitionFinished;
-    routines.draw = DrawObjectTransition;
-    routines.release = FreeObjectTransition;
-    return routines;
-}

@@ -3,11 +3,9 @@
 // sprite whose routine steps the transition between the object's picture and a plain colour (or
 // what lies under it) and draws the result in the object's place, until the transition reports
 // that it has finished. The display binding (player/display/ObjectDisplay.h) swaps the sprites;
-// the routines here make, step, draw and free the transitions it hands them.
+// the routines here make, step, draw and free the transitions it hands them (through the
+// player's hooks).
 #include "player/display/ObjectDisplay.h"
-
-// The routines the display binding is given (SetObjectTransitionRoutines).
-ObjectTransitionRoutines PluginObjectTransitions();
 
 // which: 0 appearing, 1 disappearing; recordOffset: where its record lies in the properties.
 // Null when no transition can be made (a damaged record, no plug-in, no picture of the object).

@@ -3,7 +3,7 @@
 // objects are drawn as a committed image shows them, headless and in a real window alike.
 #include "extension-interface/ObjectLayout.h"
 #include "extension-interface/SpriteBlock.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/objects/ActiveObject.h"
 #include "player/runtime/ObjectList.h"
 #include "tests/support/ActiveElements.h"

@@ -3,7 +3,7 @@
 // the forced states counted in global values, and broken animation data played safely.
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/movement/Animation.h"
 #include "player/runtime/ObjectProperties.h"
 #include "tests/support/AnimationElements.h"

@@ -4,7 +4,7 @@
 // written by the application writer and played by the real player path.
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/runtime/ObjectList.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/BankWriter.h"

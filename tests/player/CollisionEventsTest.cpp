@@ -2,7 +2,7 @@
 // their collision pass at the next loop and raise leaving, entering and collision events, which
 // the frame's triggered groups count in global values.
 #include "extension-interface/ObjectHeader.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/CommonElements.h"

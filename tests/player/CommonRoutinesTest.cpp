@@ -5,7 +5,7 @@
 #include "extension-interface/ObjectLayout.h"
 #include "extension-interface/SpriteBlock.h"
 #include "player/events/CommonObjectRoutines.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/runtime/FrameRandom.h"
 #include "player/runtime/ObjectList.h"
 #include "tests/support/AppParts.h"

@@ -5,6 +5,8 @@
 #include "player/events/Expression.h"
 #include "player/events/NumberText.h"
 #include "player/events/SystemKind.h"
+#include "player/runtime/AppRecord.h"
+#include "player/runtime/ScopeGuard.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/EventTestFrame.h"
 
@@ -311,13 +313,11 @@ TEST_F(Functions, GlobalsDroppedFilesAndHost) {
     EXPECT_EQ(Text("DroppedName(-3)"), "a.txt");
     EXPECT_EQ(Text("DroppedName(2)"), "");
 
-    EventHost saved = g_eventHost;
+    const auto restore = RestoreOnExit(g_eventHost);
     g_eventHost.commandLine = [] {
         return std::string("\"C:\\p\\player.exe\" -level3 /Name\"Big One\" -x /f file.pkd");
     };
-    g_eventHost.appPathPart = [](FrameRunState*, int part) {
-        return std::string(part == 1 ? "C:" : "\\games\\");
-    };
+    f->app->dataFilePath = "C:\\games\\Big Game.pkd";
     g_eventHost.embeddedFilePath = [](FrameRunState*, const char* name) {
         return std::string(std::strcmp(name, "known.dat") ? "" : "/tmp/Zrt1.tmp/known.dat");
     };
@@ -329,5 +329,4 @@ TEST_F(Functions, GlobalsDroppedFilesAndHost) {
     EXPECT_EQ(Text("Drive + Directory"), "C:\\games\\");
     EXPECT_EQ(Text("DataFile(\"known.dat\")"), "/tmp/Zrt1.tmp/known.dat");
     EXPECT_EQ(Text("DataFile(\"other.dat\")"), "other.dat");
-    g_eventHost = saved;
 }

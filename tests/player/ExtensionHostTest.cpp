@@ -2,6 +2,7 @@
 // receives), its copy without GetRunObjectInfos, and the stage-effects plug-in.
 #include "player/runtime/ExtensionHost.h"
 #include "player/app/AppRelease.h"
+#include "player/app/PlayerServicesEvents.h"
 #include "player/app/AppStateMachine.h"
 #include "player/display/ObjectDisplay.h"
 #include "player/runtime/AppList.h"

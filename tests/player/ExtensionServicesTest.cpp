@@ -1,6 +1,7 @@
 // The player's services for plug-ins: the plug-ins of the build called through real event
 // programs, and the services record's routines on their own.
 #include "platform/Files.h"
+#include "player/app/PlayerServicesEvents.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/runtime/AppList.h"
@@ -8,6 +9,7 @@
 #include "player/runtime/ExtensionHost.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
+#include "player/runtime/ScopeGuard.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/EventTestFrame.h"
 #include "tests/support/PlayerSession.h"
@@ -244,7 +246,7 @@ TEST(ExtensionServices, ObjectServicesActUnderTheObjectsOwnApplication) {
         o->x = x * 10;
         o->y = y * 10;
     };
-    const ObjectServiceRoutines kept = g_playerHooks.objectServices;
+    const auto restore = RestoreOnExit(g_playerHooks.objectServices);
     g_playerHooks.objectServices = routines;
     SetCurrentApp(parent);
     frame->services.ObjectChangedService(object.object(), 0, 0);
@@ -257,7 +259,6 @@ TEST(ExtensionServices, ObjectServicesActUnderTheObjectsOwnApplication) {
     object->flags = ObjectFlags::kMovement;
     frame->services.SetPositionService(object.object(), 4, 5);
     EXPECT_EQ(object->x, 40);
-    g_playerHooks.objectServices = kept;
 
     // Marked in the frame's bitmap once, however often it is asked; numbers outside are ignored.
     frame->services.DestroyObjectService(object.object(), 0, 0);
@@ -381,7 +382,7 @@ TEST(ExtensionServices, AModalPhasePausesTheFrameOrKeepsItRunning) {
     app->state = kAppStateRunning;
     static int pauses, resumes;
     pauses = resumes = 0;
-    const FramePauseRoutines kept = g_playerHooks.framePause;
+    const auto restore = RestoreOnExit(g_playerHooks.framePause);
     g_playerHooks.framePause = {[](AppRecord*) { ++pauses; }, [](AppRecord*) { ++resumes; }};
     BeginModal();
     BeginModal(); // ignored
@@ -409,7 +410,6 @@ TEST(ExtensionServices, AModalPhasePausesTheFrameOrKeepsItRunning) {
     EndModal();
     EXPECT_FALSE(app->modalTimer);
     EXPECT_EQ(pauses, 1);
-    g_playerHooks.framePause = kept;
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "player/objects/TextObject.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerGlobals.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/ObjectKindElements.h"

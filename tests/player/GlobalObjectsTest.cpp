@@ -3,7 +3,7 @@
 #include "extension-interface/ObjectHeader.h"
 #include "extension-interface/ObjectInfoEntry.h"
 #include "player/app/GlobalObjectStore.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"

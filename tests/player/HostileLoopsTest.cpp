@@ -5,7 +5,7 @@
 // must be cut at the same amount of work.
 #include "fuzz/PluginApp.h"
 #include "player/events/Evaluation.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/events/Expression.h"
 #include "tests/player/EnumerationWork.h"
 #include "tests/support/AppParts.h"

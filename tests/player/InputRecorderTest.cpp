@@ -4,7 +4,7 @@
 // nothing, and each script entry lies between two loops.
 #include "player/app/InputRecorder.h"
 #include "platform/Keys.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/ImageCompare.h"

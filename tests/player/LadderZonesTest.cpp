@@ -2,7 +2,7 @@
 // ladder and obstacle backdrops answer the storyboard's tests at a point.
 #include "player/display/LadderZones.h"
 #include "extension-interface/FrameRunState.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/runtime/FrameDefinition.h"
 #include "tests/support/AnimationElements.h"
 #include "tests/support/EventAssembler.h"

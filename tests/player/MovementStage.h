@@ -7,7 +7,7 @@
 #include "platform/InputScript.h"
 #include "platform/Keys.h"
 #include "platform/Window.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"

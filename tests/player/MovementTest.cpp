@@ -11,7 +11,7 @@
 #include "platform/InputScript.h"
 #include "platform/Keys.h"
 #include "platform/Window.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/movement/MoveStep.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/Paths.h"

@@ -1,7 +1,7 @@
 // The physics object played in process: an object it moves goes to its body's place through the
 // player's own set-position service, which takes an object with a movement through that
 // movement's set-position routine.
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/CommonElements.h"

@@ -4,7 +4,7 @@
 #include "extension-interface/ObjectLayout.h"
 #include "platform/Input.h"
 #include "platform/Keys.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/movement/Movement.h"
 #include "player/runtime/FrameDefinition.h"
 #include "tests/support/ActiveElements.h"

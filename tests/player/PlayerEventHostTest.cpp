@@ -8,6 +8,7 @@
 #include "platform/Window.h"
 #include "player/events/EventServices.h"
 #include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/ScopeGuard.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/PlayedApp.h"
@@ -185,7 +186,7 @@ TEST(PlayerEventHost, WaitingPausesTheFrameAndHidesTheMainWindowWhenAsked) {
     FrameSpec frame;
     frame.events.raw(events.bytes());
     spec.frames = {frame};
-    const EventHost saved = g_eventHost;
+    const auto restore = RestoreOnExit(g_eventHost);
     g_eventHost.programRunning = [](int64_t id) {
         const bool running = PlProcessRunning(id);
         if (running) {
@@ -206,7 +207,6 @@ TEST(PlayerEventHost, WaitingPausesTheFrameAndHidesTheMainWindowWhenAsked) {
         EXPECT_TRUE(PlIsWindowVisible(static_cast<PlWindow*>(g_player.mainWindow))) << "shown again";
         played.finish();
     }
-    g_eventHost = saved;
     EXPECT_GT(seen.polls, 0);
     EXPECT_FALSE(seen.everVisible) << "hidden while the player waits";
     EXPECT_GT(seen.leastPause, 0) << "the frame is paused while the player waits";

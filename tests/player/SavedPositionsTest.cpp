@@ -6,7 +6,7 @@
 #include "extension-interface/ObjectLayout.h"
 #include "platform/DialogScript.h"
 #include "platform/Files.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/events/EventRecords.h"
 #include "player/objects/CounterObject.h"
 #include "player/objects/TextObject.h"

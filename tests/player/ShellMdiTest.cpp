@@ -6,7 +6,7 @@
 #include "platform/Menu.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/objects/SubApplication.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"

@@ -4,7 +4,7 @@
 // menu from the keyboard; a save without a name asks for one in the drawn file dialog; two child
 // frames of a several-document window are tiled. Each state is a committed picture. Skipped where
 // the X server or the capture tools are not installed.
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"

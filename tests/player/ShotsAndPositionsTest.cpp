@@ -5,7 +5,7 @@
 #include "base/ByteStream.h"
 #include "extension-interface/ObjectLayout.h"
 #include "extension-interface/SpriteBlock.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/movement/Animation.h"
 #include "player/runtime/ObjectList.h"
 #include "tests/support/AnimationElements.h"

@@ -4,6 +4,7 @@
 #include "player/events/SystemKind.h"
 #include "player/events/EventServices.h"
 #include "player/events/Expression.h"
+#include "player/runtime/ScopeGuard.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/EventTestFrame.h"
 
@@ -26,7 +27,8 @@ struct FakeHost {
     std::vector<std::vector<std::string>> started;
     int runningPolls = 0;
     std::vector<std::string> calls;
-    EventHost saved = g_eventHost;
+    // The host as it was comes back as the fake goes, whatever the test did.
+    decltype(RestoreOnExit(g_eventHost)) restore = RestoreOnExit(g_eventHost);
 
     FakeHost() {
         current = this;
@@ -82,10 +84,7 @@ struct FakeHost {
             current->calls.push_back(std::string("release ") + name);
         };
     }
-    ~FakeHost() {
-        g_eventHost = saved;
-        current = nullptr;
-    }
+    ~FakeHost() { current = nullptr; }
 };
 FakeHost* FakeHost::current = nullptr;
 

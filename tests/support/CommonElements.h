@@ -4,7 +4,7 @@
 //   ObjectIs(kActive, 1, CommonConditions::kCompareX).param(Compare(kEqual, "10"))
 //   ObjectDoes(kActive, 1, CommonActions::kSetPosition).param(FramePosition(10, 20))
 //   "$2.11[1]" in an expression is the x of object-info 1 (CommonExpressions::kX)
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/EventAssembler.h"

@@ -3,7 +3,7 @@
 // the event assembler (tests/support/InputApp.h plays them with an input script):
 //
 //   Group().condition(KeyHeld('A').everyLoop()).action(AddToGlobal(0, "1"))
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "tests/support/EventAssembler.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "tests/support/PhysicsGameElements.h"
 
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "tests/support/ActiveElements.h"
 #include "tests/support/InputElements.h"
 #include "tests/support/ObjectKindElements.h"

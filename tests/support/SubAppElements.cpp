@@ -1,6 +1,6 @@
 #include "tests/support/SubAppElements.h"
 
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "tests/support/ObjectParts.h"
 
 #include <algorithm>

@@ -1,7 +1,8 @@
 // The physics object inside the player's own event engine: its actions and conditions read their
 // parameters through the player's services, and the events it raises run the frame's triggered
 // events before the trigger service returns. What they report is checked against mechanics.
-#include "player/events/EventCodes.h"
+#include "player/app/PlayerServicesEvents.h"
+#include "player/runtime/EventCodes.h"
 #include "player/runtime/PlayerServicesHost.h"
 #include "tests/kinetra/extension/KinetraObjectHost.h"
 #include "tests/support/CommonElements.h"

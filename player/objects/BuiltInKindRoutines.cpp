@@ -1,6 +1,8 @@
 // The own routines of the built-in kinds 2 to 9, by kind. Rich text and sub-applications are
 // reached through their plug-in-form records; their direct arrays are empty, every cell the
 // shared safe routine (false, no action, integer 0).
+#include "player/objects/BuiltInKindRoutines.h"
+
 #include "player/events/RoutineTables.h"
 #include "player/objects/ActiveObject.h"
 #include "player/objects/QuestionObject.h"
@@ -34,7 +36,6 @@ constexpr BuiltInKindRoutines kRichText = {EmptyKind({0, 0, 0}), &kRichTextRunIn
 constexpr BuiltInKindRoutines kSubApplication = {EmptyKind({0, 0, 0}), &kSubApplicationRunInfo};
 
 } // namespace
-
 
 const BuiltInKindRoutines* const kBuiltInKindRoutines[8] = {
     &kActiveOwnRoutines, &kTextObjectRoutines, &kQuestionOwnRoutines, &kScoreObjectRoutines,

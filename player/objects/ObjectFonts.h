@@ -12,5 +12,3 @@ ObjectFontRecord GetObjectLogFont(ObjectHeader* object);
 void SetObjectLogFont(ObjectHeader* object, const ObjectFontRecord& font, const ObjectRect* newSize);
 uint32_t GetObjectTextColor(ObjectHeader* object);
 void SetObjectTextColor(ObjectHeader* object, uint32_t colour);
-// Vertical pixels per inch of the screen; 96 when the platform does not say.
-int32_t ScreenPixelsPerInch();

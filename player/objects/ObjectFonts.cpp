@@ -1,8 +1,8 @@
-#include "player/events/ObjectFonts.h"
+#include "player/objects/ObjectFonts.h"
 
 #include "extension-interface/ExtensionEntry.h"
 #include "extension-interface/FrameRunState.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "player/events/KindCounts.h"
 #include "player/objects/CounterObject.h"
 #include "player/objects/TextObject.h"
@@ -60,9 +60,4 @@ void SetObjectTextColor(ObjectHeader* object, uint32_t colour) {
     }
     if (const ExtensionRunRecord* e = ExtensionOf(object); e && e->SetRunObjectTextColor)
         e->SetRunObjectTextColor(object, intptr_t(colour));
-}
-
-int32_t ScreenPixelsPerInch() {
-    // The headless and X displays report no physical resolution the player trusts.
-    return 96;
 }
