@@ -10,7 +10,7 @@
 // With ZR_BENCH_SMOKE=1 each application plays for 100 ms of virtual time instead of 1 s.
 #include "bench/common/BenchReport.h"
 #include "fuzz/PluginApp.h"
-#include "player/events/EventCodes.h"
+#include "player/runtime/EventCodes.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/RunProgram.h"
