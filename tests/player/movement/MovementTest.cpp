@@ -36,15 +36,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/player/MovementStage.h"
+#include "tests/player/movement/MovementStage.h"
 
 #include <gtest/gtest.h>
 
-using namespace zrtest;
-using namespace zrtest::movement_stage;
-namespace CC = CommonConditions;
-namespace CA = CommonActions;
-namespace CE = CommonExpressions;
+using namespace zrtest::movement_stage; // with the application writer's names
 
 namespace {
 

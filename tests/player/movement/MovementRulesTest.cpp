@@ -5,7 +5,7 @@
 #include "extension-interface/MovementBlock.h"
 #include "player/movement/Movement.h"
 #include "player/runtime/AppData.h"
-#include "tests/player/MovementStage.h"
+#include "tests/player/movement/MovementStage.h"
 #include "tests/support/ActiveElements.h"
 #include "tests/support/AnimationElements.h"
 #include "tests/support/PositionApp.h"
@@ -17,11 +17,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace zrtest;
-using namespace zrtest::movement_stage;
-namespace CC = CommonConditions;
-namespace CA = CommonActions;
-namespace CE = CommonExpressions;
+using namespace zrtest::movement_stage; // with the application writer's names
 
 namespace {
 

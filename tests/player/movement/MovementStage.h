@@ -27,6 +27,11 @@
 
 namespace zrtest::movement_stage {
 
+using namespace zrtest;
+namespace CC = ::CommonConditions;
+namespace CA = ::CommonActions;
+namespace CE = ::CommonExpressions;
+
 inline const std::string kExpected = std::string(ZR_SOURCE_DIR) + "/tests/player/expected";
 constexpr uint16_t kWall = 1, kHero = 2, kZone = 3, kLadder = 4;
 constexpr uint8_t kUp = 1, kDown = 2, kLeft = 4, kRight = 8, kFire = 16;

@@ -7,7 +7,7 @@
 #include "player/events/Evaluation.h"
 #include "player/runtime/EventCodes.h"
 #include "player/events/Expression.h"
-#include "tests/player/EnumerationWork.h"
+#include "tests/player/events/EnumerationWork.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/RunProgram.h"

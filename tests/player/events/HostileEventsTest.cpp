@@ -8,7 +8,7 @@
 #include "fuzz/PluginSeeds.h"
 #include "player/events/Evaluation.h"
 #include "player/runtime/PlayerServicesHost.h"
-#include "tests/player/EnumerationWork.h"
+#include "tests/player/events/EnumerationWork.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/PlayedApp.h"
 #include "tests/support/probe/ProbeApps.h"
