@@ -582,8 +582,8 @@ TEST(Platform, AJumpTakesTheStrengthOfItsRecord) {
 }
 
 // Far out at the edge of the coordinates a platform object's own sums stay in range (the
-// sanitizers watch): set 9 pixels short of the largest y, where its box still fits, without
-// gravity it stays there while it walks; its ground check looks 10 pixels lower.
+// sanitizers watch): set 9 pixels short of the largest y, it is held at the farthest place a
+// frame item may have (2^29); without gravity it stays there while it walks.
 TEST(Platform, ExtremePositionsDoNotOverflow) {
     Stage stage{{PlatformMovement(40, 30, 30, 2, 0, 40)}, Floor(200), 112, 192, {HeroOnWall(CA::kStop)}};
     stage.globals = 1;
@@ -593,7 +593,7 @@ TEST(Platform, ExtremePositionsDoNotOverflow) {
             .action(ObjectDoes(kActiveKind, kHero, CA::kSetY).param(Expr(std::to_string(INT32_MAX - 9)))));
     const auto trace = Play(stage, 8, Hold(kRight, 2));
     ASSERT_EQ(trace.size(), 8u);
-    EXPECT_EQ(trace.back().y, INT32_MAX - 9);
+    EXPECT_EQ(trace.back().y, 1 << 29);
     EXPECT_GT(trace.back().x, trace[2].x) << "it walks";
 }
 
