@@ -19,7 +19,8 @@ std::string Quoted(const std::string& s) {
 
 // Nothing waits a fixed time: each step waits for what it needs (the presented report, a
 // matching screen, the player's end) with the deadline. Arguments: the shots as pairs of
-// expected and captured files. Once a shot is taken, "<captured>.seen" marks it, for an input
+// expected and captured files; "<name>.alt.png" beside an expected "<name>.png" is matched too
+// (the GUI library's one-pixel borders come out in one of two ways on different machines). Once a shot is taken, "<captured>.seen" marks it, for an input
 // script that waits for it.
 const char kScript[] = R"(
 unset ZR_HEADLESS ZR_SCREENSHOT ZR_DIALOG_SCRIPT
@@ -37,6 +38,8 @@ while [ $# -ge 2 ]; do
     if xwd -root -silent >"$SCREEN" 2>/dev/null && convert "xwd:$SCREEN" "png:$captured"; then
       [ -z "$expected" ] && break
       compare -metric AE "$expected" "$captured" null: 2>/dev/null && break
+      alternate=${expected%.png}.alt.png
+      [ -f "$alternate" ] && compare -metric AE "$alternate" "$captured" null: 2>/dev/null && break
     fi
     [ $(date +%s) -lt $deadline ] && kill -0 $pid 2>/dev/null || break
     sleep 0.05

@@ -38,14 +38,23 @@ void SaveApp(const std::string& path, const AppSpec& spec) {
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// The shot the run took last of a committed picture (tests/player/expected/<name>.png) is it.
+// The shot the run took last of a committed picture (tests/player/expected/<name>.png, or the
+// same screen with the menu and dialog borders as some machines' renderers draw them,
+// <name>.alt.png) is it.
 void ExpectShown(const ScratchFolder& scratch, const std::string& name) {
-    Picture32 expected, shown;
-    ASSERT_TRUE(ReadPng(kExpected + "/" + name + ".png", &expected)) << name;
+    Picture32 shown;
     ASSERT_TRUE(ReadPng(scratch.nativeFile(name + ".png"), &shown)) << name;
-    EXPECT_TRUE(expected.width == shown.width && expected.height == shown.height &&
-                expected.pixels == shown.pixels)
-        << name << ": the screen never showed the committed picture";
+    bool matched = false;
+    for (const char* suffix : {".png", ".alt.png"}) {
+        Picture32 expected;
+        if (!ReadPng(kExpected + "/" + name + suffix, &expected)) {
+            EXPECT_STRNE(suffix, ".png") << name << ": no committed picture";
+            continue;
+        }
+        matched = matched || (expected.width == shown.width && expected.height == shown.height &&
+                              expected.pixels == shown.pixels);
+    }
+    EXPECT_TRUE(matched) << name << ": the screen never showed the committed picture";
 }
 
 // The input, with moments far apart enough for each state to settle. Each state the harness
