@@ -354,6 +354,9 @@ struct FrameRunState {
     // A shooter ever held a shot here: only then can a destroyed object have shots to let go, so
     // destroying every object of a large frame does not search the table once per object.
     uint8_t shotsHeld;
+    // The frame began from a loaded position and waits for its fade-in: its objects are the
+    // saved ones, so none is made when the fade-in ends.
+    uint8_t objectsRestored;
 };
 static_assert(std::is_standard_layout_v<FrameRunState>);
 

@@ -394,7 +394,10 @@ int CreateDeferredObjects(FrameRunState* s) {
     s->loopFlags &= uint16_t(~FrameLoopFlags::kWaitingForFadeIn);
     RedrawFrame(s, kRedrawAtStart);
     RecreateAllSprites(s);
-    for (FrameItem* item = FirstFrameObjectItem(frame); item; item = NextFrameObjectItem(frame)) {
+    const bool restored = s->objectsRestored;
+    s->objectsRestored = 0;
+    for (FrameItem* item = restored ? nullptr : FirstFrameObjectItem(frame); item;
+         item = NextFrameObjectItem(frame)) {
         const ObjectDefinition* d = GetDefinition(app, item->definition);
         if (!d || !d->properties || !IsExtensionDefinitionKind(d->kind) || item->createdByEvents) continue;
         PropertiesView p(d->properties, d->propertiesSize);
@@ -425,7 +428,10 @@ int BeginFrame(AppRecord* app, FrameDefinition* frame, bool hasFadeIn) {
         if (RebuildFrameWithoutObjects(app, frame) == 0 && frame->runState &&
             g_playerHooks.positions.loadWaiting(frame->runState) == LoadOutcome::kLoaded &&
             frame->runState) {
-            if (hasFadeIn) frame->runState->loopFlags |= FrameLoopFlags::kWaitingForFadeIn;
+            if (hasFadeIn) {
+                frame->runState->loopFlags |= FrameLoopFlags::kWaitingForFadeIn;
+                frame->runState->objectsRestored = 1;
+            }
             PaceFrameStart(app, frame->runState);
             return 0;
         }

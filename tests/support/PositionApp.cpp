@@ -1,5 +1,7 @@
 #include "tests/support/PositionApp.h"
 
+#include "player/runtime/EventCodes.h"
+
 #include "extension-interface/ObjectHeader.h"
 #include "tests/support/ActiveElements.h"
 #include "tests/support/CommonElements.h"
@@ -108,6 +110,11 @@ AppSpec PositionApp(const PositionAppOptions& options) {
     events.group(options.load ? PositionActionAt(kLoadPositionAction, options.loadLoop, options.fileName)
                               : PositionActionAt(kSavePositionAction, options.saveLoop, options.fileName));
     events.group(PositionActionAt(kSavePositionAction, options.secondSaveLoop, options.fileName));
+    // Not in the loop after a load: a frame loaded from another goes on playing.
+    if (options.nextFrameLoop > 0)
+        events.group(EveryLoop(CompareGlobal(0, kEqual, std::to_string(options.nextFrameLoop)))
+                         .condition(std::move(Condition(kStoryboard, StoryboardConditions::kPositionLoaded).negated()))
+                         .action(Action(kStoryboard, 0)));
     frame.events.raw(events.bytes());
     spec.frames = {frame};
     spec.globalValues = {0, 0, 0.25};

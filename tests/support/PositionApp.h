@@ -27,6 +27,7 @@ struct PositionAppOptions {
     std::string fileName = "round.zrp";
     int32_t extraBalls = 0; // more ball objects, for large frames
     bool withRichText = false; // a rich-text object, scrolled, whose view the position keeps
+    int32_t nextFrameLoop = 0;  // the loop that goes on to the next frame, unless just loaded (0: none)
 };
 
 // A frame with an object of every kind built: movers (balls that draw random numbers, a path

@@ -562,6 +562,42 @@ TEST(SavedPositions, AnAnimationEndingAfterALoadIsAnEvent) {
     EXPECT_EQ(loading.globalInt(1), 1);
 }
 
+// A position loaded from another frame into one that begins with a fade-in: the frame is the
+// saved one alone, so the plug-in object that waits for a fade-in in a frame's own start is not
+// made a second time when the fade-in ends. Frame A saves at loop 20 and goes on to B at 21; B
+// loads A's file in its second loop; A, loaded, stays.
+TEST(SavedPositions, AFadeInAfterALoadFromAnotherFrameMakesNoObjectTwice) {
+    PositionAppOptions options;
+    options.nextFrameLoop = kSaveLoop + 1;
+    AppSpec spec = PositionApp(options);
+    spec.frames[0].fadeIn = Bytes().u32(0).u32(1000);
+    FrameSpec other;
+    other.events.raw(EventProgramWriter()
+                         .group(EveryLoop().action(AddToGlobal(0, "1")))
+                         .group(EveryLoop(CompareGlobal(0, kEqual, std::to_string(kSaveLoop + 3)))
+                                    .action(Action(ObjectKind::kStoryboard, StoryboardActions::kLoadOtherFramePosition)
+                                                .param(StringExpr(std::string("\"") + kFileName + "\""))
+                                                .param(Expr(std::to_string(kPositionIdentifier)))))
+                         .bytes());
+    spec.frames.push_back(other);
+    const auto probes = [](FrameRunState* s) {
+        int count = 0;
+        for (int32_t n = 0; n < s->maxObjects; ++n)
+            if (s->objectTable[n].object && s->objectTable[n].object->kind == kPluginKind) ++count;
+        return count;
+    };
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.started()) << played.loadError();
+    ASSERT_TRUE(played.playLoops(kSaveLoop));
+    ASSERT_EQ(probes(played.state()), 1) << "made when the fade-in ended";
+    ASSERT_TRUE(played.playLoops(kSaveLoop + 2)); // B's two loops, then A's first from the file
+    FrameRunState* s = played.state();
+    ASSERT_EQ(played.app()->currentFrame->number, 0);
+    EXPECT_EQ(played.globalInt(0), kSaveLoop + 1) << "the saved count, and one loop from the file";
+    EXPECT_EQ(probes(s), 1);
+    EXPECT_EQ(s->objectCount, 6) << FrameState(s);
+}
+
 TEST(SavedPositions, VersionWithItsHighBitIsAccepted) {
     std::vector<uint8_t> file = Patched(Saved().file, 13, U16(0x800A));
     LoadRun load(&file);
