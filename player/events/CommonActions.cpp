@@ -35,12 +35,9 @@ using F = FrameRunState;
 using A = EventAction;
 using O = ObjectHeader;
 
-// A parameter that is either an expression of exprType or a stored 16-bit number.
+// A parameter that is either an expression of exprType or a stored number; -1 when missing.
 int32_t StoredOrEvaluated(F* f, A* a, int index, int16_t exprType) {
-    EventParameter* p = ParameterAt(a, index);
-    if (!p) return -1;
-    if (p->type == exprType) return ReadIntParameter(f, p);
-    return int16_t(ParameterU16(p, 0));
+    return ReadNumberOrExpression(f, ParameterAt(a, index), ExpressionWhenType(exprType), -1);
 }
 // A direction: a stored mask picks one of its directions, else the expression modulo 32.
 int32_t DirectionParameter(F* f, A* a) {
@@ -174,7 +171,7 @@ template <void (*Path)(O*, const char*)> void PathNodeAction(F* f, A* a, O* o) {
 void ForceAnimationAction(F* f, A* a, O* o) {
     EventParameter* p = ParameterAt(a, 0);
     if (!p) return;
-    ForceAnimation(o, p->type == ParameterType::kAnimation ? int16_t(ParameterU16(p, 0)) : ReadIntParameter(f, p));
+    ForceAnimation(o, ReadNumberOrExpression(f, p, NumberWhenType(ParameterType::kAnimation), 0));
     MarkChanged(o);
 }
 void ForceDirectionAction(F* f, A* a, O* o) {

@@ -97,9 +97,8 @@ bool FrameIndexIs(F*, C* c, O* o, int32_t v) {
 
 // The animation number of conditions -2 and -3: stored (type 10) or evaluated.
 int32_t AnimationNumber(F* f, C* c) {
-    EventParameter* p = ParameterAt(c, 0);
-    if (p && p->type == ParameterType::kAnimation) return int16_t(ParameterU16(p, 0));
-    return ReadFirstInt(f, c);
+    WalkSaver saved(f);
+    return ReadNumberOrExpression(f, ParameterAt(c, 0), NumberWhenType(ParameterType::kAnimation), 0);
 }
 bool AnimationEnded(F* f, C* c, O* o, int32_t) {
     AnimationBlock* a = AnimationBlockOf(o);
@@ -198,10 +197,8 @@ bool FixedValueIs(F*, C* c, O* o, int32_t v) {
 }
 // The index of conditions -27 and -36: evaluated (exprType) or stored.
 int32_t IndexParameter(F* f, C* c, int16_t exprType) {
-    EventParameter* p = ParameterAt(c, 0);
-    if (!p) return -1;
-    if (p->type == exprType) return ReadFirstInt(f, c);
-    return int16_t(ParameterU16(p, 0));
+    WalkSaver saved(f);
+    return ReadNumberOrExpression(f, ParameterAt(c, 0), ExpressionWhenType(exprType), -1);
 }
 bool AlterableValueIs(F* f, C* c, O* o, int32_t) {
     AlterableData* d = AlterableDataOf(o);

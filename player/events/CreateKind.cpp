@@ -141,9 +141,7 @@ template <class Keep> int KeepOfKind(F* f, int kind, Keep&& keep) {
 // An alterable value's index: an expression for its expression type, else the stored one;
 // both count from 0.
 int32_t ValueIndexOf(F* f, EventParameter* parameter) {
-    if (!parameter) return -1;
-    if (parameter->type == ParameterType::kAlterableValueIndex) return ReadIntParameter(f, parameter);
-    return int16_t(ParameterU16(parameter, 0));
+    return ReadNumberOrExpression(f, parameter, ExpressionWhenType(ParameterType::kAlterableValueIndex), -1);
 }
 
 // Objects without alterable values stay selected; others compare their value (an integer, or a

@@ -24,13 +24,6 @@ using F = FrameRunState;
 using A = EventAction;
 using O = ObjectHeader;
 
-// A stored value of the type, else the parameter's expression.
-int32_t StoredShortOr(F* f, A* a, int index, int16_t storedType) {
-    EventParameter* p = ParameterAt(a, index);
-    if (p && p->type == storedType) return int16_t(ParameterU16(p, 0));
-    return ReadIntParameter(f, p);
-}
-
 SpriteBlock* Sprite(O* o) {
     return SpriteBlockOf(o);
 }
@@ -113,7 +106,8 @@ void LoadImage(F* f, A* a, O* o) {
         fileName = text;
     }
     load.fileName = fileName.c_str();
-    load.animation = StoredShortOr(f, a, 1, ParameterType::kAnimation);
+    load.animation =
+        ReadNumberOrExpression(f, ParameterAt(a, 1), NumberWhenType(ParameterType::kAnimation), 0);
     EventParameter* direction = ParameterAt(a, 2);
     load.direction = direction && direction->type == ParameterType::kDirectionMask
                          ? RandomDirectionFromMask(f, ParameterU32(direction, 0))
