@@ -35,7 +35,8 @@ bool ValidChannel(int32_t channel) {
 // else a string expression.
 const char* FileParam(FrameRunState* f, EventElement* e, int index) {
     EventParameter* p = ParameterOrEmpty(e, index);
-    if (p->type != ParameterType::kFileName && p->type != ParameterType::kFileNameB) return ReadStringParameter(f, p);
+    if (p->type != ParameterType::kFileName && p->type != ParameterType::kFileName63)
+        return ReadStringParameter(f, p);
     const char* text = reinterpret_cast<const char*>(ParameterData(p));
     return ParameterDataSize(p) && std::memchr(text, 0, ParameterDataSize(p)) ? text : kEmptyText;
 }

@@ -51,7 +51,7 @@ uint32_t ColourParam(FrameRunState* f, EventParameter* parameter) {
 // A file name: text stored in the event (types 40 and 63; a text that runs past its parameter
 // reads as empty), else a string expression.
 const char* FileNameParam(FrameRunState* f, EventParameter* parameter) {
-    if (parameter->type == ParameterType::kFileNameB || parameter->type == ParameterType::kFileName) {
+    if (parameter->type == ParameterType::kFileName63 || parameter->type == ParameterType::kFileName) {
         const char* text = reinterpret_cast<const char*>(ParameterData(parameter));
         const uint32_t size = ParameterDataSize(parameter);
         return size && std::memchr(text, 0, size) ? text : kEmptyText;

@@ -15,14 +15,14 @@ inline constexpr int16_t kNever = -2;
 inline constexpr int16_t kCompareGeneralValues = -3;
 inline constexpr int16_t kEveryN = -4;
 inline constexpr int16_t kRepeatN = -5;
-inline constexpr int16_t kRunOnceB = -6; // as kRunOnce
+inline constexpr int16_t kRunOnce6 = -6; // as kRunOnce
 inline constexpr int16_t kOnceWhileTrue = -7;
 inline constexpr int16_t kCompareGlobalValue = -8;
-inline constexpr int16_t kNeverB = -9;
+inline constexpr int16_t kNever9 = -9;
 inline constexpr int16_t kGroupStart = -10;
 inline constexpr int16_t kGroupEnd = -11;
 inline constexpr int16_t kGroupIsActive = -12;
-inline constexpr int16_t kNeverC = -13;
+inline constexpr int16_t kNever13 = -13;
 inline constexpr int16_t kMenuChosen = -14;
 inline constexpr int16_t kFilesDropped = -15;
 inline constexpr int16_t kOnFastLoop = -16;
@@ -39,8 +39,8 @@ inline constexpr int16_t kRandomChance = -26;
 } // namespace SystemConditions
 
 namespace SystemActions {
-inline constexpr int16_t kEmpty = 0; // 0, 1, 23 and 24 do nothing
-inline constexpr int16_t kEmptyB = 1;
+inline constexpr int16_t kEmpty0 = 0; // 0, 1, 23 and 24 do nothing
+inline constexpr int16_t kEmpty1 = 1;
 inline constexpr int16_t kExecuteProgram = 2;
 inline constexpr int16_t kSetGlobalValue = 3;
 inline constexpr int16_t kSubtractFromGlobalValue = 4;
@@ -62,8 +62,8 @@ inline constexpr int16_t kSetGlobalString = 19;
 inline constexpr int16_t kPutTextOnClipboard = 20;
 inline constexpr int16_t kClearClipboard = 21;
 inline constexpr int16_t kExecuteProgramFromExpressions = 22;
-inline constexpr int16_t kEmptyC = 23;
-inline constexpr int16_t kEmptyD = 24;
+inline constexpr int16_t kEmpty23 = 23;
+inline constexpr int16_t kEmpty24 = 24;
 inline constexpr int16_t kPrepareEmbeddedFile = 25;
 inline constexpr int16_t kReleaseEmbeddedFile = 26;
 } // namespace SystemActions
@@ -72,7 +72,7 @@ inline constexpr int16_t kReleaseEmbeddedFile = 26;
 namespace StoryboardConditions {
 inline constexpr int16_t kStartOfFrame = -1;
 inline constexpr int16_t kEndOfFrame = -2;
-inline constexpr int16_t kEmpty = -3;
+inline constexpr int16_t kNever3 = -3;
 inline constexpr int16_t kEndOfApplication = -4;
 inline constexpr int16_t kObstacleAt = -5;
 inline constexpr int16_t kLadderAt = -6;
@@ -93,8 +93,8 @@ inline constexpr int16_t kRestartFrame = 6;
 inline constexpr int16_t kCentreView = 7;
 inline constexpr int16_t kScrollHorizontally = 8;
 inline constexpr int16_t kScrollVertically = 9;
-inline constexpr int16_t kEmpty = 10; // 10, 11 and 32 to 36 do nothing
-inline constexpr int16_t kEmptyB = 11;
+inline constexpr int16_t kEmpty10 = 10; // 10, 11 and 32 to 36 do nothing
+inline constexpr int16_t kEmpty11 = 11;
 inline constexpr int16_t kFillView = 12;
 inline constexpr int16_t kFillZone = 13;
 inline constexpr int16_t kFullScreen = 14;
@@ -115,7 +115,11 @@ inline constexpr int16_t kSavePosition = 28;
 inline constexpr int16_t kLoadPosition = 29;
 inline constexpr int16_t kLoadOtherFramePosition = 30;
 inline constexpr int16_t kPlayInputRecording = 31;
-inline constexpr int16_t kFirstEmpty = 32;
+inline constexpr int16_t kEmpty32 = 32;
+inline constexpr int16_t kEmpty33 = 33;
+inline constexpr int16_t kEmpty34 = 34;
+inline constexpr int16_t kEmpty35 = 35;
+inline constexpr int16_t kEmpty36 = 36;
 } // namespace StoryboardActions
 
 namespace StoryboardExpressions {
@@ -134,10 +138,10 @@ inline constexpr int16_t kVirtualWidth = 11;
 inline constexpr int16_t kVirtualHeight = 12;
 inline constexpr int16_t kBackgroundColour = 13;
 inline constexpr int16_t kDisplayMode = 14;
-inline constexpr int16_t kZero = 15; // 15, 16 and 18
-inline constexpr int16_t kZeroB = 16;
+inline constexpr int16_t kZero15 = 15; // 15, 16 and 18 give integer 0
+inline constexpr int16_t kZero16 = 16;
 inline constexpr int16_t kWhite = 17;
-inline constexpr int16_t kZeroC = 18;
+inline constexpr int16_t kZero18 = 18;
 } // namespace StoryboardExpressions
 
 // Timer kind (-4).
@@ -170,7 +174,7 @@ inline constexpr int16_t kPointerOverObject = -4;
 inline constexpr int16_t kButtonClicked = -5;
 inline constexpr int16_t kButtonClickedInZone = -6;
 inline constexpr int16_t kButtonClickedOnObject = -7;
-inline constexpr int16_t kKeyDownB = -8; // as kKeyDown
+inline constexpr int16_t kKeyDown8 = -8; // as kKeyDown
 inline constexpr int16_t kAnyKeyPressed = -9;
 inline constexpr int16_t kCursorShown = -10;
 inline constexpr int16_t kWheelUp = -11;
