@@ -14,8 +14,8 @@ namespace lumenkit {
 // The stored object data, version 2: the edit header, two option bytes, reserved zeros.
 inline constexpr uint32_t kEditDataSize = 84;
 inline constexpr uint32_t kEditDataVersion = 2;
-inline constexpr size_t kOptionByteA = 20;
-inline constexpr size_t kOptionByteB = 21;
+inline constexpr size_t kOptionByte20 = 20;
+inline constexpr size_t kOptionByte21 = 21;
 
 // The authoring tool's property sheet: three check boxes, ended by an all-zero record.
 using zrkit::PropertyRecord;

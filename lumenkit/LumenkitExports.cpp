@@ -37,8 +37,8 @@ void* UpdateEditStructure(PlayerServices*, const uint8_t* editData) {
     std::memcpy(block, editData, oldSize < kExtensionEditHeaderSize ? oldSize : kExtensionEditHeaderSize);
     StoreU32(block, lumenkit::kEditDataSize);
     StoreU32(block + 8, lumenkit::kEditDataVersion);
-    block[lumenkit::kOptionByteA] = 1;
-    block[lumenkit::kOptionByteB] = 1;
+    block[lumenkit::kOptionByte20] = 1;
+    block[lumenkit::kOptionByte21] = 1;
     return block;
 }
 

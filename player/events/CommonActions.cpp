@@ -35,12 +35,9 @@ using F = FrameRunState;
 using A = EventAction;
 using O = ObjectHeader;
 
-// A parameter that is either an expression of exprType or a stored 16-bit number.
+// A parameter that is either an expression of exprType or a stored number; -1 when missing.
 int32_t StoredOrEvaluated(F* f, A* a, int index, int16_t exprType) {
-    EventParameter* p = ParameterAt(a, index);
-    if (!p) return -1;
-    if (p->type == exprType) return ReadIntParameter(f, p);
-    return int16_t(ParameterU16(p, 0));
+    return ReadNumberOrExpression(f, ParameterAt(a, index), ExpressionWhenType(exprType), -1);
 }
 // A direction: a stored mask picks one of its directions, else the expression modulo 32.
 int32_t DirectionParameter(F* f, A* a) {
@@ -174,7 +171,7 @@ template <void (*Path)(O*, const char*)> void PathNodeAction(F* f, A* a, O* o) {
 void ForceAnimationAction(F* f, A* a, O* o) {
     EventParameter* p = ParameterAt(a, 0);
     if (!p) return;
-    ForceAnimation(o, p->type == ParameterType::kAnimation ? int16_t(ParameterU16(p, 0)) : ReadIntParameter(f, p));
+    ForceAnimation(o, ReadNumberOrExpression(f, p, NumberWhenType(ParameterType::kAnimation), 0));
     MarkChanged(o);
 }
 void ForceDirectionAction(F* f, A* a, O* o) {
@@ -510,84 +507,78 @@ void SetLayer(F* f, A* a, O* o) {
 
 constexpr EventActionRoutine kNothing = &DoNothing;
 
-// Code n at index n.
-constexpr std::array<EventActionRoutine, 68> kRows = {{
-    kNothing,                               // 0
-    OnActionObject<SetPosition>,                  // 1
-    OnActionObject<SetX>,                         // 2
-    OnActionObject<SetY>,                         // 3
-    OnActionObject<StopMovement>,                 // 4
-    OnActionObject<StartMovement>,                // 5
-    OnActionObject<SetSpeedAction>,               // 6
-    OnActionObject<SetMaxSpeedAction>,            // 7
-    OnActionObject<MarkBorderBit2>,               // 8
-    OnActionObject<BounceMovement>,               // 9
-    OnActionObject<ReverseMovement>,              // 10
-    OnActionObject<NextMovementAction>,           // 11
-    OnActionObject<PreviousMovementAction>,       // 12
-    OnActionObject<SelectMovementAction>,         // 13
-    OnActionObject<LookAt>,                       // 14
-    OnActionObject<StopAnimation>,                // 15
-    OnActionObject<StartAnimation>,               // 16
-    OnActionObject<ForceAnimationAction>,         // 17
-    OnActionObject<ForceDirectionAction>,         // 18
-    OnActionObject<ForceSpeedAction>,             // 19
-    OnActionObject<RestoreAction<RestoreAnimation>>, // 20
-    OnActionObject<RestoreAction<RestoreDirection>>, // 21
-    OnActionObject<RestoreSpeedAction>,           // 22
-    OnActionObject<SetDirectionAction>,           // 23
-    OnActionObject<Destroy>,                      // 24
-    OnActionObject<SwapPosition>,                 // 25
-    OnActionObject<MakeInvisible>,                // 26
-    OnActionObject<MakeVisible>,                  // 27
-    OnActionObject<Flash>,                        // 28
-    OnActionObject<Shoot>,                        // 29
-    OnActionObject<ShootToward>,                  // 30
-    OnActionObject<SetAlterableValue>,            // 31
-    OnActionObject<AddToAlterableValue<1>>,       // 32
-    OnActionObject<AddToAlterableValue<-1>>,      // 33
-    OnActionObject<SpreadValue>,                  // 34
-    OnActionObject<FlagAction<0>>,                // 35
-    OnActionObject<FlagAction<1>>,                // 36
-    OnActionObject<FlagAction<2>>,                // 37
-    OnActionObject<SetInkEffect>,                 // 38
-    OnActionObject<SetSemiTransparency>,          // 39
-    OnActionObject<ForceFrameAction>,             // 40
-    OnActionObject<RestoreAction<RestoreAnimationFrame>>, // 41
-    OnActionObject<MovementValueAction<SetMovementAcceleration>>,  // 42
-    OnActionObject<MovementValueAction<SetMovementDeceleration>>,  // 43
-    OnActionObject<MovementValueAction<SetMovementRotationSpeed>>, // 44
-    OnActionObject<SetDirectionsAction>,                           // 45
-    OnActionObject<PathNodeAction<PathGoToNode>>,                  // 46
-    OnActionObject<MovementValueAction<SetMovementGravity>>,       // 47
-    OnActionObject<PathNodeAction<PathStopAtNode>>,                // 48
-    OnActionObject<SetAlterableStringAction>,     // 49
-    OnActionObject<FontAction<FontName>>,         // 50
-    OnActionObject<FontSize>,                     // 51
-    OnActionObject<FontAction<FontBold>>,         // 52
-    OnActionObject<FontAction<FontItalic>>,       // 53
-    OnActionObject<FontAction<FontUnderline>>,    // 54
-    OnActionObject<FontAction<FontStrikeOut>>,    // 55
-    OnActionObject<TextColour>,                   // 56
-    OnActionObject<ToFront>,                      // 57
-    OnActionObject<ToBack>,                       // 58
-    OnActionObject<MoveRelative<true>>,           // 59
-    OnActionObject<MoveRelative<false>>,          // 60
-    OnActionObject<SetLayer>,                     // 61
-    kNothing,                               // 62
-    OnActionObject<SetEffectByName>,              // 63
-    kNothing,                               // 64
-    OnActionObject<SetBlendCoefficient>,          // 65
-    kNothing, kNothing,                     // 66-67
-}};
-
-constexpr std::array<EventActionRoutine, kCommonRange> MakeActions() {
-    std::array<EventActionRoutine, kCommonRange> cells{};
-    for (auto& cell : cells) cell = kNothing;
-    for (size_t i = 0; i < kRows.size(); ++i) cells[i] = kRows[i];
-    return cells;
-}
-constexpr auto kActions = MakeActions();
+constexpr CodeRow<EventActionRoutine> kActionRows[] = {
+    {CommonActions::kEmpty0, kNothing},
+    {CommonActions::kSetPosition, OnActionObject<SetPosition>},
+    {CommonActions::kSetX, OnActionObject<SetX>},
+    {CommonActions::kSetY, OnActionObject<SetY>},
+    {CommonActions::kStop, OnActionObject<StopMovement>},
+    {CommonActions::kStart, OnActionObject<StartMovement>},
+    {CommonActions::kSetSpeed, OnActionObject<SetSpeedAction>},
+    {CommonActions::kSetMaximumSpeed, OnActionObject<SetMaxSpeedAction>},
+    {CommonActions::kWrap, OnActionObject<MarkBorderBit2>},
+    {CommonActions::kBounce, OnActionObject<BounceMovement>},
+    {CommonActions::kReverse, OnActionObject<ReverseMovement>},
+    {CommonActions::kNextMovement, OnActionObject<NextMovementAction>},
+    {CommonActions::kPreviousMovement, OnActionObject<PreviousMovementAction>},
+    {CommonActions::kSelectMovement, OnActionObject<SelectMovementAction>},
+    {CommonActions::kLookAt, OnActionObject<LookAt>},
+    {CommonActions::kStopAnimation, OnActionObject<StopAnimation>},
+    {CommonActions::kStartAnimation, OnActionObject<StartAnimation>},
+    {CommonActions::kForceAnimation, OnActionObject<ForceAnimationAction>},
+    {CommonActions::kForceAnimationDirection, OnActionObject<ForceDirectionAction>},
+    {CommonActions::kForceAnimationSpeed, OnActionObject<ForceSpeedAction>},
+    {CommonActions::kRestoreAnimation, OnActionObject<RestoreAction<RestoreAnimation>>},
+    {CommonActions::kRestoreAnimationDirection, OnActionObject<RestoreAction<RestoreDirection>>},
+    {CommonActions::kRestoreAnimationSpeed, OnActionObject<RestoreSpeedAction>},
+    {CommonActions::kSetDirection, OnActionObject<SetDirectionAction>},
+    {CommonActions::kDestroy, OnActionObject<Destroy>},
+    {CommonActions::kSwapPosition, OnActionObject<SwapPosition>},
+    {CommonActions::kMakeInvisible, OnActionObject<MakeInvisible>},
+    {CommonActions::kMakeVisible, OnActionObject<MakeVisible>},
+    {CommonActions::kFlash, OnActionObject<Flash>},
+    {CommonActions::kShoot, OnActionObject<Shoot>},
+    {CommonActions::kShootToward, OnActionObject<ShootToward>},
+    {CommonActions::kSetAlterableValue, OnActionObject<SetAlterableValue>},
+    {CommonActions::kAddToAlterableValue, OnActionObject<AddToAlterableValue<1>>},
+    {CommonActions::kSubtractFromAlterableValue, OnActionObject<AddToAlterableValue<-1>>},
+    {CommonActions::kSpreadValue, OnActionObject<SpreadValue>},
+    {CommonActions::kFlagOn, OnActionObject<FlagAction<0>>},
+    {CommonActions::kFlagOff, OnActionObject<FlagAction<1>>},
+    {CommonActions::kToggleFlag, OnActionObject<FlagAction<2>>},
+    {CommonActions::kSetInkEffect, OnActionObject<SetInkEffect>},
+    {CommonActions::kSetSemiTransparency, OnActionObject<SetSemiTransparency>},
+    {CommonActions::kForceAnimationFrame, OnActionObject<ForceFrameAction>},
+    {CommonActions::kRestoreAnimationFrame, OnActionObject<RestoreAction<RestoreAnimationFrame>>},
+    {CommonActions::kSetAcceleration, OnActionObject<MovementValueAction<SetMovementAcceleration>>},
+    {CommonActions::kSetDeceleration, OnActionObject<MovementValueAction<SetMovementDeceleration>>},
+    {CommonActions::kSetRotationSpeed, OnActionObject<MovementValueAction<SetMovementRotationSpeed>>},
+    {CommonActions::kSetDirections, OnActionObject<SetDirectionsAction>},
+    {CommonActions::kPathGoToNode, OnActionObject<PathNodeAction<PathGoToNode>>},
+    {CommonActions::kSetGravity, OnActionObject<MovementValueAction<SetMovementGravity>>},
+    {CommonActions::kPathStopAtNode, OnActionObject<PathNodeAction<PathStopAtNode>>},
+    {CommonActions::kSetAlterableString, OnActionObject<SetAlterableStringAction>},
+    {CommonActions::kSetFontName, OnActionObject<FontAction<FontName>>},
+    {CommonActions::kSetFontSize, OnActionObject<FontSize>},
+    {CommonActions::kSetBold, OnActionObject<FontAction<FontBold>>},
+    {CommonActions::kSetItalic, OnActionObject<FontAction<FontItalic>>},
+    {CommonActions::kSetUnderline, OnActionObject<FontAction<FontUnderline>>},
+    {CommonActions::kSetStrikeOut, OnActionObject<FontAction<FontStrikeOut>>},
+    {CommonActions::kSetTextColour, OnActionObject<TextColour>},
+    {CommonActions::kBringToFront, OnActionObject<ToFront>},
+    {CommonActions::kSendToBack, OnActionObject<ToBack>},
+    {CommonActions::kMoveInFront, OnActionObject<MoveRelative<true>>},
+    {CommonActions::kMoveBehind, OnActionObject<MoveRelative<false>>},
+    {CommonActions::kSetLayer, OnActionObject<SetLayer>},
+    {CommonActions::kEmpty62, kNothing},
+    {CommonActions::kSetEffectByName, OnActionObject<SetEffectByName>},
+    {CommonActions::kEmpty64, kNothing},
+    {CommonActions::kSetBlendCoefficient, OnActionObject<SetBlendCoefficient>},
+    {CommonActions::kEmpty66, kNothing},
+    {CommonActions::kEmpty67, kNothing},
+};
+constexpr auto kActions =
+    CellsFromRows<kCommonRange, kCommonActionCount>(kActionRows, Ascending(0), kNothing);
 
 } // namespace
 

@@ -97,9 +97,8 @@ bool FrameIndexIs(F*, C* c, O* o, int32_t v) {
 
 // The animation number of conditions -2 and -3: stored (type 10) or evaluated.
 int32_t AnimationNumber(F* f, C* c) {
-    EventParameter* p = ParameterAt(c, 0);
-    if (p && p->type == ParameterType::kAnimation) return int16_t(ParameterU16(p, 0));
-    return ReadFirstInt(f, c);
+    WalkSaver saved(f);
+    return ReadNumberOrExpression(f, ParameterAt(c, 0), NumberWhenType(ParameterType::kAnimation), 0);
 }
 bool AnimationEnded(F* f, C* c, O* o, int32_t) {
     AnimationBlock* a = AnimationBlockOf(o);
@@ -198,10 +197,8 @@ bool FixedValueIs(F*, C* c, O* o, int32_t v) {
 }
 // The index of conditions -27 and -36: evaluated (exprType) or stored.
 int32_t IndexParameter(F* f, C* c, int16_t exprType) {
-    EventParameter* p = ParameterAt(c, 0);
-    if (!p) return -1;
-    if (p->type == exprType) return ReadFirstInt(f, c);
-    return int16_t(ParameterU16(p, 0));
+    WalkSaver saved(f);
+    return ReadNumberOrExpression(f, ParameterAt(c, 0), ExpressionWhenType(exprType), -1);
 }
 bool AlterableValueIs(F* f, C* c, O* o, int32_t) {
     AlterableData* d = AlterableDataOf(o);
@@ -469,49 +466,50 @@ constexpr CommonConditionRow Own(EventConditionRoutine loop, Negation negation, 
     return {nullptr, false, negation, loop, triggered, true, true};
 }
 
-// Position p holds condition -1 - p.
-constexpr std::array<CommonConditionRow, 40> kRows = {{
-    ByValue(FrameIndexIs),                                  // -1
-    Filter(AnimationEnded, kIgnored, AnimationEndedEvent),  // -2
-    Filter(AnimationPlaying, kPerObject),                   // -3
-    Own(OverlapCondition, kPerObject),                      // -4
-    Filter(Reversing, kPerObject),                          // -5
-    Filter(Bounced, kPerObject),                            // -6
-    Filter(Stopped, kPerObject),                            // -7
-    Filter(Facing, kPerObject),                             // -8
-    Filter(InPlayArea, kPerObject),                         // -9
-    Filter(OutsidePlayArea, kPerObject),                    // -10
-    Filter(EnteredPlayArea, kPerObject, BorderEvent),       // -11
-    Filter(LeftPlayArea, kPerObject, BorderEvent),          // -12
-    Filter(OverlapsBackdrop, kPerObject, BackdropEvent),    // -13
-    Own(OverlapCondition, kPerObject, CollisionEvent),      // -14
-    ByValue(SpeedIs),                                       // -15
-    ByValue(YIs),                                           // -16
-    ByValue(XIs),                                           // -17
-    ByValue(DecelerationIs),                                // -18
-    ByValue(AccelerationIs),                                // -19
-    Filter(PathNodeReached, kIgnored, ReturnOne),           // -20
-    Filter(PathEndReached, kIgnored, ReturnOne),            // -21
-    ByValue(NearWindowBorder, kPerObject),                  // -22
-    Filter(OverlapsBackdrop, kPerObject),                   // -23
-    ByValue(FlagOff),                                       // -24
-    ByValue(FlagOn),                                        // -25
-    ByValue(FixedValueIs),                                  // -26
-    Filter(AlterableValueIs, kIgnored),                     // -27
-    Filter(IsHidden, kIgnored),                             // -28
-    Filter(IsShown, kIgnored),                              // -29
-    Own(CompareZoneCount, kIgnored),                        // -30
-    Own(NoObjectInZone, kIgnored),                          // -31
-    Own(CompareObjectCount, kIgnored),                      // -32
-    Own(NoObjectLeft, kIgnored, LastObjectDestroyed),       // -33
-    Own(PickAtRandom, kIgnored),                            // -34
-    Filter(NamedNodeReached, kIgnored, NamedNodeEvent),     // -35
-    Filter(AlterableStringIs, kIgnored),                    // -36
-    Filter(Bold, kIgnored),                                 // -37
-    Filter(Italic, kIgnored),                               // -38
-    Filter(Underlined, kIgnored),                           // -39
-    Filter(StruckOut, kIgnored),                            // -40
-}};
+constexpr CodeRow<CommonConditionRow> kConditionRows[] = {
+    {CommonConditions::kCompareFrameIndex, ByValue(FrameIndexIs)},
+    {CommonConditions::kAnimationEnded, Filter(AnimationEnded, kIgnored, AnimationEndedEvent)},
+    {CommonConditions::kAnimationPlaying, Filter(AnimationPlaying, kPerObject)},
+    {CommonConditions::kOverlapping, Own(OverlapCondition, kPerObject)},
+    {CommonConditions::kReversing, Filter(Reversing, kPerObject)},
+    {CommonConditions::kBounced, Filter(Bounced, kPerObject)},
+    {CommonConditions::kStopped, Filter(Stopped, kPerObject)},
+    {CommonConditions::kFacing, Filter(Facing, kPerObject)},
+    {CommonConditions::kInPlayArea, Filter(InPlayArea, kPerObject)},
+    {CommonConditions::kOutsidePlayArea, Filter(OutsidePlayArea, kPerObject)},
+    {CommonConditions::kEnteredPlayArea, Filter(EnteredPlayArea, kPerObject, BorderEvent)},
+    {CommonConditions::kLeftPlayArea, Filter(LeftPlayArea, kPerObject, BorderEvent)},
+    {CommonConditions::kOverlapsBackdrop, Filter(OverlapsBackdrop, kPerObject, BackdropEvent)},
+    {CommonConditions::kCollision, Own(OverlapCondition, kPerObject, CollisionEvent)},
+    {CommonConditions::kCompareSpeed, ByValue(SpeedIs)},
+    {CommonConditions::kCompareY, ByValue(YIs)},
+    {CommonConditions::kCompareX, ByValue(XIs)},
+    {CommonConditions::kCompareDeceleration, ByValue(DecelerationIs)},
+    {CommonConditions::kCompareAcceleration, ByValue(AccelerationIs)},
+    {CommonConditions::kPathNodeReached, Filter(PathNodeReached, kIgnored, ReturnOne)},
+    {CommonConditions::kPathEndReached, Filter(PathEndReached, kIgnored, ReturnOne)},
+    {CommonConditions::kNearWindowBorder, ByValue(NearWindowBorder, kPerObject)},
+    {CommonConditions::kOnBackdrop, Filter(OverlapsBackdrop, kPerObject)},
+    {CommonConditions::kFlagOff, ByValue(FlagOff)},
+    {CommonConditions::kFlagOn, ByValue(FlagOn)},
+    {CommonConditions::kCompareFixedValue, ByValue(FixedValueIs)},
+    {CommonConditions::kCompareAlterableValue, Filter(AlterableValueIs, kIgnored)},
+    {CommonConditions::kHidden, Filter(IsHidden, kIgnored)},
+    {CommonConditions::kShown, Filter(IsShown, kIgnored)},
+    {CommonConditions::kCompareCountInZone, Own(CompareZoneCount, kIgnored)},
+    {CommonConditions::kNoneInZone, Own(NoObjectInZone, kIgnored)},
+    {CommonConditions::kCompareCount, Own(CompareObjectCount, kIgnored)},
+    {CommonConditions::kNoneLeft, Own(NoObjectLeft, kIgnored, LastObjectDestroyed)},
+    {CommonConditions::kPickAtRandom, Own(PickAtRandom, kIgnored)},
+    {CommonConditions::kNamedNodeReached, Filter(NamedNodeReached, kIgnored, NamedNodeEvent)},
+    {CommonConditions::kCompareAlterableString, Filter(AlterableStringIs, kIgnored)},
+    {CommonConditions::kBold, Filter(Bold, kIgnored)},
+    {CommonConditions::kItalic, Filter(Italic, kIgnored)},
+    {CommonConditions::kUnderlined, Filter(Underlined, kIgnored)},
+    {CommonConditions::kStruckOut, Filter(StruckOut, kIgnored)},
+};
+// Cell p holds condition -1 - p.
+constexpr auto kRows = CellsFromRows<kCommonConditionCount>(kConditionRows, Descending(-1));
 
 // The filter of row P, its test and negation rule read from the row.
 template <size_t P> int FilterRow(F* f, C* c, intptr_t) {

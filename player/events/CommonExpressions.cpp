@@ -152,49 +152,42 @@ void SkipOwnToken(F* f) {
     Answer(f, 0);
 }
 
-// Code n at index n.
-constexpr std::array<EventExpressionRoutine, 32> kRows = {{
-    ExpressionZero,             // 0
-    IntOf<Y>,                   // 1
-    IntOf<ObjectFrameIndex>,          // 2
-    IntOf<ObjectSpeed>,               // 3
-    IntOf<ObjectAcceleration>,        // 4
-    IntOf<ObjectDeceleration>,        // 5
-    IntOf<ObjectDirection>,           // 6
-    IntOf<Left>,                // 7
-    IntOf<Right>,               // 8
-    IntOf<Top>,                 // 9
-    IntOf<Bottom>,              // 10
-    IntOf<X>,                   // 11
-    IntOf<Fixed>,               // 12
-    AlterableFlag,              // 13
-    IntOf<ObjectAnimation>,           // 14
-    ObjectCount,                // 15
-    AlterableValue,             // 16
-    IntOf<EffectParameter>,     // 17
-    IntOf<MovementIndex>,       // 18
-    AlterableString,            // 19
-    FontName,                   // 20
-    IntOf<FontSize>,            // 21
-    IntOf<TextColour>,          // 22
-    IntOf<Layer>,               // 23
-    IntOf<GetMovementGravity>,  // 24
-    IntOf<ActionPointX>,        // 25
-    IntOf<ActionPointY>,        // 26
-    IntOf<BlendCoefficient>,    // 27
-    White,                      // 28
-    SkipOwnToken,               // 29
-    AlterableValueByArgument,   // 30
-    AlterableStringByArgument,  // 31
-}};
-
-constexpr std::array<EventExpressionRoutine, kCommonRange> MakeExpressions() {
-    std::array<EventExpressionRoutine, kCommonRange> cells{};
-    for (auto& cell : cells) cell = &ExpressionZero;
-    for (size_t i = 0; i < kRows.size(); ++i) cells[i] = kRows[i];
-    return cells;
-}
-constexpr auto kExpressions = MakeExpressions();
+constexpr CodeRow<EventExpressionRoutine> kExpressionRows[] = {
+    {CommonExpressions::kZero0, ExpressionZero},
+    {CommonExpressions::kY, IntOf<Y>},
+    {CommonExpressions::kFrameIndex, IntOf<ObjectFrameIndex>},
+    {CommonExpressions::kSpeed, IntOf<ObjectSpeed>},
+    {CommonExpressions::kAcceleration, IntOf<ObjectAcceleration>},
+    {CommonExpressions::kDeceleration, IntOf<ObjectDeceleration>},
+    {CommonExpressions::kDirection, IntOf<ObjectDirection>},
+    {CommonExpressions::kLeft, IntOf<Left>},
+    {CommonExpressions::kRight, IntOf<Right>},
+    {CommonExpressions::kTop, IntOf<Top>},
+    {CommonExpressions::kBottom, IntOf<Bottom>},
+    {CommonExpressions::kX, IntOf<X>},
+    {CommonExpressions::kFixedValue, IntOf<Fixed>},
+    {CommonExpressions::kFlag, AlterableFlag},
+    {CommonExpressions::kAnimation, IntOf<ObjectAnimation>},
+    {CommonExpressions::kCount, ObjectCount},
+    {CommonExpressions::kAlterableValue, AlterableValue},
+    {CommonExpressions::kEffectParameter, IntOf<EffectParameter>},
+    {CommonExpressions::kMovementIndex, IntOf<MovementIndex>},
+    {CommonExpressions::kAlterableString, AlterableString},
+    {CommonExpressions::kFontName, FontName},
+    {CommonExpressions::kFontSize, IntOf<FontSize>},
+    {CommonExpressions::kTextColour, IntOf<TextColour>},
+    {CommonExpressions::kLayer, IntOf<Layer>},
+    {CommonExpressions::kGravity, IntOf<GetMovementGravity>},
+    {CommonExpressions::kActionPointX, IntOf<ActionPointX>},
+    {CommonExpressions::kActionPointY, IntOf<ActionPointY>},
+    {CommonExpressions::kBlendCoefficient, IntOf<BlendCoefficient>},
+    {CommonExpressions::kWhite, White},
+    {CommonExpressions::kNoArgument, SkipOwnToken},
+    {CommonExpressions::kAlterableValueAt, AlterableValueByArgument},
+    {CommonExpressions::kAlterableStringAt, AlterableStringByArgument},
+};
+constexpr auto kExpressions =
+    CellsFromRows<kCommonRange, kCommonExpressionCount>(kExpressionRows, Ascending(0), &ExpressionZero);
 
 } // namespace
 

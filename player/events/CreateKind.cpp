@@ -141,9 +141,7 @@ template <class Keep> int KeepOfKind(F* f, int kind, Keep&& keep) {
 // An alterable value's index: an expression for its expression type, else the stored one;
 // both count from 0.
 int32_t ValueIndexOf(F* f, EventParameter* parameter) {
-    if (!parameter) return -1;
-    if (parameter->type == ParameterType::kAlterableValueIndex) return ReadIntParameter(f, parameter);
-    return int16_t(ParameterU16(parameter, 0));
+    return ReadNumberOrExpression(f, parameter, ExpressionWhenType(ParameterType::kAlterableValueIndex), -1);
 }
 
 // Objects without alterable values stay selected; others compare their value (an integer, or a
@@ -232,42 +230,43 @@ void FrameObjectCount(F* f) {
     *CurrentValue(f) = IntegerValue(f->objectCount);
 }
 
-const ConditionRow kConditions[] = {
-    {NoActiveInZone, NoActiveInZone},             // -1
-    {CompareActiveInZone, CompareActiveInZone},   // -2
-    {CompareActiveCount, CompareActiveCount},     // -3
-    {PickActiveInZone, PickActiveInZone},         // -4
-    {PickActive, PickActive},                     // -5
-    {ActiveInZone, ActiveInZone},                 // -6
-    {PickByFixedValue, PickByFixedValue},         // -7
-    {CompareActiveValue, CompareActiveValue},     // -8
-    {ReturnZero, ReturnZero},                     // -9 never true
-    {ReturnZero, ReturnZero},                     // -10 never true
-    {ActiveFlagOn, ActiveFlagOn},                 // -11
-    {ActiveFlagOff, ActiveFlagOff},               // -12
-    {NoObjectInZone, NoObjectInZone},             // -13
-    {CompareObjectsInZone, CompareObjectsInZone}, // -14
-    {CompareFrameObjects, CompareFrameObjects},   // -15
-    {PickAnyInZone, PickAnyInZone},               // -16
-    {PickAny, PickAny},                           // -17
-    {AnyInZone, AnyInZone},                       // -18
-    {PickByFixedValue, PickByFixedValue},         // -19
-    {CompareAnyValue, CompareAnyValue},           // -20
-    {AnyFlagOn, AnyFlagOn},                       // -21
-    {AnyFlagOff, AnyFlagOff},                     // -22
-    {CrossedByLine, CrossedByLine},               // -23
+constexpr CodeRow<ConditionRow> kConditionRows[] = {
+    {CreateConditions::kNoActiveInZone, {NoActiveInZone, NoActiveInZone}},
+    {CreateConditions::kCompareActiveInZone, {CompareActiveInZone, CompareActiveInZone}},
+    {CreateConditions::kCompareActiveCount, {CompareActiveCount, CompareActiveCount}},
+    {CreateConditions::kPickActiveInZone, {PickActiveInZone, PickActiveInZone}},
+    {CreateConditions::kPickActive, {PickActive, PickActive}},
+    {CreateConditions::kActiveInZone, {ActiveInZone, ActiveInZone}},
+    {CreateConditions::kPickActiveByFixedValue, {PickByFixedValue, PickByFixedValue}},
+    {CreateConditions::kCompareActiveValue, {CompareActiveValue, CompareActiveValue}},
+    {CreateConditions::kNever9, {ReturnZero, ReturnZero}},
+    {CreateConditions::kNever10, {ReturnZero, ReturnZero}},
+    {CreateConditions::kActiveFlagOn, {ActiveFlagOn, ActiveFlagOn}},
+    {CreateConditions::kActiveFlagOff, {ActiveFlagOff, ActiveFlagOff}},
+    {CreateConditions::kNoObjectInZone, {NoObjectInZone, NoObjectInZone}},
+    {CreateConditions::kCompareObjectsInZone, {CompareObjectsInZone, CompareObjectsInZone}},
+    {CreateConditions::kCompareFrameObjects, {CompareFrameObjects, CompareFrameObjects}},
+    {CreateConditions::kPickAnyInZone, {PickAnyInZone, PickAnyInZone}},
+    {CreateConditions::kPickAny, {PickAny, PickAny}},
+    {CreateConditions::kAnyInZone, {AnyInZone, AnyInZone}},
+    {CreateConditions::kPickAnyByFixedValue, {PickByFixedValue, PickByFixedValue}},
+    {CreateConditions::kCompareAnyValue, {CompareAnyValue, CompareAnyValue}},
+    {CreateConditions::kAnyFlagOn, {AnyFlagOn, AnyFlagOn}},
+    {CreateConditions::kAnyFlagOff, {AnyFlagOff, AnyFlagOff}},
+    {CreateConditions::kCrossedByLine, {CrossedByLine, CrossedByLine}},
 };
-const EventActionRoutine kActions[] = {
-    CreateObjectAction, // 0
+constexpr auto kConditions = CellsFromRows<kSystemKindCounts[4].conditions>(kConditionRows, Descending(-1));
+constexpr CodeRow<EventActionRoutine> kActionRows[] = {
+    {CreateActions::kCreateObject, CreateObjectAction},
 };
-const EventExpressionRoutine kExpressions[] = {
-    FrameObjectCount, // 0
+constexpr auto kActions = CellsFromRows<kSystemKindCounts[4].actions>(kActionRows, Ascending(0));
+constexpr CodeRow<EventExpressionRoutine> kExpressionRows[] = {
+    {CreateExpressions::kFrameObjectCount, FrameObjectCount},
 };
+constexpr auto kExpressions = CellsFromRows<kSystemKindCounts[4].expressions>(kExpressionRows, Ascending(0));
 
-static_assert(std::size(kConditions) == kSystemKindCounts[4].conditions);
-static_assert(std::size(kActions) == kSystemKindCounts[4].actions);
-static_assert(std::size(kExpressions) == kSystemKindCounts[4].expressions);
 
 } // namespace
 
-const KindRoutines kCreateKindRoutines = {kConditions, kActions, kExpressions, kSystemKindCounts[4]};
+const KindRoutines kCreateKindRoutines = {kConditions.data(), kActions.data(), kExpressions.data(),
+                                          kSystemKindCounts[4]};

@@ -188,7 +188,7 @@ void RemapEventFileNames(EventProgram& program, intptr_t context, PathRewriteRou
         uint32_t at;
         if (parameter->type == ParameterType::kFileNameAt2)
             at = 2;
-        else if (parameter->type == ParameterType::kFileName || parameter->type == ParameterType::kFileNameB)
+        else if (parameter->type == ParameterType::kFileName || parameter->type == ParameterType::kFileName63)
             at = 0;
         else
             return;
@@ -211,10 +211,10 @@ int EnumEventSounds(EventProgram& program, ResourceEnumRoutine routine, intptr_t
     ForEachParameter(program, [&](EventParameter* parameter) {
         intptr_t type;
         switch (parameter->type) {
-            case ParameterType::kSampleA:
-            case ParameterType::kSampleB: type = 2; break;
-            case ParameterType::kMusicA:
-            case ParameterType::kMusicB: type = 3; break;
+            case ParameterType::kSample6:
+            case ParameterType::kSample35: type = 2; break;
+            case ParameterType::kMusic7:
+            case ParameterType::kMusic36: type = 3; break;
             default: return;
         }
         if (ParameterDataSize(parameter) < 2) return;

@@ -21,13 +21,13 @@ inline constexpr uint16_t kOnceWhileTrue = 0x0002;
 inline constexpr uint16_t kRepeat = 0x0004;
 inline constexpr uint16_t kEvery = 0x0008;
 inline constexpr uint16_t kGroupObjectList = 0x0010;
-inline constexpr uint16_t kStoredA = 0x0100; // stored; never changed nor read
+inline constexpr uint16_t kStored0100 = 0x0100; // stored; never changed nor read, as 0x2000
 inline constexpr uint16_t kOr = 0x0400;
 inline constexpr uint16_t kStopOrBounce = 0x0800;
 inline constexpr uint16_t kLogicalOr = 0x1000;
-inline constexpr uint16_t kStoredB = 0x2000;
+inline constexpr uint16_t kStored2000 = 0x2000;
 inline constexpr uint16_t kInactive = 0x4000;
-inline constexpr uint16_t kKeptAtFrameStart = kStoredA | kStoredB;
+inline constexpr uint16_t kKeptAtFrameStart = kStored0100 | kStored2000;
 } // namespace GroupFlags
 
 namespace ConditionFlags {

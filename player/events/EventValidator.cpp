@@ -87,7 +87,7 @@ struct Validator {
         switch (type) {
             case ParameterType::kFileNameAt2: return size > 2 && HasTerminatedText(data + 2, size - 2);
             case ParameterType::kFileName:
-            case ParameterType::kFileNameB: return HasTerminatedText(data, size);
+            case ParameterType::kFileName63: return HasTerminatedText(data, size);
             default: return true;
         }
     }

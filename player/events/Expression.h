@@ -107,6 +107,25 @@ inline ValueRecord* ReadValueParameter(FrameRunState* frameRunState, const Event
 int32_t ReadIntParameter(FrameRunState* frameRunState, const EventParameter* parameter);
 double ReadDoubleParameter(FrameRunState* frameRunState, const EventParameter* parameter);
 const char* ReadStringParameter(FrameRunState* frameRunState, const EventParameter* parameter);
+// A parameter stored in one of two forms, told apart by its type: a 16-bit number (read signed)
+// or an expression. The form names the type of one of the two; a parameter of any other type
+// holds the other. A missing parameter reads as `missing`.
+struct NumberOrExpression {
+    int16_t type;
+    bool typeIsNumber;
+};
+constexpr NumberOrExpression NumberWhenType(int16_t type) {
+    return {type, true};
+}
+constexpr NumberOrExpression ExpressionWhenType(int16_t type) {
+    return {type, false};
+}
+inline int32_t ReadNumberOrExpression(FrameRunState* frameRunState, const EventParameter* parameter,
+                                      NumberOrExpression form, int32_t missing) {
+    if (!parameter) return missing;
+    if ((parameter->type == form.type) == form.typeIsNumber) return int16_t(ParameterU16(parameter, 0));
+    return ReadIntParameter(frameRunState, parameter);
+}
 // The same, evaluating from the token pointer (operand routines reading their arguments).
 int32_t ReadNextInt(FrameRunState* frameRunState);
 double ReadNextDouble(FrameRunState* frameRunState);

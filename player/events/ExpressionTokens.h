@@ -70,9 +70,9 @@ inline constexpr int16_t kMiddlePart = 21;
 inline constexpr int16_t kTextLength = 22;
 inline constexpr int16_t kDoubleConstant = 23;    // an 8-byte double
 inline constexpr int16_t kStoredGlobalValue = 24; // the index at data + 4
-inline constexpr int16_t kZero = 25;              // 25 to 27 and 60 give integer 0
-inline constexpr int16_t kZeroB = 26;
-inline constexpr int16_t kZeroC = 27;
+inline constexpr int16_t kZero25 = 25; // 25 to 27 and 60 give integer 0
+inline constexpr int16_t kZero26 = 26;
+inline constexpr int16_t kZero27 = 27;
 inline constexpr int16_t kIntegerPart = 28;
 inline constexpr int16_t kAbsolute = 29;
 inline constexpr int16_t kCeiling = 30;
@@ -105,7 +105,7 @@ inline constexpr int16_t kPluginFolder = 56;
 inline constexpr int16_t kDataFilePath = 57;
 inline constexpr int16_t kNumberToTextWithDigits = 58;
 inline constexpr int16_t kArcTangent2 = 59;
-inline constexpr int16_t kZeroD = 60;
+inline constexpr int16_t kZero60 = 60;
 inline constexpr int16_t kEmptyText = 61;
 } // namespace SystemExpressions
 

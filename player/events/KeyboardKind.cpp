@@ -191,34 +191,35 @@ void WheelDelta(FrameRunState* f) {
 }
 
 // Triggered and loop form of each condition.
-const ConditionRow kConditions[] = {
-    {KeyPressed, KeyPressed},                           // -1
-    {KeyHeld, KeyHeld},                                 // -2
-    {PointerInZoneCondition, PointerInZoneCondition},   // -3
-    {PointerOverObject, PointerOverObject},             // -4
-    {ButtonClicked, ButtonClickedThisLoop},             // -5
-    {ButtonClickedInZone, ButtonClickedInZoneThisLoop}, // -6
-    {ClickedOnObject, ClickedOnObjectThisLoop},         // -7
-    {KeyHeld, KeyHeld},                                 // -8
-    {ReturnOne, ReturnZero},                            // -9 any key pressed: raised only
-    {CursorShown, CursorShown},                         // -10
-    {ReturnOne, WheelUpThisLoop},                       // -11
-    {ReturnOne, WheelDownThisLoop},                     // -12
+constexpr CodeRow<ConditionRow> kConditionRows[] = {
+    {KeyboardConditions::kKeyPressed, {KeyPressed, KeyPressed}},
+    {KeyboardConditions::kKeyDown, {KeyHeld, KeyHeld}},
+    {KeyboardConditions::kPointerInZone, {PointerInZoneCondition, PointerInZoneCondition}},
+    {KeyboardConditions::kPointerOverObject, {PointerOverObject, PointerOverObject}},
+    {KeyboardConditions::kButtonClicked, {ButtonClicked, ButtonClickedThisLoop}},
+    {KeyboardConditions::kButtonClickedInZone, {ButtonClickedInZone, ButtonClickedInZoneThisLoop}},
+    {KeyboardConditions::kButtonClickedOnObject, {ClickedOnObject, ClickedOnObjectThisLoop}},
+    {KeyboardConditions::kKeyDown8, {KeyHeld, KeyHeld}},
+    {KeyboardConditions::kAnyKeyPressed, {ReturnOne, ReturnZero}}, // raised only
+    {KeyboardConditions::kCursorShown, {CursorShown, CursorShown}},
+    {KeyboardConditions::kWheelUp, {ReturnOne, WheelUpThisLoop}},
+    {KeyboardConditions::kWheelDown, {ReturnOne, WheelDownThisLoop}},
 };
-const EventActionRoutine kActions[] = {
-    HideCursor, // 0
-    ShowCursor, // 1
+constexpr auto kConditions = CellsFromRows<kSystemKindCounts[5].conditions>(kConditionRows, Descending(-1));
+constexpr CodeRow<EventActionRoutine> kActionRows[] = {
+    {KeyboardActions::kHideCursor, HideCursor},
+    {KeyboardActions::kShowCursor, ShowCursor},
 };
-const EventExpressionRoutine kExpressions[] = {
-    PointerX,   // 0
-    PointerY,   // 1
-    WheelDelta, // 2
+constexpr auto kActions = CellsFromRows<kSystemKindCounts[5].actions>(kActionRows, Ascending(0));
+constexpr CodeRow<EventExpressionRoutine> kExpressionRows[] = {
+    {KeyboardExpressions::kPointerX, PointerX},
+    {KeyboardExpressions::kPointerY, PointerY},
+    {KeyboardExpressions::kWheelDelta, WheelDelta},
 };
+constexpr auto kExpressions = CellsFromRows<kSystemKindCounts[5].expressions>(kExpressionRows, Ascending(0));
 
-static_assert(std::size(kConditions) == kSystemKindCounts[5].conditions);
-static_assert(std::size(kActions) == kSystemKindCounts[5].actions);
-static_assert(std::size(kExpressions) == kSystemKindCounts[5].expressions);
 
 } // namespace
 
-const KindRoutines kKeyboardKindRoutines = {kConditions, kActions, kExpressions, kSystemKindCounts[5]};
+const KindRoutines kKeyboardKindRoutines = {kConditions.data(), kActions.data(), kExpressions.data(),
+                                            kSystemKindCounts[5]};

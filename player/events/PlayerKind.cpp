@@ -195,39 +195,40 @@ void NameExpression(F* f) {
     *CurrentValue(f) = StringValue(TempStringCopy(f, name, strnlen(name, kNameBytes - 1)));
 }
 
-const ConditionRow kConditions[] = {
-    {ReturnZero, ReturnZero},                 // -1 never true
-    {CompareScore, CompareScore},             // -2
-    {CompareLives, CompareLives},             // -3
-    {ControlPressed, ControlPressedThisLoop}, // -4
-    {NoLivesLeft, NoLivesLeft},               // -5
-    {ControlHeld, ControlHeld},               // -6
+constexpr CodeRow<ConditionRow> kConditionRows[] = {
+    {PlayerConditions::kNever1, {ReturnZero, ReturnZero}},
+    {PlayerConditions::kCompareScore, {CompareScore, CompareScore}},
+    {PlayerConditions::kCompareLives, {CompareLives, CompareLives}},
+    {PlayerConditions::kControlPressed, {ControlPressed, ControlPressedThisLoop}},
+    {PlayerConditions::kNoLivesLeft, {NoLivesLeft, NoLivesLeft}},
+    {PlayerConditions::kControlHeld, {ControlHeld, ControlHeld}},
 };
-const EventActionRoutine kActions[] = {
-    SetScoreAction,    // 0
-    SetLivesAction,    // 1
-    IgnoreControls,    // 2
-    RestoreControls,   // 3
-    AddToScore,        // 4
-    AddToLives,        // 5
-    SubtractFromScore, // 6
-    SubtractFromLives, // 7
-    SetControlType,    // 8
-    SetControlKey,     // 9
-    SetName,           // 10
+constexpr auto kConditions = CellsFromRows<kSystemKindCounts[6].conditions>(kConditionRows, Descending(-1));
+constexpr CodeRow<EventActionRoutine> kActionRows[] = {
+    {PlayerActions::kSetScore, SetScoreAction},
+    {PlayerActions::kSetLives, SetLivesAction},
+    {PlayerActions::kIgnoreControls, IgnoreControls},
+    {PlayerActions::kRestoreControls, RestoreControls},
+    {PlayerActions::kAddToScore, AddToScore},
+    {PlayerActions::kAddToLives, AddToLives},
+    {PlayerActions::kSubtractFromScore, SubtractFromScore},
+    {PlayerActions::kSubtractFromLives, SubtractFromLives},
+    {PlayerActions::kSetControlType, SetControlType},
+    {PlayerActions::kSetControlKey, SetControlKey},
+    {PlayerActions::kSetName, SetName},
 };
-const EventExpressionRoutine kExpressions[] = {
-    ScoreExpression,       // 0
-    LivesExpression,       // 1
-    ControlTypeExpression, // 2
-    KeyNameExpression,     // 3
-    NameExpression,        // 4
+constexpr auto kActions = CellsFromRows<kSystemKindCounts[6].actions>(kActionRows, Ascending(0));
+constexpr CodeRow<EventExpressionRoutine> kExpressionRows[] = {
+    {PlayerExpressions::kScore, ScoreExpression},
+    {PlayerExpressions::kLives, LivesExpression},
+    {PlayerExpressions::kControlType, ControlTypeExpression},
+    {PlayerExpressions::kKeyName, KeyNameExpression},
+    {PlayerExpressions::kName, NameExpression},
 };
+constexpr auto kExpressions = CellsFromRows<kSystemKindCounts[6].expressions>(kExpressionRows, Ascending(0));
 
-static_assert(std::size(kConditions) == kSystemKindCounts[6].conditions);
-static_assert(std::size(kActions) == kSystemKindCounts[6].actions);
-static_assert(std::size(kExpressions) == kSystemKindCounts[6].expressions);
 
 } // namespace
 
-const KindRoutines kPlayerKindRoutines = {kConditions, kActions, kExpressions, kSystemKindCounts[6]};
+const KindRoutines kPlayerKindRoutines = {kConditions.data(), kActions.data(), kExpressions.data(),
+                                          kSystemKindCounts[6]};

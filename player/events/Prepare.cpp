@@ -258,7 +258,7 @@ struct Preparation {
                 }
             } else if (condition) {
                 EventCode code = ElementCode(element);
-                if (code == MakeEventCode(ObjectKind::kSystem, SystemConditions::kRunOnceB)) {
+                if (code == MakeEventCode(ObjectKind::kSystem, SystemConditions::kRunOnce6)) {
                     clearMask &= ~GroupFlags::kOnceFired;
                 } else if (code ==
                            MakeEventCode(ObjectKind::kKeyboard, KeyboardConditions::kPointerOverObject)) {

@@ -9,6 +9,8 @@
 #include "player/events/Evaluation.h"
 #include "player/events/EventRecords.h"
 #include "player/events/KindCounts.h"
+#include "player/runtime/CodeRows.h"
+#include "player/runtime/EventCodes.h"
 #include "player/runtime/PlayerHooks.h"
 
 #include <cstdint>

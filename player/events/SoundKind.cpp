@@ -35,7 +35,8 @@ bool ValidChannel(int32_t channel) {
 // else a string expression.
 const char* FileParam(FrameRunState* f, EventElement* e, int index) {
     EventParameter* p = ParameterOrEmpty(e, index);
-    if (p->type != ParameterType::kFileName && p->type != ParameterType::kFileNameB) return ReadStringParameter(f, p);
+    if (p->type != ParameterType::kFileName && p->type != ParameterType::kFileName63)
+        return ReadStringParameter(f, p);
     const char* text = reinterpret_cast<const char*>(ParameterData(p));
     return ParameterDataSize(p) && std::memchr(text, 0, ParameterDataSize(p)) ? text : kEmptyText;
 }
@@ -199,72 +200,73 @@ template <int (*Get)()> void Main(FrameRunState* f) {
     SetResult(f, Get());
 }
 
-const ConditionRow kConditions[] = {
-    {SampleNotPlaying, SampleNotPlaying},   // -1
-    {MusicNotPlaying, MusicNotPlaying},     // -2
-    {NoSamplePlaying, NoSamplePlaying},     // -3
-    {NoMusicPlaying, NoMusicPlaying},       // -4
-    {SampleFinished, SampleFinished},       // -5
-    {SamplePaused, SamplePaused},           // -6
-    {MusicPaused, MusicPaused},             // -7
-    {ChannelNotPlaying, ChannelNotPlaying}, // -8
-    {ChannelPaused, ChannelPaused},         // -9
+constexpr CodeRow<ConditionRow> kConditionRows[] = {
+    {SoundConditions::kSampleNotPlaying, {SampleNotPlaying, SampleNotPlaying}},
+    {SoundConditions::kMusicNotPlaying, {MusicNotPlaying, MusicNotPlaying}},
+    {SoundConditions::kNoSamplePlaying, {NoSamplePlaying, NoSamplePlaying}},
+    {SoundConditions::kNoMusicPlaying, {NoMusicPlaying, NoMusicPlaying}},
+    {SoundConditions::kSampleFinished, {SampleFinished, SampleFinished}},
+    {SoundConditions::kSamplePaused, {SamplePaused, SamplePaused}},
+    {SoundConditions::kMusicPaused, {MusicPaused, MusicPaused}},
+    {SoundConditions::kChannelNotPlaying, {ChannelNotPlaying, ChannelNotPlaying}},
+    {SoundConditions::kChannelPaused, {ChannelPaused, ChannelPaused}},
 };
-const EventActionRoutine kActions[] = {
-    PlaySampleAction,                         // 0
-    StopAllSamples,                           // 1
-    PlayMusicAction,                          // 2
-    StopAllMusic,                             // 3
-    PlaySampleLoops,                          // 4
-    PlayMusicLoops,                           // 5
-    StopSampleAction,                         // 6
-    PauseSampleAction,                        // 7
-    ResumeSampleAction,                       // 8
-    PauseMusicAction,                         // 9
-    ResumeMusicAction,                        // 10
-    PlaySampleOnChannel,                      // 11
-    PlaySampleOnChannelLoops,                 // 12
-    OnChannel<PauseChannel>,                  // 13
-    OnChannel<ResumeChannel>,                 // 14
-    OnChannel<StopChannel>,                   // 15
-    OnChannelValue<SetChannelPosition>,       // 16
-    OnChannelValue<SetChannelVolume>,         // 17
-    OnChannelValue<SetChannelPan>,            // 18
-    OnSampleValue<SetSamplePosition>,         // 19
-    WithValue<SetMainVolume>,                 // 20
-    OnSampleValue<SetSampleVolume>,           // 21
-    WithValue<SetMainPan>,                    // 22
-    OnSampleValue<SetSamplePan>,              // 23
-    PauseAllSamples,                          // 24
-    ResumeAllSamples,                         // 25
-    PlayMusicFile,                            // 26
-    PlayMusicFileLoops,                       // 27
-    PlaySampleFile,                           // 28
-    PlaySampleFileLoops,                      // 29
-    OnChannel<LockChannel>,                   // 30
-    OnChannel<UnlockChannel>,                 // 31
-    OnChannelValue<SetChannelFrequency>,      // 32
-    OnSampleValue<SetSampleFrequency>,        // 33
+constexpr auto kConditions = CellsFromRows<kSystemKindCounts[1].conditions>(kConditionRows, Descending(-1));
+constexpr CodeRow<EventActionRoutine> kActionRows[] = {
+    {SoundActions::kPlaySample, PlaySampleAction},
+    {SoundActions::kStopAllSamples, StopAllSamples},
+    {SoundActions::kPlayMusic, PlayMusicAction},
+    {SoundActions::kStopAllMusic, StopAllMusic},
+    {SoundActions::kPlaySampleLoops, PlaySampleLoops},
+    {SoundActions::kPlayMusicLoops, PlayMusicLoops},
+    {SoundActions::kStopSample, StopSampleAction},
+    {SoundActions::kPauseSample, PauseSampleAction},
+    {SoundActions::kResumeSample, ResumeSampleAction},
+    {SoundActions::kPauseMusic, PauseMusicAction},
+    {SoundActions::kResumeMusic, ResumeMusicAction},
+    {SoundActions::kPlaySampleOnChannel, PlaySampleOnChannel},
+    {SoundActions::kPlaySampleOnChannelLoops, PlaySampleOnChannelLoops},
+    {SoundActions::kPauseChannel, OnChannel<PauseChannel>},
+    {SoundActions::kResumeChannel, OnChannel<ResumeChannel>},
+    {SoundActions::kStopChannel, OnChannel<StopChannel>},
+    {SoundActions::kSetChannelPosition, OnChannelValue<SetChannelPosition>},
+    {SoundActions::kSetChannelVolume, OnChannelValue<SetChannelVolume>},
+    {SoundActions::kSetChannelPan, OnChannelValue<SetChannelPan>},
+    {SoundActions::kSetSamplePosition, OnSampleValue<SetSamplePosition>},
+    {SoundActions::kSetMainVolume, WithValue<SetMainVolume>},
+    {SoundActions::kSetSampleVolume, OnSampleValue<SetSampleVolume>},
+    {SoundActions::kSetMainPan, WithValue<SetMainPan>},
+    {SoundActions::kSetSamplePan, OnSampleValue<SetSamplePan>},
+    {SoundActions::kPauseAllSamples, PauseAllSamples},
+    {SoundActions::kResumeAllSamples, ResumeAllSamples},
+    {SoundActions::kPlayMusicFile, PlayMusicFile},
+    {SoundActions::kPlayMusicFileLoops, PlayMusicFileLoops},
+    {SoundActions::kPlaySampleFile, PlaySampleFile},
+    {SoundActions::kPlaySampleFileLoops, PlaySampleFileLoops},
+    {SoundActions::kLockChannel, OnChannel<LockChannel>},
+    {SoundActions::kUnlockChannel, OnChannel<UnlockChannel>},
+    {SoundActions::kSetChannelFrequency, OnChannelValue<SetChannelFrequency>},
+    {SoundActions::kSetSampleFrequency, OnSampleValue<SetSampleFrequency>},
 };
-const EventExpressionRoutine kExpressions[] = {
-    Main<GetMainVolume>,                   // 0
-    OfSampleByName<GetSampleVolume>,       // 1
-    OfChannel<GetChannelVolume>,           // 2
-    Main<GetMainPan>,                      // 3
-    OfSampleByName<GetSamplePan>,          // 4
-    OfChannel<GetChannelPan>,              // 5
-    OfSampleByName<GetSamplePosition>,     // 6
-    OfChannel<GetChannelPosition>,         // 7
-    OfSampleByName<GetSampleDuration>,     // 8
-    OfChannel<GetChannelDuration>,         // 9
-    OfSampleByName<GetSampleFrequency>,    // 10
-    OfChannel<GetChannelFrequency>,        // 11
+constexpr auto kActions = CellsFromRows<kSystemKindCounts[1].actions>(kActionRows, Ascending(0));
+constexpr CodeRow<EventExpressionRoutine> kExpressionRows[] = {
+    {SoundExpressions::kMainVolume, Main<GetMainVolume>},
+    {SoundExpressions::kSampleVolume, OfSampleByName<GetSampleVolume>},
+    {SoundExpressions::kChannelVolume, OfChannel<GetChannelVolume>},
+    {SoundExpressions::kMainPan, Main<GetMainPan>},
+    {SoundExpressions::kSamplePan, OfSampleByName<GetSamplePan>},
+    {SoundExpressions::kChannelPan, OfChannel<GetChannelPan>},
+    {SoundExpressions::kSamplePosition, OfSampleByName<GetSamplePosition>},
+    {SoundExpressions::kChannelPosition, OfChannel<GetChannelPosition>},
+    {SoundExpressions::kSampleDuration, OfSampleByName<GetSampleDuration>},
+    {SoundExpressions::kChannelDuration, OfChannel<GetChannelDuration>},
+    {SoundExpressions::kSampleFrequency, OfSampleByName<GetSampleFrequency>},
+    {SoundExpressions::kChannelFrequency, OfChannel<GetChannelFrequency>},
 };
+constexpr auto kExpressions = CellsFromRows<kSystemKindCounts[1].expressions>(kExpressionRows, Ascending(0));
 
-static_assert(std::size(kConditions) == kSystemKindCounts[1].conditions);
-static_assert(std::size(kActions) == kSystemKindCounts[1].actions);
-static_assert(std::size(kExpressions) == kSystemKindCounts[1].expressions);
 
 } // namespace
 
-const KindRoutines kSoundKindRoutines = {kConditions, kActions, kExpressions, kSystemKindCounts[1]};
+const KindRoutines kSoundKindRoutines = {kConditions.data(), kActions.data(), kExpressions.data(),
+                                         kSystemKindCounts[1]};

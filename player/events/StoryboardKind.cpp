@@ -51,7 +51,7 @@ uint32_t ColourParam(FrameRunState* f, EventParameter* parameter) {
 // A file name: text stored in the event (types 40 and 63; a text that runs past its parameter
 // reads as empty), else a string expression.
 const char* FileNameParam(FrameRunState* f, EventParameter* parameter) {
-    if (parameter->type == ParameterType::kFileNameB || parameter->type == ParameterType::kFileName) {
+    if (parameter->type == ParameterType::kFileName63 || parameter->type == ParameterType::kFileName) {
         const char* text = reinterpret_cast<const char*>(ParameterData(parameter));
         const uint32_t size = ParameterDataSize(parameter);
         return size && std::memchr(text, 0, size) ? text : kEmptyText;
@@ -130,18 +130,19 @@ int LadderAt(FrameRunState* f, EventCondition* c, intptr_t) {
 // The events the player raises itself (end of frame, end of application, resumed) answer true
 // when raised; otherwise, like the empty code, never, whatever the negation says.
 // Triggered and loop form of each condition.
-const ConditionRow kConditions[] = {
-    {StartOfFrame, StartOfFrame}, // -1
-    {ReturnOne, ReturnOne},       // -2 end of frame (raised)
-    {ReturnZero, ReturnZero},     // -3 empty code
-    {ReturnOne, ReturnZero},      // -4 end of application (raised)
-    {ObstacleAt, ObstacleAt},     // -5
-    {LadderAt, LadderAt},         // -6
-    {VerticalSyncIsOn, VerticalSyncIsOn}, // -7
-    {ReturnOne, ResumedLoop},             // -8 resumed (raised)
-    {PositionLoaded, PositionLoaded},     // -9
-    {PositionSaved, PositionSaved},       // -10
+constexpr CodeRow<ConditionRow> kConditionRows[] = {
+    {StoryboardConditions::kStartOfFrame, {StartOfFrame, StartOfFrame}},
+    {StoryboardConditions::kEndOfFrame, {ReturnOne, ReturnOne}}, // raised
+    {StoryboardConditions::kNever3, {ReturnZero, ReturnZero}},
+    {StoryboardConditions::kEndOfApplication, {ReturnOne, ReturnZero}}, // raised
+    {StoryboardConditions::kObstacleAt, {ObstacleAt, ObstacleAt}},
+    {StoryboardConditions::kLadderAt, {LadderAt, LadderAt}},
+    {StoryboardConditions::kVerticalSyncOn, {VerticalSyncIsOn, VerticalSyncIsOn}},
+    {StoryboardConditions::kApplicationResumed, {ReturnOne, ResumedLoop}}, // raised
+    {StoryboardConditions::kPositionLoaded, {PositionLoaded, PositionLoaded}},
+    {StoryboardConditions::kPositionSaved, {PositionSaved, PositionSaved}},
 };
+constexpr auto kConditions = CellsFromRows<kSystemKindCounts[2].conditions>(kConditionRows, Descending(-1));
 
 // ---- Actions
 
@@ -364,45 +365,46 @@ void WindowedAction(FrameRunState* f, EventAction*) {
     g_eventHost.requestWindowed(f);
 }
 
-const EventActionRoutine kActions[] = {
-    NextFrame,              // 0
-    PreviousFrame,          // 1
-    JumpToFrame,            // 2
-    PauseApplication,       // 3
-    EndApplication,         // 4
-    RestartApplication,     // 5
-    RestartFrame,           // 6
-    CentreView,             // 7
-    ScrollHorizontally,     // 8
-    ScrollVertically,       // 9
-    DoNothing,              // 10 empty code
-    DoNothing,              // 11 empty code
-    FillView,               // 12
-    FillZone,               // 13
-    FullScreenAction,       // 14
-    WindowedAction,         // 15
-    SetFrameRate,           // 16
-    PauseUntilKey,          // 17
-    PauseUntilAnyKey,       // 18
-    VerticalSyncOnAction,   // 19
-    VerticalSyncOffAction,  // 20
-    SetVirtualWidthAction,  // 21
-    SetVirtualHeightAction, // 22
-    SetBackgroundColour,    // 23
-    RemoveBackdropsAt,      // 24
-    ClearLayer,             // 25
-    SetFrameWidth,          // 26
-    SetFrameHeight,         // 27
-    SavePosition,           // 28
-    LoadPosition,           // 29
-    LoadOtherFramePosition, // 30
-    PlayInputRecording,     // 31
-    DoNothing,              // 32 empty code
-    DoNothing,              // 33 empty code
-    DoNothing,              // 34 empty code
-    DoNothing,              // 35 empty code
-    DoNothing,              // 36 empty code
+constexpr CodeRow<EventActionRoutine> kActionRows[] = {
+    {StoryboardActions::kNextFrame, NextFrame},
+    {StoryboardActions::kPreviousFrame, PreviousFrame},
+    {StoryboardActions::kJumpToFrame, JumpToFrame},
+    {StoryboardActions::kPause, PauseApplication},
+    {StoryboardActions::kEndApplication, EndApplication},
+    {StoryboardActions::kRestartApplication, RestartApplication},
+    {StoryboardActions::kRestartFrame, RestartFrame},
+    {StoryboardActions::kCentreView, CentreView},
+    {StoryboardActions::kScrollHorizontally, ScrollHorizontally},
+    {StoryboardActions::kScrollVertically, ScrollVertically},
+    {StoryboardActions::kEmpty10, DoNothing},
+    {StoryboardActions::kEmpty11, DoNothing},
+    {StoryboardActions::kFillView, FillView},
+    {StoryboardActions::kFillZone, FillZone},
+    {StoryboardActions::kFullScreen, FullScreenAction},
+    {StoryboardActions::kWindowed, WindowedAction},
+    {StoryboardActions::kSetFrameRate, SetFrameRate},
+    {StoryboardActions::kPauseUntilKey, PauseUntilKey},
+    {StoryboardActions::kPauseUntilAnyKey, PauseUntilAnyKey},
+    {StoryboardActions::kVerticalSyncOn, VerticalSyncOnAction},
+    {StoryboardActions::kVerticalSyncOff, VerticalSyncOffAction},
+    {StoryboardActions::kSetVirtualWidth, SetVirtualWidthAction},
+    {StoryboardActions::kSetVirtualHeight, SetVirtualHeightAction},
+    {StoryboardActions::kSetBackgroundColour, SetBackgroundColour},
+    {StoryboardActions::kRemoveBackdropsAtPoint, RemoveBackdropsAt},
+    {StoryboardActions::kClearLayer, ClearLayer},
+    {StoryboardActions::kSetFrameWidth, SetFrameWidth},
+    {StoryboardActions::kSetFrameHeight, SetFrameHeight},
+    {StoryboardActions::kSavePosition, SavePosition},
+    {StoryboardActions::kLoadPosition, LoadPosition},
+    {StoryboardActions::kLoadOtherFramePosition, LoadOtherFramePosition},
+    {StoryboardActions::kPlayInputRecording, PlayInputRecording},
+    {StoryboardActions::kEmpty32, DoNothing},
+    {StoryboardActions::kEmpty33, DoNothing},
+    {StoryboardActions::kEmpty34, DoNothing},
+    {StoryboardActions::kEmpty35, DoNothing},
+    {StoryboardActions::kEmpty36, DoNothing},
 };
+constexpr auto kActions = CellsFromRows<kSystemKindCounts[2].actions>(kActionRows, Ascending(0));
 
 // ---- Expressions
 
@@ -470,31 +472,29 @@ void White(FrameRunState* f) {
     SetInt(f, 0xFFFFFF);
 }
 
-const EventExpressionRoutine kExpressions[] = {
-    CurrentFrameIndex,       // 0
-    PlayerCount,             // 1
-    LeftOfView,              // 2
-    RightOfView,             // 3
-    TopOfView,               // 4
-    BottomOfView,            // 5
-    FrameWidthExpression,    // 6
-    FrameHeightExpression,   // 7
-    CurrentFrameNumber,      // 8
-    BackgroundAtPosition,    // 9
-    MeasuredFrameRate,       // 10
-    VirtualWidthExpression,  // 11
-    VirtualHeightExpression, // 12
-    BackgroundColour,        // 13
-    DisplayMode,             // 14
-    ExpressionZero,          // 15
-    ExpressionZero,          // 16
-    White,                   // 17
-    ExpressionZero,          // 18
+constexpr CodeRow<EventExpressionRoutine> kExpressionRows[] = {
+    {StoryboardExpressions::kFrameIndex, CurrentFrameIndex},
+    {StoryboardExpressions::kPlayerCount, PlayerCount},
+    {StoryboardExpressions::kViewLeft, LeftOfView},
+    {StoryboardExpressions::kViewRight, RightOfView},
+    {StoryboardExpressions::kViewTop, TopOfView},
+    {StoryboardExpressions::kViewBottom, BottomOfView},
+    {StoryboardExpressions::kFrameWidth, FrameWidthExpression},
+    {StoryboardExpressions::kFrameHeight, FrameHeightExpression},
+    {StoryboardExpressions::kFrameNumber, CurrentFrameNumber},
+    {StoryboardExpressions::kBackgroundAt, BackgroundAtPosition},
+    {StoryboardExpressions::kFrameRate, MeasuredFrameRate},
+    {StoryboardExpressions::kVirtualWidth, VirtualWidthExpression},
+    {StoryboardExpressions::kVirtualHeight, VirtualHeightExpression},
+    {StoryboardExpressions::kBackgroundColour, BackgroundColour},
+    {StoryboardExpressions::kDisplayMode, DisplayMode},
+    {StoryboardExpressions::kZero15, ExpressionZero},
+    {StoryboardExpressions::kZero16, ExpressionZero},
+    {StoryboardExpressions::kWhite, White},
+    {StoryboardExpressions::kZero18, ExpressionZero},
 };
+constexpr auto kExpressions = CellsFromRows<kSystemKindCounts[2].expressions>(kExpressionRows, Ascending(0));
 
-static_assert(std::size(kConditions) == kSystemKindCounts[2].conditions);
-static_assert(std::size(kActions) == kSystemKindCounts[2].actions);
-static_assert(std::size(kExpressions) == kSystemKindCounts[2].expressions);
 
 // One axis of the view: the pending position while a scroll is asked for, else the drawn one.
 int64_t ViewStart(const FrameRunState* f, bool x) {
@@ -515,7 +515,8 @@ int32_t ViewStartFor(int32_t centre, int32_t window, int32_t current, float coef
 
 } // namespace
 
-const KindRoutines kStoryboardKindRoutines = {kConditions, kActions, kExpressions, kSystemKindCounts[2]};
+const KindRoutines kStoryboardKindRoutines = {kConditions.data(), kActions.data(), kExpressions.data(),
+                                              kSystemKindCounts[2]};
 
 void ScrollFrameTo(FrameRunState* f, int32_t x, int32_t y, int32_t layer, int axes) {
     float kx = 1.0f, ky = 1.0f;

@@ -366,69 +366,74 @@ void EmptyText(FrameRunState* f) {
 
 } // namespace
 
-extern const EventExpressionRoutine kSystemExpressions[];
-const EventExpressionRoutine kSystemExpressions[] = {
-    IntConstant,                    // 0
-    Random,                         // 1
-    GlobalValue,                    // 2
-    TextConstant,                   // 3
-    NumberToText,                   // 4
-    TextToNumber,                   // 5
-    Drive,                          // 6
-    Directory,                      // 7
-    DriveAndDirectory,              // 8
-    FileTitle,                      // 9
-    Sine,                           // 10
-    Cosine,                         // 11
-    Tangent,                        // 12
-    SquareRoot,                     // 13
-    Log10,                          // 14
-    Ln,                             // 15
-    Hex,                            // 16
-    Binary,                         // 17
-    Exponential,                    // 18
-    Left,                           // 19
-    Right,                          // 20
-    Middle,                         // 21
-    Length,                         // 22
-    DoubleConstant,                 // 23
-    StoredGlobalValue,              // 24
-    ExpressionZero,                 // 25
-    ExpressionZero,                 // 26
-    ExpressionZero,                 // 27
-    IntegerPart,                    // 28
-    Absolute,                       // 29
-    Ceiling,                        // 30
-    Floor,                          // 31
-    ArcCosine,                      // 32
-    ArcSine,                        // 33
-    ArcTangent,                     // 34
-    Complement,                     // 35
-    DroppedCount,                   // 36
-    DroppedName,                    // 37
-    CommandLine,                    // 38
-    CommandLineParameterExpression, // 39
-    Minimum,                        // 40
-    Maximum,                        // 41
-    Colour,                         // 42
-    Red,                            // 43
-    Green,                          // 44
-    Blue,                           // 45
-    FastLoopIndex,                  // 46
-    LineBreak,                      // 47
-    Round,                          // 48
-    GlobalString,                   // 49
-    StoredGlobalString,             // 50
-    Lower,                          // 51
-    Upper,                          // 52
-    Find,                           // 53
-    FindLast,                       // 54
-    ClipboardText,                  // 55
-    PluginFolder,                   // 56
-    DataFilePath,                   // 57
-    NumberWithDigits,               // 58
-    ArcTangent2,                    // 59
-    ExpressionZero,                 // 60
-    EmptyText,                      // 61
+extern const std::array<EventExpressionRoutine, kSystemKindCounts[0].expressions> kSystemExpressions;
+
+namespace {
+constexpr CodeRow<EventExpressionRoutine> kSystemExpressionRows[] = {
+    {SystemExpressions::kIntegerConstant, IntConstant},
+    {SystemExpressions::kRandom, Random},
+    {SystemExpressions::kGlobalValue, GlobalValue},
+    {SystemExpressions::kTextConstant, TextConstant},
+    {SystemExpressions::kNumberToText, NumberToText},
+    {SystemExpressions::kTextToNumber, TextToNumber},
+    {SystemExpressions::kAppDrive, Drive},
+    {SystemExpressions::kAppDirectory, Directory},
+    {SystemExpressions::kAppPath, DriveAndDirectory},
+    {SystemExpressions::kAppName, FileTitle},
+    {SystemExpressions::kSine, Sine},
+    {SystemExpressions::kCosine, Cosine},
+    {SystemExpressions::kTangent, Tangent},
+    {SystemExpressions::kSquareRoot, SquareRoot},
+    {SystemExpressions::kLog10, Log10},
+    {SystemExpressions::kLn, Ln},
+    {SystemExpressions::kHexText, Hex},
+    {SystemExpressions::kBinaryText, Binary},
+    {SystemExpressions::kExp, Exponential},
+    {SystemExpressions::kLeftPart, Left},
+    {SystemExpressions::kRightPart, Right},
+    {SystemExpressions::kMiddlePart, Middle},
+    {SystemExpressions::kTextLength, Length},
+    {SystemExpressions::kDoubleConstant, DoubleConstant},
+    {SystemExpressions::kStoredGlobalValue, StoredGlobalValue},
+    {SystemExpressions::kZero25, ExpressionZero},
+    {SystemExpressions::kZero26, ExpressionZero},
+    {SystemExpressions::kZero27, ExpressionZero},
+    {SystemExpressions::kIntegerPart, IntegerPart},
+    {SystemExpressions::kAbsolute, Absolute},
+    {SystemExpressions::kCeiling, Ceiling},
+    {SystemExpressions::kFloor, Floor},
+    {SystemExpressions::kArcCosine, ArcCosine},
+    {SystemExpressions::kArcSine, ArcSine},
+    {SystemExpressions::kArcTangent, ArcTangent},
+    {SystemExpressions::kComplement, Complement},
+    {SystemExpressions::kDroppedFileCount, DroppedCount},
+    {SystemExpressions::kDroppedFileName, DroppedName},
+    {SystemExpressions::kCommandLine, CommandLine},
+    {SystemExpressions::kCommandLineParameter, CommandLineParameterExpression},
+    {SystemExpressions::kMinimum, Minimum},
+    {SystemExpressions::kMaximum, Maximum},
+    {SystemExpressions::kColour, Colour},
+    {SystemExpressions::kRed, Red},
+    {SystemExpressions::kGreen, Green},
+    {SystemExpressions::kBlue, Blue},
+    {SystemExpressions::kFastLoopIndex, FastLoopIndex},
+    {SystemExpressions::kLineBreak, LineBreak},
+    {SystemExpressions::kRound, Round},
+    {SystemExpressions::kGlobalString, GlobalString},
+    {SystemExpressions::kStoredGlobalString, StoredGlobalString},
+    {SystemExpressions::kLowerCase, Lower},
+    {SystemExpressions::kUpperCase, Upper},
+    {SystemExpressions::kFind, Find},
+    {SystemExpressions::kFindLast, FindLast},
+    {SystemExpressions::kClipboardText, ClipboardText},
+    {SystemExpressions::kPluginFolder, PluginFolder},
+    {SystemExpressions::kDataFilePath, DataFilePath},
+    {SystemExpressions::kNumberToTextWithDigits, NumberWithDigits},
+    {SystemExpressions::kArcTangent2, ArcTangent2},
+    {SystemExpressions::kZero60, ExpressionZero},
+    {SystemExpressions::kEmptyText, EmptyText},
 };
-static_assert(std::size(kSystemExpressions) == kSystemKindCounts[0].expressions);
+} // namespace
+
+constexpr std::array<EventExpressionRoutine, kSystemKindCounts[0].expressions> kSystemExpressions =
+    CellsFromRows<kSystemKindCounts[0].expressions>(kSystemExpressionRows, Ascending(0));

@@ -343,70 +343,71 @@ void ReleaseEmbeddedFile(FrameRunState* f, EventAction* a) {
 
 // Conditions -1 to -26 at -1 - number.
 // Triggered and loop form of each condition.
-const ConditionRow kConditions[] = {
-    {ReturnOne, ReturnOne},                        // -1 always, whatever NOT says
-    {ReturnZero, ReturnZero},                      // -2 never, whatever NOT says
-    {CompareGeneralValues, CompareGeneralValues},  // -3
-    {EveryN, EveryN},                              // -4
-    {RepeatN, RepeatN},                            // -5
-    {RunOnce, RunOnce},                            // -6
-    {OnceWhileTrue, OnceWhileTrue},                // -7
-    {CompareGlobalValue, CompareGlobalValue},      // -8
-    {ReturnZero, ReturnZero},                      // -9
-    {ReturnZero, ReturnZero},                      // -10 group start
-    {ReturnZero, ReturnZero},                      // -11 group end
-    {GroupIsActive, GroupIsActive},                // -12
-    {ReturnZero, ReturnZero},                      // -13
-    {MenuChosenTriggered, MenuChosenLoop},         // -14
-    {ReturnOne, FilesDroppedLoop},                 // -15 files dropped
-    {OnFastLoop, ReturnZero},                      // -16 fast loops are only raised
-    {MenuItemChecked, MenuItemChecked},            // -17
-    {MenuItemEnabled, MenuItemEnabled},            // -18
-    {MenuBarShown, MenuBarShown},                  // -19
-    {CompareGlobalString, CompareGlobalString},    // -20
-    {CloseRequestedTriggered, CloseRequestedLoop}, // -21
-    {ClipboardHasText, ClipboardHasText},          // -22
-    {RunOnce, RunOnce},                            // -23
-    {ReturnZero, ReturnZero},                      // -24 OR
-    {ReturnZero, ReturnZero},                      // -25 OR
-    {RandomChance, RandomChance},                  // -26
+constexpr CodeRow<ConditionRow> kConditionRows[] = {
+    {SystemConditions::kAlways, {ReturnOne, ReturnOne}}, // always, whatever NOT says
+    {SystemConditions::kNever, {ReturnZero, ReturnZero}}, // never, whatever NOT says
+    {SystemConditions::kCompareGeneralValues, {CompareGeneralValues, CompareGeneralValues}},
+    {SystemConditions::kEveryN, {EveryN, EveryN}},
+    {SystemConditions::kRepeatN, {RepeatN, RepeatN}},
+    {SystemConditions::kRunOnce6, {RunOnce, RunOnce}},
+    {SystemConditions::kOnceWhileTrue, {OnceWhileTrue, OnceWhileTrue}},
+    {SystemConditions::kCompareGlobalValue, {CompareGlobalValue, CompareGlobalValue}},
+    {SystemConditions::kNever9, {ReturnZero, ReturnZero}},
+    {SystemConditions::kGroupStart, {ReturnZero, ReturnZero}},
+    {SystemConditions::kGroupEnd, {ReturnZero, ReturnZero}},
+    {SystemConditions::kGroupIsActive, {GroupIsActive, GroupIsActive}},
+    {SystemConditions::kNever13, {ReturnZero, ReturnZero}},
+    {SystemConditions::kMenuChosen, {MenuChosenTriggered, MenuChosenLoop}},
+    {SystemConditions::kFilesDropped, {ReturnOne, FilesDroppedLoop}},
+    {SystemConditions::kOnFastLoop, {OnFastLoop, ReturnZero}}, // fast loops are only raised
+    {SystemConditions::kMenuItemChecked, {MenuItemChecked, MenuItemChecked}},
+    {SystemConditions::kMenuItemEnabled, {MenuItemEnabled, MenuItemEnabled}},
+    {SystemConditions::kMenuBarShown, {MenuBarShown, MenuBarShown}},
+    {SystemConditions::kCompareGlobalString, {CompareGlobalString, CompareGlobalString}},
+    {SystemConditions::kCloseRequested, {CloseRequestedTriggered, CloseRequestedLoop}},
+    {SystemConditions::kClipboardHasText, {ClipboardHasText, ClipboardHasText}},
+    {SystemConditions::kRunOnce, {RunOnce, RunOnce}},
+    {SystemConditions::kOrFiltered, {ReturnZero, ReturnZero}}, // OR
+    {SystemConditions::kOrLogical, {ReturnZero, ReturnZero}}, // OR
+    {SystemConditions::kRandomChance, {RandomChance, RandomChance}},
 };
-const EventActionRoutine kActions[] = {
-    DoNothing,                     // 0
-    DoNothing,                     // 1
-    ExecuteStoredProgram,          // 2
-    SetGlobalValueAction,          // 3
-    SubtractFromGlobalValue,       // 4
-    AddToGlobalValue,              // 5
-    ActivateGroupAction,           // 6
-    DeactivateGroupAction,         // 7
-    EnableMenuItemAction,          // 8
-    DisableMenuItemAction,         // 9
-    CheckMenuItemAction,           // 10
-    UncheckMenuItemAction,         // 11
-    ShowMenuBarAction,             // 12
-    HideMenuBarAction,             // 13
-    RunFastLoopAction,             // 14
-    StopFastLoopAction,            // 15
-    SetFastLoopIndexAction,        // 16
-    SetRandomSeedAction,           // 17
-    ChooseMenuCommandAction,       // 18
-    SetGlobalStringAction,         // 19
-    PutTextOnClipboard,            // 20
-    ClearClipboard,                // 21
-    ExecuteProgramFromExpressions, // 22
-    DoNothing,                     // 23
-    DoNothing,                     // 24
-    PrepareEmbeddedFile,           // 25
-    ReleaseEmbeddedFile,           // 26
+constexpr auto kConditions = CellsFromRows<kSystemKindCounts[0].conditions>(kConditionRows, Descending(-1));
+constexpr CodeRow<EventActionRoutine> kActionRows[] = {
+    {SystemActions::kEmpty0, DoNothing},
+    {SystemActions::kEmpty1, DoNothing},
+    {SystemActions::kExecuteProgram, ExecuteStoredProgram},
+    {SystemActions::kSetGlobalValue, SetGlobalValueAction},
+    {SystemActions::kSubtractFromGlobalValue, SubtractFromGlobalValue},
+    {SystemActions::kAddToGlobalValue, AddToGlobalValue},
+    {SystemActions::kActivateGroup, ActivateGroupAction},
+    {SystemActions::kDeactivateGroup, DeactivateGroupAction},
+    {SystemActions::kEnableMenuItem, EnableMenuItemAction},
+    {SystemActions::kDisableMenuItem, DisableMenuItemAction},
+    {SystemActions::kCheckMenuItem, CheckMenuItemAction},
+    {SystemActions::kUncheckMenuItem, UncheckMenuItemAction},
+    {SystemActions::kShowMenuBar, ShowMenuBarAction},
+    {SystemActions::kHideMenuBar, HideMenuBarAction},
+    {SystemActions::kRunFastLoop, RunFastLoopAction},
+    {SystemActions::kStopFastLoop, StopFastLoopAction},
+    {SystemActions::kSetFastLoopIndex, SetFastLoopIndexAction},
+    {SystemActions::kSetRandomSeed, SetRandomSeedAction},
+    {SystemActions::kChooseMenuCommand, ChooseMenuCommandAction},
+    {SystemActions::kSetGlobalString, SetGlobalStringAction},
+    {SystemActions::kPutTextOnClipboard, PutTextOnClipboard},
+    {SystemActions::kClearClipboard, ClearClipboard},
+    {SystemActions::kExecuteProgramFromExpressions, ExecuteProgramFromExpressions},
+    {SystemActions::kEmpty23, DoNothing},
+    {SystemActions::kEmpty24, DoNothing},
+    {SystemActions::kPrepareEmbeddedFile, PrepareEmbeddedFile},
+    {SystemActions::kReleaseEmbeddedFile, ReleaseEmbeddedFile},
 };
-static_assert(std::size(kConditions) == kSystemKindCounts[0].conditions);
-static_assert(std::size(kActions) == kSystemKindCounts[0].actions);
+constexpr auto kActions = CellsFromRows<kSystemKindCounts[0].actions>(kActionRows, Ascending(0));
 
 } // namespace
 
-extern const EventExpressionRoutine kSystemExpressions[];
-const KindRoutines kSystemKindRoutines = {kConditions, kActions, kSystemExpressions, kSystemKindCounts[0]};
+extern const std::array<EventExpressionRoutine, kSystemKindCounts[0].expressions> kSystemExpressions;
+const KindRoutines kSystemKindRoutines = {kConditions.data(), kActions.data(), kSystemExpressions.data(),
+                                          kSystemKindCounts[0]};
 
 // ---- Group activation ----
 

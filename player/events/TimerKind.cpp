@@ -87,28 +87,30 @@ void Minutes(FrameRunState* f) {
     *CurrentValue(f) = IntegerValue(int32_t(Timer(f) / 60000 % 60));
 }
 
-const ConditionRow kConditions[] = {
-    {TimerAbove, TimerAbove},         // -1
-    {TimerAtOrBelow, TimerAtOrBelow}, // -2
-    {TimerReached, ReturnZero},       // -3 evaluated from the frame's timer list only
-    {Every, Every},                   // -4
-    {UserIdle, UserIdle},             // -5
+constexpr CodeRow<ConditionRow> kConditionRows[] = {
+    {TimerConditions::kTimerAbove, {TimerAbove, TimerAbove}},
+    {TimerConditions::kTimerAtOrBelow, {TimerAtOrBelow, TimerAtOrBelow}},
+    // Timer reached is evaluated from the frame's timer list only.
+    {TimerConditions::kTimerReached, {TimerReached, ReturnZero}},
+    {TimerConditions::kEvery, {Every, Every}},
+    {TimerConditions::kUserIdle, {UserIdle, UserIdle}},
 };
-const EventActionRoutine kActions[] = {
-    SetTimer, // 0
+constexpr auto kConditions = CellsFromRows<kSystemKindCounts[3].conditions>(kConditionRows, Descending(-1));
+constexpr CodeRow<EventActionRoutine> kActionRows[] = {
+    {TimerActions::kSetTimer, SetTimer},
 };
-const EventExpressionRoutine kExpressions[] = {
-    Milliseconds, // 0
-    Hundredths,   // 1
-    Seconds,      // 2
-    Hours,        // 3
-    Minutes,      // 4
+constexpr auto kActions = CellsFromRows<kSystemKindCounts[3].actions>(kActionRows, Ascending(0));
+constexpr CodeRow<EventExpressionRoutine> kExpressionRows[] = {
+    {TimerExpressions::kMilliseconds, Milliseconds},
+    {TimerExpressions::kHundredths, Hundredths},
+    {TimerExpressions::kSeconds, Seconds},
+    {TimerExpressions::kHours, Hours},
+    {TimerExpressions::kMinutes, Minutes},
 };
+constexpr auto kExpressions = CellsFromRows<kSystemKindCounts[3].expressions>(kExpressionRows, Ascending(0));
 
-static_assert(std::size(kConditions) == kSystemKindCounts[3].conditions);
-static_assert(std::size(kActions) == kSystemKindCounts[3].actions);
-static_assert(std::size(kExpressions) == kSystemKindCounts[3].expressions);
 
 } // namespace
 
-const KindRoutines kTimerKindRoutines = {kConditions, kActions, kExpressions, kSystemKindCounts[3]};
+const KindRoutines kTimerKindRoutines = {kConditions.data(), kActions.data(), kExpressions.data(),
+                                         kSystemKindCounts[3]};

@@ -24,12 +24,6 @@ using F = FrameRunState;
 using A = EventAction;
 using O = ObjectHeader;
 
-// A stored value of the type, else the parameter's expression.
-int32_t StoredShortOr(F* f, A* a, int index, int16_t storedType) {
-    EventParameter* p = ParameterAt(a, index);
-    if (p && p->type == storedType) return int16_t(ParameterU16(p, 0));
-    return ReadIntParameter(f, p);
-}
 
 SpriteBlock* Sprite(O* o) {
     return SpriteBlockOf(o);
@@ -113,7 +107,8 @@ void LoadImage(F* f, A* a, O* o) {
         fileName = text;
     }
     load.fileName = fileName.c_str();
-    load.animation = StoredShortOr(f, a, 1, ParameterType::kAnimation);
+    load.animation =
+        ReadNumberOrExpression(f, ParameterAt(a, 1), NumberWhenType(ParameterType::kAnimation), 0);
     EventParameter* direction = ParameterAt(a, 2);
     load.direction = direction && direction->type == ParameterType::kDirectionMask
                          ? RandomDirectionFromMask(f, ParameterU32(direction, 0))
@@ -175,28 +170,32 @@ void AngleOf(F* f) {
     Answer(f, m ? m->angle : 0);
 }
 
-constexpr std::array<ConditionRow, 1> kConditions = {{{ReturnZero, ReturnZero}}}; // -81
-constexpr std::array<EventActionRoutine, 10> kActions = {
-    OnActionObject<PasteIntoBackground>, // 80
-    ToFront,                       // 81
-    ToBack,                        // 82
-    OnActionObject<AddBackdrop>,         // 83
-    OnActionObject<ReplaceColour>,       // 84
-    OnActionObject<SetScale>,            // 85
-    OnActionObject<SetXScale>,           // 86
-    OnActionObject<SetYScale>,           // 87
-    OnActionObject<SetAngle>,            // 88
-    OnActionObject<LoadImage>,           // 89
+constexpr CodeRow<ConditionRow> kConditionRows[] = {{ActiveConditions::kNever81, {ReturnZero, ReturnZero}}};
+constexpr auto kConditions =
+    CellsFromRows<kBuiltInOwnCounts[ObjectKind::kActive - 2].conditions>(kConditionRows, Descending(-81));
+constexpr CodeRow<EventActionRoutine> kActionRows[] = {
+    {ActiveActions::kPasteIntoBackground, OnActionObject<PasteIntoBackground>},
+    {ActiveActions::kToFront, ToFront},
+    {ActiveActions::kToBack, ToBack},
+    {ActiveActions::kAddBackdrop, OnActionObject<AddBackdrop>},
+    {ActiveActions::kReplaceColour, OnActionObject<ReplaceColour>},
+    {ActiveActions::kSetScale, OnActionObject<SetScale>},
+    {ActiveActions::kSetXScale, OnActionObject<SetXScale>},
+    {ActiveActions::kSetYScale, OnActionObject<SetYScale>},
+    {ActiveActions::kSetAngle, OnActionObject<SetAngle>},
+    {ActiveActions::kLoadImage, OnActionObject<LoadImage>},
 };
-constexpr std::array<EventExpressionRoutine, 4> kExpressions = {
-    PixelColour,                    // 80
-    ScaleOf<&MotionPart::scaleX>,   // 81
-    ScaleOf<&MotionPart::scaleY>,   // 82
-    AngleOf,                        // 83
+constexpr auto kActions =
+    CellsFromRows<kBuiltInOwnCounts[ObjectKind::kActive - 2].actions>(kActionRows, Ascending(80));
+constexpr CodeRow<EventExpressionRoutine> kExpressionRows[] = {
+    {ActiveExpressions::kPixelColour, PixelColour},
+    {ActiveExpressions::kXScale, ScaleOf<&MotionPart::scaleX>},
+    {ActiveExpressions::kYScale, ScaleOf<&MotionPart::scaleY>},
+    {ActiveExpressions::kAngle, AngleOf},
 };
+constexpr auto kExpressions =
+    CellsFromRows<kBuiltInOwnCounts[ObjectKind::kActive - 2].expressions>(kExpressionRows, Ascending(80));
 constexpr KindRoutineCounts kCounts = kBuiltInOwnCounts[ObjectKind::kActive - 2];
-static_assert(kConditions.size() == kCounts.conditions && kActions.size() == kCounts.actions &&
-              kExpressions.size() == kCounts.expressions);
 
 } // namespace
 

@@ -35,8 +35,18 @@ static_assert(kCommonRange >= 37, "the empty arrays cover the longest system kin
 constexpr BuiltInKindRoutines kRichText = {EmptyKind({0, 0, 0}), &kRichTextRunInfo};
 constexpr BuiltInKindRoutines kSubApplication = {EmptyKind({0, 0, 0}), &kSubApplicationRunInfo};
 
+constexpr CodeRow<const BuiltInKindRoutines*> kKindRows[] = {
+    {ObjectKind::kActive, &kActiveOwnRoutines},
+    {ObjectKind::kText, &kTextObjectRoutines},
+    {ObjectKind::kQuestion, &kQuestionOwnRoutines},
+    {ObjectKind::kScore, &kScoreObjectRoutines},
+    {ObjectKind::kLives, &kLivesObjectRoutines},
+    {ObjectKind::kCounter, &kCounterObjectRoutines},
+    {ObjectKind::kRichText, &kRichText},
+    {ObjectKind::kSubApplication, &kSubApplication},
+};
+
 } // namespace
 
-const BuiltInKindRoutines* const kBuiltInKindRoutines[8] = {
-    &kActiveOwnRoutines, &kTextObjectRoutines, &kQuestionOwnRoutines, &kScoreObjectRoutines,
-    &kLivesObjectRoutines, &kCounterObjectRoutines, &kRichText, &kSubApplication};
+constexpr std::array<const BuiltInKindRoutines*, 8> kBuiltInKindRoutines =
+    CellsFromRows<8>(kKindRows, Ascending(ObjectKind::kActive));

@@ -3,4 +3,6 @@
 // routines by kind; the engine reaches it through the player's hooks.
 #include "player/events/RoutineTables.h"
 
-extern const BuiltInKindRoutines* const kBuiltInKindRoutines[8]; // kinds 2 to 9
+#include <array>
+
+extern const std::array<const BuiltInKindRoutines*, 8> kBuiltInKindRoutines; // kinds 2 to 9

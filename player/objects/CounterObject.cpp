@@ -560,27 +560,30 @@ ValueRecord Colour2Of(const CounterObject& c) {
     return IntegerValue(int32_t(c.colour2));
 }
 
-// Condition -81, actions and expressions 80 on, at their code's place.
-constexpr std::array<ConditionRow, 1> kConditions = {{{CompareCounter, CompareCounter}}};
-constexpr std::array<EventActionRoutine, 7> kActions = {{
-    OnCounter<SetValueAction>,         // 80 set value
-    OnCounter<AddAction<false>>,       // 81 add
-    OnCounter<AddAction<true>>,        // 82 subtract
-    OnCounter<SetLimitAction<false>>,  // 83 set minimum
-    OnCounter<SetLimitAction<true>>,   // 84 set maximum
-    OnCounter<SetColourAction<false>>, // 85 colour 1
-    OnCounter<SetColourAction<true>>,  // 86 colour 2
-}};
-constexpr std::array<EventExpressionRoutine, 5> kExpressions = {{
-    CounterExpression<CounterValue>, // 80 value
-    CounterExpression<MinimumOf>,    // 81 minimum
-    CounterExpression<MaximumOf>,    // 82 maximum
-    CounterExpression<Colour1Of>,    // 83 colour 1
-    CounterExpression<Colour2Of>,    // 84 colour 2
-}};
-static_assert(kConditions.size() == kBuiltInOwnCounts[ObjectKind::kCounter - 2].conditions);
-static_assert(kActions.size() == kBuiltInOwnCounts[ObjectKind::kCounter - 2].actions);
-static_assert(kExpressions.size() == kBuiltInOwnCounts[ObjectKind::kCounter - 2].expressions);
+constexpr CodeRow<ConditionRow> kConditionRows[] = {
+    {CounterConditions::kCompareValue, {CompareCounter, CompareCounter}}};
+constexpr auto kConditions =
+    CellsFromRows<kBuiltInOwnCounts[ObjectKind::kCounter - 2].conditions>(kConditionRows, Descending(-81));
+constexpr CodeRow<EventActionRoutine> kActionRows[] = {
+    {CounterActions::kSet, OnCounter<SetValueAction>},
+    {CounterActions::kAdd, OnCounter<AddAction<false>>},
+    {CounterActions::kSubtract, OnCounter<AddAction<true>>},
+    {CounterActions::kSetMinimum, OnCounter<SetLimitAction<false>>},
+    {CounterActions::kSetMaximum, OnCounter<SetLimitAction<true>>},
+    {CounterActions::kSetColour1, OnCounter<SetColourAction<false>>},
+    {CounterActions::kSetColour2, OnCounter<SetColourAction<true>>},
+};
+constexpr auto kActions =
+    CellsFromRows<kBuiltInOwnCounts[ObjectKind::kCounter - 2].actions>(kActionRows, Ascending(80));
+constexpr CodeRow<EventExpressionRoutine> kExpressionRows[] = {
+    {CounterExpressions::kValue, CounterExpression<CounterValue>},
+    {CounterExpressions::kMinimum, CounterExpression<MinimumOf>},
+    {CounterExpressions::kMaximum, CounterExpression<MaximumOf>},
+    {CounterExpressions::kColour1, CounterExpression<Colour1Of>},
+    {CounterExpressions::kColour2, CounterExpression<Colour2Of>},
+};
+constexpr auto kExpressions =
+    CellsFromRows<kBuiltInOwnCounts[ObjectKind::kCounter - 2].expressions>(kExpressionRows, Ascending(80));
 
 } // namespace
 

@@ -347,14 +347,16 @@ void CreateQuestionAction(FrameRunState* f, EventAction* a) {
     if (ObjectInfoEntry* entry = ObjectInfoAt(f, a->reference)) CreateQuestionAt(f, a, entry->number);
 }
 
-constexpr std::array<ConditionRow, 3> kQuestionConditions = {{
-    {RightAnswerTriggered, ReturnZero},  // -81 right answer
-    {RightAnswerTriggered, ReturnZero},  // -82 wrong answer
-    {AnswerNumberTriggered, ReturnZero}, // -83 answer number
-}};
-constexpr std::array<EventActionRoutine, 1> kQuestionActions = {CreateQuestionAction};
-static_assert(kQuestionConditions.size() == kBuiltInOwnCounts[ObjectKind::kQuestion - 2].conditions);
-static_assert(kQuestionActions.size() == kBuiltInOwnCounts[ObjectKind::kQuestion - 2].actions);
+constexpr CodeRow<ConditionRow> kConditionRows[] = {
+    {QuestionConditions::kRightAnswer, {RightAnswerTriggered, ReturnZero}},
+    {QuestionConditions::kWrongAnswer, {RightAnswerTriggered, ReturnZero}},
+    {QuestionConditions::kAnswerNumber, {AnswerNumberTriggered, ReturnZero}},
+};
+constexpr auto kQuestionConditions =
+    CellsFromRows<kBuiltInOwnCounts[ObjectKind::kQuestion - 2].conditions>(kConditionRows, Descending(-81));
+constexpr CodeRow<EventActionRoutine> kActionRows[] = {{QuestionActions::kCreateAt, CreateQuestionAction}};
+constexpr auto kQuestionActions =
+    CellsFromRows<kBuiltInOwnCounts[ObjectKind::kQuestion - 2].actions>(kActionRows, Ascending(80));
 
 } // namespace
 

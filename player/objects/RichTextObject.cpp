@@ -625,43 +625,45 @@ intptr_t Nothing(O*, intptr_t, intptr_t) {
     return 0;
 }
 
-constexpr std::array<ActionRoutine, 35> kActions = {{
-    OnDocument<SetScrollX>,           // 80
-    OnDocument<SetScrollY>,           // 81
-    OnDocument<SetZoom>,              // 82
-    OnDocument<ClearRangesAction>,    // 83
-    OnDocument<FindFirst>,            // 84 text, whole word
-    OnDocument<FindNextAction>,       // 85
-    OnDocument<FindAll>,              // 86 text, whole word
-    OnDocument<SelectWordAction>,     // 87
-    OnDocument<SelectLine>,           // 88
-    OnDocument<SelectParagraph>,      // 89
-    OnDocument<SelectGroup>,          // 90
-    OnDocument<SelectAll>,            // 91
-    OnDocument<SelectWordsAction>,    // 92 first, last
-    Nothing,                          // 93
-    OnDocument<SetFocusWord>,         // 94
-    OnDocument<ResetFormat>,          // 95
-    OnDocument<TextColour>,           // 96
-    OnDocument<Format<kRunBold>>,      // 97
-    OnDocument<Format<kRunItalic>>,    // 98
-    OnDocument<Format<kRunUnderline>>, // 99
-    OnDocument<Outline>,              // 100 colour, width
-    OnDocument<BackColour>,           // 101
-    OnDocument<BackColour>,           // 102
-    OnDocument<Format<kRunMarker>>,    // 103
-    OnDocument<Hatch>,                // 104
-    OnDocument<Format<kRunInverse>>,   // 105
-    OnDocument<RedrawAction>,         // 106
-    OnDocument<FocusPrevious>,        // 107
-    OnDocument<FocusNext>,            // 108
-    OnDocument<RemoveFocus>,          // 109
-    Nothing,                          // 110
-    Nothing,                          // 111
-    OnDocument<InsertRtfText>,        // 112
-    OnDocument<LoadRtfFile>,          // 113
-    OnDocument<InsertRtfFile>,        // 114
-}};
+constexpr CodeRow<ActionRoutine> kActionRows[] = {
+    {RichTextActions::kScrollX, OnDocument<SetScrollX>},
+    {RichTextActions::kScrollY, OnDocument<SetScrollY>},
+    {RichTextActions::kZoom, OnDocument<SetZoom>},
+    {RichTextActions::kClearRanges, OnDocument<ClearRangesAction>},
+    {RichTextActions::kFind, OnDocument<FindFirst>}, // text, whole word
+    {RichTextActions::kFindNext, OnDocument<FindNextAction>},
+    {RichTextActions::kFindAll, OnDocument<FindAll>}, // text, whole word
+    {RichTextActions::kSelectWord, OnDocument<SelectWordAction>},
+    {RichTextActions::kSelectLine, OnDocument<SelectLine>},
+    {RichTextActions::kSelectParagraph, OnDocument<SelectParagraph>},
+    {RichTextActions::kSelectGroup, OnDocument<SelectGroup>},
+    {RichTextActions::kSelectAll, OnDocument<SelectAll>},
+    {RichTextActions::kSelectWords, OnDocument<SelectWordsAction>}, // first, last
+    {RichTextActions::kEmpty93, Nothing},
+    {RichTextActions::kFocusWord, OnDocument<SetFocusWord>},
+    {RichTextActions::kResetFormat, OnDocument<ResetFormat>},
+    {RichTextActions::kTextColour, OnDocument<TextColour>},
+    {RichTextActions::kBold, OnDocument<Format<kRunBold>>},
+    {RichTextActions::kItalic, OnDocument<Format<kRunItalic>>},
+    {RichTextActions::kUnderline, OnDocument<Format<kRunUnderline>>},
+    {RichTextActions::kOutline, OnDocument<Outline>}, // colour, width
+    {RichTextActions::kBackColour, OnDocument<BackColour>},
+    {RichTextActions::kBackColour102, OnDocument<BackColour>},
+    {RichTextActions::kMarker, OnDocument<Format<kRunMarker>>},
+    {RichTextActions::kHatch, OnDocument<Hatch>},
+    {RichTextActions::kInverse, OnDocument<Format<kRunInverse>>},
+    {RichTextActions::kRedraw, OnDocument<RedrawAction>},
+    {RichTextActions::kFocusPrevious, OnDocument<FocusPrevious>},
+    {RichTextActions::kFocusNext, OnDocument<FocusNext>},
+    {RichTextActions::kRemoveFocus, OnDocument<RemoveFocus>},
+    {RichTextActions::kEmpty110, Nothing},
+    {RichTextActions::kEmpty111, Nothing},
+    {RichTextActions::kInsertText, OnDocument<InsertRtfText>},
+    {RichTextActions::kLoadFile, OnDocument<LoadRtfFile>},
+    {RichTextActions::kInsertFile, OnDocument<InsertRtfFile>},
+};
+constexpr auto kActions =
+    CellsFromRows<kBuiltInOwnCounts[ObjectKind::kRichText - 2].actions>(kActionRows, Ascending(80));
 
 // ---- expressions
 
@@ -755,43 +757,44 @@ intptr_t FocusWordExpr(O*, RichDocument* d, intptr_t) {
     return WordNumber(d, d->focusPosition);
 }
 
-constexpr std::array<ExpressionRoutine, 32> kExpressions = {{
-    OnExpression<ScrollXExpr>,                         // 80
-    OnExpression<ScrollYExpr>,                         // 81
-    OnExpression<WidthExpr>,                           // 82
-    OnExpression<HeightExpr>,                          // 83
-    OnExpression<ZoomExpr>,                            // 84
-    OnExpression<UnderMouse<kItemWord>>,               // 85
-    OnExpression<UnderPoint<kItemWord>>,               // 86 x, y
-    OnExpression<WordText>,                            // 87 N (string)
-    OnExpression<ItemMeasure<kItemWord, kFrameX>>,     // 88
-    OnExpression<ItemMeasure<kItemWord, kFrameY>>,     // 89
-    OnExpression<ItemMeasure<kItemWord, kWidth>>,      // 90
-    OnExpression<ItemMeasure<kItemWord, kHeight>>,     // 91
-    OnExpression<UnderMouse<kItemLine>>,               // 92
-    OnExpression<UnderPoint<kItemLine>>,               // 93
-    OnExpression<ItemMeasure<kItemLine, kFrameX>>,     // 94
-    OnExpression<ItemMeasure<kItemLine, kFrameY>>,     // 95
-    OnExpression<ItemMeasure<kItemLine, kWidth>>,      // 96
-    OnExpression<ItemMeasure<kItemLine, kHeight>>,     // 97
-    OnExpression<UnderMouse<kItemParagraph>>,          // 98
-    OnExpression<UnderPoint<kItemParagraph>>,          // 99
-    OnExpression<ItemMeasure<kItemParagraph, kFrameX>>, // 100
-    OnExpression<ItemMeasure<kItemParagraph, kFrameY>>, // 101
-    OnExpression<ItemMeasure<kItemParagraph, kWidth>>,  // 102
-    OnExpression<ItemMeasure<kItemParagraph, kHeight>>, // 103
-    OnExpression<ItemMeasure<kItemWord, kLeft>>,        // 104
-    OnExpression<ItemMeasure<kItemWord, kTop>>,         // 105
-    OnExpression<ItemMeasure<kItemLine, kLeft>>,        // 106
-    OnExpression<ItemMeasure<kItemLine, kTop>>,         // 107
-    OnExpression<ItemMeasure<kItemParagraph, kLeft>>,   // 108
-    OnExpression<ItemMeasure<kItemParagraph, kTop>>,    // 109
-    OnExpression<MemoryExpr>,                          // 110
-    OnExpression<FocusWordExpr>,                       // 111
-}};
+constexpr CodeRow<ExpressionRoutine> kExpressionRows[] = {
+    {RichTextExpressions::kScrollX, OnExpression<ScrollXExpr>},
+    {RichTextExpressions::kScrollY, OnExpression<ScrollYExpr>},
+    {RichTextExpressions::kWidth, OnExpression<WidthExpr>},
+    {RichTextExpressions::kHeight, OnExpression<HeightExpr>},
+    {RichTextExpressions::kZoom, OnExpression<ZoomExpr>},
+    {RichTextExpressions::kWordUnderMouse, OnExpression<UnderMouse<kItemWord>>},
+    {RichTextExpressions::kWordAt, OnExpression<UnderPoint<kItemWord>>}, // x, y
+    {RichTextExpressions::kWordText, OnExpression<WordText>}, // N (string)
+    {RichTextExpressions::kWordX, OnExpression<ItemMeasure<kItemWord, kFrameX>>},
+    {RichTextExpressions::kWordY, OnExpression<ItemMeasure<kItemWord, kFrameY>>},
+    {RichTextExpressions::kWordWidth, OnExpression<ItemMeasure<kItemWord, kWidth>>},
+    {RichTextExpressions::kWordHeight, OnExpression<ItemMeasure<kItemWord, kHeight>>},
+    {RichTextExpressions::kLineUnderMouse, OnExpression<UnderMouse<kItemLine>>},
+    {RichTextExpressions::kLineAt, OnExpression<UnderPoint<kItemLine>>},
+    {RichTextExpressions::kLineX, OnExpression<ItemMeasure<kItemLine, kFrameX>>},
+    {RichTextExpressions::kLineY, OnExpression<ItemMeasure<kItemLine, kFrameY>>},
+    {RichTextExpressions::kLineWidth, OnExpression<ItemMeasure<kItemLine, kWidth>>},
+    {RichTextExpressions::kLineHeight, OnExpression<ItemMeasure<kItemLine, kHeight>>},
+    {RichTextExpressions::kParagraphUnderMouse, OnExpression<UnderMouse<kItemParagraph>>},
+    {RichTextExpressions::kParagraphAt, OnExpression<UnderPoint<kItemParagraph>>},
+    {RichTextExpressions::kParagraphX, OnExpression<ItemMeasure<kItemParagraph, kFrameX>>},
+    {RichTextExpressions::kParagraphY, OnExpression<ItemMeasure<kItemParagraph, kFrameY>>},
+    {RichTextExpressions::kParagraphWidth, OnExpression<ItemMeasure<kItemParagraph, kWidth>>},
+    {RichTextExpressions::kParagraphHeight, OnExpression<ItemMeasure<kItemParagraph, kHeight>>},
+    {RichTextExpressions::kWordLeft, OnExpression<ItemMeasure<kItemWord, kLeft>>},
+    {RichTextExpressions::kWordTop, OnExpression<ItemMeasure<kItemWord, kTop>>},
+    {RichTextExpressions::kLineLeft, OnExpression<ItemMeasure<kItemLine, kLeft>>},
+    {RichTextExpressions::kLineTop, OnExpression<ItemMeasure<kItemLine, kTop>>},
+    {RichTextExpressions::kParagraphLeft, OnExpression<ItemMeasure<kItemParagraph, kLeft>>},
+    {RichTextExpressions::kParagraphTop, OnExpression<ItemMeasure<kItemParagraph, kTop>>},
+    {RichTextExpressions::kMemory, OnExpression<MemoryExpr>},
+    {RichTextExpressions::kFocusWord, OnExpression<FocusWordExpr>},
+};
+constexpr auto kExpressions =
+    CellsFromRows<kBuiltInOwnCounts[ObjectKind::kRichText - 2].expressions>(kExpressionRows, Ascending(80));
 
 constexpr auto kCounts = kBuiltInOwnCounts[ObjectKind::kRichText - 2];
-static_assert(kActions.size() == kCounts.actions && kExpressions.size() == kCounts.expressions);
 
 } // namespace
 

@@ -380,7 +380,14 @@ intptr_t Paused(O* o, intptr_t, intptr_t) {
     return f && f->pauseCount != 0;
 }
 
-constexpr std::array<ConditionRoutine, 4> kConditions = {{FrameChanged, Ended, Shown, Paused}};
+constexpr CodeRow<ConditionRoutine> kConditionRows[] = {
+    {SubAppConditions::kFrameChanged, FrameChanged},
+    {SubAppConditions::kEnded, Ended},
+    {SubAppConditions::kShown, Shown},
+    {SubAppConditions::kPaused, Paused},
+};
+constexpr auto kConditions = CellsFromRows<kBuiltInOwnCounts[ObjectKind::kSubApplication - 2].conditions>(
+    kConditionRows, Descending(-81));
 
 // ---- actions (80 to 92)
 
@@ -483,21 +490,23 @@ template <bool Pause> intptr_t PauseOrResume(O* o, intptr_t, intptr_t) {
     return 0;
 }
 
-constexpr std::array<ActionRoutine, 13> kActions = {{
-    Restart,                             // 80
-    Request<kRequestRestartFrame>,       // 81
-    Request<kRequestNextFrame>,          // 82
-    Request<kRequestPreviousFrame>,      // 83
-    Request<kRequestQuit>,               // 84
-    Replace,                             // 85 file name
-    Jump,                                // 86 frame from 0
-    SetChildValue,                       // 87 n, value
-    ShowOrHide<true>,                    // 88
-    ShowOrHide<false>,                   // 89
-    SetChildString,                      // 90 n, text
-    PauseOrResume<true>,                 // 91
-    PauseOrResume<false>,                // 92
-}};
+constexpr CodeRow<ActionRoutine> kActionRows[] = {
+    {SubAppActions::kRestart, Restart},
+    {SubAppActions::kRestartFrame, Request<kRequestRestartFrame>},
+    {SubAppActions::kNextFrame, Request<kRequestNextFrame>},
+    {SubAppActions::kPreviousFrame, Request<kRequestPreviousFrame>},
+    {SubAppActions::kEnd, Request<kRequestQuit>},
+    {SubAppActions::kReplace, Replace}, // file name
+    {SubAppActions::kJump, Jump}, // frame from 0
+    {SubAppActions::kSetValue, SetChildValue}, // n, value
+    {SubAppActions::kShow, ShowOrHide<true>},
+    {SubAppActions::kHide, ShowOrHide<false>},
+    {SubAppActions::kSetString, SetChildString}, // n, text
+    {SubAppActions::kPause, PauseOrResume<true>},
+    {SubAppActions::kResume, PauseOrResume<false>},
+};
+constexpr auto kActions =
+    CellsFromRows<kBuiltInOwnCounts[ObjectKind::kSubApplication - 2].actions>(kActionRows, Ascending(80));
 
 // ---- expressions (80 to 82)
 
@@ -536,11 +545,15 @@ intptr_t StringExpr(O* o, intptr_t pass) {
     return reinterpret_cast<intptr_t>(GetGlobalString(child, n - 1));
 }
 
-constexpr std::array<ExpressionRoutine, 3> kExpressions = {{FrameExpr, ValueExpr, StringExpr}};
+constexpr CodeRow<ExpressionRoutine> kExpressionRows[] = {
+    {SubAppExpressions::kFrame, FrameExpr},
+    {SubAppExpressions::kValue, ValueExpr},
+    {SubAppExpressions::kString, StringExpr},
+};
+constexpr auto kExpressions = CellsFromRows<kBuiltInOwnCounts[ObjectKind::kSubApplication - 2].expressions>(
+    kExpressionRows, Ascending(80));
 
 constexpr auto kCounts = kBuiltInOwnCounts[ObjectKind::kSubApplication - 2];
-static_assert(kConditions.size() == kCounts.conditions && kActions.size() == kCounts.actions &&
-              kExpressions.size() == kCounts.expressions);
 
 } // namespace
 

@@ -361,26 +361,29 @@ void ParagraphCount(F* f) {
     *CurrentValue(f) = IntegerValue(t ? t->count : 0);
 }
 
-constexpr std::array<EventActionRoutine, 9> kActions = {{
-    OnText<DestroyAction>,       // 80 destroy, or park
-    ShowAtPosition,              // 81 show a paragraph at a position
-    ShowAtPositionAndFlash,      // 82 the same, flashing
-    OnText<SetColourAction>,     // 83 colour
-    OnText<ShowParagraphAction>, // 84 show paragraph n
-    OnText<PreviousParagraph>,   // 85
-    OnText<NextParagraph>,       // 86
-    OnText<ShowString>,          // 87 show the run-time string
-    OnText<SetStringAction>,     // 88 set the string
-}};
-constexpr std::array<EventExpressionRoutine, 5> kExpressions = {{
-    ParagraphNumber,  // 80 from 1; 0 while the string shows
-    StringExpression, // 81
-    ParagraphText,    // 82 paragraph by index argument
-    StringAsNumber,   // 83
-    ParagraphCount,   // 84
-}};
+constexpr CodeRow<EventActionRoutine> kActionRows[] = {
+    {TextActions::kDestroy, OnText<DestroyAction>}, // or park
+    {TextActions::kShowAt, ShowAtPosition}, // show a paragraph at a position
+    {TextActions::kShowAtAndFlash, ShowAtPositionAndFlash}, // the same, flashing
+    {TextActions::kSetColour, OnText<SetColourAction>},
+    {TextActions::kShowParagraph, OnText<ShowParagraphAction>}, // paragraph n
+    {TextActions::kPrevious, OnText<PreviousParagraph>},
+    {TextActions::kNext, OnText<NextParagraph>},
+    {TextActions::kShowString, OnText<ShowString>}, // the run-time string
+    {TextActions::kSetString, OnText<SetStringAction>},
+};
+constexpr auto kActions =
+    CellsFromRows<kBuiltInOwnCounts[ObjectKind::kText - 2].actions>(kActionRows, Ascending(80));
+constexpr CodeRow<EventExpressionRoutine> kExpressionRows[] = {
+    {TextExpressions::kParagraph, ParagraphNumber}, // from 1; 0 while the string shows
+    {TextExpressions::kString, StringExpression},
+    {TextExpressions::kParagraphText, ParagraphText}, // paragraph by index argument
+    {TextExpressions::kNumber, StringAsNumber},
+    {TextExpressions::kCount, ParagraphCount},
+};
+constexpr auto kExpressions =
+    CellsFromRows<kBuiltInOwnCounts[ObjectKind::kText - 2].expressions>(kExpressionRows, Ascending(80));
 constexpr auto kCounts = kBuiltInOwnCounts[ObjectKind::kText - 2];
-static_assert(kActions.size() == kCounts.actions && kExpressions.size() == kCounts.expressions);
 
 } // namespace
 

@@ -204,7 +204,7 @@ PlayerHooks ShellPlayerHooks() {
     ObjectKindHooks& kinds = hooks.objectKinds;
     for (int16_t kind : {ObjectKind::kScore, ObjectKind::kLives, ObjectKind::kCounter})
         kinds.rows[kind] = CounterKindRow(kind);
-    kinds.eventRoutines = kBuiltInKindRoutines;
+    kinds.eventRoutines = kBuiltInKindRoutines.data();
     kinds.font = GetObjectLogFont;
     kinds.setFont = SetObjectLogFont;
     kinds.textColour = GetObjectTextColor;

@@ -3,6 +3,7 @@
 //
 //   QuestionKindBlock({{"Which one?"}, {"Red"}, {"Green", QuestionFlags::kRightAnswer}})
 //   ObjectDoes(kActiveKind, 1, ActiveActions::kSetAngle).param(Expr("-90")).param(Expr("0"))
+#include "player/runtime/EventCodes.h"
 #include "tests/support/Bytes.h"
 
 #include <cstdint>
@@ -11,33 +12,7 @@
 
 namespace zrtest {
 
-namespace ActiveActions {
-inline constexpr int16_t kPasteIntoBackground = 80;
-inline constexpr int16_t kToFront = 81;
-inline constexpr int16_t kToBack = 82;
-inline constexpr int16_t kAddBackdrop = 83;
-inline constexpr int16_t kReplaceColour = 84;
-inline constexpr int16_t kSetScale = 85;
-inline constexpr int16_t kSetXScale = 86;
-inline constexpr int16_t kSetYScale = 87;
-inline constexpr int16_t kSetAngle = 88;
-inline constexpr int16_t kLoadImage = 89;
-} // namespace ActiveActions
-namespace ActiveExpressions {
-inline constexpr int16_t kPixelColour = 80; // (x, y) of the current image
-inline constexpr int16_t kXScale = 81;
-inline constexpr int16_t kYScale = 82;
-inline constexpr int16_t kAngle = 83;
-} // namespace ActiveExpressions
 inline constexpr int16_t kQuestionKind = 4;
-namespace QuestionConditions {
-inline constexpr int16_t kRightAnswer = -81;
-inline constexpr int16_t kWrongAnswer = -82;
-inline constexpr int16_t kAnswerNumber = -83;
-} // namespace QuestionConditions
-namespace QuestionActions {
-inline constexpr int16_t kCreateAt = 80;
-} // namespace QuestionActions
 
 // One entry: the question first, then its answers.
 struct QuestionEntrySpec {

@@ -55,9 +55,9 @@ const std::map<std::string, Function, std::less<>>& Functions() {
         {"Right", {SystemExpressions::kRightPart, true}},
         {"Mid", {SystemExpressions::kMiddlePart, true}},
         {"Len", {SystemExpressions::kTextLength, true}},
-        {"Zero25", {SystemExpressions::kZero, false}},
-        {"Zero26", {SystemExpressions::kZeroB, false}},
-        {"Zero27", {SystemExpressions::kZeroC, false}},
+        {"Zero25", {SystemExpressions::kZero25, false}},
+        {"Zero26", {SystemExpressions::kZero26, false}},
+        {"Zero27", {SystemExpressions::kZero27, false}},
         {"Int", {SystemExpressions::kIntegerPart, true}},
         {"Abs", {SystemExpressions::kAbsolute, true}},
         {"Ceil", {SystemExpressions::kCeiling, true}},
@@ -89,7 +89,7 @@ const std::map<std::string, Function, std::less<>>& Functions() {
         {"DataFile", {SystemExpressions::kDataFilePath, true}},
         {"Format", {SystemExpressions::kNumberToTextWithDigits, true}},
         {"ATan2", {SystemExpressions::kArcTangent2, true}},
-        {"Zero60", {SystemExpressions::kZeroD, false}},
+        {"Zero60", {SystemExpressions::kZero60, false}},
         {"EmptyText", {SystemExpressions::kEmptyText, false}},
     };
     return functions;

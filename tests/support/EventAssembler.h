@@ -113,7 +113,7 @@ Parameter RunTimeWord(uint32_t value);                        // 25
 Parameter FrameFlagParam(uint16_t value);                     // 43
 Parameter DirectionMask(uint32_t mask);                       // 29
 Parameter ZoneParam(int16_t left, int16_t top, int16_t right, int16_t bottom,
-                    int16_t type = ParameterType::kShortD);
+                    int16_t type = ParameterType::kShort12);
 Parameter ProgramParam(uint16_t flags, std::string_view path, std::string_view commandLine,
                        int16_t type = ParameterType::kProgram);
 Parameter GroupWord(uint16_t word);    // the group-start marker's word

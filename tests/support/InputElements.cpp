@@ -6,7 +6,7 @@ namespace {
 constexpr int16_t kKeyboard = ObjectKind::kKeyboard, kTimer = ObjectKind::kTimer;
 
 Parameter Key(int virtualKey) {
-    return Short(int16_t(virtualKey), ParameterType::kShortE);
+    return Short(int16_t(virtualKey), ParameterType::kShort14);
 }
 Parameter Button(uint16_t button) {
     return Short(int16_t(button), ParameterType::kShort);

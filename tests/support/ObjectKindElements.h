@@ -6,6 +6,7 @@
 //   DefinitionSpec d{.number = 1, .kind = 7, .properties = CounterBody(c)};
 //   Group().action(CounterDoes(1, CounterActions::kAdd).param(Expr("5")))
 //   CounterExpr(1) is the counter's value in an expression.
+#include "player/runtime/EventCodes.h"
 #include "tests/support/AppWriter.h"
 #include "tests/support/EventAssembler.h"
 
@@ -46,18 +47,6 @@ struct TextSpec {
     uint32_t objectFlags = 0x0200;
 };
 Bytes TextBody(const TextSpec& spec);
-
-namespace CounterActions {
-inline constexpr int16_t kSet = 80, kAdd = 81, kSubtract = 82, kSetMinimum = 83, kSetMaximum = 84;
-inline constexpr int16_t kSetColour1 = 85, kSetColour2 = 86;
-} // namespace CounterActions
-namespace TextActions {
-inline constexpr int16_t kDestroy = 80, kShowAt = 81, kShowAtAndFlash = 82, kSetColour = 83;
-inline constexpr int16_t kShowParagraph = 84, kPrevious = 85, kNext = 86, kShowString = 87, kSetString = 88;
-} // namespace TextActions
-namespace TextExpressions {
-inline constexpr int16_t kParagraph = 80, kString = 81, kParagraphText = 82, kNumber = 83, kCount = 84;
-} // namespace TextExpressions
 
 inline constexpr int16_t kTextKind = 3, kScoreKind = 5, kLivesKind = 6, kCounterKind = 7;
 

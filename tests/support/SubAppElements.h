@@ -6,6 +6,7 @@
 //   DefinitionSpec d{.number = 1, .kind = kSubAppKind, .properties = SubAppBody(s)};
 //   Group().action(SubAppDoes(1, SubAppActions::kSetValue).param(Expr("1")).param(Expr("42")))
 //   SubAppExpr(1, SubAppExpressions::kValue, "1") is the child's global value 1.
+#include "player/runtime/EventCodes.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/AppWriter.h"
 #include "tests/support/EventAssembler.h"
@@ -32,18 +33,6 @@ struct SubAppSpec {
 Bytes TinyIconBitmap(size_t cut = 0);
 // The properties with the stored data.
 Bytes SubAppBody(const SubAppSpec& spec);
-
-namespace SubAppConditions {
-inline constexpr int16_t kFrameChanged = -81, kEnded = -82, kShown = -83, kPaused = -84;
-} // namespace SubAppConditions
-namespace SubAppActions {
-inline constexpr int16_t kRestart = 80, kRestartFrame = 81, kNextFrame = 82, kPreviousFrame = 83, kEnd = 84;
-inline constexpr int16_t kReplace = 85, kJump = 86, kSetValue = 87, kShow = 88, kHide = 89, kSetString = 90;
-inline constexpr int16_t kPause = 91, kResume = 92;
-} // namespace SubAppActions
-namespace SubAppExpressions {
-inline constexpr int16_t kFrame = 80, kValue = 81, kString = 82;
-} // namespace SubAppExpressions
 
 Element SubAppDoes(uint16_t objectInfo, int16_t code);
 Element SubAppIs(uint16_t objectInfo, int16_t code);

@@ -238,7 +238,7 @@ TEST(EventEvaluation, EveryRepeatAndOnceGroupsInVirtualTime) {
         EveryLoop(CompareGlobal(9, kEqual, "1")).condition(OnceWhileTrue()).action(AddToGlobal(2, "1")));
     writer.group(EveryLoop().condition(RunOnce()).action(AddToGlobal(3, "1")));
     writer.group(
-        EveryLoop().condition(SystemCondition(SystemConditions::kRunOnceB)).action(AddToGlobal(4, "1")));
+        EveryLoop().condition(SystemCondition(SystemConditions::kRunOnce6)).action(AddToGlobal(4, "1")));
     EventTestFrame frame;
     START(frame, writer);
     // Loops of 20 ms: the every group runs in the first loop (t = 20 ms), then at t >= 520 ms.

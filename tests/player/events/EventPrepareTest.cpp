@@ -144,12 +144,12 @@ TEST(EventPrepare, ObjectReferencesTablesAndEventFlags) {
     writer.group(Group().condition(Condition(kActive, -13, 2)).action(Action(kActive, 9, 2)));
     // 3: leaving through the right border (2) with the wrap action: wrap borders of 1.
     writer.group(Group()
-                     .condition(Condition(kActive, -12, 1).param(Short(2, ParameterType::kShortE)))
+                     .condition(Condition(kActive, -12, 1).param(Short(2, ParameterType::kShort14)))
                      .action(Action(kActive, 8, 1))
                      .action(Action(kActive, 25, 1)));
     // 4: unknown object-info numbers and qualifiers resolve to none.
     writer.group(Group()
-                     .condition(Condition(kActive, -11, 9).param(Short(15, ParameterType::kShortE)))
+                     .condition(Condition(kActive, -11, 9).param(Short(15, ParameterType::kShort14)))
                      .action(Action(kActive, 80, QualifierId(6)).param(Short(0)))
                      .action(Action(kActive, 81, QualifierId(5)))
                      .action(SetGlobal(0, "$2.80[9] + $7.80[3]"))
@@ -233,7 +233,7 @@ TEST(EventPrepare, ExtensionTablesCoverEveryConditionUsed) {
 TEST(EventPrepare, PreparingAgainKeepsOnlyTheRunOnceBitOfMinusSix) {
     EventProgramWriter writer;
     writer.group(
-        Group().condition(SystemCondition(SystemConditions::kRunOnceB)).flags(GroupFlags::kOnceFired));
+        Group().condition(SystemCondition(SystemConditions::kRunOnce6)).flags(GroupFlags::kOnceFired));
     writer.group(Group()
                      .condition(SystemCondition(SystemConditions::kRunOnce))
                      .flags(GroupFlags::kOnceFired | GroupFlags::kEvery));

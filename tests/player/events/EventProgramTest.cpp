@@ -233,7 +233,7 @@ TEST(EventProgram, WellFormedProgramsOfEveryParameterTypePass) {
                         .param(DirectionMask(0xFF))
                         .param(ZoneParam(0, 0, 10, 10))
                         .param(FileNameParam(ParameterType::kFileNameAt2, "a.txt"))
-                        .param(SoundParam(ParameterType::kSampleA, 3)))
+                        .param(SoundParam(ParameterType::kSample6, 3)))
             .action(SystemAction(SystemActions::kActivateGroup).param(GroupRef("start")))
             .action(SystemAction(SystemActions::kExecuteProgram).param(ProgramParam(1, "prog", "-a \"b c\"")))
             .action(SystemAction(SystemActions::kSetGlobalValue)
@@ -254,12 +254,12 @@ TEST(EventProgram, FileNamesSoundsAndFrameFlags) {
             .action(SystemAction(SystemActions::kSetRandomSeed)
                         .param(FileNameParam(ParameterType::kFileNameAt2, "one.wav"))
                         .param(FileNameParam(ParameterType::kFileName, "two.txt"))
-                        .param(FileNameParam(ParameterType::kFileNameB, "three.dat"))
+                        .param(FileNameParam(ParameterType::kFileName63, "three.dat"))
                         .param(RawParam(41, {'n', 'o', 0, 0}))
-                        .param(SoundParam(ParameterType::kSampleA, 1))
-                        .param(SoundParam(ParameterType::kSampleB, 2))
-                        .param(SoundParam(ParameterType::kMusicA, 3))
-                        .param(SoundParam(ParameterType::kMusicB, 4))
+                        .param(SoundParam(ParameterType::kSample6, 1))
+                        .param(SoundParam(ParameterType::kSample35, 2))
+                        .param(SoundParam(ParameterType::kMusic7, 3))
+                        .param(SoundParam(ParameterType::kMusic36, 4))
                         .param(FileNameParam(ParameterType::kFileName,
                                              "much-longer-name-than-its-room-allows.txt"))));
     Loaded loaded(writer.bytes());

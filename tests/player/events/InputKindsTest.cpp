@@ -281,9 +281,9 @@ TEST(InputKinds, PlayersKeepTheirScoresLivesControlsAndNames) {
                 .action(act(2, 8, "3"))  // joystick 3 is not there: the keyboard
                 .action(act(3, 8, "-1")) // ignored
                 .action(act(3, 8, "7"))  // ignored
-                .action(PlayerAction(0, 9).param(Expr("1")).param(Short('K', ParameterType::kShortE)))
-                .action(PlayerAction(0, 9).param(Expr("-1")).param(Short('Q', ParameterType::kShortE)))
-                .action(PlayerAction(0, 9).param(Expr("8")).param(Short('Q', ParameterType::kShortE)))
+                .action(PlayerAction(0, 9).param(Expr("1")).param(Short('K', ParameterType::kShort14)))
+                .action(PlayerAction(0, 9).param(Expr("-1")).param(Short('Q', ParameterType::kShort14)))
+                .action(PlayerAction(0, 9).param(Expr("8")).param(Short('Q', ParameterType::kShort14)))
                 .action(PlayerAction(3, 10).param(StringExpr("\"Ann\"")))
                 .action(PlayerAction(1, 10).param(StringExpr("\"" + std::string(150, 'x') + "\""))));
     w.group(Group().condition(PlayerCondition(0, -5)).action(AddToGlobal(0, "1")));

@@ -432,7 +432,7 @@ TEST(StoryboardRequests, PauseKeysAndPositionRequests) {
     ScrollFrame l;
     l.Run(
         {StoryAction(StoryboardActions::kLoadPosition)
-             .param(FileNameParam(ParameterType::kFileNameB, "saved.zrs"))
+             .param(FileNameParam(ParameterType::kFileName63, "saved.zrs"))
              .param(Expr("3")),
          StoryAction(StoryboardActions::kLoadOtherFramePosition).param(StringExpr("\"\"")).param(Expr("4"))});
     EXPECT_EQ(l.s->loopRequest, kRequestLoadOtherPosition) << "the last request of the loop holds";
@@ -453,9 +453,10 @@ TEST(StoryboardConditions, StartOfFrameIsPlainAndRecordedLoopsPassOnce) {
         Group()
             .condition(std::move(StoryCondition(StoryboardConditions::kStartOfFrame).negated().everyLoop()))
             .action(AddToGlobal(0, "1")));
-    writer.group(Group()
-                     .condition(std::move(StoryCondition(StoryboardConditions::kEmpty).negated().everyLoop()))
-                     .action(AddToGlobal(1, "1")));
+    writer.group(
+        Group()
+            .condition(std::move(StoryCondition(StoryboardConditions::kNever3).negated().everyLoop()))
+            .action(AddToGlobal(1, "1")));
     writer.group(Group()
                      .condition(std::move(StoryCondition(StoryboardConditions::kPositionLoaded).everyLoop()))
                      .action(AddToGlobal(2, "1")));

@@ -94,7 +94,7 @@ AppSpec Write(const Stage& stage) {
     writer.group(
         Group()
             .condition(
-                ObjectIs(kActiveKind, kHero, CC::kLeftPlayArea).param(Short(15, ParameterType::kShortE)))
+                ObjectIs(kActiveKind, kHero, CC::kLeftPlayArea).param(Short(15, ParameterType::kShort14)))
             .action(HeroDoes(CA::kStop)));
     for (const Group& g : stage.groups) writer.group(g);
     frame.events.raw(writer.bytes());
