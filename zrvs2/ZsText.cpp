@@ -350,8 +350,8 @@ __attribute__((target("avx2"))) void CoverRowAvx2(ZsPixel* d, const uint8_t* cov
         } else {
             const __m256i t = _mm256_add_epi32(
                 _mm256_mullo_epi32(_mm256_srli_epi32(dv, 24), _mm256_sub_epi32(byte, a)), half);
-            alpha = _mm256_slli_epi32(_mm256_add_epi32(a, _mm256_srli_epi32(_mm256_mullo_epi32(t, inverse), 23)),
-                                      24);
+            alpha = _mm256_slli_epi32(
+                _mm256_add_epi32(a, _mm256_srli_epi32(_mm256_mullo_epi32(t, inverse), 23)), 24);
         }
         const __m256i out = _mm256_or_si256(_mm256_or_si256(mixedRb, mixedG), alpha);
         if (whole)
@@ -494,12 +494,30 @@ uint64_t NonZeroBytes(uint64_t v) {
     return (((v & kLow7) + kLow7) | v) & ~kLow7;
 }
 
+// A glyph's coverage row into the line's run, eight bytes a step rather than a library call for
+// each short row: both sides are readable eight bytes past the row, and the run's bytes past it
+// are written back as they were.
+void CopyCoverage(uint8_t* to, const uint8_t* from, int64_t n) {
+    for (int64_t k = 0; k < n; k += 8) {
+        uint64_t f;
+        std::memcpy(&f, from + k, 8);
+        if (n - k < 8) {
+            uint64_t d;
+            std::memcpy(&d, to + k, 8);
+            const uint64_t kept = ~uint64_t(0) << (8 * (n - k));
+            f = (f & ~kept) | (d & kept);
+        }
+        std::memcpy(to + k, &f, 8);
+    }
+}
+
 // A line of plain glyphs drawn as one picture: their coverage laid side by side, then blended a
 // row at a time. Where no two glyphs cover one pixel this is what drawing them one by one gives
 // (a coverage of 0 leaves the pixel); false, with nothing drawn, when two do, or when a marked
 // character's underline would go between them: such lines are drawn glyph by glyph.
-bool PaintRun(ZsSurface* s, const ZsRect& clip, ZsTextFont& font, const std::vector<Char>& chars, const Line& line,
-              int32_t lineX, int32_t baseline, uint32_t flags, ZsPixel colour, std::vector<uint8_t>& run) {
+bool PaintRun(ZsSurface* s, const ZsRect& clip, ZsTextFont& font, const std::vector<Char>& chars,
+              const Line& line, int32_t lineX, int32_t baseline, uint32_t flags, ZsPixel colour,
+              std::vector<uint8_t>& run) {
     int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
     int32_t at = 0;
     for (size_t i = line.begin; i < line.end; ++i) {
@@ -538,8 +556,8 @@ bool PaintRun(ZsSurface* s, const ZsRect& clip, ZsTextFont& font, const std::vec
         if (apart) {
             if (gl < gr)
                 for (int64_t yy = gt; yy < gb; ++yy)
-                    std::memcpy(run.data() + (yy - t) * w + (gl - l), g->coverage.data() + (yy - y) * g->width + (gl - x),
-                                size_t(gr - gl));
+                    CopyCoverage(run.data() + (yy - t) * w + (gl - l),
+                                 g->coverage.data() + (yy - y) * g->width + (gl - x), gr - gl);
             continue;
         }
         for (int64_t yy = gt; yy < gb; ++yy) {
@@ -558,7 +576,8 @@ bool PaintRun(ZsSurface* s, const ZsRect& clip, ZsTextFont& font, const std::vec
             }
         }
     }
-    for (int32_t y = 0; y < h; ++y) kCoverRow(s->Row(int32_t(t) + y) + l, run.data() + ptrdiff_t(y) * w, w, colour);
+    for (int32_t y = 0; y < h; ++y)
+        kCoverRow(s->Row(int32_t(t) + y) + l, run.data() + ptrdiff_t(y) * w, w, colour);
     return true;
 }
 

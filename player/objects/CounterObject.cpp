@@ -5,11 +5,11 @@
 #include "extension-interface/SpriteBlock.h"
 #include "player/display/FrameDisplay.h"
 #include "player/display/ObjectDisplay.h"
-#include "player/objects/DefinitionSize.h"
 #include "player/events/CommonObjectRoutines.h"
 #include "player/events/Expression.h"
 #include "player/events/NumberText.h"
 #include "player/events/Selection.h"
+#include "player/objects/DefinitionSize.h"
 #include "player/objects/FontCache.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ObjectKinds.h"
@@ -164,6 +164,60 @@ const CounterDigits* DigitLayout(O* o, CounterObject& c, const Definition& d) {
     return &k;
 }
 
+// Whether two pictures let what lies under them show in the same way: by alpha, by one key
+// colour, or not at all (as a blit reads them).
+bool SameTransparency(const ZsSurface& a, const ZsSurface& b) {
+    if (a.hasAlpha || b.hasAlpha) return a.hasAlpha == b.hasAlpha;
+    return a.hasKey == b.hasKey && (!a.hasKey || ((a.key ^ b.key) & kZsRgbMask) == 0);
+}
+
+// Digit rows are a few pixels wide: copied inline rather than through a library call each.
+void CopyPixels(ZsPixel* to, const ZsPixel* from, int32_t n) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) std::memcpy(to + i, from + i, 8 * sizeof(ZsPixel));
+    for (; i < n; ++i) to[i] = from[i];
+}
+
+// The laid-out digits as one picture, drawn with one blit where each was drawn with its own: the
+// digits' pixels side by side, and below a shorter digit pixels that no blit draws. Null where
+// that cannot give the same pixels (digits that differ in transparency, or opaque ones of
+// different heights), for fewer than two digits, or when memory is short.
+const ZsSurface* ComposedNumber(CounterDigits& k) {
+    if (!k.valid || k.count < 2) return nullptr;
+    const ZsSurface& first = *k.pictures[0];
+    const bool seeThrough = first.hasAlpha || first.hasKey;
+    for (int i = 0; i < k.count; ++i)
+        if (!SameTransparency(first, *k.pictures[i]) || (!seeThrough && k.pictures[i]->height != k.height))
+            return nullptr;
+    ZsSurface*& s = k.composed;
+    bool same = k.composedValid && s && k.composedBank == k.bank && k.composedGeneration == k.generation &&
+                k.composedCount == k.count && s->width == k.width && s->height == k.height &&
+                SameTransparency(*s, first);
+    for (int i = 0; same && i < k.count; ++i) same = k.composedOf[i]->width == k.pictures[i]->width;
+    if (!same) {
+        k.composedValid = false;
+        if (!s && !(s = ZsSurfaceNew())) return nullptr;
+        ZsSurfaceFree(s);
+        if (ZsSurfaceCreateLike(s, &first, k.width, k.height) != kZsSurfaceOk) return nullptr;
+        std::fill(std::begin(k.composedOf), std::end(k.composedOf), nullptr);
+    }
+    const ZsPixel clear = first.hasAlpha ? 0 : ((first.key & kZsRgbMask) | kZsAlphaMask);
+    int32_t x = 0;
+    for (int i = 0; i < k.count; ++i) {
+        const ZsSurface& p = *k.pictures[i];
+        if (k.composedOf[i] != &p) {
+            for (int32_t y = 0; y < p.height; ++y) CopyPixels(s->Row(y) + x, p.Row(y), p.width);
+            for (int32_t y = p.height; y < k.height; ++y) std::fill_n(s->Row(y) + x, p.width, clear);
+            k.composedOf[i] = &p;
+        }
+        x += p.width;
+    }
+    k.composedCount = k.count;
+    k.composedBank = k.bank, k.composedGeneration = k.generation;
+    k.composedValid = true;
+    return s;
+}
+
 int64_t Range(const CounterObject& c) {
     return int64_t(c.maximum) - c.minimum;
 }
@@ -257,6 +311,9 @@ void DestroyCounterObject(O* o, int) {
     if (!c) return;
     ReleaseBankFont(BankOf(o), c->ownFont);
     c->ownFont = 0;
+    ZsSurfaceDelete(c->digits.composed);
+    c->digits.composed = nullptr;
+    c->digits.composedValid = false;
 }
 
 intptr_t UpdateCounterSize(O* o) {
@@ -397,7 +454,12 @@ intptr_t DisplayCounterObject(O* o) {
             int32_t x = r.left;
             if (const CounterDigits* layout = DigitLayout(o, *c, d)) {
                 ZsSurface* surface = ZsWindowGetSurface(window);
-                for (int i = 0; surface && i < layout->count; ++i) {
+                if (!surface) break;
+                if (const ZsSurface* number = ComposedNumber(c->digits)) {
+                    ZsSurfaceBlit(number, surface, x, r.top, 1, int(effect), parameter, 0);
+                    break;
+                }
+                for (int i = 0; i < layout->count; ++i) {
                     const ZsSurface* picture = layout->pictures[i];
                     ZsSurfaceBlit(picture, surface, x, r.top, 1, int(effect), parameter, 0);
                     x += picture->width;

@@ -60,8 +60,8 @@ struct ZsSurface;
 // bank images' generation) is the same; nothing of it is saved.
 struct CounterDigits {
     static constexpr int kMaxDigits = 24; // longer numbers are laid out each time
-    bool found, valid;                     // the pictures of the bank; the layout of the value
-    const ZsSurface* images[CounterProperty::kDigitImages]; // by character: 0 to 9, - + . e
+    // What every look-up compares comes first, on one cache line.
+    bool found, valid; // the pictures of the bank; the layout of the value
     uint8_t count;
     uint16_t format;
     int32_t valueType, storedValue;
@@ -69,7 +69,17 @@ struct CounterDigits {
     const ZsInstance* bank;
     uint64_t generation;
     int32_t width, height;
+    // The pictures side by side as one picture of their own pixels (transparent below shorter
+    // ones), so that the number is drawn with one blit. It holds for the bank's images of one
+    // generation; a digit whose picture changed is copied in again, the rest stays. Owned.
+    ZsSurface* composed;
+    bool composedValid;
+    uint8_t composedCount;
+    const ZsInstance* composedBank;
+    uint64_t composedGeneration;
+    const ZsSurface* images[CounterProperty::kDigitImages]; // by character: 0 to 9, - + . e
     const ZsSurface* pictures[kMaxDigits];
+    const ZsSurface* composedOf[kMaxDigits];
 };
 
 struct CounterObject {

@@ -41,22 +41,26 @@ struct Stage {
     uint32_t colour = 0x000080;
     uint16_t font = 1;
     uint32_t digitTwo = kFirstDigitTwo; // the ink of the picture of 2
-    int digitTwoWidth = kDigitWidth;
+    int digitTwoWidth = kDigitWidth, digitTwoHeight = kDigitHeight;
+    uint32_t digitTwoKey = 0x00FF00FFu; // kZsNoColour: an opaque picture
+    uint32_t digitsKey = 0x00FF00FFu;   // of the other digits
     int32_t frameHeight = 60, textY = 14;
 };
 
 // Digit pictures with holes of the see-through colour, each of its own ink and pattern.
-std::vector<uint32_t> DigitColours(int digit, uint32_t ink, int width) {
+std::vector<uint32_t> DigitColours(int digit, uint32_t ink, int width, int height = kDigitHeight) {
     std::vector<uint32_t> colours;
-    for (int y = 0; y < kDigitHeight; ++y)
+    for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) colours.push_back((x * 3 + y + digit) % 4 ? ink : 0x00FF00FFu);
     return colours;
 }
 
-Bytes DigitImage(int digit, uint32_t ink, int width = kDigitWidth) {
+Bytes DigitImage(int digit, uint32_t ink, int width = kDigitWidth, int height = kDigitHeight,
+                 uint32_t key = 0x00FF00FFu) {
     ImageSpec image;
-    image.width = int16_t(width), image.height = kDigitHeight;
-    image.colours = DigitColours(digit, ink, width);
+    image.width = int16_t(width), image.height = int16_t(height);
+    image.transparent = key;
+    image.colours = DigitColours(digit, ink, width, height);
     return ImageItem(image);
 }
 
@@ -66,7 +70,9 @@ AppSpec StageApp(const Stage& s) {
     std::vector<std::optional<Bytes>> images = {std::nullopt};
     std::vector<uint16_t> digits;
     for (int d = 0; d < 10; ++d) {
-        images.push_back(d == 2 ? DigitImage(d, s.digitTwo, s.digitTwoWidth) : DigitImage(d, 0x00101010u * uint32_t(d + 1)));
+        images.push_back(
+            d == 2 ? DigitImage(d, s.digitTwo, s.digitTwoWidth, s.digitTwoHeight, s.digitTwoKey)
+                   : DigitImage(d, 0x00101010u * uint32_t(d + 1), kDigitWidth, kDigitHeight, s.digitsKey));
         digits.push_back(uint16_t(d + 1));
     }
     AddBankChunks(spec, kBankImages, images);
@@ -77,10 +83,10 @@ AppSpec StageApp(const Stage& s) {
                        .properties = CounterBody({.images = digits, .initial = s.value, .maximum = 99999})},
         DefinitionSpec{.number = kTextDefinition,
                        .kind = kTextKind,
-                       .properties = TextBody(
-                           {.width = 150,
-                            .height = 20,
-                            .paragraphs = {{.font = s.font, .colour = s.colour, .text = s.text}}})}};
+                       .properties =
+                           TextBody({.width = 150,
+                                     .height = 20,
+                                     .paragraphs = {{.font = s.font, .colour = s.colour, .text = s.text}}})}};
     FrameSpec f;
     f.width = 160, f.height = s.frameHeight, f.background = 0x00E0E0E0;
     // The counter's hot spot is its bottom right corner.
@@ -123,14 +129,16 @@ void RepaintDigitTwo(FrameRunState* f, uint32_t ink) {
     ZsImageUnlock(bank, 3, &picture);
 }
 
-// The picture of 2 let go and a wider one made in its place, under its number.
-void ReplaceDigitTwo(FrameRunState* f, uint32_t ink, int width) {
+// The picture of 2 let go and another made in its place, under its number.
+void ReplaceDigitTwo(FrameRunState* f, uint32_t ink, int width, int height = kDigitHeight,
+                     uint32_t key = 0x00FF00FFu) {
     ZsInstance* bank = ZsWindowGetInstance(f->frameWindowObject);
     while (ZsImageRelease(bank, 3) > 0) {
     }
     std::vector<uint32_t> pixels;
-    for (uint32_t c : DigitColours(2, ink, width)) pixels.push_back(ZsColourToPixel(c) | kZsAlphaMask);
-    ASSERT_EQ(ZsImageAdd(bank, width, kDigitHeight, 0, 0, 0, 0, 0x00FF00FFu, 0, pixels.data(),
+    for (uint32_t c : DigitColours(2, ink, width, height))
+        pixels.push_back(ZsColourToPixel(c) | kZsAlphaMask);
+    ASSERT_EQ(ZsImageAdd(bank, width, height, 0, 0, 0, 0, key, 0, pixels.data(),
                          pixels.size() * sizeof(uint32_t), nullptr),
               3);
 }
@@ -143,17 +151,15 @@ struct Change {
 
 TEST(RedrawnObjectsTest, ChangesShowAsAFreshFrameShowsThem) {
     const std::vector<Change> changes = {
-        {"counter value, same digit count",
-         [](Stage& s) { s.value = 456; },
+        {"counter value, same digit count", [](Stage& s) { s.value = 456; },
          [](FrameRunState*, ObjectHeader* c, ObjectHeader*) { SetCounterValue(c, IntegerValue(456)); }},
-        {"counter value, more digits",
-         [](Stage& s) { s.value = 20222; },
+        {"counter value, one digit changes", [](Stage& s) { s.value = 129; },
+         [](FrameRunState*, ObjectHeader* c, ObjectHeader*) { SetCounterValue(c, IntegerValue(129)); }},
+        {"counter value, more digits", [](Stage& s) { s.value = 20222; },
          [](FrameRunState*, ObjectHeader* c, ObjectHeader*) { SetCounterValue(c, IntegerValue(20222)); }},
-        {"counter value given as a double",
-         [](Stage& s) { s.value = 7; },
+        {"counter value given as a double", [](Stage& s) { s.value = 7; },
          [](FrameRunState*, ObjectHeader* c, ObjectHeader*) { SetCounterValue(c, DoubleValue(7.0)); }},
-        {"digit picture repainted",
-         [](Stage& s) { s.digitTwo = kSecondDigitTwo; },
+        {"digit picture repainted", [](Stage& s) { s.digitTwo = kSecondDigitTwo; },
          [](FrameRunState* f, ObjectHeader* c, ObjectHeader*) {
              RepaintDigitTwo(f, kSecondDigitTwo);
              RedrawObject(c);
@@ -164,19 +170,30 @@ TEST(RedrawnObjectsTest, ChangesShowAsAFreshFrameShowsThem) {
              ReplaceDigitTwo(f, kSecondDigitTwo, kDigitWidth + 3);
              RedrawObject(c);
          }},
-        {"text content, same length",
-         [](Stage& s) { s.text = "Score 98"; },
+        {"digit picture replaced by a shorter one",
+         [](Stage& s) { s.digitTwo = kSecondDigitTwo, s.digitTwoHeight = kDigitHeight - 4; },
+         [](FrameRunState* f, ObjectHeader* c, ObjectHeader*) {
+             ReplaceDigitTwo(f, kSecondDigitTwo, kDigitWidth, kDigitHeight - 4);
+             RedrawObject(c);
+         }},
+        {"digit picture replaced by a shorter opaque one",
+         [](Stage& s) {
+             s.digitTwo = kSecondDigitTwo, s.digitTwoHeight = kDigitHeight - 4, s.digitTwoKey = kZsNoColour;
+         },
+         [](FrameRunState* f, ObjectHeader* c, ObjectHeader*) {
+             ReplaceDigitTwo(f, kSecondDigitTwo, kDigitWidth, kDigitHeight - 4, kZsNoColour);
+             RedrawObject(c);
+         }},
+        {"text content, same length", [](Stage& s) { s.text = "Score 98"; },
          [](FrameRunState*, ObjectHeader*, ObjectHeader* t) { SetText(t, "Score 98"); }},
         {"text content wraps to two lines",
          [](Stage& s) { s.text = "A much longer line of words that wraps"; },
          [](FrameRunState*, ObjectHeader*, ObjectHeader* t) {
              SetText(t, "A much longer line of words that wraps");
          }},
-        {"text colour",
-         [](Stage& s) { s.colour = 0x0000C000; },
+        {"text colour", [](Stage& s) { s.colour = 0x0000C000; },
          [](FrameRunState*, ObjectHeader*, ObjectHeader* t) { SetTextColor(t, 0x0000C000); }},
-        {"text font",
-         [](Stage& s) { s.font = 2; },
+        {"text font", [](Stage& s) { s.font = 2; },
          [](FrameRunState*, ObjectHeader*, ObjectHeader* t) {
              // The face of the bank's second font, as the font actions hand it over.
              ZsLogFont face;
@@ -224,6 +241,34 @@ TEST(RedrawnObjectsTest, ChangesShowAsAFreshFrameShowsThem) {
             EXPECT_EQ(width, OfDefinition(fresh.state(), kCounterDefinition)->width);
             EXPECT_EQ(height, OfDefinition(fresh.state(), kTextDefinition)->height);
         }
+}
+
+// A digit shorter than the others is drawn at its own size from the top of the number: below it
+// the frame's background shows, whether the digits have a see-through colour or none.
+TEST(RedrawnObjectsTest, BelowAShorterDigitTheBackgroundShows) {
+    constexpr int kShort = kDigitHeight - 4;
+    constexpr uint32_t kBackground = 0x00E0E0E0, kSeeThrough = 0x00FF00FF;
+    for (const bool keyed : {true, false}) {
+        SCOPED_TRACE(keyed ? "digits with a see-through colour" : "opaque digits");
+        Stage s;
+        s.digitTwoHeight = kShort;
+        s.digitTwoKey = s.digitsKey = keyed ? kSeeThrough : kZsNoColour;
+        RenderedApp app(StageApp(s));
+        ASSERT_NE(app.state(), nullptr);
+        app.Loops(2);
+        const ZsSurface* d = app.display();
+        ASSERT_NE(d, nullptr);
+        // 123 with its bottom right corner at (150, 12): the 2 is the second of three digits.
+        const int left = 150 - 3 * kDigitWidth + kDigitWidth, top = 12 - kDigitHeight;
+        for (int y = 0; y < kDigitHeight; ++y)
+            for (int x = 0; x < kDigitWidth; ++x) {
+                uint32_t colour = kBackground;
+                if (y < kShort)
+                    colour = (x * 3 + y + 2) % 4 ? kFirstDigitTwo : (keyed ? kBackground : kSeeThrough);
+                ASSERT_EQ(d->Row(top + y)[left + x] & kZsRgbMask, ZsColourToPixel(colour) & kZsRgbMask)
+                    << "at " << x << ", " << y << " of the 2";
+            }
+    }
 }
 
 } // namespace
