@@ -14,6 +14,11 @@
 // their bounding box.
 struct ZsDamage {
     static constexpr size_t kMaxRects = 16;
+    // What is made again holds more: many small sprites moving over a view would otherwise make
+    // all of it every loop. What is presented keeps to a few copies.
+    static constexpr size_t kMaxMadeRects = 64;
+    explicit ZsDamage(size_t limit = kMaxRects) : maxRects(limit) {}
+    size_t maxRects;
     std::vector<ZsRect> rects;
 
     bool Empty() const { return rects.empty(); }
@@ -169,7 +174,7 @@ struct ZsWindow {
     ZsSurface display{};          // ours: background with the sprites over it
     ZsSurface spare{};            // drawn into in place of the display while a present reads it
     ZsSurface* target = nullptr;  // where sprite routines and window drawing go now
-    ZsDamage spareStale;          // where the spare may differ from the display
+    ZsDamage spareStale{ZsDamage::kMaxMadeRects}; // where the spare may differ from the display
     // Nothing but making it has drawn into the display since its whole view was last made (no
     // sprite routine, no box over it): an update may then draw into the spare just the damage
     // and what the spare lacks.
@@ -187,9 +192,9 @@ struct ZsWindow {
 
     ZsSpriteGrid grid;
     ZsShapeMemo shapeMemo;
-    ZsDamage damage;  // to make again
-    ZsDamage present; // made, not yet presented
-    ZsDamage later;   // damage raised while the display was being made
+    ZsDamage damage{ZsDamage::kMaxMadeRects}; // to make again
+    ZsDamage present;                         // made, not yet presented
+    ZsDamage later{ZsDamage::kMaxMadeRects};  // damage raised while the display was being made
     ZsBase base;
     bool composing = false;
     bool refreshOn = true;
