@@ -767,6 +767,30 @@ int TestShape(ZsWindow* w, Shape* shape, int foot, int platform) {
     return ZsCollisionMapTestMask(w, shape->mask, shape->maskX, shape->maskY, 0, platform);
 }
 
+// The same as TestShape on a copy of the shape, without the copy: the asks of one place share it.
+int TestFeet(ZsWindow* w, const Shape& shape, int foot, int platform) {
+    ZsRect box = shape.box;
+    const ZsMask* mask = shape.mask;
+    int32_t maskY = shape.maskY;
+    ZsMask rows;
+    const int height = box.bottom - box.top;
+    if (foot > 0 && foot < height) {
+        box.top = box.bottom - foot;
+        const int skip = box.top - maskY;
+        if (mask && skip > 0) {
+            if (skip >= mask->height) return 0; // the mask ends above the feet
+            rows = *mask;
+            rows.words += ptrdiff_t(skip) * rows.wordsPerRow;
+            rows.height -= skip;
+            mask = &rows;
+            maskY += skip;
+        }
+    }
+    if (ZsRectIsEmpty(box)) return 0;
+    if (!mask) return ZsCollisionMapTestRect(w, box.left, box.top, box.right - box.left, box.bottom - box.top, platform);
+    return ZsCollisionMapTestMask(w, mask, shape.maskX, maskY, 0, platform);
+}
+
 } // namespace
 
 int ZsSpriteTestBackground(ZsWindow* w, ZsSprite* s, int x, int y, int image, int angle, float scaleX,
@@ -782,14 +806,19 @@ int ZsSpriteTestFirstLayerBackground(ZsWindow* w, ZsSprite* s, int x, int y, int
     if (!w || !Owned(w, s)) return 0;
     if (s->layer != 0) return -1;
     if (s->deletePending || !asks) return 0;
-    Shape whole;
-    bool made = false, found = false;
+    if (s->image) {
+        Shape whole;
+        if (count <= 0 || !ShapeAt(w, s, image, x, y, angle, scaleX, scaleY, &whole)) return 0;
+        for (int i = 0; i < count; ++i)
+            if (TestFeet(w, whole, asks[i].foot, asks[i].platform)) return 1;
+        return 0;
+    }
+    // An owner-drawn sprite's routine is asked for its mask by every test, as one at a time.
     for (int i = 0; i < count; ++i) {
-        // An owner-drawn sprite's routine is asked for its mask by every test, as one at a time.
-        if (!made || !s->image) found = ShapeAt(w, s, image, x, y, angle, scaleX, scaleY, &whole), made = true;
-        if (!found) continue;
-        Shape shape = whole;
-        if (TestShape(w, &shape, asks[i].foot, asks[i].platform)) return 1;
+        Shape shape;
+        if (ShapeAt(w, s, image, x, y, angle, scaleX, scaleY, &shape) &&
+            TestShape(w, &shape, asks[i].foot, asks[i].platform))
+            return 1;
     }
     return 0;
 }
