@@ -25,8 +25,9 @@ ZsRect Union(const ZsRect& a, const ZsRect& b) {
             std::max(a.bottom, b.bottom)};
 }
 
-int64_t Area(const ZsRect& r) {
-    return int64_t(r.right - r.left) * (r.bottom - r.top);
+// In floating point: a rectangle may span the whole coordinate range, whose area no integer holds.
+double Area(const ZsRect& r) {
+    return double(int64_t(r.right) - r.left) * double(int64_t(r.bottom) - r.top);
 }
 
 // Damaged rectangles never overlap: a sprite drawn into each one it meets would blend twice.
