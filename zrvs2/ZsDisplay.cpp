@@ -16,7 +16,6 @@ bool Overlap(const ZsRect& a, const ZsRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// Touching rectangles merge too: their union costs nothing more to make.
 bool Near(const ZsRect& a, const ZsRect& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
@@ -24,6 +23,19 @@ bool Near(const ZsRect& a, const ZsRect& b) {
 ZsRect Union(const ZsRect& a, const ZsRect& b) {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
             std::max(a.bottom, b.bottom)};
+}
+
+// In floating point: a rectangle may span the whole coordinate range, whose area no integer holds.
+double Area(const ZsRect& r) {
+    return double(int64_t(r.right) - r.left) * double(int64_t(r.bottom) - r.top);
+}
+
+// Damaged rectangles never overlap: a sprite drawn into each one it meets would blend twice.
+// Overlapping ones merge; touching ones merge when their union costs nothing more to make, so
+// that sprites apart over the view do not grow into one rectangle over all of them.
+bool Merges(const ZsRect& a, const ZsRect& b) {
+    if (Overlap(a, b)) return true;
+    return Near(a, b) && Area(Union(a, b)) <= Area(a) + Area(b);
 }
 
 bool Shown(const ZsSprite* s) {
@@ -256,6 +268,8 @@ void Compose(ZsWindow* w) {
     // Image sprites leave the clip as they find it: one damaged rectangle sets it once.
     const bool one = w->damage.rects.size() == 1 && w->ownerDrawn == 0;
     if (one) ZsSurfaceSetClip(&w->display, &w->damage.rects[0]);
+    ZsRect bounds = w->damage.rects[0];
+    for (const ZsRect& r : w->damage.rects) bounds = Union(bounds, r);
     for (size_t i = base ? w->base.entries.size() : 0; i < order.size(); ++i) {
         // The records lie apart in memory and the drawing has pushed them out of the cache.
         if (i + 4 < order.size()) {
@@ -268,6 +282,7 @@ void Compose(ZsWindow* w) {
             if (Overlap(w->damage.rects[0], s->rect)) ZsDrawSpriteInto(w, s, &w->display);
             continue;
         }
+        if (!Overlap(bounds, s->rect)) continue;
         for (const ZsRect& r : w->damage.rects) {
             if (!Overlap(r, s->rect)) continue;
             ZsSurfaceSetClip(&w->display, &r);
@@ -330,11 +345,11 @@ void ZsDamage::Add(ZsRect r) {
     // Most damage of a busy loop falls inside what is already damaged.
     for (const ZsRect& d : rects)
         if (d.left <= r.left && d.top <= r.top && r.right <= d.right && r.bottom <= d.bottom) return;
-    // Whatever touches the new rectangle joins it, until nothing more does.
+    // Whatever merges with the new rectangle joins it, until nothing more does.
     for (bool merged = true; merged;) {
         merged = false;
         for (size_t i = 0; i < rects.size(); ++i)
-            if (Near(rects[i], r)) {
+            if (Merges(rects[i], r)) {
                 r = Union(r, rects[i]);
                 rects[i] = rects.back();
                 rects.pop_back();
@@ -342,7 +357,7 @@ void ZsDamage::Add(ZsRect r) {
                 break;
             }
     }
-    if (rects.size() >= kMaxRects) {
+    if (rects.size() >= maxRects) {
         for (const ZsRect& other : rects) r = Union(r, other);
         rects.clear();
     }
@@ -377,6 +392,17 @@ void ZsFreeDisplay(ZsWindow* w) {
 
 void ZsDamageSpriteRect(ZsWindow* w, const ZsRect& rect) {
     if (ZsRectIsEmpty(rect)) return;
+    // Nothing beyond the view is made. Without owner-drawn sprites (which damage there reaches
+    // where they cross into the view) it is not kept either: sprites moving outside the view
+    // would fill the list and merge it into one rectangle over everything.
+    if (w->ownerDrawn == 0) {
+        const ZsRect view = ZsViewRect(w);
+        if (!ZsRectIsEmpty(view)) {
+            const ZsRect seen = ZsIntersectRect(rect, view);
+            if (!ZsRectIsEmpty(seen)) (w->composing ? w->later : w->damage).Add(seen);
+            return;
+        }
+    }
     (w->composing ? w->later : w->damage).Add(rect);
 }
 

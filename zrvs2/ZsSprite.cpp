@@ -29,8 +29,13 @@ void Disowned(ZsWindow* w, const ZsSprite* s) {
     if (s->routine) --w->ownerDrawn;
 }
 
+// A sprite whose shape the memo keeps was the window's, and is while no sprite has left it.
+bool Owned(const ZsWindow* w, const ZsSprite* s) {
+    return (s && w->shapeMemo.sprite == s && w->shapeMemo.removals == w->removals) || ZsOwnsSprite(w, s);
+}
+
 bool Live(const ZsWindow* w, const ZsSprite* s) {
-    return w && ZsOwnsSprite(w, s) && !s->deletePending;
+    return w && Owned(w, s) && !s->deletePending;
 }
 
 int32_t Layer(int layer) {
@@ -266,39 +271,78 @@ const ZsMask* OwnerMask(ZsWindow* w, ZsSprite* s) {
     return mask && mask->words && mask->width > 0 && mask->height > 0 ? mask : nullptr;
 }
 
+// An image sprite's shape showing image (0: its own), turned and scaled, apart from its place.
+// False where there is none. The sprite is named in it only when it may be kept: a mask that
+// could not be made leaves the shape to this test (by its box), and the next test tries again.
+bool Describe(ZsWindow* w, ZsSprite* s, int image, int angle, float sx, float sy, ZsShapeMemo& d) {
+    d.sprite = nullptr;
+    d.keep.reset();
+    ZsImageItem* item = ZsImageFind(w->instance, image ? image : s->image);
+    if (!item) return false;
+    const bool turned = angle % 360 != 0 || sx != 1.0f || sy != 1.0f;
+    const bool box = s->flags & kZsSpriteBox;
+    int32_t width = item->header.width, height = item->header.height, hotX = item->header.hotX,
+            hotY = item->header.hotY;
+    const ZsMask* mask = nullptr;
+    if (turned) {
+        d.keep = ZsImageTransformed(item, angle, sx, sy, s->smooth);
+        if (!d.keep) return false;
+        width = d.keep->info.width, height = d.keep->info.height;
+        hotX = d.keep->info.hotX, hotY = d.keep->info.hotY;
+        if (!box) mask = d.keep->Mask();
+    } else if (!box) {
+        mask = ZsImageItemMask(item, 0);
+    }
+    d.width = width, d.height = height, d.hotX = hotX, d.hotY = hotY;
+    d.mask = mask;
+    if (!box && !mask) return true;
+    d.sprite = s;
+    d.removals = w->removals, d.generation = ZsImageGeneration();
+    d.image = image, d.spriteImage = s->image, d.angle = angle;
+    d.scaleX = sx, d.scaleY = sy, d.flags = s->flags, d.smooth = s->smooth;
+    return true;
+}
+
+// The shape described, with its hot spot at (x, y).
+void Place(const ZsSprite* s, const ZsShapeMemo& d, int x, int y, Shape* shape) {
+    const bool topLeft = s->flags & kZsSpriteTopLeft;
+    const int64_t left = topLeft ? x : int64_t(x) - d.hotX, top = topLeft ? y : int64_t(y) - d.hotY;
+    shape->box = Box(left, top, d.width, d.height);
+    shape->mask = d.mask;
+    shape->keep = d.keep; // the mask of a turned image lives as long as the shape needs it
+    shape->maskX = shape->box.left, shape->maskY = shape->box.top;
+}
+
+bool Remembered(const ZsWindow* w, const ZsSprite* s, int image, int angle, float sx, float sy) {
+    const ZsShapeMemo& memo = w->shapeMemo;
+    return memo.sprite == s && memo.removals == w->removals && memo.image == image &&
+           memo.spriteImage == s->image && memo.angle == angle && memo.scaleX == sx && memo.scaleY == sy &&
+           memo.flags == s->flags && memo.smooth == s->smooth && memo.generation == ZsImageGeneration();
+}
+
 // The sprite's shape showing image (0: its own) with its hot spot at (x, y), turned and scaled.
-bool ShapeAt(ZsWindow* w, ZsSprite* s, int image, int x, int y, int angle, float sx, float sy, Shape* shape) {
+// `remember`: the sprite is tested at several places in a row, its shape kept in the window's
+// memo; the sprites it is tested against are not.
+bool ShapeAt(ZsWindow* w, ZsSprite* s, int image, int x, int y, int angle, float sx, float sy, Shape* shape,
+             bool remember = true) {
     if (!s->image) { // owner-drawn: its rectangle, and its routine's mask
         shape->box = s->rect;
         shape->mask = OwnerMask(w, s);
         shape->maskX = s->rect.left, shape->maskY = s->rect.top;
         return !ZsRectIsEmpty(shape->box);
     }
-    ZsImageItem* item = ZsImageFind(w->instance, image ? image : s->image);
-    if (!item) return false;
-    const bool topLeft = s->flags & kZsSpriteTopLeft;
-    const bool turned = angle % 360 != 0 || sx != 1.0f || sy != 1.0f;
-    int32_t width = item->header.width, height = item->header.height, hotX = item->header.hotX,
-            hotY = item->header.hotY;
-    const ZsMask* mask = nullptr;
-    if (turned) {
-        shape->keep = ZsImageTransformed(item, angle, sx, sy, s->smooth);
-        if (!shape->keep) return false;
-        width = shape->keep->info.width, height = shape->keep->info.height;
-        hotX = shape->keep->info.hotX, hotY = shape->keep->info.hotY;
-        if (!(s->flags & kZsSpriteBox)) mask = shape->keep->Mask();
-    } else if (!(s->flags & kZsSpriteBox)) {
-        mask = ZsImageItemMask(item, 0);
+    if (!remember) {
+        ZsShapeMemo d;
+        return Describe(w, s, image, angle, sx, sy, d) && (Place(s, d, x, y, shape), true);
     }
-    const int64_t left = topLeft ? x : int64_t(x) - hotX, top = topLeft ? y : int64_t(y) - hotY;
-    shape->box = Box(left, top, width, height);
-    shape->mask = mask;
-    shape->maskX = shape->box.left, shape->maskY = shape->box.top;
+    if (!Remembered(w, s, image, angle, sx, sy) && !Describe(w, s, image, angle, sx, sy, w->shapeMemo))
+        return false;
+    Place(s, w->shapeMemo, x, y, shape);
     return true;
 }
 
 bool CurrentShape(ZsWindow* w, ZsSprite* s, Shape* shape) {
-    return ShapeAt(w, s, 0, s->x, s->y, s->angle, s->scaleX, s->scaleY, shape);
+    return ShapeAt(w, s, 0, s->x, s->y, s->angle, s->scaleX, s->scaleY, shape, false);
 }
 
 // Keeps only the bottom `foot` rows of a shape.
@@ -723,6 +767,30 @@ int TestShape(ZsWindow* w, Shape* shape, int foot, int platform) {
     return ZsCollisionMapTestMask(w, shape->mask, shape->maskX, shape->maskY, 0, platform);
 }
 
+// The same as TestShape on a copy of the shape, without the copy: the asks of one place share it.
+int TestFeet(ZsWindow* w, const Shape& shape, int foot, int platform) {
+    ZsRect box = shape.box;
+    const ZsMask* mask = shape.mask;
+    int32_t maskY = shape.maskY;
+    ZsMask rows;
+    const int height = box.bottom - box.top;
+    if (foot > 0 && foot < height) {
+        box.top = box.bottom - foot;
+        const int skip = box.top - maskY;
+        if (mask && skip > 0) {
+            if (skip >= mask->height) return 0; // the mask ends above the feet
+            rows = *mask;
+            rows.words += ptrdiff_t(skip) * rows.wordsPerRow;
+            rows.height -= skip;
+            mask = &rows;
+            maskY += skip;
+        }
+    }
+    if (ZsRectIsEmpty(box)) return 0;
+    if (!mask) return ZsCollisionMapTestRect(w, box.left, box.top, box.right - box.left, box.bottom - box.top, platform);
+    return ZsCollisionMapTestMask(w, mask, shape.maskX, maskY, 0, platform);
+}
+
 } // namespace
 
 int ZsSpriteTestBackground(ZsWindow* w, ZsSprite* s, int x, int y, int image, int angle, float scaleX,
@@ -735,17 +803,22 @@ int ZsSpriteTestBackground(ZsWindow* w, ZsSprite* s, int x, int y, int image, in
 
 int ZsSpriteTestFirstLayerBackground(ZsWindow* w, ZsSprite* s, int x, int y, int image, int angle, float scaleX,
                                      float scaleY, const ZsBackgroundAsk* asks, int count) {
-    if (!w || !ZsOwnsSprite(w, s)) return 0;
+    if (!w || !Owned(w, s)) return 0;
     if (s->layer != 0) return -1;
     if (s->deletePending || !asks) return 0;
-    Shape whole;
-    bool made = false, found = false;
+    if (s->image) {
+        Shape whole;
+        if (count <= 0 || !ShapeAt(w, s, image, x, y, angle, scaleX, scaleY, &whole)) return 0;
+        for (int i = 0; i < count; ++i)
+            if (TestFeet(w, whole, asks[i].foot, asks[i].platform)) return 1;
+        return 0;
+    }
+    // An owner-drawn sprite's routine is asked for its mask by every test, as one at a time.
     for (int i = 0; i < count; ++i) {
-        // An owner-drawn sprite's routine is asked for its mask by every test, as one at a time.
-        if (!made || !s->image) found = ShapeAt(w, s, image, x, y, angle, scaleX, scaleY, &whole), made = true;
-        if (!found) continue;
-        Shape shape = whole;
-        if (TestShape(w, &shape, asks[i].foot, asks[i].platform)) return 1;
+        Shape shape;
+        if (ShapeAt(w, s, image, x, y, angle, scaleX, scaleY, &shape) &&
+            TestShape(w, &shape, asks[i].foot, asks[i].platform))
+            return 1;
     }
     return 0;
 }
@@ -782,7 +855,7 @@ const ZsMask* ZsSpriteCollisionFirst(ZsWindow* w, ZsSprite* s, int image, int x,
     Shape shape;
     const uint32_t flags = s->flags;
     s->flags &= ~kZsSpriteBox; // the mask is asked for, whatever the sprite collides by
-    const bool ok = ShapeAt(w, s, image, x, y, angle, scaleX, scaleY, &shape);
+    const bool ok = ShapeAt(w, s, image, x, y, angle, scaleX, scaleY, &shape, false);
     s->flags = flags;
     if (!ok) return nullptr;
     if (rect) *rect = shape.box;

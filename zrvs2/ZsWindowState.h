@@ -6,6 +6,7 @@
 #include "zrvs2/ZsWindow.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,11 @@
 // their bounding box.
 struct ZsDamage {
     static constexpr size_t kMaxRects = 16;
+    // What is made again holds more: many small sprites moving over a view would otherwise make
+    // all of it every loop. What is presented keeps to a few copies.
+    static constexpr size_t kMaxMadeRects = 64;
+    explicit ZsDamage(size_t limit = kMaxRects) : maxRects(limit) {}
+    size_t maxRects;
     std::vector<ZsRect> rects;
 
     bool Empty() const { return rects.empty(); }
@@ -137,6 +143,22 @@ struct ZsCollisionPlanes {
     int32_t originX = 0, originY = 0;
 };
 
+// The collision shape of an image sprite apart from its place, kept from the last test that
+// worked it out: the tests of one move and the probes of a free-position search ask about one
+// sprite at many places. It holds while the sprite, what it was asked with and every image stay
+// as they were (the image generation); a sprite that left the window raises `removals`.
+struct ZsShapeMemo {
+    const ZsSprite* sprite = nullptr;
+    uint64_t removals = 0, generation = 0;
+    int32_t image = 0, spriteImage = 0, angle = 0;
+    float scaleX = 1, scaleY = 1;
+    uint32_t flags = 0;
+    bool smooth = false;
+    int32_t width = 0, height = 0, hotX = 0, hotY = 0;
+    const ZsMask* mask = nullptr;
+    std::shared_ptr<ZsTransformedImage> keep;
+};
+
 enum class ZsMapMode { kView, kArea };
 
 struct ZsWindow {
@@ -152,7 +174,7 @@ struct ZsWindow {
     ZsSurface display{};          // ours: background with the sprites over it
     ZsSurface spare{};            // drawn into in place of the display while a present reads it
     ZsSurface* target = nullptr;  // where sprite routines and window drawing go now
-    ZsDamage spareStale;          // where the spare may differ from the display
+    ZsDamage spareStale{ZsDamage::kMaxMadeRects}; // where the spare may differ from the display
     // Nothing but making it has drawn into the display since its whole view was last made (no
     // sprite routine, no box over it): an update may then draw into the spare just the damage
     // and what the spare lacks.
@@ -169,9 +191,10 @@ struct ZsWindow {
     int callbacks = 0; // routines running
 
     ZsSpriteGrid grid;
-    ZsDamage damage;  // to make again
-    ZsDamage present; // made, not yet presented
-    ZsDamage later;   // damage raised while the display was being made
+    ZsShapeMemo shapeMemo;
+    ZsDamage damage{ZsDamage::kMaxMadeRects}; // to make again
+    ZsDamage present;                         // made, not yet presented
+    ZsDamage later{ZsDamage::kMaxMadeRects};  // damage raised while the display was being made
     ZsBase base;
     bool composing = false;
     bool refreshOn = true;

@@ -49,16 +49,40 @@ bool LadderAt(ObjectHeader* o, int32_t x, int32_t y) {
     return f && FindLadderZoneAt(f->frame, o->layer, x, y);
 }
 
+// The height and hot spot of an image as drawn, asked three times a move by every object, mostly
+// of a few images: the last answer is kept while no image has changed (an image's header is
+// fixed while it lives, and the generation moves whenever one comes or goes).
+struct DrawnImage {
+    ZsInstance* bank = nullptr;
+    int32_t image = 0, angle = 0;
+    float scaleX = 0, scaleY = 0;
+    uint64_t generation = 0;
+    bool found = false;
+    int32_t height = 0, hotY = 0;
+};
+
+bool DrawnHeight(ZsInstance* bank, const MotionPart* m, int32_t* height, int32_t* hotY) {
+    thread_local DrawnImage last;
+    const uint64_t generation = ZsImageGeneration();
+    if (last.bank != bank || last.image != m->image || last.angle != m->angle || last.scaleX != m->scaleX ||
+        last.scaleY != m->scaleY || last.generation != generation) {
+        ZsTransformInfo info;
+        last.found = ZsImageGetTransformedInfo(bank, m->image, m->angle, m->scaleX, m->scaleY, &info) != 0;
+        last.height = last.found ? info.height : 0, last.hotY = last.found ? info.hotY : 0;
+        last.bank = bank, last.image = m->image, last.angle = m->angle;
+        last.scaleX = m->scaleX, last.scaleY = m->scaleY, last.generation = generation;
+    }
+    if (last.found) *height = last.height, *hotY = last.hotY;
+    return last.found;
+}
+
 // The feet are measured on the image as drawn (turned and scaled), which the header may not have
 // caught up with since the angle or a scale changed.
 void ComputeFeetOffsets(ObjectHeader* o, PlatformData& d) {
     const FrameRunState* f = o->frameRunState;
     const MotionPart* m = MotionPartOf(o);
     int32_t height = o->height, hotY = o->hotSpotY;
-    ZsTransformInfo info;
-    if (m && m->image != 0 && f->bank &&
-        ZsImageGetTransformedInfo(f->bank, m->image, m->angle, m->scaleX, m->scaleY, &info))
-        height = info.height, hotY = info.hotY;
+    if (m && m->image != 0 && f->bank) DrawnHeight(f->bank, m, &height, &hotY);
     d.feetX = Sum(0, -int64_t(f->scrollX));
     d.feetY = Sum(height, -int64_t(hotY), -int64_t(f->scrollY));
     d.stepHeight = int32_t(int64_t(height) * 3 / 8);

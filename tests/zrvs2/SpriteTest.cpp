@@ -385,6 +385,39 @@ TEST(SpriteCollisions, PointsRectanglesAndTheBackground) {
     EXPECT_EQ(ZsSpriteGetMask(w, walker, diamond), ZsImageGetMask(screen.bank, diamond, 0));
 }
 
+// Background tests of one sprite at place after place see it as it is at each test: a flag the
+// player writes, an image edited under it and another image shown change the next answer.
+TEST(SpriteCollisions, BackgroundTestsSeeTheSpriteAsItIsNow) {
+    Screen screen(20, 20);
+    ZsWindow* w = screen.window;
+    ZsCollisionMapReset(w, 0);
+    ZsCollisionMapSetRect(w, 6, 10, 6, 10, 3); // one obstacle pixel
+    const int ring = AddImage(screen.bank, "aaa\na.a\naaa\n");
+    const int dot = AddImage(screen.bank, "a\n");
+    ZsSprite* s = ZsSpriteCreateImage(w, 0, 0, ring, 0, 0, 0, 0, nullptr);
+    const ZsBackgroundAsk body{0, 0};
+    auto hit = [&](int x, int y, int image = 0) {
+        return ZsSpriteTestFirstLayerBackground(w, s, x, y, image, 0, 1, 1, &body, 1);
+    };
+    EXPECT_EQ(hit(5, 9), 0) << "the pixel lies in the ring's hole";
+    EXPECT_EQ(hit(4, 9), 1);
+    s->flags |= kZsSpriteBox;
+    EXPECT_EQ(hit(5, 9), 1) << "by its box";
+    s->flags &= ~kZsSpriteBox;
+    EXPECT_EQ(hit(5, 9), 0);
+
+    ZsSurface view;
+    ASSERT_EQ(ZsImageLock(screen.bank, ring, &view, 0), 1);
+    ZsSurfaceSetPixel(&view, 1, 1, Colour('b')); // the hole filled
+    ZsImageUnlock(screen.bank, ring, &view);
+    EXPECT_EQ(hit(5, 9), 1) << "the edited image";
+    EXPECT_EQ(hit(5, 9, dot), 0) << "the dot at (5, 9)";
+    EXPECT_EQ(hit(6, 10, dot), 1);
+    ZsSpriteSetImage(w, s, 0, 0, dot);
+    EXPECT_EQ(hit(6, 9), 0);
+    EXPECT_EQ(hit(6, 10), 1) << "its own image now the dot";
+}
+
 // Several background tests asked at once answer as the same tests asked one at a time, for
 // every kind of sprite shape; only sprites of the first layer are answered.
 TEST(SpriteCollisions, BackgroundAsksTogetherAnswerAsOneAtATime) {

@@ -40,6 +40,40 @@ TEST(WindowDisplay, SpritesShowOverTheBackgroundAndOnlyTheDamageIsMadeAgain) {
     EXPECT_EQ(presented[size_t(2 * 6 + 2)] & kZsRgbMask, ZsColourToPixel(Colour('b')) & kZsRgbMask);
 }
 
+// Parts of the view damaged over each other are made once: a sprite that adds its colour to
+// what lies under it shows the same after any of them is made again.
+TEST(WindowDisplay, OverlappingDamageDrawsEachPixelOnce) {
+    Screen screen(12, 12);
+    ZsWindow* w = screen.window;
+    std::string rows;
+    for (int y = 0; y < 10; ++y) rows += "aaaaaaaaaa\n";
+    ZsSprite* s = ZsSpriteCreateImage(w, 1, 1, AddImage(screen.bank, rows), 0, 0, 0, 0, nullptr);
+    ZsSpriteSetEffect(w, s, kZsInkAdd, 0);
+    auto pixels = [&] {
+        // Read through the platform window, so that no present waits on the display.
+        std::vector<uint32_t> shown;
+        int width = 0, height = 0;
+        EXPECT_TRUE(PlReadPresented(ZsWindowGetHwnd(w), &shown, &width, &height));
+        std::vector<uint32_t> made;
+        const ZsSurface* d = ZsWindowGetDisplay(w);
+        for (int y = 0; y < d->height; ++y)
+            for (int x = 0; x < d->width; ++x) made.push_back(ZsSurfaceGetPixel(d, x, y));
+        return made;
+    };
+    screen.Update();
+    const std::vector<uint32_t> once = pixels();
+    ASSERT_NE(once[size_t(5 * 12 + 5)], once[0]) << "the sprite adds to the background";
+    // An L of two rectangles whose union would make much that neither covers; and a cross.
+    const std::vector<std::vector<ZsRect>> damages = {{{0, 0, 10, 3}, {2, 1, 5, 11}},
+                                                      {{4, 0, 6, 12}, {0, 5, 12, 7}},
+                                                      {{0, 0, 6, 6}, {6, 0, 12, 6}, {3, 3, 9, 9}}};
+    for (const auto& damage : damages) {
+        for (const ZsRect& r : damage) ZsSpriteRedrawRect(w, &r, 0);
+        screen.Update();
+        EXPECT_EQ(pixels(), once) << damage.size() << " rectangles from " << damage[0].left << "," << damage[0].top;
+    }
+}
+
 TEST(WindowDisplay, RefreshPresentsOnlyWhatChangedAndWaitsWhileSwitchedOff) {
     Screen screen(8, 8);
     const int dot = AddImage(screen.bank, "a\n");
