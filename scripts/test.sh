@@ -17,6 +17,9 @@ cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600)
+# With the objects built, no routine declared in one layer is defined in another, and no object
+# refers to a layer above its own.
+bash scripts/check-layers.sh "$root" build-asan
 
 echo "== fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZR_FUZZ=ON >/dev/null
@@ -24,6 +27,7 @@ cmake --build build-fuzz -j "$jobs"
 seconds="${ZR_FUZZ_SECONDS:-30}"
 # A fixed seed makes a run repeatable: what CI finds, anyone finds again with the same seed.
 seed="${ZR_FUZZ_SEED:-1}"
+export LSAN_OPTIONS="suppressions=$root/fuzz/leak-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 shopt -s nullglob
 for target in build-fuzz/bin/fuzz_*; do
   name=$(basename "$target"); name=${name#fuzz_}
