@@ -1,7 +1,7 @@
 #include "player/display/LadderZones.h"
 
 #include "extension-interface/FrameRunState.h"
-#include "player/display/BackgroundTests.h"
+#include "player/display/ObstacleTests.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/FrameDefinition.h"
 

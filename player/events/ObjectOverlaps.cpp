@@ -3,7 +3,7 @@
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/QualifierEntry.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/display/BackgroundTests.h"
+#include "player/display/ObstacleTests.h"
 #include "player/runtime/EventCodes.h"
 #include "player/events/Selection.h"
 

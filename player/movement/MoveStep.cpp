@@ -1,7 +1,7 @@
 #include "player/movement/MoveStep.h"
 
 #include "extension-interface/ObjectInfoEntry.h"
-#include "player/display/BackgroundTests.h"
+#include "player/display/ObstacleTests.h"
 #include "player/movement/OverlapScan.h"
 #include "player/movement/MovementInternal.h"
 #include "player/runtime/FrameDefinition.h"

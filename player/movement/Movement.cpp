@@ -2,7 +2,7 @@
 
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/ObjectLayout.h"
-#include "player/display/BackgroundTests.h"
+#include "player/display/ObstacleTests.h"
 #include "player/runtime/FrameRandom.h"
 #include "player/runtime/PlayerHooks.h"
 #include "player/movement/Animation.h"

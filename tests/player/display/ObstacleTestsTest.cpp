@@ -2,7 +2,7 @@
 // map, the layers above through their obstacle sprites, and, for a frame that keeps a
 // whole-frame map, the walk over the layers' items with their wrapped copies. Both roads must
 // agree on a frame both can test.
-#include "player/display/BackgroundTests.h"
+#include "player/display/ObstacleTests.h"
 #include "player/runtime/FrameDefinition.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/CommonElements.h"
@@ -69,7 +69,7 @@ void Check(PlayedApp& played, const std::vector<Probe>& probes) {
         EXPECT_EQ(TestBackgroundPoint(played.state(), p.at, p.layer, p.platform) != 0, p.hit != 0) << p.what;
 }
 
-TEST(BackgroundTests, PointsAgainstBothRoads) {
+TEST(ObstacleTests, PointsAgainstBothRoads) {
     const std::vector<Backdrop> backdrops = {
         {.image = 2, .x = 100, .y = 50, .layer = 1, .width = 40},                             // box
         {.image = 1, .x = 200, .y = 50, .layer = 1, .byBox = false},                          // shape
@@ -108,7 +108,7 @@ TEST(BackgroundTests, PointsAgainstBothRoads) {
 }
 
 // The walk's own rules: wrapped copies, scrolled layers and a frame of one layer.
-TEST(BackgroundTests, LayerWalkWrapsAndScrolls) {
+TEST(ObstacleTests, LayerWalkWrapsAndScrolls) {
     {
         SCOPED_TRACE("a first layer that wraps: a backdrop past the right edge comes in on the left");
         PlayedApp played(Stage({{.image = 2, .x = 310, .y = 50, .layer = 0, .width = 40}}, kWholeFrame, 2,
@@ -149,7 +149,7 @@ TEST(BackgroundTests, LayerWalkWrapsAndScrolls) {
 // Both roads on a grid of points and rectangles over a frame of obstacles by box and by shape.
 // (Platforms differ: the map and the sprites count only the top rows of a platform box, the walk
 // its whole box.)
-TEST(BackgroundTests, MapAndWalkAgreeEverywhere) {
+TEST(ObstacleTests, MapAndWalkAgreeEverywhere) {
     const std::vector<Backdrop> backdrops = {
         {.image = 1, .x = 13, .y = 21, .layer = 1, .byBox = false},
         {.image = 2, .x = 57, .y = 33, .layer = 1, .width = 40},

@@ -1,4 +1,4 @@
-#include "player/display/BackgroundTests.h"
+#include "player/display/ObstacleTests.h"
 
 #include "extension-interface/ObjectLayout.h"
 #include "player/display/BackdropEntry.h"
