@@ -12,6 +12,8 @@
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
 
+#include <algorithm>
+
 namespace {
 
 // Object transitions are made, stepped and drawn by the transitions code above; without its
@@ -424,7 +426,8 @@ intptr_t CullObject(ObjectHeader* object) {
     }
     if (EndObjectTransition(object) || CheckDisappearEnd(object)) return 0;
     if (sb->flashInterval) {
-        sb->flashCountdown -= s->lastLoopDuration;
+        // A clock set back (a loaded frame's) counts no time.
+        sb->flashCountdown -= std::max(s->lastLoopDuration, 0);
         if (sb->flashCountdown < 0) {
             sb->flashCountdown = sb->flashInterval;
             if (sb->spriteState & SpriteState::kShown) {

@@ -510,6 +510,11 @@ TEST(SavedPositions, ValuesBeyondWhatAFrameHoldsAreRefused) {
     }
     far = Patched(far, kRunBlockAt + 4, I32(kFarthest));
     far = Patched(far, kRunBlockAt + 104, I32(-kFarthest));
+    // The frame's clock as far ahead as it goes, so that the next loop lasts about -2^31 ms, while
+    // the ball flashes as slowly as it may.
+    far = Patched(far, kRunBlockAt + 16, I32(kMax));
+    far = Patched(far, ball.sprite, I32(kMax));
+    far = Patched(far, ball.sprite + 4, I32(kMax));
     LoadRun farthest(&far);
     ASSERT_TRUE(farthest.loaded);
     EXPECT_EQ(farthest.messages.find("error"), std::string::npos) << farthest.messages;
