@@ -94,6 +94,8 @@ public:
         return true;
     }
     bool failed() const { return failed_; }
+    // The bytes not read yet, to the end of the data.
+    uint64_t Left() const { return uint64_t(end_ - at_) + uint64_t(std::max<int64_t>(left_, 0)); }
 
 private:
     bool Fill() {
@@ -140,7 +142,9 @@ uint64_t PngImageBytes(uint32_t w, uint32_t h, uint32_t bits, uint32_t colourTyp
 }
 
 // A PNG whose image data unpacks to more than its header's size holds is refused: the decoder
-// would go on unpacking into memory. The data is unpacked here into a scratch buffer only.
+// would go on unpacking into memory. The data is unpacked here into a scratch buffer only. So is
+// one with a chunk that runs past the end of the data: the decoder would size a buffer for the
+// chunk's claimed length (up to 4 GB) before finding the bytes missing.
 bool PngUnpacksWithin(Bytes& in) {
     if (!in.Skip(8)) return !in.failed(); // the signature
     uint64_t expected = 0, unpacked = 0;
@@ -153,6 +157,10 @@ bool PngUnpacksWithin(Bytes& in) {
         const uint32_t length = LoadBeU32(head), type = LoadBeU32(head + 4);
         uint64_t rest = uint64_t(length) + 4;     // the chunk's data and its check word
         if (type == 0x49454E44) break;            // IEND
+        if (rest > in.Left()) {
+            within = false;
+            break;
+        }
         if (type == 0x43674249) bare = true;      // CgBI: the data is a deflate stream without its header
         if (type == 0x49484452 && length >= 13) { // IHDR
             uint8_t h[13];

@@ -1,5 +1,8 @@
+#include "zrvs2/ZsFile.h"
 #include "zrvs2/ZsImageImport.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -48,7 +51,25 @@ struct Target {
     ~Target() { ZsSurfaceFree(&s); }
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+// The largest block asked of the allocator while watching, seen through the sanitizer's hooks.
+std::atomic<bool> g_watching{false};
+std::atomic<size_t> g_largest{0};
+void NoteAllocation(const volatile void*, size_t size) {
+    if (!g_watching) return;
+    size_t seen = g_largest;
+    while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
+    }
+}
+void NoteFree(const volatile void*) {}
+#endif
+
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+#endif
 
 TEST(GraphicsImageImport, LosslessFormatsDecodePixelExact) {
     struct Case {
@@ -163,4 +184,34 @@ TEST(GraphicsImageImport, PicturesAreReadFromAnInputFileAtItsPosition) {
     EXPECT_EQ(ZsPictureDecodeFromFile(file.handle, &t.s), kZsPictureBroken);
     ZsMemoryFileClose(&file);
     EXPECT_EQ(ZsPictureReadInfoFromFile(kZsNoFile, &info), kZsPictureBadArgument);
+}
+
+// A chunk that claims more bytes than the data holds: a 3 x 2 picture whose image data says
+// 1.6 GB. Refused before the decoder sizes a buffer for that length, from memory and from a file.
+TEST(GraphicsImageImport, AChunkPastTheEndIsRefusedBeforeAnythingIsSizedForIt) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the allocation hooks are the sanitizer's";
+#else
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(NoteAllocation, NoteFree) != 0;
+    ASSERT_TRUE(hooked);
+    std::vector<unsigned char> png = Write("png", 4);
+    const std::string type = "IDAT";
+    const auto found = std::search(png.begin(), png.end(), type.begin(), type.end());
+    ASSERT_NE(found, png.end());
+    const size_t idat = size_t(found - png.begin()) - 4; // the chunk's length before its type
+    const unsigned char claimed[4] = {0x61, 0x00, 0x00, 0x00};
+    std::copy(claimed, claimed + 4, png.begin() + long(idat));
+    Target t(3, 2);
+    ZsMemoryFile file;
+    ZsMemoryFileInit(&file);
+    ASSERT_NE(ZsMemoryFileOpen(&file, png.data(), png.size()), kZsNoFile);
+    g_largest = 0, g_watching = true;
+    const int fromMemory = ZsPictureDecode(png.data(), png.size(), &t.s);
+    const int fromFile = ZsPictureDecodeFromFile(file.handle, &t.s);
+    g_watching = false;
+    ZsMemoryFileClose(&file);
+    EXPECT_EQ(fromMemory, kZsPictureBroken);
+    EXPECT_EQ(fromFile, kZsPictureBroken);
+    EXPECT_LT(g_largest.load(), size_t(1) << 20);
+#endif
 }
