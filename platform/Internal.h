@@ -233,6 +233,9 @@ struct State {
     std::vector<std::unique_ptr<WindowRecord>> slots;
     std::vector<uint16_t> generations;
     std::deque<uint32_t> freeSlots;
+    // Windows still open at exit: no procedure runs then to free what a window owns, so their
+    // records stay here, with it, as the program ends.
+    std::vector<std::unique_ptr<WindowRecord>> openAtExit;
     std::vector<std::unique_ptr<ClassRecord>> classes;
     std::vector<PlWindow*> topLevels; // front first
     std::vector<std::unique_ptr<Queue>> queues;

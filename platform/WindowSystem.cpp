@@ -3,6 +3,7 @@
 #include "platform/WindowSystem.h"
 
 #include <algorithm>
+#include <new>
 
 namespace pl {
 
@@ -82,9 +83,16 @@ void ShutdownWindows() {
     }
     s.kept.clear();
     std::lock_guard lock(s.mutex);
+    try {
+        s.openAtExit.reserve(records.size());
+    } catch (const std::bad_alloc&) {
+    }
     for (size_t i = 0; i < s.slots.size(); ++i) {
         if (!s.slots[i]) continue;
-        s.slots[i].reset();
+        if (s.openAtExit.size() < s.openAtExit.capacity())
+            s.openAtExit.push_back(std::move(s.slots[i]));
+        else
+            s.slots[i].reset();
         s.generations[i] = uint16_t((s.generations[i] + 1) & 0x7FFF);
         if (s.generations[i] == 0) s.generations[i] = 1;
         s.freeSlots.push_back(uint32_t(i));

@@ -111,6 +111,15 @@ TEST_F(ProgramTest, AProgramThatIgnoresTheStopIsEndedAfterAGracePeriod) {
     EXPECT_NE(run.err.find("did not end"), std::string::npos) << run.err;
 }
 
+// At exit no window procedure runs; what a window still open owns (a scroll bar's state) stays
+// with its record instead of being lost, so that the leak checker of a sanitizer build finds none.
+TEST_F(ProgramTest, WindowsOpenAtTheEndKeepWhatTheyOwn) {
+    Outcome run = Probe("open", {"ZR_HEADLESS=1"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "bar made\n");
+    EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << run.err;
+}
+
 TEST_F(ProgramTest, TheDialogScriptFileAnswersTheBoxes) {
     std::string script = dir_ + "script";
     std::ofstream(script)

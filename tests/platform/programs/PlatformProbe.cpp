@@ -7,9 +7,11 @@
 //   platform_probe stubborn  a window that ignores being closed and a loop that drops the quit
 //                            message, as a frame loop that only pumps does
 //   platform_probe boxes     three message boxes; prints their answers
+//   platform_probe open      a window with a scroll bar in it, both left open as the program ends
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Platform.h"
+#include "platform/ScrollBar.h"
 #include "platform/Window.h"
 
 #include <cstdio>
@@ -88,6 +90,12 @@ int Boxes() {
     return 0;
 }
 
+int LeftOpen() {
+    PlWindow* bar = PlCreateScrollBar(MakeProbeWindow(), true, 0, 0, 16, 48);
+    std::printf("bar %s\n", bar ? "made" : "missing");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +105,7 @@ int main(int argc, char** argv) {
     if (!std::strcmp(mode, "frames")) return Frames();
     if (!std::strcmp(mode, "stubborn")) return Stubborn();
     if (!std::strcmp(mode, "boxes")) return Boxes();
-    std::fprintf(stderr, "usage: platform_probe frames|stubborn|boxes\n");
+    if (!std::strcmp(mode, "open")) return LeftOpen();
+    std::fprintf(stderr, "usage: platform_probe frames|stubborn|boxes|open\n");
     return 2;
 }
