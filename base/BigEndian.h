@@ -1,6 +1,7 @@
 #pragma once
-// Big-endian loads, for the few outside formats stored so (a MIDI file's header and track
-// sizes, a PNG's chunks, a JPEG's segment lengths). Every stored format of our own is
+// Big-endian loads, for the few fields stored so: outside formats (a MIDI file's header and track
+// sizes, a PNG's chunks, a JPEG's segment lengths) and, of our own, the mouse record of an input
+// recording (each coordinate high byte first). Every other stored format of our own is
 // little-endian and goes through ByteStream.h. Unchecked: the caller has checked the room.
 #include <cstdint>
 

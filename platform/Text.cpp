@@ -26,8 +26,6 @@ void AppendUtf8(std::string& out, uint32_t cp) {
     }
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
 } // namespace
 
 std::string PlCp1252ToUtf8(std::string_view text) {
@@ -74,21 +72,29 @@ std::string PlUtf8ToCp1252(std::string_view text) {
 bool PlEqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+        if (PlLowerAscii(a[i]) != PlLowerAscii(b[i])) return false;
     return true;
 }
 
-std::string pl::LowerAscii(std::string_view text) {
+char PlLowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+std::string PlLowerAscii(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = ::LowerAscii(c);
+    for (char& c : out) c = PlLowerAscii(c);
     return out;
+}
+
+std::string pl::LowerAscii(std::string_view text) {
+    return PlLowerAscii(text);
 }
 
 bool PlMatchPattern(std::string_view pattern, std::string_view name) {
     // Iterative glob with one backtrack point: linear in practice, never recursive.
     size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || PlLowerAscii(pattern[p]) == PlLowerAscii(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {

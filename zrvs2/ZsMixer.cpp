@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -161,6 +162,11 @@ void ZsMixer::Render(float* out, int frames) {
 bool ZsMixer::StartSynth() {
     if (synth_) return true;
     if (synthFailed_) return false;
+    // The blocks come first, so a synthesiser never runs without them; a shortage is not a failed
+    // synthesiser, and a later play asks again.
+    if (!musicLeft_) musicLeft_.reset(new (std::nothrow) float[kMusicBlock]);
+    if (!musicRight_) musicRight_.reset(new (std::nothrow) float[kMusicBlock]);
+    if (!musicLeft_ || !musicRight_) return false;
     for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, QuietLog, nullptr);
     settings_ = new_fluid_settings();
     if (settings_) {
@@ -177,8 +183,6 @@ bool ZsMixer::StartSynth() {
         synthFailed_ = true;
         return false;
     }
-    musicLeft_.reset(new float[kMusicBlock]);
-    musicRight_.reset(new float[kMusicBlock]);
     return true;
 }
 

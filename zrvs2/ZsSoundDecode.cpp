@@ -7,6 +7,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -16,6 +17,7 @@ using byte_order::LoadBeU16;
 using byte_order::LoadBeU32;
 using byte_order::LoadU16;
 using byte_order::LoadU32;
+using byte_order::LoadU64;
 
 bool Reserve(ZsPcm* out, int rate, int channels, size_t frames) {
     if (rate < kZsMinSampleRate || rate > kZsMaxSampleRate || channels < 1 || channels > 2 ||
@@ -31,12 +33,10 @@ bool Reserve(ZsPcm* out, int rate, int channels, size_t frames) {
 float ReadSample(const uint8_t* p, uint32_t bits, bool isFloat) {
     if (isFloat) {
         if (bits == 64) {
-            double d;
-            std::memcpy(&d, p, 8);
+            const double d = std::bit_cast<double>(LoadU64(p));
             return float(std::clamp(d, -1.0, 1.0));
         }
-        float f;
-        std::memcpy(&f, p, 4);
+        const float f = std::bit_cast<float>(LoadU32(p));
         return f == f ? std::clamp(f, -1.0f, 1.0f) : 0.0f; // NaN becomes silence
     }
     switch (bits) {

@@ -304,7 +304,7 @@ int HandleChunk(Loader& L) {
             return 0;
         }
         case kChunkExtensionList:
-        case kChunkExtensionList2:
+        case kChunkExtensionListNewFormat:
             return TryWithRetry([&] { app->extensionLists.push_back(PlaceOf(L)); }) ? 0 : kErrorNoMemory;
         case kChunkDefinitionList:
         case kChunkDefinitionList2:

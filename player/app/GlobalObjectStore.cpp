@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 #include "player/objects/CounterObject.h"
 #include "player/objects/TextObject.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectList.h"
@@ -30,16 +31,16 @@ struct GlobalObjectStore {
 };
 
 void GlobalObjectStoreDeleter::operator()(GlobalObjectStore* store) const noexcept {
-    delete store;
+    DeleteRecord(store);
 }
 
 namespace {
 
-// An application's store is made on first use; it goes when the application restarts, when its
-// run stops and with the record.
+// An application's store is made on first use (null when memory is short); it goes when the
+// application restarts, when its run stops and with the record.
 GlobalObjectStore* StoreOf(AppRecord* app, bool make) {
     if (!app) return nullptr;
-    if (!app->globalObjects && make) app->globalObjects.reset(new GlobalObjectStore);
+    if (!app->globalObjects && make) app->globalObjects.reset(NewWithRetry<GlobalObjectStore>());
     return app->globalObjects.get();
 }
 const GlobalObjectStore* StoreOf(const AppRecord* app) {
@@ -192,25 +193,31 @@ void StoreGlobalObjects(FrameRunState* s) {
     AppRecord* app = s ? s->app : nullptr;
     if (!app || !s->objectInfos) return;
     // One record size serves every definition of this store.
-    uint32_t recordSize = kAlterableRecordBase;
-    EachGlobalEntry(s, [&](ObjectInfoEntry& e, const std::vector<ObjectHeader*>& chain) {
-        if (StoresAlterables(e))
-            for (ObjectHeader* object : chain) recordSize = std::max(recordSize, StoredSize(object));
-    });
-    EachGlobalEntry(s, [&](ObjectInfoEntry& e, const std::vector<ObjectHeader*>& chain) {
-        const uint32_t size = RecordSizeOf(e, recordSize);
-        if (size == 0) return;
-        GlobalObjectStore* store = StoreOf(app, true);
-        const std::string key = MakeGlobalObjectKey(e);
-        GlobalObjectItem* item = FindItem(store, key);
-        if (!item) {
-            item = &store->items.emplace_back();
-            item->key = key;
-            item->kind = e.kind;
-        }
-        item->recordSize = std::max(item->recordSize, size);
-        if (item->records.size() < chain.size()) item->records.resize(chain.size());
-        for (size_t i = 0; i < chain.size(); ++i) StoreRecord(e, chain[i], item->records[i]);
+    // Storing again writes the same records, so a step that ran short is simply run again; a
+    // second shortage leaves the store with the items and records it could keep.
+    TryWithRetry([&] {
+        uint32_t recordSize = kAlterableRecordBase;
+        EachGlobalEntry(s, [&](ObjectInfoEntry& e, const std::vector<ObjectHeader*>& chain) {
+            if (StoresAlterables(e))
+                for (ObjectHeader* object : chain) recordSize = std::max(recordSize, StoredSize(object));
+        });
+        EachGlobalEntry(s, [&](ObjectInfoEntry& e, const std::vector<ObjectHeader*>& chain) {
+            const uint32_t size = RecordSizeOf(e, recordSize);
+            if (size == 0) return;
+            GlobalObjectStore* store = StoreOf(app, true);
+            if (!store) return;
+            std::string key = MakeGlobalObjectKey(e);
+            GlobalObjectItem* item = FindItem(store, key);
+            if (!item) {
+                GlobalObjectItem fresh;
+                fresh.key = std::move(key);
+                fresh.kind = e.kind;
+                item = &store->items.emplace_back(std::move(fresh));
+            }
+            item->recordSize = std::max(item->recordSize, size);
+            if (item->records.size() < chain.size()) item->records.resize(chain.size());
+            for (size_t i = 0; i < chain.size(); ++i) StoreRecord(e, chain[i], item->records[i]);
+        });
     });
 }
 
@@ -218,11 +225,14 @@ void RestoreGlobalObjects(FrameRunState* s) {
     AppRecord* app = s ? s->app : nullptr;
     GlobalObjectStore* store = StoreOf(app, false);
     if (!store || !s->objectInfos) return;
-    EachGlobalEntry(s, [&](ObjectInfoEntry& e, const std::vector<ObjectHeader*>& chain) {
-        const GlobalObjectItem* item = FindItem(store, MakeGlobalObjectKey(e));
-        if (!item || item->kind != e.kind || RecordSizeOf(e, kAlterableRecordBase) == 0) return;
-        const size_t count = std::min(item->records.size(), chain.size());
-        for (size_t i = 0; i < count; ++i) RestoreRecord(e, item->records[i], chain[i]);
+    // Restoring again gives the same objects; a second shortage leaves the rest as they were made.
+    TryWithRetry([&] {
+        EachGlobalEntry(s, [&](ObjectInfoEntry& e, const std::vector<ObjectHeader*>& chain) {
+            const GlobalObjectItem* item = FindItem(store, MakeGlobalObjectKey(e));
+            if (!item || item->kind != e.kind || RecordSizeOf(e, kAlterableRecordBase) == 0) return;
+            const size_t count = std::min(item->records.size(), chain.size());
+            for (size_t i = 0; i < count; ++i) RestoreRecord(e, item->records[i], chain[i]);
+        });
     });
 }
 
@@ -242,5 +252,6 @@ const std::vector<GlobalObjectItem>* GlobalObjectItems(const AppRecord* app) {
 
 void ReplaceGlobalObjectStore(AppRecord* app, std::vector<GlobalObjectItem> items) {
     FreeGlobalObjectStore(app);
-    if (!items.empty()) StoreOf(app, true)->items = std::move(items);
+    if (items.empty()) return;
+    if (GlobalObjectStore* store = StoreOf(app, true)) store->items = std::move(items);
 }

@@ -80,5 +80,5 @@ std::string MakeGlobalObjectKey(const ObjectInfoEntry& entry);
 size_t GlobalObjectItemCount(const AppRecord* app);
 // The items as they stand, for saved positions; null without a store.
 const std::vector<GlobalObjectItem>* GlobalObjectItems(const AppRecord* app);
-// A loaded position's items take the place of the store; none: no store.
+// A loaded position's items take the place of the store; none, or no memory for the store: no store.
 void ReplaceGlobalObjectStore(AppRecord* app, std::vector<GlobalObjectItem> items);

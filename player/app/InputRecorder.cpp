@@ -1,5 +1,6 @@
 #include "player/app/InputRecorder.h"
 
+#include "base/BigEndian.h"
 #include "base/ByteStream.h"
 #include "extension-interface/FrameRunState.h"
 #include "platform/Files.h"
@@ -49,7 +50,8 @@ bool Append(InputRecorder* r, std::initializer_list<uint8_t> record) {
     return true;
 }
 
-// Each coordinate as a 16-bit signed value, high byte first.
+// Each coordinate as a 16-bit signed value, high byte first: the one big-endian field of the
+// recording, read back with base/BigEndian.h.
 bool AppendMouse(InputRecorder* r, PlPoint p) {
     const auto x = uint16_t(p.x), y = uint16_t(p.y);
     return Append(r, {RecordCode::kMouse, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)});
@@ -238,8 +240,8 @@ void PlayInputLoop(InputRecorder* r) {
             case RecordCode::kKeyUp: r->keyTable[at[1]] = code == RecordCode::kKeyDown ? 1 : 0; break;
             case RecordCode::kControls: std::memcpy(r->controls, at + 1, sizeof r->controls); break;
             case RecordCode::kMouse:
-                r->mouseX = int16_t(uint16_t(at[1] << 8 | at[2]));
-                r->mouseY = int16_t(uint16_t(at[3] << 8 | at[4]));
+                r->mouseX = int16_t(byte_order::LoadBeU16(at + 1));
+                r->mouseY = int16_t(byte_order::LoadBeU16(at + 3));
                 break;
             case RecordCode::kMouseMessage:
                 // Only the button messages; anything else in the byte is not a message to send.

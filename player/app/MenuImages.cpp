@@ -17,9 +17,9 @@ void EnumMenuImages(AppRecord* app, ResourceEnumRoutine routine, ResourceUseArra
     std::vector<uint8_t>& block = app->menuImages;
     for (size_t i = 0, n = MenuImageCount(app); i < n; ++i) {
         uint8_t* at = block.data() + kCountSize + i * kEntrySize + kImageOffset;
-        uint16_t image = uint16_t(at[0] | at[1] << 8);
+        uint16_t image = byte_order::LoadU16(at);
         routine(&image, kImageType, reinterpret_cast<intptr_t>(arrays), 0);
-        at[0] = uint8_t(image), at[1] = uint8_t(image >> 8);
+        byte_order::StoreU16(at, image);
     }
 }
 

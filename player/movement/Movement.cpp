@@ -9,6 +9,7 @@
 #include "player/movement/MoveStep.h"
 #include "player/movement/MovementInternal.h"
 #include "player/movement/MovementPlugins.h"
+#include "player/runtime/CodeRows.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/ObjectProperties.h"
@@ -96,24 +97,31 @@ struct TypeOps {
 // static; type 14 is routed to its plug-in instance.
 constexpr TypeOps kStaticOps{InitStaticMovement, Nothing, Nothing, Nothing, Nothing, NothingWith, NothingWith,
                              NothingWith};
-const TypeOps kTypeOps[MovementType::kCount] = {
-    kStaticOps, // 0
-    {InitMouseMovement, MouseStop, ClearStoppedFlag, Nothing, Nothing, NothingWith, NothingWith, NothingWith},
-    {InitRaceCarMovement, RaceCarStop, ClearStoppedFlag, Nothing, RaceCarBounce, RaceCarSetSpeed,
-     RaceCarSetMaxSpeed, RaceCarSetDirection},
-    {InitEightDirectionMovement, EightDirectionStop, EightDirectionStart, Nothing, EightDirectionBounce,
-     EightDirectionSetSpeed, EightDirectionSetMaxSpeed, NothingWith},
-    {InitBallMovement, BallStop, BallStart, Nothing, BallBounce, BallSetSpeed, BallSetSpeed, NothingWith},
-    {InitPathMovement, PathStop, PathStart, PathReverse, Nothing, PathSetSpeed, PathSetSpeed, NothingWith},
-    kStaticOps, kStaticOps, kStaticOps, // 6-8
-    {InitPlatformMovement, PlatformStop, Nothing, Nothing, PlatformStop, PlatformSetSpeed, PlatformSetMaxSpeed,
-     PlatformSetDirection},
-    kStaticOps, kStaticOps, kStaticOps, // 10-12
-    kStaticOps,                         // 13: the shot's own routines are reached by its init only
-    {InitStaticMovement, PluginStop, PluginStart, PluginReverse, PluginBounce, PluginSetSpeed, PluginSetMaxSpeed,
-     PluginSetDirection},
+constexpr CodeRow<TypeOps> kTypeRows[] = {
+    {MovementType::kStatic, kStaticOps},
+    {MovementType::kMouse,
+     {InitMouseMovement, MouseStop, ClearStoppedFlag, Nothing, Nothing, NothingWith, NothingWith,
+      NothingWith}},
+    {MovementType::kRaceCar,
+     {InitRaceCarMovement, RaceCarStop, ClearStoppedFlag, Nothing, RaceCarBounce, RaceCarSetSpeed,
+      RaceCarSetMaxSpeed, RaceCarSetDirection}},
+    {MovementType::kEightDirections,
+     {InitEightDirectionMovement, EightDirectionStop, EightDirectionStart, Nothing, EightDirectionBounce,
+      EightDirectionSetSpeed, EightDirectionSetMaxSpeed, NothingWith}},
+    {MovementType::kBall,
+     {InitBallMovement, BallStop, BallStart, Nothing, BallBounce, BallSetSpeed, BallSetSpeed, NothingWith}},
+    {MovementType::kPath,
+     {InitPathMovement, PathStop, PathStart, PathReverse, Nothing, PathSetSpeed, PathSetSpeed, NothingWith}},
+    {MovementType::kPlatform,
+     {InitPlatformMovement, PlatformStop, Nothing, Nothing, PlatformStop, PlatformSetSpeed,
+      PlatformSetMaxSpeed, PlatformSetDirection}},
+    {MovementType::kShot, kStaticOps}, // the shot's own routines are reached by its init only
+    {MovementType::kPlugin,
+     {InitStaticMovement, PluginStop, PluginStart, PluginReverse, PluginBounce, PluginSetSpeed,
+      PluginSetMaxSpeed, PluginSetDirection}},
 };
-static_assert(std::size(kTypeOps) == MovementType::kCount);
+constexpr std::array<TypeOps, MovementType::kCount> kTypeOps =
+    CellsFromRowsOr<MovementType::kCount>(kTypeRows, Ascending(MovementType::kStatic), kStaticOps);
 
 // A stored type with a movement of its own; anything else is played as static.
 bool StoredTypeKnown(int32_t type) {

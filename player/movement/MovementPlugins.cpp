@@ -7,6 +7,7 @@
 #include "platform/Module.h"
 #include "platform/Text.h"
 #include "player/movement/MovementInternal.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/Chunks.h"
 #include "player/runtime/ErrorCodes.h"
@@ -45,7 +46,7 @@ struct MovementPluginTable {
 };
 
 void MovementPluginTableDeleter::operator()(MovementPluginTable* table) const noexcept {
-    delete table;
+    DeleteRecord(table);
 }
 
 namespace {
@@ -139,10 +140,16 @@ int LoadMovementPlugin(AppRecord* app, uint32_t index, std::string_view name) {
     if (entry.module) return 0;
     entry = MovementPluginEntry{};
     if (name.empty()) return 0;
-    // Plug-ins are code: only a bare name, from the player's own plug-in folders.
-    std::string file = PluginFileName(name);
-    if (!file.empty()) SetFileExtension(file, ".mvx");
-    const std::string path = file.empty() ? std::string() : FindPluginFile(file);
+    // Plug-ins are code: only a bare name, from the player's own plug-in folders. The texts are
+    // made before the module is loaded, so a shortage leaves nothing to unload.
+    std::string file, path, kept;
+    const bool made = TryWithRetry([&] {
+        file = PluginFileName(name);
+        if (!file.empty()) SetFileExtension(file, ".mvx");
+        path = file.empty() ? std::string() : FindPluginFile(file);
+        kept = std::string(name);
+    });
+    if (!made) return kErrorNoMemory;
     if (path.empty()) {
         Shell().showCannotFindMessage(file.empty() ? name : std::string_view(file));
         return kErrorSilent;
@@ -153,7 +160,7 @@ int LoadMovementPlugin(AppRecord* app, uint32_t index, std::string_view name) {
         return kErrorSilent;
     }
     entry.module = module;
-    entry.name = std::string(name);
+    entry.name = std::move(kept);
     entry.create = reinterpret_cast<CreateMovementRoutine>(PlModuleSymbol(module, kCreateMovementExport));
     return entry.create ? 0 : kErrorSilent;
 }
@@ -161,8 +168,10 @@ int LoadMovementPlugin(AppRecord* app, uint32_t index, std::string_view name) {
 int LoadMovementPluginList(AppRecord* app, const uint8_t* chunk, uint32_t size) {
     if (size < 2) return kErrorFile;
     const uint32_t count = byte_order::LoadU16(chunk);
-    if (!app->movementPlugins) app->movementPlugins.reset(new MovementPluginTable);
-    app->movementPlugins->entries.assign(count, MovementPluginEntry{});
+    if (!app->movementPlugins) app->movementPlugins.reset(NewWithRetry<MovementPluginTable>());
+    MovementPluginTable* table = app->movementPlugins.get();
+    if (!table || !TryWithRetry([&] { table->entries.assign(count, MovementPluginEntry{}); }))
+        return kErrorNoMemory;
     uint32_t at = 2;
     for (uint32_t i = 0; i < count; ++i) {
         if (at + 2 > size) return kErrorFile;
@@ -231,7 +240,11 @@ void CreatePluginMovement(AppRecord* app, ObjectDefinition* definition, uint32_t
         if (old->second.plugin->ops->release) old->second.plugin->ops->release(old->second.plugin);
         objects.erase(old);
     }
-    objects[record] = {definition, plugin};
+    // Without room for it the plug-in object goes at once, and the movement stays without one.
+    if (!TryWithRetry([&] { objects[record] = {definition, plugin}; })) {
+        if (plugin->ops->release) plugin->ops->release(plugin);
+        return;
+    }
     if (plugin->ops->load) plugin->ops->load(plugin, data, size, 1);
 }
 

@@ -1,5 +1,6 @@
 #include "player/objects/ActiveEdits.h"
 
+#include "base/ByteStream.h"
 #include "extension-interface/ObjectLayout.h"
 #include "player/display/ImageEdits.h"
 #include "player/display/ResourceBanks.h"
@@ -145,14 +146,14 @@ int LoadImageIntoAnimation(ObjectHeader* o, const AnimationImageLoad& load) {
     uint8_t* word = OwnAnimationFrameImage(d->properties, d->propertiesSize, load.animation, load.direction,
                                            load.frame);
     if (!word) return 0;
-    uint16_t image = uint16_t(word[0] | word[1] << 8);
+    uint16_t image = byte_order::LoadU16(word);
     const uint16_t old = image;
     ImageFileOptions options;
     options.hotX = load.hotX, options.hotY = load.hotY;
     options.actionX = load.actionX, options.actionY = load.actionY;
     options.transparent = load.transparent;
     if (!LoadImageFile(s->app, &image, load.fileName, options)) return 0;
-    word[0] = uint8_t(image), word[1] = uint8_t(image >> 8);
+    byte_order::StoreU16(word, image);
     ForEachObjectOf(s, o->definitionNumber, [&](ObjectHeader* object, MotionPart* m) {
         if (m->previousImage == old) m->previousImage = image;
         if (m->image == old) Show(object, m, image);

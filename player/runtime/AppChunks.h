@@ -16,7 +16,7 @@ enum AppChunkId : uint16_t {
     kChunkHelpPath = 0x2230,
     kChunkGlobalValues = 0x2232,
     kChunkGlobalStrings = 0x2233,
-    kChunkExtensionList2 = 0x2234,
+    kChunkExtensionListNewFormat = 0x2234,
     kChunkIcon = 0x2235,
     kChunkIncompatible = 0x2236,
     kChunkEmbeddedFiles = 0x2238,

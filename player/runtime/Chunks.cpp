@@ -32,7 +32,7 @@ constexpr UnpackCeilingEntry kUnpackCeilings[] = {
     {kChunkMenuTemplate, 1 * kMB},
     {kChunkPluginFolder, kTextCeiling},
     {kChunkExtensionList, 1 * kMB},
-    {kChunkExtensionList2, 1 * kMB},
+    {kChunkExtensionListNewFormat, 1 * kMB},
     {kChunkFrameHandles, 128 * kKB + 2}, // 16-bit frame numbers, one per handle
     {kChunkBuildFolderA, kTextCeiling},
     {kChunkBuildFolderB, kTextCeiling},

@@ -52,3 +52,22 @@ consteval std::array<Cell, N> CellsFromRows(const CodeRow<Cell> (&rows)[R], Code
         if (!given[i]) RoutineTableCodeMissing();
     return cells;
 }
+
+// The N cells of a table whose codes without a row of their own all take one fallback cell (a
+// movement type without movement of its own is static). Each row must still name a code of the
+// table, and no code twice.
+template <size_t N, class Cell, size_t R>
+consteval std::array<Cell, N> CellsFromRowsOr(const CodeRow<Cell> (&rows)[R], CodeOrder order,
+                                              std::type_identity_t<Cell> fallback) {
+    std::array<Cell, N> cells{};
+    std::array<bool, N> given{};
+    for (Cell& cell : cells) cell = fallback;
+    for (const CodeRow<Cell>& row : rows) {
+        const long offset = (long(row.code) - order.first) * order.step;
+        if (offset < 0 || offset >= long(N)) RoutineTableCodeOutsideRange();
+        if (given[size_t(offset)]) RoutineTableCodeGivenTwice();
+        given[size_t(offset)] = true;
+        cells[size_t(offset)] = row.cell;
+    }
+    return cells;
+}

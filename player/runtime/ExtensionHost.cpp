@@ -253,7 +253,7 @@ int LoadApplicationExtensions(AppRecord* app) {
             UnloadExtensions(app);
             return rc;
         }
-        const int rc = LoadExtensions(app, body, size, place.id == kChunkExtensionList2);
+        const int rc = LoadExtensions(app, body, size, place.id == kChunkExtensionListNewFormat);
         FreeAndClear(&body);
         if (rc) return rc; // every slot is unloaded already
     }

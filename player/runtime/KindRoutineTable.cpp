@@ -1,28 +1,34 @@
 #include "player/runtime/KindRoutineTable.h"
 
 #include "extension-interface/ObjectLayout.h"
+#include "player/runtime/CodeRows.h"
+#include "player/runtime/ObjectDefinition.h"
+#include "player/runtime/ObjectKinds.h"
 #include "player/runtime/PlayerHooks.h"
 
-#include <iterator>
+#include <array>
 
 namespace {
 
-// Rows by kind; the object kinds' own rows come through the player's hooks. Kinds whose own code
-// is not in the player yet keep empty rows: their objects
-// cannot be made (no data size), so no routine of theirs is ever called.
-const ObjectKindRoutines kObjectKindRoutineTable[kBuiltInKindCount] = {
-    {},                                                                  // 0 shape backdrop
-    {},                                                                  // 1 image backdrop
-    {ActiveObjectDataSize, nullptr, nullptr, nullptr, nullptr, nullptr}, // 2 active: sprites do the work
-    {},                                                                  // 3 text
-    {},                                                                  // 4 question
-    {},                                                                  // 5 score
-    {},                                                                  // 6 lives
-    {},                                                                  // 7 counter
-    {},                                                                  // 8 rich text
-    {},                                                                  // 9 sub-application
+// Rows by kind. The backdrops have no routines. The active kind needs only its record's size: the
+// sprites do the work. The other kinds' own rows are in player/objects and come through the
+// player's hooks, which are asked first; their rows here stay empty, so that without the hooks no
+// object of theirs can be made (no data size) and no routine of theirs is called.
+constexpr ObjectKindRoutines kThroughHooks{};
+constexpr CodeRow<ObjectKindRoutines> kKindRows[] = {
+    {kShapeBackdropKind, {}},
+    {kImageBackdropKind, {}},
+    {ObjectKind::kActive, {ActiveObjectDataSize, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {ObjectKind::kText, kThroughHooks},
+    {ObjectKind::kQuestion, kThroughHooks},
+    {ObjectKind::kScore, kThroughHooks},
+    {ObjectKind::kLives, kThroughHooks},
+    {ObjectKind::kCounter, kThroughHooks},
+    {ObjectKind::kRichText, kThroughHooks},
+    {ObjectKind::kSubApplication, kThroughHooks},
 };
-static_assert(std::size(kObjectKindRoutineTable) == kBuiltInKindCount);
+constexpr std::array<ObjectKindRoutines, kBuiltInKindCount> kObjectKindRoutineTable =
+    CellsFromRows<kBuiltInKindCount>(kKindRows, Ascending(kShapeBackdropKind));
 
 } // namespace
 

@@ -2,7 +2,7 @@
 // The per-kind routines of the built-in object kinds, by ObjectKind 0 to 9 (the backdrop kinds 0
 // and 1 have none): the size of an object's record, and its create, destroy, handle, size update
 // and display routines. An empty cell means the kind needs none (or, for the data size, that no
-// object of the kind can be made yet). Extension kinds use their plug-in's entry points instead.
+// object of the kind can be made). Extension kinds use their plug-in's entry points instead.
 #include "extension-interface/ObjectCreateInfo.h"
 #include "extension-interface/ObjectHeader.h"
 

@@ -1,9 +1,9 @@
 #include "player/saves/PositionGlobalStore.h"
 
+#include "platform/Text.h"
 #include "player/runtime/ObjectKinds.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <set>
 #include <string>
@@ -142,12 +142,6 @@ bool ReadRecord(ByteReader r, ItemForm form, GlobalObjectRecord* record) {
     return false;
 }
 
-std::string Lowered(std::string_view key) {
-    std::string lowered(key);
-    for (char& c : lowered) c = char(std::tolower(uint8_t(c)));
-    return lowered;
-}
-
 } // namespace
 
 bool WriteGlobalStore(PositionOut& out, const std::vector<GlobalObjectItem>* items) {
@@ -196,7 +190,7 @@ bool ReadGlobalStore(ByteReader& r, std::vector<GlobalObjectItem>* items) {
         if (!body.ok() || key.empty() || key.size() > kMaxKeyLength || n > kMaxItemRecords) return false;
         GlobalObjectItem item;
         item.key = std::string(key);
-        if (!KindOfKey(key, &item.kind) || !keys.insert(Lowered(key)).second) return false;
+        if (!KindOfKey(key, &item.kind) || !keys.insert(PlLowerAscii(key)).second) return false;
         // The record size is the kind's, and the item holds exactly its records and spare bytes.
         const ItemForm form = FormOf(item.kind);
         const bool sized = form == ItemForm::kText ? recordSize == kGlobalTextRecordSize

@@ -1,5 +1,6 @@
 #include "player/saves/PositionKinds.h"
 
+#include "base/ByteStream.h"
 #include "extension-interface/ExtensionEntry.h"
 #include "extension-interface/ObjectLayout.h"
 #include "player/objects/SubApplication.h"
@@ -147,10 +148,7 @@ int ReadRichText(PositionIn& in, AppRecord*, int16_t, KindImage* image) {
     for (uint8_t& b : image->richText) in.u8(b);
     // Scroll values from 0 on (the document holds them to its size once it exists), and a zoom
     // of 1 to 1000, or 0 for an object saved without a document.
-    auto word = [&](int k) {
-        const uint8_t* p = image->richText.data() + 4 * k;
-        return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-    };
+    auto word = [&](int k) { return int32_t(byte_order::LoadU32(image->richText.data() + 4 * k)); };
     const bool fits = word(0) >= 0 && word(1) >= 0 && word(2) >= 0 && word(2) <= 1000;
     return fits ? kPositionOk : kPositionReadError;
 }

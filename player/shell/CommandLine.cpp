@@ -19,9 +19,6 @@ bool IsBlank(char c) {
 bool IsDash(char c) {
     return c == '-' || c == '/';
 }
-char Upper(char c) {
-    return char(std::toupper(static_cast<unsigned char>(c)));
-}
 
 // True when the text at pos starts with word (any case).
 bool StartsWith(std::string_view text, size_t pos, std::string_view word) {
@@ -64,8 +61,8 @@ size_t SkipQuotedArgument(std::string_view text, size_t pos) {
 }
 
 bool IsFirstPassLetter(char c) {
-    c = Upper(c);
-    return c == 'D' || c == 'M' || c == 'N' || c == 'R' || c == 'V';
+    c = PlLowerAscii(c);
+    return c == 'd' || c == 'm' || c == 'n' || c == 'r' || c == 'v';
 }
 
 // The switches of the first pass; answers where the switch's own characters end.

@@ -1,5 +1,6 @@
 #include "player/shell/PlayerDialogs.h"
 
+#include "base/ByteStream.h"
 #include "platform/Input.h"
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
@@ -39,14 +40,6 @@ PlDialogItem Item(int id, Kind kind, std::string text, int x, int y, int w, int 
 
 // Keys that never become a player's key: they belong to the system or end the capture.
 const unsigned kExcludedSetupKeys[] = {18, 44, 20, 27, 47, 19, 145, 144};
-
-uint16_t Load16(const uint8_t* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-void Store16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
 
 template <typename T> T* ParameterOf(PlWindow* dialog) {
     return reinterpret_cast<T*>(PlGetWindowUserData(dialog));
@@ -154,7 +147,7 @@ PlRect GridRect(PlWindow* dialog) {
 
 void DrawControlsGrid(PlWindow* dialog, const ControlsEdit* edit) {
     uint16_t types[kPlayers];
-    for (int p = 0; p < kPlayers; ++p) types[p] = Load16(edit->block + 2 * p);
+    for (int p = 0; p < kPlayers; ++p) types[p] = byte_order::LoadU16(edit->block + 2 * p);
     PlSetDialogLines(dialog, ControlsGridLines(GridRect(dialog), types));
 }
 
@@ -165,15 +158,15 @@ void ChooseControl(PlWindow* dialog, ControlsEdit* edit, int player, int row) {
         PlMessageBox(dialog, "Joystick not connected or driver not installed.", caption, kPlBoxIconWarning);
         return;
     }
-    Store16(edit->block + 2 * player, uint16_t(row + 1));
+    byte_order::StoreU16(edit->block + 2 * player, uint16_t(row + 1));
     DrawControlsGrid(dialog, edit);
     PlInvalidateRect(dialog, nullptr, true);
     if (row + 1 == kKeyboardType) {
         uint8_t* keys = edit->block + 8 + 16 * player;
         uint16_t copy[8];
-        for (int i = 0; i < 8; ++i) copy[i] = Load16(keys + 2 * i);
+        for (int i = 0; i < 8; ++i) copy[i] = byte_order::LoadU16(keys + 2 * i);
         if (EditPlayerKeys(copy) == kIdOk)
-            for (int i = 0; i < 8; ++i) Store16(keys + 2 * i, copy[i]);
+            for (int i = 0; i < 8; ++i) byte_order::StoreU16(keys + 2 * i, copy[i]);
     }
 }
 

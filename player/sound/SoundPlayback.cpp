@@ -4,6 +4,7 @@
 #include "platform/Window.h"
 
 #include "player/display/ResourceBanks.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/PlayerGlobals.h"
@@ -39,9 +40,11 @@ ZsSoundRef RefOf(SoundRef sound) {
 }
 
 // Into the application's record of what was played by name (its banks'), which the stop of the
-// application's sounds reads. The caller's text is temporary: a copy is kept.
+// application's sounds reads. The caller's text is temporary: a copy is kept, and without room
+// for it the name is forgotten.
 void Remember(std::string& slot, const char* file) {
-    if (file && *file) slot.assign(file, strnlen(file, kMaxNameLength));
+    if (!file || !*file) return;
+    if (!TryWithRetry([&] { slot.assign(file, strnlen(file, kMaxNameLength)); })) slot.clear();
 }
 ResourceBanks* RecordOfCurrentApp() {
     return ResourceBanksOf(GetCurrentApp());

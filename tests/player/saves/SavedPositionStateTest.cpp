@@ -187,6 +187,26 @@ TEST(SavedPositionState, TheGlobalStoreGoesWithThePosition) {
     EXPECT_EQ(empty.counter, 40);
     EXPECT_EQ(empty.text, "saved in one");
 
+    // The counter's item given twice, the copy under another key of the same length: keys are
+    // one key when they differ only in ASCII case, as the store matches them, and a file that
+    // holds one twice is damaged.
+    const size_t counterItem = counterKey - 12;
+    const uint32_t counterSize = saved.file[counterItem] | saved.file[counterItem + 1] << 8;
+    auto twice = [&](std::string_view original, std::string_view copy) {
+        std::vector<uint8_t> file = Patched(saved.file, counterKey, {original.begin(), original.end()});
+        std::vector<uint8_t> item(file.begin() + std::ptrdiff_t(counterItem),
+                                  file.begin() + std::ptrdiff_t(counterItem + 4 + counterSize));
+        std::copy(copy.begin(), copy.end(), item.begin() + 12);
+        file.insert(file.begin() + std::ptrdiff_t(counterItem + 4 + counterSize), item.begin(), item.end());
+        return Patched(file, countAt, u32(3));
+    };
+    // Bytes from 0x80 up are no letters to that fold, whatever the locale: these keys are two.
+    const std::vector<uint8_t> distinct = twice("K\xC9\x65p", "K\xE9\x65p"); // 0x65: 'e'
+    const StoreRun two = PlayStore(true, 7, "other", &distinct);
+    EXPECT_EQ(two.messages.find("error"), std::string::npos) << two.messages;
+    EXPECT_EQ(two.counter, 0) << "neither key is the counter's: it starts as made";
+    EXPECT_EQ(two.text, "saved in one");
+
     // Damaged store items are refused before anything of the file goes in.
     // The text's whole buffer filled, so that no terminator is left in it.
     std::vector<uint8_t> unterminated = saved.file;
@@ -201,6 +221,7 @@ TEST(SavedPositionState, TheGlobalStoreGoesWithThePosition) {
         {"more records than the item holds", Patched(saved.file, counterKey - 8, u32(2))},
         {"an item larger than the file", Patched(saved.file, counterKey - 12, u32(0x7FFFFFFF))},
         {"a key naming no kind", Patched(saved.file, counterKey + 6, {'x'})},
+        {"a key given twice in another case", twice("Keep", "kEEP")},
         {"a text buffer without its terminator", unterminated},
         {"a text buffer other than its record says", Patched(saved.file, string - 4, u32(3))},
     };

@@ -179,6 +179,28 @@ TEST(Shortage, TheLoaderAnswersEightForWhatItKeeps) {
     }
 }
 
+// The table of an application's movement plug-ins is made with as many slots as its list
+// names: with no room for them the load answers 8.
+TEST(Shortage, AMovementPluginTableWithoutRoomEndsTheLoadWithEight) {
+    // 65535 slots, every one empty: megabytes of table, and nothing to load into it.
+    AppSpec spec;
+    spec.extraChunks = {{0x223E, Bytes().u16(0xFFFF).u16(0)}};
+    const std::vector<uint8_t> file = WriteApp(spec).file();
+    PlayerSession session;
+    int error = 0;
+    AppRecord* app = nullptr;
+    int refused = 0;
+    {
+        Refuse refuse = Refuse::AtLeast(1024 * 1024);
+        app = session.loadMain(file, &error);
+        refused = refuse.refused();
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(app, nullptr);
+    EXPECT_EQ(error, kErrorNoMemory);
+    EXPECT_NE(session.loadMain(file, &error), nullptr) << error;
+}
+
 // A frame whose name cannot be copied does not open: its load shows 8, and the application ends.
 TEST(Shortage, AFrameWhoseTextsCannotBeKeptDoesNotOpen) {
     AppSpec spec;

@@ -15,7 +15,7 @@
 
 namespace zrtest {
 
-inline constexpr uint16_t kIdExtensionList2 = 0x2234;
+inline constexpr uint16_t kIdExtensionListNewFormat = 0x2234;
 
 struct ListedPlugin {
     ListedPlugin(uint16_t slot, std::string name, std::string subName = "", std::optional<int16_t> size = {})
@@ -51,7 +51,7 @@ inline std::vector<uint8_t> AppListing(const std::vector<Bytes>& lists, bool new
     app.textChunk(kIdAppName, "Plug-in test");
     app.chunk(kIdFrameWindowMarker, Bytes().u32(0));
     for (const Bytes& list : lists)
-        app.chunk(newFormat ? kIdExtensionList2 : uint16_t(kIdExtensionList), list);
+        app.chunk(newFormat ? kIdExtensionListNewFormat : uint16_t(kIdExtensionList), list);
     if (!embedded.empty()) app.chunk(kIdEmbeddedFiles, EmbeddedFilesBody(embedded));
     for (int i = 0; i < frames; ++i) app.chunk(kIdFrameEntry, FrameEntryBody(FrameSpec{}));
     app.checksumChunk();
