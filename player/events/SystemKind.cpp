@@ -3,13 +3,19 @@
 #include "player/events/SystemKind.h"
 
 #include "extension-interface/ObjectHeader.h"
+#include "platform/Clipboard.h"
+#include "platform/Process.h"
 #include "platform/Text.h"
+#include "platform/Window.h"
 #include "player/events/Evaluation.h"
 #include "player/events/EventGlobals.h"
 #include "player/events/EventServices.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/runtime/Alloc.h"
+#include "player/runtime/MessagePump.h"
+#include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/PlayerServicesHost.h"
 #include "player/runtime/ScopeGuard.h"
 
 #include <cstdlib>
@@ -186,7 +192,7 @@ int CloseRequestedLoop(FrameRunState* f, EventCondition*, intptr_t) {
 }
 
 int ClipboardHasText(FrameRunState*, EventCondition* c, intptr_t) {
-    return g_eventHost.clipboardHasText() ? ConditionTrue(c) : ConditionFalse(c);
+    return PlClipboardHasText() ? ConditionTrue(c) : ConditionFalse(c);
 }
 
 int RandomChance(FrameRunState* f, EventCondition* c, intptr_t) {
@@ -322,10 +328,10 @@ void SetGlobalStringAction(FrameRunState* f, EventAction* a) {
 }
 
 void PutTextOnClipboard(FrameRunState* f, EventAction* a) {
-    g_eventHost.setClipboardText(ReadStringParameter(f, ParameterOrEmpty(a, 0)));
+    PlSetClipboardText(ReadStringParameter(f, ParameterOrEmpty(a, 0)));
 }
 void ClearClipboard(FrameRunState*, EventAction*) {
-    g_eventHost.setClipboardText(std::string());
+    PlSetClipboardText({});
 }
 
 void ExecuteProgramFromExpressions(FrameRunState* f, EventAction* a) {
@@ -335,10 +341,11 @@ void ExecuteProgramFromExpressions(FrameRunState* f, EventAction* a) {
 }
 
 void PrepareEmbeddedFile(FrameRunState* f, EventAction* a) {
-    g_eventHost.acquireEmbeddedFile(f, ReadStringParameter(f, ParameterOrEmpty(a, 0)));
+    char path[kPathBufferSize];
+    AcquireEmbeddedFile(ReadStringParameter(f, ParameterOrEmpty(a, 0)), path, 0); // the path is not kept
 }
 void ReleaseEmbeddedFile(FrameRunState* f, EventAction* a) {
-    g_eventHost.releaseEmbeddedFile(f, ReadStringParameter(f, ParameterOrEmpty(a, 0)));
+    ::ReleaseEmbeddedFile(ReadStringParameter(f, ParameterOrEmpty(a, 0)));
 }
 
 // Conditions -1 to -26 at -1 - number.
@@ -570,10 +577,14 @@ int ExecuteProgram(FrameRunState* frameRunState, uint16_t flags, const char* pat
     if (flags & 1) {
         g_eventHost.pauseFrame(frameRunState);
         bool hide = flags & 2;
-        if (hide) g_eventHost.showMainWindow(frameRunState, false);
-        while (g_eventHost.programRunning(program))
-            g_eventHost.pumpMessagesAndWait(frameRunState, program, 200);
-        if (hide) g_eventHost.showMainWindow(frameRunState, true);
+        PlWindow* main = hide ? static_cast<PlWindow*>(g_player.mainWindow) : nullptr;
+        if (main) PlShowWindow(main, kPlShowHide);
+        // The messages are pumped while the player waits, the wait cut short by each new one.
+        while (PlProcessRunning(program)) {
+            PumpMessages(nullptr, 0);
+            PlWaitForProcess(program, 200);
+        }
+        if (main) PlShowWindow(main, kPlShow);
         g_eventHost.resumeFrame(frameRunState);
     }
     return 0;
