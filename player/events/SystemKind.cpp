@@ -85,8 +85,8 @@ int EveryN(FrameRunState* f, EventCondition* c, intptr_t) {
     if (group->flags & GroupFlags::kEvery) return 1;
     if (group->flags & (GroupFlags::kOnceWhileTrue | GroupFlags::kRepeat)) return 0;
     EventParameter* parameter = ParameterOrEmpty(c, 0);
-    int32_t milliseconds = parameter->type == ParameterType::kExpression ? ReadIntParameter(f, parameter)
-                                                                         : ParameterU16(parameter, 0);
+    const auto form = ExpressionWhenType(ParameterType::kExpression, StoredNumber::kUnsigned16);
+    int32_t milliseconds = ReadNumberOrExpression(f, parameter, form, 0);
     // The period in hundredths of a second, held in 16 bits: longer periods are capped there
     // rather than cut to their low bits.
     int32_t hundredths = milliseconds < 0 ? 0 : milliseconds / 10;
