@@ -148,8 +148,8 @@ inline constexpr size_t kMaxTempString = size_t(4) << 20;
 // slot once the fast-loop pass that made it is over; null when memory is short.
 char* AllocTempString(FrameRunState* frameRunState, size_t length);
 // Around each pass of a fast loop: what a finished pass made may be taken back by the ring.
-void BeginTempStringPass();
-void EndTempStringPass();
+void BeginTempStringPass(FrameRunState* frameRunState);
+void EndTempStringPass(FrameRunState* frameRunState);
 // A temporary copy of a text; the empty text when memory is short.
 const char* TempStringCopy(FrameRunState* frameRunState, const char* text, size_t length);
 void FreeTempStrings(FrameRunState* frameRunState);

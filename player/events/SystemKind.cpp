@@ -520,9 +520,9 @@ void RunFastLoop(FrameRunState* frameRunState, const char* name, int32_t count) 
         if (!ChargeLoopWork(f, 1)) break; // the loop's work is spent: the fast loop ends as if stopped
         f->currentFastLoop = loop->name;
         f->inActions = 0;
-        BeginTempStringPass();
+        BeginTempStringPass(f);
         RaiseSystemEvent(f, MakeEventCode(ObjectKind::kSystem, -16));
-        EndTempStringPass();
+        EndTempStringPass(f);
         if (loop->flags & 1) break;
         if (loop->index == INT32_MAX) break;
         if (endless) limit = loop->index == INT32_MAX - 10 ? INT32_MAX : loop->index + 10;
