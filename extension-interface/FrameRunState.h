@@ -368,6 +368,9 @@ struct FrameRunState {
     uint32_t tempStringPassSerial;
     // Objects of the frame placed outside its layers take z-orders from this counter.
     int32_t layerlessZOrder;
+    // Set as a movement routine starts and cleared by a move that no event interrupted: whether
+    // its object's back-off after a bounce goes on.
+    int32_t moveInterrupted;
 };
 static_assert(std::is_standard_layout_v<FrameRunState>);
 
