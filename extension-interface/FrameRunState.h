@@ -132,6 +132,8 @@ inline constexpr int kMaxPlayers = 4;
 inline constexpr int kSystemKindCount = 7;
 inline constexpr int kExpressionStackSize = 256;
 inline constexpr int kTempStringRingSize = 256;
+// The fast-loop passes whose temporary texts a frame tells apart (deeper ones count as the last).
+inline constexpr int kTempStringPassCapacity = 80;
 inline constexpr int kFrameRateHistorySize = 10;
 inline constexpr int kObjectKindCount = 128;
 inline constexpr int32_t kVirtualLimitNone = 0x7FFFF000; // the limit of a frame without one
@@ -357,6 +359,18 @@ struct FrameRunState {
     // The frame began from a loaded position and waits for its fade-in: its objects are the
     // saved ones, so none is made when the fade-in ends.
     uint8_t objectsRestored;
+    // The frame's fast-loop passes running now, outermost first, how deep they go, and the serial
+    // of the last one begun: a temporary text carries the pass that made it, and the ring takes it
+    // back only once that pass is over. Each frame its own, so a child application stepped inside
+    // a parent's pass keeps its texts by its own passes.
+    uint32_t tempStringPasses[kTempStringPassCapacity];
+    int32_t tempStringPassDepth;
+    uint32_t tempStringPassSerial;
+    // Objects of the frame placed outside its layers take z-orders from this counter.
+    int32_t layerlessZOrder;
+    // Set as a movement routine starts and cleared by a move that no event interrupted: whether
+    // its object's back-off after a bounce goes on.
+    int32_t moveInterrupted;
 };
 static_assert(std::is_standard_layout_v<FrameRunState>);
 

@@ -243,14 +243,6 @@ intptr_t ResumeFrameService(ObjectHeader* object, intptr_t, intptr_t) {
 
 } // namespace
 
-void PauseAppFrame(AppRecord* app) {
-    if (app && app->currentFrame && app->currentFrame->runState) PauseFrame(app->currentFrame->runState);
-}
-
-void ResumeAppFrame(AppRecord* app) {
-    if (app && app->currentFrame && app->currentFrame->runState) ResumeFrame(app->currentFrame->runState);
-}
-
 double MovementFactor(uint32_t rateBase, int32_t durationMs, uint32_t frameRate) {
     const int32_t longest = int32_t(kMaxCatchUpLoops * 1000 / std::max(frameRate, 1u));
     const int32_t duration = std::clamp(durationMs, 0, std::max(longest, 1));

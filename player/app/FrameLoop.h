@@ -20,9 +20,6 @@ void UpdateMousePosition(FrameRunState* frameRunState);
 // time does not count as frame time.
 void PauseFrame(FrameRunState* frameRunState);
 void ResumeFrame(FrameRunState* frameRunState);
-// The same for an application's playing frame (none: nothing), for the modal phases.
-void PauseAppFrame(AppRecord* app);
-void ResumeAppFrame(AppRecord* app);
 
 // The factor time-based movements scale by: rate base x the loop's duration (ms) x 0.001, the
 // duration taken as at most 3 loop periods so that a long stall cannot make a giant step.

@@ -78,8 +78,8 @@ void ShowSubApplicationWindow(AppRecord* app) {
                        kPlPosNoMove | kPlPosNoZOrder | kPlPosNoActivate);
     if (app->subAppShown) Shell().showFrameWindow(app);
     // A docked child takes its room from the play area only once its window shows.
-    if ((app->subAppOptions & F::kDocked) && g_playerHooks.childApps.layoutDockedWindows)
-        g_playerHooks.childApps.layoutDockedWindows();
+    if ((app->subAppOptions & F::kDocked) && g_playerHooks.shell.layoutDockedWindows)
+        g_playerHooks.shell.layoutDockedWindows();
 }
 
 void ShowWindows(AppRecord* app) {

@@ -12,9 +12,6 @@ const LayerRecord* LayerAt(const FrameRunState* s, int32_t layer) {
     return &s->frame->layers[size_t(layer)];
 }
 
-// Objects of a frame without layers take z-orders from one counter.
-int32_t g_layerlessCounter = 0;
-
 } // namespace
 
 int32_t LayerCount(const FrameRunState* s) {
@@ -32,7 +29,7 @@ void SetLayerFlags(FrameRunState* s, int32_t layer, uint32_t flags) {
 
 int32_t NextLayerZOrder(FrameRunState* s, int32_t layer) {
     if (LayerRecord* l = const_cast<LayerRecord*>(LayerAt(s, layer))) return ++l->zOrder;
-    return ++g_layerlessCounter;
+    return s ? ++s->layerlessZOrder : 0;
 }
 
 LayerScroll LayerScrollOf(const FrameRunState* s, int32_t layer) {

@@ -11,7 +11,8 @@ int32_t LayerCount(const FrameRunState* frameRunState);
 // The layer's flags (a frame without that layer: visible, nothing else).
 uint32_t LayerFlagsOf(const FrameRunState* frameRunState, int32_t layer);
 void SetLayerFlags(FrameRunState* frameRunState, int32_t layer, uint32_t flags);
-// The layer's object counter after one more object was placed on it: the object's z-order.
+// The layer's object counter after one more object was placed on it (for a layer the frame does
+// not have, the frame's counter of such objects): the object's z-order.
 int32_t NextLayerZOrder(FrameRunState* frameRunState, int32_t layer);
 
 struct LayerScroll {

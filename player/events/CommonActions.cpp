@@ -297,8 +297,9 @@ void SpreadValue(F* f, A* a, O* o) {
     EventParameter* index = ParameterAt(a, 0);
     EventParameter* store = ParameterAt(a, 2);
     if (!index || !store || ParameterDataSize(store) < 4) return;
-    int32_t n = index->type == ParameterType::kAlterableValueIndex ? std::min(ReadIntParameter(f, index), 25)
-                                                                     : int16_t(ParameterU16(index, 0));
+    int32_t n = ReadNumberOrExpression(f, index, ExpressionWhenType(ParameterType::kAlterableValueIndex), -1);
+    // An evaluated index past the last value spreads into the last; a stored one there into none.
+    if (index->type == ParameterType::kAlterableValueIndex) n = std::min(n, kAlterableValueCount - 1);
     // The first pass of the run starts from the expression; each later pass is one object more.
     const int32_t value = f->repeatPass == 0 ? IntParameterAt(f, a, 1) : int32_t(LoadU32(ParameterData(store)) + 1u);
     StoreU32(ParameterData(store), uint32_t(value));
@@ -456,9 +457,9 @@ void FontSize(F* f, A* a, O* o) {
 }
 void TextColour(F* f, A* a, O* o) {
     EventParameter* p = ParameterAt(a, 0);
-    const uint32_t colour = p && p->type == ParameterType::kExpression ? uint32_t(ReadIntParameter(f, p))
-                                                                       : ParameterU32(p, 0);
-    SetObjectTextColour(o, colour);
+    if (!p) return;
+    const auto form = ExpressionWhenType(ParameterType::kExpression, StoredNumber::kWord32);
+    SetObjectTextColour(o, uint32_t(ReadNumberOrExpression(f, p, form, 0)));
 }
 
 // ---- display order and layer ----

@@ -1,13 +1,10 @@
 #include "player/events/EventServices.h"
 
-#include "platform/Clipboard.h"
 #include "platform/Files.h"
 #include "platform/Input.h"
-#include "platform/Process.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameRandom.h"
-#include "player/runtime/MessagePump.h"
 #include "player/runtime/PlayerControls.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
@@ -49,13 +46,11 @@ std::string PathPart(std::string_view path, int part) {
     }
 }
 
-namespace {
-
-PlWindow* MainWindow() {
-    return static_cast<PlWindow*>(g_player.mainWindow);
+std::string EmbeddedFilePath(const char* name) {
+    const EmbeddedFile* file =
+        name ? FindEmbeddedFile(std::string_view(name, strnlen(name, kPathBufferSize))) : nullptr;
+    return file ? file->tempCopy : std::string();
 }
-
-} // namespace
 
 EventHost DefaultEventHost() {
     EventHost host;
@@ -67,32 +62,10 @@ EventHost DefaultEventHost() {
     host.postMenuCommand = [](FrameRunState*, uint32_t) {};
     host.requestFullScreen = [](FrameRunState*) {};
     host.requestWindowed = [](FrameRunState*) {};
-    host.clipboardHasText = PlClipboardHasText;
-    host.clipboardText = PlGetClipboardText;
-    host.setClipboardText = [](const std::string& text) { return PlSetClipboardText(text); };
     host.startProgram = [](const std::vector<std::string>&) { return int64_t(-1); };
-    host.programRunning = PlProcessRunning;
-    host.pumpMessagesAndWait = [](FrameRunState*, int64_t program, int milliseconds) {
-        PumpMessages(nullptr, 0);
-        PlWaitForProcess(program, uint32_t(milliseconds));
-    };
-    host.showMainWindow = [](FrameRunState*, bool shown) {
-        if (MainWindow()) PlShowWindow(MainWindow(), shown ? kPlShow : kPlShowHide);
-    };
     host.pauseFrame = [](FrameRunState*) {};
     host.resumeFrame = [](FrameRunState*) {};
     host.commandLine = [] { return std::string(); };
-    // The system kind's embedded data files are the application's, as plug-ins see them.
-    host.embeddedFilePath = [](FrameRunState*, const char* name) {
-        const EmbeddedFile* file =
-            name ? FindEmbeddedFile(std::string_view(name, strnlen(name, kPathBufferSize))) : nullptr;
-        return file ? file->tempCopy : std::string();
-    };
-    host.acquireEmbeddedFile = [](FrameRunState*, const char* name) {
-        char path[kPathBufferSize];
-        AcquireEmbeddedFile(name, path, 0); // the path is not kept
-    };
-    host.releaseEmbeddedFile = [](FrameRunState*, const char* name) { ReleaseEmbeddedFile(name); };
     host.keyDown = [](FrameRunState* f, int key) { return GetPlayerKeyState(f, key) < 0; };
     host.mouseButtonReached = [](FrameRunState*, uint16_t) {};
     host.playInputRecording = [](FrameRunState*, const char*) {};

@@ -1,7 +1,7 @@
 #pragma once
-// What the event engine reaches outside itself: the frame's random generator, frame items, and the
-// host of the player's facilities (clipboard, external programs, paths, the command line, menus,
-// the frame's pause).
+// What the event engine reaches outside itself: the frame's random generator, frame items, the
+// embedded data files, and the host of the player's facilities above it (external programs, the
+// command line, menus, the frame's pause).
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ValueRecord.h"
 #include "player/runtime/PlayerHooks.h"
@@ -25,11 +25,13 @@ int32_t FirstFrameItemOf(FrameRunState* frameRunState, uint16_t objectInfoNumber
 // The facilities that system routines reach outside the event engine: the events' part of the
 // player's hooks (player/runtime/PlayerHooks.h).
 inline EventHost& g_eventHost = g_playerHooks.events;
-// What the event engine gives by itself: the clipboard, the wait for a program and the message
-// pump of the platform layer, the main window and the application's embedded data files; the
-// shell adds the menus, the full-screen switch, the start of programs, the frame's pause, the
-// command line and the input recorder.
+// The host without the layers above: no menu, no full-screen switch, no program started, no pause,
+// an empty command line, the keys as the keyboard routines see them and no input recorder. The
+// shell fills in the rest.
 EventHost DefaultEventHost();
+
+// An embedded data file's readable copy, as plug-ins see it; "" when there is none.
+std::string EmbeddedFilePath(const char* name);
 
 // Parts of the application's path (the frame's application, else the current one): 1 drive, 2
 // directory, 3 drive and directory, 4 name without extension, 5 the player's plug-in folder

@@ -195,31 +195,26 @@ struct TempStringHead {
 };
 static_assert(sizeof(TempStringHead) == 16, "texts start aligned as blocks of malloc do");
 
-// Passes of the fast loops running now, outermost first (they nest at most kMaxFastLoopNesting
-// deep; deeper passes count as the innermost one listed).
-constexpr int kMaxPasses = 80;
-uint32_t g_passes[kMaxPasses];
-int g_passDepth = 0;
-uint32_t g_passSerial = 0;
-
 TempStringHead* HeadOf(char* text) {
     return reinterpret_cast<TempStringHead*>(text) - 1;
 }
 
-bool PassRunning(uint32_t pass) {
+// The frame's passes nest at most kMaxFastLoopNesting deep; deeper passes count as the innermost
+// one listed.
+bool PassRunning(const FrameRunState* f, uint32_t pass) {
     if (pass == 0) return true;
-    for (int i = 0; i < g_passDepth && i < kMaxPasses; ++i)
-        if (g_passes[i] == pass) return true;
+    for (int i = 0; i < f->tempStringPassDepth && i < kTempStringPassCapacity; ++i)
+        if (f->tempStringPasses[i] == pass) return true;
     return false;
 }
 
 // The chain without the strings of passes that are over.
-TempStringHead* Pruned(TempStringHead* head) {
+TempStringHead* Pruned(const FrameRunState* f, TempStringHead* head) {
     TempStringHead* first = nullptr;
     TempStringHead** link = &first;
     while (head) {
         TempStringHead* next = head->kept;
-        if (PassRunning(head->pass)) {
+        if (PassRunning(f, head->pass)) {
             *link = head;
             link = &head->kept;
         } else {
@@ -241,14 +236,15 @@ void FreeChain(TempStringHead* head) {
 
 } // namespace
 
-void BeginTempStringPass() {
-    if (++g_passSerial == 0) g_passSerial = 1;
-    if (g_passDepth < kMaxPasses) g_passes[g_passDepth] = g_passSerial;
-    ++g_passDepth;
+void BeginTempStringPass(FrameRunState* f) {
+    if (++f->tempStringPassSerial == 0) f->tempStringPassSerial = 1;
+    if (f->tempStringPassDepth >= 0 && f->tempStringPassDepth < kTempStringPassCapacity)
+        f->tempStringPasses[f->tempStringPassDepth] = f->tempStringPassSerial;
+    ++f->tempStringPassDepth;
 }
 
-void EndTempStringPass() {
-    if (g_passDepth > 0) --g_passDepth;
+void EndTempStringPass(FrameRunState* f) {
+    if (f->tempStringPassDepth > 0) --f->tempStringPassDepth;
 }
 
 char* AllocTempString(FrameRunState* frameRunState, size_t length) {
@@ -256,14 +252,15 @@ char* AllocTempString(FrameRunState* frameRunState, size_t length) {
     ChargeLoopWork(frameRunState, uint32_t(length / kTextBytesPerWorkUnit));
     TempStringHead* head = nullptr;
     if (!AllocWithRetry(sizeof(TempStringHead) + length + 2, &head)) return nullptr;
-    head->pass = g_passDepth > 0 ? g_passes[std::min(g_passDepth, kMaxPasses) - 1] : 0;
+    const int32_t depth = std::min(frameRunState->tempStringPassDepth, kTempStringPassCapacity);
+    head->pass = depth > 0 ? frameRunState->tempStringPasses[depth - 1] : 0;
     head->kept = nullptr;
     int32_t& index = frameRunState->tempStringIndex;
     if (index < 0 || index >= kTempStringRingSize) index = 0;
     if (char* previous = frameRunState->tempStrings[index]) {
         TempStringHead* old = HeadOf(previous);
-        TempStringHead* rest = Pruned(old->kept);
-        if (PassRunning(old->pass)) {
+        TempStringHead* rest = Pruned(frameRunState, old->kept);
+        if (PassRunning(frameRunState, old->pass)) {
             old->kept = rest;
             head->kept = old;
         } else {

@@ -107,24 +107,34 @@ inline ValueRecord* ReadValueParameter(FrameRunState* frameRunState, const Event
 int32_t ReadIntParameter(FrameRunState* frameRunState, const EventParameter* parameter);
 double ReadDoubleParameter(FrameRunState* frameRunState, const EventParameter* parameter);
 const char* ReadStringParameter(FrameRunState* frameRunState, const EventParameter* parameter);
-// A parameter stored in one of two forms, told apart by its type: a 16-bit number (read signed)
-// or an expression. The form names the type of one of the two; a parameter of any other type
-// holds the other. A missing parameter reads as `missing`.
+// How a parameter stores its number: a 16-bit word read signed or unsigned, or a 32-bit word
+// (its bits answered as they are).
+enum class StoredNumber : uint8_t { kSigned16, kUnsigned16, kWord32 };
+// A parameter stored in one of two forms, told apart by its type: a stored number or an
+// expression. The form names the type of one of the two; a parameter of any other type holds the
+// other. A missing parameter reads as `missing`.
 struct NumberOrExpression {
     int16_t type;
     bool typeIsNumber;
+    StoredNumber stored;
 };
-constexpr NumberOrExpression NumberWhenType(int16_t type) {
-    return {type, true};
+constexpr NumberOrExpression NumberWhenType(int16_t type, StoredNumber stored = StoredNumber::kSigned16) {
+    return {type, true, stored};
 }
-constexpr NumberOrExpression ExpressionWhenType(int16_t type) {
-    return {type, false};
+constexpr NumberOrExpression ExpressionWhenType(int16_t type, StoredNumber stored = StoredNumber::kSigned16) {
+    return {type, false, stored};
 }
 inline int32_t ReadNumberOrExpression(FrameRunState* frameRunState, const EventParameter* parameter,
                                       NumberOrExpression form, int32_t missing) {
     if (!parameter) return missing;
-    if ((parameter->type == form.type) == form.typeIsNumber) return int16_t(ParameterU16(parameter, 0));
-    return ReadIntParameter(frameRunState, parameter);
+    const bool stored = (parameter->type == form.type) == form.typeIsNumber;
+    if (!stored) return ReadIntParameter(frameRunState, parameter);
+    switch (form.stored) {
+        case StoredNumber::kSigned16: return int16_t(ParameterU16(parameter, 0));
+        case StoredNumber::kUnsigned16: return ParameterU16(parameter, 0);
+        case StoredNumber::kWord32: return int32_t(ParameterU32(parameter, 0));
+    }
+    return missing;
 }
 // The same, evaluating from the token pointer (operand routines reading their arguments).
 int32_t ReadNextInt(FrameRunState* frameRunState);
@@ -138,8 +148,8 @@ inline constexpr size_t kMaxTempString = size_t(4) << 20;
 // slot once the fast-loop pass that made it is over; null when memory is short.
 char* AllocTempString(FrameRunState* frameRunState, size_t length);
 // Around each pass of a fast loop: what a finished pass made may be taken back by the ring.
-void BeginTempStringPass();
-void EndTempStringPass();
+void BeginTempStringPass(FrameRunState* frameRunState);
+void EndTempStringPass(FrameRunState* frameRunState);
 // A temporary copy of a text; the empty text when memory is short.
 const char* TempStringCopy(FrameRunState* frameRunState, const char* text, size_t length);
 void FreeTempStrings(FrameRunState* frameRunState);

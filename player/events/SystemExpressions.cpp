@@ -1,6 +1,7 @@
 // Expressions of the system kind, in code order. A routine is called with the token pointer on
 // its own token; one with arguments steps past its token, reads each argument, stepping past
 // the separator before each further one, and is left on its closing token.
+#include "platform/Clipboard.h"
 #include "player/events/EventGlobals.h"
 #include "player/events/EventServices.h"
 #include "player/events/Expression.h"
@@ -337,15 +338,15 @@ void FindLast(FrameRunState* f) {
 }
 
 void ClipboardText(FrameRunState* f) {
-    if (!g_eventHost.clipboardHasText()) return SetText(f, kEmptyText);
-    SetTextCopy(f, g_eventHost.clipboardText());
+    if (!PlClipboardHasText()) return SetText(f, kEmptyText);
+    SetTextCopy(f, PlGetClipboardText());
 }
 void PluginFolder(FrameRunState* f) {
     PathPart(f, 5);
 }
 void DataFilePath(FrameRunState* f) {
     std::string name = FirstString(f);
-    std::string path = g_eventHost.embeddedFilePath(f, name.c_str());
+    std::string path = EmbeddedFilePath(name.c_str());
     SetTextCopy(f, path.empty() ? name : path);
 }
 void NumberWithDigits(FrameRunState* f) {

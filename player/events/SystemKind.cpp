@@ -3,13 +3,19 @@
 #include "player/events/SystemKind.h"
 
 #include "extension-interface/ObjectHeader.h"
+#include "platform/Clipboard.h"
+#include "platform/Process.h"
 #include "platform/Text.h"
+#include "platform/Window.h"
 #include "player/events/Evaluation.h"
 #include "player/events/EventGlobals.h"
 #include "player/events/EventServices.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/runtime/Alloc.h"
+#include "player/runtime/MessagePump.h"
+#include "player/runtime/PlayerGlobals.h"
+#include "player/runtime/PlayerServicesHost.h"
 #include "player/runtime/ScopeGuard.h"
 
 #include <cstdlib>
@@ -79,8 +85,8 @@ int EveryN(FrameRunState* f, EventCondition* c, intptr_t) {
     if (group->flags & GroupFlags::kEvery) return 1;
     if (group->flags & (GroupFlags::kOnceWhileTrue | GroupFlags::kRepeat)) return 0;
     EventParameter* parameter = ParameterOrEmpty(c, 0);
-    int32_t milliseconds = parameter->type == ParameterType::kExpression ? ReadIntParameter(f, parameter)
-                                                                         : ParameterU16(parameter, 0);
+    const auto form = ExpressionWhenType(ParameterType::kExpression, StoredNumber::kUnsigned16);
+    int32_t milliseconds = ReadNumberOrExpression(f, parameter, form, 0);
     // The period in hundredths of a second, held in 16 bits: longer periods are capped there
     // rather than cut to their low bits.
     int32_t hundredths = milliseconds < 0 ? 0 : milliseconds / 10;
@@ -186,7 +192,7 @@ int CloseRequestedLoop(FrameRunState* f, EventCondition*, intptr_t) {
 }
 
 int ClipboardHasText(FrameRunState*, EventCondition* c, intptr_t) {
-    return g_eventHost.clipboardHasText() ? ConditionTrue(c) : ConditionFalse(c);
+    return PlClipboardHasText() ? ConditionTrue(c) : ConditionFalse(c);
 }
 
 int RandomChance(FrameRunState* f, EventCondition* c, intptr_t) {
@@ -322,10 +328,10 @@ void SetGlobalStringAction(FrameRunState* f, EventAction* a) {
 }
 
 void PutTextOnClipboard(FrameRunState* f, EventAction* a) {
-    g_eventHost.setClipboardText(ReadStringParameter(f, ParameterOrEmpty(a, 0)));
+    PlSetClipboardText(ReadStringParameter(f, ParameterOrEmpty(a, 0)));
 }
 void ClearClipboard(FrameRunState*, EventAction*) {
-    g_eventHost.setClipboardText(std::string());
+    PlSetClipboardText({});
 }
 
 void ExecuteProgramFromExpressions(FrameRunState* f, EventAction* a) {
@@ -335,10 +341,11 @@ void ExecuteProgramFromExpressions(FrameRunState* f, EventAction* a) {
 }
 
 void PrepareEmbeddedFile(FrameRunState* f, EventAction* a) {
-    g_eventHost.acquireEmbeddedFile(f, ReadStringParameter(f, ParameterOrEmpty(a, 0)));
+    char path[kPathBufferSize];
+    AcquireEmbeddedFile(ReadStringParameter(f, ParameterOrEmpty(a, 0)), path, 0); // the path is not kept
 }
 void ReleaseEmbeddedFile(FrameRunState* f, EventAction* a) {
-    g_eventHost.releaseEmbeddedFile(f, ReadStringParameter(f, ParameterOrEmpty(a, 0)));
+    ::ReleaseEmbeddedFile(ReadStringParameter(f, ParameterOrEmpty(a, 0)));
 }
 
 // Conditions -1 to -26 at -1 - number.
@@ -513,9 +520,9 @@ void RunFastLoop(FrameRunState* frameRunState, const char* name, int32_t count) 
         if (!ChargeLoopWork(f, 1)) break; // the loop's work is spent: the fast loop ends as if stopped
         f->currentFastLoop = loop->name;
         f->inActions = 0;
-        BeginTempStringPass();
+        BeginTempStringPass(f);
         RaiseSystemEvent(f, MakeEventCode(ObjectKind::kSystem, -16));
-        EndTempStringPass();
+        EndTempStringPass(f);
         if (loop->flags & 1) break;
         if (loop->index == INT32_MAX) break;
         if (endless) limit = loop->index == INT32_MAX - 10 ? INT32_MAX : loop->index + 10;
@@ -570,10 +577,14 @@ int ExecuteProgram(FrameRunState* frameRunState, uint16_t flags, const char* pat
     if (flags & 1) {
         g_eventHost.pauseFrame(frameRunState);
         bool hide = flags & 2;
-        if (hide) g_eventHost.showMainWindow(frameRunState, false);
-        while (g_eventHost.programRunning(program))
-            g_eventHost.pumpMessagesAndWait(frameRunState, program, 200);
-        if (hide) g_eventHost.showMainWindow(frameRunState, true);
+        PlWindow* main = hide ? static_cast<PlWindow*>(g_player.mainWindow) : nullptr;
+        if (main) PlShowWindow(main, kPlShowHide);
+        // The messages are pumped while the player waits, the wait cut short by each new one.
+        while (PlProcessRunning(program)) {
+            PumpMessages(nullptr, 0);
+            PlWaitForProcess(program, 200);
+        }
+        if (main) PlShowWindow(main, kPlShow);
         g_eventHost.resumeFrame(frameRunState);
     }
     return 0;

@@ -17,9 +17,8 @@ uint32_t Timer(const FrameRunState* f) {
 // A time in milliseconds: an expression, or the 32-bit time the parameter stores.
 uint32_t TimeOf(FrameRunState* f, EventElement* element) {
     if (ParameterCount(element) < 1) return 0;
-    EventParameter* parameter = FirstParameter(element);
-    if (parameter->type == ParameterType::kExpression) return uint32_t(ReadIntParameter(f, parameter));
-    return ParameterU32(parameter, 0);
+    const auto form = ExpressionWhenType(ParameterType::kExpression, StoredNumber::kWord32);
+    return uint32_t(ReadNumberOrExpression(f, FirstParameter(element), form, 0));
 }
 
 int TimerAbove(FrameRunState* f, EventCondition* c, intptr_t) {

@@ -48,7 +48,7 @@ intptr_t BallMoveRoutine(ObjectHeader* o) {
     if (!m || !b) return 0;
     BallData& d = Data<BallData>(b);
     b->bounced = 0;
-    g_moveInterrupted = 1;
+    o->frameRunState->moveInterrupted = 1;
     Animate(o, MovingState::kMoving);
     if (b->decelerationStep != 0 && d.speed256 > 0) {
         d.speed256 = int32_t(std::max<int64_t>(d.speed256 - ScaleByFactor(o->frameRunState, b->decelerationStep), 0));

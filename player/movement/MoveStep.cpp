@@ -172,7 +172,7 @@ int32_t MoveObjectStep(ObjectHeader* o, int32_t speed, int32_t direction) {
         interrupted = b->interrupted;
     }
     m->changed = 1;
-    if (!interrupted) g_moveInterrupted = 0;
+    if (!interrupted) o->frameRunState->moveInterrupted = 0;
     return interrupted;
 }
 

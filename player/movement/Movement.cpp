@@ -23,8 +23,6 @@ using namespace movement;
 
 namespace movement {
 
-int32_t g_moveInterrupted = 0;
-
 void RunCollisions(ObjectHeader* o) {
     if (MovementBlock* b = MovementBlockOf(o)) b->interrupted = 0;
     g_playerHooks.eventEngine.handleObjectCollisions(o->frameRunState, o);

@@ -54,8 +54,6 @@ struct Guard {
     bool switched() const { return block->generation != generation; }
 };
 
-// The frame's move-interrupted flag of the running movement routine.
-extern int32_t g_moveInterrupted;
 // Moves of one loop's back-off after a bounce: events that interrupt every move (a speed set on
 // each collision) would keep it going for thousands; what is left goes on in the next loop.
 inline constexpr int kMaxBackOffMoves = 8;

@@ -181,7 +181,7 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
     FrameRunState* f = o->frameRunState;
     PlatformData& d = Data<PlatformData>(b);
     const Guard guard(b);
-    g_moveInterrupted = 1;
+    o->frameRunState->moveInterrupted = 1;
     ComputeFeetOffsets(o, d);
     const uint8_t c = PlayerControls(f, m->controllingPlayer);
     if (!d.horizontalLock) d.h = Steer(d.h, c & kLeft, c & kRight, b, f, m->maximumSpeed);

@@ -50,7 +50,8 @@ intptr_t MouseMoveRoutine(ObjectHeader* o) {
 
 void EightDirectionBounceBack(ObjectHeader* o, MotionPart* m, MovementBlock* b, const Guard& guard) {
     EightDirectionData& d = Data<EightDirectionData>(b);
-    for (int moves = 0; moves < kMaxBackOffMoves && d.bounceCount != 0 && g_moveInterrupted; ++moves) {
+    for (int moves = 0; moves < kMaxBackOffMoves && d.bounceCount != 0 && o->frameRunState->moveInterrupted;
+         ++moves) {
         d.speed256 -= b->decelerationStep;
         if (d.speed256 <= 0) {
             d.speed256 = 0, m->speed = 0, d.bounceCount = 0;
@@ -67,7 +68,7 @@ intptr_t EightDirectionMoveRoutine(ObjectHeader* o) {
     FrameRunState* f = o->frameRunState;
     EightDirectionData& d = Data<EightDirectionData>(b);
     const Guard guard(b);
-    g_moveInterrupted = 1;
+    o->frameRunState->moveInterrupted = 1;
     m->directionAtLoopStart = m->direction;
     if (d.bounceCount != 0) {
         EightDirectionBounceBack(o, m, b, guard);

@@ -20,7 +20,7 @@ intptr_t RaceCarMoveRoutine(ObjectHeader* o) {
     FrameRunState* f = o->frameRunState;
     RaceCarData& d = Data<RaceCarData>(b);
     const Guard guard(b);
-    g_moveInterrupted = 1;
+    o->frameRunState->moveInterrupted = 1;
     if (d.bounceCount == 0) {
         b->bounced = 0;
         const uint8_t c = PlayerControls(f, m->controllingPlayer) & 15;
@@ -56,7 +56,8 @@ intptr_t RaceCarMoveRoutine(ObjectHeader* o) {
         const int32_t heading = b->reversing ? Wrap32(m->direction - 16) : m->direction;
         if (MoveObjectStep(o, m->speed, heading) == 0 || guard.switched()) return 0;
     }
-    for (int moves = 0; moves < kMaxBackOffMoves && d.bounceCount != 0 && g_moveInterrupted; ++moves) {
+    for (int moves = 0; moves < kMaxBackOffMoves && d.bounceCount != 0 && o->frameRunState->moveInterrupted;
+         ++moves) {
         d.speed256 -= b->decelerationStep;
         if (d.speed256 <= 0) {
             d.speed256 = 0, d.bounceCount = 0;

@@ -51,7 +51,7 @@ intptr_t ShotMovementRoutine(ObjectHeader* o) {
         if (a && a->currentAnimation == kShootingAnimation) return 0;
         ReleaseShot(o);
     }
-    g_moveInterrupted = 1;
+    o->frameRunState->moveInterrupted = 1;
     Animate(o, MovingState::kMoving);
     MoveObjectStep(o, m->speed, m->direction);
     if (guard.switched() || !o->creationId) return 0;

@@ -8,6 +8,7 @@
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "platform/Window.h"
+#include "player/events/EventServices.h"
 #include "player/events/Expression.h"
 #include "player/events/RoutineTables.h"
 #include "player/objects/CounterObject.h"
@@ -181,7 +182,7 @@ void SetSubApplicationPlacement(O* o, S* s, AppRecord* child, const StoredData& 
             child->subAppWidth = PlGetSystemMetric(kPlMetricScreenWidth);
         else
             child->subAppHeight = PlGetSystemMetric(kPlMetricScreenHeight);
-        if (Child().layoutDockedWindows) Child().layoutDockedWindows();
+        if (Shell().layoutDockedWindows) Shell().layoutDockedWindows();
     } else {
         SetObjectSize(o, s, child->header.windowWidth, child->header.windowHeight);
         child->subAppWidth = s->width, child->subAppHeight = s->height;
@@ -313,8 +314,8 @@ intptr_t StepSubApplication(O* o) {
     bool pausedParent = false;
     if (modal) {
         ++g_player.modalSubApps;
-        if (FrameRunStateOf(parent) && g_playerHooks.framePause.pause) {
-            g_playerHooks.framePause.pause(parent);
+        if (FrameRunStateOf(parent) && g_eventHost.pauseFrame) {
+            if (FrameRunState* playing = CurrentFrameRunState(parent)) g_eventHost.pauseFrame(playing);
             pausedParent = true;
         }
     }
@@ -350,7 +351,8 @@ intptr_t StepSubApplication(O* o) {
                 PlRedrawWindow(main, nullptr, kPlRedrawInvalidate | kPlRedrawAllChildren);
         }
     }
-    if (pausedParent && g_playerHooks.framePause.resume) g_playerHooks.framePause.resume(parent);
+    if (FrameRunState* playing = pausedParent ? CurrentFrameRunState(parent) : nullptr)
+        g_eventHost.resumeFrame(playing);
     if (r == 0 && o->frameRunState && o->frameRunState->frameWindow)
         PlInvalidateRect(o->frameRunState->frameWindow, nullptr, false);
     return 0;
@@ -468,7 +470,7 @@ intptr_t SetChildString(O* o, intptr_t n, intptr_t text) {
 }
 
 void Layout(const AppRecord* child) {
-    if ((child->subAppOptions & F::kDocked) && Child().layoutDockedWindows) Child().layoutDockedWindows();
+    if ((child->subAppOptions & F::kDocked) && Shell().layoutDockedWindows) Shell().layoutDockedWindows();
 }
 
 template <bool Show> intptr_t ShowOrHide(O* o, intptr_t, intptr_t) {
@@ -485,8 +487,8 @@ template <bool Pause> intptr_t PauseOrResume(O* o, intptr_t, intptr_t) {
     S* s = SubApplicationOf(o);
     if (!s || !s->child || !FrameRunStateOf(s->child)) return 0;
     CurrentAppScope current(s->child);
-    auto routine = Pause ? g_playerHooks.framePause.pause : g_playerHooks.framePause.resume;
-    if (routine) routine(s->child);
+    auto routine = Pause ? g_eventHost.pauseFrame : g_eventHost.resumeFrame;
+    if (FrameRunState* playing = CurrentFrameRunState(s->child); playing && routine) routine(playing);
     return 0;
 }
 

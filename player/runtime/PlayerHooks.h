@@ -1,9 +1,11 @@
 #pragma once
-// What the player's layers reach above themselves, in one record: the shell's
-// error boxes and windows, the event engine's host, the frame's pause, the movement behind the
-// plug-ins' position service, what the object list, the movements and the display binding ask of
-// the layers above them, the built-in kinds, the child applications and the saved positions. The
-// shell fills it once, as the program starts (player/shell/PlayerHooks.cpp); a lower layer calls
+// What the player's layers reach above themselves, in one record: the shell's error boxes,
+// windows, menu and full screen, the host of the event engine and the layers below it (menus,
+// programs, the frame's pause, the command line, the input recorder), the event engine's
+// set-position routine, what the object list, the movements and the display binding ask of the
+// layers above them, the built-in kinds, the child applications and the saved positions. Only
+// upward calls: a routine of a layer's own or of a layer below it is called directly. The shell
+// fills the record once, as the program starts (player/shell/PlayerHooks.cpp); a lower layer calls
 // through it and never names what is above.
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +28,9 @@ struct ZsSprite;
 struct ZsSurface;
 struct ZsWindow;
 
-// The shell's message boxes for error codes and its windows (player/shell/ErrorBox.h,
-// MainWindow.h, FrameWindow.h and WindowClasses.h say what each does).
+// The shell's message boxes for error codes, its windows, the application's menu, full screen and
+// the frame's window hooks (player/shell/ErrorBox.h, MainWindow.h, FrameWindow.h, WindowClasses.h,
+// AppMenu.h, FullScreen.h and ControlWindows.h say what each does).
 struct ShellHooks {
     int (*showErrorById)(PlWindow* owner, int id, unsigned boxType) = nullptr;
     void (*showCannotFindMessage)(std::string_view name) = nullptr;
@@ -70,11 +73,13 @@ struct ShellHooks {
     // The object a hooked control window belongs to (its number in *number), or null.
     ObjectHeader* (*objectOfWindow)(PlWindow* window, int16_t* number) = nullptr;
     void (*releaseMouseCapture)(FrameRunState* frameRunState) = nullptr;
+    // The docked windows laid out again along the main window's sides.
+    void (*layoutDockedWindows)() = nullptr;
 };
 
-// The facilities that system routines reach outside the event engine: the clipboard and programs
-// of the platform layer, the main window, the frame's pause, the running application's path and
-// the player's command line, the application's menu and the full-screen switch.
+// What the event engine and the layers below it reach above themselves: the application's menu,
+// the full-screen switch, the start of programs, the frame's pause, the player's command line and
+// the input recorder (the shell's and player/app's).
 struct EventHost {
     // Menus of the application's main window; state answers -1 when there is no menu, else
     // bit 0x08 checked and bit 0x01 greyed.
@@ -87,29 +92,16 @@ struct EventHost {
     // The storyboard's full-screen and windowed actions.
     void (*requestFullScreen)(FrameRunState* frameRunState);
     void (*requestWindowed)(FrameRunState* frameRunState);
-    // The clipboard's text (Windows-1252 inside the player).
-    bool (*clipboardHasText)();
-    std::string (*clipboardText)();
-    // false when the clipboard cannot be opened.
-    bool (*setClipboardText)(const std::string& text);
     // Starts a program from its arguments (no shell): the first names the program as the
     // application gives it (a player path, or a bare name looked up as the system does), the
     // others are passed as they are. Answers an id, or -1 when it was refused.
     int64_t (*startProgram)(const std::vector<std::string>& arguments);
-    // While the program runs: true. Called between message pumps while the player waits.
-    bool (*programRunning)(int64_t id);
-    // Pumps the waiting messages, then waits up to that long for the program's end or the next
-    // message.
-    void (*pumpMessagesAndWait)(FrameRunState* frameRunState, int64_t program, int milliseconds);
-    void (*showMainWindow)(FrameRunState* frameRunState, bool shown);
+    // The frame paused (nested: each pause needs its resume) and resumed, by the frame code: for
+    // the wait for a program, a modal phase, a question, a modal child application.
     void (*pauseFrame)(FrameRunState* frameRunState);
     void (*resumeFrame)(FrameRunState* frameRunState);
     // The player's command line up to its last data-file switch.
     std::string (*commandLine)();
-    // Embedded data files: a readable copy's path ("" when there is none), use counts.
-    std::string (*embeddedFilePath)(FrameRunState* frameRunState, const char* name);
-    void (*acquireEmbeddedFile)(FrameRunState* frameRunState, const char* name);
-    void (*releaseEmbeddedFile)(FrameRunState* frameRunState, const char* name);
     // The input recorder: whether a key is down as the keyboard routines see it (a recording's
     // while one plays), each mouse button that reached the frame (the code the events see), and
     // the start of a recording's playback.
@@ -118,20 +110,16 @@ struct EventHost {
     void (*playInputRecording)(FrameRunState* frameRunState, const char* fileName);
 };
 
-// The frame's pause and resume, supplied by the frame code; without them a modal phase that would
-// pause the frame leaves it running.
-struct FramePauseRoutines {
-    void (*pause)(AppRecord* app) = nullptr;
-    void (*resume)(AppRecord* app) = nullptr;
-};
-// The movement's set-position routine behind the position service, for an object with a
-// movement (flag 0x10); without it positions are written directly.
+// The event engine's set-position routine (player/events/CommonObjectRoutines.h), which moves an
+// object with a movement (flag 0x10) through it, for the plug-ins' position service and the
+// display; without it positions are written directly.
 struct ObjectServiceRoutines {
     void (*moveTo)(ObjectHeader* object, int32_t x, int32_t y) = nullptr;
 };
 
 // What the object list asks of the display binding, the transitions and the movements as it
-// runs, takes off and destroys objects (player/display/ObjectDisplay.h says what each does).
+// runs, takes off and destroys objects (player/display/ObjectDisplay.h, ObjectTransitions.h in
+// player/transitions and Movement.h in player/movement say what each does).
 struct ObjectListHooks {
     void (*removeFromDisplayChain)(ObjectHeader* object) = nullptr;
     intptr_t (*addToDisplayChain)(ObjectHeader* object) = nullptr;
@@ -187,8 +175,8 @@ struct ObjectKindHooks {
     void (*updatePlayerCounters)(FrameRunState* frameRunState, int player, int16_t kind, int32_t stored) = nullptr;
 };
 
-// What object creation asks of the animations, above the display: the animation routine of an
-// object with motion, and the appearing animation of an animated one.
+// What object creation asks of the animations, above the display: the appearing animation of an
+// object that has one (player/movement/Animation.h).
 struct ObjectCreationHooks {
     void (*startAnimation)(ObjectHeader* object) = nullptr;
 };
@@ -212,7 +200,8 @@ struct MovementPluginHooks {
 };
 
 // What a sub-application object (player/objects) runs its child application with: the loader,
-// the state machine and the release (player/app). Without them no child is made.
+// the state machine and the release (player/app), and the icon it gives its child. Without them no
+// child is made.
 struct ChildAppHooks {
     AppRecord* (*load)(const char* path, int32_t startFrame, AppRecord* parent, const uint32_t* options,
                        uint32_t style, uint32_t extra) = nullptr;
@@ -224,8 +213,6 @@ struct ChildAppHooks {
     void (*endFrame)(AppRecord* app) = nullptr;
     void (*stop)(AppRecord* app) = nullptr;
     void (*release)(AppRecord* app) = nullptr;
-    // The docked windows laid out again along the main window's sides (the shell's).
-    void (*layoutDockedWindows)() = nullptr;
     // The application's icon from a device-independent bitmap; false when it does not fit.
     bool (*setIcon)(AppRecord* app, const uint8_t* bitmap, size_t size) = nullptr;
 };
@@ -252,7 +239,6 @@ struct PositionHooks {
 struct PlayerHooks {
     ShellHooks shell;
     EventHost events;
-    FramePauseRoutines framePause;
     ObjectServiceRoutines objectServices;
     ObjectListHooks objectList;
     EventEngineHooks eventEngine;

@@ -154,6 +154,10 @@ PlayerServices* PlayerServicesFor(AppRecord* app) {
     return &s;
 }
 
+FrameRunState* CurrentFrameRunState(const AppRecord* app) {
+    return app && app->currentFrame ? app->currentFrame->runState : nullptr;
+}
+
 void NoteFrameRunState(AppRecord* app, FrameRunState* frameRunState) {
     if (app) app->frameRunState = frameRunState;
 }
@@ -295,7 +299,7 @@ intptr_t PlayerVersionService() {
 intptr_t GeneralService(PlayerServices*, intptr_t code, intptr_t a, intptr_t b, intptr_t c) {
     switch (code) {
         case GeneralServiceCode::kLayoutDockedWindows:
-            if (auto layout = g_playerHooks.childApps.layoutDockedWindows) layout();
+            if (auto layout = g_playerHooks.shell.layoutDockedWindows) layout();
             return 1;
         // Plain malloc for the memory services: plug-ins free these blocks with the free service
         // or with their own free, and hand theirs back the same way.
@@ -360,8 +364,8 @@ void BeginModal() {
                                ModalTimerPeriod(app->header.frameRate));
                     app->modalTimer = true;
                 }
-            } else if (g_playerHooks.framePause.pause) {
-                g_playerHooks.framePause.pause(app);
+            } else if (FrameRunState* running = CurrentFrameRunState(app)) {
+                g_playerHooks.events.pauseFrame(running);
             }
         }
     }
@@ -380,9 +384,9 @@ void EndModal() {
         } else if (app->modalTimer) {
             PlKillTimer(static_cast<PlWindow*>(g_player.mainWindow), kModalTimerId);
             app->modalTimer = false;
-        } else if (g_playerHooks.framePause.resume) {
+        } else if (FrameRunState* running = CurrentFrameRunState(app)) {
             // The phase paused the frame (no timer was started for it).
-            g_playerHooks.framePause.resume(app);
+            g_playerHooks.events.resumeFrame(running);
         }
     }
 }

@@ -25,6 +25,8 @@ PlayerServices* PlayerServicesFor(AppRecord* app);
 // modal phase; the frame code notes it when the frame starts and clears it (null) when it ends.
 void NoteFrameRunState(AppRecord* app, FrameRunState* frameRunState);
 FrameRunState* FrameRunStateOf(const AppRecord* app);
+// The run state of the application's current frame (null without one): the one a pause reaches.
+FrameRunState* CurrentFrameRunState(const AppRecord* app);
 
 // Routine words 73 to 85.
 intptr_t GetExtensionUserData(AppRecord* app, const void* module);

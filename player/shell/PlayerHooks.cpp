@@ -100,6 +100,7 @@ PlayerHooks ShellPlayerHooks() {
     shell.objectOfWindow = GetObjectOfWindow;
     shell.releaseMouseCapture = ReleaseMouseCapture;
     shell.killModalTimer = [] { PlKillTimer(MainWindowHandle(), kModalTimerId); };
+    shell.layoutDockedWindows = LayoutDockedWindows;
 
     EventHost& events = hooks.events;
     events = DefaultEventHost();
@@ -139,8 +140,6 @@ PlayerHooks ShellPlayerHooks() {
     events.keyDown = FrameKeyDown;
     events.mouseButtonReached = RecordMouseButton;
     events.playInputRecording = StartRecordingPlayback;
-
-    hooks.framePause = {PauseAppFrame, ResumeAppFrame};
 
     // The position service of run-time plug-ins moves an object through its movement.
     hooks.objectServices.moveTo = SetObjectPosition;
@@ -192,7 +191,6 @@ PlayerHooks ShellPlayerHooks() {
     };
     child.stop = StopApplication;
     child.release = FreeApplication;
-    child.layoutDockedWindows = LayoutDockedWindows;
     child.setIcon = [](AppRecord* app, const uint8_t* bitmap, size_t size) {
         std::unique_ptr<AppIcon> icon = CreateIconFromDib(bitmap, size);
         if (!icon) return false;

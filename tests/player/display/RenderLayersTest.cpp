@@ -3,6 +3,7 @@
 // a layer with a scroll coefficient, a layer wrapping in x, objects with inks, a hidden and a
 // culled one; then scrolled by strips and by a whole redraw, each equal to a frame drawn anew.
 #include "extension-interface/ObjectLayout.h"
+#include "player/display/FrameLayers.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectList.h"
 #include "player/shell/FrameWindow.h"
@@ -307,3 +308,19 @@ TEST(LayersTest, BackdropInksAsTheLibraryBlitsThem) {
 }
 
 } // namespace
+
+// Z-orders count per layer and per frame: a frame's objects outside its layers take theirs from
+// the frame's own counter, so a child application's frame does not move its parent's on.
+TEST(LayersZOrder, CountedPerLayerAndPerFrame) {
+    FrameDefinition definition;
+    definition.layers.resize(2);
+    FrameRunState parent{}, child{};
+    parent.frame = &definition;
+    EXPECT_EQ(NextLayerZOrder(&parent, 0), 1);
+    EXPECT_EQ(NextLayerZOrder(&parent, 0), 2);
+    EXPECT_EQ(NextLayerZOrder(&parent, 1), 1);
+    EXPECT_EQ(NextLayerZOrder(&parent, 5), 1) << "outside the layers";
+    EXPECT_EQ(NextLayerZOrder(&child, 0), 1) << "a frame without layers counts on its own";
+    EXPECT_EQ(NextLayerZOrder(&parent, -1), 2);
+    EXPECT_EQ(NextLayerZOrder(&child, 3), 2);
+}

@@ -318,15 +318,13 @@ TEST_F(Functions, GlobalsDroppedFilesAndHost) {
         return std::string("\"C:\\p\\player.exe\" -level3 /Name\"Big One\" -x /f file.pkd");
     };
     f->app->dataFilePath = "C:\\games\\Big Game.pkd";
-    g_eventHost.embeddedFilePath = [](FrameRunState*, const char* name) {
-        return std::string(std::strcmp(name, "known.dat") ? "" : "/tmp/Zrt1.tmp/known.dat");
-    };
     EXPECT_EQ(Text("Parameter(\"level\")"), "3");
     EXPECT_EQ(Text("Parameter(\"NAME\")"), "Big One");
     EXPECT_EQ(Text("Parameter(\"x\")"), "empty");
     EXPECT_EQ(Text("Parameter(\"missing\")"), "");
     EXPECT_EQ(Text("Parameter(\"\")"), "-level3");
     EXPECT_EQ(Text("Drive + Directory"), "C:\\games\\");
-    EXPECT_EQ(Text("DataFile(\"known.dat\")"), "/tmp/Zrt1.tmp/known.dat");
+    // A name that is not an embedded file comes back as it is (an embedded one's copy:
+    // EndToEndEvents.EmbeddedDataFilesArePreparedAndReleased).
     EXPECT_EQ(Text("DataFile(\"other.dat\")"), "other.dat");
 }

@@ -167,17 +167,10 @@ TEST(PlayerEventHost, TextGoesThroughTheClipboard) {
     EXPECT_EQ(Lines(out), (std::vector<std::string>{"caf\xC3\xA9 au lait", "has text", "[]", "emptied"}));
 }
 
-// The application plays in process here so that the wait can be watched: only the question
-// "still running?" is the test's, and it looks at the main window and the frame's pause while
-// the player waits.
-TEST(PlayerEventHost, WaitingPausesTheFrameAndHidesTheMainWindowWhenAsked) {
-    struct Seen {
-        int polls = 0;
-        bool everVisible = false;
-        int16_t leastPause = INT16_MAX;
-    };
-    static Seen seen;
-    seen = {};
+// The application plays in process here so that the frame and the main window can be looked at
+// once the player has waited (SystemKind.ProgramsStartFromArgumentLists looks at them during the
+// wait).
+TEST(PlayerEventHost, AfterAWaitTheFrameRunsAndTheMainWindowShowsAgain) {
     ScratchFolder scratch;
     const std::string out = scratch.nativeFile("done");
     EventProgramWriter events;
@@ -186,30 +179,14 @@ TEST(PlayerEventHost, WaitingPausesTheFrameAndHidesTheMainWindowWhenAsked) {
     FrameSpec frame;
     frame.events.raw(events.bytes());
     spec.frames = {frame};
-    const auto restore = RestoreOnExit(g_eventHost);
-    g_eventHost.programRunning = [](int64_t id) {
-        const bool running = PlProcessRunning(id);
-        if (running) {
-            ++seen.polls;
-            seen.everVisible |= PlIsWindowVisible(static_cast<PlWindow*>(g_player.mainWindow));
-            const FrameRunState* s = g_player.currentRunState;
-            seen.leastPause = std::min<int16_t>(seen.leastPause, s ? s->pauseCount : 0);
-        }
-        return running;
-    };
-    {
-        PlayedApp played(spec);
-        ASSERT_TRUE(played.started());
-        ASSERT_TRUE(played.playLoops(2));
-        EXPECT_EQ(Lines(out), std::vector<std::string>{"x"}) << "the program ended before the second loop";
-        ASSERT_NE(played.state(), nullptr);
-        EXPECT_EQ(played.state()->pauseCount, 0) << "the frame runs again";
-        EXPECT_TRUE(PlIsWindowVisible(static_cast<PlWindow*>(g_player.mainWindow))) << "shown again";
-        played.finish();
-    }
-    EXPECT_GT(seen.polls, 0);
-    EXPECT_FALSE(seen.everVisible) << "hidden while the player waits";
-    EXPECT_GT(seen.leastPause, 0) << "the frame is paused while the player waits";
+    PlayedApp played(spec);
+    ASSERT_TRUE(played.started());
+    ASSERT_TRUE(played.playLoops(2));
+    EXPECT_EQ(Lines(out), std::vector<std::string>{"x"}) << "the program ended before the second loop";
+    ASSERT_NE(played.state(), nullptr);
+    EXPECT_EQ(played.state()->pauseCount, 0) << "the frame runs again";
+    EXPECT_TRUE(PlIsWindowVisible(static_cast<PlWindow*>(g_player.mainWindow))) << "shown again";
+    played.finish();
 }
 
 } // namespace

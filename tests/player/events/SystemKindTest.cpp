@@ -1,31 +1,36 @@
 // System conditions and actions that reach the platform: menus, the clipboard, external
-// programs (an argument list, never a shell) and embedded data files; and the comparisons of
-// global strings and general values.
+// programs (an argument list, never a shell; argv_writer writes what it was given) and embedded
+// data files; and the comparisons of global strings and general values.
 #include "player/events/SystemKind.h"
+#include "platform/Clipboard.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
 #include "player/events/EventServices.h"
 #include "player/events/Expression.h"
+#include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/ScopeGuard.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/EventTestFrame.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <thread>
 
 using namespace zrtest;
 
 namespace {
 
-// The host facilities recorded.
+// The menus of the host recorded (the shell's, above the event engine).
 struct FakeHost {
     static FakeHost* current;
     std::map<uint32_t, int> menu; // command -> state bits
     bool menuBar = true;
-    std::string clipboard;
-    bool clipboardOpens = true;
-    std::vector<std::vector<std::string>> started;
-    int runningPolls = 0;
     std::vector<std::string> calls;
     // The host as it was comes back as the fake goes, whatever the test did.
     decltype(RestoreOnExit(g_eventHost)) restore = RestoreOnExit(g_eventHost);
@@ -49,40 +54,6 @@ struct FakeHost {
         g_eventHost.postMenuCommand = [](FrameRunState*, uint32_t command) {
             current->calls.push_back("post " + std::to_string(command));
         };
-        g_eventHost.clipboardHasText = [] { return !current->clipboard.empty(); };
-        g_eventHost.clipboardText = [] { return current->clipboard; };
-        g_eventHost.setClipboardText = [](const std::string& text) {
-            if (!current->clipboardOpens) return false;
-            current->clipboard = text;
-            return true;
-        };
-        g_eventHost.startProgram = [](const std::vector<std::string>& arguments) -> int64_t {
-            if (arguments[0] == "refused") return -1;
-            current->started.push_back(arguments);
-            current->runningPolls = 3;
-            return 42;
-        };
-        g_eventHost.programRunning = [](int64_t id) { return id == 42 && current->runningPolls-- > 0; };
-        g_eventHost.pumpMessagesAndWait = [](FrameRunState*, int64_t, int ms) {
-            current->calls.push_back("wait " + std::to_string(ms));
-        };
-        g_eventHost.showMainWindow = [](FrameRunState*, bool shown) {
-            current->calls.push_back(shown ? "show" : "hide");
-        };
-        g_eventHost.pauseFrame = [](FrameRunState* f) {
-            ++f->pauseCount;
-            current->calls.push_back("pause");
-        };
-        g_eventHost.resumeFrame = [](FrameRunState* f) {
-            --f->pauseCount;
-            current->calls.push_back("resume");
-        };
-        g_eventHost.acquireEmbeddedFile = [](FrameRunState*, const char* name) {
-            current->calls.push_back(std::string("acquire ") + name);
-        };
-        g_eventHost.releaseEmbeddedFile = [](FrameRunState*, const char* name) {
-            current->calls.push_back(std::string("release ") + name);
-        };
     }
     ~FakeHost() { current = nullptr; }
 };
@@ -93,6 +64,22 @@ Group EveryLoop(Element condition) {
 }
 Element Command(int16_t number, int32_t command) {
     return SystemAction(number).param(Long(command));
+}
+
+const std::string kWriter = std::string(ZR_BIN_DIR) + "/argv_writer";
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+// The lines of a file a program outside writes whole; none when it has not come within the deadline.
+std::vector<std::string> LinesOnceWritten(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Lines(path);
 }
 
 } // namespace
@@ -142,7 +129,7 @@ TEST(SystemKind, MenusThroughThePlatform) {
 }
 
 TEST(SystemKind, TheClipboardHoldsText) {
-    FakeHost host;
+    ASSERT_TRUE(PlSetClipboardText("left by another program"));
     EventProgramWriter writer;
     writer.group(EveryLoop(CompareGlobal(9, kEqual, "1"))
                      .action(SystemAction(SystemActions::kPutTextOnClipboard)
@@ -159,70 +146,105 @@ TEST(SystemKind, TheClipboardHoldsText) {
         frame.setGlobal(9, int32_t(command));
         frame.runLoop();
     };
+    loop(0);
+    EXPECT_EQ(frame.globalString(0), "left by another program");
     loop(1);
-    EXPECT_EQ(host.clipboard, "copied 42");
+    EXPECT_EQ(PlGetClipboardText(), "copied 42");
     EXPECT_EQ(frame.globalString(0), "copied 42");
+    EXPECT_EQ(frame.globalInt(1), 0);
     loop(2);
-    EXPECT_EQ(host.clipboard, "");
+    EXPECT_FALSE(PlClipboardHasText());
     EXPECT_EQ(frame.globalInt(1), 1);
-    host.clipboardOpens = false; // a clipboard that cannot be opened changes nothing
-    loop(1);
-    EXPECT_EQ(host.clipboard, "");
 }
 
+// A window that takes a message posted before the program starts: the pump of the player's wait
+// brings it, and it looks at the frame and the main window then.
+struct WaitSeen {
+    static inline FrameRunState* frame = nullptr;
+    static inline int calls = 0;
+    static inline int16_t pauseCount = 0;
+    static inline bool mainVisible = true;
+    static PlResult Procedure(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
+        if (message != kPlMsgUser) return PlDefWindowProc(window, message, wparam, lparam);
+        ++calls;
+        pauseCount = frame->pauseCount;
+        mainVisible = PlIsWindowVisible(static_cast<PlWindow*>(g_player.mainWindow));
+        return 0;
+    }
+};
+
 TEST(SystemKind, ProgramsStartFromArgumentLists) {
-    FakeHost host;
+    ScratchFolder scratch;
+    const std::string waited = scratch.nativeFile("waited"), free = scratch.nativeFile("free");
+    const std::string service = scratch.nativeFile("service");
     EventProgramWriter writer;
-    writer.group(EveryLoop(CompareGlobal(9, kEqual, "1"))
-                     .action(SystemAction(SystemActions::kExecuteProgram)
-                                 .param(ProgramParam(3, "C:\\tools\\app.exe", "-a \"b c\" d;rm -rf /"))));
-    writer.group(EveryLoop(CompareGlobal(9, kEqual, "2"))
-                     .action(SystemAction(SystemActions::kExecuteProgramFromExpressions)
-                                 .param(StringExpr("\"viewer\""))
-                                 .param(StringExpr("\"\\\"$(echo x)\\\" `y`\""))
-                                 .param(Short(0))));
-    writer.group(EveryLoop(CompareGlobal(9, kEqual, "3"))
-                     .action(SystemAction(SystemActions::kExecuteProgramFromExpressions)
-                                 .param(StringExpr("\"\""))
-                                 .param(StringExpr("\"x\""))
-                                 .param(Short(0)))
-                     .action(SystemAction(SystemActions::kExecuteProgramFromExpressions)
-                                 .param(StringExpr("\"refused\""))
-                                 .param(StringExpr("\"\""))
-                                 .param(Short(1))));
+    writer.group(
+        EveryLoop(CompareGlobal(9, kEqual, "1"))
+            .action(SystemAction(SystemActions::kExecuteProgram)
+                        .param(ProgramParam(3, kWriter,
+                                            "--after-ms 300 \"" + waited + "\" -a \"b c\" d;rm -rf /"))));
+    writer.group(
+        EveryLoop(CompareGlobal(9, kEqual, "2"))
+            .action(SystemAction(SystemActions::kExecuteProgramFromExpressions)
+                        .param(StringExpr("\"" + kWriter + "\""))
+                        .param(StringExpr("\"--after-ms 300 \\\"" + free + "\\\" \\\"$(echo x)\\\" `y`\""))
+                        .param(Short(0))));
     EventTestFrame frame;
     ASSERT_EQ(frame.start(writer), 0);
     auto loop = [&](int command) {
         frame.setGlobal(9, int32_t(command));
         frame.runLoop();
     };
+    WaitSeen::frame = frame.state();
+    WaitSeen::calls = 0;
+    PlWindowClass watcher;
+    watcher.name = "WaitWatcher";
+    watcher.procedure = WaitSeen::Procedure;
+    ASSERT_TRUE(PlRegisterClass(watcher));
+    PlCreateWindowInfo info;
+    info.className = "WaitWatcher";
+    info.style = kPlStylePopup | kPlStyleVisible;
+    PlWindow* main = PlCreateWindow(info); // stands for the main window
+    PlWindow* watch = PlCreateWindow(info);
+    ASSERT_TRUE(main && watch);
+    const auto restoreMain = RestoreOnExit(g_player.mainWindow);
+    g_player.mainWindow = main;
+    const ScopeGuard closeWindows([=] {
+        PlDestroyWindow(watch);
+        PlDestroyWindow(main);
+        PlUnregisterClass("WaitWatcher");
+    });
+    ASSERT_TRUE(PlPostMessage(watch, kPlMsgUser, 0, 0));
     loop(1);
-    ASSERT_EQ(host.started.size(), 1u);
-    // Shell text stays text: each argument goes to the program as it is.
-    EXPECT_EQ(host.started[0],
-              (std::vector<std::string>{"C:\\tools\\app.exe", "-a", "b c", "d;rm", "-rf", "/"}));
-    // Waiting pauses the frame and hides the main window while the program runs.
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"pause", "hide", "wait 200", "wait 200", "wait 200",
-                                                    "show", "resume"}));
+    // Waited for: the program has ended as the action returns. Shell text stays text: each
+    // argument goes to the program as it is.
+    EXPECT_EQ(Lines(waited), (std::vector<std::string>{"-a", "b c", "d;rm", "-rf", "/"}));
+    // The messages are pumped while the player waits, the frame paused and the main window
+    // hidden; after, the frame runs again and the window shows.
+    EXPECT_EQ(WaitSeen::calls, 1);
+    EXPECT_EQ(WaitSeen::pauseCount, 1);
+    EXPECT_FALSE(WaitSeen::mainVisible);
+    EXPECT_TRUE(PlIsWindowVisible(main));
     EXPECT_EQ(frame.state()->pauseCount, 0);
-    host.calls.clear();
-    loop(2);
-    ASSERT_EQ(host.started.size(), 2u);
-    EXPECT_EQ(host.started[1], (std::vector<std::string>{"viewer", "$(echo x)", "`y`"}));
-    EXPECT_TRUE(host.calls.empty());
-    loop(3); // an empty path never reaches the platform; a refused one does not wait
-    EXPECT_EQ(host.started.size(), 2u);
-    EXPECT_TRUE(host.calls.empty());
+
+    loop(2); // not waited for: the action returns before the program has written
+    EXPECT_FALSE(std::filesystem::exists(free));
+    EXPECT_EQ(LinesOnceWritten(free), (std::vector<std::string>{"$(echo x)", "`y`"}));
+    // An empty path never reaches the platform; one it refuses is not waited for.
+    EXPECT_EQ(ExecuteProgram(frame.state(), 1, "", "x"), 1);
+    EXPECT_EQ(ExecuteProgram(frame.state(), 1, scratch.nativeFile("missing").c_str(), ""), 1);
+    EXPECT_EQ(frame.state()->pauseCount, 0);
 
     // The service slot for plug-ins reads the same record.
     std::vector<uint8_t> record(2 + 260, 0);
-    std::memcpy(record.data() + 2, "tool", 4);
-    const char line[] = "one two";
+    std::memcpy(record.data() + 2, kWriter.data(), kWriter.size());
+    const std::string line = "\"" + service + "\" one two";
     for (char c : line) record.push_back(uint8_t(c));
+    record.push_back(0);
     ObjectHeader object{};
     object.frameRunState = frame.state();
     EXPECT_EQ(ExecuteProgramService(&object, 0, reinterpret_cast<intptr_t>(record.data())), 0);
-    EXPECT_EQ(host.started.back(), (std::vector<std::string>{"tool", "one", "two"}));
+    EXPECT_EQ(LinesOnceWritten(service), (std::vector<std::string>{"one", "two"}));
     std::memset(record.data() + 2, 'x', 260); // no end inside the path's room
     EXPECT_EQ(ExecuteProgramService(&object, 0, reinterpret_cast<intptr_t>(record.data())), 1);
 }
@@ -245,8 +267,9 @@ TEST(SystemKind, CommandLinesSplitAsStoredProgramsWriteThem) {
     for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.arguments) << c.line;
 }
 
+// The embedded files' actions take a name from an expression (what they do to a file:
+// EndToEndEvents.EmbeddedDataFilesArePreparedAndReleased).
 TEST(SystemKind, EmbeddedFilesAndComparisons) {
-    FakeHost host;
     EventProgramWriter writer;
     writer.group(
         EveryLoop(Always())
@@ -284,7 +307,6 @@ TEST(SystemKind, EmbeddedFilesAndComparisons) {
     EventTestFrame frame;
     ASSERT_EQ(frame.start(writer), 0);
     frame.runLoops(3);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"acquire data.bin", "release data.bin"}));
     EXPECT_EQ(frame.globalString(4), "via expression");
     EXPECT_EQ(frame.globalInt(0), 3);
     EXPECT_EQ(frame.globalInt(1), 3);

@@ -7,6 +7,7 @@
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ExtensionHost.h"
+#include "player/runtime/FrameDefinition.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/runtime/PlayerServicesHost.h"
 #include "player/runtime/ScopeGuard.h"
@@ -380,36 +381,41 @@ TEST(ExtensionServices, AModalPhasePausesTheFrameOrKeepsItRunning) {
     AppRecord* app = session.loadMain(AppListing(std::vector<Bytes>{}));
     ASSERT_NE(app, nullptr);
     app->state = kAppStateRunning;
-    static int pauses, resumes;
-    pauses = resumes = 0;
-    const auto restore = RestoreOnExit(g_playerHooks.framePause);
-    g_playerHooks.framePause = {[](AppRecord*) { ++pauses; }, [](AppRecord*) { ++resumes; }};
+    // The application plays a frame: the phase pauses that frame's run state.
+    FrameDefinition playing;
+    auto frame = ZeroedFrameRunState();
+    playing.runState = frame.get();
+    app->currentFrame = &playing;
+    NoteFrameRunState(app, frame.get());
+    const ScopeGuard forget([app] {
+        NoteFrameRunState(app, nullptr);
+        app->currentFrame = nullptr;
+    });
     BeginModal();
     BeginModal(); // ignored
-    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(frame->pauseCount, 1);
     EXPECT_EQ(app->modalNesting, 1u);
     EndModal();
     EndModal(); // ignored
-    EXPECT_EQ(resumes, 1);
+    EXPECT_EQ(frame->pauseCount, 0);
     EXPECT_EQ(app->modalNesting, 0u);
 
     // Already paused: the modal phase leaves it so.
-    auto frame = ZeroedFrameRunState();
     frame->pauseCount = 1;
-    NoteFrameRunState(app, frame.get());
     BeginModal();
+    EXPECT_EQ(frame->pauseCount, 1);
     EndModal();
-    EXPECT_EQ(pauses, 1);
-    EXPECT_EQ(resumes, 1);
-    NoteFrameRunState(app, nullptr);
+    EXPECT_EQ(frame->pauseCount, 1) << "not resumed: the phase did not pause it";
+    frame->pauseCount = 0;
 
     // Kept running: the timer steps it instead.
     app->header.flagsB |= kAppFlagBRunInModalLoops;
     BeginModal();
     EXPECT_TRUE(app->modalTimer);
+    EXPECT_EQ(frame->pauseCount, 0);
     EndModal();
     EXPECT_FALSE(app->modalTimer);
-    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(frame->pauseCount, 0);
 }
 
 } // namespace
