@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds a Release tree without sanitizers and runs every benchmark of bench/ several times, then
-# prints one table: each figure with its target, the best of the runs and the median.
+# prints one table: each figure with its target, the best of the runs and the median. It exits 1
+# when a program failed (its own exit status), after the table.
 # Usage: bench/run-all.sh [build-dir] [runs]   (defaults: build-bench, 3 runs)
 # Set ZR_BENCH_ONLY to a space-separated list of program names (bench_blit ...) to run fewer.
 # The frame pacing program needs a window and is left to bench/frames/pacing.sh.
@@ -24,7 +25,9 @@ cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZR_SANI
 # shellcheck disable=SC2086
 cmake --build "$build" -j "$jobs" -t $programs >/dev/null
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+out=$(mktemp)
+trap 'rm -f "$log" "$out"' EXIT
+failed=0
 unset ZR_BENCH_SMOKE
 export ZR_HEADLESS=1
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
@@ -36,7 +39,14 @@ for ((r = 1; r <= runs; ++r)); do
             continue
         fi
         echo "run $r/$runs: $p" >&2
-        "$build/bin/$p" 2>/dev/null | grep '^measure ' >>"$log" || echo "run-all: $p failed" >&2
+        # The program's own exit status tells a failure; a program that reports no ratio (the
+        # loop budget prints processor times) prints no measure line and has not failed.
+        if "$build/bin/$p" >"$out" 2>/dev/null; then
+            grep '^measure ' "$out" >>"$log" || echo "run-all: $p prints no measure line (no ratio to table)" >&2
+        else
+            echo "run-all: $p failed (exit status $?)" >&2
+            failed=1
+        fi
     done
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
@@ -57,3 +67,4 @@ END {
             best, median, m, met ? "yes" : "NO"
     }
 }' "$log"
+exit "$failed"

@@ -1,5 +1,6 @@
 #include "platform/AudioDevice.h"
 
+#include "base/Shortage.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 
@@ -41,9 +42,12 @@ void RenderFrames(uint64_t frames) {
         const int n = int(std::min<uint64_t>(frames, kPlAudioBufferFrames));
         std::memset(block, 0, sizeof(float) * 2 * size_t(n));
         g_device.render(g_device.user, block, n);
+        // A capture that cannot grow misses the block; the sound still plays.
         if (g_device.capturing) {
             const size_t room = kPlAudioCaptureLimit * 2 - std::min(g_device.capture.size(), kPlAudioCaptureLimit * 2);
-            g_device.capture.insert(g_device.capture.end(), block, block + std::min(room, size_t(2 * n)));
+            TryGrowing([&] {
+                g_device.capture.insert(g_device.capture.end(), block, block + std::min(room, size_t(2 * n)));
+            });
         }
         g_device.rendered += uint64_t(n);
         frames -= uint64_t(n);
@@ -86,10 +90,8 @@ bool PlAudioOpen(PlAudioRender render, void* user, PlAudioFormat* format) {
     g_device.format.real = g_device.real;
     g_device.open = true;
     g_device.openedAt = PlTimeMs64();
-    if (const char* file = std::getenv("ZR_AUDIO_CAPTURE"); file && *file && !g_device.real) {
-        g_device.captureFile = file;
-        g_device.capturing = true;
-    }
+    if (const char* file = std::getenv("ZR_AUDIO_CAPTURE"); file && *file && !g_device.real)
+        g_device.capturing = TryGrowing([&] { g_device.captureFile = file; });
     if (format) *format = g_device.format;
     return true;
 }
@@ -155,23 +157,26 @@ std::vector<float> PlAudioCaptured() {
 bool PlAudioWriteWav(const char* nativePath, const float* interleaved, size_t frames, int rate) {
     if (!nativePath || frames > 0x3FFFFFFF / 4) return false;
     const uint32_t dataBytes = uint32_t(frames * 4);
-    std::string out;
-    out.reserve(44 + dataBytes);
-    out += "RIFF";
-    PutLe(out, 36 + dataBytes, 4);
-    out += "WAVEfmt ";
-    PutLe(out, 16, 4);
-    PutLe(out, 1, 2); // PCM
-    PutLe(out, 2, 2);
-    PutLe(out, uint32_t(rate), 4);
-    PutLe(out, uint32_t(rate) * 4, 4);
-    PutLe(out, 4, 2);
-    PutLe(out, 16, 2);
-    out += "data";
-    PutLe(out, dataBytes, 4);
-    for (size_t i = 0; i < frames * 2; ++i) PutLe(out, uint16_t(ToPcm16(interleaved[i])), 2);
-    // Written whole into a new file beside the target, then moved over it.
-    const std::string temporary = std::string(nativePath) + ".part";
+    std::string out, temporary;
+    const bool made = TryGrowing([&] {
+        out.reserve(44 + dataBytes);
+        out += "RIFF";
+        PutLe(out, 36 + dataBytes, 4);
+        out += "WAVEfmt ";
+        PutLe(out, 16, 4);
+        PutLe(out, 1, 2); // PCM
+        PutLe(out, 2, 2);
+        PutLe(out, uint32_t(rate), 4);
+        PutLe(out, uint32_t(rate) * 4, 4);
+        PutLe(out, 4, 2);
+        PutLe(out, 16, 2);
+        out += "data";
+        PutLe(out, dataBytes, 4);
+        for (size_t i = 0; i < frames * 2; ++i) PutLe(out, uint16_t(ToPcm16(interleaved[i])), 2);
+        // Written whole into a new file beside the target, then moved over it.
+        temporary = std::string(nativePath) + ".part";
+    });
+    if (!made) return false;
     FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) return false;
     const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -39,15 +40,15 @@ std::string ResolveCase(const std::string& native) {
         if (searching && !Exists(candidate)) {
             std::string folder = out.empty() ? "." : out;
             bool found = false;
-            if (DIR* d = opendir(folder.c_str())) {
-                while (dirent* e = readdir(d)) {
+            // Closed however the search ends, a shortage included.
+            if (std::unique_ptr<DIR, int (*)(DIR*)> d{opendir(folder.c_str()), closedir}; d) {
+                while (dirent* e = readdir(d.get())) {
                     if (PlEqualsNoCase(e->d_name, part)) {
                         candidate = out + e->d_name;
                         found = true;
                         break;
                     }
                 }
-                closedir(d);
             }
             if (!found) searching = false;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // Inside the banks: the items of one instance, shared by the image and font code and by the
 // windows that draw bank images. Not for callers outside the library.
+#include "base/Shortage.h"
 #include "zrvs2/ZsBlitTransform.h"
 #include "zrvs2/ZsFont.h"
 #include "zrvs2/ZsImageBank.h"
@@ -67,20 +68,22 @@ struct ZsSoundItem {
     bool undecodable = false;          // tried once and refused: never tried again
 };
 
-// Items by number, 1 to 65535; a freed number is given again to the next item.
+// Items by number, 1 to 65535; a freed number is given again to the next item. The table starts
+// empty, so that a store is made without asking for memory beyond its own record.
 template <class T> struct ZsNumberedItems {
-    std::vector<std::unique_ptr<T>> items{1}; // [0] unused
-    size_t firstFree = 1;                     // no free number below it
+    std::vector<std::unique_ptr<T>> items; // [0] unused once there is an item
+    size_t firstFree = 1;                  // no free number below it
 
     T* Find(int number) const {
         return number > 0 && size_t(number) < items.size() ? items[size_t(number)].get() : nullptr;
     }
-    // The number the item got, or 0 when all are taken (the item is then dropped).
+    // The number the item got, or 0 when all are taken or memory is short (the item is then
+    // dropped).
     int Add(std::unique_ptr<T> item) {
         size_t n = firstFree;
         while (n < items.size() && items[n]) ++n;
         if (n > 65535) return 0;
-        if (n == items.size()) items.emplace_back();
+        if (n >= items.size() && !TryGrowing([&] { items.resize(n + 1); })) return 0;
         items[n] = std::move(item);
         firstFree = n + 1;
         return int(n);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <memory>
 #include <zlib.h>
 
 namespace {
@@ -24,9 +23,10 @@ struct Inflater {
 
 int ZsDecompress(void* destination, size_t size, ZsInputFile file, uint32_t packedSize) {
     if (!destination && size) return kZsFileErrorData;
-    std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[kPackedBlock]);
+    // On the stack: unpacking asks for no memory of its own beyond zlib's state.
+    uint8_t packed[kPackedBlock];
     Inflater inflater;
-    if (!packed || !inflater.ready) return kZsFileErrorData;
+    if (!inflater.ready) return kZsFileErrorData;
     z_stream& z = inflater.stream;
 
     uint8_t none = 0;
@@ -43,9 +43,9 @@ int ZsDecompress(void* destination, size_t size, ZsInputFile file, uint32_t pack
         }
         if (z.avail_in == 0 && packedLeft > 0) {
             uInt take = uInt(std::min<size_t>(packedLeft, kPackedBlock));
-            if (int rc = ZsFileRead(file, packed.get(), take)) return rc;
+            if (int rc = ZsFileRead(file, packed, take)) return rc;
             packedLeft -= take;
-            z.next_in = packed.get();
+            z.next_in = packed;
             z.avail_in = take;
         }
         int rc = inflate(&z, Z_NO_FLUSH);

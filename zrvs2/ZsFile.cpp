@@ -178,13 +178,13 @@ private:
 // file is closed.
 class HandleTable {
 public:
+    // The file's handle, or -1 when memory is short (the file is then closed).
     ZsInputFile Add(std::unique_ptr<FileObject> file) {
         std::lock_guard lock(mutex_);
         do {
             next_ = next_ >= INT_MAX - 1 ? 1 : next_ + 1;
         } while (files_.count(next_));
-        files_.emplace(next_, std::move(file));
-        return next_;
+        return TryGrowing([&] { files_.emplace(next_, std::move(file)); }) ? next_ : kZsNoFile;
     }
     FileObject* Find(ZsInputFile handle) {
         // Read before the table: a close after this makes the next call look the handle up again.
@@ -222,13 +222,21 @@ private:
 thread_local HandleTable::Last HandleTable::last_;
 
 HandleTable& Handles() {
-    static HandleTable* table = new HandleTable; // outlives every static that closes files
+    // Never destroyed, so that it outlives every static that closes files; made in place, so that
+    // the first open asks for no memory of its own.
+    alignas(HandleTable) static unsigned char storage[sizeof(HandleTable)];
+    static HandleTable* table = new (storage) HandleTable;
     return *table;
 }
 
-ZsInputFile OpenDisk(std::string_view path, int flags) {
+// *shortOfMemory (when given) is set when memory was short.
+ZsInputFile OpenDisk(std::string_view path, int flags, bool* shortOfMemory) {
     if (path.empty()) return kZsNoFile;
-    std::string native = PlNativePath(path);
+    std::string native;
+    if (!TryGrowing([&] { native = PlNativePath(path); })) {
+        if (shortOfMemory) *shortOfMemory = true;
+        return kZsNoFile;
+    }
     // Opened without waiting: a FIFO or a device named as a file would otherwise hold the open
     // until a writer or the device answers. Only a regular file is kept, and then read as usual.
     int fd = open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
@@ -242,20 +250,24 @@ ZsInputFile OpenDisk(std::string_view path, int flags) {
     std::unique_ptr<FileObject> file(new (std::nothrow) DiskFile(fd, writable, int64_t(st.st_size)));
     if (!file) {
         close(fd);
+        if (shortOfMemory) *shortOfMemory = true;
         return kZsNoFile;
     }
-    return Handles().Add(std::move(file));
+    const ZsInputFile handle = Handles().Add(std::move(file));
+    if (handle == kZsNoFile && shortOfMemory) *shortOfMemory = true;
+    return handle;
 }
 
 } // namespace
 
-ZsInputFile ZsFileOpen(std::string_view path, int mode) {
+ZsInputFile ZsFileOpen(std::string_view path, int mode, bool* shortOfMemory) {
+    if (shortOfMemory) *shortOfMemory = false;
     if (mode != 0) return kZsNoFile;
-    return OpenDisk(path, O_RDONLY);
+    return OpenDisk(path, O_RDONLY, shortOfMemory);
 }
 
 ZsInputFile ZsFileCreate(std::string_view path) {
-    return OpenDisk(path, O_WRONLY | O_CREAT | O_TRUNC);
+    return OpenDisk(path, O_WRONLY | O_CREAT | O_TRUNC, nullptr);
 }
 
 void ZsFileClose(ZsInputFile file) {

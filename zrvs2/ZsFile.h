@@ -19,8 +19,9 @@ enum : int {
     kZsFileErrorWrite = 0x40000005, // a write failed
 };
 
-// Mode 0 is the only mode: read only. Answers the handle, or -1.
-ZsInputFile ZsFileOpen(std::string_view path, int mode);
+// Mode 0 is the only mode: read only. Answers the handle, or -1; *shortOfMemory (when given) tells
+// an open that failed only for want of memory, which may succeed later.
+ZsInputFile ZsFileOpen(std::string_view path, int mode, bool* shortOfMemory = nullptr);
 // Creates (or empties) a file for writing. Answers the handle, or -1.
 ZsInputFile ZsFileCreate(std::string_view path);
 // Closes a disk or memory file; -1 and unknown handles are ignored.

@@ -39,7 +39,7 @@ void ZsMixer::SetOutputRate(int rate) {
     if (rate > 0) rate_ = rate;
 }
 
-int ZsMixer::Play(std::shared_ptr<const ZsPcm> pcm, const ZsInstance* bank, int sound, const std::string& file,
+int ZsMixer::Play(std::shared_ptr<const ZsPcm> pcm, const ZsInstance* bank, int sound, std::string&& file,
                   uint32_t flags, uint32_t loops, int channel) {
     if (!pcm || pcm->frames == 0) return 0;
     int index = -1;
@@ -61,7 +61,7 @@ int ZsMixer::Play(std::shared_ptr<const ZsPcm> pcm, const ZsInstance* bank, int 
     c.pcm = std::move(pcm);
     c.bank = bank;
     c.sound = sound;
-    c.file = file;
+    c.file = std::move(file);
     c.keep = (flags & kZsPlayKeepFlag) != 0;
     // Without a count a sample plays once; a count of 0 plays for ever (what looping actions
     // of stored applications ask with 0).
@@ -216,10 +216,10 @@ void ZsMixer::EndOfPlay() {
     ++musicEnds_;
 }
 
-bool ZsMixer::PlayMusic(const uint8_t* data, size_t size, uint32_t flags, uint32_t loops) {
+bool ZsMixer::PlayMusic(std::vector<uint8_t>&& data, uint32_t flags, uint32_t loops) {
     StopMusic();
     if (!StartSynth()) return false;
-    musicData_.assign(data, data + size);
+    musicData_ = std::move(data);
     // Once without a count; a count of 0 for ever.
     musicEndless_ = (flags & kZsPlayLoopCount) && loops == 0;
     musicLoopsLeft_ = (flags & kZsPlayLoopCount) && loops > 0 ? loops - 1 : 0;

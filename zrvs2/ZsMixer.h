@@ -61,8 +61,9 @@ public:
 
     // Starts a sample; the channel it plays on (1 to 32), 0 when none could be had. channel 1
     // to 32 is used as given, anything else means the first free unlocked channel (else the
-    // unlocked one that started first and is not kept).
-    int Play(std::shared_ptr<const ZsPcm> pcm, const ZsInstance* bank, int sound, const std::string& file,
+    // unlocked one that started first and is not kept). The caller's copies are taken over: a
+    // play asks for no memory under the lock.
+    int Play(std::shared_ptr<const ZsPcm> pcm, const ZsInstance* bank, int sound, std::string&& file,
              uint32_t flags, uint32_t loops, int channel);
     // Frees a channel; its lock stays.
     static void Stop(ZsMixChannel& channel) {
@@ -70,8 +71,9 @@ public:
         channel = ZsMixChannel{};
         channel.locked = locked;
     }
-    // Starts a Standard MIDI File (already checked); false when the synthesiser cannot start.
-    bool PlayMusic(const uint8_t* data, size_t size, uint32_t flags, uint32_t loops);
+    // Starts a Standard MIDI File (already checked), taking over its bytes; false when the
+    // synthesiser cannot start.
+    bool PlayMusic(std::vector<uint8_t>&& data, uint32_t flags, uint32_t loops);
     void StopMusic();
     // Musics that ran to their end since the last call, counted by the render (the audio
     // thread) and taken by the user-interface thread, which tells the window.

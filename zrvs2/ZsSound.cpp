@@ -164,68 +164,86 @@ bool PlaysFile(const ZsMixChannel& c, const ZsInstance* bank, std::string_view f
     return c.pcm && c.bank == bank && c.sound == 0 && c.file == file;
 }
 
-// A whole file, at most kMaxSoundFileSize bytes; false when it cannot be read.
-bool ReadWholeFile(std::string_view path, int64_t position, int64_t size, std::vector<uint8_t>* out) {
-    const ZsInputFile file = ZsFileOpen(path, 0);
-    if (file == kZsNoFile) return false;
-    if (size < 0) size = ZsFileSize(file);
-    bool ok = size > 0 && size <= kMaxSoundFileSize && ZsFileSeek(file, position) == 0;
-    if (ok) {
-        ok = TryGrowing([&] { out->assign(size_t(size), 0); });
-    }
-    ok = ok && ZsFileRead(file, out->data(), out->size()) == 0;
+using enum ZsSoundOutcome;
+
+// A whole file from position, at most kMaxSoundFileSize bytes.
+ZsSoundOutcome ReadWholeFile(std::string_view path, int64_t position, std::vector<uint8_t>* out) {
+    bool shortOfMemory = false;
+    const ZsInputFile file = ZsFileOpen(path, 0, &shortOfMemory);
+    if (file == kZsNoFile) return shortOfMemory ? kShort : kRefused;
+    const int64_t size = ZsFileSize(file);
+    ZsSoundOutcome read =
+        size > 0 && size <= kMaxSoundFileSize && ZsFileSeek(file, position) == 0 ? kDone : kRefused;
+    if (read == kDone && !TryGrowing([&] { out->assign(size_t(size), 0); })) read = kShort;
+    if (read == kDone && ZsFileRead(file, out->data(), out->size()) != 0) read = kRefused;
     ZsFileClose(file);
-    return ok;
+    return read;
 }
 
 // The bytes of a streamed sample: in an open file, or in a file of its own.
-bool ReadStreamed(const ZsSoundItem& item, std::vector<uint8_t>* out) {
-    if (item.size == 0 || item.size > kMaxSampleSize) return false;
-    if (!item.path.empty() && !ReadWholeFile(item.path, item.position, -1, out) && out->empty()) return false;
-    if (item.path.empty()) {
-        if (ZsFileSeek(item.file, item.position) != 0) return false;
-        if (!TryGrowing([&] { out->assign(item.size, 0); })) return false;
+ZsSoundOutcome ReadStreamed(const ZsSoundItem& item, std::vector<uint8_t>* out) {
+    if (item.size == 0 || item.size > kMaxSampleSize) return kRefused;
+    if (!item.path.empty()) {
+        if (const ZsSoundOutcome read = ReadWholeFile(item.path, item.position, out); read != kDone)
+            return read;
+    } else {
+        if (ZsFileSeek(item.file, item.position) != 0) return kRefused;
+        if (!TryGrowing([&] { out->assign(item.size, 0); })) return kShort;
         if (item.compressed) {
             uint8_t packed[4];
-            if (ZsFileRead(item.file, packed, 4) != 0) return false;
+            if (ZsFileRead(item.file, packed, 4) != 0) return kRefused;
             const uint32_t packedSize = byte_order::LoadU32(packed);
-            if (ZsDecompress(out->data(), out->size(), item.file, packedSize) != 0) return false;
+            if (ZsDecompress(out->data(), out->size(), item.file, packedSize) != 0) return kRefused;
         } else if (ZsFileRead(item.file, out->data(), out->size()) != 0) {
-            return false;
+            return kRefused;
         }
     }
     // The item's name leads its data.
-    if (item.nameLength > out->size()) return false;
+    if (item.nameLength > out->size()) return kRefused;
     out->erase(out->begin(), out->begin() + item.nameLength);
-    return true;
+    return kDone;
 }
 
-std::shared_ptr<const ZsPcm> Decode(const std::vector<uint8_t>& bytes) {
-    auto pcm = std::make_shared<ZsPcm>();
-    if (!ZsDecodeSample(bytes.data(), bytes.size(), pcm.get()) || pcm->frames == 0) return nullptr;
-    return pcm;
+// The sample the bytes hold, into *out.
+ZsSoundOutcome Decode(const std::vector<uint8_t>& bytes, std::shared_ptr<const ZsPcm>* out) {
+    std::shared_ptr<ZsPcm> pcm;
+    if (!TryGrowing([&] { pcm = std::make_shared<ZsPcm>(); })) return kShort;
+    const ZsSoundOutcome decoded = ZsDecodeSample(bytes.data(), bytes.size(), pcm.get());
+    if (decoded != kDone) return decoded;
+    if (pcm->frames == 0) return kRefused;
+    *out = std::move(pcm);
+    return kDone;
 }
 
-// The decoded sample of a bank item, decoded on first use; null when it does not decode.
-std::shared_ptr<const ZsPcm> SampleOf(ZsSoundItem& item) {
-    if (item.pcm || item.undecodable) return item.pcm;
-    if (item.kind == kZsSoundInMemory) {
-        item.pcm = Decode(item.data);
-    } else if (item.kind & (kZsSoundStreamed | kZsSoundExternal)) {
-        std::vector<uint8_t> bytes;
-        if (ReadStreamed(item, &bytes)) item.pcm = Decode(bytes);
+// The decoded sample of a bank item, into *pcm; decoded on first use. A sample refused once is
+// never tried again; a shortage is not kept, so that a later play tries again.
+ZsSoundOutcome SampleOf(ZsSoundItem& item, std::shared_ptr<const ZsPcm>* pcm) {
+    if (!item.pcm && !item.undecodable) {
+        ZsSoundOutcome outcome = kRefused;
+        if (item.kind == kZsSoundInMemory) {
+            outcome = Decode(item.data, &item.pcm);
+        } else if (item.kind & (kZsSoundStreamed | kZsSoundExternal)) {
+            std::vector<uint8_t> bytes;
+            outcome = ReadStreamed(item, &bytes);
+            if (outcome == kDone) outcome = Decode(bytes, &item.pcm);
+        }
+        item.undecodable = outcome == kRefused;
     }
-    item.undecodable = !item.pcm;
-    return item.pcm;
+    *pcm = item.pcm;
+    return item.pcm ? kDone : item.undecodable ? kRefused : kShort;
 }
 
-bool StartMusic(ZsMixer& mixer, const std::string& path, ZsInstance* bank, int sound, uint32_t flags, uint32_t loops) {
+// The music in the file; a music played by name keeps the name, by which it is found.
+bool StartMusic(std::string_view path, ZsInstance* bank, int sound, uint32_t flags, uint32_t loops) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, 0, -1, &bytes) || !ZsCheckMidi(bytes.data(), bytes.size())) return false;
-    if (!mixer.PlayMusic(bytes.data(), bytes.size(), flags, loops)) return false;
-    mixer.music.bank = bank;
-    mixer.music.sound = sound;
-    mixer.music.file = sound ? "" : path;
+    if (ReadWholeFile(path, 0, &bytes) != kDone || !ZsCheckMidi(bytes.data(), bytes.size())) return false;
+    std::string file;
+    if (sound == 0 && !TryGrowing([&] { file.assign(path); })) return false;
+    MixerLock m;
+    if (!m.mixer.PlayMusic(std::move(bytes), flags, loops)) return false;
+    m.mixer.music.bank = bank;
+    m.mixer.music.sound = sound;
+    m.mixer.music.file = std::move(file);
     return true;
 }
 
@@ -256,7 +274,7 @@ ZsSoundFilterSet* ZsSoundFilterManager() {
     return new (std::nothrow) ZsSoundFilterSet;
 }
 int ZsSoundFiltersInit(ZsSoundFilterSet* manager, const char* folder, int) {
-    if (manager && folder) manager->folder = folder;
+    if (manager && folder && !TryGrowing([&] { manager->folder = folder; })) return -1;
     return 0;
 }
 void ZsSoundFilterManagerRelease(ZsSoundFilterSet* manager) {
@@ -315,24 +333,25 @@ int ZsSoundPlay(ZsSoundPlayer* player, ZsInstance* bank, ZsSoundRef sound, PlWin
     // type plays nothing.
     const bool music = !player;
     if (item && IsMusic(*item) != music) return -1;
-    if (music) {
-        const std::string path = sound.file ? std::string(sound.file, strnlen(sound.file, kMaxPathSize)) : item->path;
-        MixerLock m;
-        return StartMusic(m.mixer, path, bank, sound.file ? 0 : sound.number, flags, loops) ? 0 : -1;
-    }
-    if (!player) return -1;
+    if (music)
+        return StartMusic(sound.file ? FileOf(sound) : std::string_view(item->path), bank,
+                          sound.file ? 0 : sound.number, flags, loops)
+                   ? 0
+                   : -1;
+    // Everything the play keeps is made before the mixer is locked; a shortage plays nothing.
     std::shared_ptr<const ZsPcm> pcm;
     std::string file;
     if (sound.file) {
-        file.assign(sound.file, strnlen(sound.file, kMaxPathSize));
         std::vector<uint8_t> bytes;
-        if (ReadWholeFile(file, 0, -1, &bytes)) pcm = Decode(bytes);
-    } else {
-        pcm = SampleOf(*item);
+        if (ReadWholeFile(FileOf(sound), 0, &bytes) != kDone || Decode(bytes, &pcm) != kDone ||
+            !TryGrowing([&] { file.assign(FileOf(sound)); }))
+            return -1;
+    } else if (SampleOf(*item, &pcm) != kDone) {
+        return -1;
     }
-    if (!pcm) return -1;
     MixerLock m;
-    const int played = m.mixer.Play(std::move(pcm), bank, sound.file ? 0 : sound.number, file, flags, loops, channel);
+    const int played = m.mixer.Play(std::move(pcm), bank, sound.file ? 0 : sound.number, std::move(file),
+                                    flags, loops, channel);
     return played > 0 ? played : -1;
 }
 
@@ -342,18 +361,21 @@ int ZsSoundPlay(ZsInstance* bank, int sound, int channel) {
     if (!item) return -1;
     if (IsMusic(*item)) return ZsSoundPlay(nullptr, bank, {sound, nullptr}, nullptr, 0, 0, 0);
     // Without a decodable sample the channel is still taken (the banks' tests keep items alive
-    // by it): a silent frame stands for the sound.
-    std::shared_ptr<const ZsPcm> pcm = SampleOf(*item);
-    if (!pcm) {
-        auto silent = std::make_shared<ZsPcm>();
-        silent->rate = 44100;
-        silent->channels = 1;
-        silent->frames = 1;
-        silent->samples.assign(2, 0.0f);
-        pcm = silent;
-    }
+    // by it): a silent frame stands for the sound. Short of memory, nothing plays.
+    std::shared_ptr<const ZsPcm> pcm;
+    const ZsSoundOutcome outcome = SampleOf(*item, &pcm);
+    if (outcome == kShort) return -1;
+    if (outcome == kRefused && !TryGrowing([&] {
+            auto silent = std::make_shared<ZsPcm>();
+            silent->rate = 44100;
+            silent->channels = 1;
+            silent->frames = 1;
+            silent->samples.assign(2, 0.0f);
+            pcm = std::move(silent);
+        }))
+        return -1;
     MixerLock m;
-    const int played = m.mixer.Play(std::move(pcm), bank, sound, "", 0, 0, channel);
+    const int played = m.mixer.Play(std::move(pcm), bank, sound, {}, 0, 0, channel);
     return played > 0 ? played : -1;
 }
 
@@ -561,8 +583,8 @@ auto SetFrequency(int v) {
 // A sample that does not play answers its own rate and length.
 int OwnSampleValue(ZsInstance* bank, int sound, bool duration) {
     ZsSoundItem* item = FindSound(bank, sound);
-    std::shared_ptr<const ZsPcm> pcm = item && !IsMusic(*item) ? SampleOf(*item) : nullptr;
-    if (!pcm) return 0;
+    std::shared_ptr<const ZsPcm> pcm;
+    if (!item || IsMusic(*item) || SampleOf(*item, &pcm) != kDone) return 0;
     return duration ? int(uint64_t(pcm->frames) * 1000 / uint64_t(pcm->rate)) : pcm->rate;
 }
 } // namespace

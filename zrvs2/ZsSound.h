@@ -65,7 +65,7 @@ int ZsSoundCount(ZsInstance* bank);
 
 // Starts a sample on a channel (1 to 32; 0: the first free one, else channel 1) or a music (the
 // channel is not used; one music plays at a time). Answers the channel (0 for a music), or -1
-// for no such sound.
+// for no such sound or when memory is short.
 int ZsSoundPlay(ZsInstance* bank, int sound, int channel);
 // Non-zero while the sound plays as a sample or as the music; sound 0 as in the typed form.
 // Ask by type below wherever the type is known: a number names a sample or a music only with
@@ -101,7 +101,8 @@ enum : uint32_t {
 // The manager of the sound filters (WAV and Ogg Vorbis samples, Standard MIDI music); null when
 // memory is short.
 ZsSoundFilterSet* ZsSoundFilterManager();
-// Registers the filters; folder is where they may keep temporary files. Answers 0.
+// Registers the filters; folder is where they may keep temporary files. Answers 0, or -1 when
+// memory is short.
 int ZsSoundFiltersInit(ZsSoundFilterSet* manager, const char* folder, int flags);
 void ZsSoundFilterManagerRelease(ZsSoundFilterSet* manager);
 void ZsSoundFilterManagerDestroy(ZsSoundFilterSet* manager);
@@ -117,8 +118,8 @@ void ZsSoundPlayerDestroy(ZsSoundPlayer* player);
 ZsSoundPlayer* ZsSoundCurrentPlayer();
 
 // Plays a sample (with the sample player) or the music (player null). A sample number asked
-// as a music, or the reverse, plays nothing. Answers the channel of a sample (1 to 32), 0 for a music, -1 when
-// nothing plays: no such sound, a file that cannot be read, or one that does not decode.
+// as a music, or the reverse, plays nothing. Answers the channel of a sample (1 to 32), 0 for a music, -1
+// when nothing plays: no such sound, a file that cannot be read, one that does not decode, or memory short.
 int ZsSoundPlay(ZsSoundPlayer* player, ZsInstance* bank, ZsSoundRef sound, PlWindow* window, uint32_t flags,
                 uint32_t loops, int channel);
 

@@ -19,14 +19,16 @@ using byte_order::LoadU16;
 using byte_order::LoadU32;
 using byte_order::LoadU64;
 
-bool Reserve(ZsPcm* out, int rate, int channels, size_t frames) {
+using enum ZsSoundOutcome;
+
+ZsSoundOutcome Reserve(ZsPcm* out, int rate, int channels, size_t frames) {
     if (rate < kZsMinSampleRate || rate > kZsMaxSampleRate || channels < 1 || channels > 2 ||
         frames > kZsMaxSampleFrames)
-        return false;
+        return kRefused;
     out->rate = rate;
     out->channels = channels;
     out->frames = frames;
-    return TryGrowing([&] { out->samples.assign((frames + 1) * size_t(channels), 0.0f); });
+    return TryGrowing([&] { out->samples.assign((frames + 1) * size_t(channels), 0.0f); }) ? kDone : kShort;
 }
 
 // One sample of a PCM or float stream, as a float in -1..1.
@@ -83,8 +85,8 @@ ZsSoundFileKind ZsSoundDetect(const uint8_t* data, size_t size) {
     return ZsSoundFileKind::kUnknown;
 }
 
-bool ZsDecodeWav(const uint8_t* data, size_t size, ZsPcm* out) {
-    if (ZsSoundDetect(data, size) != ZsSoundFileKind::kWav) return false;
+ZsSoundOutcome ZsDecodeWav(const uint8_t* data, size_t size, ZsPcm* out) {
+    if (ZsSoundDetect(data, size) != ZsSoundFileKind::kWav) return kRefused;
     uint32_t format = 0, channels = 0, rate = 0, blockAlign = 0, bits = 0;
     bool haveFormat = false;
     size_t at = 12;
@@ -94,7 +96,7 @@ bool ZsDecodeWav(const uint8_t* data, size_t size, ZsPcm* out) {
         const size_t body = at + 8;
         const size_t left = size - body;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            if (chunkSize < 16 || chunkSize > left) return false;
+            if (chunkSize < 16 || chunkSize > left) return kRefused;
             ByteReader fields(data + body, chunkSize);
             format = fields.u16();
             channels = fields.u16();
@@ -103,41 +105,43 @@ bool ZsDecodeWav(const uint8_t* data, size_t size, ZsPcm* out) {
             blockAlign = fields.u16();
             bits = fields.u16();
             if (format == 0xFFFE) { // extensible: the sub-format's first word is the format
-                if (chunkSize < 40) return false;
+                if (chunkSize < 40) return kRefused;
                 fields.seek(24);
                 format = fields.u16();
             }
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
-            if (!haveFormat) return false;
+            if (!haveFormat) return kRefused;
             const bool isFloat = format == 3;
             if ((format != 1 && !isFloat) || (isFloat && bits != 32 && bits != 64) ||
                 (!isFloat && bits != 8 && bits != 16 && bits != 24 && bits != 32))
-                return false;
-            if (channels < 1 || channels > 2 || blockAlign != channels * bits / 8) return false;
+                return kRefused;
+            if (channels < 1 || channels > 2 || blockAlign != channels * bits / 8) return kRefused;
             // A data chunk that claims more than the file holds is cut to what is there.
             const size_t bytes = std::min(chunkSize, left);
             const size_t frames = bytes / blockAlign;
-            if (rate > uint32_t(kZsMaxSampleRate) || !Reserve(out, int(rate), int(channels), frames)) return false;
+            if (rate > uint32_t(kZsMaxSampleRate)) return kRefused;
+            if (const ZsSoundOutcome room = Reserve(out, int(rate), int(channels), frames); room != kDone)
+                return room;
             const uint8_t* p = data + body;
             const size_t step = bits / 8;
             for (size_t i = 0; i < frames * channels; ++i, p += step) out->samples[i] = ReadSample(p, bits, isFloat);
-            return true;
+            return kDone;
         }
-        if (chunkSize > left) return false;
+        if (chunkSize > left) return kRefused;
         at = body + chunkSize + (chunkSize & 1);
-        if (at > size) return false;
+        if (at > size) return kRefused;
     }
-    return false;
+    return kRefused;
 }
 
-bool ZsDecodeVorbis(const uint8_t* data, size_t size, ZsPcm* out) {
-    if (ZsSoundDetect(data, size) != ZsSoundFileKind::kVorbis) return false;
+ZsSoundOutcome ZsDecodeVorbis(const uint8_t* data, size_t size, ZsPcm* out) {
+    if (ZsSoundDetect(data, size) != ZsSoundFileKind::kVorbis) return kRefused;
     MemoryStream stream{data, size, 0};
     ov_callbacks callbacks{StreamRead, StreamSeek, nullptr, StreamTell};
     OggVorbis_File file;
-    if (ov_open_callbacks(&stream, &file, nullptr, 0, callbacks) != 0) return false;
-    bool ok = false;
+    if (ov_open_callbacks(&stream, &file, nullptr, 0, callbacks) != 0) return kRefused;
+    bool ok = false, ranShort = false;
     vorbis_info* info = ov_info(&file, -1);
     if (info && info->channels >= 1 && info->rate >= kZsMinSampleRate && info->rate <= kZsMaxSampleRate) {
         // Beyond two channels only the first two are kept.
@@ -152,11 +156,13 @@ bool ZsDecodeVorbis(const uint8_t* data, size_t size, ZsPcm* out) {
         size_t frames = 0;
         // A stream that says it is longer than a sample may be is not decoded at all.
         ok = claimed <= ogg_int64_t(kZsMaxSampleFrames);
-        if (ok && claimed > 0)
-            ok = TryGrowing([&] {
+        if (ok && claimed > 0) {
+            ranShort = !TryGrowing([&] {
                 samples.reserve((std::min({size_t(claimed), held, kZsMaxSampleFrames}) + 1) *
                                 size_t(channels));
             });
+            ok = !ranShort;
+        }
         int section = 0;
         while (ok) {
             float** pcm = nullptr;
@@ -184,30 +190,35 @@ bool ZsDecodeVorbis(const uint8_t* data, size_t size, ZsPcm* out) {
             });
             if (!grown) {
                 ok = false;
+                ranShort = true;
                 break;
             }
             frames += size_t(n);
         }
         if (ok) {
             ok = int(info->rate) >= kZsMinSampleRate && frames <= kZsMaxSampleFrames;
+            // The silent frame after the last (a stream that claimed nothing has no room for it yet).
+            if (ok && !TryGrowing([&] { samples.resize((frames + 1) * size_t(channels), 0.0f); })) {
+                ok = false;
+                ranShort = true;
+            }
             if (ok) {
                 out->rate = int(info->rate);
                 out->channels = channels;
                 out->frames = frames;
-                samples.resize((frames + 1) * size_t(channels), 0.0f); // the silent frame after the last
             }
         }
         if (!ok) std::vector<float>().swap(samples);
     }
     ov_clear(&file);
-    return ok;
+    return ok ? kDone : ranShort ? kShort : kRefused;
 }
 
-bool ZsDecodeSample(const uint8_t* data, size_t size, ZsPcm* out) {
+ZsSoundOutcome ZsDecodeSample(const uint8_t* data, size_t size, ZsPcm* out) {
     switch (ZsSoundDetect(data, size)) {
         case ZsSoundFileKind::kWav: return ZsDecodeWav(data, size, out);
         case ZsSoundFileKind::kVorbis: return ZsDecodeVorbis(data, size, out);
-        default: return false;
+        default: return kRefused;
     }
 }
 

@@ -23,10 +23,14 @@ ZsSoundFileKind ZsSoundDetect(const uint8_t* data, size_t size);
 inline constexpr size_t kZsMaxSampleFrames = size_t(48000) * 60 * 10;
 inline constexpr int kZsMinSampleRate = 1000, kZsMaxSampleRate = 384000;
 
-bool ZsDecodeWav(const uint8_t* data, size_t size, ZsPcm* out);
-bool ZsDecodeVorbis(const uint8_t* data, size_t size, ZsPcm* out);
+// What reading or decoding a sample answers. A shortage says nothing of the sample: it may be read
+// once memory is back, where a refused one never will.
+enum class ZsSoundOutcome { kDone, kRefused, kShort };
+
+ZsSoundOutcome ZsDecodeWav(const uint8_t* data, size_t size, ZsPcm* out);
+ZsSoundOutcome ZsDecodeVorbis(const uint8_t* data, size_t size, ZsPcm* out);
 // Either of the two, by the file's own signature.
-bool ZsDecodeSample(const uint8_t* data, size_t size, ZsPcm* out);
+ZsSoundOutcome ZsDecodeSample(const uint8_t* data, size_t size, ZsPcm* out);
 // A Standard MIDI File whose header and track chunks all lie inside the data, of format 0, 1
 // or 2, with at least one track and a non-zero division.
 bool ZsCheckMidi(const uint8_t* data, size_t size);

@@ -96,9 +96,14 @@ uint32_t StoredSize(ObjectHeader* object) {
     return size;
 }
 
+// Each record is written whole or not at all: what needs memory is made before anything of the
+// record changes, so a shortage leaves it as an earlier frame left it.
 void StoreAlterables(ObjectHeader* object, GlobalAlterableRecord& record) {
     AlterableData* data = AlterableDataOf(object);
     if (!data) return;
+    std::array<std::string, kAlterableStringCount> strings;
+    for (int n = 0; n < kAlterableStringCount; ++n)
+        if (data->strings[n]) strings[size_t(n)] = data->strings[n];
     for (int v = 0; v < kAlterableValueCount; ++v) {
         // A value holding a string points at text the object owns; it is not kept past the
         // object, so it comes back as 0.
@@ -106,8 +111,7 @@ void StoreAlterables(ObjectHeader* object, GlobalAlterableRecord& record) {
         record.values[size_t(v)] = value.type == ValueType::kString ? ValueRecord{} : value;
     }
     record.flags = data->alterableFlags;
-    for (int n = 0; n < kAlterableStringCount; ++n)
-        record.strings[size_t(n)] = data->strings[n] ? data->strings[n] : "";
+    record.strings = std::move(strings);
 }
 
 void StoreText(ObjectHeader* object, GlobalTextRecord& record) {
@@ -115,8 +119,8 @@ void StoreText(ObjectHeader* object, GlobalTextRecord& record) {
     if (!t) return;
     // Without a run-time string the record keeps the one an earlier frame left.
     if (t->string) {
-        record.hasString = true;
         record.text.assign(t->string, strnlen(t->string, t->stringSize));
+        record.hasString = true;
         record.bufferSize = t->stringSize;
     }
     record.paragraph = t->current;
@@ -194,7 +198,8 @@ void StoreGlobalObjects(FrameRunState* s) {
     if (!app || !s->objectInfos) return;
     // One record size serves every definition of this store.
     // Storing again writes the same records, so a step that ran short is simply run again; a
-    // second shortage leaves the store with the items and records it could keep.
+    // second shortage leaves the store with the records it could write whole, the others as an
+    // earlier frame left them (an item grows only by records written whole).
     TryWithRetry([&] {
         uint32_t recordSize = kAlterableRecordBase;
         EachGlobalEntry(s, [&](ObjectInfoEntry& e, const std::vector<ObjectHeader*>& chain) {
@@ -215,8 +220,16 @@ void StoreGlobalObjects(FrameRunState* s) {
                 item = &store->items.emplace_back(std::move(fresh));
             }
             item->recordSize = std::max(item->recordSize, size);
-            if (item->records.size() < chain.size()) item->records.resize(chain.size());
-            for (size_t i = 0; i < chain.size(); ++i) StoreRecord(e, chain[i], item->records[i]);
+            item->records.reserve(chain.size());
+            for (size_t i = 0; i < chain.size(); ++i) {
+                if (i < item->records.size()) {
+                    StoreRecord(e, chain[i], item->records[i]);
+                } else {
+                    GlobalObjectRecord record;
+                    StoreRecord(e, chain[i], record);
+                    item->records.push_back(std::move(record)); // room reserved: it cannot run short
+                }
+            }
         });
     });
 }

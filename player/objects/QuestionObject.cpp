@@ -440,9 +440,9 @@ int32_t RunQuestion(ObjectHeader* o) {
 intptr_t HandleQuestionObject(ObjectHeader* o) {
     FrameRunState* f = o->frameRunState;
     if (!f) return 0;
-    if (g_eventHost.pauseFrame) g_eventHost.pauseFrame(f);
+    g_eventHost.pauseFrame(f);
     const int32_t result = RunQuestion(o);
-    if (g_eventHost.resumeFrame) g_eventHost.resumeFrame(f);
+    g_eventHost.resumeFrame(f);
     if (result != 0) {
         constexpr int16_t kRight = -81, kWrong = -82, kNumber = -83;
         PushObjectEvent(f, o, MakeEventCode(ObjectKind::kQuestion, kNumber), result & ~kRightAnswerBit);

@@ -314,7 +314,7 @@ intptr_t StepSubApplication(O* o) {
     bool pausedParent = false;
     if (modal) {
         ++g_player.modalSubApps;
-        if (FrameRunStateOf(parent) && g_eventHost.pauseFrame) {
+        if (FrameRunStateOf(parent)) {
             if (FrameRunState* playing = CurrentFrameRunState(parent)) g_eventHost.pauseFrame(playing);
             pausedParent = true;
         }
@@ -488,7 +488,7 @@ template <bool Pause> intptr_t PauseOrResume(O* o, intptr_t, intptr_t) {
     if (!s || !s->child || !FrameRunStateOf(s->child)) return 0;
     CurrentAppScope current(s->child);
     auto routine = Pause ? g_eventHost.pauseFrame : g_eventHost.resumeFrame;
-    if (FrameRunState* playing = CurrentFrameRunState(s->child); playing && routine) routine(playing);
+    if (FrameRunState* playing = CurrentFrameRunState(s->child)) routine(playing);
     return 0;
 }
 

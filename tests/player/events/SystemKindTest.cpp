@@ -176,19 +176,19 @@ struct WaitSeen {
 TEST(SystemKind, ProgramsStartFromArgumentLists) {
     ScratchFolder scratch;
     const std::string waited = scratch.nativeFile("waited"), free = scratch.nativeFile("free");
-    const std::string service = scratch.nativeFile("service");
+    const std::string service = scratch.nativeFile("service"), go = scratch.nativeFile("go");
     EventProgramWriter writer;
     writer.group(
         EveryLoop(CompareGlobal(9, kEqual, "1"))
             .action(SystemAction(SystemActions::kExecuteProgram)
                         .param(ProgramParam(3, kWriter,
                                             "--after-ms 300 \"" + waited + "\" -a \"b c\" d;rm -rf /"))));
-    writer.group(
-        EveryLoop(CompareGlobal(9, kEqual, "2"))
-            .action(SystemAction(SystemActions::kExecuteProgramFromExpressions)
-                        .param(StringExpr("\"" + kWriter + "\""))
-                        .param(StringExpr("\"--after-ms 300 \\\"" + free + "\\\" \\\"$(echo x)\\\" `y`\""))
-                        .param(Short(0))));
+    writer.group(EveryLoop(CompareGlobal(9, kEqual, "2"))
+                     .action(SystemAction(SystemActions::kExecuteProgramFromExpressions)
+                                 .param(StringExpr("\"" + kWriter + "\""))
+                                 .param(StringExpr("\"--after-file \\\"" + go + "\\\" \\\"" + free +
+                                                   "\\\" \\\"$(echo x)\\\" `y`\""))
+                                 .param(Short(0))));
     EventTestFrame frame;
     ASSERT_EQ(frame.start(writer), 0);
     auto loop = [&](int command) {
@@ -227,8 +227,9 @@ TEST(SystemKind, ProgramsStartFromArgumentLists) {
     EXPECT_TRUE(PlIsWindowVisible(main));
     EXPECT_EQ(frame.state()->pauseCount, 0);
 
-    loop(2); // not waited for: the action returns before the program has written
+    loop(2); // not waited for: the action returns while the program waits for the word to write
     EXPECT_FALSE(std::filesystem::exists(free));
+    std::ofstream{go}; // the word to write
     EXPECT_EQ(LinesOnceWritten(free), (std::vector<std::string>{"$(echo x)", "`y`"}));
     // An empty path never reaches the platform; one it refuses is not waited for.
     EXPECT_EQ(ExecuteProgram(frame.state(), 1, "", "x"), 1);

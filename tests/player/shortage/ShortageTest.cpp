@@ -1,9 +1,6 @@
-// The player running short of memory. This program's allocator is the C runtime's, and it
-// refuses on request, as a heap that has run short does: every block of at least a size, or of
-// exactly one size, asked for on the player's thread while a refusal is armed. (A program of its
-// own, so that the other tests keep the sanitizer's allocator and its checks.) Each shortage must
-// end in the player's answer for it (8 "Not enough memory!", or the item left absent), never in
-// the end of the program.
+// The player running short of memory, under the allocator of Refusal.h. Each shortage must end
+// in the player's answer for it (8 "Not enough memory!", or the item left absent), never in the
+// end of the program.
 #include "extension-interface/FrameRunState.h"
 #include "player/app/AppStateMachine.h"
 #include "player/app/FrameLoader.h"
@@ -11,120 +8,17 @@
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/FrameDefinition.h"
+#include "tests/player/shortage/Refusal.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/PlayerSession.h"
 
 #include <cstddef>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-struct Refusal {
-    size_t atLeast = 0; // 0: none
-    size_t exactly = 0; // 0: none
-    int refused = 0;
-};
-thread_local Refusal g_refusal;
-
-// Null when refused or short.
-void* TryAllocate(size_t size, size_t alignment = 0) {
-    Refusal& r = g_refusal;
-    if ((r.atLeast && size >= r.atLeast) || (r.exactly && size == r.exactly)) {
-        ++r.refused;
-        return nullptr;
-    }
-    if (alignment <= alignof(std::max_align_t)) return std::malloc(size ? size : 1);
-    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-void* Allocate(size_t size, size_t alignment = 0) {
-    if (void* block = TryAllocate(size, alignment)) return block;
-    throw std::bad_alloc();
-}
-
-// Armed for the scope of one step of the player.
-class Refuse {
-public:
-    static Refuse AtLeast(size_t size) { return Refuse(size, 0); }
-    static Refuse Exactly(size_t size) { return Refuse(0, size); }
-    ~Refuse() { g_refusal = {}; }
-    Refuse(const Refuse&) = delete;
-    Refuse& operator=(const Refuse&) = delete;
-    int refused() const { return g_refusal.refused; }
-
-private:
-    Refuse(size_t atLeast, size_t exactly) { g_refusal = {atLeast, exactly, 0}; }
-};
-
-} // namespace
-
-// Every form of new and delete, so that no block of one allocator goes back to the other.
-void* operator new(size_t size) {
-    return Allocate(size);
-}
-void* operator new[](size_t size) {
-    return Allocate(size);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    return TryAllocate(size);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    return TryAllocate(size);
-}
-void* operator new(size_t size, std::align_val_t alignment) {
-    return Allocate(size, size_t(alignment));
-}
-void* operator new[](size_t size, std::align_val_t alignment) {
-    return Allocate(size, size_t(alignment));
-}
-void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return TryAllocate(size, size_t(alignment));
-}
-void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return TryAllocate(size, size_t(alignment));
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, size_t) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::align_val_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::align_val_t) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, size_t, std::align_val_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, size_t, std::align_val_t) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(block);
-}
 
 using namespace zrtest;
 
@@ -274,11 +168,13 @@ TEST(Shortage, AFrameWithoutASurfaceThatCannotBeginLeavesTheWindowItsSurface) {
     ASSERT_EQ(StepApplication(app, true), 1);
     ASSERT_EQ(OpenFrame(app), 0) << "the first frame began";
     // Memory runs short once the first frame has begun: its first loop asks for the second.
-    g_refusal = {kLarge, 0, 0};
-    for (int i = 0; i < 20 && StepApplication(app, false); ++i) {
+    int refused = 0;
+    {
+        Refuse refuse = Refuse::AtLeast(kLarge);
+        for (int i = 0; i < 20 && StepApplication(app, false); ++i) {
+        }
+        refused = refuse.refused();
     }
-    const int refused = g_refusal.refused;
-    g_refusal = {};
     EXPECT_GT(refused, 0);
     EXPECT_EQ(app->currentFrameNumber, -1) << "the second frame did not begin";
     EXPECT_EQ(app->endError, kErrorNoMemory);
