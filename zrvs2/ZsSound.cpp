@@ -166,38 +166,50 @@ bool PlaysFile(const ZsMixChannel& c, const ZsInstance* bank, std::string_view f
 
 using enum ZsSoundOutcome;
 
-// A whole file from position, at most kMaxSoundFileSize bytes.
-ZsSoundOutcome ReadWholeFile(std::string_view path, int64_t position, std::vector<uint8_t>* out) {
+// A whole file, at most kMaxSoundFileSize bytes.
+ZsSoundOutcome ReadWholeFile(std::string_view path, std::vector<uint8_t>* out) {
     bool shortOfMemory = false;
     const ZsInputFile file = ZsFileOpen(path, 0, &shortOfMemory);
     if (file == kZsNoFile) return shortOfMemory ? kShort : kRefused;
     const int64_t size = ZsFileSize(file);
-    ZsSoundOutcome read =
-        size > 0 && size <= kMaxSoundFileSize && ZsFileSeek(file, position) == 0 ? kDone : kRefused;
+    ZsSoundOutcome read = size > 0 && size <= kMaxSoundFileSize ? kDone : kRefused;
     if (read == kDone && !TryGrowing([&] { out->assign(size_t(size), 0); })) read = kShort;
     if (read == kDone && ZsFileRead(file, out->data(), out->size()) != 0) read = kRefused;
     ZsFileClose(file);
     return read;
 }
 
-// The bytes of a streamed sample: in an open file, or in a file of its own.
+// The item's bytes where they lie in an open file: size bytes at the position, or one
+// compressed block there.
+ZsSoundOutcome ReadStreamedFrom(ZsInputFile file, const ZsSoundItem& item, std::vector<uint8_t>* out) {
+    if (ZsFileSeek(file, item.position) != 0) return kRefused;
+    if (!TryGrowing([&] { out->assign(item.size, 0); })) return kShort;
+    if (item.compressed) {
+        uint8_t packed[4];
+        if (ZsFileRead(file, packed, 4) != 0) return kRefused;
+        const uint32_t packedSize = byte_order::LoadU32(packed);
+        if (ZsDecompress(out->data(), out->size(), file, packedSize) != 0) return kRefused;
+    } else if (ZsFileRead(file, out->data(), out->size()) != 0) {
+        return kRefused;
+    }
+    return kDone;
+}
+
+// The bytes of a streamed sample: in an open file, or in a file named by its path (the
+// application's own file or a bank file), which is opened for the read.
 ZsSoundOutcome ReadStreamed(const ZsSoundItem& item, std::vector<uint8_t>* out) {
     if (item.size == 0 || item.size > kMaxSampleSize) return kRefused;
+    ZsSoundOutcome read;
     if (!item.path.empty()) {
-        if (const ZsSoundOutcome read = ReadWholeFile(item.path, item.position, out); read != kDone)
-            return read;
+        bool shortOfMemory = false;
+        const ZsInputFile file = ZsFileOpen(item.path, 0, &shortOfMemory);
+        if (file == kZsNoFile) return shortOfMemory ? kShort : kRefused;
+        read = ReadStreamedFrom(file, item, out);
+        ZsFileClose(file);
     } else {
-        if (ZsFileSeek(item.file, item.position) != 0) return kRefused;
-        if (!TryGrowing([&] { out->assign(item.size, 0); })) return kShort;
-        if (item.compressed) {
-            uint8_t packed[4];
-            if (ZsFileRead(item.file, packed, 4) != 0) return kRefused;
-            const uint32_t packedSize = byte_order::LoadU32(packed);
-            if (ZsDecompress(out->data(), out->size(), item.file, packedSize) != 0) return kRefused;
-        } else if (ZsFileRead(item.file, out->data(), out->size()) != 0) {
-            return kRefused;
-        }
+        read = ReadStreamedFrom(item.file, item, out);
     }
+    if (read != kDone) return read;
     // The item's name leads its data.
     if (item.nameLength > out->size()) return kRefused;
     out->erase(out->begin(), out->begin() + item.nameLength);
@@ -236,7 +248,7 @@ ZsSoundOutcome SampleOf(ZsSoundItem& item, std::shared_ptr<const ZsPcm>* pcm) {
 // The music in the file; a music played by name keeps the name, by which it is found.
 bool StartMusic(std::string_view path, ZsInstance* bank, int sound, uint32_t flags, uint32_t loops) {
     std::vector<uint8_t> bytes;
-    if (ReadWholeFile(path, 0, &bytes) != kDone || !ZsCheckMidi(bytes.data(), bytes.size())) return false;
+    if (ReadWholeFile(path, &bytes) != kDone || !ZsCheckMidi(bytes.data(), bytes.size())) return false;
     std::string file;
     if (sound == 0 && !TryGrowing([&] { file.assign(path); })) return false;
     MixerLock m;
@@ -343,7 +355,7 @@ int ZsSoundPlay(ZsSoundPlayer* player, ZsInstance* bank, ZsSoundRef sound, PlWin
     std::string file;
     if (sound.file) {
         std::vector<uint8_t> bytes;
-        if (ReadWholeFile(FileOf(sound), 0, &bytes) != kDone || Decode(bytes, &pcm) != kDone ||
+        if (ReadWholeFile(FileOf(sound), &bytes) != kDone || Decode(bytes, &pcm) != kDone ||
             !TryGrowing([&] { file.assign(FileOf(sound)); }))
             return -1;
     } else if (SampleOf(*item, &pcm) != kDone) {

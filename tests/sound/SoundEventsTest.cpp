@@ -41,10 +41,13 @@ Element PlaySampleAction(uint16_t sample, int16_t action = 0) {
 }
 
 // A frame whose start plays the first sample; global 0 counts the passes of "sample has
-// finished" on it, global 1 those of "sample not playing" on the second.
-AppSpec OneSample(std::vector<uint8_t> wav) {
+// finished" on it, global 1 those of "sample not playing" on the second. The first sample's
+// flags say where its data lies (0x10: it stays in the file; 0x20: in a file of its own, here
+// the application's); compressed packs the bank's items.
+AppSpec OneSample(std::vector<uint8_t> wav, uint32_t flags = 0, bool compressed = false) {
     AppSpec spec;
-    AddBankChunks(spec, kBankSounds, {SoundItem("Beep", wav), SoundItem("Other", SineWav(22050, 300, 100))}, false);
+    AddBankChunks(spec, kBankSounds, {SoundItem("Beep", wav, flags), SoundItem("Other", SineWav(22050, 300, 100))},
+                  compressed);
     EventProgramWriter w;
     w.group(EveryLoop(Always()).condition(SystemCondition(-23)).action(PlaySampleAction(0))); // once
     w.group(EveryLoop(Condition(kSoundKind, -5).param(SoundParam(6, 0)).param(Short(0)))
@@ -56,19 +59,35 @@ AppSpec OneSample(std::vector<uint8_t> wav) {
 }
 
 TEST(SoundEvents, ThePlayerPlaysTheSampleItsEventsAskFor) {
-    ScratchFolder scratch;
-    const std::string app = scratch.nativeFile("beep.pkd");
-    ASSERT_TRUE(SaveBytes(app, WriteApp(OneSample(SineWav(22050, 440, 300))).file()));
-    const std::string capture = scratch.nativeFile("heard.wav");
-    ProgramRun run = RunProgram(kPlayer, {app}, scratch.native(),
-                                {"ZR_STOP_AFTER_MS=1000", "ZR_AUDIO_CAPTURE=" + capture}, 60);
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
-    const std::vector<float> left = Side(ReadCapturedWav(capture), 0);
-    EXPECT_GE(left.size(), size_t(kPlAudioRate)) << "a second of the clock, a second of sound";
-    const Span heard = Sounding(left, 0.001f);
-    EXPECT_LT(heard.first, size_t(kPlAudioRate / 10)) << "from the frame's start";
-    EXPECT_NEAR(double(heard.length()), 0.3 * kPlAudioRate, 0.003 * kPlAudioRate);
-    EXPECT_NEAR(Frequency(left, kPlAudioRate), 440.0, 4.4);
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        bool compressed;
+    };
+    const Case kCases[] = {
+        {"in memory", 0, false},
+        {"in memory, packed", 0, true},
+        {"streamed from the open file", 0x10, false},
+        {"streamed from the open file, packed", 0x10, true},
+        {"streamed from a file of its own", 0x20, false},
+        {"streamed from a file of its own, packed", 0x20, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        const std::string app = scratch.nativeFile("beep.pkd");
+        ASSERT_TRUE(SaveBytes(app, WriteApp(OneSample(SineWav(22050, 440, 300), c.flags, c.compressed)).file()));
+        const std::string capture = scratch.nativeFile("heard.wav");
+        ProgramRun run = RunProgram(kPlayer, {app}, scratch.native(),
+                                    {"ZR_STOP_AFTER_MS=1000", "ZR_AUDIO_CAPTURE=" + capture}, 60);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const std::vector<float> left = Side(ReadCapturedWav(capture), 0);
+        EXPECT_GE(left.size(), size_t(kPlAudioRate)) << "a second of the clock, a second of sound";
+        const Span heard = Sounding(left, 0.001f);
+        EXPECT_LT(heard.first, size_t(kPlAudioRate / 10)) << "from the frame's start";
+        EXPECT_NEAR(double(heard.length()), 0.3 * kPlAudioRate, 0.003 * kPlAudioRate);
+        EXPECT_NEAR(Frequency(left, kPlAudioRate), 440.0, 4.4);
+    }
 }
 
 bool Have(const char* tool) {

@@ -100,15 +100,13 @@ Bytes MusicItem(const std::string& name, const std::vector<uint8_t>& midi) {
 
 Bytes PackedItem(int type, const Bytes& plain) {
     if (type == kBankSounds) {
-        // The header stays as it is; the data after it is one block (packed size, stream),
-        // unless the sound is streamed from the file, which keeps its data as it is.
+        // The header stays as it is; the data after it is one block (packed size, stream), whether
+        // the player reads it with the item or streams it from the file when it plays.
         const auto& bytes = plain.vector();
         if (bytes.size() < kSoundHeaderSize) return plain; // too short to be a sound: written as given
         Bytes item;
         item.put(bytes.data(), kSoundHeaderSize);
-        const uint32_t flags = ByteReader(bytes).from(kSoundFlagsAt).u32();
         std::span<const uint8_t> data(bytes.data() + kSoundHeaderSize, bytes.size() - kSoundHeaderSize);
-        if (flags & (kSoundStreamed | kSoundExternal)) return item.raw(data);
         const Bytes packed = Packed(data);
         return item.u32(uint32_t(packed.size())).raw(packed);
     }
