@@ -116,19 +116,23 @@ void WroteBands(ZsCollisionPlanes& m, int p, int value, int32_t l, int32_t t, in
         RemakeBands(m, p, l, t, r, b);
 }
 
-// No bit of the plane is set in the rectangle of plane pixels (clipped here to the plane).
+// No bit of the plane is set in the rectangle of plane pixels, which lies inside the plane.
+inline bool BandsClearInside(const ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r, int32_t b) {
+    const BandSpan s = SpanOf(l, t, r, b);
+    const size_t columns = size_t(m.planes[p].wordsPerRow);
+    const uint8_t* row = m.bands[p].data() + size_t(s.firstBand) * columns;
+    for (int32_t band = s.firstBand; band <= s.lastBand; ++band, row += columns)
+        for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k)
+            if (row[k]) return false;
+    return true;
+}
+
+// The same for any rectangle, clipped here to the plane.
 bool BandsClear(const ZsCollisionPlanes& m, int p, int64_t l, int64_t t, int64_t r, int64_t b) {
     const ZsMask& plane = m.planes[p];
     l = std::max<int64_t>(l, 0), t = std::max<int64_t>(t, 0);
     r = std::min<int64_t>(r, plane.width), b = std::min<int64_t>(b, plane.height);
-    if (l >= r || t >= b) return true;
-    const BandSpan s = SpanOf(int32_t(l), int32_t(t), int32_t(r), int32_t(b));
-    for (int32_t band = s.firstBand; band <= s.lastBand; ++band) {
-        const uint8_t* row = &m.bands[p][size_t(band) * size_t(plane.wordsPerRow)];
-        for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k)
-            if (row[k]) return false;
-    }
-    return true;
+    return l >= r || t >= b || BandsClearInside(m, p, int32_t(l), int32_t(t), int32_t(r), int32_t(b));
 }
 
 ZsRect Extent(const ZsWindow* w) {
@@ -323,19 +327,20 @@ int ZsCollisionMapTestRect(ZsWindow* w, int x, int y, int width, int height, int
 
 int ZsCollisionMapTestMask(ZsWindow* w, const ZsMask* mask, int x, int y, int skipRows, int platform) {
     if (!w || !w->map.made || !mask || !mask->words) return 0;
-    ZsMask rows = *mask;
-    if (skipRows > 0) {
-        if (skipRows >= rows.height) return 0;
-        rows.words += ptrdiff_t(skipRows) * rows.wordsPerRow;
-        rows.height -= skipRows;
-    }
+    const int32_t skip = std::max(skipRows, 0);
+    if (skip >= mask->height) return 0;
     const ZsCollisionPlanes& m = w->map;
-    const int64_t px = PlaneX(m, x), py = PlaneY(m, y) + std::max(skipRows, 0);
-    if (px <= -int64_t(rows.width) || py <= -int64_t(rows.height) || px >= m.planes[0].width ||
-        py >= m.planes[0].height)
-        return 0;
-    if (BandsClear(m, platform ? 1 : 0, px, py, px + rows.width, py + rows.height)) return 0;
-    return ZsMaskTestMask(&rows, int(px), int(py), &m.planes[platform ? 1 : 0], 0, 0);
+    const int p = platform ? 1 : 0;
+    const ZsMask& plane = m.planes[p];
+    const int64_t px = PlaneX(m, x), py = PlaneY(m, y) + skip;
+    const int64_t l = std::max<int64_t>(px, 0), t = std::max<int64_t>(py, 0);
+    const int64_t r = std::min<int64_t>(px + mask->width, plane.width),
+                  b = std::min<int64_t>(py + (mask->height - skip), plane.height);
+    if (l >= r || t >= b || BandsClearInside(m, p, int32_t(l), int32_t(t), int32_t(r), int32_t(b))) return 0;
+    ZsMask rows = *mask;
+    rows.words += ptrdiff_t(skip) * rows.wordsPerRow;
+    rows.height -= skip;
+    return ZsMaskTestMask(&rows, int(px), int(py), &plane, 0, 0);
 }
 
 int ZsCollisionMapValue(ZsWindow* w, int x, int y) {

@@ -44,6 +44,22 @@ enum : uint32_t {
     kZsSpriteTopLeft = 0x00400000,  // placed by the image's top-left corner, not its hot spot
 };
 
+// The collision shape of an image sprite apart from its place, kept from the last test that
+// worked it out: the tests of one move and the probes of a free-position search ask about one
+// sprite at many places, loop after loop. It holds while what it was asked with, the sprite's
+// image and flags and every image stay as they were (the image generation).
+struct ZsShapeMemo {
+    bool kept = false;
+    uint64_t generation = 0;
+    int32_t image = 0, spriteImage = 0, angle = 0;
+    float scaleX = 1, scaleY = 1;
+    uint32_t flags = 0;
+    bool smooth = false;
+    int32_t width = 0, height = 0, hotX = 0, hotY = 0;
+    const ZsMask* mask = nullptr;
+    std::shared_ptr<ZsTransformedImage> keep;
+};
+
 struct ZsSprite {
     uint32_t flags; // read and written by the player
     int32_t zOrder; // read and written by the player
@@ -68,6 +84,7 @@ struct ZsSprite {
     std::shared_ptr<ZsTransformedImage> transformed; // of image, angle and scales
     uint32_t imageVersion;
     std::shared_ptr<ZsTransformedImage> asked; // the last shape asked of ZsSpriteCollisionFirst
+    ZsShapeMemo shape;
     // Its place in the window's grid of cells (ZsWindowState.h).
     bool inGrid, inLargeList, gridStale;
     int32_t cellLeft, cellTop, cellRight, cellBottom; // inclusive

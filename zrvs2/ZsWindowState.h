@@ -143,22 +143,6 @@ struct ZsCollisionPlanes {
     int32_t originX = 0, originY = 0;
 };
 
-// The collision shape of an image sprite apart from its place, kept from the last test that
-// worked it out: the tests of one move and the probes of a free-position search ask about one
-// sprite at many places. It holds while the sprite, what it was asked with and every image stay
-// as they were (the image generation); a sprite that left the window raises `removals`.
-struct ZsShapeMemo {
-    const ZsSprite* sprite = nullptr;
-    uint64_t removals = 0, generation = 0;
-    int32_t image = 0, spriteImage = 0, angle = 0;
-    float scaleX = 1, scaleY = 1;
-    uint32_t flags = 0;
-    bool smooth = false;
-    int32_t width = 0, height = 0, hotX = 0, hotY = 0;
-    const ZsMask* mask = nullptr;
-    std::shared_ptr<ZsTransformedImage> keep;
-};
-
 enum class ZsMapMode { kView, kArea };
 
 struct ZsWindow {
@@ -191,7 +175,9 @@ struct ZsWindow {
     int callbacks = 0; // routines running
 
     ZsSpriteGrid grid;
-    ZsShapeMemo shapeMemo;
+    // The sprite last asked about by a collision test: the window's while no sprite has left it.
+    const ZsSprite* lastAsked = nullptr;
+    uint64_t lastAskedRemovals = 0;
     ZsDamage damage{ZsDamage::kMaxMadeRects}; // to make again
     ZsDamage present;                         // made, not yet presented
     ZsDamage later{ZsDamage::kMaxMadeRects};  // damage raised while the display was being made
