@@ -343,6 +343,66 @@ int ZsCollisionMapTestMask(ZsWindow* w, const ZsMask* mask, int x, int y, int sk
     return ZsMaskTestMask(&rows, int(px), int(py), &plane, 0, 0);
 }
 
+namespace {
+
+// The OR of c >> k for k from 0 to length - 1 (1 to 64): bit i set when one of bits i to
+// i + length - 1 of c is.
+uint64_t Smear(uint64_t c, int length) {
+    int covered = 1;
+    for (; covered * 2 <= length; covered *= 2) c |= c >> covered;
+    return covered < length ? c | c >> (length - covered) : c;
+}
+
+} // namespace
+
+bool ZsCollisionMapTestMaskRun(ZsWindow* w, const ZsMask* mask, int64_t x, int64_t y, int skipRows, int platform,
+                               int count, uint64_t* hits) {
+    *hits = 0;
+    if (!w || !w->map.made || !mask || !mask->words) return true;
+    const int32_t skip = std::max(skipRows, 0);
+    if (skip >= mask->height) return true;
+    const int32_t height = mask->height - skip, span = count - 1 + height; // the plane rows the run reads
+    if (mask->wordsPerRow != 1 || count < 1 || count > 64 || span > 64) return false;
+    const ZsCollisionPlanes& m = w->map;
+    const ZsMask& plane = m.planes[platform ? 1 : 0];
+    const int64_t px = PlaneX(m, x), py = PlaneY(m, y) + skip;
+    if (std::max<int64_t>(px, 0) >= std::min<int64_t>(px + mask->width, plane.width)) return true;
+    // Row q of the run (plane row py + q) through the mask's window, nothing outside the plane.
+    uint64_t window[64];
+    const int32_t stride = plane.wordsPerRow;
+    const int32_t from = int32_t(std::clamp<int64_t>(-py, 0, span)),
+                  to = int32_t(std::clamp<int64_t>(plane.height - py, from, span));
+    std::fill(window, window + from, 0);
+    std::fill(window + to, window + span, 0);
+    const uint64_t* at = plane.words + (py + from) * stride;
+    const int64_t word = px >> 6;
+    if (word < 0 || word + 1 >= stride) {
+        for (int32_t q = from; q < to; ++q, at += stride) window[q] = Bits(at, stride, px);
+    } else {
+        // The upper word's part comes in by a multiply: one shift count for the whole loop.
+        const int shift = int(px & 63);
+        const uint64_t up = shift ? uint64_t(1) << (64 - shift) : 0;
+        at += word;
+        for (int32_t q = from; q < to; ++q, at += stride) window[q] = at[0] >> shift | at[1] * up;
+    }
+    // Mask row r meets at place i when it meets run row i + r: each stretch of equal mask rows
+    // r0 .. r1 - 1 is tested once against the run rows it reaches, bit k for run row r0 + k, and
+    // its meetings spread over the places.
+    const uint64_t* rows = mask->Row(skip);
+    uint64_t found = 0;
+    for (int32_t r0 = 0, r1; r0 < height; r0 = r1) {
+        const uint64_t bits = rows[r0];
+        for (r1 = r0 + 1; r1 < height && rows[r1] == bits; ++r1) {
+        }
+        if (!bits) continue;
+        uint64_t met = 0;
+        for (int32_t q = r1 - 2 + count; q >= r0; --q) met = met << 1 | uint64_t((bits & window[q]) != 0);
+        found |= Smear(met, r1 - r0);
+    }
+    *hits = count == 64 ? found : found & ((uint64_t(1) << count) - 1);
+    return true;
+}
+
 int ZsCollisionMapValue(ZsWindow* w, int x, int y) {
     return ZsCollisionMapTestPoint(w, x, y, 0) | ZsCollisionMapTestPoint(w, x, y, 1) << 1;
 }

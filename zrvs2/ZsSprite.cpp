@@ -824,6 +824,23 @@ int ZsSpriteTestFirstLayerBackground(ZsWindow* w, ZsSprite* s, int x, int y, int
     return 0;
 }
 
+bool ZsSpriteTestFirstLayerBackgroundRun(ZsWindow* w, ZsSprite* s, int x, int y, int image, int angle, float scaleX,
+                                         float scaleY, ZsBackgroundAsk ask, int count, uint64_t* hits) {
+    *hits = 0;
+    if (!w || !Owned(w, s) || s->layer != 0 || s->deletePending || !s->image || count < 1 || count > 64) return false;
+    ZsShapeMemo& d = s->shape;
+    if (!Remembered(s, image, angle, scaleX, scaleY) && !Describe(w, s, image, angle, scaleX, scaleY, d)) return false;
+    if (!d.mask) return false;
+    // Every place's box as TestFeet sees it: nothing clamped at the edge of the coordinates.
+    const bool topLeft = s->flags & kZsSpriteTopLeft;
+    const int64_t left = topLeft ? x : int64_t(x) - d.hotX, top = topLeft ? y : int64_t(y) - d.hotY;
+    if (left < INT32_MIN || left + d.width > INT32_MAX || top < INT32_MIN || top + count - 1 + d.height > INT32_MAX)
+        return false;
+    if (d.width <= 0 || d.height <= 0) return true;
+    const int skip = ask.foot > 0 && ask.foot < d.height ? d.height - ask.foot : 0;
+    return skip >= d.mask->height || ZsCollisionMapTestMaskRun(w, d.mask, left, top, skip, ask.platform, count, hits);
+}
+
 int ZsSpriteTestBackgroundMask(ZsWindow* w, ZsSprite* s, int x, int y, int image, int angle, float scaleX,
                                float scaleY, int foot, int mode) {
     if (!Live(w, s)) return 0;

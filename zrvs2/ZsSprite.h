@@ -148,6 +148,14 @@ struct ZsBackgroundAsk {
 // when the sprite lies on another layer.
 int ZsSpriteTestFirstLayerBackground(ZsWindow* window, ZsSprite* sprite, int x, int y, int image, int angle,
                                      float scaleX, float scaleY, const ZsBackgroundAsk* asks, int count);
+// The ask of ZsSpriteTestFirstLayerBackground at (x, y), (x, y + 1) ... (x, y + count - 1), count
+// 1 to 64, answered together: bit i of hits as that test answers it at (x, y + i), while the sprite,
+// its shape and the map stay as they are. False, with nothing answered, where the run would not
+// pay or hold (a sprite not the window's or not of the first layer, owner-drawn, by its box or wider
+// than 64 pixels, places at the edge of the coordinates): the tests are then asked one at a time.
+bool ZsSpriteTestFirstLayerBackgroundRun(ZsWindow* window, ZsSprite* sprite, int x, int y, int image, int angle,
+                                         float scaleX, float scaleY, ZsBackgroundAsk ask, int count,
+                                         uint64_t* hits);
 // The shape against the obstacle backdrop sprites of its layer (mode as ZsWindowSpriteAtPoint).
 int ZsSpriteTestBackgroundMask(ZsWindow* window, ZsSprite* sprite, int x, int y, int image, int angle,
                                float scaleX, float scaleY, int foot, int mode);

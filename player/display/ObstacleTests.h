@@ -6,12 +6,11 @@
 // backdrops. Every test takes visible-area coordinates (frame position minus the frame's scroll
 // position); the types keep them apart from frame coordinates.
 #include "extension-interface/FrameRunState.h"
+#include "zrvs2/ZsSprite.h"
 
 #include <cstdint>
 
 struct ObjectHeader;
-struct ZsSprite;
-struct ZsBackgroundAsk;
 
 struct ViewPoint {
     int32_t x, y;
@@ -42,6 +41,13 @@ int TestObjectBackground(FrameRunState* frameRunState, ObjectHeader* object, int
 int TestObjectBackgroundAny(FrameRunState* frameRunState, ObjectHeader* object, int image, int angle,
                             float scaleX, float scaleY, int32_t x, int32_t y, const ZsBackgroundAsk* asks,
                             int count);
+
+// TestObjectBackground at (x, y), (x, y + 1) ... (x, y + count - 1), count 1 to 64, answered
+// together where the object is a sprite of the first layer tested through the map: bit i of hits
+// for (x, y + i), while the object, its shape and the backdrops stay as they are. False, with
+// nothing answered, elsewhere.
+bool TestObjectBackgroundRun(FrameRunState* frameRunState, ObjectHeader* object, int image, int angle, float scaleX,
+                             float scaleY, int32_t x, int32_t y, int count, int foot, int platform, uint64_t* hits);
 
 // The walk over the layers' obstacles (frame items, then run-time backdrops, with the copies a
 // wrapping layer shows): layer -1 is every layer from 1 on; the mask walk tests the sprite's layer.
