@@ -169,11 +169,6 @@ int TestBackground(FrameRunState* f, int layer, int platform, const Probe& probe
 
 } // namespace
 
-ViewPoint ToView(const FrameRunState* f, FramePoint p) {
-    // Wide, then clamped: a virtual frame's far edge minus a negative scroll stays in range.
-    return {Offset(int64_t(p.x) - f->scrollX), Offset(int64_t(p.y) - f->scrollY)};
-}
-
 int TestLayersPoint(FrameRunState* f, ViewPoint p, int layer, int platform) {
     return WalkRange(f, layer, platform, PointProbe(p));
 }

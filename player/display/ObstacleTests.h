@@ -8,6 +8,7 @@
 #include "extension-interface/FrameRunState.h"
 #include "zrvs2/ZsSprite.h"
 
+#include <algorithm>
 #include <cstdint>
 
 struct ObjectHeader;
@@ -21,7 +22,11 @@ struct ViewRect {
 struct FramePoint {
     int32_t x, y;
 };
-ViewPoint ToView(const FrameRunState* frameRunState, FramePoint p);
+inline ViewPoint ToView(const FrameRunState* frameRunState, FramePoint p) {
+    // Wide, then clamped: a virtual frame's far edge minus a negative scroll stays in range.
+    auto held = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return {held(int64_t(p.x) - frameRunState->scrollX), held(int64_t(p.y) - frameRunState->scrollY)};
+}
 
 inline constexpr int kAllLayers = -1;
 
