@@ -116,19 +116,23 @@ void WroteBands(ZsCollisionPlanes& m, int p, int value, int32_t l, int32_t t, in
         RemakeBands(m, p, l, t, r, b);
 }
 
-// No bit of the plane is set in the rectangle of plane pixels (clipped here to the plane).
+// No bit of the plane is set in the rectangle of plane pixels, which lies inside the plane.
+inline bool BandsClearInside(const ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r, int32_t b) {
+    const BandSpan s = SpanOf(l, t, r, b);
+    const size_t columns = size_t(m.planes[p].wordsPerRow);
+    const uint8_t* row = m.bands[p].data() + size_t(s.firstBand) * columns;
+    for (int32_t band = s.firstBand; band <= s.lastBand; ++band, row += columns)
+        for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k)
+            if (row[k]) return false;
+    return true;
+}
+
+// The same for any rectangle, clipped here to the plane.
 bool BandsClear(const ZsCollisionPlanes& m, int p, int64_t l, int64_t t, int64_t r, int64_t b) {
     const ZsMask& plane = m.planes[p];
     l = std::max<int64_t>(l, 0), t = std::max<int64_t>(t, 0);
     r = std::min<int64_t>(r, plane.width), b = std::min<int64_t>(b, plane.height);
-    if (l >= r || t >= b) return true;
-    const BandSpan s = SpanOf(int32_t(l), int32_t(t), int32_t(r), int32_t(b));
-    for (int32_t band = s.firstBand; band <= s.lastBand; ++band) {
-        const uint8_t* row = &m.bands[p][size_t(band) * size_t(plane.wordsPerRow)];
-        for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k)
-            if (row[k]) return false;
-    }
-    return true;
+    return l >= r || t >= b || BandsClearInside(m, p, int32_t(l), int32_t(t), int32_t(r), int32_t(b));
 }
 
 ZsRect Extent(const ZsWindow* w) {
@@ -323,19 +327,80 @@ int ZsCollisionMapTestRect(ZsWindow* w, int x, int y, int width, int height, int
 
 int ZsCollisionMapTestMask(ZsWindow* w, const ZsMask* mask, int x, int y, int skipRows, int platform) {
     if (!w || !w->map.made || !mask || !mask->words) return 0;
-    ZsMask rows = *mask;
-    if (skipRows > 0) {
-        if (skipRows >= rows.height) return 0;
-        rows.words += ptrdiff_t(skipRows) * rows.wordsPerRow;
-        rows.height -= skipRows;
-    }
+    const int32_t skip = std::max(skipRows, 0);
+    if (skip >= mask->height) return 0;
     const ZsCollisionPlanes& m = w->map;
-    const int64_t px = PlaneX(m, x), py = PlaneY(m, y) + std::max(skipRows, 0);
-    if (px <= -int64_t(rows.width) || py <= -int64_t(rows.height) || px >= m.planes[0].width ||
-        py >= m.planes[0].height)
-        return 0;
-    if (BandsClear(m, platform ? 1 : 0, px, py, px + rows.width, py + rows.height)) return 0;
-    return ZsMaskTestMask(&rows, int(px), int(py), &m.planes[platform ? 1 : 0], 0, 0);
+    const int p = platform ? 1 : 0;
+    const ZsMask& plane = m.planes[p];
+    const int64_t px = PlaneX(m, x), py = PlaneY(m, y) + skip;
+    const int64_t l = std::max<int64_t>(px, 0), t = std::max<int64_t>(py, 0);
+    const int64_t r = std::min<int64_t>(px + mask->width, plane.width),
+                  b = std::min<int64_t>(py + (mask->height - skip), plane.height);
+    if (l >= r || t >= b || BandsClearInside(m, p, int32_t(l), int32_t(t), int32_t(r), int32_t(b))) return 0;
+    ZsMask rows = *mask;
+    rows.words += ptrdiff_t(skip) * rows.wordsPerRow;
+    rows.height -= skip;
+    return ZsMaskTestMask(&rows, int(px), int(py), &plane, 0, 0);
+}
+
+namespace {
+
+// The OR of c >> k for k from 0 to length - 1 (1 to 64): bit i set when one of bits i to
+// i + length - 1 of c is.
+uint64_t Smear(uint64_t c, int length) {
+    int covered = 1;
+    for (; covered * 2 <= length; covered *= 2) c |= c >> covered;
+    return covered < length ? c | c >> (length - covered) : c;
+}
+
+} // namespace
+
+bool ZsCollisionMapTestMaskRun(ZsWindow* w, const ZsMask* mask, int64_t x, int64_t y, int skipRows, int platform,
+                               int count, uint64_t* hits) {
+    *hits = 0;
+    if (!w || !w->map.made || !mask || !mask->words) return true;
+    const int32_t skip = std::max(skipRows, 0);
+    if (skip >= mask->height) return true;
+    const int32_t height = mask->height - skip, span = count - 1 + height; // the plane rows the run reads
+    if (mask->wordsPerRow != 1 || count < 1 || count > 64 || span > 64) return false;
+    const ZsCollisionPlanes& m = w->map;
+    const ZsMask& plane = m.planes[platform ? 1 : 0];
+    const int64_t px = PlaneX(m, x), py = PlaneY(m, y) + skip;
+    if (std::max<int64_t>(px, 0) >= std::min<int64_t>(px + mask->width, plane.width)) return true;
+    // Row q of the run (plane row py + q) through the mask's window, nothing outside the plane.
+    uint64_t window[64];
+    const int32_t stride = plane.wordsPerRow;
+    const int32_t from = int32_t(std::clamp<int64_t>(-py, 0, span)),
+                  to = int32_t(std::clamp<int64_t>(plane.height - py, from, span));
+    std::fill(window, window + from, 0);
+    std::fill(window + to, window + span, 0);
+    const uint64_t* at = plane.words + (py + from) * stride;
+    const int64_t word = px >> 6;
+    if (word < 0 || word + 1 >= stride) {
+        for (int32_t q = from; q < to; ++q, at += stride) window[q] = Bits(at, stride, px);
+    } else {
+        // The upper word's part comes in by a multiply: one shift count for the whole loop.
+        const int shift = int(px & 63);
+        const uint64_t up = shift ? uint64_t(1) << (64 - shift) : 0;
+        at += word;
+        for (int32_t q = from; q < to; ++q, at += stride) window[q] = at[0] >> shift | at[1] * up;
+    }
+    // Mask row r meets at place i when it meets run row i + r: each stretch of equal mask rows
+    // r0 .. r1 - 1 is tested once against the run rows it reaches, bit k for run row r0 + k, and
+    // its meetings spread over the places.
+    const uint64_t* rows = mask->Row(skip);
+    uint64_t found = 0;
+    for (int32_t r0 = 0, r1; r0 < height; r0 = r1) {
+        const uint64_t bits = rows[r0];
+        for (r1 = r0 + 1; r1 < height && rows[r1] == bits; ++r1) {
+        }
+        if (!bits) continue;
+        uint64_t met = 0;
+        for (int32_t q = r1 - 2 + count; q >= r0; --q) met = met << 1 | uint64_t((bits & window[q]) != 0);
+        found |= Smear(met, r1 - r0);
+    }
+    *hits = count == 64 ? found : found & ((uint64_t(1) << count) - 1);
+    return true;
 }
 
 int ZsCollisionMapValue(ZsWindow* w, int x, int y) {

@@ -120,29 +120,34 @@ int ZsMaskTestMask(const ZsMask* a, int ax, int ay, const ZsMask* b, int bx, int
     if (r <= l || btm <= t) return 0;
     // Columns of a's words that overlap; b's bits come through a 64-bit window at the offset.
     const int64_t first = (l - ax) >> 6, last = (r - 1 - ax) >> 6, shift = int64_t(ax) - bx;
+    const int32_t aStride = a->wordsPerRow, bStride = b->wordsPerRow;
+    const uint64_t* aw = a->Row(int32_t(t - ay));
+    const uint64_t* bw = b->Row(int32_t(t - by));
+    int64_t rows = btm - t;
     if (first == last) {
         // One word of a per row (an object's mask against a plane): b's window starts at the same
         // bit of every row, so its two words and shift are worked out once.
         const int64_t bit = first * 64 + shift, w = bit >> 6;
         const int s = int(bit & 63);
-        const bool inside = w >= 0 && w + 1 < b->wordsPerRow;
-        for (int64_t y = t; y < btm; ++y) {
-            const uint64_t aw = a->Row(int32_t(y - ay))[first];
-            if (!aw) continue;
-            const uint64_t* bw = b->Row(int32_t(y - by));
-            const uint64_t window = !inside  ? Window(bw, b->wordsPerRow, bit)
-                                    : s == 0 ? bw[w]
-                                             : bw[w] >> s | bw[w + 1] << (64 - s);
-            if (aw & window) return 1;
+        aw += first;
+        if (w >= 0 && w + 1 < bStride) {
+            bw += w;
+            if (s == 0) {
+                for (; rows > 0; --rows, aw += aStride, bw += bStride)
+                    if (*aw & *bw) return 1;
+            } else {
+                for (; rows > 0; --rows, aw += aStride, bw += bStride)
+                    if (*aw & (bw[0] >> s | bw[1] << (64 - s))) return 1;
+            }
+            return 0;
         }
+        for (; rows > 0; --rows, aw += aStride, bw += bStride)
+            if (*aw && (*aw & Window(bw, bStride, bit))) return 1;
         return 0;
     }
-    for (int64_t y = t; y < btm; ++y) {
-        const uint64_t* aw = a->Row(int32_t(y - ay));
-        const uint64_t* bw = b->Row(int32_t(y - by));
+    for (; rows > 0; --rows, aw += aStride, bw += bStride)
         for (int64_t k = first; k <= last; ++k)
-            if (aw[k] && (aw[k] & Window(bw, b->wordsPerRow, k * 64 + shift))) return 1;
-    }
+            if (aw[k] && (aw[k] & Window(bw, bStride, k * 64 + shift))) return 1;
     return 0;
 }
 

@@ -29,12 +29,16 @@ void Disowned(ZsWindow* w, const ZsSprite* s) {
     if (s->routine) --w->ownerDrawn;
 }
 
-// A sprite whose shape the memo keeps was the window's, and is while no sprite has left it.
-bool Owned(const ZsWindow* w, const ZsSprite* s) {
-    return (s && w->shapeMemo.sprite == s && w->shapeMemo.removals == w->removals) || ZsOwnsSprite(w, s);
+// The sprite found last is the window's while no sprite has left it: the tests of one move ask
+// about one sprite again and again.
+bool Owned(ZsWindow* w, const ZsSprite* s) {
+    if (s && w->lastAsked == s && w->lastAskedRemovals == w->removals) return true;
+    if (!ZsOwnsSprite(w, s)) return false;
+    w->lastAsked = s, w->lastAskedRemovals = w->removals;
+    return true;
 }
 
-bool Live(const ZsWindow* w, const ZsSprite* s) {
+bool Live(ZsWindow* w, const ZsSprite* s) {
     return w && Owned(w, s) && !s->deletePending;
 }
 
@@ -43,7 +47,7 @@ int32_t Layer(int layer) {
 }
 
 // A box at the edge of the coordinates keeps to them (it only loses what lies beyond).
-ZsRect Box(int64_t left, int64_t top, int64_t width, int64_t height) {
+inline ZsRect Box(int64_t left, int64_t top, int64_t width, int64_t height) {
     auto edge = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
     return {edge(left), edge(top), edge(left + width), edge(top + height)};
 }
@@ -272,10 +276,10 @@ const ZsMask* OwnerMask(ZsWindow* w, ZsSprite* s) {
 }
 
 // An image sprite's shape showing image (0: its own), turned and scaled, apart from its place.
-// False where there is none. The sprite is named in it only when it may be kept: a mask that
-// could not be made leaves the shape to this test (by its box), and the next test tries again.
+// False where there is none. It is kept only when it may be: a mask that could not be made
+// leaves the shape to this test (by its box), and the next test tries again.
 bool Describe(ZsWindow* w, ZsSprite* s, int image, int angle, float sx, float sy, ZsShapeMemo& d) {
-    d.sprite = nullptr;
+    d.kept = false;
     d.keep.reset();
     ZsImageItem* item = ZsImageFind(w->instance, image ? image : s->image);
     if (!item) return false;
@@ -296,8 +300,8 @@ bool Describe(ZsWindow* w, ZsSprite* s, int image, int angle, float sx, float sy
     d.width = width, d.height = height, d.hotX = hotX, d.hotY = hotY;
     d.mask = mask;
     if (!box && !mask) return true;
-    d.sprite = s;
-    d.removals = w->removals, d.generation = ZsImageGeneration();
+    d.kept = true;
+    d.generation = ZsImageGeneration();
     d.image = image, d.spriteImage = s->image, d.angle = angle;
     d.scaleX = sx, d.scaleY = sy, d.flags = s->flags, d.smooth = s->smooth;
     return true;
@@ -313,16 +317,16 @@ void Place(const ZsSprite* s, const ZsShapeMemo& d, int x, int y, Shape* shape) 
     shape->maskX = shape->box.left, shape->maskY = shape->box.top;
 }
 
-bool Remembered(const ZsWindow* w, const ZsSprite* s, int image, int angle, float sx, float sy) {
-    const ZsShapeMemo& memo = w->shapeMemo;
-    return memo.sprite == s && memo.removals == w->removals && memo.image == image &&
-           memo.spriteImage == s->image && memo.angle == angle && memo.scaleX == sx && memo.scaleY == sy &&
-           memo.flags == s->flags && memo.smooth == s->smooth && memo.generation == ZsImageGeneration();
+bool Remembered(const ZsSprite* s, int image, int angle, float sx, float sy) {
+    const ZsShapeMemo& memo = s->shape;
+    return memo.kept && memo.image == image && memo.spriteImage == s->image && memo.angle == angle &&
+           memo.scaleX == sx && memo.scaleY == sy && memo.flags == s->flags && memo.smooth == s->smooth &&
+           memo.generation == ZsImageGeneration();
 }
 
 // The sprite's shape showing image (0: its own) with its hot spot at (x, y), turned and scaled.
-// `remember`: the sprite is tested at several places in a row, its shape kept in the window's
-// memo; the sprites it is tested against are not.
+// `remember`: the sprite is tested at several places in a row, its shape kept on it; the sprites
+// it is tested against are not.
 bool ShapeAt(ZsWindow* w, ZsSprite* s, int image, int x, int y, int angle, float sx, float sy, Shape* shape,
              bool remember = true) {
     if (!s->image) { // owner-drawn: its rectangle, and its routine's mask
@@ -335,9 +339,8 @@ bool ShapeAt(ZsWindow* w, ZsSprite* s, int image, int x, int y, int angle, float
         ZsShapeMemo d;
         return Describe(w, s, image, angle, sx, sy, d) && (Place(s, d, x, y, shape), true);
     }
-    if (!Remembered(w, s, image, angle, sx, sy) && !Describe(w, s, image, angle, sx, sy, w->shapeMemo))
-        return false;
-    Place(s, w->shapeMemo, x, y, shape);
+    if (!Remembered(s, image, angle, sx, sy) && !Describe(w, s, image, angle, sx, sy, s->shape)) return false;
+    Place(s, s->shape, x, y, shape);
     return true;
 }
 
@@ -767,28 +770,21 @@ int TestShape(ZsWindow* w, Shape* shape, int foot, int platform) {
     return ZsCollisionMapTestMask(w, shape->mask, shape->maskX, shape->maskY, 0, platform);
 }
 
-// The same as TestShape on a copy of the shape, without the copy: the asks of one place share it.
-int TestFeet(ZsWindow* w, const Shape& shape, int foot, int platform) {
-    ZsRect box = shape.box;
-    const ZsMask* mask = shape.mask;
-    int32_t maskY = shape.maskY;
-    ZsMask rows;
+// The same as TestShape for a shape placed at box with its mask's top-left corner at (maskX,
+// maskY), without changing the shape: the asks of one place share it.
+int TestFeet(ZsWindow* w, ZsRect box, const ZsMask* mask, int32_t maskX, int32_t maskY, int foot, int platform) {
     const int height = box.bottom - box.top;
+    int skip = 0;
     if (foot > 0 && foot < height) {
         box.top = box.bottom - foot;
-        const int skip = box.top - maskY;
-        if (mask && skip > 0) {
+        if (mask && box.top - maskY > 0) {
+            skip = box.top - maskY;
             if (skip >= mask->height) return 0; // the mask ends above the feet
-            rows = *mask;
-            rows.words += ptrdiff_t(skip) * rows.wordsPerRow;
-            rows.height -= skip;
-            mask = &rows;
-            maskY += skip;
         }
     }
     if (ZsRectIsEmpty(box)) return 0;
     if (!mask) return ZsCollisionMapTestRect(w, box.left, box.top, box.right - box.left, box.bottom - box.top, platform);
-    return ZsCollisionMapTestMask(w, mask, shape.maskX, maskY, 0, platform);
+    return ZsCollisionMapTestMask(w, mask, maskX, maskY, skip, platform);
 }
 
 } // namespace
@@ -807,10 +803,15 @@ int ZsSpriteTestFirstLayerBackground(ZsWindow* w, ZsSprite* s, int x, int y, int
     if (s->layer != 0) return -1;
     if (s->deletePending || !asks) return 0;
     if (s->image) {
-        Shape whole;
-        if (count <= 0 || !ShapeAt(w, s, image, x, y, angle, scaleX, scaleY, &whole)) return 0;
+        // The shape from the memo, placed once for every ask.
+        ZsShapeMemo& d = s->shape;
+        if (count <= 0 || (!Remembered(s, image, angle, scaleX, scaleY) &&
+                           !Describe(w, s, image, angle, scaleX, scaleY, d)))
+            return 0;
+        const bool topLeft = s->flags & kZsSpriteTopLeft;
+        const ZsRect box = Box(topLeft ? x : int64_t(x) - d.hotX, topLeft ? y : int64_t(y) - d.hotY, d.width, d.height);
         for (int i = 0; i < count; ++i)
-            if (TestFeet(w, whole, asks[i].foot, asks[i].platform)) return 1;
+            if (TestFeet(w, box, d.mask, box.left, box.top, asks[i].foot, asks[i].platform)) return 1;
         return 0;
     }
     // An owner-drawn sprite's routine is asked for its mask by every test, as one at a time.
@@ -821,6 +822,23 @@ int ZsSpriteTestFirstLayerBackground(ZsWindow* w, ZsSprite* s, int x, int y, int
             return 1;
     }
     return 0;
+}
+
+bool ZsSpriteTestFirstLayerBackgroundRun(ZsWindow* w, ZsSprite* s, int x, int y, int image, int angle, float scaleX,
+                                         float scaleY, ZsBackgroundAsk ask, int count, uint64_t* hits) {
+    *hits = 0;
+    if (!w || !Owned(w, s) || s->layer != 0 || s->deletePending || !s->image || count < 1 || count > 64) return false;
+    ZsShapeMemo& d = s->shape;
+    if (!Remembered(s, image, angle, scaleX, scaleY) && !Describe(w, s, image, angle, scaleX, scaleY, d)) return false;
+    if (!d.mask) return false;
+    // Every place's box as TestFeet sees it: nothing clamped at the edge of the coordinates.
+    const bool topLeft = s->flags & kZsSpriteTopLeft;
+    const int64_t left = topLeft ? x : int64_t(x) - d.hotX, top = topLeft ? y : int64_t(y) - d.hotY;
+    if (left < INT32_MIN || left + d.width > INT32_MAX || top < INT32_MIN || top + count - 1 + d.height > INT32_MAX)
+        return false;
+    if (d.width <= 0 || d.height <= 0) return true;
+    const int skip = ask.foot > 0 && ask.foot < d.height ? d.height - ask.foot : 0;
+    return skip >= d.mask->height || ZsCollisionMapTestMaskRun(w, d.mask, left, top, skip, ask.platform, count, hits);
 }
 
 int ZsSpriteTestBackgroundMask(ZsWindow* w, ZsSprite* s, int x, int y, int image, int angle, float scaleX,

@@ -44,6 +44,22 @@ enum : uint32_t {
     kZsSpriteTopLeft = 0x00400000,  // placed by the image's top-left corner, not its hot spot
 };
 
+// The collision shape of an image sprite apart from its place, kept from the last test that
+// worked it out: the tests of one move and the probes of a free-position search ask about one
+// sprite at many places, loop after loop. It holds while what it was asked with, the sprite's
+// image and flags and every image stay as they were (the image generation).
+struct ZsShapeMemo {
+    bool kept = false;
+    uint64_t generation = 0;
+    int32_t image = 0, spriteImage = 0, angle = 0;
+    float scaleX = 1, scaleY = 1;
+    uint32_t flags = 0;
+    bool smooth = false;
+    int32_t width = 0, height = 0, hotX = 0, hotY = 0;
+    const ZsMask* mask = nullptr;
+    std::shared_ptr<ZsTransformedImage> keep;
+};
+
 struct ZsSprite {
     uint32_t flags; // read and written by the player
     int32_t zOrder; // read and written by the player
@@ -68,6 +84,7 @@ struct ZsSprite {
     std::shared_ptr<ZsTransformedImage> transformed; // of image, angle and scales
     uint32_t imageVersion;
     std::shared_ptr<ZsTransformedImage> asked; // the last shape asked of ZsSpriteCollisionFirst
+    ZsShapeMemo shape;
     // Its place in the window's grid of cells (ZsWindowState.h).
     bool inGrid, inLargeList, gridStale;
     int32_t cellLeft, cellTop, cellRight, cellBottom; // inclusive
@@ -131,6 +148,14 @@ struct ZsBackgroundAsk {
 // when the sprite lies on another layer.
 int ZsSpriteTestFirstLayerBackground(ZsWindow* window, ZsSprite* sprite, int x, int y, int image, int angle,
                                      float scaleX, float scaleY, const ZsBackgroundAsk* asks, int count);
+// The ask of ZsSpriteTestFirstLayerBackground at (x, y), (x, y + 1) ... (x, y + count - 1), count
+// 1 to 64, answered together: bit i of hits as that test answers it at (x, y + i), while the sprite,
+// its shape and the map stay as they are. False, with nothing answered, where the run would not
+// pay or hold (a sprite not the window's or not of the first layer, owner-drawn, by its box or wider
+// than 64 pixels, places at the edge of the coordinates): the tests are then asked one at a time.
+bool ZsSpriteTestFirstLayerBackgroundRun(ZsWindow* window, ZsSprite* sprite, int x, int y, int image, int angle,
+                                         float scaleX, float scaleY, ZsBackgroundAsk ask, int count,
+                                         uint64_t* hits);
 // The shape against the obstacle backdrop sprites of its layer (mode as ZsWindowSpriteAtPoint).
 int ZsSpriteTestBackgroundMask(ZsWindow* window, ZsSprite* sprite, int x, int y, int image, int angle,
                                float scaleX, float scaleY, int foot, int mode);

@@ -143,22 +143,6 @@ struct ZsCollisionPlanes {
     int32_t originX = 0, originY = 0;
 };
 
-// The collision shape of an image sprite apart from its place, kept from the last test that
-// worked it out: the tests of one move and the probes of a free-position search ask about one
-// sprite at many places. It holds while the sprite, what it was asked with and every image stay
-// as they were (the image generation); a sprite that left the window raises `removals`.
-struct ZsShapeMemo {
-    const ZsSprite* sprite = nullptr;
-    uint64_t removals = 0, generation = 0;
-    int32_t image = 0, spriteImage = 0, angle = 0;
-    float scaleX = 1, scaleY = 1;
-    uint32_t flags = 0;
-    bool smooth = false;
-    int32_t width = 0, height = 0, hotX = 0, hotY = 0;
-    const ZsMask* mask = nullptr;
-    std::shared_ptr<ZsTransformedImage> keep;
-};
-
 enum class ZsMapMode { kView, kArea };
 
 struct ZsWindow {
@@ -191,7 +175,9 @@ struct ZsWindow {
     int callbacks = 0; // routines running
 
     ZsSpriteGrid grid;
-    ZsShapeMemo shapeMemo;
+    // The sprite last asked about by a collision test: the window's while no sprite has left it.
+    const ZsSprite* lastAsked = nullptr;
+    uint64_t lastAskedRemovals = 0;
     ZsDamage damage{ZsDamage::kMaxMadeRects}; // to make again
     ZsDamage present;                         // made, not yet presented
     ZsDamage later{ZsDamage::kMaxMadeRects};  // damage raised while the display was being made
@@ -237,5 +223,10 @@ void ZsSortSprites(ZsWindow* window); // after direct z-order writes
 void ZsReapSprites(ZsWindow* window); // deferred deletes done, routines told
 void ZsDrawSpriteInto(ZsWindow* window, ZsSprite* sprite, ZsSurface* display);
 void ZsFreeWindowMap(ZsWindow* window);
+// The test of ZsCollisionMapTestMask at (x, y), (x, y + 1) ... (x, y + count - 1), count 1 to 64,
+// answered together: bit i of hits for (x, y + i). False, with nothing answered, for a mask wider
+// than a word or a run that reads more than 64 rows of the plane.
+bool ZsCollisionMapTestMaskRun(ZsWindow* window, const ZsMask* mask, int64_t x, int64_t y, int skipRows,
+                               int platform, int count, uint64_t* hits);
 void ZsScrollWindowMap(ZsWindow* window, int dx, int dy);
 void ZsDropWindowBackgrounds(const ZsWindow* window);

@@ -169,11 +169,6 @@ int TestBackground(FrameRunState* f, int layer, int platform, const Probe& probe
 
 } // namespace
 
-ViewPoint ToView(const FrameRunState* f, FramePoint p) {
-    // Wide, then clamped: a virtual frame's far edge minus a negative scroll stays in range.
-    return {Offset(int64_t(p.x) - f->scrollX), Offset(int64_t(p.y) - f->scrollY)};
-}
-
 int TestLayersPoint(FrameRunState* f, ViewPoint p, int layer, int platform) {
     return WalkRange(f, layer, platform, PointProbe(p));
 }
@@ -299,15 +294,32 @@ int TestBackgroundMask(FrameRunState* f, ZsSprite* sprite, int image, ViewPoint 
     return TestMaskAsks(f, sprite, image, p, angle, scaleX, scaleY, &ask, 1);
 }
 
+namespace {
+
+// The motion of an object tested by its sprite's shape, or null for one tested by its box. Choice: the
+// animation block has no box-test flag of its own yet, so every object drawn as a sprite is tested
+// by its shape.
+const MotionPart* ShapeTested(ObjectHeader* o) {
+    const MotionPart* motion = MotionPartOf(o);
+    return motion && (o->stateFlags & (ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite))
+               ? motion
+               : nullptr;
+}
+
+// The sprite whose tests go to the map as a first-layer sprite's would (ZsSpriteTestFirstLayerBackground
+// answers them), or null.
+ZsSprite* MapTestedSprite(const FrameRunState* f, ObjectHeader* o) {
+    const MotionPart* motion = f && o && WindowOf(f) && !WalkFirstLayer(f) ? ShapeTested(o) : nullptr;
+    return motion ? motion->sprite : nullptr;
+}
+
+} // namespace
+
 int TestObjectBackgroundAny(FrameRunState* f, ObjectHeader* o, int image, int angle, float scaleX, float scaleY,
                             int32_t x, int32_t y, const ZsBackgroundAsk* asks, int count) {
     if (!f || !o) return 0;
     const ViewPoint at = ToView(f, {x, y});
-    const MotionPart* motion = MotionPartOf(o);
-    // Choice: the animation block has no box-test flag of its own yet, so every object drawn as a
-    // sprite is tested by its shape.
-    if (motion &&
-        (o->stateFlags & (ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite))) {
+    if (const MotionPart* motion = ShapeTested(o)) {
         if (!motion->sprite) return 0;
         return TestMaskAsks(f, motion->sprite, image, at, angle, scaleX, scaleY, asks, count);
     }
@@ -324,4 +336,18 @@ int TestObjectBackground(FrameRunState* f, ObjectHeader* o, int image, int angle
                          int32_t x, int32_t y, int foot, int platform) {
     const ZsBackgroundAsk ask{foot, platform};
     return TestObjectBackgroundAny(f, o, image, angle, scaleX, scaleY, x, y, &ask, 1);
+}
+
+bool TestObjectBackgroundRun(FrameRunState* f, ObjectHeader* o, int image, int angle, float scaleX, float scaleY,
+                             int32_t x, int32_t y, int count, int foot, int platform, uint64_t* hits) {
+    *hits = 0;
+    ZsSprite* sprite = MapTestedSprite(f, o);
+    if (!sprite || count < 1) return false;
+    // The places run down in view coordinates as in frame ones: none of them clamped.
+    const ViewPoint at = ToView(f, {x, y});
+    if (int64_t(y) + count - 1 > INT32_MAX || int64_t(at.y) != int64_t(y) - f->scrollY ||
+        int64_t(at.y) + count - 1 > INT32_MAX)
+        return false;
+    return ZsSpriteTestFirstLayerBackgroundRun(WindowOf(f), sprite, at.x, at.y, image, angle, scaleX, scaleY,
+                                               {foot, platform}, count, hits);
 }

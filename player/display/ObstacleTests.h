@@ -6,12 +6,12 @@
 // backdrops. Every test takes visible-area coordinates (frame position minus the frame's scroll
 // position); the types keep them apart from frame coordinates.
 #include "extension-interface/FrameRunState.h"
+#include "zrvs2/ZsSprite.h"
 
+#include <algorithm>
 #include <cstdint>
 
 struct ObjectHeader;
-struct ZsSprite;
-struct ZsBackgroundAsk;
 
 struct ViewPoint {
     int32_t x, y;
@@ -22,7 +22,11 @@ struct ViewRect {
 struct FramePoint {
     int32_t x, y;
 };
-ViewPoint ToView(const FrameRunState* frameRunState, FramePoint p);
+inline ViewPoint ToView(const FrameRunState* frameRunState, FramePoint p) {
+    // Wide, then clamped: a virtual frame's far edge minus a negative scroll stays in range.
+    auto held = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return {held(int64_t(p.x) - frameRunState->scrollX), held(int64_t(p.y) - frameRunState->scrollY)};
+}
 
 inline constexpr int kAllLayers = -1;
 
@@ -42,6 +46,13 @@ int TestObjectBackground(FrameRunState* frameRunState, ObjectHeader* object, int
 int TestObjectBackgroundAny(FrameRunState* frameRunState, ObjectHeader* object, int image, int angle,
                             float scaleX, float scaleY, int32_t x, int32_t y, const ZsBackgroundAsk* asks,
                             int count);
+
+// TestObjectBackground at (x, y), (x, y + 1) ... (x, y + count - 1), count 1 to 64, answered
+// together where the object is a sprite of the first layer tested through the map: bit i of hits
+// for (x, y + i), while the object, its shape and the backdrops stay as they are. False, with
+// nothing answered, elsewhere.
+bool TestObjectBackgroundRun(FrameRunState* frameRunState, ObjectHeader* object, int image, int angle, float scaleX,
+                             float scaleY, int32_t x, int32_t y, int count, int foot, int platform, uint64_t* hits);
 
 // The walk over the layers' obstacles (frame items, then run-time backdrops, with the copies a
 // wrapping layer shows): layer -1 is every layer from 1 on; the mask walk tests the sprite's layer.

@@ -50,10 +50,23 @@ bool movement::TestBackdropCollisionAny(ObjectHeader* o, int32_t x, int32_t y, c
 
 namespace {
 
+bool StoppedByObstacleObjects(const ObjectHeader* o) {
+    const ObjectInfoEntry* info = o->objectInfo;
+    return info && info->obstacleList >= 0 && o->frameRunState->obstacleBuffer;
+}
+
+// The backdrops' part of the free-position test, from the run where it keeps the answer.
+bool BackdropHit(ObjectHeader* o, int32_t x, int32_t y, int32_t foot, int32_t platform, const BackdropRun* known) {
+    if (known && known->object == o && x == known->x && foot == known->foot && platform == known->platform &&
+        y >= known->y && int64_t(y) - known->y < known->count)
+        return known->hits >> (y - known->y) & 1;
+    return TestBackdropCollision(o, x, y, foot, platform);
+}
+
 bool ObstacleObjectAt(ObjectHeader* o, int32_t x, int32_t y, int32_t same) {
     FrameRunState* f = o->frameRunState;
     const ObjectInfoEntry* info = o->objectInfo;
-    if (!info || info->obstacleList < 0 || !f->obstacleBuffer) return false;
+    if (!StoppedByObstacleObjects(o)) return false;
     MotionPart* m = MotionPartOf(o);
     // The overlap list lives in a buffer of its own sized for every live object: a shortage of
     // scratch memory must not read as a collision.
@@ -176,7 +189,8 @@ int32_t MoveObjectStep(ObjectHeader* o, int32_t speed, int32_t direction) {
     return interrupted;
 }
 
-int32_t TestPositionFree(ObjectHeader* o, int32_t x, int32_t y, int32_t foot, int32_t platform, int32_t ignoreSame) {
+int32_t TestPositionFree(ObjectHeader* o, int32_t x, int32_t y, int32_t foot, int32_t platform, int32_t ignoreSame,
+                         const BackdropRun* known) {
     if (!o || !o->frameRunState) return 0;
     FrameRunState* f = o->frameRunState;
     const int32_t same = ignoreSame ? o->definitionNumber : -1;
@@ -187,9 +201,21 @@ int32_t TestPositionFree(ObjectHeader* o, int32_t x, int32_t y, int32_t foot, in
                                              Narrow(top + o->height));
         if (code & flags & ObjectInfoEventFlags::kBorderObstacles) return 0;
     }
-    if ((flags & ObjectInfoEventFlags::kBackdropObstacle) && TestBackdropCollision(o, x, y, foot, platform)) return 0;
+    if ((flags & ObjectInfoEventFlags::kBackdropObstacle) && BackdropHit(o, x, y, foot, platform, known)) return 0;
     if (ObstacleObjectAt(o, x, y, same)) return 0;
     return 1;
+}
+
+void AskBackdropRun(ObjectHeader* o, int32_t x, int32_t y, int32_t count, int32_t foot, int32_t platform,
+                    BackdropRun* out) {
+    *out = BackdropRun{};
+    if (!o || !o->frameRunState || !o->objectInfo ||
+        !(o->objectInfo->eventFlags & ObjectInfoEventFlags::kBackdropObstacle) || StoppedByObstacleObjects(o))
+        return;
+    const MotionPart* m = MotionPartOf(o);
+    if (TestObjectBackgroundRun(o->frameRunState, o, m ? m->image : 0, m ? m->angle : 0, m ? m->scaleX : 1.0f,
+                                m ? m->scaleY : 1.0f, x, y, count, foot, platform, &out->hits))
+        *out = {o, x, y, count, foot, platform, out->hits};
 }
 
 intptr_t TestPositionFreeService(ObjectHeader* o, int32_t x, int32_t y, int32_t foot, int32_t platform,
@@ -198,13 +224,13 @@ intptr_t TestPositionFreeService(ObjectHeader* o, int32_t x, int32_t y, int32_t 
 }
 
 int32_t FindFreePosition(ObjectHeader* o, int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t foot,
-                         int32_t platform, int32_t* outX, int32_t* outY) {
+                         int32_t platform, int32_t* outX, int32_t* outY, const BackdropRun* known) {
     FrameRunState* f = o->frameRunState;
     return Search(
         ax, ay, bx, by,
         [&](int32_t x, int32_t y) {
             return TestPositionFree(o, Narrow(int64_t(x) + f->scrollX), Narrow(int64_t(y) + f->scrollY), foot,
-                                    platform, 0) != 0;
+                                    platform, 0, known) != 0;
         },
         outX, outY);
 }

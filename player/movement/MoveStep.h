@@ -6,20 +6,33 @@
 
 #include <cstdint>
 
+// The free-position test's backdrop answers at places straight down from a point, asked together
+// before a run of probes there (a check below an object's feet and the search back up to them).
+// They hold while nothing but those probes runs: only an object that no obstacle object stops has
+// them, as its probes then call out to no one.
+struct BackdropRun {
+    const ObjectHeader* object = nullptr; // null: nothing kept
+    int32_t x = 0, y = 0, count = 0, foot = 0, platform = 0;
+    uint64_t hits = 0; // bit i: the backdrops meet at (x, y + i)
+};
+void AskBackdropRun(ObjectHeader* object, int32_t x, int32_t y, int32_t count, int32_t footHeight, int32_t platform,
+                    BackdropRun* out);
+
 // Moves by speed (eighths of a pixel per loop) in sub-steps of 8 pixels, running the object's
 // collision handling after each; non-zero when an event changed the movement on the way.
 int32_t MoveObjectStep(ObjectHeader* object, int32_t speed, int32_t direction);
 
-// Frame coordinates. 1 free, 0 blocked (play-area borders, backdrops, obstacle objects).
+// Frame coordinates. 1 free, 0 blocked (play-area borders, backdrops, obstacle objects). The
+// backdrops' answer is taken from `known` where it keeps one.
 int32_t TestPositionFree(ObjectHeader* object, int32_t x, int32_t y, int32_t footHeight, int32_t platform,
-                         int32_t ignoreSameDefinition);
+                         int32_t ignoreSameDefinition, const BackdropRun* known = nullptr);
 intptr_t TestPositionFreeService(ObjectHeader* object, int32_t x, int32_t y, int32_t footHeight,
                                  int32_t platform, int32_t ignoreSameDefinition);
 
 // Binary search from a (to approach) toward b (free): 1 with the nearest free point found,
 // 0 with the last point tried. Visible-area coordinates.
 int32_t FindFreePosition(ObjectHeader* object, int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t footHeight,
-                         int32_t platform, int32_t* outX, int32_t* outY);
+                         int32_t platform, int32_t* outX, int32_t* outY, const BackdropRun* known = nullptr);
 // The same in frame coordinates, each test a plain one.
 int32_t FindFreePositionSimple(ObjectHeader* object, int32_t ax, int32_t ay, int32_t bx, int32_t by,
                                int32_t ignoreSameDefinition, int32_t* outX, int32_t* outY);

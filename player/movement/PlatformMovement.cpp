@@ -274,12 +274,16 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
         default: break;
     }
     if (groundCheck) {
-        if (TestPositionFree(o, o->x, Sum(o->y, 10), d.stepHeight, 1, 1)) {
+        // The check below the feet and the search back up to them test the feet at one x, from the
+        // object's place down: asked together.
+        BackdropRun below;
+        AskBackdropRun(o, o->x, o->y, std::clamp(d.stepHeight, 11, 64), d.stepHeight, 1, &below);
+        if (TestPositionFree(o, o->x, Sum(o->y, 10), d.stepHeight, 1, 1, &below)) {
             d.state = kFalling;
         } else {
             const int32_t px = Sum(o->x, -int64_t(f->scrollX)), py = Sum(o->y, -int64_t(f->scrollY));
             int32_t x, y;
-            FindFreePosition(o, px, Sum(py, d.stepHeight, -1), px, py, d.stepHeight, 1, &x, &y);
+            FindFreePosition(o, px, Sum(py, d.stepHeight, -1), px, py, d.stepHeight, 1, &x, &y, &below);
             o->x = Sum(x, f->scrollX), o->y = Sum(y, f->scrollY);
             d.sideBorder = 0;
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -493,6 +494,72 @@ TEST(SpriteCollisions, BackgroundAsksTogetherAnswerAsOneAtATime) {
     EXPECT_EQ(ZsSpriteTestFirstLayerBackground(w, drawn, 0, 0, 0, 0, 1, 1, both, 2), 1);
     ZsSpriteDeleteNow(w, drawn);
     ZsMaskFree(&solid);
+}
+
+// A run of places straight down answers as the same ask one place at a time, wherever the run
+// starts against the map's edges and bits, for masks of equal and of differing rows; shapes the
+// run does not take (by box, wider than a word) are left to the asks one at a time.
+TEST(SpriteCollisions, BackgroundRunsAnswerAsOneAtATime) {
+    constexpr int kWidth = 100, kHeight = 40, kMargin = 8;
+    Screen screen(kWidth, kHeight);
+    ZsWindow* w = screen.window;
+    ZsWindowSetScrollMargins(w, kMargin, kMargin, 3);
+    ZsCollisionMapReset(w, 0);
+    std::mt19937 random(41);
+    auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int i = 0; i < 30; ++i) {
+        const int x = between(-kMargin - 4, kWidth + kMargin), y = between(-kMargin - 4, kHeight + kMargin);
+        ZsCollisionMapSetRect(w, x, y, x + between(0, 12), y + between(0, 3), i % 3 ? 3 : 2);
+    }
+    const int ring = AddImage(screen.bank, "..aa..\n.a..a.\na....a\n.a..a.\n..aa..\n");
+    for (int i = 0; i < 6; ++i) ZsCollisionMapSetImage(w, ring, between(-kMargin, kWidth), between(-kMargin, kHeight), 3);
+
+    struct Shape {
+        const char* what;
+        int image;
+        uint32_t flags;
+        int angle;
+        bool runs;
+    };
+    const Shape shapes[] = {
+        {"a block of equal rows", AddImage(screen.bank, "aaa\naaa\naaa\naaa\naaa\naaa\n", 1, 5), 0, 0, true},
+        {"rows that differ", AddImage(screen.bank, "a..a\na..a\naaaa\n.aa.\n.aa.\n..a.\n", 2, 5), 0, 0, true},
+        {"placed by its corner", AddImage(screen.bank, ".aa.\naaaa\n....\na..a\n", 3, 3), kZsSpriteTopLeft, 0, true},
+        {"turned", AddImage(screen.bank, "aaaa\naa..\n", 1, 1), 0, 30, true},
+        {"by its box", AddImage(screen.bank, "a.\n.a\n", 0, 1), kZsSpriteBox, 0, false},
+        {"wider than a word", AddImage(screen.bank, std::string(70, 'a') + "\n" + std::string(70, 'a') + "\n", 35, 1),
+         0, 0, false},
+    };
+    for (const Shape& shape : shapes) {
+        ZsSprite* s = ZsSpriteCreateImage(w, 0, 0, shape.image, 0, 0, 0, shape.flags, nullptr);
+        ASSERT_NE(s, nullptr);
+        int answered = 0;
+        for (int trial = 0; trial < 400; ++trial) {
+            const int x = between(-kMargin - 72, kWidth + kMargin + 4), y = between(-kMargin - 70, kHeight + kMargin);
+            const ZsBackgroundAsk ask{between(0, 1) ? between(0, 8) : 0, between(0, 1)};
+            const int count = between(1, 2) == 1 ? between(1, 64) : 11;
+            uint64_t hits = ~uint64_t(0);
+            if (!ZsSpriteTestFirstLayerBackgroundRun(w, s, x, y, 0, shape.angle, 1, 1, ask, count, &hits)) {
+                EXPECT_EQ(hits, 0u) << shape.what << ": nothing answered";
+                continue;
+            }
+            ++answered;
+            for (int i = 0; i < 64; ++i) {
+                const int alone =
+                    i < count ? ZsSpriteTestFirstLayerBackground(w, s, x, y + i, 0, shape.angle, 1, 1, &ask, 1) : 0;
+                ASSERT_EQ(int(hits >> i & 1), alone) << shape.what << ": a run of " << count << " from " << x << ","
+                                                     << y << ", feet " << ask.foot << " on plane " << ask.platform
+                                                     << ", place " << i;
+            }
+        }
+        EXPECT_EQ(answered > 0, shape.runs) << shape.what << ": " << answered << " runs answered";
+        ZsSpriteDeleteNow(w, s);
+    }
+    uint64_t hits = 0;
+    EXPECT_FALSE(ZsSpriteTestFirstLayerBackgroundRun(w, nullptr, 0, 0, 0, 0, 1, 1, {0, 0}, 4, &hits));
+    ZsSprite* upper = ZsSpriteCreateImage(w, 0, 0, shapes[0].image, 1, 0, 0, 0, nullptr);
+    EXPECT_FALSE(ZsSpriteTestFirstLayerBackgroundRun(w, upper, 0, 0, 0, 0, 1, 1, {0, 0}, 4, &hits))
+        << "another layer's sprite";
 }
 
 TEST(SpriteEdges, BadHandlesAndMissingImagesAreHarmless) {
