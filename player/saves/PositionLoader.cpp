@@ -219,19 +219,19 @@ bool ReadStoredValue(ByteReader& r, ValueRecord* v, bool strings = false,
     return r.ok();
 }
 
-// A string value of a frame copy gets its text kept by the frame. False when memory is short.
-bool KeepValueText(ObjectHeader* o, std::span<const uint8_t> text, ValueRecord* v) {
+// A string value of a frame copy gets its text kept by the frame (null: the empty string). False
+// when memory is short. The value's own address is not taken: the loop over an object's values
+// keeps each value in registers.
+bool KeepValueText(ObjectHeader* o, std::span<const uint8_t> text, const char** string) {
     FrameDefinition* frame = o->frameRunState ? o->frameRunState->frame : nullptr;
     if (!frame) return false;
-    if (text.empty()) {
-        v->string = nullptr; // the empty string
-        return true;
-    }
+    *string = nullptr;
+    if (text.empty()) return true;
     return TryWithRetry([&] {
         auto copy = std::make_unique<char[]>(text.size());
         std::memcpy(copy.get(), text.data(), text.size());
         frame->keptValueTexts.push_back(std::move(copy));
-        v->string = frame->keptValueTexts.back().get();
+        *string = frame->keptValueTexts.back().get();
     });
 }
 
@@ -253,7 +253,11 @@ bool ReadAlterables(ByteReader& from, ObjectHeader* o, bool strings) {
         ValueRecord v;
         std::span<const uint8_t> text;
         if (!ReadStoredValue(r, &v, strings, &text)) return false;
-        if (d && v.type == ValueType::kString && !KeepValueText(o, text, &v)) return false;
+        if (d && v.type == ValueType::kString) {
+            const char* kept = nullptr;
+            if (!KeepValueText(o, text, &kept)) return false;
+            v.string = kept;
+        }
         if (d) d->values[i] = v;
     }
     for (int i = 0; i < kAlterableStringCount; ++i) {
