@@ -194,6 +194,7 @@ struct PositionImage {
 };
 
 // Reads a u16-counted text in place: its bytes up to their terminating zero, which must end it.
+// Inline: every object with alterable data has ten of them, most of them empty.
 [[gnu::always_inline]] inline bool ReadCountedText(ByteReader& r, std::span<const uint8_t>* text) {
     const uint16_t count = r.u16();
     *text = count ? r.view(count) : std::span<const uint8_t>();
