@@ -1,6 +1,12 @@
 // Saving and loading a frame of 10,000 objects against writing and reading the same number of
 // bytes with one call each, in one run. Prints the ratio of the times (1.0: as fast as the two
 // plain calls), from the median of five repetitions of each.
+//
+// Each round that writes starts with its file gone, removed while the clock is stopped. Writing
+// over the last round's file would time the file system freeing that file's blocks: one to several
+// milliseconds by how busy the disk is, more than the write and the read themselves, and longer or
+// shorter by whether that file's write-out is still running, which differs between the short plain
+// round and the long save round. Either side's figure would then follow the disk, not the work.
 #include "bench/common/BenchReport.h"
 #include "extension-interface/FrameRunState.h"
 #include "platform/Files.h"
@@ -48,6 +54,13 @@ Stage& TheStage() {
     return stage;
 }
 
+// Outside the timed part: the last round's file goes.
+void RemoveUntimed(benchmark::State& state, const std::string& native) {
+    state.PauseTiming();
+    unlink(native.c_str());
+    state.ResumeTiming();
+}
+
 void SaveOnce(benchmark::State& state, Stage& stage, const std::string& path) {
     ZsInputFile out = ZsFileCreate(path);
     if (!SavePosition(stage.played->state(), out)) state.SkipWithError("save failed");
@@ -65,6 +78,7 @@ void SaveAndLoad(benchmark::State& state) {
     Stage& stage = TheStage();
     const std::string path = PlPlayerPath(stage.position);
     for (auto _ : state) {
+        RemoveUntimed(state, stage.position);
         SaveOnce(state, stage, path);
         LoadOnce(state, stage, path);
     }
@@ -76,7 +90,10 @@ void SaveAndLoad(benchmark::State& state) {
 void SaveOnly(benchmark::State& state) {
     Stage& stage = TheStage();
     const std::string path = PlPlayerPath(stage.position);
-    for (auto _ : state) SaveOnce(state, stage, path);
+    for (auto _ : state) {
+        RemoveUntimed(state, stage.position);
+        SaveOnce(state, stage, path);
+    }
 }
 
 void LoadOnly(benchmark::State& state) {
@@ -89,6 +106,7 @@ void PlainWriteAndRead(benchmark::State& state) {
     Stage& stage = TheStage();
     std::vector<uint8_t> buffer(stage.bytes, 0x5A);
     for (auto _ : state) {
+        RemoveUntimed(state, stage.plain);
         int fd = open(stage.plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd < 0 || write(fd, buffer.data(), buffer.size()) != ssize_t(buffer.size())) state.SkipWithError("write");
         close(fd);

@@ -264,3 +264,7 @@ const KindSerialiser& KindSerialiserOf(int16_t kind) {
     if (kind >= 32 && kind <= ObjectKind::kLast) return kExtension;
     return kNoData;
 }
+
+bool KindKeepsData(int16_t kind) {
+    return KindSerialiserOf(kind).read != ReadNothing;
+}

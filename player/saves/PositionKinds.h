@@ -64,3 +64,5 @@ bool ExtensionLoadsData(AppRecord* app, ObjectHeader* object, ZsInputFile file);
 
 // The pair of a kind (2..9 built-in, 32..127 extensions); a kind without data has do-nothing cells.
 const KindSerialiser& KindSerialiserOf(int16_t kind);
+// False for a kind whose cells do nothing: its objects have no block of their own in the file.
+bool KindKeepsData(int16_t kind);

@@ -162,7 +162,7 @@ struct ObjectImage {
     AnimationImage animation{};
     SpriteBlock sprite{};
     size_t alterablesAt = 0; // the alterable data in the file
-    KindImage kind;
+    int32_t kindAt = -1;     // its kind's own data in PositionImage::kinds; -1: a kind that has none
     size_t pluginDataAt = 0; // where the plug-in's own data starts, 0 = none
     int32_t entry = -1;      // its definition's object-info entry
 };
@@ -182,6 +182,9 @@ struct PositionImage {
     std::vector<std::string> strings;
     uint32_t objectCount = 0;
     std::vector<ObjectImage> objects;
+    // The kinds' own data, apart: most objects are of a kind without any, and a frame of many
+    // objects would otherwise carry a large empty record for each.
+    std::vector<KindImage> kinds;
     std::vector<std::vector<uint16_t>> displayOrders;
     std::vector<std::vector<uint16_t>> chains;
     std::vector<GlobalObjectItem> store;
@@ -191,7 +194,8 @@ struct PositionImage {
 };
 
 // Reads a u16-counted text in place: its bytes up to their terminating zero, which must end it.
-bool ReadCountedText(ByteReader& r, std::span<const uint8_t>* text) {
+// Inline: every object with alterable data has ten of them, most of them empty.
+[[gnu::always_inline]] inline bool ReadCountedText(ByteReader& r, std::span<const uint8_t>* text) {
     const uint16_t count = r.u16();
     *text = count ? r.view(count) : std::span<const uint8_t>();
     return r.ok() && (!count || (text->size() == count && (*text)[count - 1] == 0 &&
@@ -219,19 +223,19 @@ bool ReadStoredValue(ByteReader& r, ValueRecord* v, bool strings = false,
     return r.ok();
 }
 
-// A string value of a frame copy gets its text kept by the frame. False when memory is short.
-bool KeepValueText(ObjectHeader* o, std::span<const uint8_t> text, ValueRecord* v) {
+// A string value of a frame copy gets its text kept by the frame (null: the empty string). False
+// when memory is short. The value's own address is not taken: the loop over an object's values
+// keeps each value in registers.
+bool KeepValueText(ObjectHeader* o, std::span<const uint8_t> text, const char** string) {
     FrameDefinition* frame = o->frameRunState ? o->frameRunState->frame : nullptr;
     if (!frame) return false;
-    if (text.empty()) {
-        v->string = nullptr; // the empty string
-        return true;
-    }
+    *string = nullptr;
+    if (text.empty()) return true;
     return TryWithRetry([&] {
         auto copy = std::make_unique<char[]>(text.size());
         std::memcpy(copy.get(), text.data(), text.size());
         frame->keptValueTexts.push_back(std::move(copy));
-        v->string = frame->keptValueTexts.back().get();
+        *string = frame->keptValueTexts.back().get();
     });
 }
 
@@ -253,7 +257,11 @@ bool ReadAlterables(ByteReader& from, ObjectHeader* o, bool strings) {
         ValueRecord v;
         std::span<const uint8_t> text;
         if (!ReadStoredValue(r, &v, strings, &text)) return false;
-        if (d && v.type == ValueType::kString && !KeepValueText(o, text, &v)) return false;
+        if (d && v.type == ValueType::kString) {
+            const char* kept = nullptr;
+            if (!KeepValueText(o, text, &kept)) return false;
+            v.string = kept;
+        }
         if (d) d->values[i] = v;
     }
     for (int i = 0; i < kAlterableStringCount; ++i) {
@@ -354,7 +362,7 @@ public:
     bool objects(PositionImage* image) {
         while (image->objects.size() < image->objectCount) {
             image->objects.emplace_back();
-            if (!object(&image->objects.back())) return false;
+            if (!object(&image->objects.back(), image)) return false;
             const ObjectImage& made = image->objects.back();
             if (made.pluginDataAt || made.movementDataSize) image->pluginData = true;
         }
@@ -458,7 +466,7 @@ private:
 
     bool storedValue(ValueRecord* v) { return ReadStoredValue(r_, v); }
 
-    bool object(ObjectImage* o) {
+    bool object(ObjectImage* o, PositionImage* image) {
         ObjectHeaderImage& h = o->header;
         FixedBlock(in_, kObjectHeaderBlockSize, [&] { ObjectHeaderFields(in_, h); });
         if (!r_.ok()) return fail();
@@ -524,13 +532,15 @@ private:
             if (!ReadAlterables(r_, nullptr, frameCopy_)) return fail();
         }
         if (!r_.ok()) return fail();
-        o->kind.text = TextObject{};
-        if (int code = KindSerialiserOf(o->source.kind).read(in_, s_->app, o->source.kind, &o->kind)) {
+        if (!KindKeepsData(o->source.kind)) return true;
+        o->kindAt = int32_t(image->kinds.size());
+        KindImage& kind = image->kinds.emplace_back();
+        if (int code = KindSerialiserOf(o->source.kind).read(in_, s_->app, o->source.kind, &kind)) {
             step(code);
             return fail();
         }
         if (!r_.ok()) return fail();
-        if (o->kind.extensionHasData) o->pluginDataAt = r_.position() - o->kind.extensionDataSize;
+        if (kind.extensionHasData) o->pluginDataAt = r_.position() - kind.extensionDataSize;
         return true;
     }
 
@@ -778,7 +788,8 @@ void ApplyTransitions(ObjectHeader* o, const MotionImage& saved) {
 }
 
 // 0, or the error: an object that cannot be made again is of another version of the application.
-int ApplyObject(FrameRunState* s, const ObjectImage& image, std::span<const uint8_t> file, bool frameCopy) {
+int ApplyObject(FrameRunState* s, const ObjectImage& image, const KindImage& kind, std::span<const uint8_t> file,
+                bool frameCopy) {
     const ObjectHeaderImage& h = image.header;
     const bool motion = h.flags & ObjectFlags::kMotion;
     // An object that was not appearing is made without its definition's appearing transition.
@@ -816,7 +827,7 @@ int ApplyObject(FrameRunState* s, const ObjectImage& image, std::span<const uint
         ByteReader alterables(file.subspan(image.alterablesAt));
         if (!ReadAlterables(alterables, o, frameCopy)) return kPositionReadError;
     }
-    if (!KindSerialiserOf(o->kind).apply(o, image.kind)) return kPositionReadError;
+    if (!KindSerialiserOf(o->kind).apply(o, kind)) return kPositionReadError;
     if (motion) ApplyTransitions(o, image.motion);
     return 0;
 }
@@ -972,17 +983,25 @@ LoadOutcome Refuse(FrameRunState* s, int code) {
     return LoadOutcome::kUnchanged;
 }
 
-// Reads and checks a whole position against the playing frame; 0, or the error.
+// Reads and checks a whole position against the playing frame; 0, or the error. Memory running
+// short while the image grows refuses the file as one that cannot be read.
 int ParsePosition(FrameRunState* s, std::span<const uint8_t> bytes, uint32_t identifier, bool toTheEnd,
                   PositionImage* image, size_t* end, bool frameCopy = false) {
-    image->frameCopy = frameCopy;
-    PositionParser parser(s, bytes, frameCopy);
-    parser.expectIdentifier(identifier);
-    if (!parser.header(image) || !parser.frameSections(image) || !parser.objects(image) ||
-        !parser.tail(image) || (toTheEnd && !parser.atEnd()))
-        return parser.error();
-    *end = parser.position();
-    return 0;
+    int error = kPositionReadError;
+    const bool ran = TryWithRetry([&] {
+        *image = PositionImage{};
+        image->frameCopy = frameCopy;
+        PositionParser parser(s, bytes, frameCopy);
+        parser.expectIdentifier(identifier);
+        if (!parser.header(image) || !parser.frameSections(image) || !parser.objects(image) ||
+            !parser.tail(image) || (toTheEnd && !parser.atEnd())) {
+            error = parser.error();
+            return;
+        }
+        *end = parser.position();
+        error = 0;
+    });
+    return ran ? error : kPositionReadError;
 }
 
 // Rebuilds the frame and puts a checked image into it; 0, or the error. The frame's run state is
@@ -1000,8 +1019,10 @@ int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
     const ScopeGuard playing([s] { s->loopFlags &= uint16_t(~FrameLoopFlags::kCreatingInitialObjects); });
     ApplyFrameRun(s, image.run);
     ApplyFrameData(app, s, image);
+    static const KindImage kNoKindData;
     for (ObjectImage& o : image.objects) {
-        if (int error = ApplyObject(s, o, bytes, image.frameCopy)) return error;
+        const KindImage& kind = o.kindAt >= 0 ? image.kinds[size_t(o.kindAt)] : kNoKindData;
+        if (int error = ApplyObject(s, o, kind, bytes, image.frameCopy)) return error;
         if ((o.header.flags & ObjectFlags::kMovement) && o.motion.movementType == MovementType::kPlugin) {
             // The instance reads its own state from the file, and exactly that; an instance that
             // keeps none had none saved.
@@ -1017,7 +1038,7 @@ int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
             ObjectHeader* object = ObjectByNumber(s, o.header.number);
             if (ZsFileSeek(file, start + int64_t(o.pluginDataAt)) != 0 ||
                 !ExtensionLoadsData(app, object, file) ||
-                ZsFileTell(file) != start + int64_t(o.pluginDataAt + o.kind.extensionDataSize))
+                ZsFileTell(file) != start + int64_t(o.pluginDataAt + kind.extensionDataSize))
                 return kPositionReadError;
         }
     }

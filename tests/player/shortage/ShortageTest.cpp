@@ -2,17 +2,21 @@
 // in the player's answer for it (8 "Not enough memory!", or the item left absent), never in the
 // end of the program.
 #include "extension-interface/FrameRunState.h"
+#include "platform/Files.h"
 #include "player/app/AppStateMachine.h"
 #include "player/app/FrameLoader.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/FrameDefinition.h"
+#include "player/saves/PositionFile.h"
 #include "tests/player/shortage/Refusal.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
+#include "tests/support/PlayedApp.h"
 #include "tests/support/PlayerSession.h"
+#include "tests/support/PositionApp.h"
 
 #include <cstddef>
 #include <string>
@@ -179,6 +183,45 @@ TEST(Shortage, AFrameWithoutASurfaceThatCannotBeginLeavesTheWindowItsSurface) {
     EXPECT_EQ(app->currentFrameNumber, -1) << "the second frame did not begin";
     EXPECT_EQ(app->endError, kErrorNoMemory);
     StopApplication(app);
+}
+
+// A saved position whose checked image cannot grow (a few hundred objects' worth of it) is
+// refused as a file that cannot be read, and the frame plays on as it was; with memory again the
+// same file loads.
+TEST(Shortage, APositionWhoseImageCannotGrowIsRefusedAndLeavesTheFrame) {
+    PositionAppOptions options;
+    options.withProbe = false;
+    options.saveLoop = options.secondSaveLoop = 1 << 20;
+    options.extraBalls = 400;
+    PlayedApp played(PositionApp(options));
+    ASSERT_TRUE(played.playLoops(3));
+    const std::string path = PlPlayerPath(played.session.scratch.nativeFile("short.zrp"));
+    ZsInputFile out = ZsFileCreate(path);
+    ASSERT_EQ(SavePosition(played.state(), out), 1);
+    ZsFileClose(out);
+    const int32_t objects = played.state()->objectCount;
+
+    auto load = [&] {
+        ZsInputFile in = ZsFileOpen(path, 0);
+        const LoadOutcome outcome = LoadPositionFile(played.state(), in);
+        ZsFileClose(in);
+        return outcome;
+    };
+    LoadOutcome outcome = LoadOutcome::kLoaded;
+    int refused = 0;
+    testing::internal::CaptureStderr();
+    {
+        Refuse refuse = Refuse::AtLeast(64 * 1024);
+        outcome = load();
+        refused = refuse.refused();
+    }
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(outcome, LoadOutcome::kUnchanged);
+    EXPECT_NE(shown.find("An error has occured while reading the file."), std::string::npos) << shown;
+    EXPECT_EQ(played.state()->objectCount, objects);
+    EXPECT_EQ(load(), LoadOutcome::kLoaded);
+    EXPECT_EQ(played.state()->objectCount, objects);
 }
 
 } // namespace
