@@ -380,11 +380,13 @@ int ZsSurfaceBlitRow(const ZsSurface* const* sources, int count, ZsSurface* dest
     int64_t at = x;
     for (int i = 0; i < count && at < clip.right; ++i) {
         const ZsSurface* source = sources[i];
-        if (!source || !source->pixels) {
+        if (!source) {
             result = kZsSurfaceBadArgument;
             continue;
         }
-        if (source->width > 0 && source->height > 0)
+        if (!source->pixels)
+            result = kZsSurfaceBadArgument;
+        else if (source->width > 0 && source->height > 0)
             BlitWithin(source, destination, clip, at, y, 0, 0, source->width, source->height, transparent,
                        effect, parameter);
         at += source->width;

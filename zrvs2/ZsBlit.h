@@ -38,10 +38,10 @@ int ZsSurfaceBlit(const ZsSurface* source, ZsSurface* destination, int x, int y,
 // pixel-for-pixel copies and is accepted for the callers' sake.
 int ZsSurfaceBlitEx(const ZsSurface* source, ZsSurface* destination, int x, int y, int sx, int sy, int width,
                     int height, int transparent, int effect, int parameter, int smooth);
-// Pictures side by side, as ZsSurfaceBlit draws each with the next one's left edge at the right
-// edge of the one before, from (x, y): a number's digits, a run of glyphs. The destination's clip
-// is found once and the pictures past its right edge are not looked at. A null or empty source
-// is kZsSurfaceBadArgument and takes no room; the others are drawn all the same.
+// Pictures side by side from (x, y), as ZsSurfaceBlit draws each with the next one's left edge
+// at the right edge of the one before: a number's digits. The destination's clip is found once
+// and the pictures past its right edge are not looked at. A null source takes no room and one
+// without pixels draws nothing: both are answered kZsSurfaceBadArgument, and the others drawn.
 int ZsSurfaceBlitRow(const ZsSurface* const* sources, int count, ZsSurface* destination, int x, int y,
                      int transparent, int effect, int parameter);
 
