@@ -86,10 +86,8 @@ __attribute__((target("avx512f"))) void KeyCopyRect512(ZsPixel* d, ptrdiff_t dSt
     for (int32_t y = 0; y < h; ++y, d += dStride, s += sStride) KeyCopy512(d, s, w, k, rgb);
 }
 
-__attribute__((target("avx2"))) void KeyCopyRow256(ZsPixel* d, const ZsPixel* s, int32_t n,
-                                                   const ZsInk& ink) {
-    const __m256i key = _mm256_set1_epi32(int(ink.key));
-    const __m256i rgb = _mm256_set1_epi32(int(kZsRgbMask));
+__attribute__((target("avx2"))) inline void KeyCopy256(ZsPixel* d, const ZsPixel* s, int32_t n, __m256i key,
+                                                       __m256i rgb, ZsPixel plainKey) {
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
         __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
@@ -101,7 +99,26 @@ __attribute__((target("avx2"))) void KeyCopyRow256(ZsPixel* d, const ZsPixel* s,
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(s0, d0, t0));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 8), _mm256_blendv_epi8(s1, d1, t1));
     }
-    KeyCopyTail(d + i, s + i, n - i, ink.key);
+    // Digits and glyphs are often 8 to 15 pixels wide: their rows take one more vector step.
+    if (i + 8 <= n) {
+        __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        __m256i t0 = _mm256_cmpeq_epi32(_mm256_and_si256(s0, rgb), key);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(s0, d0, t0));
+        i += 8;
+    }
+    KeyCopyTail(d + i, s + i, n - i, plainKey);
+}
+
+__attribute__((target("avx2"))) void KeyCopyRow256(ZsPixel* d, const ZsPixel* s, int32_t n,
+                                                   const ZsInk& ink) {
+    KeyCopy256(d, s, n, _mm256_set1_epi32(int(ink.key)), _mm256_set1_epi32(int(kZsRgbMask)), ink.key);
+}
+
+__attribute__((target("avx2"))) void KeyCopyRect256(ZsPixel* d, ptrdiff_t dStride, const ZsPixel* s,
+                                                    ptrdiff_t sStride, int32_t w, int32_t h, ZsPixel key) {
+    const __m256i k = _mm256_set1_epi32(int(key)), rgb = _mm256_set1_epi32(int(kZsRgbMask));
+    for (int32_t y = 0; y < h; ++y, d += dStride, s += sStride) KeyCopy256(d, s, w, k, rgb, key);
 }
 #endif
 
@@ -146,13 +163,16 @@ CopyRect gCopyRect = CopyRectPlain;
 ZsInkRow gKeyCopyRow = KeyCopyRow;
 KeyCopyRect gKeyCopyRect = nullptr; // none: row by row
 
+int gVectorLevel = kZsVectorSse2;
+
 int UseVectorLevel(int level) {
     level = std::clamp(level, int(kZsVectorSse2), kMachineVectorLevel);
+    gVectorLevel = level;
     gCopyRect = CopyRectPlain;
     gKeyCopyRow = KeyCopyRow;
     gKeyCopyRect = nullptr;
 #if defined(ZS_WIDE_VECTORS)
-    if (level >= kZsVectorAvx2) gKeyCopyRow = KeyCopyRow256;
+    if (level >= kZsVectorAvx2) gKeyCopyRow = KeyCopyRow256, gKeyCopyRect = KeyCopyRect256;
     if (level >= kZsVectorAvx512)
         gCopyRect = CopyRect512, gKeyCopyRow = KeyCopyRow512, gKeyCopyRect = KeyCopyRect512;
 #endif
@@ -270,18 +290,20 @@ ZsInkRow ZsSelectInkRow(const ZsInk& ink) {
     return CopyRow;
 }
 
-int ZsSurfaceBlitEx(const ZsSurface* source, ZsSurface* destination, int x, int y, int sx, int sy, int width,
-                    int height, int transparent, int effect, int parameter, int /*smooth*/) {
-    if (!source || !destination || !source->pixels || !destination->pixels) return kZsSurfaceBadArgument;
-    if (width <= 0 || height <= 0) return kZsSurfaceOk;
+namespace {
 
+// The source rectangle (width and height above 0) with its top-left corner at (x, y), within
+// clip: the destination's drawable rectangle.
+[[gnu::always_inline]] inline int BlitWithin(const ZsSurface* source, ZsSurface* destination,
+                                             const ZsRect& clip, int64_t x, int64_t y, int sx, int sy,
+                                             int width, int height, int transparent, int effect,
+                                             int parameter) {
     // Source rectangle inside the source, moved by (ox, oy) onto the destination, clipped
     // there, and moved back: both sides clip in 64 bits so extreme offsets cannot wrap.
-    const int64_t ox = int64_t(x) - sx, oy = int64_t(y) - sy;
+    const int64_t ox = x - sx, oy = y - sy;
     int64_t l = std::max<int64_t>(sx, 0), t = std::max<int64_t>(sy, 0);
     int64_t r = std::min<int64_t>(int64_t(sx) + width, source->width);
     int64_t b = std::min<int64_t>(int64_t(sy) + height, source->height);
-    const ZsRect clip = ZsSurfaceDrawableRect(destination);
     l = std::max<int64_t>(l, clip.left - ox), t = std::max<int64_t>(t, clip.top - oy);
     r = std::min<int64_t>(r, clip.right - ox), b = std::min<int64_t>(b, clip.bottom - oy);
     if (r <= l || b <= t) return kZsSurfaceOk;
@@ -340,6 +362,38 @@ int ZsSurfaceBlitEx(const ZsSurface* source, ZsSurface* destination, int x, int 
     return kZsSurfaceOk;
 }
 
+} // namespace
+
+int ZsSurfaceBlitEx(const ZsSurface* source, ZsSurface* destination, int x, int y, int sx, int sy, int width,
+                    int height, int transparent, int effect, int parameter, int /*smooth*/) {
+    if (!source || !destination || !source->pixels || !destination->pixels) return kZsSurfaceBadArgument;
+    if (width <= 0 || height <= 0) return kZsSurfaceOk;
+    return BlitWithin(source, destination, ZsSurfaceDrawableRect(destination), x, y, sx, sy, width, height,
+                      transparent, effect, parameter);
+}
+
+int ZsSurfaceBlitRow(const ZsSurface* const* sources, int count, ZsSurface* destination, int x, int y,
+                     int transparent, int effect, int parameter) {
+    if ((!sources && count > 0) || !destination || !destination->pixels) return kZsSurfaceBadArgument;
+    const ZsRect clip = ZsSurfaceDrawableRect(destination);
+    int result = kZsSurfaceOk;
+    int64_t at = x;
+    for (int i = 0; i < count && at < clip.right; ++i) {
+        const ZsSurface* source = sources[i];
+        if (!source) {
+            result = kZsSurfaceBadArgument;
+            continue;
+        }
+        if (!source->pixels)
+            result = kZsSurfaceBadArgument;
+        else if (source->width > 0 && source->height > 0)
+            BlitWithin(source, destination, clip, at, y, 0, 0, source->width, source->height, transparent,
+                       effect, parameter);
+        at += source->width;
+    }
+    return result;
+}
+
 int ZsSurfaceBlit(const ZsSurface* source, ZsSurface* destination, int x, int y, int transparent, int effect,
                   int parameter, int smooth) {
     if (!source) return kZsSurfaceBadArgument;
@@ -353,4 +407,8 @@ int ZsSurfaceBlitAll(const ZsSurface* source, ZsSurface* destination) {
 
 int ZsBlitUseVectorLevel(int level) {
     return UseVectorLevel(level);
+}
+
+int ZsBlitVectorLevel() {
+    return gVectorLevel;
 }

@@ -38,6 +38,12 @@ int ZsSurfaceBlit(const ZsSurface* source, ZsSurface* destination, int x, int y,
 // pixel-for-pixel copies and is accepted for the callers' sake.
 int ZsSurfaceBlitEx(const ZsSurface* source, ZsSurface* destination, int x, int y, int sx, int sy, int width,
                     int height, int transparent, int effect, int parameter, int smooth);
+// Pictures side by side from (x, y), as ZsSurfaceBlit draws each with the next one's left edge
+// at the right edge of the one before: a number's digits. The destination's clip is found once
+// and the pictures past its right edge are not looked at. A null source takes no room and one
+// without pixels draws nothing: both are answered kZsSurfaceBadArgument, and the others drawn.
+int ZsSurfaceBlitRow(const ZsSurface* const* sources, int count, ZsSurface* destination, int x, int y,
+                     int transparent, int effect, int parameter);
 
 // Row operations shared with the other drawing code: n pixels from s drawn over d.
 struct ZsInk {
@@ -52,7 +58,8 @@ ZsInkRow ZsSelectInkRow(const ZsInk& ink);
 // The ink of a blit from a source with the caller's transparent flag, effect and parameter.
 ZsInk ZsMakeInk(const ZsSurface* source, int transparent, int effect, int parameter);
 
-// The vector unit the row routines use: the widest the machine has, unless lowered (tests run
-// every level the machine can). Answers the level in force.
+// The vector unit the row routines use, text's coverage among them: the widest the machine has,
+// unless lowered (tests run every level the machine can). Answers the level in force.
 enum ZsVectorLevel : int { kZsVectorSse2 = 0, kZsVectorAvx2 = 1, kZsVectorAvx512 = 2 };
 int ZsBlitUseVectorLevel(int level);
+int ZsBlitVectorLevel();

@@ -305,18 +305,23 @@ int32_t ZsTextFontAdvance(ZsTextFont* font, uint8_t character) {
 
 namespace {
 
-void CoverRowPlain(ZsPixel* d, const uint8_t* coverage, int32_t n, ZsPixel colour) {
+// Coverage rectangles: w x h pixels from d (rows dStride pixels apart) through coverage (rows
+// cStride bytes apart), one call for a glyph's rows.
+void CoverRectPlain(ZsPixel* d, ptrdiff_t dStride, const uint8_t* coverage, ptrdiff_t cStride, int32_t w,
+                    int32_t h, ZsPixel colour) {
     colour &= kZsRgbMask;
-    for (int32_t i = 0; i < n; ++i)
-        if (const uint32_t a = coverage[i]) d[i] = ZsOverPixel(colour | a << 24, d[i], a);
+    for (int32_t y = 0; y < h; ++y, d += dStride, coverage += cStride)
+        for (int32_t i = 0; i < w; ++i)
+            if (const uint32_t a = coverage[i]) d[i] = ZsOverPixel(colour | a << 24, d[i], a);
 }
 
 #if defined(ZS_TEXT_AVX2)
 // Eight pixels a step with the arithmetic of ZsOverPixel: a coverage of 0 gives the destination
 // back and 255 the colour, so no pixel needs a branch. t / 255 is (t * 0x8081) >> 23 for every
 // t it meets (at most 255 * 255 + 127).
-__attribute__((target("avx2"))) void CoverRowAvx2(ZsPixel* d, const uint8_t* coverage, int32_t n,
-                                                  ZsPixel colour) {
+__attribute__((target("avx2"))) void CoverRectAvx2(ZsPixel* row, ptrdiff_t dStride,
+                                                   const uint8_t* rowCoverage, ptrdiff_t cStride, int32_t n,
+                                                   int32_t h, ZsPixel colour) {
     const __m256i rb = _mm256_set1_epi32(int(colour & 0x00FF00FFu)),
                   g = _mm256_set1_epi32(int(colour >> 8 & 0xFF));
     const __m256i lowRb = _mm256_set1_epi32(0x00FF00FF), byte = _mm256_set1_epi32(0xFF);
@@ -324,53 +329,117 @@ __attribute__((target("avx2"))) void CoverRowAvx2(ZsPixel* d, const uint8_t* cov
     const __m256i half = _mm256_set1_epi32(127), inverse = _mm256_set1_epi32(0x8081);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i opaque = _mm256_set1_epi32(int(kZsAlphaMask));
-    for (int32_t i = 0; i < n; i += 8) {
-        const bool whole = n - i >= 8;
-        const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-        __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i)));
-        if (!whole) a = _mm256_and_si256(a, inside);
-        if (_mm256_testz_si256(a, a)) continue;
-        int* at = reinterpret_cast<int*>(d + i);
-        const __m256i dv = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
-                                 : _mm256_maskload_epi32(at, inside);
-        const __m256i w = _mm256_add_epi32(a, _mm256_srli_epi32(a, 7)), v = _mm256_sub_epi32(full, w);
-        const __m256i mixedRb = _mm256_and_si256(
-            _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(rb, w),
-                                               _mm256_mullo_epi32(_mm256_and_si256(dv, lowRb), v)),
-                              8),
-            lowRb);
-        const __m256i mixedG = _mm256_and_si256(
-            _mm256_add_epi32(_mm256_mullo_epi32(g, w),
-                             _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(dv, 8), byte), v)),
-            green);
-        // Over an opaque destination the rule's alpha is 255 whatever the coverage.
-        __m256i alpha;
-        if (_mm256_testc_si256(dv, opaque)) {
-            alpha = opaque;
-        } else {
-            const __m256i t = _mm256_add_epi32(
-                _mm256_mullo_epi32(_mm256_srli_epi32(dv, 24), _mm256_sub_epi32(byte, a)), half);
-            alpha = _mm256_slli_epi32(
-                _mm256_add_epi32(a, _mm256_srli_epi32(_mm256_mullo_epi32(t, inverse), 23)), 24);
+    for (int32_t y = 0; y < h; ++y, row += dStride, rowCoverage += cStride) {
+        ZsPixel* d = row;
+        const uint8_t* coverage = rowCoverage;
+        for (int32_t i = 0; i < n; i += 8) {
+            const bool whole = n - i >= 8;
+            const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+            __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i)));
+            if (!whole) a = _mm256_and_si256(a, inside);
+            if (_mm256_testz_si256(a, a)) continue;
+            int* at = reinterpret_cast<int*>(d + i);
+            const __m256i dv = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
+                                     : _mm256_maskload_epi32(at, inside);
+            const __m256i w = _mm256_add_epi32(a, _mm256_srli_epi32(a, 7)), v = _mm256_sub_epi32(full, w);
+            const __m256i mixedRb = _mm256_and_si256(
+                _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(rb, w),
+                                                   _mm256_mullo_epi32(_mm256_and_si256(dv, lowRb), v)),
+                                  8),
+                lowRb);
+            const __m256i mixedG = _mm256_and_si256(
+                _mm256_add_epi32(_mm256_mullo_epi32(g, w),
+                                 _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(dv, 8), byte), v)),
+                green);
+            // Over an opaque destination the rule's alpha is 255 whatever the coverage.
+            __m256i alpha;
+            if (_mm256_testc_si256(dv, opaque)) {
+                alpha = opaque;
+            } else {
+                const __m256i t = _mm256_add_epi32(
+                    _mm256_mullo_epi32(_mm256_srli_epi32(dv, 24), _mm256_sub_epi32(byte, a)), half);
+                alpha = _mm256_slli_epi32(
+                    _mm256_add_epi32(a, _mm256_srli_epi32(_mm256_mullo_epi32(t, inverse), 23)), 24);
+            }
+            const __m256i out = _mm256_or_si256(_mm256_or_si256(mixedRb, mixedG), alpha);
+            if (whole)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
+            else
+                _mm256_maskstore_epi32(at, inside, out);
         }
-        const __m256i out = _mm256_or_si256(_mm256_or_si256(mixedRb, mixedG), alpha);
-        if (whole)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
-        else
-            _mm256_maskstore_epi32(at, inside, out);
+    }
+}
+
+// Sixteen pixels a step, as CoverRectAvx2 counts, with masks: a glyph's row (most are narrower
+// than 16 pixels) is one step, and only the pixels it covers are read and written.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void CoverRectAvx512(ZsPixel* row, ptrdiff_t dStride,
+                                                                          const uint8_t* rowCoverage,
+                                                                          ptrdiff_t cStride, int32_t n,
+                                                                          int32_t h, ZsPixel colour) {
+    const __m512i rb = _mm512_set1_epi32(int(colour & 0x00FF00FFu)),
+                  g = _mm512_set1_epi32(int(colour >> 8 & 0xFF));
+    const __m512i lowRb = _mm512_set1_epi32(0x00FF00FF), byte = _mm512_set1_epi32(0xFF);
+    const __m512i green = _mm512_set1_epi32(0xFF00), full = _mm512_set1_epi32(256);
+    const __m512i half = _mm512_set1_epi32(127), inverse = _mm512_set1_epi32(0x8081);
+    const __m512i opaque = _mm512_set1_epi32(int(kZsAlphaMask));
+    const __mmask16 kAll = 0xFFFF; // the zero-masked shifts leave no lane undefined
+    for (int32_t y = 0; y < h; ++y, row += dStride, rowCoverage += cStride) {
+        for (int32_t i = 0; i < n; i += 16) {
+            const __mmask16 inside = n - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - i)) - 1);
+            const __m512i a =
+                _mm512_maskz_cvtepu8_epi32(inside, _mm_maskz_loadu_epi8(inside, rowCoverage + i));
+            const __mmask16 drawn = _mm512_test_epi32_mask(a, a);
+            if (!drawn) continue;
+            const __m512i dv = _mm512_maskz_loadu_epi32(drawn, row + i);
+            const __m512i w = _mm512_add_epi32(a, _mm512_maskz_srli_epi32(kAll, a, 7)),
+                          v = _mm512_sub_epi32(full, w);
+            const __m512i mixedRb = _mm512_and_si512(
+                _mm512_maskz_srli_epi32(kAll,
+                                        _mm512_add_epi32(_mm512_mullo_epi32(rb, w),
+                                                         _mm512_mullo_epi32(_mm512_and_si512(dv, lowRb), v)),
+                                        8),
+                lowRb);
+            const __m512i mixedG = _mm512_and_si512(
+                _mm512_add_epi32(
+                    _mm512_mullo_epi32(g, w),
+                    _mm512_mullo_epi32(_mm512_and_si512(_mm512_maskz_srli_epi32(kAll, dv, 8), byte), v)),
+                green);
+            __m512i alpha = opaque;
+            if (_mm512_mask_cmpneq_epi32_mask(drawn, _mm512_and_si512(dv, opaque), opaque)) {
+                const __m512i t = _mm512_add_epi32(
+                    _mm512_mullo_epi32(_mm512_maskz_srli_epi32(kAll, dv, 24), _mm512_sub_epi32(byte, a)),
+                    half);
+                alpha = _mm512_maskz_slli_epi32(
+                    kAll,
+                    _mm512_add_epi32(a, _mm512_maskz_srli_epi32(kAll, _mm512_mullo_epi32(t, inverse), 23)),
+                    24);
+            }
+            _mm512_mask_storeu_epi32(row + i, drawn,
+                                     _mm512_or_si512(_mm512_or_si512(mixedRb, mixedG), alpha));
+        }
     }
 }
 #endif
 
-using CoverRow = void (*)(ZsPixel*, const uint8_t*, int32_t, ZsPixel);
-CoverRow MachineCoverRow() {
+using CoverRect = void (*)(ZsPixel*, ptrdiff_t, const uint8_t*, ptrdiff_t, int32_t, int32_t, ZsPixel);
+// The routine of each vector level, as far as the machine has it; the blits' level in force
+// chooses among them.
+struct CoverRects {
+    CoverRect level[3] = {CoverRectPlain, CoverRectPlain, CoverRectPlain};
+    CoverRects() {
 #if defined(ZS_TEXT_AVX2)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return CoverRowAvx2;
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2")) level[kZsVectorAvx2] = level[kZsVectorAvx512] = CoverRectAvx2;
+        if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+            level[kZsVectorAvx512] = CoverRectAvx512;
 #endif
-    return CoverRowPlain;
+    }
+};
+const CoverRects kCoverRects;
+
+CoverRect CoverRectInForce() {
+    return kCoverRects.level[std::clamp(ZsBlitVectorLevel(), int(kZsVectorSse2), int(kZsVectorAvx512))];
 }
-const CoverRow kCoverRow = MachineCoverRow();
 
 struct Char {
     uint32_t code;
@@ -445,13 +514,13 @@ struct Buffers {
     std::vector<Char> chars;
     std::vector<Line> lines;
     std::vector<ZsPixel> scratch;
-    std::vector<uint8_t> run;
 };
 
 // How the coverage reaches the surface: through the ink's row routine, or, for a plain copy
 // (most text), blended straight in the same way without a row of pixels made first.
 struct Pen {
     ZsPixel colour;
+    CoverRect cover;
     ZsInkRow row;
     const ZsInk& ink;
     bool plain;
@@ -466,15 +535,13 @@ void Paint(ZsSurface* s, const ZsRect& clip, int32_t x, int32_t y, int32_t w, in
     const int32_t t = std::max(y, clip.top), b = std::min(y + h, clip.bottom);
     if (l >= r || t >= b) return;
     const ZsPixel colour = pen.colour & kZsRgbMask;
+    if (pen.plain && coverage) {
+        pen.cover(s->Row(t) + l, s->stride, coverage + ptrdiff_t(t - y) * coverageStride + (l - x),
+                  coverageStride, r - l, b - t, colour);
+        return;
+    }
     if (pen.plain) {
-        for (int32_t yy = t; yy < b; ++yy) {
-            ZsPixel* d = s->Row(yy) + l;
-            if (!coverage) {
-                std::fill(d, d + (r - l), colour | kZsAlphaMask);
-                continue;
-            }
-            kCoverRow(d, coverage + ptrdiff_t(yy - y) * coverageStride + (l - x), r - l, colour);
-        }
+        for (int32_t yy = t; yy < b; ++yy) std::fill_n(s->Row(yy) + l, r - l, colour | kZsAlphaMask);
         return;
     }
     std::vector<ZsPixel>& scratch = pen.scratch;
@@ -486,99 +553,6 @@ void Paint(ZsSurface* s, const ZsRect& clip, int32_t x, int32_t y, int32_t w, in
         }
         pen.row(s->Row(yy) + l, scratch.data(), r - l, pen.ink);
     }
-}
-
-// The top bit of each byte that is not zero.
-uint64_t NonZeroBytes(uint64_t v) {
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    return (((v & kLow7) + kLow7) | v) & ~kLow7;
-}
-
-// A glyph's coverage row into the line's run, eight bytes a step rather than a library call for
-// each short row: both sides are readable eight bytes past the row, and the run's bytes past it
-// are written back as they were.
-void CopyCoverage(uint8_t* to, const uint8_t* from, int64_t n) {
-    for (int64_t k = 0; k < n; k += 8) {
-        uint64_t f;
-        std::memcpy(&f, from + k, 8);
-        if (n - k < 8) {
-            uint64_t d;
-            std::memcpy(&d, to + k, 8);
-            const uint64_t kept = ~uint64_t(0) << (8 * (n - k));
-            f = (f & ~kept) | (d & kept);
-        }
-        std::memcpy(to + k, &f, 8);
-    }
-}
-
-// A line of plain glyphs drawn as one picture: their coverage laid side by side, then blended a
-// row at a time. Where no two glyphs cover one pixel this is what drawing them one by one gives
-// (a coverage of 0 leaves the pixel); false, with nothing drawn, when two do, or when a marked
-// character's underline would go between them: such lines are drawn glyph by glyph.
-bool PaintRun(ZsSurface* s, const ZsRect& clip, ZsTextFont& font, const std::vector<Char>& chars,
-              const Line& line, int32_t lineX, int32_t baseline, uint32_t flags, ZsPixel colour,
-              std::vector<uint8_t>& run) {
-    int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
-    int32_t at = 0;
-    for (size_t i = line.begin; i < line.end; ++i) {
-        const Char& c = chars[i];
-        if (c.marked) return false;
-        const int32_t advance = Advance(font, c, at, flags);
-        if (c.code != '\t') {
-            const Glyph& g = font.GlyphFor(c.code);
-            if (g.width > 0 && g.rows > 0) {
-                const int64_t x = int64_t(lineX) + at + g.left, y = int64_t(baseline) - g.top;
-                left = std::min(left, x), right = std::max(right, x + g.width);
-                top = std::min(top, y), bottom = std::max(bottom, y + g.rows);
-            }
-        }
-        at += advance;
-    }
-    const int64_t l = std::max<int64_t>(left, clip.left), r = std::min<int64_t>(right, clip.right);
-    const int64_t t = std::max<int64_t>(top, clip.top), b = std::min<int64_t>(bottom, clip.bottom);
-    if (l >= r || t >= b) return true;
-    const int32_t w = int32_t(r - l), h = int32_t(b - t);
-    run.assign(size_t(w) * size_t(h) + kZsCoverageSlack, 0);
-    at = 0;
-    int64_t reach = INT64_MIN; // the right edge of the glyphs laid so far
-    for (size_t i = line.begin; i < line.end; ++i) {
-        const Char& c = chars[i];
-        const int32_t advance = Advance(font, c, at, flags);
-        const Glyph* g = c.code != '\t' ? &font.GlyphFor(c.code) : nullptr;
-        at += advance;
-        if (!g || g->width <= 0 || g->rows <= 0) continue;
-        const int64_t x = int64_t(lineX) + (at - advance) + g->left, y = int64_t(baseline) - g->top;
-        const int64_t gl = std::max(x, l), gr = std::min(x + g->width, r);
-        const int64_t gt = std::max(y, t), gb = std::min(y + g->rows, b);
-        // A glyph right of every one before it lands on zeros: its rows are copied as they are.
-        const bool apart = x >= reach;
-        reach = std::max(reach, x + g->width);
-        if (apart) {
-            if (gl < gr)
-                for (int64_t yy = gt; yy < gb; ++yy)
-                    CopyCoverage(run.data() + (yy - t) * w + (gl - l),
-                                 g->coverage.data() + (yy - y) * g->width + (gl - x), gr - gl);
-            continue;
-        }
-        for (int64_t yy = gt; yy < gb; ++yy) {
-            const uint8_t* from = g->coverage.data() + (yy - y) * g->width + (gl - x);
-            uint8_t* to = run.data() + (yy - t) * w + (gl - l);
-            // Eight bytes a step: the coverage and the run are readable past the row's end.
-            for (int64_t k = 0; k < gr - gl; k += 8) {
-                const int64_t n = std::min<int64_t>(8, gr - gl - k);
-                uint64_t f, d;
-                std::memcpy(&f, from + k, 8);
-                std::memcpy(&d, to + k, 8);
-                if (n < 8) f &= (uint64_t(1) << (8 * n)) - 1;
-                if (NonZeroBytes(f) & NonZeroBytes(d)) return false;
-                d |= f;
-                std::memcpy(to + k, &d, 8);
-            }
-        }
-    }
-    for (int32_t y = 0; y < h; ++y)
-        kCoverRow(s->Row(int32_t(t) + y) + l, run.data() + ptrdiff_t(y) * w, w, colour);
-    return true;
 }
 
 } // namespace
@@ -643,7 +617,8 @@ int ZsSurfaceDrawText(ZsSurface* surface, const char* text, int length, ZsRect* 
     ink.transparency = 2; // coverage travels as alpha
     const ZsInkRow row = ZsSelectInkRow(ink);
     const ZsInk plainInk{kZsInkCopy, 0, ink.transparency, 0};
-    const Pen pen{ZsColourToPixel(colour), row, ink, row == ZsSelectInkRow(plainInk), buffers.scratch};
+    const Pen pen{ZsColourToPixel(colour),         CoverRectInForce(), row, ink,
+                  row == ZsSelectInkRow(plainInk), buffers.scratch};
     const int32_t lineThickness = font->underlineThickness;
     for (size_t li = 0; li < lines.size(); ++li) {
         const Line& line = lines[li];
@@ -656,10 +631,6 @@ int ZsSurfaceDrawText(ZsSurface* surface, const char* text, int length, ZsRect* 
             x = rect->left + (rectWidth - line.width) / 2;
         if (x >= clip.right || x + line.width <= clip.left) continue;
         const int32_t baseline = int32_t(y + m.ascent), lineX = int32_t(x);
-        if (pen.plain && !font->face.underline && !font->face.strikeOut &&
-            PaintRun(surface, clip, *font, chars, line, lineX, baseline, flags, pen.colour & kZsRgbMask,
-                     buffers.run))
-            continue;
         int32_t at = 0; // the pen, from the line's start
         for (size_t i = line.begin; i < line.end; ++i) {
             const Char& c = chars[i];
@@ -683,5 +654,5 @@ int ZsSurfaceDrawText(ZsSurface* surface, const char* text, int length, ZsRect* 
 }
 
 void ZsCoverRow(ZsPixel* row, const uint8_t* coverage, int32_t n, ZsPixel colour) {
-    if (row && coverage && n > 0) kCoverRow(row, coverage, n, colour);
+    if (row && coverage && n > 0) CoverRectInForce()(row, 0, coverage, 0, n, 1, colour);
 }

@@ -152,7 +152,7 @@ const CounterDigits* DigitLayout(O* o, CounterObject& c, const Definition& d) {
         const ZsSurface* picture = index >= 0 ? k.images[index] : nullptr;
         if (!picture) continue;
         if (count == CounterDigits::kMaxDigits) return nullptr;
-        k.pictures[count++] = picture;
+        k.shown[count++] = uint8_t(index);
         width += picture->width;
         height = std::max(height, picture->height);
     }
@@ -162,60 +162,6 @@ const CounterDigits* DigitLayout(O* o, CounterObject& c, const Definition& d) {
     k.valueType = c.valueType, k.storedValue = c.storedValue, k.doubleValue = c.doubleValue;
     k.valid = true;
     return &k;
-}
-
-// Whether two pictures let what lies under them show in the same way: by alpha, by one key
-// colour, or not at all (as a blit reads them).
-bool SameTransparency(const ZsSurface& a, const ZsSurface& b) {
-    if (a.hasAlpha || b.hasAlpha) return a.hasAlpha == b.hasAlpha;
-    return a.hasKey == b.hasKey && (!a.hasKey || ((a.key ^ b.key) & kZsRgbMask) == 0);
-}
-
-// Digit rows are a few pixels wide: copied inline rather than through a library call each.
-void CopyPixels(ZsPixel* to, const ZsPixel* from, int32_t n) {
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) std::memcpy(to + i, from + i, 8 * sizeof(ZsPixel));
-    for (; i < n; ++i) to[i] = from[i];
-}
-
-// The laid-out digits as one picture, drawn with one blit where each was drawn with its own: the
-// digits' pixels side by side, and below a shorter digit pixels that no blit draws. Null where
-// that cannot give the same pixels (digits that differ in transparency, or opaque ones of
-// different heights), for fewer than two digits, or when memory is short.
-const ZsSurface* ComposedNumber(CounterDigits& k) {
-    if (!k.valid || k.count < 2) return nullptr;
-    const ZsSurface& first = *k.pictures[0];
-    const bool seeThrough = first.hasAlpha || first.hasKey;
-    for (int i = 0; i < k.count; ++i)
-        if (!SameTransparency(first, *k.pictures[i]) || (!seeThrough && k.pictures[i]->height != k.height))
-            return nullptr;
-    ZsSurface*& s = k.composed;
-    bool same = k.composedValid && s && k.composedBank == k.bank && k.composedGeneration == k.generation &&
-                k.composedCount == k.count && s->width == k.width && s->height == k.height &&
-                SameTransparency(*s, first);
-    for (int i = 0; same && i < k.count; ++i) same = k.composedOf[i]->width == k.pictures[i]->width;
-    if (!same) {
-        k.composedValid = false;
-        if (!s && !(s = ZsSurfaceNew())) return nullptr;
-        ZsSurfaceFree(s);
-        if (ZsSurfaceCreateLike(s, &first, k.width, k.height) != kZsSurfaceOk) return nullptr;
-        std::fill(std::begin(k.composedOf), std::end(k.composedOf), nullptr);
-    }
-    const ZsPixel clear = first.hasAlpha ? 0 : ((first.key & kZsRgbMask) | kZsAlphaMask);
-    int32_t x = 0;
-    for (int i = 0; i < k.count; ++i) {
-        const ZsSurface& p = *k.pictures[i];
-        if (k.composedOf[i] != &p) {
-            for (int32_t y = 0; y < p.height; ++y) CopyPixels(s->Row(y) + x, p.Row(y), p.width);
-            for (int32_t y = p.height; y < k.height; ++y) std::fill_n(s->Row(y) + x, p.width, clear);
-            k.composedOf[i] = &p;
-        }
-        x += p.width;
-    }
-    k.composedCount = k.count;
-    k.composedBank = k.bank, k.composedGeneration = k.generation;
-    k.composedValid = true;
-    return s;
 }
 
 int64_t Range(const CounterObject& c) {
@@ -311,9 +257,6 @@ void DestroyCounterObject(O* o, int) {
     if (!c) return;
     ReleaseBankFont(BankOf(o), c->ownFont);
     c->ownFont = 0;
-    ZsSurfaceDelete(c->digits.composed);
-    c->digits.composed = nullptr;
-    c->digits.composedValid = false;
 }
 
 intptr_t UpdateCounterSize(O* o) {
@@ -451,21 +394,15 @@ intptr_t DisplayCounterObject(O* o) {
     const int parameter = InkParameterOf(o);
     switch (d.type()) {
         case CounterDisplay::kDigits: {
-            int32_t x = r.left;
             if (const CounterDigits* layout = DigitLayout(o, *c, d)) {
-                ZsSurface* surface = ZsWindowGetSurface(window);
-                if (!surface) break;
-                if (const ZsSurface* number = ComposedNumber(c->digits)) {
-                    ZsSurfaceBlit(number, surface, x, r.top, 1, int(effect), parameter, 0);
-                    break;
-                }
-                for (int i = 0; i < layout->count; ++i) {
-                    const ZsSurface* picture = layout->pictures[i];
-                    ZsSurfaceBlit(picture, surface, x, r.top, 1, int(effect), parameter, 0);
-                    x += picture->width;
-                }
+                const ZsSurface* pictures[CounterDigits::kMaxDigits];
+                for (int i = 0; i < layout->count; ++i) pictures[i] = layout->images[layout->shown[i]];
+                if (ZsSurface* surface = ZsWindowGetSurface(window))
+                    ZsSurfaceBlitRow(pictures, layout->count, surface, r.left, r.top, 1, int(effect),
+                                     parameter);
                 break;
             }
+            int32_t x = r.left;
             ForEachDigitImage(o, *c, d, [&](int image, const ZsImageHeader& h) {
                 DrawImage(o, window, image, x, r.top, effect, parameter);
                 x += h.width;

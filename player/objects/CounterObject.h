@@ -69,17 +69,8 @@ struct CounterDigits {
     const ZsInstance* bank;
     uint64_t generation;
     int32_t width, height;
-    // The pictures side by side as one picture of their own pixels (transparent below shorter
-    // ones), so that the number is drawn with one blit. It holds for the bank's images of one
-    // generation; a digit whose picture changed is copied in again, the rest stays. Owned.
-    ZsSurface* composed;
-    bool composedValid;
-    uint8_t composedCount;
-    const ZsInstance* composedBank;
-    uint64_t composedGeneration;
+    uint8_t shown[kMaxDigits];                              // the number's characters as indices of images
     const ZsSurface* images[CounterProperty::kDigitImages]; // by character: 0 to 9, - + . e
-    const ZsSurface* pictures[kMaxDigits];
-    const ZsSurface* composedOf[kMaxDigits];
 };
 
 struct CounterObject {

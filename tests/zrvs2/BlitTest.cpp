@@ -152,28 +152,108 @@ TEST(Blit, WholeSurfaceBlits) {
 }
 
 TEST(Blit, ColourKeySkipsTransparentPixelsWhateverTheirAlpha) {
-    ForEachVectorLevel([](int level) {
-        // Rows that take every vector loop of every level and a scalar tail.
-        Surfaces f(53, 3, 57, 4);
-        const ZsPixel key = ZsColourToPixel(0x00FF00FF);
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 53; ++x)
-                if ((x + y) % 3 == 0)
-                    f.src.Row(y)[x] = (x % 2 ? key : key & 0x00FFFFFF); // alpha must not matter
-        ZsSurfaceSetTransparent(&f.src, 0x00FF00FF);
-        auto src = Snapshot(&f.src), dst = Snapshot(&f.dst);
-        ASSERT_EQ(ZsSurfaceBlitEx(&f.src, &f.dst, 2, 1, 0, 0, 53, 3, 1, kZsInkCopy, 0, 0), kZsSurfaceOk);
-        PixelOp keyed = [&](ZsPixel s, ZsPixel d) { return (s & kZsRgbMask) == (key & kZsRgbMask) ? d : s; };
-        EXPECT_EQ(Snapshot(&f.dst),
-                  Expected(src, 53, 3, dst, 57, 4, ZsRect{0, 0, 57, 4}, 2, 1, 0, 0, 53, 3, keyed))
-            << "vector level " << level;
+    // Rows that take every vector loop of every level and a scalar tail; a digit's or a glyph's
+    // width takes the narrow step alone, or with a tail.
+    for (const int w : {53, 13, 8})
+        ForEachVectorLevel([w](int level) {
+            Surfaces f(w, 3, w + 4, 4);
+            const ZsPixel key = ZsColourToPixel(0x00FF00FF);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < w; ++x)
+                    if ((x + y) % 3 == 0)
+                        f.src.Row(y)[x] = (x % 2 ? key : key & 0x00FFFFFF); // alpha must not matter
+            ZsSurfaceSetTransparent(&f.src, 0x00FF00FF);
+            auto src = Snapshot(&f.src), dst = Snapshot(&f.dst);
+            ASSERT_EQ(ZsSurfaceBlitEx(&f.src, &f.dst, 2, 1, 0, 0, w, 3, 1, kZsInkCopy, 0, 0), kZsSurfaceOk);
+            PixelOp keyed = [&](ZsPixel s, ZsPixel d) {
+                return (s & kZsRgbMask) == (key & kZsRgbMask) ? d : s;
+            };
+            EXPECT_EQ(Snapshot(&f.dst),
+                      Expected(src, w, 3, dst, w + 4, 4, ZsRect{0, 0, w + 4, 4}, 2, 1, 0, 0, w, 3, keyed))
+                << "vector level " << level << ", width " << w;
 
-        // Without the transparent flag, or without a key, everything is copied.
-        dst = Snapshot(&f.dst);
-        ZsSurfaceBlitEx(&f.src, &f.dst, 0, 0, 0, 0, 53, 3, 0, kZsInkCopy, 0, 0);
-        EXPECT_EQ(Snapshot(&f.dst),
-                  Expected(src, 53, 3, dst, 57, 4, ZsRect{0, 0, 57, 4}, 0, 0, 0, 0, 53, 3, kCopy));
-    });
+            // Without the transparent flag, or without a key, everything is copied.
+            dst = Snapshot(&f.dst);
+            ZsSurfaceBlitEx(&f.src, &f.dst, 0, 0, 0, 0, w, 3, 0, kZsInkCopy, 0, 0);
+            EXPECT_EQ(Snapshot(&f.dst),
+                      Expected(src, w, 3, dst, w + 4, 4, ZsRect{0, 0, w + 4, 4}, 0, 0, 0, 0, w, 3, kCopy));
+        });
+}
+
+// A row of pictures draws what blitting each in turn draws, the next one's left edge at the
+// right edge of the one before: keyed, opaque and alpha pictures of several sizes, the row cut
+// by the clip and by the surface on either side, an ink, and a missing picture that takes no
+// room and is answered as a bad argument.
+TEST(Blit, RowOfPicturesDrawsAsOneBlitEach) {
+    ZsSurface pictures[4];
+    const int sizes[4][2] = {{8, 12}, {13, 7}, {5, 12}, {9, 3}};
+    for (int i = 0; i < 4; ++i) {
+        ZsSurfaceInit(&pictures[i]);
+        ZsSurfaceCreate(&pictures[i], sizes[i][0], sizes[i][1], nullptr);
+        Paint(&pictures[i], uint32_t(3 + i));
+        for (int y = 0; y < sizes[i][1]; ++y)
+            for (int x = 0; x < sizes[i][0]; x += 3) pictures[i].Row(y)[x] = ZsColourToPixel(0x00FF00FF);
+    }
+    ZsSurfaceSetTransparent(&pictures[0], 0x00FF00FF);
+    ZsSurfaceSetTransparent(&pictures[2], 0x00FF00FF);
+    ZsSurfaceSetAlpha(&pictures[3], true);
+    struct Case {
+        const char* what;
+        int x, y;
+        ZsRect clip;
+        std::vector<int> row; // indices of pictures; -1: none
+        int effect, parameter, answer;
+    };
+    const Case kCases[] = {
+        {"inside", 4, 3, {0, 0, 60, 20}, {0, 1, 2, 3}, kZsInkCopy, 0, kZsSurfaceOk},
+        {"cut on the left by the surface",
+         -10,
+         -2,
+         {0, 0, 60, 20},
+         {0, 1, 2, 0},
+         kZsInkCopy,
+         0,
+         kZsSurfaceOk},
+        {"cut on the right by the surface",
+         30,
+         10,
+         {0, 0, 60, 20},
+         {1, 0, 1, 2},
+         kZsInkCopy,
+         0,
+         kZsSurfaceOk},
+        {"cut by the clip, the last past it",
+         2,
+         2,
+         {6, 4, 24, 12},
+         {0, 1, 2, 3},
+         kZsInkCopy,
+         0,
+         kZsSurfaceOk},
+        {"with an ink", 1, 1, {0, 0, 60, 20}, {2, 0, 3, 1}, kZsInkBlend, 40, kZsSurfaceOk},
+        {"a missing picture", 1, 1, {0, 0, 60, 20}, {0, -1, 1}, kZsInkCopy, 0, kZsSurfaceBadArgument},
+        {"no pictures", 1, 1, {0, 0, 60, 20}, {}, kZsInkCopy, 0, kZsSurfaceOk},
+    };
+    for (const Case& c : kCases)
+        ForEachVectorLevel([&](int level) {
+            Surfaces one(1, 1, 60, 20), each(1, 1, 60, 20);
+            ZsSurfaceSetClip(&one.dst, &c.clip);
+            ZsSurfaceSetClip(&each.dst, &c.clip);
+            std::vector<const ZsSurface*> row;
+            int x = c.x;
+            for (int i : c.row) {
+                row.push_back(i < 0 ? nullptr : &pictures[i]);
+                if (i < 0) continue;
+                ZsSurfaceBlit(&pictures[i], &each.dst, x, c.y, 1, c.effect, c.parameter, 0);
+                x += pictures[i].width;
+            }
+            EXPECT_EQ(
+                ZsSurfaceBlitRow(row.data(), int(row.size()), &one.dst, c.x, c.y, 1, c.effect, c.parameter),
+                c.answer)
+                << c.what;
+            EXPECT_EQ(Snapshot(&one.dst), Snapshot(&each.dst)) << c.what << ", vector level " << level;
+        });
+    for (ZsSurface& p : pictures) ZsSurfaceFree(&p);
 }
 
 TEST(Blit, OverlappingBlitsWithinOneSurfaceReadBeforeTheyWrite) {

@@ -1,8 +1,12 @@
 #include "zrvs2/ZsText.h"
 
+#include "zrvs2/ZsBlit.h"
+
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +58,13 @@ struct Page {
         return box;
     }
 };
+
+// Runs a check with each vector unit this machine has, then restores the widest.
+void ForEachVectorLevel(const std::function<void(int level)>& check) {
+    for (int level = kZsVectorSse2; level <= kZsVectorAvx512; ++level)
+        if (ZsBlitUseVectorLevel(level) == level) check(level);
+    ZsBlitUseVectorLevel(kZsVectorAvx512);
+}
 
 bool Inside(const ZsRect& inner, const ZsRect& outer) {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
@@ -223,33 +234,62 @@ TEST(TextDraw, ClippingInksAndSmoothing) {
 // destination alpha must come out as the per-pixel rule makes it, rows of any length, and no
 // pixel past the row's end touched.
 TEST(TextDraw, CoverageRowsMatchThePixelRule) {
-    const ZsPixel colours[] = {0x00000000u, 0x00FFFFFFu, 0x00804020u, 0x0012FEA7u};
-    for (const ZsPixel colour : colours)
-        for (uint32_t alpha : {0u, 1u, 127u, 128u, 254u, 255u}) {
-            for (uint32_t first = 0; first < 256; first += 16) {
-                uint8_t coverage[16 + kZsCoverageSlack] = {};
-                ZsPixel row[17], expected[17];
-                for (int i = 0; i < 16; ++i) {
-                    coverage[i] = uint8_t(first + uint32_t(i));
-                    row[i] = (alpha << 24) | (uint32_t(i * 0x0F1D2B) & kZsRgbMask);
-                    expected[i] = ZsOverPixel(colour | uint32_t(coverage[i]) << 24, row[i], coverage[i]);
+    ForEachVectorLevel([](int level) {
+        SCOPED_TRACE(testing::Message() << "vector level " << level);
+        const ZsPixel colours[] = {0x00000000u, 0x00FFFFFFu, 0x00804020u, 0x0012FEA7u};
+        for (const ZsPixel colour : colours)
+            for (uint32_t alpha : {0u, 1u, 127u, 128u, 254u, 255u}) {
+                for (uint32_t first = 0; first < 256; first += 16) {
+                    uint8_t coverage[16 + kZsCoverageSlack] = {};
+                    ZsPixel row[17], expected[17];
+                    for (int i = 0; i < 16; ++i) {
+                        coverage[i] = uint8_t(first + uint32_t(i));
+                        row[i] = (alpha << 24) | (uint32_t(i * 0x0F1D2B) & kZsRgbMask);
+                        expected[i] = ZsOverPixel(colour | uint32_t(coverage[i]) << 24, row[i], coverage[i]);
+                    }
+                    row[16] = expected[16] = 0x5A5A5A5Au; // past the end
+                    ZsCoverRow(row, coverage, 16, colour);
+                    for (int i = 0; i < 17; ++i)
+                        ASSERT_EQ(row[i], expected[i]) << "pixel " << i << " coverage " << int(coverage[i])
+                                                       << " alpha " << alpha << " colour " << colour;
                 }
-                row[16] = expected[16] = 0x5A5A5A5Au; // past the end
-                ZsCoverRow(row, coverage, 16, colour);
-                for (int i = 0; i < 17; ++i)
-                    ASSERT_EQ(row[i], expected[i]) << "pixel " << i << " coverage " << int(coverage[i])
-                                                   << " alpha " << alpha << " colour " << colour;
             }
+        // Short rows and tails: only the n pixels asked for change.
+        for (int n = 1; n <= 19; ++n) {
+            uint8_t coverage[19 + kZsCoverageSlack];
+            std::memset(coverage, 200, sizeof coverage);
+            ZsPixel row[20];
+            for (ZsPixel& p : row) p = 0xFF000000u;
+            ZsCoverRow(row, coverage, n, 0x00FFFFFFu);
+            for (int i = 0; i < 20; ++i)
+                ASSERT_EQ(row[i], i < n ? ZsOverPixel(0xC8FFFFFFu, 0xFF000000u, 200) : 0xFF000000u)
+                    << "pixel " << i << " of a row of " << n;
         }
-    // Short rows and tails: only the n pixels asked for change.
-    for (int n = 1; n <= 19; ++n) {
-        uint8_t coverage[19 + kZsCoverageSlack];
-        std::memset(coverage, 200, sizeof coverage);
-        ZsPixel row[20];
-        for (ZsPixel& p : row) p = 0xFF000000u;
-        ZsCoverRow(row, coverage, n, 0x00FFFFFFu);
-        for (int i = 0; i < 20; ++i)
-            ASSERT_EQ(row[i], i < n ? ZsOverPixel(0xC8FFFFFFu, 0xFF000000u, 200) : 0xFF000000u)
-                << "pixel " << i << " of a row of " << n;
-    }
+    });
+}
+
+// Glyphs are blended a glyph at a time, as many pixels a step as the machine takes: every level
+// draws what the plain one draws, over see-through and opaque pixels, with glyphs cut by the
+// rectangle on every side, and nothing outside it.
+TEST(TextDraw, EveryVectorLevelDrawsThePlainLevelsPixels) {
+    Font font("Arial", -15);
+    ASSERT_NE(font.font, nullptr);
+    auto draw = [&](int level) {
+        ZsBlitUseVectorLevel(level);
+        Page page(120, 60);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 120; ++x)
+                if ((x + y) % 5 == 0) page.s.Row(y)[x] = uint32_t(x * 2) << 24 | 0x00336699u; // see-through
+        // Cut on the right and through the second line by the rectangle, on the left, top and
+        // bottom by the surface.
+        ZsRect r{3, 5, 97, 33};
+        ZsSurfaceDrawText(&page.s, "Wavy jigsaw quiz\nfog Tmix 0123", -1, &r, 0, 0x00A05010, font.font, 0, 0);
+        for (const ZsRect& edge : {ZsRect{-4, 50, 60, 70}, ZsRect{70, -7, 130, 20}}) {
+            r = edge;
+            ZsSurfaceDrawText(&page.s, "Wqj", -1, &r, kZsTextSingleLine, 0x0000FF00, font.font, 0, 0);
+        }
+        return std::vector<ZsPixel>(page.s.pixels, page.s.pixels + 120 * 60);
+    };
+    const std::vector<ZsPixel> plain = draw(kZsVectorSse2);
+    ForEachVectorLevel([&](int level) { EXPECT_TRUE(draw(level) == plain) << "vector level " << level; });
 }
