@@ -7,8 +7,11 @@
 #include "zrvs2/ZsWindowState.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <vector>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -16,27 +19,57 @@ bool Overlap(const ZsRect& a, const ZsRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-bool Near(const ZsRect& a, const ZsRect& b) {
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
 ZsRect Union(const ZsRect& a, const ZsRect& b) {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
             std::max(a.bottom, b.bottom)};
 }
 
-// In floating point: a rectangle may span the whole coordinate range, whose area no integer holds.
-double Area(const ZsRect& r) {
-    return double(int64_t(r.right) - r.left) * double(int64_t(r.bottom) - r.top);
-}
+// A rectangle tested against damaged ones with its four sides at once, without a branch: a busy
+// loop asks every damaged rectangle about each sprite's old and new places, and the answers
+// follow no pattern a branch predictor learns. Lanes hold left, top, right, bottom.
+class Probe {
+public:
+    explicit Probe(const ZsRect& r)
+        : m_rect(r), m_sides(Sides(r)), m_across(_mm_shuffle_epi32(m_sides, _MM_SHUFFLE(1, 0, 3, 2))) {}
+    // d overlaps the probe or touches it: no side of one lies past the far side of the other.
+    bool Near(const ZsRect& d) const {
+        const __m128i v = Load(d);
+        return Greater(_mm_unpacklo_epi64(v, m_sides), _mm_unpackhi_epi64(m_sides, v)) == 0;
+    }
+    bool Overlaps(const ZsRect& d) const {
+        const __m128i v = Load(d);
+        return Greater(_mm_unpackhi_epi64(m_sides, v), _mm_unpacklo_epi64(v, m_sides)) == 0xFFFF;
+    }
+    // The probe lies inside d: d's left and top are not past the probe's, nor the probe's right
+    // and bottom past d's.
+    bool Inside(const ZsRect& d) const {
+        const __m128i v = Load(d);
+        return Greater(_mm_unpacklo_epi64(v, m_across), _mm_unpackhi_epi64(m_across, v)) == 0;
+    }
+    // Damaged rectangles never overlap: a sprite drawn into each one it meets would blend twice.
+    // Overlapping ones merge. Touching ones merge when their union costs nothing more to make,
+    // which is when they share a whole side, so that sprites apart over the view do not grow
+    // into one rectangle over all of them.
+    bool Merges(const ZsRect& d) const { return Near(d) && (Overlaps(d) || ShareSide(d)); }
+    bool ShareSide(const ZsRect& d) const {
+        const ZsRect& r = m_rect;
+        return (d.top == r.top && d.bottom == r.bottom && (d.right == r.left || r.right == d.left)) ||
+               (d.left == r.left && d.right == r.right && (d.bottom == r.top || r.bottom == d.top));
+    }
 
-// Damaged rectangles never overlap: a sprite drawn into each one it meets would blend twice.
-// Overlapping ones merge; touching ones merge when their union costs nothing more to make, so
-// that sprites apart over the view do not grow into one rectangle over all of them.
-bool Merges(const ZsRect& a, const ZsRect& b) {
-    if (Overlap(a, b)) return true;
-    return Near(a, b) && Area(Union(a, b)) <= Area(a) + Area(b);
-}
+private:
+    static_assert(sizeof(ZsRect) == 16 && offsetof(ZsRect, left) == 0 && offsetof(ZsRect, top) == 4 &&
+                  offsetof(ZsRect, right) == 8 && offsetof(ZsRect, bottom) == 12);
+    static __m128i Load(const ZsRect& r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&r)); }
+    // Put together from the sides, not loaded whole from memory, where a rectangle just written
+    // in parts would hold the load up until the writes end.
+    static __m128i Sides(const ZsRect& r) { return _mm_set_epi32(r.bottom, r.right, r.top, r.left); }
+    // A byte mask of the lanes where a is greater than b.
+    static int Greater(__m128i a, __m128i b) { return _mm_movemask_epi8(_mm_cmpgt_epi32(a, b)); }
+    ZsRect m_rect;
+    __m128i m_sides;  // left, top, right, bottom
+    __m128i m_across; // right, bottom, left, top
+};
 
 bool Shown(const ZsSprite* s) {
     return !s->deletePending && !(s->flags & kZsSpriteHidden) && !ZsRectIsEmpty(s->rect);
@@ -342,20 +375,37 @@ void Present(ZsWindow* w) {
 
 void ZsDamage::Add(ZsRect r) {
     if (ZsRectIsEmpty(r)) return;
-    // Most damage of a busy loop falls inside what is already damaged.
-    for (const ZsRect& d : rects)
-        if (d.left <= r.left && d.top <= r.top && r.right <= d.right && r.bottom <= d.bottom) return;
+    // Most damage of a busy loop falls inside what is already damaged, most often inside the
+    // rectangle added last.
+    if (!rects.empty() && Probe(r).Inside(rects.back())) return;
+    Join(r);
+}
+
+void ZsDamage::Join(ZsRect r) {
+    // One pass finds a rectangle that holds r or the first one r merges with. The rectangles
+    // never overlap: r overlapping one it does not lie in lies in no other, while one it only
+    // touches leaves the rest to look at.
+    const Probe probe(r);
+    const size_t n = rects.size();
+    size_t i = 0;
+    for (; i < n; ++i) {
+        const ZsRect& d = rects[i];
+        if (!probe.Near(d)) continue;
+        if (probe.Inside(d)) return;
+        if (probe.Overlaps(d)) break;
+        if (probe.ShareSide(d)) {
+            for (size_t j = i + 1; j < n; ++j)
+                if (probe.Inside(rects[j])) return;
+            break;
+        }
+    }
     // Whatever merges with the new rectangle joins it, until nothing more does.
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < rects.size(); ++i)
-            if (Merges(rects[i], r)) {
-                r = Union(r, rects[i]);
-                rects[i] = rects.back();
-                rects.pop_back();
-                merged = true;
-                break;
-            }
+    while (i < rects.size()) {
+        r = Union(r, rects[i]);
+        rects[i] = rects.back();
+        rects.pop_back();
+        const Probe grown(r);
+        for (i = 0; i < rects.size() && !grown.Merges(rects[i]);) ++i;
     }
     if (rects.size() >= maxRects) {
         for (const ZsRect& other : rects) r = Union(r, other);
@@ -392,18 +442,20 @@ void ZsFreeDisplay(ZsWindow* w) {
 
 void ZsDamageSpriteRect(ZsWindow* w, const ZsRect& rect) {
     if (ZsRectIsEmpty(rect)) return;
+    ZsDamage& damage = w->composing ? w->later : w->damage;
     // Nothing beyond the view is made. Without owner-drawn sprites (which damage there reaches
     // where they cross into the view) it is not kept either: sprites moving outside the view
     // would fill the list and merge it into one rectangle over everything.
     if (w->ownerDrawn == 0) {
         const ZsRect view = ZsViewRect(w);
         if (!ZsRectIsEmpty(view)) {
-            const ZsRect seen = ZsIntersectRect(rect, view);
-            if (!ZsRectIsEmpty(seen)) (w->composing ? w->later : w->damage).Add(seen);
+            // Cut to the view, which starts at (0, 0); what is left empty is not added.
+            damage.Add({std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, view.right),
+                        std::min(rect.bottom, view.bottom)});
             return;
         }
     }
-    (w->composing ? w->later : w->damage).Add(rect);
+    damage.Add(rect);
 }
 
 void ZsDamageRect(ZsWindow* w, const ZsRect& rect) {

@@ -50,8 +50,7 @@ ZsRect Inclusive(int x1, int y1, int x2, int y2) {
 
 } // namespace
 
-ZsRect ZsViewRect(const ZsWindow* w) {
-    if (w->surface && w->surface->pixels) return {0, 0, w->surface->width, w->surface->height};
+ZsRect ZsClientViewRect(const ZsWindow* w) {
     PlRect client;
     if (w->hwnd && PlGetClientRect(w->hwnd, &client)) return {0, 0, client.Width(), client.Height()};
     return {};

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-// Parts of the view to make again: a few rectangles, merged when they touch; past the limit,
-// their bounding box.
+// Parts of the view to make again: a few rectangles that never overlap, merged when they do or
+// when they share a whole side; past the limit, their bounding box.
 struct ZsDamage {
     static constexpr size_t kMaxRects = 16;
     // What is made again holds more: many small sprites moving over a view would otherwise make
@@ -30,6 +30,11 @@ struct ZsDamage {
     bool Touches(const ZsRect& r) const;
     // Rectangles cut to the bounds; empty ones dropped.
     void CutTo(const ZsRect& bounds);
+
+private:
+    // Add past its quick answer, apart so that Add, which runs for every sprite that moves,
+    // stays small.
+    void Join(ZsRect r);
 };
 
 // Sprites by address. The window's own are looked up for every handle a caller passes in, so a
@@ -198,8 +203,12 @@ struct ZsWindow {
     ZsCollisionPlanes map;
 };
 
-// The view's size: the surface's, else the client area's.
-ZsRect ZsViewRect(const ZsWindow* window);
+// The view's size: the surface's, else the client area's. Asked for every sprite's damage.
+ZsRect ZsClientViewRect(const ZsWindow* window);
+inline ZsRect ZsViewRect(const ZsWindow* window) {
+    const ZsSurface* s = window->surface;
+    return s && s->pixels ? ZsRect{0, 0, s->width, s->height} : ZsClientViewRect(window);
+}
 // Marks a part of the view to make again (damage raised while making goes to the next time).
 void ZsDamageRect(ZsWindow* window, const ZsRect& rect);
 // The same for a sprite's old or new place: the background there has not changed.

@@ -3,6 +3,7 @@
 #include "zrvs2/ZsCollisionMap.h"
 #include "zrvs2/ZsWindowOverlay.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,66 @@ TEST(WindowDisplay, OverlappingDamageDrawsEachPixelOnce) {
         for (const ZsRect& r : damage) ZsSpriteRedrawRect(w, &r, 0);
         screen.Update();
         EXPECT_EQ(pixels(), once) << damage.size() << " rectangles from " << damage[0].left << "," << damage[0].top;
+    }
+}
+
+// Damaged rectangles merge when they overlap or share a whole side, and only then: the update
+// presents one rectangle for each that is left, and what it presents is what they cover, each
+// pixel made once.
+TEST(WindowDisplay, DamageMergesWhereTheUnionCostsNothingMore) {
+    struct Case {
+        const char* what;
+        std::vector<ZsRect> damage; // in the order it is raised, on an 8 x 8 view
+        int presents, area;
+    };
+    // More than the list holds before it takes their bounding box, were they kept.
+    std::vector<ZsRect> outside{{0, 0, 2, 2}, {4, 4, 6, 6}};
+    for (int k = 0; k < 70; ++k) outside.push_back({10 + 2 * k, 0, 11 + 2 * k, 1});
+    const Case kCases[] = {
+        {"apart", {{0, 0, 2, 2}, {4, 4, 6, 6}}, 2, 8},
+        {"overlapping: their bounding box", {{0, 0, 3, 3}, {2, 2, 5, 5}}, 1, 25},
+        {"one inside the other", {{0, 0, 4, 4}, {1, 1, 3, 3}}, 1, 16},
+        {"sharing a side", {{0, 0, 2, 4}, {2, 0, 4, 4}}, 1, 16},
+        {"sharing a side, one under the other", {{0, 0, 4, 2}, {0, 2, 4, 4}}, 1, 16},
+        {"along part of a side", {{0, 0, 2, 2}, {2, 1, 4, 3}}, 2, 8},
+        {"at a corner", {{0, 0, 2, 2}, {2, 2, 4, 4}}, 2, 8},
+        {"in the second, beside the first", {{0, 0, 2, 2}, {2, 0, 4, 4}, {6, 6, 8, 8}, {2, 0, 4, 2}}, 3, 16},
+        {"grown by a merge to a whole side of another", {{0, 0, 2, 2}, {2, 0, 4, 4}, {0, 2, 2, 4}}, 1, 16},
+        {"a merge that reaches a third", {{0, 0, 2, 2}, {3, 0, 5, 2}, {1, 0, 4, 2}}, 1, 10},
+        {"cut to the view before it merges", {{-2, -2, 2, 2}, {2, 0, 4, 2}}, 1, 8},
+        {"outside the view", {{8, 0, 10, 4}}, 0, 0},
+        {"many outside the view", outside, 2, 8},
+    };
+    for (const Case& c : kCases) {
+        Screen screen(8, 8);
+        ZsWindow* w = screen.window;
+        // A sprite over the view adds its colour to the background: made twice, it adds it twice.
+        std::string rows;
+        for (int y = 0; y < 8; ++y) rows += "aaaaaaaa\n";
+        ZsSprite* s = ZsSpriteCreateImage(w, 0, 0, AddImage(screen.bank, rows), 0, 0, 0, 0, nullptr);
+        ZsSpriteSetEffect(w, s, kZsInkAdd, 0);
+        auto presented = [&] {
+            std::vector<uint32_t> pixels;
+            int width = 0, height = 0;
+            EXPECT_TRUE(PlReadPresented(ZsWindowGetHwnd(w), &pixels, &width, &height));
+            for (uint32_t& p : pixels) p &= kZsRgbMask;
+            return pixels;
+        };
+        screen.Update();
+        const uint32_t old = presented()[0];
+        // The background changes behind the window's back: only what is made again shows it.
+        ZsSurfaceFill(&screen.background, Colour('b'));
+        for (const ZsRect& r : c.damage) ZsWindowInvalidate(w, &r);
+        const uint64_t before = ZsWindowPresentCount(w);
+        screen.Update();
+        const std::vector<uint32_t> shown = presented();
+        EXPECT_EQ(int(ZsWindowPresentCount(w) - before), c.presents) << c.what;
+        ZsWindowRedrawAll(w);
+        const uint32_t made = presented()[0];
+        const auto remade = std::count(shown.begin(), shown.end(), made);
+        EXPECT_EQ(remade, c.area) << c.what;
+        EXPECT_EQ(remade + std::count(shown.begin(), shown.end(), old), 64)
+            << c.what << ": a pixel made twice";
     }
 }
 
