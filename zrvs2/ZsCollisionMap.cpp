@@ -390,9 +390,13 @@ bool ZsCollisionMapTestMaskRun(ZsWindow* w, const ZsMask* mask, int64_t x, int64
         if (inside) {
             // The mask row moved onto the two plane words it straddles, not each plane row shifted.
             const uint64_t low = bits << shift, high = shift ? bits >> (64 - shift) : 0;
-            for (int32_t q = last; q >= first; --q) {
-                const uint64_t* at = row(q) + word;
-                met = met << 1 | uint64_t(((at[0] & low) | (at[1] & high)) != 0);
+            if (high) {
+                for (int32_t q = last; q >= first; --q) {
+                    const uint64_t* at = row(q) + word;
+                    met = met << 1 | uint64_t(((at[0] & low) | (at[1] & high)) != 0);
+                }
+            } else {
+                for (int32_t q = last; q >= first; --q) met = met << 1 | uint64_t((row(q)[word] & low) != 0);
             }
         } else {
             for (int32_t q = last; q >= first; --q) met = met << 1 | uint64_t((bits & Bits(row(q), stride, px)) != 0);
