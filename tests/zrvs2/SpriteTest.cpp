@@ -500,17 +500,24 @@ TEST(SpriteCollisions, BackgroundAsksTogetherAnswerAsOneAtATime) {
 // starts against the map's edges and bits, for masks of equal and of differing rows; shapes the
 // run does not take (by box, wider than a word) are left to the asks one at a time.
 TEST(SpriteCollisions, BackgroundRunsAnswerAsOneAtATime) {
-    constexpr int kWidth = 100, kHeight = 40, kMargin = 8;
+    constexpr int kWidth = 200, kHeight = 40, kMargin = 8;
     Screen screen(kWidth, kHeight);
     ZsWindow* w = screen.window;
     ZsWindowSetScrollMargins(w, kMargin, kMargin, 3);
     ZsCollisionMapReset(w, 0);
     std::mt19937 random(41);
     auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 60; ++i) {
         const int x = between(-kMargin - 4, kWidth + kMargin), y = between(-kMargin - 4, kHeight + kMargin);
         ZsCollisionMapSetRect(w, x, y, x + between(0, 12), y + between(0, 3), i % 3 ? 3 : 2);
     }
+    // Short columns on each side of the plane's word boundaries: a mask across one meets them
+    // through either word.
+    for (int boundary = 64; boundary < kWidth + 2 * kMargin; boundary += 64)
+        for (int y = -kMargin; y < kHeight + kMargin; y += 7) {
+            ZsCollisionMapSetRect(w, boundary - kMargin - 1, y, boundary - kMargin - 1, y + 1, 3);
+            ZsCollisionMapSetRect(w, boundary - kMargin, y + 3, boundary - kMargin, y + 4, 2);
+        }
     const int ring = AddImage(screen.bank, "..aa..\n.a..a.\na....a\n.a..a.\n..aa..\n");
     for (int i = 0; i < 6; ++i) ZsCollisionMapSetImage(w, ring, between(-kMargin, kWidth), between(-kMargin, kHeight), 3);
 
