@@ -4,8 +4,8 @@
 #include "extension-interface/ObjectLayout.h"
 #include "platform/Input.h"
 #include "platform/Keys.h"
-#include "player/runtime/EventCodes.h"
 #include "player/movement/Movement.h"
+#include "player/runtime/EventCodes.h"
 #include "player/runtime/FrameDefinition.h"
 #include "tests/support/ActiveElements.h"
 #include "tests/support/CommonElements.h"
@@ -56,12 +56,14 @@ Element HeroDoes(int16_t code) {
 struct Stage {
     uint16_t heroImage = kSquare;
     int32_t heroX = 160, heroY = 192;
-    bool step = false; // a step on the floor from x 200 to the frame's right side
+    bool step = false;     // a step on the floor from x 200 to the frame's right side
+    bool sidesStop = true; // the hero stops at the frame's sides
     std::vector<Group> groups;
 };
 
 // A 320 x 240 frame with an obstacle floor at y 200 and a ladder object at (144, 100) that only
-// shows where it is pasted; the hero stops on what it meets, the frame's sides included.
+// shows where it is pasted; the hero stops on what it meets, the frame's sides included unless
+// the stage says not.
 AppSpec Write(const Stage& stage) {
     AppSpec spec;
     spec.header.windowWidth = 320, spec.header.windowHeight = 240;
@@ -91,11 +93,12 @@ AppSpec Write(const Stage& stage) {
     writer.group(EveryLoop(Always()).action(AddToGlobal(0, "1")));
     writer.group(
         Group().condition(ObjectIs(kActiveKind, kHero, CC::kOverlapsBackdrop)).action(HeroDoes(CA::kStop)));
-    writer.group(
-        Group()
-            .condition(
-                ObjectIs(kActiveKind, kHero, CC::kLeftPlayArea).param(Short(15, ParameterType::kShort14)))
-            .action(HeroDoes(CA::kStop)));
+    if (stage.sidesStop)
+        writer.group(
+            Group()
+                .condition(
+                    ObjectIs(kActiveKind, kHero, CC::kLeftPlayArea).param(Short(15, ParameterType::kShort14)))
+                .action(HeroDoes(CA::kStop)));
     for (const Group& g : stage.groups) writer.group(g);
     frame.events.raw(writer.bytes());
     spec.frames = {frame};
@@ -231,6 +234,52 @@ TEST(PlatformFeet, FeetAndStepsFollowTheImageAsDrawn) {
     }
 }
 
+// Walking left off the 9-pixel step, only the backdrops stopping it, the hero walks down it as
+// drawn, never falling: its feet are set on the surface below them within its step height each
+// loop, in two moves when its steps are lower than the step.
+TEST(PlatformFeet, AStepDownIsWalkedWithinTheStepHeight) {
+    struct Case {
+        const char* what;
+        std::vector<Element> look;
+        int32_t drawnBelowHotSpot, stepHeight;
+    };
+    const Case cases[] = {
+        {"as stored", {}, 8, 6},
+        {"scaled twice", {HeroDoes(AA::kSetScale).param(Expr("2")).param(Expr("0"))}, 16, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage stage{
+            .heroImage = kSquare, .heroX = 240, .heroY = 100, .step = true, .sidesStop = false, .groups = {}};
+        Group first = AtLoop(1);
+        for (const Element& e : c.look) first.action(e);
+        stage.groups = {first};
+        const auto seen = Play(stage, 100, {{kPlKeyLeft, 40, 75}});
+        ASSERT_EQ(seen.size(), 100u);
+        EXPECT_EQ(seen[38].y, kFloorTop - 9 - c.drawnBelowHotSpot) << "landed on the step";
+        for (size_t i = 39; i < seen.size(); ++i) {
+            const int32_t drop = seen[i].y - seen[i - 1].y;
+            EXPECT_TRUE(seen[i].movingState != MovingState::kFalling && drop >= 0 && drop < c.stepHeight)
+                << "loop " << i + 1 << ": y " << seen[i].y << ", state " << seen[i].movingState;
+        }
+        EXPECT_LT(seen.back().x, 100) << "it left the step";
+        EXPECT_EQ(seen.back().y, kFloorTop - c.drawnBelowHotSpot) << "on the floor";
+    }
+}
+
+// Below the floor, the hero falls to the frame's bottom side and stands on it as on a floor, and
+// walks along it.
+TEST(PlatformFeet, TheFramesBottomIsStoodOnWhenItStops) {
+    Stage stage{
+        .heroImage = kSquare, .heroX = 160, .heroY = 220, .step = false, .sidesStop = true, .groups = {}};
+    const auto seen = Play(stage, 80, {{kPlKeyRight, 40, 60}});
+    ASSERT_EQ(seen.size(), 80u);
+    for (size_t i = 20; i < seen.size(); ++i)
+        EXPECT_TRUE(seen[i].movingState != MovingState::kFalling && seen[i].y == 232)
+            << "loop " << i + 1 << ": y " << seen[i].y << ", state " << seen[i].movingState;
+    EXPECT_GT(seen.back().x, 200) << "it walked";
+}
+
 // The free-position search between two places, asked as a plug-in asks it, of the hero (a 16 x 16
 // square, its hot spot in the middle) standing on the floor at y 200: free down to y 192.
 TEST(PlatformFeet, TheFreePositionSearchFindsTheFreePlaceNearestItsStart) {
@@ -240,7 +289,8 @@ TEST(PlatformFeet, TheFreePositionSearchFindsTheFreePlaceNearestItsStart) {
     FrameRunState* s = played.state();
     ObjectHeader* hero = nullptr;
     for (int32_t n = 0; n < s->maxObjects; ++n)
-        if (ObjectHeader* o = s->objectTable[n].object; o && o->creationId && o->definitionNumber == kHero) hero = o;
+        if (ObjectHeader* o = s->objectTable[n].object; o && o->creationId && o->definitionNumber == kHero)
+            hero = o;
     ASSERT_NE(hero, nullptr);
     ASSERT_NE(s->services.FindFreePositionService, nullptr);
     struct Case {
