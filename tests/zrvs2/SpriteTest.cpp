@@ -112,6 +112,30 @@ TEST(SpriteDrawing, InkEffectsScalingAndRotationArePixelExact) {
     EXPECT_EQ(ZsSurfaceGetPixel(ZsWindowGetDisplay(ink.window), 0, 0), Colour('p'));
 }
 
+// A sprite draws the image its number names at each move: another image it is given, and a new
+// image given the number of one that went while the sprite showed it.
+TEST(SpriteDrawing, ASpriteDrawsTheImageItsNumberNamesNow) {
+    Screen screen(4, 2);
+    ZsWindow* w = screen.window;
+    const int image = AddImage(screen.bank, "aa\n"), other = AddImage(screen.bank, "c\n");
+    ZsSprite* s = ZsSpriteCreateImage(w, 0, 0, image, 0, 0, 0, kZsSpriteTopLeft, nullptr);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "aazz\nzzzz\n");
+    ZsSpriteSetImage(w, s, 0, 1, other);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "zzzz\nczzz\n");
+    ZsSpriteSetImage(w, s, 0, 0, image);
+    ASSERT_EQ(ZsImageRelease(screen.bank, image), 0);
+    ASSERT_EQ(AddImage(screen.bank, "bbb\nbbb\n"), image) << "the number is given again";
+    ZsSpriteSetImage(w, s, 1, 0, image);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "zbbb\nzbbb\n");
+    ZsRect r;
+    ASSERT_EQ(ZsSpriteGetRect(w, s, &r), 1);
+    EXPECT_EQ(r.right - r.left, 3);
+    EXPECT_EQ(r.bottom - r.top, 2);
+}
+
 TEST(SpriteDrawing, OwnerDrawnSpritesDrawInTheirPlaceAmongTheOthers) {
     Screen screen(4, 2);
     const int top = AddImage(screen.bank, "bb\n");

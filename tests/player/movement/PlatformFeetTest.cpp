@@ -8,6 +8,7 @@
 #include "player/runtime/EventCodes.h"
 #include "player/runtime/FrameDefinition.h"
 #include "tests/support/ActiveElements.h"
+#include "tests/support/AnimationElements.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/MovementElements.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,7 @@ struct Stage {
     bool step = false;     // a step on the floor from x 200 to the frame's right side
     bool sidesStop = true; // the hero stops at the frame's sides
     std::vector<Group> groups;
+    std::optional<Bytes> animations; // the hero's animation block, in place of its one image
 };
 
 // A 320 x 240 frame with an obstacle floor at y 200 and a ladder object at (144, 100) that only
@@ -73,11 +76,14 @@ AppSpec Write(const Stage& stage) {
                    ImageItem(Picture(Rows(16, 48, 'a'), 8, 8)), ImageItem(Picture(Rows(32, 100, 'b'))),
                    ImageItem(Picture(Rows(320, 8, 'd'))), ImageItem(Picture(Rows(120, 9, 'd')))});
     spec.definitions = {
-        DefinitionSpec{.number = kHero,
-                       .kind = kActiveKind,
-                       .name = "Hero",
-                       .properties =
-                           MovingActiveBody(stage.heroImage, {PlatformMovement(40, 30, 30, 2, 20, 40)})},
+        DefinitionSpec{
+            .number = kHero,
+            .kind = kActiveKind,
+            .name = "Hero",
+            .properties =
+                stage.animations
+                    ? MovingAnimatedBody(*stage.animations, {PlatformMovement(40, 30, 30, 2, 20, 40)})
+                    : MovingActiveBody(stage.heroImage, {PlatformMovement(40, 30, 30, 2, 20, 40)})},
         DefinitionSpec{.number = kLadder, .kind = kActiveKind, .name = "Ladder", .properties = ActiveBody(3)},
         DefinitionSpec{
             .number = kFloor, .kind = 1, .name = "Floor", .properties = ImageBackdropBody(4, 320, 8, 1)},
@@ -185,7 +191,7 @@ TEST(PlatformFeet, ALadderMadeAtRunTimeIsClimbedAndFallenFromOnceRemoved) {
     }
 }
 
-// Falling from above, a scaled or turned hero lands with its image as drawn on the floor, and
+// Falling from above, a scaled, turned or newly animated hero lands with its image as drawn on the floor, and
 // walks up the 9-pixel step only when the step is within 3/8 of the drawn height.
 TEST(PlatformFeet, FeetAndStepsFollowTheImageAsDrawn) {
     struct Case {
@@ -194,7 +200,14 @@ TEST(PlatformFeet, FeetAndStepsFollowTheImageAsDrawn) {
         std::vector<Element> look; // in the first loop, while it falls
         int32_t drawnBelowHotSpot;
         bool climbsTheStep;
+        int32_t lookAt = 1;
     };
+    // Shown through the hero's animations: the square, until animation 12 (the bar) is forced.
+    Direction square, bar;
+    square.images = {kSquare}, bar.images = {kBar};
+    AnimationSet animations;
+    animations[0] = {{0, square}};
+    animations[12] = {{0, bar}};
     const Case cases[] = {
         {"as stored: 16 high, steps of 6", kSquare, {}, 8, false},
         {"scaled twice: 32 high, steps of 12",
@@ -209,11 +222,19 @@ TEST(PlatformFeet, FeetAndStepsFollowTheImageAsDrawn) {
          8,
          false},
         {"the bar as stored", kBar, {}, 40, true},
+        {"the bar from loop 20, its animation forced",
+         0,
+         {HeroDoes(CA::kForceAnimation).param(Expr("12"))},
+         40,
+         true,
+         20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Stage stage{.heroImage = c.image, .heroX = 60, .heroY = 100, .step = true, .groups = {}};
-        Group first = AtLoop(1);
+        Stage stage{
+            .heroImage = c.image, .heroX = 60, .heroY = 100, .step = true, .groups = {}, .animations = {}};
+        if (!c.image) stage.animations = AnimationHeader(animations);
+        Group first = AtLoop(c.lookAt);
         for (const Element& e : c.look) first.action(e);
         stage.groups = {first};
         // Right until the climbers are on the step; they slow down before its far end.
@@ -249,8 +270,13 @@ TEST(PlatformFeet, AStepDownIsWalkedWithinTheStepHeight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Stage stage{
-            .heroImage = kSquare, .heroX = 240, .heroY = 100, .step = true, .sidesStop = false, .groups = {}};
+        Stage stage{.heroImage = kSquare,
+                    .heroX = 240,
+                    .heroY = 100,
+                    .step = true,
+                    .sidesStop = false,
+                    .groups = {},
+                    .animations = {}};
         Group first = AtLoop(1);
         for (const Element& e : c.look) first.action(e);
         stage.groups = {first};
@@ -270,8 +296,13 @@ TEST(PlatformFeet, AStepDownIsWalkedWithinTheStepHeight) {
 // Below the floor, the hero falls to the frame's bottom side and stands on it as on a floor, and
 // walks along it.
 TEST(PlatformFeet, TheFramesBottomIsStoodOnWhenItStops) {
-    Stage stage{
-        .heroImage = kSquare, .heroX = 160, .heroY = 220, .step = false, .sidesStop = true, .groups = {}};
+    Stage stage{.heroImage = kSquare,
+                .heroX = 160,
+                .heroY = 220,
+                .step = false,
+                .sidesStop = true,
+                .groups = {},
+                .animations = {}};
     const auto seen = Play(stage, 80, {{kPlKeyRight, 40, 60}});
     ASSERT_EQ(seen.size(), 80u);
     for (size_t i = 20; i < seen.size(); ++i)
