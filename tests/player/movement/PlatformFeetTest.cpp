@@ -1,6 +1,6 @@
-// A platform object's feet and steps are measured on its image as drawn, and ladders pasted or
-// added while the frame runs are climbed and fallen from once they go. Keys reach the frame
-// through the platform's input, as a player's do.
+// A platform object's feet and steps are measured on its image as drawn, ladders pasted or added
+// while the frame runs are climbed and fallen from once they go, and an object moving under its
+// feet carries it. Keys reach the frame through the platform's input, as a player's do.
 #include "extension-interface/ObjectLayout.h"
 #include "platform/Input.h"
 #include "platform/Keys.h"
@@ -30,12 +30,13 @@ namespace CC = CommonConditions;
 
 namespace {
 
-constexpr uint16_t kHero = 1, kLadder = 2, kFloor = 3, kStep = 4;
+constexpr uint16_t kHero = 1, kLadder = 2, kFloor = 3, kStep = 4, kBelt = 5;
 constexpr int16_t kStoryboard = ObjectKind::kStoryboard;
 constexpr int16_t kRemoveAtPoint = 24, kClearLayer = 25;
 constexpr int32_t kFloorTop = 200;
 // Images: 1 a 16 x 16 square with its hot spot in the middle; 2 a 16 x 48 bar with its hot spot
-// 8 pixels below its top; 3 a 32 x 100 ladder; 4 the floor; 5 a step 9 pixels high.
+// 8 pixels below its top; 3 a 32 x 100 ladder; 4 the floor; 5 a step 9 pixels high; 6 a 48 x 8
+// belt.
 constexpr uint16_t kSquare = 1, kBar = 2;
 
 std::string Rows(int width, int height, char c) {
@@ -60,6 +61,7 @@ struct Stage {
     int32_t heroX = 160, heroY = 192;
     bool step = false;     // a step on the floor from x 200 to the frame's right side
     bool sidesStop = true; // the hero stops at the frame's sides
+    bool belt = false;     // a belt object over the floor's top under the hero, x 136 to 184
     std::vector<Group> groups;
     std::optional<Bytes> animations; // the hero's animation block, in place of its one image
 };
@@ -74,7 +76,8 @@ AppSpec Write(const Stage& stage) {
     AddBankChunks(spec, kBankImages,
                   {std::nullopt, ImageItem(Picture(Rows(16, 16, 'a'), 8, 8)),
                    ImageItem(Picture(Rows(16, 48, 'a'), 8, 8)), ImageItem(Picture(Rows(32, 100, 'b'))),
-                   ImageItem(Picture(Rows(320, 8, 'd'))), ImageItem(Picture(Rows(120, 9, 'd')))});
+                   ImageItem(Picture(Rows(320, 8, 'd'))), ImageItem(Picture(Rows(120, 9, 'd'))),
+                   ImageItem(Picture(Rows(48, 8, 'e')))});
     spec.definitions = {
         DefinitionSpec{
             .number = kHero,
@@ -95,6 +98,11 @@ AppSpec Write(const Stage& stage) {
                    {2, kHero, stage.heroX, stage.heroY, 0, 0},
                    {3, kLadder, 144, 100, 0, 0}};
     if (stage.step) frame.items.push_back({4, kStep, 200, kFloorTop - 9, 0, 0});
+    if (stage.belt) {
+        spec.definitions.push_back(DefinitionSpec{
+            .number = kBelt, .kind = kActiveKind, .name = "Belt", .properties = ActiveBody(6)});
+        frame.items.push_back({5, kBelt, 136, kFloorTop, 0, 0});
+    }
     EventProgramWriter writer;
     writer.group(EveryLoop(Always()).action(AddToGlobal(0, "1")));
     writer.group(
@@ -108,7 +116,7 @@ AppSpec Write(const Stage& stage) {
     for (const Group& g : stage.groups) writer.group(g);
     frame.events.raw(writer.bytes());
     spec.frames = {frame};
-    spec.globalValues = {0};
+    spec.globalValues = {0, 0};
     return spec;
 }
 
@@ -309,6 +317,31 @@ TEST(PlatformFeet, TheFramesBottomIsStoodOnWhenItStops) {
         EXPECT_TRUE(seen[i].movingState != MovingState::kFalling && seen[i].y == 232)
             << "loop " << i + 1 << ": y " << seen[i].y << ", state " << seen[i].movingState;
     EXPECT_GT(seen.back().x, 200) << "it walked";
+}
+
+// The hero standing on a belt that moves is carried along with it when its sprite takes part in
+// collisions (an event tests them), and not otherwise.
+TEST(PlatformFeet, AMovingObjectUnderTheFeetCarriesAHeroThatCollides) {
+    for (const bool collides : {true, false}) {
+        SCOPED_TRACE(collides ? "collisions tested" : "no collisions tested");
+        Stage stage;
+        stage.belt = true;
+        // From loop 10 to 40 the belt moves right a pixel a loop.
+        stage.groups = {EveryLoop(CompareGlobal(0, kGreaterOrEqual, "10"))
+                            .condition(CompareGlobal(0, kLessOrEqual, "40"))
+                            .action(ObjectDoes(kActiveKind, kBelt, CA::kSetX).param(Expr("136 + G#0 - 9")))};
+        if (collides)
+            stage.groups.push_back(
+                Group()
+                    .condition(
+                        ObjectIs(kActiveKind, kHero, CC::kCollision).param(ObjectParam(kBelt, kActiveKind)))
+                    .action(AddToGlobal(1, "1")));
+        const auto seen = Play(stage, 50, {});
+        ASSERT_EQ(seen.size(), 50u);
+        EXPECT_EQ(seen[8].x, 160);
+        EXPECT_EQ(seen.back().x, collides ? 191 : 160);
+        for (const Seen& s : seen) EXPECT_EQ(s.y, kFloorTop - 8);
+    }
 }
 
 // The free-position search between two places, asked as a plug-in asks it, of the hero (a 16 x 16
