@@ -367,27 +367,15 @@ bool ZsCollisionMapTestMaskRun(ZsWindow* w, const ZsMask* mask, int64_t x, int64
     const ZsMask& plane = m.planes[platform ? 1 : 0];
     const int64_t px = PlaneX(m, x), py = PlaneY(m, y) + skip;
     if (std::max<int64_t>(px, 0) >= std::min<int64_t>(px + mask->width, plane.width)) return true;
-    // Row q of the run (plane row py + q) through the mask's window, nothing outside the plane.
-    uint64_t window[64];
+    // Mask row r meets at place i when it meets run row i + r (plane row py + i + r): each stretch of
+    // equal mask rows r0 .. r1 - 1 is tested once against the run rows it reaches, bit k for run
+    // row r0 + k, and its meetings spread over the places. Rows outside the plane meet nothing.
     const int32_t stride = plane.wordsPerRow;
     const int32_t from = int32_t(std::clamp<int64_t>(-py, 0, span)),
                   to = int32_t(std::clamp<int64_t>(plane.height - py, from, span));
-    std::fill(window, window + from, 0);
-    std::fill(window + to, window + span, 0);
-    const uint64_t* at = plane.words + (py + from) * stride;
     const int64_t word = px >> 6;
-    if (word < 0 || word + 1 >= stride) {
-        for (int32_t q = from; q < to; ++q, at += stride) window[q] = Bits(at, stride, px);
-    } else {
-        // The upper word's part comes in by a multiply: one shift count for the whole loop.
-        const int shift = int(px & 63);
-        const uint64_t up = shift ? uint64_t(1) << (64 - shift) : 0;
-        at += word;
-        for (int32_t q = from; q < to; ++q, at += stride) window[q] = at[0] >> shift | at[1] * up;
-    }
-    // Mask row r meets at place i when it meets run row i + r: each stretch of equal mask rows
-    // r0 .. r1 - 1 is tested once against the run rows it reaches, bit k for run row r0 + k, and
-    // its meetings spread over the places.
+    const int shift = int(px & 63);
+    const bool inside = word >= 0 && word + 1 < stride;
     const uint64_t* rows = mask->Row(skip);
     uint64_t found = 0;
     for (int32_t r0 = 0, r1; r0 < height; r0 = r1) {
@@ -395,9 +383,25 @@ bool ZsCollisionMapTestMaskRun(ZsWindow* w, const ZsMask* mask, int64_t x, int64
         for (r1 = r0 + 1; r1 < height && rows[r1] == bits; ++r1) {
         }
         if (!bits) continue;
+        const int32_t first = std::max(r0, from), last = std::min(r1 - 2 + count, to - 1);
+        if (first > last) continue;
+        auto row = [&](int32_t q) { return plane.words + (py + q) * stride; };
         uint64_t met = 0;
-        for (int32_t q = r1 - 2 + count; q >= r0; --q) met = met << 1 | uint64_t((bits & window[q]) != 0);
-        found |= Smear(met, r1 - r0);
+        if (inside) {
+            // The mask row moved onto the two plane words it straddles, not each plane row shifted.
+            const uint64_t low = bits << shift, high = shift ? bits >> (64 - shift) : 0;
+            if (high) {
+                for (int32_t q = last; q >= first; --q) {
+                    const uint64_t* at = row(q) + word;
+                    met = met << 1 | uint64_t(((at[0] & low) | (at[1] & high)) != 0);
+                }
+            } else {
+                for (int32_t q = last; q >= first; --q) met = met << 1 | uint64_t((row(q)[word] & low) != 0);
+            }
+        } else {
+            for (int32_t q = last; q >= first; --q) met = met << 1 | uint64_t((bits & Bits(row(q), stride, px)) != 0);
+        }
+        found |= Smear(met << (first - r0), r1 - r0);
     }
     *hits = count == 64 ? found : found & ((uint64_t(1) << count) - 1);
     return true;

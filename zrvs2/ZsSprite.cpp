@@ -56,10 +56,19 @@ bool Transformed(const ZsSprite* s) {
     return s->angle % 360 != 0 || s->scaleX != 1.0f || s->scaleY != 1.0f;
 }
 
+ZsImageItem* ImageOf(ZsWindow* w, ZsSprite* s) {
+    const uint64_t generation = ZsImageGeneration();
+    if (s->itemImage != s->image || s->itemBank != w->instance || s->itemGeneration != generation) {
+        s->item = ZsImageFind(w->instance, s->image);
+        s->itemImage = s->image, s->itemBank = w->instance, s->itemGeneration = generation;
+    }
+    return s->item;
+}
+
 // The picture an image sprite draws, and its rectangle; both empty for a missing image.
 const ZsSurface* Picture(ZsWindow* w, ZsSprite* s, ZsRect* rect) {
     *rect = {};
-    ZsImageItem* item = ZsImageFind(w->instance, s->image);
+    ZsImageItem* item = ImageOf(w, s);
     if (!item) return nullptr;
     const ZsImageHeader& h = item->header;
     const bool topLeft = s->flags & kZsSpriteTopLeft;
@@ -597,7 +606,7 @@ void ZsSpriteUpdateImage(ZsWindow* w, ZsSprite* s, int x, int y, int image, floa
     const bool smooth = smoothScale || smoothRotation;
     if (s->x == x && s->y == y && s->image == image && s->scaleX == scaleX && s->scaleY == scaleY &&
         s->angle == angle && s->smooth == smooth) {
-        const ZsImageItem* item = ZsImageFind(w->instance, image);
+        const ZsImageItem* item = ImageOf(w, s); // image is the sprite's
         if (!item || !s->transformed || s->imageVersion == item->version) return;
     }
     Change change(w, s);
@@ -736,9 +745,13 @@ ZsSprite* ZsWindowTestRectBackground(ZsWindow* w, ZsSprite* after, int layer, in
 
 // ---- collisions
 
+int ZsSpriteCollides(ZsWindow* w, ZsSprite* s) {
+    return Live(w, s) && s->collision;
+}
+
 int ZsSpriteCollisionList(ZsWindow* w, ZsSprite* s, ZsSprite** out, int capacity, int image, int x, int y,
                           int angle, float scaleX, float scaleY) {
-    if (!Live(w, s) || !s->collision) return 0;
+    if (!ZsSpriteCollides(w, s)) return 0;
     Shape mine;
     if (!ShapeAt(w, s, image, x, y, angle, scaleX, scaleY, &mine)) return 0;
     int found = 0;

@@ -17,6 +17,7 @@
 #include <memory>
 
 struct ZsTransformedImage;
+struct ZsImageItem;
 
 // The sprite routine of owner-drawn sprites: (sprite, code, parameter).
 using ZsSpriteRoutine = intptr_t (*)(ZsSprite* sprite, int code, intptr_t parameter);
@@ -83,6 +84,12 @@ struct ZsSprite {
     ZsRect rect;                                     // where it shows
     std::shared_ptr<ZsTransformedImage> transformed; // of image, angle and scales
     uint32_t imageVersion;
+    // The bank item of image, as last looked up: it holds while no image has come or gone (the
+    // image generation).
+    ZsImageItem* item;
+    const ZsInstance* itemBank;
+    int32_t itemImage;
+    uint64_t itemGeneration;
     std::shared_ptr<ZsTransformedImage> asked; // the last shape asked of ZsSpriteCollisionFirst
     ZsShapeMemo shape;
     // Its place in the window's grid of cells (ZsWindowState.h).
@@ -128,6 +135,9 @@ void ZsSpriteToFront(ZsWindow* window, ZsSprite* sprite);
 void ZsSpriteToBack(ZsWindow* window, ZsSprite* sprite);
 
 // ---- collisions
+// Whether the sprite takes part in collisions between objects now (its window's, not going, its
+// collision option on): ZsSpriteCollisionList finds nothing for one that does not.
+int ZsSpriteCollides(ZsWindow* window, ZsSprite* sprite);
 // The sprites that the sprite's shape, showing image (0: its own) at (x, y) turned and scaled,
 // overlaps: objects that collide (flag kZsSpriteCollides, collision option on), shown or not,
 // never backdrops. Answers how many were found; the first `capacity` go to out.

@@ -55,12 +55,16 @@ bool StoppedByObstacleObjects(const ObjectHeader* o) {
     return info && info->obstacleList >= 0 && o->frameRunState->obstacleBuffer;
 }
 
-// The backdrops' part of the free-position test, from the run where it keeps the answer.
-bool BackdropHit(ObjectHeader* o, int32_t x, int32_t y, int32_t foot, int32_t platform, const BackdropRun* known) {
-    if (known && known->object == o && x == known->x && foot == known->foot && platform == known->platform &&
-        y >= known->y && int64_t(y) - known->y < known->count)
-        return known->hits >> (y - known->y) & 1;
-    return TestBackdropCollision(o, x, y, foot, platform);
+// The run keeps the object's answers for these feet and plane.
+bool Keeps(const BackdropRun* known, const ObjectHeader* o, int32_t foot, int32_t platform) {
+    return known && o && known->object == o && foot == known->foot && platform == known->platform;
+}
+
+// The free-position answer the run keeps for (x, y): 1 free, 0 blocked, -1 none kept there.
+int KnownFree(const BackdropRun* known, const ObjectHeader* o, int32_t x, int32_t y, int32_t foot, int32_t platform) {
+    if (!Keeps(known, o, foot, platform) || x != known->x || y < known->y || int64_t(y) - known->y >= known->count)
+        return -1;
+    return int(~known->hits >> (y - known->y) & 1);
 }
 
 bool ObstacleObjectAt(ObjectHeader* o, int32_t x, int32_t y, int32_t same) {
@@ -191,6 +195,7 @@ int32_t MoveObjectStep(ObjectHeader* o, int32_t speed, int32_t direction) {
 
 int32_t TestPositionFree(ObjectHeader* o, int32_t x, int32_t y, int32_t foot, int32_t platform, int32_t ignoreSame,
                          const BackdropRun* known) {
+    if (const int free = KnownFree(known, o, x, y, foot, platform); free >= 0) return free;
     if (!o || !o->frameRunState) return 0;
     FrameRunState* f = o->frameRunState;
     const int32_t same = ignoreSame ? o->definitionNumber : -1;
@@ -201,7 +206,7 @@ int32_t TestPositionFree(ObjectHeader* o, int32_t x, int32_t y, int32_t foot, in
                                              Narrow(top + o->height));
         if (code & flags & ObjectInfoEventFlags::kBorderObstacles) return 0;
     }
-    if ((flags & ObjectInfoEventFlags::kBackdropObstacle) && BackdropHit(o, x, y, foot, platform, known)) return 0;
+    if ((flags & ObjectInfoEventFlags::kBackdropObstacle) && TestBackdropCollision(o, x, y, foot, platform)) return 0;
     if (ObstacleObjectAt(o, x, y, same)) return 0;
     return 1;
 }
@@ -209,8 +214,11 @@ int32_t TestPositionFree(ObjectHeader* o, int32_t x, int32_t y, int32_t foot, in
 void AskBackdropRun(ObjectHeader* o, int32_t x, int32_t y, int32_t count, int32_t foot, int32_t platform,
                     BackdropRun* out) {
     *out = BackdropRun{};
-    if (!o || !o->frameRunState || !o->objectInfo ||
-        !(o->objectInfo->eventFlags & ObjectInfoEventFlags::kBackdropObstacle) || StoppedByObstacleObjects(o))
+    // Only where the backdrops alone answer the free-position test: no border or obstacle object
+    // stops the object.
+    const uint16_t flags = o && o->objectInfo ? o->objectInfo->eventFlags : 0;
+    if (!o || !o->frameRunState || !(flags & ObjectInfoEventFlags::kBackdropObstacle) ||
+        (flags & ObjectInfoEventFlags::kBorderObstacles) || StoppedByObstacleObjects(o))
         return;
     const MotionPart* m = MotionPartOf(o);
     if (TestObjectBackgroundRun(o->frameRunState, o, m ? m->image : 0, m ? m->angle : 0, m ? m->scaleX : 1.0f,
@@ -226,11 +234,20 @@ intptr_t TestPositionFreeService(ObjectHeader* o, int32_t x, int32_t y, int32_t 
 int32_t FindFreePosition(ObjectHeader* o, int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t foot,
                          int32_t platform, int32_t* outX, int32_t* outY, const BackdropRun* known) {
     FrameRunState* f = o->frameRunState;
+    // A search straight up or down the run's places, all inside it, reads every answer off its bits.
+    const int64_t top = int64_t(std::min(ay, by)) + f->scrollY, bottom = int64_t(std::max(ay, by)) + f->scrollY;
+    if (Keeps(known, o, foot, platform) && ax == bx && int64_t(ax) + f->scrollX == known->x && top >= known->y &&
+        bottom - known->y < known->count) {
+        const int64_t first = int64_t(f->scrollY) - known->y;
+        return Search(
+            ax, ay, bx, by, [&](int32_t, int32_t y) { return !(known->hits >> (y + first) & 1); }, outX, outY);
+    }
     return Search(
         ax, ay, bx, by,
         [&](int32_t x, int32_t y) {
-            return TestPositionFree(o, Narrow(int64_t(x) + f->scrollX), Narrow(int64_t(y) + f->scrollY), foot,
-                                    platform, 0, known) != 0;
+            const int32_t fx = Narrow(int64_t(x) + f->scrollX), fy = Narrow(int64_t(y) + f->scrollY);
+            const int free = KnownFree(known, o, fx, fy, foot, platform);
+            return free >= 0 ? free != 0 : TestPositionFree(o, fx, fy, foot, platform, 0) != 0;
         },
         outX, outY);
 }

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-// The free-position test's backdrop answers at places straight down from a point, asked together
-// before a run of probes there (a check below an object's feet and the search back up to them).
-// They hold while nothing but those probes runs: only an object that no obstacle object stops has
-// them, as its probes then call out to no one.
+// The free-position test's answers at places straight down from a point, asked together before a
+// run of probes there (a check below an object's feet and the search back up to them). They hold
+// while nothing but those probes runs: only an object that the backdrops alone stop (no border,
+// no obstacle object) has them, as its probes then call out to no one.
 struct BackdropRun {
     const ObjectHeader* object = nullptr; // null: nothing kept
     int32_t x = 0, y = 0, count = 0, foot = 0, platform = 0;

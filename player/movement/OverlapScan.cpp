@@ -73,6 +73,14 @@ int BorderDirectionCode(const FrameRunState* f, int32_t left, int32_t top, int32
     return kBorderCodes[bits];
 }
 
+bool MayOverlapObjects(FrameRunState* f, ObjectHeader* o) {
+    if (!f->objectTable) return false;
+    if (!DrawnAsSprite(o)) return true;
+    const MotionPart* motion = MotionPartOf(o);
+    return (o->infoFlags & ObjectInfoEventFlags::kNonSpriteOverlaps) ||
+           (motion && motion->sprite && ZsSpriteCollides(f->frameWindowObject, motion->sprite));
+}
+
 int32_t CollectOverlappingObjects(FrameRunState* f, ObjectHeader* o, int32_t image, int32_t angle,
                                   float scaleX, float scaleY, int32_t x, int32_t y, OverlapEntry* list,
                                   int32_t capacity) {

@@ -24,6 +24,9 @@ struct OverlapEntry {
     uint32_t type; // 1: found by rectangle; otherwise reported by the sprite library
     int32_t object;
 };
+// False when CollectOverlappingObjects finds nothing for the object wherever it stands: drawn as
+// a sprite that takes part in no collisions, with no overlaps of objects not drawn so.
+bool MayOverlapObjects(FrameRunState* frameRunState, ObjectHeader* object);
 // Writes the objects that overlap the object standing at (x, y) with that image into the
 // scratch memory at its current position, ended by an entry of type 0; at most capacity
 // entries. Answers the count.

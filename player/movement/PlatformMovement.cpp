@@ -61,28 +61,33 @@ struct DrawnImage {
     int32_t height = 0, hotY = 0;
 };
 
-bool DrawnHeight(ZsInstance* bank, const MotionPart* m, int32_t* height, int32_t* hotY) {
-    thread_local DrawnImage last;
+thread_local DrawnImage t_drawn;
+
+// Asked again of the bank: out of line, so that the kept answer's path stays short.
+[[gnu::noinline]] void AskDrawnHeight(ZsInstance* bank, const MotionPart* m, uint64_t generation) {
+    DrawnImage& last = t_drawn;
+    ZsTransformInfo info;
+    last.found = ZsImageGetTransformedInfo(bank, m->image, m->angle, m->scaleX, m->scaleY, &info) != 0;
+    last.height = last.found ? info.height : 0, last.hotY = last.found ? info.hotY : 0;
+    last.bank = bank, last.image = m->image, last.angle = m->angle;
+    last.scaleX = m->scaleX, last.scaleY = m->scaleY, last.generation = generation;
+}
+
+void DrawnHeight(ZsInstance* bank, const MotionPart* m, int32_t* height, int32_t* hotY) {
+    const DrawnImage& last = t_drawn;
     const uint64_t generation = ZsImageGeneration();
     if (last.bank != bank || last.image != m->image || last.angle != m->angle || last.scaleX != m->scaleX ||
-        last.scaleY != m->scaleY || last.generation != generation) {
-        ZsTransformInfo info;
-        last.found = ZsImageGetTransformedInfo(bank, m->image, m->angle, m->scaleX, m->scaleY, &info) != 0;
-        last.height = last.found ? info.height : 0, last.hotY = last.found ? info.hotY : 0;
-        last.bank = bank, last.image = m->image, last.angle = m->angle;
-        last.scaleX = m->scaleX, last.scaleY = m->scaleY, last.generation = generation;
-    }
+        last.scaleY != m->scaleY || last.generation != generation)
+        AskDrawnHeight(bank, m, generation);
     if (last.found) *height = last.height, *hotY = last.hotY;
-    return last.found;
 }
 
 // The feet are measured on the image as drawn (turned and scaled), which the header may not have
 // caught up with since the angle or a scale changed.
-void ComputeFeetOffsets(ObjectHeader* o, PlatformData& d) {
+void ComputeFeetOffsets(ObjectHeader* o, const MotionPart* m, PlatformData& d) {
     const FrameRunState* f = o->frameRunState;
-    const MotionPart* m = MotionPartOf(o);
     int32_t height = o->height, hotY = o->hotSpotY;
-    if (m && m->image != 0 && f->bank) DrawnHeight(f->bank, m, &height, &hotY);
+    if (m->image != 0 && f->bank) DrawnHeight(f->bank, m, &height, &hotY);
     d.feetX = Sum(0, -int64_t(f->scrollX));
     d.feetY = Sum(height, -int64_t(hotY), -int64_t(f->scrollY));
     d.stepHeight = int32_t(int64_t(height) * 3 / 8);
@@ -142,6 +147,10 @@ bool JumpAsked(int32_t control, uint8_t c) {
 void Ride(ObjectHeader* o, PlatformData& d) {
     FrameRunState* f = o->frameRunState;
     MotionPart* m = MotionPartOf(o);
+    if (!MayOverlapObjects(f, o)) {
+        d.riddenNumber = -1;
+        return;
+    }
     thread_local std::vector<OverlapEntry> list;
     list.resize(size_t(std::max(f->objectCount, 0)) + 2);
     auto collect = [&](int32_t y) {
@@ -182,7 +191,7 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
     PlatformData& d = Data<PlatformData>(b);
     const Guard guard(b);
     o->frameRunState->moveInterrupted = 1;
-    ComputeFeetOffsets(o, d);
+    ComputeFeetOffsets(o, m, d);
     const uint8_t c = PlayerControls(f, m->controllingPlayer);
     if (!d.horizontalLock) d.h = Steer(d.h, c & kLeft, c & kRight, b, f, m->maximumSpeed);
     switch (d.state) {
@@ -218,7 +227,7 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
     }
     Animate(o, kMovingStates[std::clamp(d.state, 0, 5)]);
     if (guard.switched()) return 0;
-    ComputeFeetOffsets(o, d);
+    ComputeFeetOffsets(o, m, d);
     MoveObjectStep(o, m->speed, t);
     if (guard.switched()) return 0;
 
@@ -447,7 +456,7 @@ void RaiseBackdropCollisionEvent(ObjectHeader* o) {
     auto [m, b] = PartsOf(o);
     if (!m || !b) return;
     PlatformData& d = Data<PlatformData>(b);
-    ComputeFeetOffsets(o, d);
+    ComputeFeetOffsets(o, m, d);
     if (LadderAtFeet(o, d, 0)) return;
     FrameRunState* f = o->frameRunState;
     // The whole shape against obstacles and, unless the jump goes up, the feet against platforms.

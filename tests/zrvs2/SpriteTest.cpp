@@ -112,6 +112,30 @@ TEST(SpriteDrawing, InkEffectsScalingAndRotationArePixelExact) {
     EXPECT_EQ(ZsSurfaceGetPixel(ZsWindowGetDisplay(ink.window), 0, 0), Colour('p'));
 }
 
+// A sprite draws the image its number names at each move: another image it is given, and a new
+// image given the number of one that went while the sprite showed it.
+TEST(SpriteDrawing, ASpriteDrawsTheImageItsNumberNamesNow) {
+    Screen screen(4, 2);
+    ZsWindow* w = screen.window;
+    const int image = AddImage(screen.bank, "aa\n"), other = AddImage(screen.bank, "c\n");
+    ZsSprite* s = ZsSpriteCreateImage(w, 0, 0, image, 0, 0, 0, kZsSpriteTopLeft, nullptr);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "aazz\nzzzz\n");
+    ZsSpriteSetImage(w, s, 0, 1, other);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "zzzz\nczzz\n");
+    ZsSpriteSetImage(w, s, 0, 0, image);
+    ASSERT_EQ(ZsImageRelease(screen.bank, image), 0);
+    ASSERT_EQ(AddImage(screen.bank, "bbb\nbbb\n"), image) << "the number is given again";
+    ZsSpriteSetImage(w, s, 1, 0, image);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "zbbb\nzbbb\n");
+    ZsRect r;
+    ASSERT_EQ(ZsSpriteGetRect(w, s, &r), 1);
+    EXPECT_EQ(r.right - r.left, 3);
+    EXPECT_EQ(r.bottom - r.top, 2);
+}
+
 TEST(SpriteDrawing, OwnerDrawnSpritesDrawInTheirPlaceAmongTheOthers) {
     Screen screen(4, 2);
     const int top = AddImage(screen.bank, "bb\n");
@@ -500,17 +524,24 @@ TEST(SpriteCollisions, BackgroundAsksTogetherAnswerAsOneAtATime) {
 // starts against the map's edges and bits, for masks of equal and of differing rows; shapes the
 // run does not take (by box, wider than a word) are left to the asks one at a time.
 TEST(SpriteCollisions, BackgroundRunsAnswerAsOneAtATime) {
-    constexpr int kWidth = 100, kHeight = 40, kMargin = 8;
+    constexpr int kWidth = 200, kHeight = 40, kMargin = 8;
     Screen screen(kWidth, kHeight);
     ZsWindow* w = screen.window;
     ZsWindowSetScrollMargins(w, kMargin, kMargin, 3);
     ZsCollisionMapReset(w, 0);
     std::mt19937 random(41);
     auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 60; ++i) {
         const int x = between(-kMargin - 4, kWidth + kMargin), y = between(-kMargin - 4, kHeight + kMargin);
         ZsCollisionMapSetRect(w, x, y, x + between(0, 12), y + between(0, 3), i % 3 ? 3 : 2);
     }
+    // Short columns on each side of the plane's word boundaries: a mask across one meets them
+    // through either word.
+    for (int boundary = 64; boundary < kWidth + 2 * kMargin; boundary += 64)
+        for (int y = -kMargin; y < kHeight + kMargin; y += 7) {
+            ZsCollisionMapSetRect(w, boundary - kMargin - 1, y, boundary - kMargin - 1, y + 1, 3);
+            ZsCollisionMapSetRect(w, boundary - kMargin, y + 3, boundary - kMargin, y + 4, 2);
+        }
     const int ring = AddImage(screen.bank, "..aa..\n.a..a.\na....a\n.a..a.\n..aa..\n");
     for (int i = 0; i < 6; ++i) ZsCollisionMapSetImage(w, ring, between(-kMargin, kWidth), between(-kMargin, kHeight), 3);
 

@@ -1,13 +1,14 @@
-// A platform object's feet and steps are measured on its image as drawn, and ladders pasted or
-// added while the frame runs are climbed and fallen from once they go. Keys reach the frame
-// through the platform's input, as a player's do.
+// A platform object's feet and steps are measured on its image as drawn, ladders pasted or added
+// while the frame runs are climbed and fallen from once they go, and an object moving under its
+// feet carries it. Keys reach the frame through the platform's input, as a player's do.
 #include "extension-interface/ObjectLayout.h"
 #include "platform/Input.h"
 #include "platform/Keys.h"
-#include "player/runtime/EventCodes.h"
 #include "player/movement/Movement.h"
+#include "player/runtime/EventCodes.h"
 #include "player/runtime/FrameDefinition.h"
 #include "tests/support/ActiveElements.h"
+#include "tests/support/AnimationElements.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/MovementElements.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,12 +30,13 @@ namespace CC = CommonConditions;
 
 namespace {
 
-constexpr uint16_t kHero = 1, kLadder = 2, kFloor = 3, kStep = 4;
+constexpr uint16_t kHero = 1, kLadder = 2, kFloor = 3, kStep = 4, kBelt = 5;
 constexpr int16_t kStoryboard = ObjectKind::kStoryboard;
 constexpr int16_t kRemoveAtPoint = 24, kClearLayer = 25;
 constexpr int32_t kFloorTop = 200;
 // Images: 1 a 16 x 16 square with its hot spot in the middle; 2 a 16 x 48 bar with its hot spot
-// 8 pixels below its top; 3 a 32 x 100 ladder; 4 the floor; 5 a step 9 pixels high.
+// 8 pixels below its top; 3 a 32 x 100 ladder; 4 the floor; 5 a step 9 pixels high; 6 a 48 x 8
+// belt.
 constexpr uint16_t kSquare = 1, kBar = 2;
 
 std::string Rows(int width, int height, char c) {
@@ -56,12 +59,16 @@ Element HeroDoes(int16_t code) {
 struct Stage {
     uint16_t heroImage = kSquare;
     int32_t heroX = 160, heroY = 192;
-    bool step = false; // a step on the floor from x 200 to the frame's right side
+    bool step = false;     // a step on the floor from x 200 to the frame's right side
+    bool sidesStop = true; // the hero stops at the frame's sides
+    bool belt = false;     // a belt object over the floor's top under the hero, x 136 to 184
     std::vector<Group> groups;
+    std::optional<Bytes> animations; // the hero's animation block, in place of its one image
 };
 
 // A 320 x 240 frame with an obstacle floor at y 200 and a ladder object at (144, 100) that only
-// shows where it is pasted; the hero stops on what it meets, the frame's sides included.
+// shows where it is pasted; the hero stops on what it meets, the frame's sides included unless
+// the stage says not.
 AppSpec Write(const Stage& stage) {
     AppSpec spec;
     spec.header.windowWidth = 320, spec.header.windowHeight = 240;
@@ -69,13 +76,17 @@ AppSpec Write(const Stage& stage) {
     AddBankChunks(spec, kBankImages,
                   {std::nullopt, ImageItem(Picture(Rows(16, 16, 'a'), 8, 8)),
                    ImageItem(Picture(Rows(16, 48, 'a'), 8, 8)), ImageItem(Picture(Rows(32, 100, 'b'))),
-                   ImageItem(Picture(Rows(320, 8, 'd'))), ImageItem(Picture(Rows(120, 9, 'd')))});
+                   ImageItem(Picture(Rows(320, 8, 'd'))), ImageItem(Picture(Rows(120, 9, 'd'))),
+                   ImageItem(Picture(Rows(48, 8, 'e')))});
     spec.definitions = {
-        DefinitionSpec{.number = kHero,
-                       .kind = kActiveKind,
-                       .name = "Hero",
-                       .properties =
-                           MovingActiveBody(stage.heroImage, {PlatformMovement(40, 30, 30, 2, 20, 40)})},
+        DefinitionSpec{
+            .number = kHero,
+            .kind = kActiveKind,
+            .name = "Hero",
+            .properties =
+                stage.animations
+                    ? MovingAnimatedBody(*stage.animations, {PlatformMovement(40, 30, 30, 2, 20, 40)})
+                    : MovingActiveBody(stage.heroImage, {PlatformMovement(40, 30, 30, 2, 20, 40)})},
         DefinitionSpec{.number = kLadder, .kind = kActiveKind, .name = "Ladder", .properties = ActiveBody(3)},
         DefinitionSpec{
             .number = kFloor, .kind = 1, .name = "Floor", .properties = ImageBackdropBody(4, 320, 8, 1)},
@@ -87,19 +98,25 @@ AppSpec Write(const Stage& stage) {
                    {2, kHero, stage.heroX, stage.heroY, 0, 0},
                    {3, kLadder, 144, 100, 0, 0}};
     if (stage.step) frame.items.push_back({4, kStep, 200, kFloorTop - 9, 0, 0});
+    if (stage.belt) {
+        spec.definitions.push_back(DefinitionSpec{
+            .number = kBelt, .kind = kActiveKind, .name = "Belt", .properties = ActiveBody(6)});
+        frame.items.push_back({5, kBelt, 136, kFloorTop, 0, 0});
+    }
     EventProgramWriter writer;
     writer.group(EveryLoop(Always()).action(AddToGlobal(0, "1")));
     writer.group(
         Group().condition(ObjectIs(kActiveKind, kHero, CC::kOverlapsBackdrop)).action(HeroDoes(CA::kStop)));
-    writer.group(
-        Group()
-            .condition(
-                ObjectIs(kActiveKind, kHero, CC::kLeftPlayArea).param(Short(15, ParameterType::kShort14)))
-            .action(HeroDoes(CA::kStop)));
+    if (stage.sidesStop)
+        writer.group(
+            Group()
+                .condition(
+                    ObjectIs(kActiveKind, kHero, CC::kLeftPlayArea).param(Short(15, ParameterType::kShort14)))
+                .action(HeroDoes(CA::kStop)));
     for (const Group& g : stage.groups) writer.group(g);
     frame.events.raw(writer.bytes());
     spec.frames = {frame};
-    spec.globalValues = {0};
+    spec.globalValues = {0, 0};
     return spec;
 }
 
@@ -182,7 +199,7 @@ TEST(PlatformFeet, ALadderMadeAtRunTimeIsClimbedAndFallenFromOnceRemoved) {
     }
 }
 
-// Falling from above, a scaled or turned hero lands with its image as drawn on the floor, and
+// Falling from above, a scaled, turned or newly animated hero lands with its image as drawn on the floor, and
 // walks up the 9-pixel step only when the step is within 3/8 of the drawn height.
 TEST(PlatformFeet, FeetAndStepsFollowTheImageAsDrawn) {
     struct Case {
@@ -191,7 +208,14 @@ TEST(PlatformFeet, FeetAndStepsFollowTheImageAsDrawn) {
         std::vector<Element> look; // in the first loop, while it falls
         int32_t drawnBelowHotSpot;
         bool climbsTheStep;
+        int32_t lookAt = 1;
     };
+    // Shown through the hero's animations: the square, until animation 12 (the bar) is forced.
+    Direction square, bar;
+    square.images = {kSquare}, bar.images = {kBar};
+    AnimationSet animations;
+    animations[0] = {{0, square}};
+    animations[12] = {{0, bar}};
     const Case cases[] = {
         {"as stored: 16 high, steps of 6", kSquare, {}, 8, false},
         {"scaled twice: 32 high, steps of 12",
@@ -206,11 +230,19 @@ TEST(PlatformFeet, FeetAndStepsFollowTheImageAsDrawn) {
          8,
          false},
         {"the bar as stored", kBar, {}, 40, true},
+        {"the bar from loop 20, its animation forced",
+         0,
+         {HeroDoes(CA::kForceAnimation).param(Expr("12"))},
+         40,
+         true,
+         20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Stage stage{.heroImage = c.image, .heroX = 60, .heroY = 100, .step = true, .groups = {}};
-        Group first = AtLoop(1);
+        Stage stage{
+            .heroImage = c.image, .heroX = 60, .heroY = 100, .step = true, .groups = {}, .animations = {}};
+        if (!c.image) stage.animations = AnimationHeader(animations);
+        Group first = AtLoop(c.lookAt);
         for (const Element& e : c.look) first.action(e);
         stage.groups = {first};
         // Right until the climbers are on the step; they slow down before its far end.
@@ -231,6 +263,87 @@ TEST(PlatformFeet, FeetAndStepsFollowTheImageAsDrawn) {
     }
 }
 
+// Walking left off the 9-pixel step, only the backdrops stopping it, the hero walks down it as
+// drawn, never falling: its feet are set on the surface below them within its step height each
+// loop, in two moves when its steps are lower than the step.
+TEST(PlatformFeet, AStepDownIsWalkedWithinTheStepHeight) {
+    struct Case {
+        const char* what;
+        std::vector<Element> look;
+        int32_t drawnBelowHotSpot, stepHeight;
+    };
+    const Case cases[] = {
+        {"as stored", {}, 8, 6},
+        {"scaled twice", {HeroDoes(AA::kSetScale).param(Expr("2")).param(Expr("0"))}, 16, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage stage{.heroImage = kSquare,
+                    .heroX = 240,
+                    .heroY = 100,
+                    .step = true,
+                    .sidesStop = false,
+                    .groups = {},
+                    .animations = {}};
+        Group first = AtLoop(1);
+        for (const Element& e : c.look) first.action(e);
+        stage.groups = {first};
+        const auto seen = Play(stage, 100, {{kPlKeyLeft, 40, 75}});
+        ASSERT_EQ(seen.size(), 100u);
+        EXPECT_EQ(seen[38].y, kFloorTop - 9 - c.drawnBelowHotSpot) << "landed on the step";
+        for (size_t i = 39; i < seen.size(); ++i) {
+            const int32_t drop = seen[i].y - seen[i - 1].y;
+            EXPECT_TRUE(seen[i].movingState != MovingState::kFalling && drop >= 0 && drop < c.stepHeight)
+                << "loop " << i + 1 << ": y " << seen[i].y << ", state " << seen[i].movingState;
+        }
+        EXPECT_LT(seen.back().x, 100) << "it left the step";
+        EXPECT_EQ(seen.back().y, kFloorTop - c.drawnBelowHotSpot) << "on the floor";
+    }
+}
+
+// Below the floor, the hero falls to the frame's bottom side and stands on it as on a floor, and
+// walks along it.
+TEST(PlatformFeet, TheFramesBottomIsStoodOnWhenItStops) {
+    Stage stage{.heroImage = kSquare,
+                .heroX = 160,
+                .heroY = 220,
+                .step = false,
+                .sidesStop = true,
+                .groups = {},
+                .animations = {}};
+    const auto seen = Play(stage, 80, {{kPlKeyRight, 40, 60}});
+    ASSERT_EQ(seen.size(), 80u);
+    for (size_t i = 20; i < seen.size(); ++i)
+        EXPECT_TRUE(seen[i].movingState != MovingState::kFalling && seen[i].y == 232)
+            << "loop " << i + 1 << ": y " << seen[i].y << ", state " << seen[i].movingState;
+    EXPECT_GT(seen.back().x, 200) << "it walked";
+}
+
+// The hero standing on a belt that moves is carried along with it when its sprite takes part in
+// collisions (an event tests them), and not otherwise.
+TEST(PlatformFeet, AMovingObjectUnderTheFeetCarriesAHeroThatCollides) {
+    for (const bool collides : {true, false}) {
+        SCOPED_TRACE(collides ? "collisions tested" : "no collisions tested");
+        Stage stage;
+        stage.belt = true;
+        // From loop 10 to 40 the belt moves right a pixel a loop.
+        stage.groups = {EveryLoop(CompareGlobal(0, kGreaterOrEqual, "10"))
+                            .condition(CompareGlobal(0, kLessOrEqual, "40"))
+                            .action(ObjectDoes(kActiveKind, kBelt, CA::kSetX).param(Expr("136 + G#0 - 9")))};
+        if (collides)
+            stage.groups.push_back(
+                Group()
+                    .condition(
+                        ObjectIs(kActiveKind, kHero, CC::kCollision).param(ObjectParam(kBelt, kActiveKind)))
+                    .action(AddToGlobal(1, "1")));
+        const auto seen = Play(stage, 50, {});
+        ASSERT_EQ(seen.size(), 50u);
+        EXPECT_EQ(seen[8].x, 160);
+        EXPECT_EQ(seen.back().x, collides ? 191 : 160);
+        for (const Seen& s : seen) EXPECT_EQ(s.y, kFloorTop - 8);
+    }
+}
+
 // The free-position search between two places, asked as a plug-in asks it, of the hero (a 16 x 16
 // square, its hot spot in the middle) standing on the floor at y 200: free down to y 192.
 TEST(PlatformFeet, TheFreePositionSearchFindsTheFreePlaceNearestItsStart) {
@@ -240,7 +353,8 @@ TEST(PlatformFeet, TheFreePositionSearchFindsTheFreePlaceNearestItsStart) {
     FrameRunState* s = played.state();
     ObjectHeader* hero = nullptr;
     for (int32_t n = 0; n < s->maxObjects; ++n)
-        if (ObjectHeader* o = s->objectTable[n].object; o && o->creationId && o->definitionNumber == kHero) hero = o;
+        if (ObjectHeader* o = s->objectTable[n].object; o && o->creationId && o->definitionNumber == kHero)
+            hero = o;
     ASSERT_NE(hero, nullptr);
     ASSERT_NE(s->services.FindFreePositionService, nullptr);
     struct Case {
