@@ -90,11 +90,11 @@ struct ItemReader {
 bool ReadHeaderedItem(AppRecord* app, ItemReader& r, std::vector<uint8_t>* item, uint32_t headerSize,
                       uint32_t lengthAt, uint32_t minLength, uint32_t maxLength) {
     if (Compressed(app)) return r.ReadPacked(item, headerSize);
-    item->resize(headerSize);
+    if (!TryWithRetry([&] { item->resize(headerSize); })) return false;
     if (!r.Read(item->data(), headerSize)) return false;
     const uint32_t length = FieldU32(*item, lengthAt);
     if (length < minLength || length > maxLength || length > r.Left()) return false;
-    item->resize(headerSize + length);
+    if (!TryWithRetry([&] { item->resize(headerSize + length); })) return false;
     return r.Read(item->data() + headerSize, length);
 }
 

@@ -5,18 +5,21 @@
 #include "platform/Files.h"
 #include "player/app/AppStateMachine.h"
 #include "player/app/FrameLoader.h"
+#include "player/display/ResourceBanks.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/saves/PositionFile.h"
 #include "tests/player/shortage/Refusal.h"
+#include "tests/support/BankWriter.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/PlayedApp.h"
 #include "tests/support/PlayerSession.h"
 #include "tests/support/PositionApp.h"
+#include "tests/support/RenderApp.h"
 
 #include <cstddef>
 #include <string>
@@ -222,6 +225,31 @@ TEST(Shortage, APositionWhoseImageCannotGrowIsRefusedAndLeavesTheFrame) {
     EXPECT_EQ(played.state()->objectCount, objects);
     EXPECT_EQ(load(), LoadOutcome::kLoaded);
     EXPECT_EQ(played.state()->objectCount, objects);
+}
+
+// A bank item stored plainly that cannot be read into memory is absent when asked for (as a packed
+// one is); with memory again it loads.
+TEST(Shortage, ABankImageWithoutRoomIsAbsentUntilThereIsRoom) {
+    ImageSpec picture;
+    picture.width = 100, picture.height = 100; // an item of some 40 KB, a size no other block has
+    picture.colours.assign(100 * 100, 0x00336699);
+    const Bytes item = ImageItem(picture);
+    AppSpec spec;
+    AddBankChunks(spec, kBankImages, {std::nullopt, item}, /*compressed=*/false);
+    PlayerSession session;
+    int error = 0;
+    AppRecord* app = session.loadMain(WriteApp(spec).file(), &error);
+    ASSERT_NE(app, nullptr) << error;
+    uint16_t handle = 1;
+    int refused = 0;
+    {
+        Refuse refuse = Refuse::Exactly(item.size());
+        handle = GetResourceHandle(app, kResourceImage, 1);
+        refused = refuse.refused();
+    }
+    EXPECT_GT(refused, 0) << "the item's block was asked for";
+    EXPECT_EQ(handle, 0);
+    EXPECT_NE(GetResourceHandle(app, kResourceImage, 1), 0);
 }
 
 } // namespace
