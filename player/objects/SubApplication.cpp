@@ -314,8 +314,9 @@ intptr_t StepSubApplication(O* o) {
     bool pausedParent = false;
     if (modal) {
         ++g_player.modalSubApps;
-        if (FrameRunStateOf(parent)) {
-            if (FrameRunState* playing = CurrentFrameRunState(parent)) g_eventHost.pauseFrame(playing);
+        // Only a frame paused here is resumed below.
+        if (FrameRunState* playing = FrameRunStateOf(parent) ? CurrentFrameRunState(parent) : nullptr) {
+            g_eventHost.pauseFrame(playing);
             pausedParent = true;
         }
     }
