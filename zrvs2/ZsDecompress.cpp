@@ -4,18 +4,34 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <new>
 #include <zlib.h>
 
 namespace {
 
 constexpr size_t kPackedBlock = 32 * 1024;
 
+// zlib's state and window come from the library's own allocator, null when it runs short, so that
+// a shortage is told apart from damaged data.
+voidpf Allocate(voidpf, uInt items, uInt size) {
+    if (size && items > SIZE_MAX / size) return Z_NULL;
+    return ::operator new(size_t(items) * size, std::nothrow);
+}
+void Release(voidpf, voidpf block) {
+    ::operator delete(block);
+}
+
 struct Inflater {
     z_stream stream{};
-    bool ready = false;
-    Inflater() { ready = inflateInit(&stream) == Z_OK; }
+    int init = Z_MEM_ERROR;
+    Inflater() {
+        stream.zalloc = Allocate;
+        stream.zfree = Release;
+        init = inflateInit(&stream);
+    }
     ~Inflater() {
-        if (ready) inflateEnd(&stream);
+        if (init == Z_OK) inflateEnd(&stream);
     }
 };
 
@@ -26,7 +42,7 @@ int ZsDecompress(void* destination, size_t size, ZsInputFile file, uint32_t pack
     // On the stack: unpacking asks for no memory of its own beyond zlib's state.
     uint8_t packed[kPackedBlock];
     Inflater inflater;
-    if (!inflater.ready) return kZsFileErrorData;
+    if (inflater.init != Z_OK) return inflater.init == Z_MEM_ERROR ? kZsFileErrorMemory : kZsFileErrorData;
     z_stream& z = inflater.stream;
 
     uint8_t none = 0;
@@ -54,7 +70,7 @@ int ZsDecompress(void* destination, size_t size, ZsInputFile file, uint32_t pack
         // No progress: either the output is full while the stream goes on (it unpacks to more
         // than the declared size) or the packed bytes ran out before the stream's end.
         if (rc == Z_BUF_ERROR && z.avail_in == 0 && packedLeft > 0) continue;
-        return kZsFileErrorData;
+        return rc == Z_MEM_ERROR ? kZsFileErrorMemory : kZsFileErrorData;
     }
     // Exactly the declared size, from exactly the declared packed bytes.
     if (z.avail_out != 0 || outLeft != 0 || z.avail_in != 0 || packedLeft != 0) return kZsFileErrorData;

@@ -8,8 +8,8 @@
 // Reads packedSize bytes from the file at its position and unpacks them into destination,
 // which holds exactly size bytes. Nothing is ever written past size bytes. Answers 0 only when
 // the stream unpacks to exactly size bytes and uses exactly packedSize bytes; a read failure
-// answers its code, any other mismatch kZsFileErrorData. On success the file stands just after
-// the packed bytes.
+// answers its code, memory running short kZsFileErrorMemory, any other mismatch kZsFileErrorData.
+// On success the file stands just after the packed bytes.
 int ZsDecompress(void* destination, size_t size, ZsInputFile file, uint32_t packedSize);
 
 // Packs a block as a compressed chunk body expects it; the tool that writes application files

@@ -52,14 +52,13 @@ public:
                 out += take;
                 pos += int64_t(take);
                 size -= take;
-            } else if (size >= kWindow / 2) { // a block as large as the 32 KB reads of a checksum test goes
-                                              // straight through
+            } else if (size >= kWindow / 2 || !HasWindow()) {
+                // A block as large as the 32 KB reads of a checksum test goes straight through, as
+                // every read does while there is no memory for the window.
                 if (!ReadFully(out, size, pos)) return kZsFileErrorRead;
                 pos += int64_t(size);
                 size = 0;
             } else {
-                if (!window_) window_.reset(new (std::nothrow) uint8_t[kWindow]);
-                if (!window_) return kZsFileErrorRead;
                 size_t want = size_t(std::min<int64_t>(kWindow, size_ - pos));
                 windowLength_ = 0;
                 if (!ReadFully(window_.get(), want, pos)) return kZsFileErrorRead;
@@ -96,6 +95,11 @@ public:
 
 private:
     static constexpr size_t kWindow = 64 * 1024;
+
+    bool HasWindow() {
+        if (!window_) window_.reset(new (std::nothrow) uint8_t[kWindow]);
+        return window_ != nullptr;
+    }
 
     bool ReadFully(uint8_t* out, size_t size, int64_t at) const {
         while (size > 0) {

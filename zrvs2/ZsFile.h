@@ -12,10 +12,12 @@
 using ZsInputFile = int;
 constexpr ZsInputFile kZsNoFile = -1;
 
-// File error codes. The player shows each of them as its "File error!" message.
+// File error codes. The player shows a shortage as its "Not enough memory!" message, each other
+// code as its "File error!" message.
 enum : int {
     kZsFileErrorRead = 0x40000001,  // a read failed, or the file ended before the bytes asked for
     kZsFileErrorData = 0x40000002,  // the stored data is inconsistent (bad packed stream, sizes)
+    kZsFileErrorMemory = 0x40000003, // memory ran short (unpacking): the same read may succeed later
     kZsFileErrorWrite = 0x40000005, // a write failed
 };
 

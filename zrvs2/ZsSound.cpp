@@ -188,7 +188,8 @@ ZsSoundOutcome ReadStreamedFrom(ZsInputFile file, const ZsSoundItem& item, std::
         uint8_t packed[4];
         if (ZsFileRead(file, packed, 4) != 0) return kRefused;
         const uint32_t packedSize = byte_order::LoadU32(packed);
-        if (ZsDecompress(out->data(), out->size(), file, packedSize) != 0) return kRefused;
+        if (int rc = ZsDecompress(out->data(), out->size(), file, packedSize))
+            return rc == kZsFileErrorMemory ? kShort : kRefused;
     } else if (ZsFileRead(file, out->data(), out->size()) != 0) {
         return kRefused;
     }

@@ -383,8 +383,10 @@ int Load(Loader& L, const char* path, int32_t startFrame, uint32_t frameWindowEx
         return kErrorNoMemory;
     const std::string& source = app->dataFilePath;
     app->dataOffset = offset;
-    app->dataFile = ZsFileOpen(source, 0);
+    bool shortOfMemory = false;
+    app->dataFile = ZsFileOpen(source, 0, &shortOfMemory);
     if (app->dataFile == kZsNoFile) {
+        if (shortOfMemory) return kErrorNoMemory;
         TryWithRetry([&] { g_player.errorFileName = source; }); // without it the message names no file
         return kErrorOpenFile;
     }

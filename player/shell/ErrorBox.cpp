@@ -59,6 +59,7 @@ std::string_view PlayerMessageText(int id) {
 
 std::string ErrorBoxText(int id) {
     if (id == kZsFileErrorRead || id == kZsFileErrorData || id == kZsFileErrorWrite) id = kErrorFile;
+    if (id == kZsFileErrorMemory) id = kErrorNoMemory;
     std::string text;
     if (id == kErrorOpenFile && !g_player.errorFileName.empty()) text = g_player.errorFileName + " : ";
     text += PlayerMessageText(id);
