@@ -735,7 +735,11 @@ bool ApplyAnimation(ObjectHeader* o, const ObjectImage& image) {
     return true;
 }
 
-bool ApplySprite(ObjectHeader* o, const ObjectImage& image) {
+// The display of an object made without one (all but those saved appearing, whose transition
+// made theirs) is made now, from the saved state: the sprite at its saved depth, shown or hidden,
+// with its effect; an object saved out of view waits without its sprite, as the display leaves
+// it, until it comes back into the activity area.
+bool ApplySprite(ObjectHeader* o, const ObjectImage& image, bool makeDisplay) {
     SpriteBlock* b = SpriteBlockOf(o);
     MotionPart* m = MotionPartOf(o);
     if (!b || !m) return false;
@@ -744,13 +748,25 @@ bool ApplySprite(ObjectHeader* o, const ObjectImage& image) {
     b->inkParameter = saved.inkParameter, b->inkEffect = saved.inkEffect, b->effectParameter = saved.effectParameter;
     b->spriteFlags = (b->spriteFlags & ~kRestoredSpriteFlags) | (saved.spriteFlags & kRestoredSpriteFlags);
     b->spriteState = uint16_t((b->spriteState & ~kRestoredSpriteStates) | (saved.spriteState & kRestoredSpriteStates));
-    b->spriteState &= uint16_t(~SpriteState::kCulled);
-    // Shown or hidden as saved, whatever the object's way of display: its sprite, or its place on
-    // the display chain; the flags a sprite made again takes follow.
+    b->zOrder = saved.zOrder;
+    // Shown or hidden as saved, whatever the object's way of display; the flags a sprite made
+    // again takes follow.
     const bool hidden = b->spriteState & SpriteState::kHidden;
+    constexpr uint16_t kRestoredInitialFlags = uint16_t(kRestoredSpriteFlags & ~SpriteFlags::kHidden);
+    b->initialSpriteFlags = uint16_t((b->initialSpriteFlags & ~kRestoredInitialFlags) |
+                                     (saved.initialSpriteFlags & kRestoredInitialFlags));
     b->initialSpriteFlags = hidden ? uint16_t(b->initialSpriteFlags | SpriteFlags::kHidden)
                                    : uint16_t(b->initialSpriteFlags & ~SpriteFlags::kHidden);
     ZsWindow* window = o->frameRunState->frameWindowObject;
+    if (makeDisplay) {
+        CreateObjectSprite(o, nullptr);
+        if (saved.spriteState & SpriteState::kCulled) {
+            b->spriteState |= SpriteState::kCulled;
+            if (m->sprite && window) ZsSpriteDeleteNow(window, m->sprite);
+            m->sprite = nullptr;
+        }
+        return true;
+    }
     if (m->sprite && window) {
         if (o->stateFlags & ObjectStateFlags::kLibrarySprite)
             ZsSpriteSetEffect(window, m->sprite, uint32_t(b->inkEffect), b->effectParameter);
@@ -793,7 +809,11 @@ int ApplyObject(FrameRunState* s, const ObjectImage& image, const KindImage& kin
     const ObjectHeaderImage& h = image.header;
     const bool motion = h.flags & ObjectFlags::kMotion;
     // An object that was not appearing is made without its definition's appearing transition.
-    const uint16_t flags = (h.stateFlags & ObjectStateFlags::kAppearing) ? 0 : kCreateWithoutAppearing;
+    const bool appearing = h.stateFlags & ObjectStateFlags::kAppearing;
+    const uint32_t definitionFlags =
+        PropertyU32(image.source.properties, image.source.propertiesSize, ObjectProperty::kObjectFlags);
+    const bool makeDisplay = !appearing && (h.flags & definitionFlags & ObjectFlags::kSprite);
+    const uint16_t flags = appearing ? 0 : uint16_t(kCreateWithoutAppearing | (makeDisplay ? kCreateWithoutDisplay : 0));
     const int32_t n = CreateObjectFromSource(s, image.source, h.x, h.y, motion ? image.motion.direction : -1,
                                              flags, h.layer, h.number);
     ObjectHeader* o = n == h.number ? ObjectByNumber(s, n) : nullptr;
@@ -822,7 +842,7 @@ int ApplyObject(FrameRunState* s, const ObjectImage& image, const KindImage& kin
     if ((h.flags & ObjectFlags::kMovement) && !ApplyMovement(o, image, file)) return kPositionReadError;
     if (MotionPart* m = MotionPartOf(o)) m->direction = image.motion.direction;
     if ((h.flags & ObjectFlags::kAnimation) && !ApplyAnimation(o, image)) return kPositionReadError;
-    if ((h.flags & ObjectFlags::kSprite) && !ApplySprite(o, image)) return kPositionReadError;
+    if ((h.flags & ObjectFlags::kSprite) && !ApplySprite(o, image, makeDisplay)) return kPositionReadError;
     if (h.flags & ObjectFlags::kAlterableData) {
         ByteReader alterables(file.subspan(image.alterablesAt));
         if (!ReadAlterables(alterables, o, frameCopy)) return kPositionReadError;
@@ -856,15 +876,32 @@ bool ApplyChains(FrameRunState* s, const PositionImage& image) {
     return true;
 }
 
+// The sprites come back at their saved depths, so that each layer is most often in its saved
+// order already; a layer that is not is put in it.
 void ApplyDisplayOrders(FrameRunState* s, const PositionImage& image) {
     ZsWindow* window = s->frameWindowObject;
     if (!window) return;
-    for (const std::vector<uint16_t>& order : image.displayOrders)
-        for (uint16_t n : order) {
-            ObjectHeader* o = ObjectByNumber(s, n);
-            MotionPart* m = o && SpriteBlockOf(o) ? MotionPartOf(o) : nullptr;
-            if (m && m->sprite) ZsSpriteToFront(window, m->sprite);
+    auto spriteOf = [s](uint16_t n) {
+        ObjectHeader* o = ObjectByNumber(s, n);
+        MotionPart* m = o && SpriteBlockOf(o) ? MotionPartOf(o) : nullptr;
+        return m ? m->sprite : nullptr;
+    };
+    for (size_t layer = 0; layer < image.displayOrders.size(); ++layer) {
+        const std::vector<uint16_t>& order = image.displayOrders[layer];
+        size_t i = 0;
+        for (ZsSprite* sp = ZsWindowFirstSprite(window, int(layer), 0); sp && i <= order.size();
+             sp = ZsWindowNextSprite(window, sp, 2)) {
+            // A sprite of no saved object, or out of its place, ends the walk.
+            if (i == order.size() || spriteOf(order[i]) != sp) {
+                i = order.size() + 1;
+                break;
+            }
+            ++i;
         }
+        if (i == order.size()) continue;
+        for (uint16_t n : order)
+            if (ZsSprite* sprite = spriteOf(n)) ZsSpriteToFront(window, sprite);
+    }
 }
 
 void ApplyGroups(FrameRunState* s, const PositionImage& image) {

@@ -180,7 +180,11 @@ bool WriteObject(PositionSink& sink, ObjectHeader* o) {
     if (o->flags & ObjectFlags::kSprite) {
         SpriteBlock* b = SpriteBlockOf(o);
         if (!b) return false;
-        FixedBlock(out, kSpriteBlockSize, [&] { SpriteFields(out, *b); });
+        // The depth is the sprite's own while it has one: the block keeps it only for the times
+        // the object is without (culled, or between two transitions).
+        SpriteBlock sprite = *b;
+        if (const MotionPart* m = MotionPartOf(o); m && m->sprite) sprite.zOrder = m->sprite->zOrder;
+        FixedBlock(out, kSpriteBlockSize, [&] { SpriteFields(out, sprite); });
     }
     if (o->flags & ObjectFlags::kAlterableData) {
         AlterableData* d = AlterableDataOf(o);
