@@ -241,7 +241,7 @@ bool KeepValueText(ObjectHeader* o, std::span<const uint8_t> text, const char** 
 
 // The movement record: its common fields, then the type data of its type.
 void ReadMovementRecord(PositionIn& in, int32_t type, MovementBlock* b) {
-    FixedBlock(in, kMovementBlockSize - kMovementTypeBlockSize, [&] { MovementFields(in, *b); });
+    FixedBlock(in, kMovementBlockSize - kMovementTypeBlockSize, [&](auto& io) { MovementFields(io, *b); });
     MovementTypeFields(in, type, *b);
 }
 
@@ -320,13 +320,13 @@ public:
         step(kPositionOtherFrame);
         if (image->frameNumber != app->currentFrameNumber) return fail();
         step(kPositionReadError);
-        FixedBlock(in_, kFrameRunBlockSize, [&] { FrameRunFields(in_, image->run); });
-        FixedBlock(in_, kFrameBlockSize, [&] { FrameFields(in_, image->frame); });
+        FixedBlock(in_, kFrameRunBlockSize, [&](auto& io) { FrameRunFields(io, image->run); });
+        FixedBlock(in_, kFrameBlockSize, [&](auto& io) { FrameFields(io, image->frame); });
         if (!r_.ok() || image->run.playerCount > kMaxPlayers) return fail();
         if (!FrameRunFits(image->run) || !FrameFits(image->frame)) return fail();
         image->layers.resize(frame->layers.size());
         for (LayerImage& layer : image->layers) {
-            FixedBlock(in_, kLayerBlockSize, [&] { LayerFields(in_, layer); });
+            FixedBlock(in_, kLayerBlockSize, [&](auto& io) { LayerFields(io, layer); });
             if (!LayerFits(layer)) return fail();
         }
         for (int32_t& v : image->scores) in_.i32(v);
@@ -468,7 +468,7 @@ private:
 
     bool object(ObjectImage* o, PositionImage* image) {
         ObjectHeaderImage& h = o->header;
-        FixedBlock(in_, kObjectHeaderBlockSize, [&] { ObjectHeaderFields(in_, h); });
+        FixedBlock(in_, kObjectHeaderBlockSize, [&](auto& io) { ObjectHeaderFields(io, h); });
         if (!r_.ok()) return fail();
         // The object's slot: inside the table, given once.
         if (h.number < 0 || h.number >= s_->maxObjects || h.creationId == 0) return fail();
@@ -496,7 +496,7 @@ private:
         if (!r_.ok() || loopBytes % 4 != 0 || !r_.skip(loopBytes)) return fail();
 
         if (h.flags & ObjectFlags::kMotion) {
-            FixedBlock(in_, kMotionBlockSize, [&] { MotionFields(in_, o->motion); });
+            FixedBlock(in_, kMotionBlockSize, [&](auto& io) { MotionFields(io, o->motion); });
             if (!MotionFits(o->motion)) return fail();
         }
         if (h.flags & ObjectFlags::kMovement) {
@@ -519,11 +519,11 @@ private:
             }
         }
         if (h.flags & ObjectFlags::kAnimation) {
-            FixedBlock(in_, kAnimationBlockSize, [&] { AnimationFields(in_, o->animation); });
+            FixedBlock(in_, kAnimationBlockSize, [&](auto& io) { AnimationFields(io, o->animation); });
             if (!animationFits(o->animation, o->source)) return fail();
         }
         if (h.flags & ObjectFlags::kSprite) {
-            FixedBlock(in_, kSpriteBlockSize, [&] { SpriteFields(in_, o->sprite); });
+            FixedBlock(in_, kSpriteBlockSize, [&](auto& io) { SpriteFields(io, o->sprite); });
             // A flash counts down from its interval by the loops' durations.
             if (o->sprite.flashInterval < 0 || o->sprite.flashCountdown < 0) return fail();
         }

@@ -71,7 +71,8 @@ private:
     ZsMemoryFile memory_;
 };
 
-bool WriteStoredValue(PositionOut& out, const ValueRecord& v, bool strings) {
+// Inline: every object with alterable data writes 26 of them.
+[[gnu::always_inline]] inline bool WriteStoredValue(PositionOut& out, const ValueRecord& v, bool strings) {
     out.i16(int16_t(v.type));
     if (v.type == ValueType::kInteger) {
         out.i32(v.integer);
@@ -127,12 +128,13 @@ MotionImage CaptureMotion(ObjectHeader* o, const MotionPart& m) {
     return r;
 }
 
-bool WriteObject(PositionSink& sink, ObjectHeader* o) {
+// Flattened: the field lists inline, so that each block's cursor stays in a register.
+[[gnu::flatten]] bool WriteObject(PositionSink& sink, ObjectHeader* o) {
     PositionOut& out = sink.out;
     ObjectHeaderImage h{o->number, o->frameItem, o->definitionNumber, o->creationId, o->xFraction, o->x,
                         o->yFraction, o->y, o->hotSpotX, o->hotSpotY, o->width, o->height, o->rectangle,
                         o->flags, o->stateFlags, o->layer, o->definitionValue};
-    FixedBlock(out, kObjectHeaderBlockSize, [&] { ObjectHeaderFields(out, h); });
+    FixedBlock(out, kObjectHeaderBlockSize, [&](auto& io) { ObjectHeaderFields(io, h); });
 
     size_t entries = 0;
     if (o->currentLoopList) {
@@ -148,7 +150,7 @@ bool WriteObject(PositionSink& sink, ObjectHeader* o) {
         MotionPart* m = MotionPartOf(o);
         if (!m) return false;
         MotionImage motion = CaptureMotion(o, *m);
-        FixedBlock(out, kMotionBlockSize, [&] { MotionFields(out, motion); });
+        FixedBlock(out, kMotionBlockSize, [&](auto& io) { MotionFields(io, motion); });
     }
     if (o->flags & ObjectFlags::kMovement) {
         MovementBlock* b = MovementBlockOf(o);
@@ -157,7 +159,7 @@ bool WriteObject(PositionSink& sink, ObjectHeader* o) {
         // Written from a copy: the field lists convert references in place.
         MovementBlock copy = *b;
         if (m->movementType == MovementType::kShot) copy.movementIndex = -1;
-        FixedBlock(out, kMovementBlockSize - kMovementTypeBlockSize, [&] { MovementFields(out, copy); });
+        FixedBlock(out, kMovementBlockSize - kMovementTypeBlockSize, [&](auto& io) { MovementFields(io, copy); });
         MovementTypeFields(out, m->movementType, copy);
         // A plug-in movement's own state follows, counted (none for an instance that keeps none).
         if (m->movementType == MovementType::kPlugin) {
@@ -175,7 +177,7 @@ bool WriteObject(PositionSink& sink, ObjectHeader* o) {
         if (!b) return false;
         AnimationImage a{*b, 0, 0};
         AnimationRecordOffsets(o, &a.animationOffset, &a.directionOffset);
-        FixedBlock(out, kAnimationBlockSize, [&] { AnimationFields(out, a); });
+        FixedBlock(out, kAnimationBlockSize, [&](auto& io) { AnimationFields(io, a); });
     }
     if (o->flags & ObjectFlags::kSprite) {
         SpriteBlock* b = SpriteBlockOf(o);
@@ -184,7 +186,7 @@ bool WriteObject(PositionSink& sink, ObjectHeader* o) {
         // the object is without (culled, or between two transitions).
         SpriteBlock sprite = *b;
         if (const MotionPart* m = MotionPartOf(o); m && m->sprite) sprite.zOrder = m->sprite->zOrder;
-        FixedBlock(out, kSpriteBlockSize, [&] { SpriteFields(out, sprite); });
+        FixedBlock(out, kSpriteBlockSize, [&](auto& io) { SpriteFields(io, sprite); });
     }
     if (o->flags & ObjectFlags::kAlterableData) {
         AlterableData* d = AlterableDataOf(o);
@@ -215,14 +217,14 @@ bool WriteSections(PositionSink& sink, FrameRunState* s) {
     out.u16(uint16_t(app->currentFrameNumber));
 
     FrameRunImage run = CaptureFrameRun(s);
-    FixedBlock(out, kFrameRunBlockSize, [&] { FrameRunFields(out, run); });
+    FixedBlock(out, kFrameRunBlockSize, [&](auto& io) { FrameRunFields(io, run); });
     FrameImage f{frame->scrollX,      frame->scrollY,      frame->layerScrollX, frame->layerScrollY,
                  frame->header.width, frame->header.height, frame->virtualRect,  frame->header.background};
-    FixedBlock(out, kFrameBlockSize, [&] { FrameFields(out, f); });
+    FixedBlock(out, kFrameBlockSize, [&](auto& io) { FrameFields(io, f); });
     for (const LayerRecord& layer : frame->layers) {
         LayerImage l{layer.offsetX,       layer.offsetY,           layer.pendingOffsetX, layer.pendingOffsetY,
                      layer.current.flags, layer.current.coefficientX, layer.current.coefficientY};
-        FixedBlock(out, kLayerBlockSize, [&] { LayerFields(out, l); });
+        FixedBlock(out, kLayerBlockSize, [&](auto& io) { LayerFields(io, l); });
     }
     for (int p = 0; p < kMaxPlayers; ++p) out.i32(app->scores ? app->scores[p] : 0);
     for (int p = 0; p < kMaxPlayers; ++p) out.i32(app->lives ? app->lives[p] : 0);
