@@ -252,6 +252,26 @@ void ReadMovementRecord(PositionIn& in, int32_t type, MovementBlock* b) {
 bool ReadAlterables(ByteReader& from, ObjectHeader* o, bool strings) {
     AlterableData* d = o ? AlterableDataOf(o) : nullptr;
     if (o && (!d || !d->values)) return false;
+    // Most blocks hold integers and empty texts alone: such a block is read at once.
+    constexpr size_t kPlainSize = kAlterableValueCount * 6 + kAlterableStringCount * 2 + 4;
+    if (const uint8_t* p = from.here(); p && from.remaining() >= kPlainSize) {
+        bool plain = true;
+        for (int i = 0; i < kAlterableValueCount; ++i)
+            plain &= byte_order::LoadU16(p + 6 * i) == uint16_t(ValueType::kInteger);
+        const uint8_t* texts = p + 6 * kAlterableValueCount;
+        for (int i = 0; i < kAlterableStringCount; ++i) plain &= byte_order::LoadU16(texts + 2 * i) == 0;
+        if (plain) {
+            if (d) {
+                for (int i = 0; i < kAlterableValueCount; ++i) {
+                    ValueRecord v{};
+                    v.type = ValueType::kInteger, v.integer = int32_t(byte_order::LoadU32(p + 6 * i + 2));
+                    d->values[i] = v;
+                }
+                d->alterableFlags = byte_order::LoadU32(texts + 2 * kAlterableStringCount);
+            }
+            return from.skip(kPlainSize);
+        }
+    }
     ByteReader r = from; // a copy, kept in registers over the loops: every object has this block
     for (int i = 0; i < kAlterableValueCount; ++i) {
         ValueRecord v;

@@ -664,7 +664,7 @@ namespace {
 // A frame twice the window's size. Far, FarHidden and FarBar lie beyond the activity area and
 // lose their sprites (or their place on the display chain) in the first loop; Faded and Bar are
 // hidden in loop 1, FarHidden too; Flashing flashes, half-transparent. Loop 6 centres the view on
-// the far objects, which come back into view.
+// the far objects, which come back into view. Near's alterable data holds a value and a flag.
 constexpr uint16_t kNear = 1, kFar = 2, kFarHidden = 3, kFaded = 4, kFlashing = 5, kBar = 6, kFarBar = 7;
 constexpr int32_t kCullSaveLoop = 3;
 
@@ -673,11 +673,12 @@ AppSpec CullingApp() {
     AppSpec spec;
     AddBankChunks(spec, kBankImages, {std::nullopt, ImageItem(Picture("aaaa\naaaa\naaaa\naaaa\n"))});
     CounterSpec bar{.display = 3, .width = 8, .height = 4, .colour1 = 0x000000FF, .initial = 100};
-    auto active = [](uint16_t number, const char* name) {
-        return DefinitionSpec{.number = number, .kind = kActiveKind, .name = name, .properties = ActiveBody(1)};
+    auto active = [](uint16_t number, const char* name, uint32_t flags = 0) {
+        return DefinitionSpec{
+            .number = number, .kind = kActiveKind, .name = name, .properties = ActiveBody(1, 0x0220 | flags)};
     };
     spec.definitions = {
-        active(kNear, "Near"),     active(kFar, "Far"),         active(kFarHidden, "FarHidden"),
+        active(kNear, "Near", ObjectFlags::kAlterableData), active(kFar, "Far"),         active(kFarHidden, "FarHidden"),
         active(kFaded, "Faded"),   active(kFlashing, "Flashing"),
         DefinitionSpec{.number = kBar, .kind = kCounterKind, .name = "Bar", .properties = CounterBody(bar)},
         DefinitionSpec{.number = kFarBar, .kind = kCounterKind, .name = "FarBar", .properties = CounterBody(bar)},
@@ -690,6 +691,8 @@ AppSpec CullingApp() {
     EventProgramWriter w;
     w.group(EveryLoop().action(AddToGlobal(0, "1")));
     w.group(AtLoop(1)
+                .action(ObjectDoes(kActiveKind, kNear, CA::kSetAlterableValue).param(ValueIndex(3)).param(Expr("77")))
+                .action(ObjectDoes(kActiveKind, kNear, CA::kFlagOn).param(Expr("2")))
                 .action(ObjectDoes(kActiveKind, kFarHidden, CA::kMakeInvisible))
                 .action(ObjectDoes(kActiveKind, kFaded, CA::kMakeInvisible))
                 .action(ObjectDoes(kActiveKind, kFlashing, CA::kFlash).param(TimerParam(1000)))
@@ -753,6 +756,8 @@ TEST(SavedPositionState, ObjectsWithoutTheirSpritesComeBackAsSavedAndSaveAlike) 
             ASSERT_TRUE(SpriteBlockOf(ObjectOf(saving.state(), far))->spriteState & SpriteState::kCulled)
                 << "the fixture saves object " << far << " culled";
         ASSERT_EQ(MotionPartOf(ObjectOf(saving.state(), kFar))->sprite, nullptr);
+        const AlterableData* near = AlterableDataOf(ObjectOf(saving.state(), kNear));
+        ASSERT_TRUE(near->values[3].integer == 77 && near->alterableFlags == 4u) << "the fixture sets them";
         atSave = ShowState(saving.state());
         file = SaveTo(saving.state(), saving.session.scratch.nativeFile(kFile));
         ASSERT_FALSE(file.empty());
@@ -771,6 +776,9 @@ TEST(SavedPositionState, ObjectsWithoutTheirSpritesComeBackAsSavedAndSaveAlike) 
     ASSERT_EQ(LoadPositionFile(loading.state(), in), LoadOutcome::kLoaded);
     ZsFileClose(in);
     EXPECT_EQ(ShowState(loading.state()), atSave);
+    const AlterableData* near = AlterableDataOf(ObjectOf(loading.state(), kNear));
+    EXPECT_EQ(near->values[3].integer, 77);
+    EXPECT_EQ(near->alterableFlags, 4u);
     const std::vector<uint8_t> again = SaveTo(loading.state(), loading.session.scratch.nativeFile("again.zrp"));
     ASSERT_EQ(again.size(), file.size());
     EXPECT_TRUE(again == file) << "first differing byte at "
