@@ -191,14 +191,29 @@ MotionImage CaptureMotion(ObjectHeader* o, const MotionPart& m) {
     if (o->flags & ObjectFlags::kAlterableData) {
         AlterableData* d = AlterableDataOf(o);
         if (!d) return false;
-        for (int i = 0; i < kAlterableValueCount; ++i)
-            if (!WriteStoredValue(out, d->values ? d->values[i] : ValueRecord{}, sink.strings)) return false;
-        for (const char* text : d->strings) {
-            const std::string_view string = text ? std::string_view(text) : std::string_view();
-            if (string.size() >= 0xFFFF) return false;
-            out.text(string);
+        // Most objects hold integers and no texts: their block is written at once (type 0 and
+        // empty texts are the zeros claimed).
+        bool plain = true;
+        for (int i = 0; d->values && i < kAlterableValueCount; ++i)
+            plain &= d->values[i].type == ValueType::kInteger;
+        for (const char* text : d->strings) plain &= !text || !*text;
+        constexpr size_t kValuesSize = kAlterableValueCount * 6, kTextsSize = kAlterableStringCount * 2;
+        if (plain) {
+            uint8_t* p = out.claim(kValuesSize + kTextsSize + 4);
+            if (!p) return false;
+            for (int i = 0; d->values && i < kAlterableValueCount; ++i)
+                byte_order::StoreU32(p + 6 * i + 2, uint32_t(d->values[i].integer));
+            byte_order::StoreU32(p + kValuesSize + kTextsSize, d->alterableFlags);
+        } else {
+            for (int i = 0; i < kAlterableValueCount; ++i)
+                if (!WriteStoredValue(out, d->values ? d->values[i] : ValueRecord{}, sink.strings)) return false;
+            for (const char* text : d->strings) {
+                const std::string_view string = text ? std::string_view(text) : std::string_view();
+                if (string.size() >= 0xFFFF) return false;
+                out.text(string);
+            }
+            out.u32(d->alterableFlags);
         }
-        out.u32(d->alterableFlags);
     }
     KindSink kindSink = sink.kindSink();
     return KindSerialiserOf(o->kind).write(kindSink, o);
