@@ -184,7 +184,7 @@ int32_t CreateObjectFromSource(FrameRunState* s, const ObjectSource& source, int
         motion->previousRect = {left, top, left + object->width, top + object->height};
     }
     if (objectFlags & ObjectFlags::kControlWindows) ++s->controlWindowObjects;
-    if (objectFlags & ObjectFlags::kSprite) {
+    if ((objectFlags & ObjectFlags::kSprite) && !(flags & kCreateWithoutDisplay)) {
         if (flags & kCreateWithoutAppearing)
             CreateObjectSprite(object, nullptr);
         else

@@ -11,6 +11,9 @@ inline constexpr int32_t kPositionFromItem = int32_t(0x80000000);
 // A creation flag of the player's own: the object is shown at once, without the appearing
 // transition of its definition (a saved object that was not appearing when saved).
 inline constexpr uint16_t kCreateWithoutAppearing = 0x0100;
+// Another of the player's own: the object is made without its display (sprite or place on the
+// display chain), which a loaded position makes once the object's saved state is back.
+inline constexpr uint16_t kCreateWithoutDisplay = 0x0200;
 
 // What an object is made of: its definition and, when it comes from one, its frame item.
 struct ObjectSource {

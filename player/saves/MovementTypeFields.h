@@ -5,9 +5,9 @@
 #include "player/movement/MovementInternal.h"
 #include "player/saves/PositionCodec.h"
 
-template <class IO> void MovementTypeFields(IO& io, int32_t type, MovementBlock& block) {
+template <class IO> void MovementTypeFields(IO& out, int32_t type, MovementBlock& block) {
     using namespace movement;
-    FixedBlock(io, kMovementTypeBlockSize, [&] {
+    FixedBlock(out, kMovementTypeBlockSize, [&](auto& io) {
         switch (type) {
             case MovementType::kMouse: {
                 MouseData& d = Data<MouseData>(&block);

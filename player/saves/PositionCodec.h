@@ -103,6 +103,13 @@ public:
     void reserve(size_t n) {
         if (size_t(end_ - at_) < n) expand(n);
     }
+    // The next `n` bytes, zeroed, taken as written; null (and the writer failed) when they cannot be.
+    uint8_t* claim(size_t n) {
+        uint8_t* p = grow(n);
+        if (p) std::memset(p, 0, n);
+        return p;
+    }
+    void fail() { ok_ = false; }
 
 private:
     uint8_t* grow(size_t n) {
@@ -296,9 +303,62 @@ template <class IO, class R> void SpriteFields(IO& io, R& r) {
     io.u16(r.spriteState), io.u16(r.initialSpriteFlags);
 }
 
-// A block of fixed size in the file: its fields, then zeros up to the size.
+// Writes the fields of a block of fixed size into room claimed for it whole and zeroed: the
+// cursor stays in a register, where a store through the growing vector's bytes would have the
+// writer's own cursor read again after each field. A field past the block fails the writer.
+class BlockOut {
+public:
+    BlockOut(PositionOut& out, uint8_t* at, size_t size) : out_(out), start_(at), at_(at), end_(at + size) {}
+    size_t position() const { return size_t(at_ - start_); }
+    void u8(const uint8_t& v) {
+        if (uint8_t* p = take(1)) *p = v;
+    }
+    void u16(const uint16_t& v) {
+        if (uint8_t* p = take(2)) byte_order::StoreU16(p, v);
+    }
+    void i16(const int16_t& v) { u16(uint16_t(v)); }
+    void u32(const uint32_t& v) {
+        if (uint8_t* p = take(4)) byte_order::StoreU32(p, v);
+    }
+    void i32(const int32_t& v) { u32(uint32_t(v)); }
+    void f32(const float& v) { u32(std::bit_cast<uint32_t>(v)); }
+    void f64(const double& v) {
+        if (uint8_t* p = take(8)) byte_order::StoreU64(p, std::bit_cast<uint64_t>(v));
+    }
+    void zeros(size_t n) { take(n); } // the room is zeroed
+    void padTo(size_t, size_t) {}     // so is the rest of the block
+
+private:
+    uint8_t* take(size_t n) {
+        if (size_t(end_ - at_) < n) {
+            out_.fail();
+            return nullptr;
+        }
+        uint8_t* p = at_;
+        at_ += n;
+        return p;
+    }
+    PositionOut& out_;
+    uint8_t* start_;
+    uint8_t* at_;
+    uint8_t* end_;
+};
+
+// A block of fixed size in the file: its fields, then zeros up to the size. The walk is handed
+// the reader or writer of the block's fields.
 template <class IO, class Walk> void FixedBlock(IO& io, size_t size, Walk walk) {
     const size_t start = io.position();
-    walk();
+    walk(io);
     io.padTo(start, size);
+}
+template <class Walk> void FixedBlock(PositionOut& out, size_t size, Walk walk) {
+    if (uint8_t* room = out.claim(size)) {
+        BlockOut block(out, room, size);
+        walk(block);
+    }
+}
+template <class Walk> void FixedBlock(BlockOut& out, size_t size, Walk walk) {
+    const size_t start = out.position();
+    walk(out);
+    out.padTo(start, size);
 }

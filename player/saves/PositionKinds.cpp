@@ -56,14 +56,14 @@ bool ApplyNothing(ObjectHeader*, const KindImage&) {
 bool WriteText(KindSink& sink, ObjectHeader* o) {
     TextObject* t = TextObjectOf(o);
     if (!t) return false;
-    FixedBlock(sink.out, kKindBlockSize, [&] { TextFields(sink.out, *t); });
+    FixedBlock(sink.out, kKindBlockSize, [&](auto& io) { TextFields(io, *t); });
     const std::string_view string = t->string ? std::string_view(t->string) : std::string_view();
     if (string.size() >= 0xFFFF) return false;
     sink.out.text(string);
     return true;
 }
 int ReadText(PositionIn& in, AppRecord*, int16_t, KindImage* image) {
-    FixedBlock(in, kKindBlockSize, [&] { TextFields(in, image->text); });
+    FixedBlock(in, kKindBlockSize, [&](auto& io) { TextFields(io, image->text); });
     in.text(&image->runTimeString);
     return SizeFits(image->text.fullWidth, image->text.fullHeight) ? kPositionOk : kPositionReadError;
 }
@@ -102,11 +102,11 @@ struct CounterBlock {
 template <class Block> bool WriteFixedKind(KindSink& sink, ObjectHeader* o) {
     auto* record = static_cast<typename Block::Record*>(KindDataOf(o, sizeof(typename Block::Record)));
     if (!record) return false;
-    FixedBlock(sink.out, kKindBlockSize, [&] { Block::Fields(sink.out, *record); });
+    FixedBlock(sink.out, kKindBlockSize, [&](auto& io) { Block::Fields(io, *record); });
     return true;
 }
 template <class Block> int ReadFixedKind(PositionIn& in, AppRecord*, int16_t, KindImage* image) {
-    FixedBlock(in, kKindBlockSize, [&] { Block::Fields(in, Block::Of(image)); });
+    FixedBlock(in, kKindBlockSize, [&](auto& io) { Block::Fields(io, Block::Of(image)); });
     return Block::Fits(Block::Of(image)) ? kPositionOk : kPositionReadError;
 }
 

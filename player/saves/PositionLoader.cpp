@@ -241,7 +241,7 @@ bool KeepValueText(ObjectHeader* o, std::span<const uint8_t> text, const char** 
 
 // The movement record: its common fields, then the type data of its type.
 void ReadMovementRecord(PositionIn& in, int32_t type, MovementBlock* b) {
-    FixedBlock(in, kMovementBlockSize - kMovementTypeBlockSize, [&] { MovementFields(in, *b); });
+    FixedBlock(in, kMovementBlockSize - kMovementTypeBlockSize, [&](auto& io) { MovementFields(io, *b); });
     MovementTypeFields(in, type, *b);
 }
 
@@ -252,6 +252,26 @@ void ReadMovementRecord(PositionIn& in, int32_t type, MovementBlock* b) {
 bool ReadAlterables(ByteReader& from, ObjectHeader* o, bool strings) {
     AlterableData* d = o ? AlterableDataOf(o) : nullptr;
     if (o && (!d || !d->values)) return false;
+    // Most blocks hold integers and empty texts alone: such a block is read at once.
+    constexpr size_t kPlainSize = kAlterableValueCount * 6 + kAlterableStringCount * 2 + 4;
+    if (const uint8_t* p = from.here(); p && from.remaining() >= kPlainSize) {
+        bool plain = true;
+        for (int i = 0; i < kAlterableValueCount; ++i)
+            plain &= byte_order::LoadU16(p + 6 * i) == uint16_t(ValueType::kInteger);
+        const uint8_t* texts = p + 6 * kAlterableValueCount;
+        for (int i = 0; i < kAlterableStringCount; ++i) plain &= byte_order::LoadU16(texts + 2 * i) == 0;
+        if (plain) {
+            if (d) {
+                for (int i = 0; i < kAlterableValueCount; ++i) {
+                    ValueRecord v{};
+                    v.type = ValueType::kInteger, v.integer = int32_t(byte_order::LoadU32(p + 6 * i + 2));
+                    d->values[i] = v;
+                }
+                d->alterableFlags = byte_order::LoadU32(texts + 2 * kAlterableStringCount);
+            }
+            return from.skip(kPlainSize);
+        }
+    }
     ByteReader r = from; // a copy, kept in registers over the loops: every object has this block
     for (int i = 0; i < kAlterableValueCount; ++i) {
         ValueRecord v;
@@ -320,13 +340,13 @@ public:
         step(kPositionOtherFrame);
         if (image->frameNumber != app->currentFrameNumber) return fail();
         step(kPositionReadError);
-        FixedBlock(in_, kFrameRunBlockSize, [&] { FrameRunFields(in_, image->run); });
-        FixedBlock(in_, kFrameBlockSize, [&] { FrameFields(in_, image->frame); });
+        FixedBlock(in_, kFrameRunBlockSize, [&](auto& io) { FrameRunFields(io, image->run); });
+        FixedBlock(in_, kFrameBlockSize, [&](auto& io) { FrameFields(io, image->frame); });
         if (!r_.ok() || image->run.playerCount > kMaxPlayers) return fail();
         if (!FrameRunFits(image->run) || !FrameFits(image->frame)) return fail();
         image->layers.resize(frame->layers.size());
         for (LayerImage& layer : image->layers) {
-            FixedBlock(in_, kLayerBlockSize, [&] { LayerFields(in_, layer); });
+            FixedBlock(in_, kLayerBlockSize, [&](auto& io) { LayerFields(io, layer); });
             if (!LayerFits(layer)) return fail();
         }
         for (int32_t& v : image->scores) in_.i32(v);
@@ -468,7 +488,7 @@ private:
 
     bool object(ObjectImage* o, PositionImage* image) {
         ObjectHeaderImage& h = o->header;
-        FixedBlock(in_, kObjectHeaderBlockSize, [&] { ObjectHeaderFields(in_, h); });
+        FixedBlock(in_, kObjectHeaderBlockSize, [&](auto& io) { ObjectHeaderFields(io, h); });
         if (!r_.ok()) return fail();
         // The object's slot: inside the table, given once.
         if (h.number < 0 || h.number >= s_->maxObjects || h.creationId == 0) return fail();
@@ -496,7 +516,7 @@ private:
         if (!r_.ok() || loopBytes % 4 != 0 || !r_.skip(loopBytes)) return fail();
 
         if (h.flags & ObjectFlags::kMotion) {
-            FixedBlock(in_, kMotionBlockSize, [&] { MotionFields(in_, o->motion); });
+            FixedBlock(in_, kMotionBlockSize, [&](auto& io) { MotionFields(io, o->motion); });
             if (!MotionFits(o->motion)) return fail();
         }
         if (h.flags & ObjectFlags::kMovement) {
@@ -519,11 +539,11 @@ private:
             }
         }
         if (h.flags & ObjectFlags::kAnimation) {
-            FixedBlock(in_, kAnimationBlockSize, [&] { AnimationFields(in_, o->animation); });
+            FixedBlock(in_, kAnimationBlockSize, [&](auto& io) { AnimationFields(io, o->animation); });
             if (!animationFits(o->animation, o->source)) return fail();
         }
         if (h.flags & ObjectFlags::kSprite) {
-            FixedBlock(in_, kSpriteBlockSize, [&] { SpriteFields(in_, o->sprite); });
+            FixedBlock(in_, kSpriteBlockSize, [&](auto& io) { SpriteFields(io, o->sprite); });
             // A flash counts down from its interval by the loops' durations.
             if (o->sprite.flashInterval < 0 || o->sprite.flashCountdown < 0) return fail();
         }
@@ -735,7 +755,11 @@ bool ApplyAnimation(ObjectHeader* o, const ObjectImage& image) {
     return true;
 }
 
-bool ApplySprite(ObjectHeader* o, const ObjectImage& image) {
+// The display of an object made without one (all but those saved appearing, whose transition
+// made theirs) is made now, from the saved state: the sprite at its saved depth, shown or hidden,
+// with its effect; an object saved out of view waits without its sprite, as the display leaves
+// it, until it comes back into the activity area.
+bool ApplySprite(ObjectHeader* o, const ObjectImage& image, bool makeDisplay) {
     SpriteBlock* b = SpriteBlockOf(o);
     MotionPart* m = MotionPartOf(o);
     if (!b || !m) return false;
@@ -744,13 +768,25 @@ bool ApplySprite(ObjectHeader* o, const ObjectImage& image) {
     b->inkParameter = saved.inkParameter, b->inkEffect = saved.inkEffect, b->effectParameter = saved.effectParameter;
     b->spriteFlags = (b->spriteFlags & ~kRestoredSpriteFlags) | (saved.spriteFlags & kRestoredSpriteFlags);
     b->spriteState = uint16_t((b->spriteState & ~kRestoredSpriteStates) | (saved.spriteState & kRestoredSpriteStates));
-    b->spriteState &= uint16_t(~SpriteState::kCulled);
-    // Shown or hidden as saved, whatever the object's way of display: its sprite, or its place on
-    // the display chain; the flags a sprite made again takes follow.
+    b->zOrder = saved.zOrder;
+    // Shown or hidden as saved, whatever the object's way of display; the flags a sprite made
+    // again takes follow.
     const bool hidden = b->spriteState & SpriteState::kHidden;
+    constexpr uint16_t kRestoredInitialFlags = uint16_t(kRestoredSpriteFlags & ~SpriteFlags::kHidden);
+    b->initialSpriteFlags = uint16_t((b->initialSpriteFlags & ~kRestoredInitialFlags) |
+                                     (saved.initialSpriteFlags & kRestoredInitialFlags));
     b->initialSpriteFlags = hidden ? uint16_t(b->initialSpriteFlags | SpriteFlags::kHidden)
                                    : uint16_t(b->initialSpriteFlags & ~SpriteFlags::kHidden);
     ZsWindow* window = o->frameRunState->frameWindowObject;
+    if (makeDisplay) {
+        CreateObjectSprite(o, nullptr);
+        if (saved.spriteState & SpriteState::kCulled) {
+            b->spriteState |= SpriteState::kCulled;
+            if (m->sprite && window) ZsSpriteDeleteNow(window, m->sprite);
+            m->sprite = nullptr;
+        }
+        return true;
+    }
     if (m->sprite && window) {
         if (o->stateFlags & ObjectStateFlags::kLibrarySprite)
             ZsSpriteSetEffect(window, m->sprite, uint32_t(b->inkEffect), b->effectParameter);
@@ -793,7 +829,11 @@ int ApplyObject(FrameRunState* s, const ObjectImage& image, const KindImage& kin
     const ObjectHeaderImage& h = image.header;
     const bool motion = h.flags & ObjectFlags::kMotion;
     // An object that was not appearing is made without its definition's appearing transition.
-    const uint16_t flags = (h.stateFlags & ObjectStateFlags::kAppearing) ? 0 : kCreateWithoutAppearing;
+    const bool appearing = h.stateFlags & ObjectStateFlags::kAppearing;
+    const uint32_t definitionFlags =
+        PropertyU32(image.source.properties, image.source.propertiesSize, ObjectProperty::kObjectFlags);
+    const bool makeDisplay = !appearing && (h.flags & definitionFlags & ObjectFlags::kSprite);
+    const uint16_t flags = appearing ? 0 : uint16_t(kCreateWithoutAppearing | (makeDisplay ? kCreateWithoutDisplay : 0));
     const int32_t n = CreateObjectFromSource(s, image.source, h.x, h.y, motion ? image.motion.direction : -1,
                                              flags, h.layer, h.number);
     ObjectHeader* o = n == h.number ? ObjectByNumber(s, n) : nullptr;
@@ -822,7 +862,7 @@ int ApplyObject(FrameRunState* s, const ObjectImage& image, const KindImage& kin
     if ((h.flags & ObjectFlags::kMovement) && !ApplyMovement(o, image, file)) return kPositionReadError;
     if (MotionPart* m = MotionPartOf(o)) m->direction = image.motion.direction;
     if ((h.flags & ObjectFlags::kAnimation) && !ApplyAnimation(o, image)) return kPositionReadError;
-    if ((h.flags & ObjectFlags::kSprite) && !ApplySprite(o, image)) return kPositionReadError;
+    if ((h.flags & ObjectFlags::kSprite) && !ApplySprite(o, image, makeDisplay)) return kPositionReadError;
     if (h.flags & ObjectFlags::kAlterableData) {
         ByteReader alterables(file.subspan(image.alterablesAt));
         if (!ReadAlterables(alterables, o, frameCopy)) return kPositionReadError;
@@ -856,15 +896,32 @@ bool ApplyChains(FrameRunState* s, const PositionImage& image) {
     return true;
 }
 
+// The sprites come back at their saved depths, so that each layer is most often in its saved
+// order already; a layer that is not is put in it.
 void ApplyDisplayOrders(FrameRunState* s, const PositionImage& image) {
     ZsWindow* window = s->frameWindowObject;
     if (!window) return;
-    for (const std::vector<uint16_t>& order : image.displayOrders)
-        for (uint16_t n : order) {
-            ObjectHeader* o = ObjectByNumber(s, n);
-            MotionPart* m = o && SpriteBlockOf(o) ? MotionPartOf(o) : nullptr;
-            if (m && m->sprite) ZsSpriteToFront(window, m->sprite);
+    auto spriteOf = [s](uint16_t n) {
+        ObjectHeader* o = ObjectByNumber(s, n);
+        MotionPart* m = o && SpriteBlockOf(o) ? MotionPartOf(o) : nullptr;
+        return m ? m->sprite : nullptr;
+    };
+    for (size_t layer = 0; layer < image.displayOrders.size(); ++layer) {
+        const std::vector<uint16_t>& order = image.displayOrders[layer];
+        size_t i = 0;
+        for (ZsSprite* sp = ZsWindowFirstSprite(window, int(layer), 0); sp && i <= order.size();
+             sp = ZsWindowNextSprite(window, sp, 2)) {
+            // A sprite of no saved object, or out of its place, ends the walk.
+            if (i == order.size() || spriteOf(order[i]) != sp) {
+                i = order.size() + 1;
+                break;
+            }
+            ++i;
         }
+        if (i == order.size()) continue;
+        for (uint16_t n : order)
+            if (ZsSprite* sprite = spriteOf(n)) ZsSpriteToFront(window, sprite);
+    }
 }
 
 void ApplyGroups(FrameRunState* s, const PositionImage& image) {

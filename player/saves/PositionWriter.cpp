@@ -71,7 +71,8 @@ private:
     ZsMemoryFile memory_;
 };
 
-bool WriteStoredValue(PositionOut& out, const ValueRecord& v, bool strings) {
+// Inline: every object with alterable data writes 26 of them.
+[[gnu::always_inline]] inline bool WriteStoredValue(PositionOut& out, const ValueRecord& v, bool strings) {
     out.i16(int16_t(v.type));
     if (v.type == ValueType::kInteger) {
         out.i32(v.integer);
@@ -127,12 +128,13 @@ MotionImage CaptureMotion(ObjectHeader* o, const MotionPart& m) {
     return r;
 }
 
-bool WriteObject(PositionSink& sink, ObjectHeader* o) {
+// Flattened: the field lists inline, so that each block's cursor stays in a register.
+[[gnu::flatten]] bool WriteObject(PositionSink& sink, ObjectHeader* o) {
     PositionOut& out = sink.out;
     ObjectHeaderImage h{o->number, o->frameItem, o->definitionNumber, o->creationId, o->xFraction, o->x,
                         o->yFraction, o->y, o->hotSpotX, o->hotSpotY, o->width, o->height, o->rectangle,
                         o->flags, o->stateFlags, o->layer, o->definitionValue};
-    FixedBlock(out, kObjectHeaderBlockSize, [&] { ObjectHeaderFields(out, h); });
+    FixedBlock(out, kObjectHeaderBlockSize, [&](auto& io) { ObjectHeaderFields(io, h); });
 
     size_t entries = 0;
     if (o->currentLoopList) {
@@ -148,7 +150,7 @@ bool WriteObject(PositionSink& sink, ObjectHeader* o) {
         MotionPart* m = MotionPartOf(o);
         if (!m) return false;
         MotionImage motion = CaptureMotion(o, *m);
-        FixedBlock(out, kMotionBlockSize, [&] { MotionFields(out, motion); });
+        FixedBlock(out, kMotionBlockSize, [&](auto& io) { MotionFields(io, motion); });
     }
     if (o->flags & ObjectFlags::kMovement) {
         MovementBlock* b = MovementBlockOf(o);
@@ -157,7 +159,7 @@ bool WriteObject(PositionSink& sink, ObjectHeader* o) {
         // Written from a copy: the field lists convert references in place.
         MovementBlock copy = *b;
         if (m->movementType == MovementType::kShot) copy.movementIndex = -1;
-        FixedBlock(out, kMovementBlockSize - kMovementTypeBlockSize, [&] { MovementFields(out, copy); });
+        FixedBlock(out, kMovementBlockSize - kMovementTypeBlockSize, [&](auto& io) { MovementFields(io, copy); });
         MovementTypeFields(out, m->movementType, copy);
         // A plug-in movement's own state follows, counted (none for an instance that keeps none).
         if (m->movementType == MovementType::kPlugin) {
@@ -175,24 +177,43 @@ bool WriteObject(PositionSink& sink, ObjectHeader* o) {
         if (!b) return false;
         AnimationImage a{*b, 0, 0};
         AnimationRecordOffsets(o, &a.animationOffset, &a.directionOffset);
-        FixedBlock(out, kAnimationBlockSize, [&] { AnimationFields(out, a); });
+        FixedBlock(out, kAnimationBlockSize, [&](auto& io) { AnimationFields(io, a); });
     }
     if (o->flags & ObjectFlags::kSprite) {
         SpriteBlock* b = SpriteBlockOf(o);
         if (!b) return false;
-        FixedBlock(out, kSpriteBlockSize, [&] { SpriteFields(out, *b); });
+        // The depth is the sprite's own while it has one: the block keeps it only for the times
+        // the object is without (culled, or between two transitions).
+        SpriteBlock sprite = *b;
+        if (const MotionPart* m = MotionPartOf(o); m && m->sprite) sprite.zOrder = m->sprite->zOrder;
+        FixedBlock(out, kSpriteBlockSize, [&](auto& io) { SpriteFields(io, sprite); });
     }
     if (o->flags & ObjectFlags::kAlterableData) {
         AlterableData* d = AlterableDataOf(o);
         if (!d) return false;
-        for (int i = 0; i < kAlterableValueCount; ++i)
-            if (!WriteStoredValue(out, d->values ? d->values[i] : ValueRecord{}, sink.strings)) return false;
-        for (const char* text : d->strings) {
-            const std::string_view string = text ? std::string_view(text) : std::string_view();
-            if (string.size() >= 0xFFFF) return false;
-            out.text(string);
+        // Most objects hold integers and no texts: their block is written at once (type 0 and
+        // empty texts are the zeros claimed).
+        bool plain = true;
+        for (int i = 0; d->values && i < kAlterableValueCount; ++i)
+            plain &= d->values[i].type == ValueType::kInteger;
+        for (const char* text : d->strings) plain &= !text || !*text;
+        constexpr size_t kValuesSize = kAlterableValueCount * 6, kTextsSize = kAlterableStringCount * 2;
+        if (plain) {
+            uint8_t* p = out.claim(kValuesSize + kTextsSize + 4);
+            if (!p) return false;
+            for (int i = 0; d->values && i < kAlterableValueCount; ++i)
+                byte_order::StoreU32(p + 6 * i + 2, uint32_t(d->values[i].integer));
+            byte_order::StoreU32(p + kValuesSize + kTextsSize, d->alterableFlags);
+        } else {
+            for (int i = 0; i < kAlterableValueCount; ++i)
+                if (!WriteStoredValue(out, d->values ? d->values[i] : ValueRecord{}, sink.strings)) return false;
+            for (const char* text : d->strings) {
+                const std::string_view string = text ? std::string_view(text) : std::string_view();
+                if (string.size() >= 0xFFFF) return false;
+                out.text(string);
+            }
+            out.u32(d->alterableFlags);
         }
-        out.u32(d->alterableFlags);
     }
     KindSink kindSink = sink.kindSink();
     return KindSerialiserOf(o->kind).write(kindSink, o);
@@ -211,14 +232,14 @@ bool WriteSections(PositionSink& sink, FrameRunState* s) {
     out.u16(uint16_t(app->currentFrameNumber));
 
     FrameRunImage run = CaptureFrameRun(s);
-    FixedBlock(out, kFrameRunBlockSize, [&] { FrameRunFields(out, run); });
+    FixedBlock(out, kFrameRunBlockSize, [&](auto& io) { FrameRunFields(io, run); });
     FrameImage f{frame->scrollX,      frame->scrollY,      frame->layerScrollX, frame->layerScrollY,
                  frame->header.width, frame->header.height, frame->virtualRect,  frame->header.background};
-    FixedBlock(out, kFrameBlockSize, [&] { FrameFields(out, f); });
+    FixedBlock(out, kFrameBlockSize, [&](auto& io) { FrameFields(io, f); });
     for (const LayerRecord& layer : frame->layers) {
         LayerImage l{layer.offsetX,       layer.offsetY,           layer.pendingOffsetX, layer.pendingOffsetY,
                      layer.current.flags, layer.current.coefficientX, layer.current.coefficientY};
-        FixedBlock(out, kLayerBlockSize, [&] { LayerFields(out, l); });
+        FixedBlock(out, kLayerBlockSize, [&](auto& io) { LayerFields(io, l); });
     }
     for (int p = 0; p < kMaxPlayers; ++p) out.i32(app->scores ? app->scores[p] : 0);
     for (int p = 0; p < kMaxPlayers; ++p) out.i32(app->lives ? app->lives[p] : 0);

@@ -3,10 +3,12 @@
 // global object store, the transitions running when the frame was saved, the rich-text object's
 // view, and the key-pressed conditions' memory of the loop they last looked.
 #include "extension-interface/ObjectLayout.h"
+#include "platform/Files.h"
 #include "platform/Input.h"
 #include "platform/InputScript.h"
 #include "player/app/GlobalObjectStore.h"
 #include "player/runtime/AppRecord.h"
+#include "player/saves/PositionFile.h"
 #include "player/movement/Animation.h"
 #include "player/objects/RichTextObject.h"
 #include "player/richtext/RichDocument.h"
@@ -651,6 +653,142 @@ TEST(SavedPositionState, AFrameBegunFromAPositionMakesOnlyTheSavedObjects) {
     EXPECT_EQ(journal.calls({"LoadRunObject"}).size(), 1u) << "the position loaded";
     EXPECT_EQ(journal.calls({"CreateRunObject"}).size(), 2u) << "frame 1 begun, then loaded";
     EXPECT_EQ(journal.calls({"DestroyRunObject"}).size(), 2u) << "frame 1 left twice";
+}
+
+} // namespace
+
+namespace {
+
+// ---- objects without their sprites: culled out of view, hidden
+
+// A frame twice the window's size. Far, FarHidden and FarBar lie beyond the activity area and
+// lose their sprites (or their place on the display chain) in the first loop; Faded and Bar are
+// hidden in loop 1, FarHidden too; Flashing flashes, half-transparent. Loop 6 centres the view on
+// the far objects, which come back into view. Near's alterable data holds a value and a flag.
+constexpr uint16_t kNear = 1, kFar = 2, kFarHidden = 3, kFaded = 4, kFlashing = 5, kBar = 6, kFarBar = 7;
+constexpr int32_t kCullSaveLoop = 3;
+
+AppSpec CullingApp() {
+    namespace CA = CommonActions;
+    AppSpec spec;
+    AddBankChunks(spec, kBankImages, {std::nullopt, ImageItem(Picture("aaaa\naaaa\naaaa\naaaa\n"))});
+    CounterSpec bar{.display = 3, .width = 8, .height = 4, .colour1 = 0x000000FF, .initial = 100};
+    auto active = [](uint16_t number, const char* name, uint32_t flags = 0) {
+        return DefinitionSpec{
+            .number = number, .kind = kActiveKind, .name = name, .properties = ActiveBody(1, 0x0220 | flags)};
+    };
+    spec.definitions = {
+        active(kNear, "Near", ObjectFlags::kAlterableData), active(kFar, "Far"),         active(kFarHidden, "FarHidden"),
+        active(kFaded, "Faded"),   active(kFlashing, "Flashing"),
+        DefinitionSpec{.number = kBar, .kind = kCounterKind, .name = "Bar", .properties = CounterBody(bar)},
+        DefinitionSpec{.number = kFarBar, .kind = kCounterKind, .name = "FarBar", .properties = CounterBody(bar)},
+    };
+    FrameSpec frame;
+    frame.width = 640, frame.height = 480, frame.background = 0;
+    frame.items = {{1, kNear, 20, 20, 0, 0},      {2, kFar, 600, 20, 0, 0},   {3, kFarHidden, 600, 60, 0, 0},
+                   {4, kFaded, 40, 20, 0, 0},     {5, kFlashing, 60, 20, 0, 0}, {6, kBar, 80, 20, 0, 0},
+                   {7, kFarBar, 600, 100, 0, 0}};
+    EventProgramWriter w;
+    w.group(EveryLoop().action(AddToGlobal(0, "1")));
+    w.group(AtLoop(1)
+                .action(ObjectDoes(kActiveKind, kNear, CA::kSetAlterableValue).param(ValueIndex(3)).param(Expr("77")))
+                .action(ObjectDoes(kActiveKind, kNear, CA::kFlagOn).param(Expr("2")))
+                .action(ObjectDoes(kActiveKind, kFarHidden, CA::kMakeInvisible))
+                .action(ObjectDoes(kActiveKind, kFaded, CA::kMakeInvisible))
+                .action(ObjectDoes(kActiveKind, kFlashing, CA::kFlash).param(TimerParam(1000)))
+                .action(ObjectDoes(kActiveKind, kFlashing, CA::kSetSemiTransparency).param(Expr("64")))
+                .action(ObjectDoes(kCounterKind, kBar, CA::kMakeInvisible)));
+    w.group(AtLoop(6).action(Action(kStoryboard, StoryboardActions::kScrollHorizontally).param(Expr("600"))));
+    frame.events.raw(w.bytes());
+    spec.frames = {frame};
+    spec.globalValues = {0};
+    return spec;
+}
+
+// How each object shows: its sprite (and whether the library hides it) or its place on the display
+// chain, and the sprite block's fields.
+std::string ShowState(FrameRunState* s) {
+    std::string out;
+    for (int32_t n = 0; n < s->maxObjects; ++n) {
+        ObjectHeader* o = s->objectTable[n].object;
+        if (!o || !o->creationId) continue;
+        const SpriteBlock* b = SpriteBlockOf(o);
+        const ZsSprite* sprite = MotionPartOf(o)->sprite;
+        out += "#" + std::to_string(o->number) + " def " + std::to_string(o->definitionNumber) + " state " +
+               std::to_string(o->stateFlags) + " sprite " +
+               (sprite ? (ZsSpriteGetFlags(s->frameWindowObject, MotionPartOf(o)->sprite) & kZsSpriteHidden
+                              ? "hidden"
+                              : "shown")
+                       : "none") +
+               " chain " + std::to_string(o->displayChainLink) + " flash " + std::to_string(b->flashInterval) +
+               "," + std::to_string(b->flashCountdown) + " z " + std::to_string(b->zOrder) + " flags " +
+               std::to_string(b->spriteFlags) + " ink " + std::to_string(b->inkEffect) + "," +
+               std::to_string(b->effectParameter) + " sprite state " + std::to_string(b->spriteState) +
+               " initial " + std::to_string(b->initialSpriteFlags) + "\n";
+    }
+    // The sprites back to front.
+    for (ZsSprite* sp = ZsWindowFirstSprite(s->frameWindowObject, 0, 0); sp;
+         sp = ZsWindowNextSprite(s->frameWindowObject, sp, 2))
+        out += std::to_string(static_cast<ObjectHeader*>(ZsSpriteGetUserData(sp))->number) + " ";
+    return out;
+}
+
+std::vector<uint8_t> SaveTo(FrameRunState* s, const std::string& native) {
+    ZsInputFile out = ZsFileCreate(PlPlayerPath(native));
+    EXPECT_NE(out, kZsNoFile);
+    EXPECT_EQ(SavePosition(s, out), 1);
+    ZsFileClose(out);
+    return ReadFile(native);
+}
+
+// A position loaded and saved again is the file it was loaded from: each object shows as it was
+// saved, the culled ones without a sprite until they come back into view.
+TEST(SavedPositionState, ObjectsWithoutTheirSpritesComeBackAsSavedAndSaveAlike) {
+    constexpr int32_t kLastLoop = 8;
+    std::string atSave;
+    std::vector<std::string> after; // loops kCullSaveLoop + 1 ... kLastLoop
+    std::vector<uint8_t> file;
+    {
+        PlayedApp saving(CullingApp());
+        ASSERT_TRUE(saving.started()) << saving.loadError();
+        ASSERT_TRUE(saving.playLoops(kCullSaveLoop));
+        for (uint16_t far : {kFar, kFarHidden, kFarBar})
+            ASSERT_TRUE(SpriteBlockOf(ObjectOf(saving.state(), far))->spriteState & SpriteState::kCulled)
+                << "the fixture saves object " << far << " culled";
+        ASSERT_EQ(MotionPartOf(ObjectOf(saving.state(), kFar))->sprite, nullptr);
+        const AlterableData* near = AlterableDataOf(ObjectOf(saving.state(), kNear));
+        ASSERT_TRUE(near->values[3].integer == 77 && near->alterableFlags == 4u) << "the fixture sets them";
+        atSave = ShowState(saving.state());
+        file = SaveTo(saving.state(), saving.session.scratch.nativeFile(kFile));
+        ASSERT_FALSE(file.empty());
+        for (int32_t loop = kCullSaveLoop + 1; loop <= kLastLoop; ++loop) {
+            ASSERT_TRUE(saving.playLoops(loop));
+            after.push_back(ShowState(saving.state()));
+        }
+        ASSERT_NE(MotionPartOf(ObjectOf(saving.state(), kFar))->sprite, nullptr) << "the fixture comes into view";
+    }
+
+    PlayedApp loading(CullingApp());
+    ASSERT_TRUE(loading.playLoops(1));
+    const std::string native = loading.session.scratch.nativeFile(kFile);
+    WriteFile(native, file);
+    ZsInputFile in = ZsFileOpen(PlPlayerPath(native), 0);
+    ASSERT_EQ(LoadPositionFile(loading.state(), in), LoadOutcome::kLoaded);
+    ZsFileClose(in);
+    EXPECT_EQ(ShowState(loading.state()), atSave);
+    const AlterableData* near = AlterableDataOf(ObjectOf(loading.state(), kNear));
+    EXPECT_EQ(near->values[3].integer, 77);
+    EXPECT_EQ(near->alterableFlags, 4u);
+    const std::vector<uint8_t> again = SaveTo(loading.state(), loading.session.scratch.nativeFile("again.zrp"));
+    ASSERT_EQ(again.size(), file.size());
+    EXPECT_TRUE(again == file) << "first differing byte at "
+                               << std::mismatch(again.begin(), again.end(), file.begin()).first - again.begin();
+
+    // It plays on alike: the view moves to the far objects, which get their sprites back.
+    for (int32_t loop = kCullSaveLoop + 1; loop <= kLastLoop; ++loop) {
+        ASSERT_TRUE(loading.playLoops(loop));
+        ASSERT_EQ(ShowState(loading.state()), after[size_t(loop - kCullSaveLoop - 1)]) << "loop " << loop;
+    }
 }
 
 } // namespace
