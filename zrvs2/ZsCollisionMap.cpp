@@ -73,6 +73,7 @@ void RemakeBands(ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r, i
 }
 
 void ClearBands(ZsCollisionPlanes& m) {
+    m.bandsForgotten = false;
     for (int p = 0; p < 2; ++p)
         m.bands[p].assign(size_t(BandCount(m.planes[p])) * size_t(m.planes[p].wordsPerRow), 0);
 }
@@ -80,6 +81,7 @@ void ClearBands(ZsCollisionPlanes& m) {
 // A scroll moves the bits across bands and word columns: each band is worked out again when a
 // test first reads it, so that a scroll costs no more than the bands the tests then read.
 void ForgetBands(ZsCollisionPlanes& m) {
+    m.bandsForgotten = true;
     for (int p = 0; p < 2; ++p) std::fill(m.bands[p].begin(), m.bands[p].end(), ZsCollisionPlanes::kBandUnknown);
 }
 
@@ -90,20 +92,32 @@ void WroteBands(ZsCollisionPlanes& m, int p, int value, int32_t l, int32_t t, in
         RemakeBands(m, p, l, t, r, b);
 }
 
-// Works out a band forgotten since a scroll: 0 when no bit of it is set.
-[[gnu::noinline]] uint8_t LearnBand(ZsCollisionPlanes& m, int p, int32_t band, int32_t k) {
+// BandsClearInside for a map whose bands a scroll forgot: each forgotten band of the rectangle
+// worked out and kept.
+[[gnu::noinline]] bool BandsClearLearning(ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r,
+                                                     int32_t b) {
     const ZsMask& plane = m.planes[p];
-    return m.bands[p][size_t(band) * size_t(plane.wordsPerRow) + size_t(k)] = BandWorkedOut(plane, band, k);
+    const BandSpan s = SpanOf(l, t, r, b);
+    const size_t columns = size_t(plane.wordsPerRow);
+    bool clear = true;
+    for (int32_t band = s.firstBand; band <= s.lastBand; ++band)
+        for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k) {
+            uint8_t& cell = m.bands[p][size_t(band) * columns + size_t(k)];
+            if (cell == ZsCollisionPlanes::kBandUnknown) cell = BandWorkedOut(plane, band, k);
+            clear = clear && !cell;
+        }
+    return clear;
 }
 
 // No bit of the plane is set in the rectangle of plane pixels, which lies inside the plane.
 inline bool BandsClearInside(ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r, int32_t b) {
+    if (m.bandsForgotten) return BandsClearLearning(m, p, l, t, r, b);
     const BandSpan s = SpanOf(l, t, r, b);
     const size_t columns = size_t(m.planes[p].wordsPerRow);
     const uint8_t* row = m.bands[p].data() + size_t(s.firstBand) * columns;
     for (int32_t band = s.firstBand; band <= s.lastBand; ++band, row += columns)
         for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k)
-            if (row[k] && (row[k] != ZsCollisionPlanes::kBandUnknown || LearnBand(m, p, band, k))) return false;
+            if (row[k]) return false;
     return true;
 }
 

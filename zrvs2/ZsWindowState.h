@@ -144,6 +144,7 @@ struct ZsCollisionPlanes {
     static constexpr int32_t kBandShift = 3, kBandRows = 1 << kBandShift;
     static constexpr uint8_t kBandUnknown = 2;
     std::vector<uint8_t> bands[2];
+    bool bandsForgotten = false; // some band may be kBandUnknown
     bool made = false;
     int32_t left = 0, top = 0; // map coordinates of pixel (0, 0)
     int32_t originX = 0, originY = 0;
