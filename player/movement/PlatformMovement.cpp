@@ -75,7 +75,7 @@ void SetFeetOffsets(const FrameRunState* f, int32_t height, int32_t hotY, Platfo
 
 // Asked again of the bank, then the offsets: out of line, so that the kept answer's path keeps
 // nothing across a call.
-[[gnu::noinline]] void AskFeetOffsets(ObjectHeader* o, const MotionPart* m, PlatformData& d) {
+[[gnu::noinline, gnu::cold]] void AskFeetOffsets(ObjectHeader* o, const MotionPart* m, PlatformData& d) {
     const FrameRunState* f = o->frameRunState;
     DrawnImage& last = t_drawn;
     const uint64_t generation = ZsImageGeneration(); // before the bank is asked
@@ -88,8 +88,8 @@ void SetFeetOffsets(const FrameRunState* f, int32_t height, int32_t hotY, Platfo
 }
 
 // The feet are measured on the image as drawn (turned and scaled), which the header may not have
-// caught up with since the angle or a scale changed.
-void ComputeFeetOffsets(ObjectHeader* o, const MotionPart* m, PlatformData& d) {
+// caught up with since the angle or a scale changed. In line: three times a move.
+[[gnu::always_inline]] inline void ComputeFeetOffsets(ObjectHeader* o, const MotionPart* m, PlatformData& d) {
     const FrameRunState* f = o->frameRunState;
     int32_t height = o->height, hotY = o->hotSpotY;
     if (m->image != 0 && f->bank) {
