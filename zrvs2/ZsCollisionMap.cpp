@@ -55,58 +55,34 @@ void MarkBands(ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r, int
                     size_t(s.lastColumn - s.firstColumn + 1));
 }
 
+// Whether any bit of the plane is set in band `band`, word column k.
+uint8_t BandWorkedOut(const ZsMask& plane, int32_t band, int32_t k) {
+    const int32_t top = band << kBandShift, bottom = std::min(top + kBandRows, plane.height);
+    uint64_t any = 0;
+    for (int32_t y = top; y < bottom; ++y) any |= plane.Row(y)[k];
+    return any != 0;
+}
+
 // Works the bands of a rectangle out again from the plane's words, after bits were cleared.
 void RemakeBands(ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r, int32_t b) {
     const ZsMask& plane = m.planes[p];
     const BandSpan s = SpanOf(l, t, r, b);
-    for (int32_t band = s.firstBand; band <= s.lastBand; ++band) {
-        const int32_t top = band << kBandShift, bottom = std::min(top + kBandRows, plane.height);
-        for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k) {
-            uint64_t any = 0;
-            for (int32_t y = top; y < bottom; ++y) any |= plane.Row(y)[k];
-            m.bands[p][size_t(band) * size_t(plane.wordsPerRow) + size_t(k)] = any != 0;
-        }
-    }
-}
-
-void RemakeAllBands(ZsCollisionPlanes& m) {
-    for (int p = 0; p < 2; ++p) {
-        const ZsMask& plane = m.planes[p];
-        m.bands[p].assign(size_t(BandCount(plane)) * size_t(plane.wordsPerRow), 0);
-        if (plane.width > 0 && plane.height > 0) RemakeBands(m, p, 0, 0, plane.width, plane.height);
-    }
-}
-
-// After the plane moved by (dx, dy): each band covers the bands its rows and columns came from,
-// a cover that only grows as scrolls go on, so every kScrollsPerRemake scrolls it is made again.
-constexpr int32_t kScrollsPerRemake = 16;
-void ScrollBands(ZsCollisionPlanes& m, int64_t dx, int64_t dy) {
-    for (int p = 0; p < 2; ++p) {
-        const ZsMask& plane = m.planes[p];
-        const int32_t columns = plane.wordsPerRow, count = BandCount(plane);
-        std::vector<uint8_t> moved(m.bands[p].size(), 0);
-        for (int32_t band = 0; band < count; ++band) {
-            const int64_t top = (int64_t(band) << kBandShift) - dy;
-            const int64_t from = std::max<int64_t>(top >> kBandShift, 0),
-                          to = std::min<int64_t>((top + kBandRows - 1) >> kBandShift, count - 1);
-            for (int32_t k = 0; k < columns; ++k) {
-                const int64_t left = int64_t(k) * 64 - dx;
-                const int64_t first = std::max<int64_t>(left >> 6, 0),
-                              last = std::min<int64_t>((left + 63) >> 6, columns - 1);
-                uint8_t any = 0;
-                for (int64_t b = from; b <= to && !any; ++b)
-                    for (int64_t c = first; c <= last; ++c) any |= m.bands[p][size_t(b) * size_t(columns) + size_t(c)];
-                moved[size_t(band) * size_t(columns) + size_t(k)] = any;
-            }
-        }
-        m.bands[p] = std::move(moved);
-    }
+    for (int32_t band = s.firstBand; band <= s.lastBand; ++band)
+        for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k)
+            m.bands[p][size_t(band) * size_t(plane.wordsPerRow) + size_t(k)] = BandWorkedOut(plane, band, k);
 }
 
 void ClearBands(ZsCollisionPlanes& m) {
-    m.scrollsSinceBandsMade = 0;
+    m.bandsForgotten = false;
     for (int p = 0; p < 2; ++p)
         m.bands[p].assign(size_t(BandCount(m.planes[p])) * size_t(m.planes[p].wordsPerRow), 0);
+}
+
+// A scroll moves the bits across bands and word columns: each band is worked out again when a
+// test first reads it, so that a scroll costs no more than the bands the tests then read.
+void ForgetBands(ZsCollisionPlanes& m) {
+    m.bandsForgotten = true;
+    for (int p = 0; p < 2; ++p) std::fill(m.bands[p].begin(), m.bands[p].end(), ZsCollisionPlanes::kBandUnknown);
 }
 
 void WroteBands(ZsCollisionPlanes& m, int p, int value, int32_t l, int32_t t, int32_t r, int32_t b) {
@@ -116,8 +92,26 @@ void WroteBands(ZsCollisionPlanes& m, int p, int value, int32_t l, int32_t t, in
         RemakeBands(m, p, l, t, r, b);
 }
 
+// BandsClearInside for a map whose bands a scroll forgot: each forgotten band of the rectangle
+// worked out and kept.
+[[gnu::noinline]] bool BandsClearLearning(ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r,
+                                                     int32_t b) {
+    const ZsMask& plane = m.planes[p];
+    const BandSpan s = SpanOf(l, t, r, b);
+    const size_t columns = size_t(plane.wordsPerRow);
+    bool clear = true;
+    for (int32_t band = s.firstBand; band <= s.lastBand; ++band)
+        for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k) {
+            uint8_t& cell = m.bands[p][size_t(band) * columns + size_t(k)];
+            if (cell == ZsCollisionPlanes::kBandUnknown) cell = BandWorkedOut(plane, band, k);
+            clear = clear && !cell;
+        }
+    return clear;
+}
+
 // No bit of the plane is set in the rectangle of plane pixels, which lies inside the plane.
-inline bool BandsClearInside(const ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r, int32_t b) {
+inline bool BandsClearInside(ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r, int32_t b) {
+    if (m.bandsForgotten) return BandsClearLearning(m, p, l, t, r, b);
     const BandSpan s = SpanOf(l, t, r, b);
     const size_t columns = size_t(m.planes[p].wordsPerRow);
     const uint8_t* row = m.bands[p].data() + size_t(s.firstBand) * columns;
@@ -128,7 +122,7 @@ inline bool BandsClearInside(const ZsCollisionPlanes& m, int p, int32_t l, int32
 }
 
 // The same for any rectangle, clipped here to the plane.
-bool BandsClear(const ZsCollisionPlanes& m, int p, int64_t l, int64_t t, int64_t r, int64_t b) {
+bool BandsClear(ZsCollisionPlanes& m, int p, int64_t l, int64_t t, int64_t r, int64_t b) {
     const ZsMask& plane = m.planes[p];
     l = std::max<int64_t>(l, 0), t = std::max<int64_t>(t, 0);
     r = std::min<int64_t>(r, plane.width), b = std::min<int64_t>(b, plane.height);
@@ -260,13 +254,10 @@ void ZsScrollWindowMap(ZsWindow* w, int dx, int dy) {
     for (ZsMask& plane : w->map.planes)
         if (ZsMaskScroll(&plane, dx, dy) != kZsSurfaceOk)
             ZsMaskSetRect(&plane, 0, 0, plane.width, plane.height, 0), moved = false;
-    ZsCollisionPlanes& m = w->map;
-    if (moved && ++m.scrollsSinceBandsMade < kScrollsPerRemake) {
-        ScrollBands(m, dx, dy);
-    } else {
-        RemakeAllBands(m);
-        m.scrollsSinceBandsMade = 0;
-    }
+    if (moved)
+        ForgetBands(w->map);
+    else
+        ClearBands(w->map);
 }
 
 void ZsCollisionMapReset(ZsWindow* w, int) {
@@ -315,7 +306,7 @@ int ZsCollisionMapTestPoint(ZsWindow* w, int x, int y, int platform) {
 
 int ZsCollisionMapTestRect(ZsWindow* w, int x, int y, int width, int height, int platform) {
     if (!w || !w->map.made || width <= 0 || height <= 0) return 0;
-    const ZsCollisionPlanes& m = w->map;
+    ZsCollisionPlanes& m = w->map;
     // Cut to the plane in 64 bits: the mask test takes ints.
     const int64_t px = PlaneX(m, x), py = PlaneY(m, y);
     const int64_t l = std::max<int64_t>(px, 0), t = std::max<int64_t>(py, 0);
@@ -329,7 +320,7 @@ int ZsCollisionMapTestMask(ZsWindow* w, const ZsMask* mask, int x, int y, int sk
     if (!w || !w->map.made || !mask || !mask->words) return 0;
     const int32_t skip = std::max(skipRows, 0);
     if (skip >= mask->height) return 0;
-    const ZsCollisionPlanes& m = w->map;
+    ZsCollisionPlanes& m = w->map;
     const int p = platform ? 1 : 0;
     const ZsMask& plane = m.planes[p];
     const int64_t px = PlaneX(m, x), py = PlaneY(m, y) + skip;

@@ -45,13 +45,9 @@ void FreeItem(ZsBankStore* store, int image) {
     store->images.Remove(image);
 }
 
-uint64_t g_generation = 1;
-
 } // namespace
 
-uint64_t ZsImageGeneration() {
-    return g_generation;
-}
+uint64_t g_zsImageGeneration = 1;
 
 ZsTransformedImage::~ZsTransformedImage() {
     ZsSurfaceFree(&surface);
@@ -64,7 +60,7 @@ const ZsMask* ZsTransformedImage::Mask() {
 }
 
 ZsImageItem::~ZsImageItem() {
-    ++g_generation;
+    ++g_zsImageGeneration;
     DropCaches();
     ZsSurfaceFree(&surface);
 }
@@ -75,7 +71,7 @@ void ZsImageItem::DropCaches() {
     hasMask = hasPlatformMask = false;
     transformed.clear();
     ++version;
-    ++g_generation;
+    ++g_zsImageGeneration;
 }
 
 ZsImageItem* ZsImageFind(ZsInstance* instance, int image) {
@@ -140,7 +136,7 @@ int ZsImageAdd(ZsInstance* bank, int width, int height, int hotX, int hotY, int 
         for (size_t i = 0; i < count; ++i) p[i] |= kZsAlphaMask;
     item->header = {width, height, hotX, hotY, actionX, actionY, transparent, flags};
     AttachSurface(*item);
-    ++g_generation;
+    ++g_zsImageGeneration;
     return store->images.Add(std::move(item));
 }
 
@@ -152,7 +148,7 @@ int ZsImageRelease(ZsInstance* bank, int image) {
     return ReleaseItemReference(ZsImageFind(bank, image), [&](ZsImageItem& item) {
         if (item.locks > 0) {
             item.released = true; // the attached surfaces still show the pixels
-            ++g_generation;
+            ++g_zsImageGeneration;
         }
         else
             FreeItem(ZsBankStoreOf(bank), image);
@@ -194,7 +190,7 @@ int ZsImageLock(ZsInstance* bank, int image, ZsSurface* surface, int) {
     surface->onHeap = false;
     surface->ownsPixels = false;
     ++item->locks;
-    ++g_generation;
+    ++g_zsImageGeneration;
     return 1;
 }
 

@@ -65,8 +65,12 @@ int ZsImageGetTransformedInfo(ZsInstance* bank, int image, int angle, float scal
 // Images in the bank.
 int ZsImageCount(ZsInstance* bank);
 // Raised whenever an image of any bank is added, goes, is locked or unlocked: what a caller read
-// of images (sizes, surfaces) holds while it stays the same.
-uint64_t ZsImageGeneration();
+// of images (sizes, surfaces) holds while it stays the same. Read in line, not called: the feet and
+// shape checks ask it several times an object a loop.
+extern uint64_t g_zsImageGeneration;
+inline uint64_t ZsImageGeneration() {
+    return g_zsImageGeneration;
+}
 
 // Rows of a surface as stored pixel data (zs_format::kImagePackedPixels): what the application
 // writer stores and ZsImageAdd reads back. Answers 0, or an error code of ZsSurfaceResult.

@@ -139,10 +139,12 @@ struct ZsBase {
 struct ZsCollisionPlanes {
     ZsMask planes[2] = {};
     // Per plane, a byte for each word column of each band of kBandRows rows: 0 when no bit of it
-    // is set (tests of empty bands skip the plane). Set whenever a write may set a bit there.
+    // is set (tests of empty bands skip the plane), 1 when a write may have set one there,
+    // kBandUnknown when a scroll moved bits across it and no test has read it since.
     static constexpr int32_t kBandShift = 3, kBandRows = 1 << kBandShift;
+    static constexpr uint8_t kBandUnknown = 2;
     std::vector<uint8_t> bands[2];
-    int32_t scrollsSinceBandsMade = 0; // scrolls move the bands as a cover; now and then they are made again
+    bool bandsForgotten = false; // some band may be kBandUnknown
     bool made = false;
     int32_t left = 0, top = 0; // map coordinates of pixel (0, 0)
     int32_t originX = 0, originY = 0;

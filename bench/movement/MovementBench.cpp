@@ -14,6 +14,7 @@
 #include "tests/support/RenderApp.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -110,8 +111,12 @@ void BM_Platform(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::RegisterBenchmark("static", BM_Static)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("platform", BM_Platform)->Unit(benchmark::kMillisecond);
+    auto* staticRun = benchmark::RegisterBenchmark("static", BM_Static)->Unit(benchmark::kMillisecond);
+    auto* platformRun = benchmark::RegisterBenchmark("platform", BM_Platform)->Unit(benchmark::kMillisecond);
+    // A set number of loops, whatever the machine's speed: instruction counts of two builds compare
+    // the same loops.
+    if (const char* loops = std::getenv("ZR_BENCH_LOOPS"); loops && std::atoi(loops) > 0)
+        staticRun->Iterations(std::atoi(loops)), platformRun->Iterations(std::atoi(loops));
     std::vector<char*> args(argv, argv + argc);
     char repetitions[] = "--benchmark_repetitions=5";
     char aggregates[] = "--benchmark_report_aggregates_only=true";

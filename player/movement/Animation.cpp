@@ -75,6 +75,7 @@ public:
     }
     uint32_t count() const { return count_; }
     uint32_t header() const { return header_; }
+    uint8_t displayFlags() const { return view_.u8(PropertiesField::kDisplayFlags); }
     const uint8_t* base() const { return view_.data(); }
     int16_t entry(uint32_t animation) const { return view_.i16(header_ + kEntriesAt + 2 * animation); }
     // The record of an animation entry (its own or a borrowed one), null when it has none.
@@ -306,11 +307,9 @@ void UpdateAnimation(ObjectHeader* object, int step) {
         direction = ResolveDirection(data, b, animation, e);
     }
     // 5: automatic rotation turns direction 0's images instead.
-    const uint8_t* direction0 = data.directionRecord(animation, 0);
-    const bool rotation =
-        direction0 && (PropertiesView(object->properties, PropertiesSizeOf(object->properties))
-                           .u8(PropertiesField::kDisplayFlags) &
-                       kAutomaticRotation);
+    const uint8_t* direction0 =
+        data.displayFlags() & kAutomaticRotation ? data.directionRecord(animation, 0) : nullptr;
+    const bool rotation = direction0 != nullptr;
     if (rotation) {
         direction = direction0;
         if (turned) {

@@ -42,11 +42,15 @@ int32_t Sum(int64_t a, int64_t b, int64_t c = 0) {
     return int32_t(std::clamp<int64_t>(a + b + c, INT32_MIN, INT32_MAX));
 }
 
-// A ladder zone of the object's own layer at a point in visible-area coordinates (the feet
-// offsets take the scroll off).
-bool LadderAt(ObjectHeader* o, int32_t x, int32_t y) {
+// The frame whose ladder zones the object's own layer may hold, or null when it holds none: asked
+// several times a move, a layer without ladders answers without the search.
+const FrameDefinition* LadderFrame(const ObjectHeader* o) {
     const FrameRunState* f = o->frameRunState;
-    return f && FindLadderZoneAt(f->frame, o->layer, x, y);
+    const FrameDefinition* frame = f ? f->frame : nullptr;
+    if (frame && o->layer >= 0 && size_t(o->layer) < frame->layers.size() &&
+        frame->layers[size_t(o->layer)].ladderZones.empty())
+        return nullptr;
+    return frame;
 }
 
 // The height and hot spot of an image as drawn, asked three times a move by every object, mostly
@@ -63,34 +67,39 @@ struct DrawnImage {
 
 thread_local DrawnImage t_drawn;
 
-// Asked again of the bank: out of line, so that the kept answer's path stays short.
-[[gnu::noinline]] void AskDrawnHeight(ZsInstance* bank, const MotionPart* m, uint64_t generation) {
-    DrawnImage& last = t_drawn;
-    ZsTransformInfo info;
-    last.found = ZsImageGetTransformedInfo(bank, m->image, m->angle, m->scaleX, m->scaleY, &info) != 0;
-    last.height = last.found ? info.height : 0, last.hotY = last.found ? info.hotY : 0;
-    last.bank = bank, last.image = m->image, last.angle = m->angle;
-    last.scaleX = m->scaleX, last.scaleY = m->scaleY, last.generation = generation;
-}
-
-void DrawnHeight(ZsInstance* bank, const MotionPart* m, int32_t* height, int32_t* hotY) {
-    const DrawnImage& last = t_drawn;
-    const uint64_t generation = ZsImageGeneration();
-    if (last.bank != bank || last.image != m->image || last.angle != m->angle || last.scaleX != m->scaleX ||
-        last.scaleY != m->scaleY || last.generation != generation)
-        AskDrawnHeight(bank, m, generation);
-    if (last.found) *height = last.height, *hotY = last.hotY;
-}
-
-// The feet are measured on the image as drawn (turned and scaled), which the header may not have
-// caught up with since the angle or a scale changed.
-void ComputeFeetOffsets(ObjectHeader* o, const MotionPart* m, PlatformData& d) {
-    const FrameRunState* f = o->frameRunState;
-    int32_t height = o->height, hotY = o->hotSpotY;
-    if (m->image != 0 && f->bank) DrawnHeight(f->bank, m, &height, &hotY);
+void SetFeetOffsets(const FrameRunState* f, int32_t height, int32_t hotY, PlatformData& d) {
     d.feetX = Sum(0, -int64_t(f->scrollX));
     d.feetY = Sum(height, -int64_t(hotY), -int64_t(f->scrollY));
     d.stepHeight = int32_t(int64_t(height) * 3 / 8);
+}
+
+// Asked again of the bank, then the offsets: out of line, so that the kept answer's path keeps
+// nothing across a call.
+[[gnu::noinline, gnu::cold]] void AskFeetOffsets(ObjectHeader* o, const MotionPart* m, PlatformData& d) {
+    const FrameRunState* f = o->frameRunState;
+    DrawnImage& last = t_drawn;
+    const uint64_t generation = ZsImageGeneration(); // before the bank is asked
+    ZsTransformInfo info;
+    last.found = ZsImageGetTransformedInfo(f->bank, m->image, m->angle, m->scaleX, m->scaleY, &info) != 0;
+    last.height = last.found ? info.height : 0, last.hotY = last.found ? info.hotY : 0;
+    last.bank = f->bank, last.image = m->image, last.angle = m->angle;
+    last.scaleX = m->scaleX, last.scaleY = m->scaleY, last.generation = generation;
+    SetFeetOffsets(f, last.found ? last.height : o->height, last.found ? last.hotY : o->hotSpotY, d);
+}
+
+// The feet are measured on the image as drawn (turned and scaled), which the header may not have
+// caught up with since the angle or a scale changed. In line: three times a move.
+[[gnu::always_inline]] inline void ComputeFeetOffsets(ObjectHeader* o, const MotionPart* m, PlatformData& d) {
+    const FrameRunState* f = o->frameRunState;
+    int32_t height = o->height, hotY = o->hotSpotY;
+    if (m->image != 0 && f->bank) {
+        const DrawnImage& last = t_drawn;
+        if (last.bank != f->bank || last.image != m->image || last.angle != m->angle || last.scaleX != m->scaleX ||
+            last.scaleY != m->scaleY || last.generation != ZsImageGeneration())
+            return AskFeetOffsets(o, m, d);
+        if (last.found) height = last.height, hotY = last.hotY;
+    }
+    SetFeetOffsets(f, height, hotY, d);
 }
 // The standing-up animation has played (an object without animations has none to wait for).
 bool StandingUpOver(ObjectHeader* o) {
@@ -99,7 +108,10 @@ bool StandingUpOver(ObjectHeader* o) {
 }
 
 bool LadderAtFeet(ObjectHeader* o, const PlatformData& d, int32_t dy) {
-    return LadderAt(o, Sum(o->x, d.feetX), Sum(o->y, d.feetY, dy));
+    // A ladder zone of the object's own layer at the feet, in visible-area coordinates (the feet
+    // offsets take the scroll off).
+    const FrameDefinition* frame = LadderFrame(o);
+    return frame && FindLadderZoneAt(frame, o->layer, Sum(o->x, d.feetX), Sum(o->y, d.feetY, dy));
 }
 
 // Horizontal (or, climbing, vertical) speed: accelerate toward the pressed side, decelerate
