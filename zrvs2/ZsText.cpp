@@ -306,9 +306,11 @@ int32_t ZsTextFontAdvance(ZsTextFont* font, uint8_t character) {
 namespace {
 
 // Coverage rectangles: w x h pixels from d (rows dStride pixels apart) through coverage (rows
-// cStride bytes apart), one call for a glyph's rows.
+// cStride bytes apart), one call for a glyph's rows. Each row's first `room` pixels (at least w)
+// may be read and written back as they are: a vector step may then take a whole vector where the
+// glyph ends inside it, as pixels of no coverage come out unchanged.
 void CoverRectPlain(ZsPixel* d, ptrdiff_t dStride, const uint8_t* coverage, ptrdiff_t cStride, int32_t w,
-                    int32_t h, ZsPixel colour) {
+                    int32_t h, int32_t, ZsPixel colour) {
     colour &= kZsRgbMask;
     for (int32_t y = 0; y < h; ++y, d += dStride, coverage += cStride)
         for (int32_t i = 0; i < w; ++i)
@@ -318,10 +320,12 @@ void CoverRectPlain(ZsPixel* d, ptrdiff_t dStride, const uint8_t* coverage, ptrd
 #if defined(ZS_TEXT_AVX2)
 // Eight pixels a step with the arithmetic of ZsOverPixel: a coverage of 0 gives the destination
 // back and 255 the colour, so no pixel needs a branch. t / 255 is (t * 0x8081) >> 23 for every
-// t it meets (at most 255 * 255 + 127).
+// t it meets (at most 255 * 255 + 127). Most glyphs are narrower than eight pixels: where the
+// row has room their step is a plain load and store, far cheaper than the masked ones on some
+// machines.
 __attribute__((target("avx2"))) void CoverRectAvx2(ZsPixel* row, ptrdiff_t dStride,
                                                    const uint8_t* rowCoverage, ptrdiff_t cStride, int32_t n,
-                                                   int32_t h, ZsPixel colour) {
+                                                   int32_t h, int32_t room, ZsPixel colour) {
     const __m256i rb = _mm256_set1_epi32(int(colour & 0x00FF00FFu)),
                   g = _mm256_set1_epi32(int(colour >> 8 & 0xFF));
     const __m256i lowRb = _mm256_set1_epi32(0x00FF00FF), byte = _mm256_set1_epi32(0xFF);
@@ -333,13 +337,13 @@ __attribute__((target("avx2"))) void CoverRectAvx2(ZsPixel* row, ptrdiff_t dStri
         ZsPixel* d = row;
         const uint8_t* coverage = rowCoverage;
         for (int32_t i = 0; i < n; i += 8) {
-            const bool whole = n - i >= 8;
+            const bool whole = n - i >= 8, plain = room - i >= 8;
             const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
             __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i)));
             if (!whole) a = _mm256_and_si256(a, inside);
             if (_mm256_testz_si256(a, a)) continue;
             int* at = reinterpret_cast<int*>(d + i);
-            const __m256i dv = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
+            const __m256i dv = plain ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
                                      : _mm256_maskload_epi32(at, inside);
             const __m256i w = _mm256_add_epi32(a, _mm256_srli_epi32(a, 7)), v = _mm256_sub_epi32(full, w);
             const __m256i mixedRb = _mm256_and_si256(
@@ -362,7 +366,7 @@ __attribute__((target("avx2"))) void CoverRectAvx2(ZsPixel* row, ptrdiff_t dStri
                     _mm256_add_epi32(a, _mm256_srli_epi32(_mm256_mullo_epi32(t, inverse), 23)), 24);
             }
             const __m256i out = _mm256_or_si256(_mm256_or_si256(mixedRb, mixedG), alpha);
-            if (whole)
+            if (plain)
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
             else
                 _mm256_maskstore_epi32(at, inside, out);
@@ -375,7 +379,7 @@ __attribute__((target("avx2"))) void CoverRectAvx2(ZsPixel* row, ptrdiff_t dStri
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void CoverRectAvx512(ZsPixel* row, ptrdiff_t dStride,
                                                                           const uint8_t* rowCoverage,
                                                                           ptrdiff_t cStride, int32_t n,
-                                                                          int32_t h, ZsPixel colour) {
+                                                                          int32_t h, int32_t, ZsPixel colour) {
     const __m512i rb = _mm512_set1_epi32(int(colour & 0x00FF00FFu)),
                   g = _mm512_set1_epi32(int(colour >> 8 & 0xFF));
     const __m512i lowRb = _mm512_set1_epi32(0x00FF00FF), byte = _mm512_set1_epi32(0xFF);
@@ -421,7 +425,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void CoverRectAvx512(ZsPixe
 }
 #endif
 
-using CoverRect = void (*)(ZsPixel*, ptrdiff_t, const uint8_t*, ptrdiff_t, int32_t, int32_t, ZsPixel);
+using CoverRect = void (*)(ZsPixel*, ptrdiff_t, const uint8_t*, ptrdiff_t, int32_t, int32_t, int32_t, ZsPixel);
 // The routine of each vector level, as far as the machine has it; the blits' level in force
 // chooses among them.
 struct CoverRects {
@@ -537,7 +541,7 @@ void Paint(ZsSurface* s, const ZsRect& clip, int32_t x, int32_t y, int32_t w, in
     const ZsPixel colour = pen.colour & kZsRgbMask;
     if (pen.plain && coverage) {
         pen.cover(s->Row(t) + l, s->stride, coverage + ptrdiff_t(t - y) * coverageStride + (l - x),
-                  coverageStride, r - l, b - t, colour);
+                  coverageStride, r - l, b - t, s->width - l, colour);
         return;
     }
     if (pen.plain) {
@@ -654,5 +658,5 @@ int ZsSurfaceDrawText(ZsSurface* surface, const char* text, int length, ZsRect* 
 }
 
 void ZsCoverRow(ZsPixel* row, const uint8_t* coverage, int32_t n, ZsPixel colour) {
-    if (row && coverage && n > 0) CoverRectInForce()(row, 0, coverage, 0, n, 1, colour);
+    if (row && coverage && n > 0) CoverRectInForce()(row, 0, coverage, 0, n, 1, n, colour);
 }
