@@ -159,9 +159,26 @@ const CounterDigits* DigitLayout(O* o, CounterObject& c, const Definition& d) {
     k.count = uint8_t(count);
     k.width = width, k.height = height;
     k.format = d.format;
+    k.properties = o->properties;
     k.valueType = c.valueType, k.storedValue = c.storedValue, k.doubleValue = c.doubleValue;
     k.valid = true;
     return &k;
+}
+
+// The layout kept for the shown value when it holds still (the definition, the bank and its
+// images as they were), found without reading the definition: a counter is sized and drawn
+// several times for each change of its value. Null when it has to be laid out.
+const CounterDigits* KeptDigitLayout(const O* o, const CounterObject& c) {
+    const CounterDigits& k = c.digits;
+    if (!k.valid || k.properties != o->properties || !SameValue(k, c)) return nullptr;
+    return k.generation == ZsImageGeneration() && k.bank == BankOf(o) ? &k : nullptr;
+}
+
+void DrawDigits(const CounterDigits& layout, ZsSurface* surface, const ZsRect& r, uint32_t effect,
+                int parameter) {
+    const ZsSurface* pictures[CounterDigits::kMaxDigits];
+    for (int i = 0; i < layout.count; ++i) pictures[i] = layout.images[layout.shown[i]];
+    if (surface) ZsSurfaceBlitRow(pictures, layout.count, surface, r.left, r.top, 1, int(effect), parameter);
 }
 
 int64_t Range(const CounterObject& c) {
@@ -262,6 +279,10 @@ void DestroyCounterObject(O* o, int) {
 intptr_t UpdateCounterSize(O* o) {
     CounterObject* c = CounterOf(o);
     if (!c) return 1;
+    if (const CounterDigits* kept = KeptDigitLayout(o, *c)) {
+        SetSize(o, kept->width, kept->height, kept->width, kept->height);
+        return 1;
+    }
     const Definition d(o);
     switch (d.type()) {
         case CounterDisplay::kDigits: {
@@ -387,19 +408,20 @@ intptr_t DisplayCounterObject(O* o) {
     CounterObject* c = CounterOf(o);
     ZsWindow* window = WindowOf(o);
     if (!c || !window) return 0;
-    const Definition d(o);
     ZsRect r{o->rectangle.left, o->rectangle.top, o->rectangle.right, o->rectangle.bottom};
     const uint32_t ink = InkEffectOf(o);
     const uint32_t effect = ink & 0xFFFF;
     const int parameter = InkParameterOf(o);
+    if (const CounterDigits* kept = KeptDigitLayout(o, *c)) {
+        DrawDigits(*kept, ZsWindowGetSurface(window), r, effect, parameter);
+        ZsWindowInvalidate(window, &r);
+        return 0;
+    }
+    const Definition d(o);
     switch (d.type()) {
         case CounterDisplay::kDigits: {
             if (const CounterDigits* layout = DigitLayout(o, *c, d)) {
-                const ZsSurface* pictures[CounterDigits::kMaxDigits];
-                for (int i = 0; i < layout->count; ++i) pictures[i] = layout->images[layout->shown[i]];
-                if (ZsSurface* surface = ZsWindowGetSurface(window))
-                    ZsSurfaceBlitRow(pictures, layout->count, surface, r.left, r.top, 1, int(effect),
-                                     parameter);
+                DrawDigits(*layout, ZsWindowGetSurface(window), r, effect, parameter);
                 break;
             }
             int32_t x = r.left;

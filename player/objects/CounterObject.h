@@ -68,6 +68,7 @@ struct CounterDigits {
     double doubleValue;
     const ZsInstance* bank;
     uint64_t generation;
+    const uint8_t* properties; // the definition laid out for: a digits display, its format
     int32_t width, height;
     uint8_t shown[kMaxDigits];                              // the number's characters as indices of images
     const ZsSurface* images[CounterProperty::kDigitImages]; // by character: 0 to 9, - + . e
