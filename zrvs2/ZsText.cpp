@@ -638,12 +638,15 @@ int ZsSurfaceDrawText(ZsSurface* surface, const char* text, int length, ZsRect* 
         int32_t at = 0; // the pen, from the line's start
         for (size_t i = line.begin; i < line.end; ++i) {
             const Char& c = chars[i];
-            const int32_t advance = Advance(*font, c, at, flags);
+            int32_t advance;
             if (c.code != '\t') {
-                const Glyph& g = font->GlyphFor(c.code);
+                const Glyph& g = font->GlyphFor(c.code); // its advance with it: one look-up
+                advance = g.advance;
                 if (g.width > 0)
                     Paint(surface, clip, lineX + at + g.left, baseline - g.top, g.width, g.rows,
                           g.coverage.data(), g.width, pen);
+            } else {
+                advance = Advance(*font, c, at, flags);
             }
             if (c.marked || font->face.underline)
                 Paint(surface, clip, lineX + at, baseline + font->underlinePosition, advance, lineThickness,
