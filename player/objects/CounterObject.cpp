@@ -125,6 +125,33 @@ bool SameValue(const CounterDigits& k, const CounterObject& c) {
     return std::memcmp(&k.doubleValue, &c.doubleValue, sizeof(double)) == 0;
 }
 
+// The shown value laid out with the pictures found; null when the number has more digits than
+// are kept.
+const CounterDigits* LayOutValue(O* o, CounterObject& c, uint16_t format) {
+    CounterDigits& k = c.digits;
+    k.valid = false;
+    char text[kNumberTextSize];
+    NumberText(c, format, text);
+    int count = 0;
+    int32_t width = 0, height = 0;
+    for (const char* t = text; *t; ++t) {
+        const int index = DigitImageIndex(*t);
+        const ZsSurface* picture = index >= 0 ? k.images[index] : nullptr;
+        if (!picture) continue;
+        if (count == CounterDigits::kMaxDigits) return nullptr;
+        k.shown[count++] = uint8_t(index);
+        width += picture->width;
+        height = std::max(height, picture->height);
+    }
+    k.count = uint8_t(count);
+    k.width = width, k.height = height;
+    k.format = format;
+    k.properties = o->properties;
+    k.valueType = c.valueType, k.storedValue = c.storedValue, k.doubleValue = c.doubleValue;
+    k.valid = true;
+    return &k;
+}
+
 // The digit pictures of the shown value, laid out again only when the value, the format or the
 // bank's images changed; null when the number has more digits than are kept.
 const CounterDigits* DigitLayout(O* o, CounterObject& c, const Definition& d) {
@@ -142,36 +169,18 @@ const CounterDigits* DigitLayout(O* o, CounterObject& c, const Definition& d) {
         k.found = true;
     }
     if (k.valid && k.format == d.format && SameValue(k, c)) return &k;
-    k.valid = false;
-    char text[kNumberTextSize];
-    NumberText(c, d.format, text);
-    int count = 0;
-    int32_t width = 0, height = 0;
-    for (const char* t = text; *t; ++t) {
-        const int index = DigitImageIndex(*t);
-        const ZsSurface* picture = index >= 0 ? k.images[index] : nullptr;
-        if (!picture) continue;
-        if (count == CounterDigits::kMaxDigits) return nullptr;
-        k.shown[count++] = uint8_t(index);
-        width += picture->width;
-        height = std::max(height, picture->height);
-    }
-    k.count = uint8_t(count);
-    k.width = width, k.height = height;
-    k.format = d.format;
-    k.properties = o->properties;
-    k.valueType = c.valueType, k.storedValue = c.storedValue, k.doubleValue = c.doubleValue;
-    k.valid = true;
-    return &k;
+    return LayOutValue(o, c, d.format);
 }
 
-// The layout kept for the shown value when it holds still (the definition, the bank and its
-// images as they were), found without reading the definition: a counter is sized and drawn
-// several times for each change of its value. Null when it has to be laid out.
-const CounterDigits* KeptDigitLayout(const O* o, const CounterObject& c) {
+// The layout of the shown value without reading the definition, while the pictures found for it
+// stand (the definition, the bank and its images as they were): a counter is sized twice and
+// drawn once for each change of its value. Null when the definition is to be read.
+const CounterDigits* KeptDigitLayout(O* o, CounterObject& c) {
     const CounterDigits& k = c.digits;
-    if (!k.valid || k.properties != o->properties || !SameValue(k, c)) return nullptr;
-    return k.generation == ZsImageGeneration() && k.bank == BankOf(o) ? &k : nullptr;
+    // Set by a layout only, so that the definition is one of digits, of the format kept.
+    if (k.properties != o->properties || !k.found || k.generation != ZsImageGeneration() || k.bank != BankOf(o))
+        return nullptr;
+    return k.valid && SameValue(k, c) ? &k : LayOutValue(o, c, k.format);
 }
 
 void DrawDigits(const CounterDigits& layout, ZsSurface* surface, const ZsRect& r, uint32_t effect,
