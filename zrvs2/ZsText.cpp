@@ -503,6 +503,7 @@ void LayOut(ZsTextFont& font, const std::vector<Char>& chars, uint32_t flags, in
         size_t lineEnd = end;
         if (lineEnd > i && chars[lineEnd - 1].code == '\r') --lineEnd; // CR LF ends a line once
         size_t start = i;
+        int32_t fitted = -1; // the width of start..lineEnd when the words took all of it
         while (wrap && start < lineEnd) {
             // Take words while they fit; a word wider than the line stays whole on its own line.
             // The width from the line's start grows word by word, as a tab's stop depends on it.
@@ -518,14 +519,17 @@ void LayOut(ZsTextFont& font, const std::vector<Char>& chars, uint32_t flags, in
                 cut = k = wordEnd;
                 taken = x;
             }
-            if (cut >= lineEnd) break;
+            if (cut >= lineEnd) {
+                fitted = taken;
+                break;
+            }
             size_t shownEnd = cut;
             while (shownEnd > start && IsBlank(chars[shownEnd - 1].code)) --shownEnd;
             lines.push_back({start, shownEnd, Width(font, chars, start, shownEnd, flags)});
             start = cut;
             while (start < lineEnd && IsBlank(chars[start].code)) ++start; // blanks at a break vanish
         }
-        lines.push_back({start, lineEnd, Width(font, chars, start, lineEnd, flags)});
+        lines.push_back({start, lineEnd, fitted >= 0 ? fitted : Width(font, chars, start, lineEnd, flags)});
         if (end >= chars.size()) break;
         i = end + 1;
     }
