@@ -30,10 +30,6 @@ namespace {
 using F = FrameRunState;
 using O = ObjectHeader;
 
-bool IsCounterKind(int kind) {
-    return kind == ObjectKind::kScore || kind == ObjectKind::kLives || kind == ObjectKind::kCounter;
-}
-
 // The definition's bytes as the object sees them.
 struct Definition {
     const uint8_t* p;
@@ -623,11 +619,6 @@ void UpdatePlayerCounters(FrameRunState* f, int player, int16_t kind, int32_t st
         CounterObject* c = o && o->creationId && o->kind == kind ? CounterOf(o) : nullptr;
         if (c && c->player == player + 1) FollowPlayerValue(o, c, stored);
     }
-}
-
-CounterObject* CounterOf(ObjectHeader* object) {
-    if (!object || !IsCounterKind(object->kind)) return nullptr;
-    return static_cast<CounterObject*>(KindDataOf(object, sizeof(CounterObject)));
 }
 
 int32_t CounterIntValue(const CounterObject& c) {

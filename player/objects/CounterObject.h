@@ -13,6 +13,7 @@
 #include "player/events/RoutineTables.h"
 #include "player/objects/KindShared.h"
 #include "player/runtime/KindRoutineTable.h"
+#include "player/runtime/ObjectKinds.h"
 
 #include <cstdint>
 
@@ -89,7 +90,13 @@ struct CounterObject {
 };
 
 // Null unless the object is a counter, score or lives object whose record holds a CounterObject.
-CounterObject* CounterOf(ObjectHeader* object);
+inline CounterObject* CounterOf(ObjectHeader* object) {
+    // Inline: each change of a counter's value asks for it several times.
+    if (!object || (object->kind != ObjectKind::kScore && object->kind != ObjectKind::kLives &&
+                    object->kind != ObjectKind::kCounter))
+        return nullptr;
+    return static_cast<CounterObject*>(KindDataOf(object, sizeof(CounterObject)));
+}
 
 // The value as an integer (a double truncated towards zero) and as a record of its own type.
 int32_t CounterIntValue(const CounterObject& counter);
