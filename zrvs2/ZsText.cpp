@@ -331,13 +331,13 @@ __attribute__((target("avx2"), always_inline)) inline void CoverStepAvx2(int* at
     __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage)));
     if (!whole) a = _mm256_and_si256(a, inside);
     if (_mm256_testz_si256(a, a)) return;
-    const __m256i dv = plain ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
-                             : _mm256_maskload_epi32(at, inside);
+    const __m256i dv =
+        plain ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, inside);
     const __m256i w = _mm256_add_epi32(a, _mm256_srli_epi32(a, 7)), v = _mm256_sub_epi32(k.full, w);
     const __m256i mixedRb = _mm256_and_si256(
-        _mm256_srli_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi32(k.rb, w), _mm256_mullo_epi32(_mm256_and_si256(dv, k.lowRb), v)),
-            8),
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(k.rb, w),
+                                           _mm256_mullo_epi32(_mm256_and_si256(dv, k.lowRb), v)),
+                          8),
         k.lowRb);
     const __m256i mixedG = _mm256_and_si256(
         _mm256_add_epi32(_mm256_mullo_epi32(k.g, w),
@@ -348,10 +348,10 @@ __attribute__((target("avx2"), always_inline)) inline void CoverStepAvx2(int* at
     if (_mm256_testc_si256(dv, k.opaque)) {
         alpha = k.opaque;
     } else {
-        const __m256i t =
-            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(dv, 24), _mm256_sub_epi32(k.byte, a)), k.half);
-        alpha = _mm256_slli_epi32(_mm256_add_epi32(a, _mm256_srli_epi32(_mm256_mullo_epi32(t, k.inverse), 23)),
-                                  24);
+        const __m256i t = _mm256_add_epi32(
+            _mm256_mullo_epi32(_mm256_srli_epi32(dv, 24), _mm256_sub_epi32(k.byte, a)), k.half);
+        alpha = _mm256_slli_epi32(
+            _mm256_add_epi32(a, _mm256_srli_epi32(_mm256_mullo_epi32(t, k.inverse), 23)), 24);
     }
     const __m256i out = _mm256_or_si256(_mm256_or_si256(mixedRb, mixedG), alpha);
     if (plain)
@@ -388,15 +388,15 @@ __attribute__((target("avx2"))) void CoverRectAvx2(ZsPixel* row, ptrdiff_t dStri
     for (int32_t y = 0; y < h; ++y, row += dStride, rowCoverage += cStride)
         for (int32_t i = 0; i < n; i += 8)
             CoverStepAvx2(reinterpret_cast<int*>(row + i), rowCoverage + i,
-                          _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), k.lanes), n - i >= 8, room - i >= 8, k);
+                          _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), k.lanes), n - i >= 8, room - i >= 8,
+                          k);
 }
 
 // Sixteen pixels a step, as CoverRectAvx2 counts, with masks: a glyph's row (most are narrower
 // than 16 pixels) is one step, and only the pixels it covers are read and written.
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void CoverRectAvx512(ZsPixel* row, ptrdiff_t dStride,
-                                                                          const uint8_t* rowCoverage,
-                                                                          ptrdiff_t cStride, int32_t n,
-                                                                          int32_t h, int32_t, ZsPixel colour) {
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void
+CoverRectAvx512(ZsPixel* row, ptrdiff_t dStride, const uint8_t* rowCoverage, ptrdiff_t cStride, int32_t n,
+                int32_t h, int32_t, ZsPixel colour) {
     const __m512i rb = _mm512_set1_epi32(int(colour & 0x00FF00FFu)),
                   g = _mm512_set1_epi32(int(colour >> 8 & 0xFF));
     const __m512i lowRb = _mm512_set1_epi32(0x00FF00FF), byte = _mm512_set1_epi32(0xFF);
@@ -442,7 +442,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void CoverRectAvx512(ZsPixe
 }
 #endif
 
-using CoverRect = void (*)(ZsPixel*, ptrdiff_t, const uint8_t*, ptrdiff_t, int32_t, int32_t, int32_t, ZsPixel);
+using CoverRect = void (*)(ZsPixel*, ptrdiff_t, const uint8_t*, ptrdiff_t, int32_t, int32_t, int32_t,
+                           ZsPixel);
 // The routine of each vector level, as far as the machine has it; the blits' level in force
 // chooses among them.
 struct CoverRects {

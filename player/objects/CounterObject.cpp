@@ -174,7 +174,8 @@ const CounterDigits* DigitLayout(O* o, CounterObject& c, const Definition& d) {
 const CounterDigits* KeptDigitLayout(O* o, CounterObject& c) {
     const CounterDigits& k = c.digits;
     // Set by a layout only, so that the definition is one of digits, of the format kept.
-    if (k.properties != o->properties || !k.found || k.generation != ZsImageGeneration() || k.bank != BankOf(o))
+    if (k.properties != o->properties || !k.found || k.generation != ZsImageGeneration() ||
+        k.bank != BankOf(o))
         return nullptr;
     return k.valid && SameValue(k, c) ? &k : LayOutValue(o, c, k.format);
 }
