@@ -306,9 +306,11 @@ int32_t ZsTextFontAdvance(ZsTextFont* font, uint8_t character) {
 namespace {
 
 // Coverage rectangles: w x h pixels from d (rows dStride pixels apart) through coverage (rows
-// cStride bytes apart), one call for a glyph's rows.
+// cStride bytes apart), one call for a glyph's rows. Each row's first `room` pixels (at least w)
+// may be read and written back as they are: a vector step may then take a whole vector where the
+// glyph ends inside it, as pixels of no coverage come out unchanged.
 void CoverRectPlain(ZsPixel* d, ptrdiff_t dStride, const uint8_t* coverage, ptrdiff_t cStride, int32_t w,
-                    int32_t h, ZsPixel colour) {
+                    int32_t h, int32_t, ZsPixel colour) {
     colour &= kZsRgbMask;
     for (int32_t y = 0; y < h; ++y, d += dStride, coverage += cStride)
         for (int32_t i = 0; i < w; ++i)
@@ -316,66 +318,85 @@ void CoverRectPlain(ZsPixel* d, ptrdiff_t dStride, const uint8_t* coverage, ptrd
 }
 
 #if defined(ZS_TEXT_AVX2)
+struct CoverConstants256 {
+    __m256i rb, g, lowRb, byte, green, full, half, inverse, lanes, opaque;
+};
+
+// One step of eight pixels at `at`: the lanes `inside` the glyph's row (all of them when whole),
+// the others read and written back as they are where the row has room (plain).
+__attribute__((target("avx2"), always_inline)) inline void CoverStepAvx2(int* at, const uint8_t* coverage,
+                                                                         __m256i inside, bool whole,
+                                                                         bool plain,
+                                                                         const CoverConstants256& k) {
+    __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage)));
+    if (!whole) a = _mm256_and_si256(a, inside);
+    if (_mm256_testz_si256(a, a)) return;
+    const __m256i dv =
+        plain ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, inside);
+    const __m256i w = _mm256_add_epi32(a, _mm256_srli_epi32(a, 7)), v = _mm256_sub_epi32(k.full, w);
+    const __m256i mixedRb = _mm256_and_si256(
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(k.rb, w),
+                                           _mm256_mullo_epi32(_mm256_and_si256(dv, k.lowRb), v)),
+                          8),
+        k.lowRb);
+    const __m256i mixedG = _mm256_and_si256(
+        _mm256_add_epi32(_mm256_mullo_epi32(k.g, w),
+                         _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(dv, 8), k.byte), v)),
+        k.green);
+    // Over an opaque destination the rule's alpha is 255 whatever the coverage.
+    __m256i alpha;
+    if (_mm256_testc_si256(dv, k.opaque)) {
+        alpha = k.opaque;
+    } else {
+        const __m256i t = _mm256_add_epi32(
+            _mm256_mullo_epi32(_mm256_srli_epi32(dv, 24), _mm256_sub_epi32(k.byte, a)), k.half);
+        alpha = _mm256_slli_epi32(
+            _mm256_add_epi32(a, _mm256_srli_epi32(_mm256_mullo_epi32(t, k.inverse), 23)), 24);
+    }
+    const __m256i out = _mm256_or_si256(_mm256_or_si256(mixedRb, mixedG), alpha);
+    if (plain)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
+    else
+        _mm256_maskstore_epi32(at, inside, out);
+}
+
 // Eight pixels a step with the arithmetic of ZsOverPixel: a coverage of 0 gives the destination
 // back and 255 the colour, so no pixel needs a branch. t / 255 is (t * 0x8081) >> 23 for every
-// t it meets (at most 255 * 255 + 127).
+// t it meets (at most 255 * 255 + 127). Most glyphs are narrower than eight pixels: their rows
+// take one step each, its lanes found once, and where the row has room that step is a plain
+// load and store, far cheaper than the masked ones on some machines.
 __attribute__((target("avx2"))) void CoverRectAvx2(ZsPixel* row, ptrdiff_t dStride,
                                                    const uint8_t* rowCoverage, ptrdiff_t cStride, int32_t n,
-                                                   int32_t h, ZsPixel colour) {
-    const __m256i rb = _mm256_set1_epi32(int(colour & 0x00FF00FFu)),
-                  g = _mm256_set1_epi32(int(colour >> 8 & 0xFF));
-    const __m256i lowRb = _mm256_set1_epi32(0x00FF00FF), byte = _mm256_set1_epi32(0xFF);
-    const __m256i green = _mm256_set1_epi32(0xFF00), full = _mm256_set1_epi32(256);
-    const __m256i half = _mm256_set1_epi32(127), inverse = _mm256_set1_epi32(0x8081);
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i opaque = _mm256_set1_epi32(int(kZsAlphaMask));
-    for (int32_t y = 0; y < h; ++y, row += dStride, rowCoverage += cStride) {
-        ZsPixel* d = row;
-        const uint8_t* coverage = rowCoverage;
-        for (int32_t i = 0; i < n; i += 8) {
-            const bool whole = n - i >= 8;
-            const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-            __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i)));
-            if (!whole) a = _mm256_and_si256(a, inside);
-            if (_mm256_testz_si256(a, a)) continue;
-            int* at = reinterpret_cast<int*>(d + i);
-            const __m256i dv = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
-                                     : _mm256_maskload_epi32(at, inside);
-            const __m256i w = _mm256_add_epi32(a, _mm256_srli_epi32(a, 7)), v = _mm256_sub_epi32(full, w);
-            const __m256i mixedRb = _mm256_and_si256(
-                _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(rb, w),
-                                                   _mm256_mullo_epi32(_mm256_and_si256(dv, lowRb), v)),
-                                  8),
-                lowRb);
-            const __m256i mixedG = _mm256_and_si256(
-                _mm256_add_epi32(_mm256_mullo_epi32(g, w),
-                                 _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(dv, 8), byte), v)),
-                green);
-            // Over an opaque destination the rule's alpha is 255 whatever the coverage.
-            __m256i alpha;
-            if (_mm256_testc_si256(dv, opaque)) {
-                alpha = opaque;
-            } else {
-                const __m256i t = _mm256_add_epi32(
-                    _mm256_mullo_epi32(_mm256_srli_epi32(dv, 24), _mm256_sub_epi32(byte, a)), half);
-                alpha = _mm256_slli_epi32(
-                    _mm256_add_epi32(a, _mm256_srli_epi32(_mm256_mullo_epi32(t, inverse), 23)), 24);
-            }
-            const __m256i out = _mm256_or_si256(_mm256_or_si256(mixedRb, mixedG), alpha);
-            if (whole)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
-            else
-                _mm256_maskstore_epi32(at, inside, out);
-        }
+                                                   int32_t h, int32_t room, ZsPixel colour) {
+    const CoverConstants256 k{_mm256_set1_epi32(int(colour & 0x00FF00FFu)),
+                              _mm256_set1_epi32(int(colour >> 8 & 0xFF)),
+                              _mm256_set1_epi32(0x00FF00FF),
+                              _mm256_set1_epi32(0xFF),
+                              _mm256_set1_epi32(0xFF00),
+                              _mm256_set1_epi32(256),
+                              _mm256_set1_epi32(127),
+                              _mm256_set1_epi32(0x8081),
+                              _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                              _mm256_set1_epi32(int(kZsAlphaMask))};
+    if (n <= 8) {
+        const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), k.lanes);
+        const bool whole = n == 8, plain = room >= 8;
+        for (int32_t y = 0; y < h; ++y, row += dStride, rowCoverage += cStride)
+            CoverStepAvx2(reinterpret_cast<int*>(row), rowCoverage, inside, whole, plain, k);
+        return;
     }
+    for (int32_t y = 0; y < h; ++y, row += dStride, rowCoverage += cStride)
+        for (int32_t i = 0; i < n; i += 8)
+            CoverStepAvx2(reinterpret_cast<int*>(row + i), rowCoverage + i,
+                          _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), k.lanes), n - i >= 8, room - i >= 8,
+                          k);
 }
 
 // Sixteen pixels a step, as CoverRectAvx2 counts, with masks: a glyph's row (most are narrower
 // than 16 pixels) is one step, and only the pixels it covers are read and written.
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void CoverRectAvx512(ZsPixel* row, ptrdiff_t dStride,
-                                                                          const uint8_t* rowCoverage,
-                                                                          ptrdiff_t cStride, int32_t n,
-                                                                          int32_t h, ZsPixel colour) {
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void
+CoverRectAvx512(ZsPixel* row, ptrdiff_t dStride, const uint8_t* rowCoverage, ptrdiff_t cStride, int32_t n,
+                int32_t h, int32_t, ZsPixel colour) {
     const __m512i rb = _mm512_set1_epi32(int(colour & 0x00FF00FFu)),
                   g = _mm512_set1_epi32(int(colour >> 8 & 0xFF));
     const __m512i lowRb = _mm512_set1_epi32(0x00FF00FF), byte = _mm512_set1_epi32(0xFF);
@@ -421,7 +442,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void CoverRectAvx512(ZsPixe
 }
 #endif
 
-using CoverRect = void (*)(ZsPixel*, ptrdiff_t, const uint8_t*, ptrdiff_t, int32_t, int32_t, ZsPixel);
+using CoverRect = void (*)(ZsPixel*, ptrdiff_t, const uint8_t*, ptrdiff_t, int32_t, int32_t, int32_t,
+                           ZsPixel);
 // The routine of each vector level, as far as the machine has it; the blits' level in force
 // chooses among them.
 struct CoverRects {
@@ -482,6 +504,7 @@ void LayOut(ZsTextFont& font, const std::vector<Char>& chars, uint32_t flags, in
         size_t lineEnd = end;
         if (lineEnd > i && chars[lineEnd - 1].code == '\r') --lineEnd; // CR LF ends a line once
         size_t start = i;
+        int32_t fitted = -1; // the width of start..lineEnd when the words took all of it
         while (wrap && start < lineEnd) {
             // Take words while they fit; a word wider than the line stays whole on its own line.
             // The width from the line's start grows word by word, as a tab's stop depends on it.
@@ -497,14 +520,17 @@ void LayOut(ZsTextFont& font, const std::vector<Char>& chars, uint32_t flags, in
                 cut = k = wordEnd;
                 taken = x;
             }
-            if (cut >= lineEnd) break;
+            if (cut >= lineEnd) {
+                fitted = taken;
+                break;
+            }
             size_t shownEnd = cut;
             while (shownEnd > start && IsBlank(chars[shownEnd - 1].code)) --shownEnd;
             lines.push_back({start, shownEnd, Width(font, chars, start, shownEnd, flags)});
             start = cut;
             while (start < lineEnd && IsBlank(chars[start].code)) ++start; // blanks at a break vanish
         }
-        lines.push_back({start, lineEnd, Width(font, chars, start, lineEnd, flags)});
+        lines.push_back({start, lineEnd, fitted >= 0 ? fitted : Width(font, chars, start, lineEnd, flags)});
         if (end >= chars.size()) break;
         i = end + 1;
     }
@@ -537,7 +563,7 @@ void Paint(ZsSurface* s, const ZsRect& clip, int32_t x, int32_t y, int32_t w, in
     const ZsPixel colour = pen.colour & kZsRgbMask;
     if (pen.plain && coverage) {
         pen.cover(s->Row(t) + l, s->stride, coverage + ptrdiff_t(t - y) * coverageStride + (l - x),
-                  coverageStride, r - l, b - t, colour);
+                  coverageStride, r - l, b - t, s->width - l, colour);
         return;
     }
     if (pen.plain) {
@@ -634,12 +660,15 @@ int ZsSurfaceDrawText(ZsSurface* surface, const char* text, int length, ZsRect* 
         int32_t at = 0; // the pen, from the line's start
         for (size_t i = line.begin; i < line.end; ++i) {
             const Char& c = chars[i];
-            const int32_t advance = Advance(*font, c, at, flags);
+            int32_t advance;
             if (c.code != '\t') {
-                const Glyph& g = font->GlyphFor(c.code);
+                const Glyph& g = font->GlyphFor(c.code); // its advance with it: one look-up
+                advance = g.advance;
                 if (g.width > 0)
                     Paint(surface, clip, lineX + at + g.left, baseline - g.top, g.width, g.rows,
                           g.coverage.data(), g.width, pen);
+            } else {
+                advance = Advance(*font, c, at, flags);
             }
             if (c.marked || font->face.underline)
                 Paint(surface, clip, lineX + at, baseline + font->underlinePosition, advance, lineThickness,
@@ -654,5 +683,5 @@ int ZsSurfaceDrawText(ZsSurface* surface, const char* text, int length, ZsRect* 
 }
 
 void ZsCoverRow(ZsPixel* row, const uint8_t* coverage, int32_t n, ZsPixel colour) {
-    if (row && coverage && n > 0) CoverRectInForce()(row, 0, coverage, 0, n, 1, colour);
+    if (row && coverage && n > 0) CoverRectInForce()(row, 0, coverage, 0, n, 1, n, colour);
 }

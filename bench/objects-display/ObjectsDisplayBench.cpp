@@ -4,8 +4,9 @@
 // each counter takes a new value and each text a new string; the loop then redisplays the
 // changed objects and makes the display update. The bare loop copies the same background and
 // blits as many pre-drawn glyph images: three digit images per counter and one image per
-// character of each text, drawn once beforehand. Prints display time / bare time (target: at
-// most 1.5), from the fastest of ten repetitions (the bare loop's, of its runs first and last).
+// character of each text, drawn once beforehand and blitted see-through, as the player's text
+// is. Prints display time / bare time (target: at most 1.5), from the fastest of ten repetitions
+// (the bare loop's, of its runs first and last).
 #include "bench/common/BenchReport.h"
 #include "extension-interface/ValueRecord.h"
 #include "player/display/DisplayUpdate.h"
@@ -119,7 +120,8 @@ struct World {
             std::exit(1);
         }
     }
-    void Change() {
+    // Out of line, so that a profile can collect a loop's work alone.
+    [[gnu::noinline]] void Change() {
         ++loop;
         for (size_t i = 0; i < counters.size(); ++i)
             SetCounterValue(counters[i], IntegerValue(100 + int32_t((loop * 3 + i) % 900)));
@@ -129,7 +131,7 @@ struct World {
             RedrawObject(texts[i]);
         }
     }
-    void Display() {
+    [[gnu::noinline]] void Display() {
         RedisplayChangedObjects(state, SpritesLeftToDisplayUpdate(state));
         UpdateDisplay(state);
     }
@@ -156,7 +158,10 @@ struct Bare {
             ZsSurfaceDrawText(nullptr, text, 1, &r, kZsTextMeasure | kZsTextNoPrefix, 0, font, 0, 0);
             advance[c] = r.right;
             ZsSurfaceCreate(&glyphs[c], std::max(1, int(r.right)), std::max(1, int(r.bottom)), nullptr);
+            // Drawn see-through, as the player's text is over the frame's background: the
+            // fill is the picture's transparent colour.
             ZsSurfaceFillRect(&glyphs[c], 0, 0, glyphs[c].width, glyphs[c].height, 0x00FF00FF);
+            ZsSurfaceSetTransparent(&glyphs[c], 0x00FF00FF);
             ZsSurfaceDrawText(&glyphs[c], text, 1, &r, kZsTextNoPrefix, 0x000080, font, 0, 0);
         }
     }
@@ -166,7 +171,7 @@ struct Bare {
             if (g.pixels) ZsSurfaceFree(&g);
         ZsSurfaceFree(&screen);
     }
-    void Draw(int loop) {
+    [[gnu::noinline]] void Draw(int loop) {
         ZsSurfaceBlitAll(background, &screen);
         for (size_t i = 0; i < world.counters.size(); ++i) {
             const int value = 100 + int((loop * 3 + i) % 900);
@@ -188,9 +193,22 @@ struct Bare {
     }
 };
 
+// The glyphs' fill is their transparent colour: none of it may reach the screen, or the bare loop
+// would draw opaque boxes where the player draws see-through text.
+void CheckSeeThrough(Bare& bare) {
+    bare.Draw(0);
+    for (int y = 0; y < bare.screen.height; ++y)
+        for (int x = 0; x < bare.screen.width; ++x)
+            if ((bare.screen.Row(y)[x] & kZsRgbMask) == 0xFF00FF) {
+                std::fprintf(stderr, "the bare loop drew a glyph's fill at (%d, %d)\n", x, y);
+                std::exit(1);
+            }
+}
+
 void BM_Bare(benchmark::State& state) {
     World world;
     Bare bare(world);
+    CheckSeeThrough(bare);
     for (auto _ : state) {
         bare.Draw(++world.loop);
         benchmark::DoNotOptimize(bare.screen.pixels);

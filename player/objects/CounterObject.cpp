@@ -30,10 +30,6 @@ namespace {
 using F = FrameRunState;
 using O = ObjectHeader;
 
-bool IsCounterKind(int kind) {
-    return kind == ObjectKind::kScore || kind == ObjectKind::kLives || kind == ObjectKind::kCounter;
-}
-
 // The definition's bytes as the object sees them.
 struct Definition {
     const uint8_t* p;
@@ -125,6 +121,33 @@ bool SameValue(const CounterDigits& k, const CounterObject& c) {
     return std::memcmp(&k.doubleValue, &c.doubleValue, sizeof(double)) == 0;
 }
 
+// The shown value laid out with the pictures found; null when the number has more digits than
+// are kept.
+const CounterDigits* LayOutValue(O* o, CounterObject& c, uint16_t format) {
+    CounterDigits& k = c.digits;
+    k.valid = false;
+    char text[kNumberTextSize];
+    NumberText(c, format, text);
+    int count = 0;
+    int32_t width = 0, height = 0;
+    for (const char* t = text; *t; ++t) {
+        const int index = DigitImageIndex(*t);
+        const ZsSurface* picture = index >= 0 ? k.images[index] : nullptr;
+        if (!picture) continue;
+        if (count == CounterDigits::kMaxDigits) return nullptr;
+        k.shown[count++] = uint8_t(index);
+        width += picture->width;
+        height = std::max(height, picture->height);
+    }
+    k.count = uint8_t(count);
+    k.width = width, k.height = height;
+    k.format = format;
+    k.properties = o->properties;
+    k.valueType = c.valueType, k.storedValue = c.storedValue, k.doubleValue = c.doubleValue;
+    k.valid = true;
+    return &k;
+}
+
 // The digit pictures of the shown value, laid out again only when the value, the format or the
 // bank's images changed; null when the number has more digits than are kept.
 const CounterDigits* DigitLayout(O* o, CounterObject& c, const Definition& d) {
@@ -142,26 +165,26 @@ const CounterDigits* DigitLayout(O* o, CounterObject& c, const Definition& d) {
         k.found = true;
     }
     if (k.valid && k.format == d.format && SameValue(k, c)) return &k;
-    k.valid = false;
-    char text[kNumberTextSize];
-    NumberText(c, d.format, text);
-    int count = 0;
-    int32_t width = 0, height = 0;
-    for (const char* t = text; *t; ++t) {
-        const int index = DigitImageIndex(*t);
-        const ZsSurface* picture = index >= 0 ? k.images[index] : nullptr;
-        if (!picture) continue;
-        if (count == CounterDigits::kMaxDigits) return nullptr;
-        k.shown[count++] = uint8_t(index);
-        width += picture->width;
-        height = std::max(height, picture->height);
-    }
-    k.count = uint8_t(count);
-    k.width = width, k.height = height;
-    k.format = d.format;
-    k.valueType = c.valueType, k.storedValue = c.storedValue, k.doubleValue = c.doubleValue;
-    k.valid = true;
-    return &k;
+    return LayOutValue(o, c, d.format);
+}
+
+// The layout of the shown value without reading the definition, while the pictures found for it
+// stand (the definition, the bank and its images as they were): a counter is sized twice and
+// drawn once for each change of its value. Null when the definition is to be read.
+const CounterDigits* KeptDigitLayout(O* o, CounterObject& c) {
+    const CounterDigits& k = c.digits;
+    // Set by a layout only, so that the definition is one of digits, of the format kept.
+    if (k.properties != o->properties || !k.found || k.generation != ZsImageGeneration() ||
+        k.bank != BankOf(o))
+        return nullptr;
+    return k.valid && SameValue(k, c) ? &k : LayOutValue(o, c, k.format);
+}
+
+void DrawDigits(const CounterDigits& layout, ZsSurface* surface, const ZsRect& r, uint32_t effect,
+                int parameter) {
+    const ZsSurface* pictures[CounterDigits::kMaxDigits];
+    for (int i = 0; i < layout.count; ++i) pictures[i] = layout.images[layout.shown[i]];
+    if (surface) ZsSurfaceBlitRow(pictures, layout.count, surface, r.left, r.top, 1, int(effect), parameter);
 }
 
 int64_t Range(const CounterObject& c) {
@@ -262,6 +285,10 @@ void DestroyCounterObject(O* o, int) {
 intptr_t UpdateCounterSize(O* o) {
     CounterObject* c = CounterOf(o);
     if (!c) return 1;
+    if (const CounterDigits* kept = KeptDigitLayout(o, *c)) {
+        SetSize(o, kept->width, kept->height, kept->width, kept->height);
+        return 1;
+    }
     const Definition d(o);
     switch (d.type()) {
         case CounterDisplay::kDigits: {
@@ -387,19 +414,20 @@ intptr_t DisplayCounterObject(O* o) {
     CounterObject* c = CounterOf(o);
     ZsWindow* window = WindowOf(o);
     if (!c || !window) return 0;
-    const Definition d(o);
     ZsRect r{o->rectangle.left, o->rectangle.top, o->rectangle.right, o->rectangle.bottom};
     const uint32_t ink = InkEffectOf(o);
     const uint32_t effect = ink & 0xFFFF;
     const int parameter = InkParameterOf(o);
+    if (const CounterDigits* kept = KeptDigitLayout(o, *c)) {
+        DrawDigits(*kept, ZsWindowGetSurface(window), r, effect, parameter);
+        ZsWindowInvalidate(window, &r);
+        return 0;
+    }
+    const Definition d(o);
     switch (d.type()) {
         case CounterDisplay::kDigits: {
             if (const CounterDigits* layout = DigitLayout(o, *c, d)) {
-                const ZsSurface* pictures[CounterDigits::kMaxDigits];
-                for (int i = 0; i < layout->count; ++i) pictures[i] = layout->images[layout->shown[i]];
-                if (ZsSurface* surface = ZsWindowGetSurface(window))
-                    ZsSurfaceBlitRow(pictures, layout->count, surface, r.left, r.top, 1, int(effect),
-                                     parameter);
+                DrawDigits(*layout, ZsWindowGetSurface(window), r, effect, parameter);
                 break;
             }
             int32_t x = r.left;
@@ -592,11 +620,6 @@ void UpdatePlayerCounters(FrameRunState* f, int player, int16_t kind, int32_t st
         CounterObject* c = o && o->creationId && o->kind == kind ? CounterOf(o) : nullptr;
         if (c && c->player == player + 1) FollowPlayerValue(o, c, stored);
     }
-}
-
-CounterObject* CounterOf(ObjectHeader* object) {
-    if (!object || !IsCounterKind(object->kind)) return nullptr;
-    return static_cast<CounterObject*>(KindDataOf(object, sizeof(CounterObject)));
 }
 
 int32_t CounterIntValue(const CounterObject& c) {

@@ -13,6 +13,7 @@
 #include "player/events/RoutineTables.h"
 #include "player/objects/KindShared.h"
 #include "player/runtime/KindRoutineTable.h"
+#include "player/runtime/ObjectKinds.h"
 
 #include <cstdint>
 
@@ -68,6 +69,7 @@ struct CounterDigits {
     double doubleValue;
     const ZsInstance* bank;
     uint64_t generation;
+    const uint8_t* properties; // the definition laid out for: a digits display, its format
     int32_t width, height;
     uint8_t shown[kMaxDigits];                              // the number's characters as indices of images
     const ZsSurface* images[CounterProperty::kDigitImages]; // by character: 0 to 9, - + . e
@@ -88,7 +90,13 @@ struct CounterObject {
 };
 
 // Null unless the object is a counter, score or lives object whose record holds a CounterObject.
-CounterObject* CounterOf(ObjectHeader* object);
+inline CounterObject* CounterOf(ObjectHeader* object) {
+    // Inline: each change of a counter's value asks for it several times.
+    if (!object || (object->kind != ObjectKind::kScore && object->kind != ObjectKind::kLives &&
+                    object->kind != ObjectKind::kCounter))
+        return nullptr;
+    return static_cast<CounterObject*>(KindDataOf(object, sizeof(CounterObject)));
+}
 
 // The value as an integer (a double truncated towards zero) and as a record of its own type.
 int32_t CounterIntValue(const CounterObject& counter);

@@ -9,20 +9,6 @@
 #include "player/events/Selection.h"
 #include "player/runtime/ObjectList.h"
 
-void* KindDataOf(ObjectHeader* object, uint32_t size) {
-    const uint32_t at = PlaceObjectBlocks(object->flags, 0).kindData;
-    if (object->size < 0 || uint64_t(at) + size > uint64_t(object->size)) return nullptr;
-    return reinterpret_cast<uint8_t*>(object) + at;
-}
-
-ZsWindow* WindowOf(const ObjectHeader* object) {
-    return object->frameRunState ? object->frameRunState->frameWindowObject : nullptr;
-}
-
-ZsInstance* BankOf(const ObjectHeader* object) {
-    return object->frameRunState ? object->frameRunState->bank : nullptr;
-}
-
 EventParameter* ActionParameter(EventAction* action, int index) {
     return ParameterAt(action, index);
 }

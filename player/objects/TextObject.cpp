@@ -10,8 +10,8 @@
 #include "player/events/NumberText.h"
 #include "player/events/Selection.h"
 #include "player/objects/CounterObject.h"
-#include "player/objects/FontCache.h"
 #include "player/objects/DefinitionSize.h"
+#include "player/objects/FontCache.h"
 #include "player/runtime/Alloc.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectKinds.h"
@@ -76,8 +76,8 @@ bool Hidden(O* o) {
     return sb && (sb->spriteState & SpriteState::kHidden);
 }
 
-ZsTextFont* FontOf(O* o, const TextObject& t, const Paragraph& first) {
-    return GetObjectFont(t.ownFont ? t.ownFont : first.font, InkEffectOf(o) & kInkNonAntialiasedText);
+ZsTextFont* FontOf(O* o, const TextObject& t) {
+    return GetObjectFont(t.ownFont ? t.ownFont : t.firstFont, InkEffectOf(o) & kInkNonAntialiasedText);
 }
 
 // The object's rectangle on the window at its full size.
@@ -97,8 +97,8 @@ bool SameMeasure(const TextMeasure& m, std::string_view text, const ZsTextFont* 
 }
 
 // Keeps what was measured; a copy that cannot be made leaves nothing kept.
-void KeepMeasure(TextMeasure& m, std::string_view text, const ZsTextFont* font, uint32_t flags, const ZsRect& in,
-                 bool measured, int32_t height) {
+void KeepMeasure(TextMeasure& m, std::string_view text, const ZsTextFont* font, uint32_t flags,
+                 const ZsRect& in, bool measured, int32_t height) {
     m.valid = false;
     if (text.size() >= UINT32_MAX) return;
     if (!m.text || m.capacity < text.size() + 1) {
@@ -117,14 +117,13 @@ void KeepMeasure(TextMeasure& m, std::string_view text, const ZsTextFont* font, 
 }
 
 // The height the shown text takes in the rectangle; false when it cannot be measured.
-bool MeasuredHeight(O* o, TextObject& t, const Paragraph& first, uint32_t flags, const ZsRect& in,
-                    int32_t* height) {
+bool MeasuredHeight(O* o, TextObject& t, uint32_t flags, const ZsRect& in, int32_t* height) {
     const std::string_view text = ShownText(o);
-    ZsTextFont* font = FontOf(o, t, first);
+    ZsTextFont* font = FontOf(o, t);
     if (!SameMeasure(t.measure, text, font, flags, in)) {
         ZsRect r = in;
-        const bool measured =
-            ZsSurfaceDrawText(nullptr, text.data(), int(text.size()), &r, flags | kZsTextMeasure, 0, font, 0, 0);
+        const bool measured = ZsSurfaceDrawText(nullptr, text.data(), int(text.size()), &r,
+                                                flags | kZsTextMeasure, 0, font, 0, 0);
         KeepMeasure(t.measure, text, font, flags, in, measured, r.bottom - r.top);
         if (!measured) return false;
         *height = r.bottom - r.top;
@@ -152,9 +151,11 @@ intptr_t CreateTextObject(O* o, const uint8_t*, ObjectCreateInfo* info) {
     t->count = d.count;
     t->fullWidth = o->width = d.width();
     t->fullHeight = o->height = d.height();
-    t->colour = d.paragraph(0).colour;
+    const Paragraph first = d.paragraph(0);
+    t->colour = first.colour;
+    t->firstFont = first.font, t->firstFlags = first.flags;
     t->creationFlags = uint8_t(info ? info->flags : 0);
-    if (t->creationFlags & ObjectCreateFlags::kTextFromFrameStart) SetTextString(o, d.paragraph(0).text);
+    if (t->creationFlags & ObjectCreateFlags::kTextFromFrameStart) SetTextString(o, first.text);
     UpdateTextSize(o);
     return 0;
 }
@@ -174,13 +175,12 @@ intptr_t UpdateTextSize(O* o) {
     TextObject* t = TextObjectOf(o);
     if (!t) return 1;
     o->width = t->fullWidth, o->height = t->fullHeight, o->hotSpotX = o->hotSpotY = 0;
-    const Paragraph first = TextDefinition(o).paragraph(0);
-    const uint32_t alignment = first.flags & kAlignmentMask;
+    const uint32_t alignment = t->firstFlags & kAlignmentMask;
     // Multi-line blocks placed vertically keep their full height: the display places them.
     if ((alignment & kVerticalFlags) && !(alignment & kZsTextSingleLine)) return 1;
     if (!ZsWindowGetSurface(WindowOf(o))) return 1;
     int32_t height;
-    if (MeasuredHeight(o, *t, first, alignment | kDrawnFlags, FullRect(o, *t), &height)) o->height = height;
+    if (MeasuredHeight(o, *t, alignment | kDrawnFlags, FullRect(o, *t), &height)) o->height = height;
     return 1;
 }
 
@@ -188,14 +188,13 @@ intptr_t DisplayTextObject(O* o) {
     TextObject* t = TextObjectOf(o);
     ZsWindow* window = WindowOf(o);
     if (!t || !window) return 0;
-    const Paragraph first = TextDefinition(o).paragraph(0);
-    uint32_t flags = (first.flags & kAlignmentMask) | kDrawnFlags;
+    uint32_t flags = (t->firstFlags & kAlignmentMask) | kDrawnFlags;
     ZsSurface* surface = ZsWindowGetSurface(window);
     ZsRect r{o->rectangle.left, o->rectangle.top, o->rectangle.right, o->rectangle.bottom};
     // Vertical placement applies to single lines only: a block of lines is placed here.
     if ((flags & kVerticalFlags) && !(flags & kZsTextSingleLine)) {
         int32_t g = r.bottom - r.top;
-        if (surface) MeasuredHeight(o, *t, first, flags, r, &g);
+        if (surface) MeasuredHeight(o, *t, flags, r, &g);
         if (flags & kZsTextBottom) {
             r.top = r.bottom - g;
         } else {
@@ -208,7 +207,7 @@ intptr_t DisplayTextObject(O* o) {
         const std::string_view text = ShownText(o);
         const uint32_t ink = InkEffectOf(o);
         const int drawn = ZsSurfaceDrawText(surface, text.data(), int(text.size()), &r, flags, t->colour,
-                                            FontOf(o, *t, first), int(ink & 0xFFFF), InkParameterOf(o));
+                                            FontOf(o, *t), int(ink & 0xFFFF), InkParameterOf(o));
         if (drawn) r.bottom = r.top + drawn;
     }
     ZsWindowInvalidate(window, &r);
@@ -362,8 +361,8 @@ void ParagraphCount(F* f) {
 }
 
 constexpr CodeRow<EventActionRoutine> kActionRows[] = {
-    {TextActions::kDestroy, OnText<DestroyAction>}, // or park
-    {TextActions::kShowAt, ShowAtPosition}, // show a paragraph at a position
+    {TextActions::kDestroy, OnText<DestroyAction>},         // or park
+    {TextActions::kShowAt, ShowAtPosition},                 // show a paragraph at a position
     {TextActions::kShowAtAndFlash, ShowAtPositionAndFlash}, // the same, flashing
     {TextActions::kSetColour, OnText<SetColourAction>},
     {TextActions::kShowParagraph, OnText<ShowParagraphAction>}, // paragraph n
@@ -441,7 +440,7 @@ bool SetTextString(ObjectHeader* o, std::string_view text) {
 
 void GetTextObjectFont(ObjectHeader* o, ObjectFontRecord* font) {
     TextObject* t = TextObjectOf(o);
-    BankFontRecord(t ? (t->ownFont ? t->ownFont : TextDefinition(o).paragraph(0).font) : 0, font);
+    BankFontRecord(t ? (t->ownFont ? t->ownFont : t->firstFont) : 0, font);
 }
 
 void SetTextObjectFont(ObjectHeader* o, const ObjectFontRecord& font, const ObjectRect* newSize) {

@@ -39,6 +39,7 @@ struct TextObject {
     uint32_t stringSize;   // bytes of its buffer
     int32_t ownFont;       // 0: the first paragraph's
     uint32_t colour;
+    uint16_t firstFont, firstFlags; // the first paragraph's, read once: every sizing and display asks
     TextMeasure measure;
 };
 
