@@ -90,6 +90,11 @@ struct ZsSprite {
     const ZsInstance* itemBank;
     int32_t itemImage;
     uint64_t itemGeneration;
+    // What it draws, as last worked out, for the image generation and top-left flag then.
+    const ZsSurface* picture;
+    ZsRect pictureRect;
+    uint64_t pictureGeneration;
+    bool pictureTopLeft;
     std::shared_ptr<ZsTransformedImage> asked; // the last shape asked of ZsSpriteCollisionFirst
     ZsShapeMemo shape;
     // Its place in the window's grid of cells (ZsWindowState.h).
