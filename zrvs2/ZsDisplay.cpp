@@ -306,8 +306,10 @@ void Compose(ZsWindow* w) {
     for (size_t i = base ? w->base.entries.size() : 0; i < order.size(); ++i) {
         // The records lie apart in memory and the drawing has pushed them out of the cache.
         if (i + 4 < order.size()) {
-            __builtin_prefetch(order[i + 4]);
-            __builtin_prefetch(reinterpret_cast<const char*>(order[i + 4]) + 64); // its rectangle
+            const char* ahead = reinterpret_cast<const char*>(order[i + 4]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);  // its rectangle
+            __builtin_prefetch(ahead + 128); // and its picture
         }
         ZsSprite* s = order[i];
         if (gone(s) || !Shown(s)) continue;

@@ -108,8 +108,7 @@ const ZsSurface* Picture(ZsWindow* w, ZsSprite* s, ZsRect* rect) {
 // player has not changed how the sprite is placed (a flag it writes directly), and nothing else
 // of the sprite has changed: every other change works the picture out again.
 const ZsSurface* DrawnPicture(ZsWindow* w, ZsSprite* s, ZsRect* rect) {
-    if (s->pictureGeneration != ZsImageGeneration() || s->itemImage != s->image ||
-        s->pictureTopLeft != bool(s->flags & kZsSpriteTopLeft))
+    if (s->pictureGeneration != ZsImageGeneration() || s->pictureTopLeft != bool(s->flags & kZsSpriteTopLeft))
         return Picture(w, s, rect);
     *rect = s->pictureRect;
     return s->picture;

@@ -82,6 +82,12 @@ struct ZsSprite {
     uint32_t effect;
     int32_t effectParameter, inkParameter;
     ZsRect rect;                                     // where it shows
+    // What it draws, as last worked out, for the image generation and top-left flag then: read
+    // with the rectangle by the display update.
+    const ZsSurface* picture;
+    ZsRect pictureRect;
+    uint64_t pictureGeneration;
+    bool pictureTopLeft;
     std::shared_ptr<ZsTransformedImage> transformed; // of image, angle and scales
     uint32_t imageVersion;
     // The bank item of image, as last looked up: it holds while no image has come or gone (the
@@ -90,11 +96,6 @@ struct ZsSprite {
     const ZsInstance* itemBank;
     int32_t itemImage;
     uint64_t itemGeneration;
-    // What it draws, as last worked out, for the image generation and top-left flag then.
-    const ZsSurface* picture;
-    ZsRect pictureRect;
-    uint64_t pictureGeneration;
-    bool pictureTopLeft;
     std::shared_ptr<ZsTransformedImage> asked; // the last shape asked of ZsSpriteCollisionFirst
     ZsShapeMemo shape;
     // Its place in the window's grid of cells (ZsWindowState.h).
