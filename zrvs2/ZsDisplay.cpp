@@ -445,6 +445,9 @@ void ZsFreeDisplay(ZsWindow* w) {
 void ZsDamageSpriteRect(ZsWindow* w, const ZsRect& rect) {
     if (ZsRectIsEmpty(rect)) return;
     ZsDamage& damage = w->composing ? w->later : w->damage;
+    // Inside the rectangle added last (a step of a sprite over damage already raised), it is
+    // there cut to the view too.
+    if (!damage.rects.empty() && Probe(rect).Inside(damage.rects.back())) return;
     // Nothing beyond the view is made. Without owner-drawn sprites (which damage there reaches
     // where they cross into the view) it is not kept either: sprites moving outside the view
     // would fill the list and merge it into one rectangle over everything.
@@ -489,7 +492,9 @@ void ZsWindowBeginUpdate(ZsWindow*) {}
 void ZsWindowUpdateSprites(ZsWindow* w) {
     if (!w) return;
     ZsReapSprites(w);
-    ZsSortSprites(w);
+    // The walk below is of owner-drawn sprites only; without any, the order is put right where
+    // the display is made.
+    if (w->ownerDrawn > 0) ZsSortSprites(w);
     // Sprites that keep their own background put it back where they will be drawn again.
     if (!PrepareDisplay(w)) return;
     ZsSurface* previous = w->target;
