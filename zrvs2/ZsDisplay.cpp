@@ -423,12 +423,13 @@ bool ZsDamage::Touches(const ZsRect& r) const {
 }
 
 void ZsDamage::CutTo(const ZsRect& bounds) {
-    std::vector<ZsRect> cut;
+    // In place: the list keeps its room for the next loop's damage.
+    size_t kept = 0;
     for (const ZsRect& r : rects) {
         const ZsRect c = ZsIntersectRect(r, bounds);
-        if (!ZsRectIsEmpty(c)) cut.push_back(c);
+        if (!ZsRectIsEmpty(c)) rects[kept++] = c;
     }
-    rects = std::move(cut);
+    rects.resize(kept);
 }
 
 void ZsSettleDisplay(ZsWindow* w) {

@@ -88,21 +88,22 @@ struct ZsSprite {
     ZsRect pictureRect;
     uint64_t pictureGeneration;
     bool pictureTopLeft;
-    std::shared_ptr<ZsTransformedImage> transformed; // of image, angle and scales
     uint32_t imageVersion;
+    std::shared_ptr<ZsTransformedImage> transformed; // of image, angle and scales
     // The bank item of image, as last looked up: it holds while no image has come or gone (the
     // image generation).
     ZsImageItem* item;
     const ZsInstance* itemBank;
     int32_t itemImage;
     uint64_t itemGeneration;
-    std::shared_ptr<ZsTransformedImage> asked; // the last shape asked of ZsSpriteCollisionFirst
-    ZsShapeMemo shape;
     // Its place in the window's grid of cells (ZsWindowState.h).
     bool inGrid, inLargeList, gridStale;
     int32_t cellLeft, cellTop, cellRight, cellBottom; // inclusive
     uint64_t queryStamp;
     uint64_t baseEpoch; // drawn in the window's kept base (ZsWindowState.h)
+    // Last: what only collision tests read, apart from what every move and update reads.
+    std::shared_ptr<ZsTransformedImage> asked; // the last shape asked of ZsSpriteCollisionFirst
+    ZsShapeMemo shape;
 };
 
 // Null on failure (a bad window or image sprite arguments are kept: a missing image shows
