@@ -76,6 +76,21 @@ TEST(SpriteOrder, LayersZOrdersAndAgeDecideAndMovesPlaceDirectly) {
     EXPECT_EQ(ZsSpriteGetLayer(w, reinterpret_cast<ZsSprite*>(&screen)), -1) << "a foreign handle is refused";
 }
 
+// A z-order the player writes directly takes effect at the next display update: the sprites that
+// change place are drawn again, in the new order.
+TEST(SpriteOrder, AZOrderWrittenDirectlyShowsAtTheNextUpdate) {
+    Screen screen(3, 1);
+    ZsWindow* w = screen.window;
+    ZsSprite* back = ZsSpriteCreateImage(w, 0, 0, AddImage(screen.bank, "aa\n"), 1, 0, 0, 0, nullptr);
+    ZsSprite* front = ZsSpriteCreateImage(w, 1, 0, AddImage(screen.bank, "b\n"), 1, 5, 0, 0, nullptr);
+    ASSERT_TRUE(back && front);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "abz\n");
+    back->zOrder = 10;
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "aaz\n");
+}
+
 TEST(SpriteDrawing, InkEffectsScalingAndRotationArePixelExact) {
     Screen screen(5, 4);
     const int bar = AddImage(screen.bank, "abc\n", 0, 0);
