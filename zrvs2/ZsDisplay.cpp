@@ -306,8 +306,10 @@ void Compose(ZsWindow* w) {
     for (size_t i = base ? w->base.entries.size() : 0; i < order.size(); ++i) {
         // The records lie apart in memory and the drawing has pushed them out of the cache.
         if (i + 4 < order.size()) {
-            __builtin_prefetch(order[i + 4]);
-            __builtin_prefetch(reinterpret_cast<const char*>(order[i + 4]) + 64); // its rectangle
+            const char* ahead = reinterpret_cast<const char*>(order[i + 4]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);  // its rectangle
+            __builtin_prefetch(ahead + 128); // and its picture
         }
         ZsSprite* s = order[i];
         if (gone(s) || !Shown(s)) continue;
@@ -421,12 +423,13 @@ bool ZsDamage::Touches(const ZsRect& r) const {
 }
 
 void ZsDamage::CutTo(const ZsRect& bounds) {
-    std::vector<ZsRect> cut;
+    // In place: the list keeps its room for the next loop's damage.
+    size_t kept = 0;
     for (const ZsRect& r : rects) {
         const ZsRect c = ZsIntersectRect(r, bounds);
-        if (!ZsRectIsEmpty(c)) cut.push_back(c);
+        if (!ZsRectIsEmpty(c)) rects[kept++] = c;
     }
-    rects = std::move(cut);
+    rects.resize(kept);
 }
 
 void ZsSettleDisplay(ZsWindow* w) {
@@ -443,6 +446,9 @@ void ZsFreeDisplay(ZsWindow* w) {
 void ZsDamageSpriteRect(ZsWindow* w, const ZsRect& rect) {
     if (ZsRectIsEmpty(rect)) return;
     ZsDamage& damage = w->composing ? w->later : w->damage;
+    // Inside the rectangle added last (a step of a sprite over damage already raised), it is
+    // there cut to the view too.
+    if (!damage.rects.empty() && Probe(rect).Inside(damage.rects.back())) return;
     // Nothing beyond the view is made. Without owner-drawn sprites (which damage there reaches
     // where they cross into the view) it is not kept either: sprites moving outside the view
     // would fill the list and merge it into one rectangle over everything.
@@ -487,7 +493,9 @@ void ZsWindowBeginUpdate(ZsWindow*) {}
 void ZsWindowUpdateSprites(ZsWindow* w) {
     if (!w) return;
     ZsReapSprites(w);
-    ZsSortSprites(w);
+    // The walk below is of owner-drawn sprites only; without any, the order is put right where
+    // the display is made.
+    if (w->ownerDrawn > 0) ZsSortSprites(w);
     // Sprites that keep their own background put it back where they will be drawn again.
     if (!PrepareDisplay(w)) return;
     ZsSurface* previous = w->target;

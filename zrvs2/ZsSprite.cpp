@@ -65,20 +65,10 @@ ZsImageItem* ImageOf(ZsWindow* w, ZsSprite* s) {
     return s->item;
 }
 
-// The picture an image sprite draws, and its rectangle; both empty for a missing image.
-const ZsSurface* Picture(ZsWindow* w, ZsSprite* s, ZsRect* rect) {
-    *rect = {};
-    ZsImageItem* item = ImageOf(w, s);
-    if (!item) return nullptr;
-    const ZsImageHeader& h = item->header;
-    const bool topLeft = s->flags & kZsSpriteTopLeft;
-    if (!Transformed(s)) {
-        s->transformed.reset();
-        const int64_t left = topLeft ? s->x : int64_t(s->x) - h.hotX,
-                      top = topLeft ? s->y : int64_t(s->y) - h.hotY;
-        *rect = Box(left, top, h.width, h.height);
-        return &item->surface;
-    }
+// The turned or scaled picture of an image sprite and its rectangle; null (the rectangle left
+// as it is) when it cannot be made. Out of line: most sprites show their image as it is.
+[[gnu::noinline]] const ZsSurface* TransformedPicture(ZsSprite* s, ZsImageItem* item, bool topLeft,
+                                                      ZsRect* rect) {
     auto& t = s->transformed;
     if (!t || s->imageVersion != item->version || t->angle != ((s->angle % 360) + 360) % 360 ||
         t->scaleX != s->scaleX || t->scaleY != s->scaleY || t->smooth != s->smooth)
@@ -88,6 +78,40 @@ const ZsSurface* Picture(ZsWindow* w, ZsSprite* s, ZsRect* rect) {
     const int32_t left = topLeft ? s->x : s->x - t->info.hotX, top = topLeft ? s->y : s->y - t->info.hotY;
     *rect = {left, top, left + t->info.width, top + t->info.height};
     return &t->surface;
+}
+
+// The picture an image sprite draws, and its rectangle; both empty for a missing image. The
+// answer is kept on the sprite for the display update (DrawnPicture).
+const ZsSurface* Picture(ZsWindow* w, ZsSprite* s, ZsRect* rect) {
+    *rect = {};
+    const ZsSurface* picture = nullptr;
+    ZsImageItem* item = ImageOf(w, s);
+    const bool topLeft = s->flags & kZsSpriteTopLeft;
+    if (item && !Transformed(s)) {
+        s->transformed.reset();
+        const ZsImageHeader& h = item->header;
+        const int64_t left = topLeft ? s->x : int64_t(s->x) - h.hotX,
+                      top = topLeft ? s->y : int64_t(s->y) - h.hotY;
+        *rect = Box(left, top, h.width, h.height);
+        picture = &item->surface;
+    } else if (item) {
+        picture = TransformedPicture(s, item, topLeft, rect);
+    }
+    s->picture = picture;
+    s->pictureRect = *rect;
+    s->pictureGeneration = s->itemGeneration;
+    s->pictureTopLeft = topLeft;
+    return picture;
+}
+
+// The picture as Picture answers it now. Its answer holds while no image has come or gone, the
+// player has not changed how the sprite is placed (a flag it writes directly), and nothing else
+// of the sprite has changed: every other change works the picture out again.
+const ZsSurface* DrawnPicture(ZsWindow* w, ZsSprite* s, ZsRect* rect) {
+    if (s->pictureGeneration != ZsImageGeneration() || s->pictureTopLeft != bool(s->flags & kZsSpriteTopLeft))
+        return Picture(w, s, rect);
+    *rect = s->pictureRect;
+    return s->picture;
 }
 
 void GridUpdate(ZsWindow* w, ZsSprite* s);
@@ -127,8 +151,18 @@ struct Change {
                 ZsDamageRect(w, r); // the background changed there
             }
         }
+        const ZsRect& after = s->rect;
+        if (shownBefore && shownAfter && before.left < after.right && after.left < before.right &&
+            before.top < after.bottom && after.top < before.bottom) {
+            // A step that overlaps where it was from: the damage merges the two places into
+            // their bounding box, which is added at once.
+            ZsDamageSpriteRect(w,
+                               {std::min(before.left, after.left), std::min(before.top, after.top),
+                                std::max(before.right, after.right), std::max(before.bottom, after.bottom)});
+            return;
+        }
         if (shownBefore) ZsDamageSpriteRect(w, before);
-        if (shownAfter) ZsDamageSpriteRect(w, s->rect);
+        if (shownAfter) ZsDamageSpriteRect(w, after);
     }
 };
 
@@ -469,7 +503,7 @@ void ZsReapSprites(ZsWindow* w) {
 void ZsDrawSpriteInto(ZsWindow* w, ZsSprite* s, ZsSurface* display) {
     if (s->image) {
         ZsRect rect;
-        const ZsSurface* picture = Picture(w, s, &rect);
+        const ZsSurface* picture = DrawnPicture(w, s, &rect);
         if (!picture) return;
         ZsSurfaceBlitEx(picture, display, rect.left, rect.top, 0, 0, picture->width, picture->height, 1,
                         int(s->effect & 0xFFFF), s->effectParameter, s->smooth);

@@ -82,21 +82,28 @@ struct ZsSprite {
     uint32_t effect;
     int32_t effectParameter, inkParameter;
     ZsRect rect;                                     // where it shows
-    std::shared_ptr<ZsTransformedImage> transformed; // of image, angle and scales
+    // What it draws, as last worked out, for the image generation and top-left flag then: read
+    // with the rectangle by the display update.
+    const ZsSurface* picture;
+    ZsRect pictureRect;
+    uint64_t pictureGeneration;
+    bool pictureTopLeft;
     uint32_t imageVersion;
+    std::shared_ptr<ZsTransformedImage> transformed; // of image, angle and scales
     // The bank item of image, as last looked up: it holds while no image has come or gone (the
     // image generation).
     ZsImageItem* item;
     const ZsInstance* itemBank;
     int32_t itemImage;
     uint64_t itemGeneration;
-    std::shared_ptr<ZsTransformedImage> asked; // the last shape asked of ZsSpriteCollisionFirst
-    ZsShapeMemo shape;
     // Its place in the window's grid of cells (ZsWindowState.h).
     bool inGrid, inLargeList, gridStale;
     int32_t cellLeft, cellTop, cellRight, cellBottom; // inclusive
     uint64_t queryStamp;
     uint64_t baseEpoch; // drawn in the window's kept base (ZsWindowState.h)
+    // Last: what only collision tests read, apart from what every move and update reads.
+    std::shared_ptr<ZsTransformedImage> asked; // the last shape asked of ZsSpriteCollisionFirst
+    ZsShapeMemo shape;
 };
 
 // Null on failure (a bad window or image sprite arguments are kept: a missing image shows

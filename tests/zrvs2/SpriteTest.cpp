@@ -76,6 +76,21 @@ TEST(SpriteOrder, LayersZOrdersAndAgeDecideAndMovesPlaceDirectly) {
     EXPECT_EQ(ZsSpriteGetLayer(w, reinterpret_cast<ZsSprite*>(&screen)), -1) << "a foreign handle is refused";
 }
 
+// A z-order the player writes directly takes effect at the next display update: the sprites that
+// change place are drawn again, in the new order.
+TEST(SpriteOrder, AZOrderWrittenDirectlyShowsAtTheNextUpdate) {
+    Screen screen(3, 1);
+    ZsWindow* w = screen.window;
+    ZsSprite* back = ZsSpriteCreateImage(w, 0, 0, AddImage(screen.bank, "aa\n"), 1, 0, 0, 0, nullptr);
+    ZsSprite* front = ZsSpriteCreateImage(w, 1, 0, AddImage(screen.bank, "b\n"), 1, 5, 0, 0, nullptr);
+    ASSERT_TRUE(back && front);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "abz\n");
+    back->zOrder = 10;
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "aaz\n");
+}
+
 TEST(SpriteDrawing, InkEffectsScalingAndRotationArePixelExact) {
     Screen screen(5, 4);
     const int bar = AddImage(screen.bank, "abc\n", 0, 0);
@@ -134,6 +149,39 @@ TEST(SpriteDrawing, ASpriteDrawsTheImageItsNumberNamesNow) {
     ASSERT_EQ(ZsSpriteGetRect(w, s, &r), 1);
     EXPECT_EQ(r.right - r.left, 3);
     EXPECT_EQ(r.bottom - r.top, 2);
+
+    // Images that come, go or change under sprites left alone show at the next redraw: a new
+    // image in the number, and new pixels of an image shown scaled.
+    ASSERT_EQ(ZsImageRelease(screen.bank, image), 0);
+    ASSERT_EQ(AddImage(screen.bank, "d\n"), image);
+    ZsSpriteRedraw(w, nullptr, 0);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "zdzz\nzzzz\n");
+    ZsSpriteUpdateImage(w, s, 0, 0, other, 2, 2, 0, 0, 0);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "cczz\ncczz\n");
+    ZsSurface pixels;
+    ASSERT_EQ(ZsImageLock(screen.bank, other, &pixels, 0), 1);
+    ZsSurfaceSetPixel(&pixels, 0, 0, Colour('e'));
+    ZsImageUnlock(screen.bank, other, &pixels);
+    ZsSpriteRedraw(w, nullptr, 0);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "eezz\neezz\n");
+}
+
+// The player writes a sprite's flags directly: the placing flag takes effect where the sprite is
+// drawn next, though nothing of the library was called.
+TEST(SpriteDrawing, APlacingFlagWrittenDirectlyShowsAtTheNextRedraw) {
+    Screen screen(4, 3);
+    ZsWindow* w = screen.window;
+    ZsSprite* s = ZsSpriteCreateImage(w, 2, 2, AddImage(screen.bank, "aa\naa\n", 1, 1), 0, 0, 0, 0, nullptr);
+    ASSERT_TRUE(s);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "zzzz\nzaaz\nzaaz\n");
+    s->flags |= kZsSpriteTopLeft;
+    ZsSpriteRedraw(w, nullptr, 0);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "zzzz\nzzzz\nzzaa\n");
 }
 
 TEST(SpriteDrawing, OwnerDrawnSpritesDrawInTheirPlaceAmongTheOthers) {
