@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "base/Shortage.h"
+
 #include "platform/DialogScript.h"
 #include "platform/Internal.h"
 #include "platform/Text.h"
@@ -68,26 +70,36 @@ int ScriptAnswer(std::string_view text, std::string_view caption, const int* but
 } // namespace
 
 int PlMessageBox(PlWindow* owner, std::string_view text, std::string_view caption, unsigned style) {
-    std::string line = PlCp1252ToUtf8(caption);
-    if (!line.empty()) line += ": ";
-    line += PlCp1252ToUtf8(text);
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
-    std::fprintf(stderr, "%s\n", line.c_str());
-
     int buttons[3];
     int count = Buttons(style, buttons);
     int defaultIndex = (style & kPlBoxDefault3) ? 2 : (style & kPlBoxDefault2) ? 1 : 0;
     if (defaultIndex >= count) defaultIndex = 0;
-    if (PlScriptLoaded()) {
-        int answer = ScriptAnswer(text, caption, buttons, count);
-        return answer ? answer : buttons[defaultIndex];
+    // A box often tells that memory ran short: without room for its line, it says what it was
+    // given, and its default button answers.
+    std::string line;
+    if (!TryGrowing([&] {
+            line = PlCp1252ToUtf8(caption);
+            if (!line.empty()) line += ": ";
+            line += PlCp1252ToUtf8(text);
+        })) {
+        std::fprintf(stderr, "%.*s%s%.*s\n", int(caption.size()), caption.data(), caption.empty() ? "" : ": ",
+                     int(text.size()), text.data());
+        return buttons[defaultIndex];
     }
-    pl::Backend& backend = pl::GetBackend();
-    if (!backend.Headless()) {
-        int answer = backend.ShowMessageBox(owner, PlCp1252ToUtf8(text), PlCp1252ToUtf8(caption), style,
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(stderr, "%s\n", line.c_str());
+
+    int answer = 0;
+    const bool answered = TryGrowing([&] {
+        if (PlScriptLoaded()) {
+            answer = ScriptAnswer(text, caption, buttons, count);
+            return;
+        }
+        pl::Backend& backend = pl::GetBackend();
+        if (!backend.Headless())
+            answer = backend.ShowMessageBox(owner, PlCp1252ToUtf8(text), PlCp1252ToUtf8(caption), style,
                                             buttons, count, defaultIndex);
-        if (answer > 0) return answer;
-    }
-    return buttons[defaultIndex];
+    });
+    return answered && answer > 0 ? answer : buttons[defaultIndex];
 }

@@ -1,6 +1,8 @@
 // The message queues: posting, sending, retrieving in order, waiting, timers, the default
 // procedure, translation of keys into characters and dispatching.
 #include "platform/Clock.h"
+
+#include "base/Shortage.h"
 #include "platform/Input.h"
 #include "platform/Internal.h"
 #include "platform/Keys.h"
@@ -79,16 +81,26 @@ bool Retrieve(Queue& q, PlMsg* out, PlWindow* filter, unsigned first, unsigned l
         }
     }
     if (s.windowsToPaint > 0) {
-        std::vector<PlWindow*> candidates;
-        {
-            std::lock_guard lock(s.mutex);
-            for (auto& slot : s.slots)
-                if (slot && slot->queue == &q && slot->hasUpdate) candidates.push_back(slot->handle);
-        }
-        for (PlWindow* w : candidates) {
-            if (!Matches(w, kPlMsgPaint, filter, first, last) || !PlIsWindowVisible(w)) continue;
-            *out = MakeMsg(w, kPlMsgPaint, 0, 0);
-            return true;
+        // Windows to paint in order of their slots, a few at a time on the stack: a wait needs
+        // no memory.
+        constexpr size_t kBatch = 16;
+        PlWindow* candidates[kBatch];
+        for (size_t from = 0;;) {
+            size_t count = 0;
+            {
+                std::lock_guard lock(s.mutex);
+                for (; from < s.slots.size() && count < kBatch; ++from) {
+                    const auto& slot = s.slots[from];
+                    if (slot && slot->queue == &q && slot->hasUpdate) candidates[count++] = slot->handle;
+                }
+            }
+            for (size_t i = 0; i < count; ++i) {
+                PlWindow* w = candidates[i];
+                if (!Matches(w, kPlMsgPaint, filter, first, last) || !PlIsWindowVisible(w)) continue;
+                *out = MakeMsg(w, kPlMsgPaint, 0, 0);
+                return true;
+            }
+            if (count < kBatch) break;
         }
     }
     uint64_t now = Now();
@@ -396,8 +408,15 @@ PlResult PlDefWindowProc(PlWindow* window, unsigned message, PlWParam wparam, Pl
         case kPlMsgClose: PlDestroyWindow(window); return 0;
         case kPlMsgSetText: {
             const char* text = reinterpret_cast<const char*>(lparam);
-            r->title = text ? std::string(text, strnlen(text, 1 << 20)) : std::string();
-            if (r->native) GetBackend().SetTitle(r->native, PlCp1252ToUtf8(r->title));
+            // Short of memory, the window keeps the text it has.
+            std::string title, shown;
+            if (!TryGrowing([&] {
+                    if (text) title.assign(text, strnlen(text, 1 << 20));
+                    if (r->native) shown = PlCp1252ToUtf8(title);
+                }))
+                return 0;
+            r->title = std::move(title);
+            if (r->native) GetBackend().SetTitle(r->native, shown);
             return 1;
         }
         case kPlMsgSetIcon: {

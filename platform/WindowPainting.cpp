@@ -2,6 +2,8 @@
 // put off until somebody reads them).
 #include "platform/WindowSystem.h"
 
+#include "base/Shortage.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -11,26 +13,29 @@ namespace {
 
 // ---- presents put off
 
-// Copies a present into its top-level window's pixels, around the holes it leaves.
+// Copies a present into its top-level window's pixels, around the holes it leaves. The holes
+// are few: each stretch looks for the nearest one, so that a copy needs no memory.
 void CopyPresent(WindowRecord& top, const KeptPresent& p) {
-    std::vector<std::pair<int, int>> cuts;
     const PlRect& d = p.drawn;
     for (int64_t row = d.top; row < d.bottom; ++row) {
         const auto* line = reinterpret_cast<const uint32_t*>(p.pixels + size_t(row - p.oy) * p.pitch);
         uint32_t* out = &top.pixels[size_t(row) * size_t(top.pixelsWidth)];
-        cuts.clear();
-        for (const PlRect& h : p.holes)
-            if (row >= h.top && row < h.bottom) cuts.emplace_back(h.left, h.right);
-        std::sort(cuts.begin(), cuts.end());
-        int64_t from = d.left;
         auto copy = [&](int64_t a, int64_t b) {
             if (a < b) std::memcpy(out + a, line + (a - p.ox), size_t(b - a) * 4);
         };
-        for (auto [l, rr] : cuts) {
-            copy(from, std::min<int64_t>(l, d.right));
-            from = std::max<int64_t>(from, rr);
+        for (int64_t from = d.left; from < d.right;) {
+            // Of the holes on this row that end past from, the one that starts first.
+            const PlRect* next = nullptr;
+            for (const PlRect& h : p.holes)
+                if (row >= h.top && row < h.bottom && h.right > from && (!next || h.left < next->left))
+                    next = &h;
+            if (!next) {
+                copy(from, d.right);
+                break;
+            }
+            copy(from, std::min<int64_t>(next->left, d.right));
+            from = next->right;
         }
-        copy(from, d.right);
     }
 }
 
@@ -114,11 +119,12 @@ void DropKept(PlWindow* top) {
                kept.end());
 }
 
-void FitPixels(WindowRecord& r) {
+bool FitPixels(WindowRecord& r) {
     int w = ClampSize(ClientWidth(r), kMaxTopLevelSize), h = ClampSize(ClientHeight(r), kMaxTopLevelSize);
-    if (w == r.pixelsWidth && h == r.pixelsHeight) return;
+    if (w == r.pixelsWidth && h == r.pixelsHeight) return true;
+    std::vector<uint32_t> next;
+    if (!TryGrowing([&] { next.assign(size_t(w) * size_t(h), kBlack); })) return false;
     SettleKept(r); // placed in the pixels as they are
-    std::vector<uint32_t> next(size_t(w) * size_t(h), kBlack);
     int cw = std::min(w, r.pixelsWidth), ch = std::min(h, r.pixelsHeight);
     if (cw <= 0) ch = 0; // an empty side leaves no row to keep (and no element to address)
     for (int y = 0; y < ch; ++y)
@@ -129,6 +135,7 @@ void FitPixels(WindowRecord& r) {
     r.changed = {0, 0, w, h};
     r.pixelsDirty = true;
     S().pixelsDirty = true;
+    return true;
 }
 
 void KeepMainPixels(WindowRecord& r) {
@@ -144,8 +151,11 @@ void KeepMainPixels(WindowRecord& r) {
 void FlushPresents() {
     State& s = S();
     if (!s.pixelsDirty) return;
+    // A copy, as a present may make or destroy windows; short of memory for it, the next flush
+    // presents.
+    std::vector<PlWindow*> tops;
+    if (!TryGrowing([&] { tops = s.topLevels; })) return;
     s.pixelsDirty = false;
-    std::vector<PlWindow*> tops = s.topLevels;
     for (PlWindow* w : tops) {
         WindowRecord* r = Find(w);
         if (!r || !r->pixelsDirty || !r->native) continue;
@@ -297,24 +307,29 @@ bool Present(PlWindow* window, const uint32_t* pixels, int width, int height, in
     auto addHole = [&](const PlRect& hole) {
         if (!Intersect(hole, drawn).Empty()) p.holes.push_back(hole);
     };
-    if (r->style & kPlStyleClipChildren) {
-        for (PlWindow* ch : r->children) {
-            WindowRecord* cr = Find(ch);
-            if (cr && cr->Visible()) addHole(Offset(cr->rect, c.left, c.top));
+    auto addHoles = [&] {
+        if (r->style & kPlStyleClipChildren) {
+            for (PlWindow* ch : r->children) {
+                WindowRecord* cr = Find(ch);
+                if (cr && cr->Visible()) addHole(Offset(cr->rect, c.left, c.top));
+            }
         }
-    }
-    // Siblings in front of a window that clips them (or of such an ancestor) cover it.
-    for (WindowRecord* w = r; w && w->parent; w = Find(w->parent)) {
-        WindowRecord* parent = Find(w->parent);
-        if (!parent) break;
-        if (!(w->style & kPlStyleClipSiblings)) continue;
-        const PlRect pc = ClientRectInTop(*parent);
-        for (PlWindow* sibling : parent->children) {
-            if (sibling == w->handle) break; // front first: the rest lie behind
-            WindowRecord* sr = Find(sibling);
-            if (sr && sr->Visible()) addHole(Offset(sr->rect, pc.left, pc.top));
+        // Siblings in front of a window that clips them (or of such an ancestor) cover it.
+        for (WindowRecord* w = r; w && w->parent; w = Find(w->parent)) {
+            WindowRecord* parent = Find(w->parent);
+            if (!parent) break;
+            if (!(w->style & kPlStyleClipSiblings)) continue;
+            const PlRect pc = ClientRectInTop(*parent);
+            for (PlWindow* sibling : parent->children) {
+                if (sibling == w->handle) break; // front first: the rest lie behind
+                WindowRecord* sr = Find(sibling);
+                if (sr && sr->Visible()) addHole(Offset(sr->rect, pc.left, pc.top));
+            }
         }
-    }
+    };
+    // Short of memory for the holes, nothing is copied: the window keeps what it shows rather
+    // than cover what lies in front.
+    if (!TryGrowing(addHoles)) return false;
 
     if (LiesUnderKept(s.kept, p)) SettleKept(*top);
     if (mayKeep && GetBackend().Headless()) {

@@ -2,6 +2,8 @@
 // the message hooks before it, a request to close from the backend, and the shut-down.
 #include "platform/WindowSystem.h"
 
+#include "base/Shortage.h"
+
 #include <algorithm>
 #include <new>
 
@@ -52,9 +54,22 @@ thread_local std::vector<PlCallHook> g_callHooks; // this thread's, as its windo
 
 void CallHooks(PlWindow* window, unsigned message, PlWParam wparam, PlLParam lparam) {
     if (g_callHooks.empty()) return;
-    // A copy: a hook may add or remove hooks.
-    const std::vector<PlCallHook> hooks = g_callHooks;
-    for (PlCallHook hook : hooks) hook(window, message, wparam, lparam);
+    // A copy: a hook may add or remove hooks. A few fit on the stack, so that no message needs
+    // memory for them; short of memory for more, the hooks are called where they stand.
+    constexpr size_t kOnStack = 8;
+    const size_t count = g_callHooks.size();
+    if (count <= kOnStack) {
+        PlCallHook local[kOnStack];
+        std::copy(g_callHooks.begin(), g_callHooks.end(), local);
+        for (size_t i = 0; i < count; ++i) local[i](window, message, wparam, lparam);
+        return;
+    }
+    std::vector<PlCallHook> hooks;
+    if (TryGrowing([&] { hooks = g_callHooks; })) {
+        for (PlCallHook hook : hooks) hook(window, message, wparam, lparam);
+        return;
+    }
+    for (size_t i = 0; i < g_callHooks.size(); ++i) g_callHooks[i](window, message, wparam, lparam);
 }
 
 PlResult CallProcedure(WindowRecord* record, unsigned message, PlWParam wparam, PlLParam lparam) {

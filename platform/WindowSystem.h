@@ -76,7 +76,8 @@ void SettleKept(WindowRecord& top, size_t end = SIZE_MAX);
 // Copies put off for a window that is going (its pixels are kept first where they are read).
 void DropKept(PlWindow* top);
 // Keeps a top-level window's pixels the size of its client area, what was shown staying put.
-void FitPixels(WindowRecord& r);
+// False when memory is short: the pixels stay as they were, with their size.
+bool FitPixels(WindowRecord& r);
 // The main window's pixels kept for the screenshot when it goes.
 void KeepMainPixels(WindowRecord& r);
 

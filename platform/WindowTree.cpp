@@ -1,11 +1,14 @@
 // Windows made and destroyed, the tree of parents, owners and children, and the values each window
 // keeps (procedure, styles, user data, extra bytes, text).
+#include "base/Shortage.h"
 #include "platform/Menu.h"
 #include "platform/Text.h"
 #include "platform/WindowSystem.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace pl {
@@ -33,7 +36,8 @@ void FreeSlot(WindowRecord* r) {
     s.slots[slot].reset();
     s.generations[slot] = uint16_t((s.generations[slot] + 1) & 0x7FFF);
     if (s.generations[slot] == 0) s.generations[slot] = 1;
-    s.freeSlots.push_back(slot);
+    // A slot that cannot be filed is not used again.
+    TryGrowing([&] { s.freeSlots.push_back(slot); });
 }
 
 // A value a window keeps, or the empty value for a handle that is no window.
@@ -74,7 +78,12 @@ bool InSubtree(PlWindow* w, PlWindow* root) {
 
 using namespace pl;
 
-PlWindow* PlCreateWindow(const PlCreateWindowInfo& info) {
+PlWindow* PlCreateWindow(const PlCreateWindowInfo& info, bool* shortOfMemory) {
+    if (shortOfMemory) *shortOfMemory = false;
+    auto shortage = [&]() -> PlWindow* {
+        if (shortOfMemory) *shortOfMemory = true;
+        return nullptr;
+    };
     Backend& backend = GetBackend();
     State& s = S();
     ClassRecord* wc = FindClass(info.className);
@@ -83,15 +92,23 @@ PlWindow* PlCreateWindow(const PlCreateWindowInfo& info) {
     WindowRecord* parent = Find(info.parent);
     if (child && !parent) return nullptr;
 
-    auto record = std::make_unique<WindowRecord>();
+    std::unique_ptr<WindowRecord> record(new (std::nothrow) WindowRecord);
+    if (!record) return shortage();
     WindowRecord* r = record.get();
+    auto& siblings = child ? parent->children : s.topLevels;
+    // Everything the record needs grows here, before the window exists: short of memory, no
+    // window is made.
+    if (!TryGrowing([&] {
+            r->title = std::string(info.title);
+            r->extra.assign(size_t(wc->extraBytes), 0);
+            siblings.reserve(siblings.size() + 1);
+        }))
+        return shortage();
     r->windowClass = wc;
     r->procedure = wc->procedure;
-    r->title = std::string(info.title);
     r->style = info.style & ~kPlStyleVisible;
     r->exStyle = info.exStyle;
     r->id = info.id;
-    r->extra.assign(size_t(wc->extraBytes), 0);
     r->queue = &ThisQueue();
     r->insets = ComputeInsets(r->style, r->exStyle);
     if (child) {
@@ -114,26 +131,38 @@ PlWindow* PlCreateWindow(const PlCreateWindowInfo& info) {
         } else {
             if (s.slots.size() >= kMaxSlots) return nullptr;
             slot = uint32_t(s.slots.size());
-            s.slots.emplace_back();
-            s.generations.push_back(1);
+            if (!TryGrowing([&] {
+                    s.generations.reserve(slot + 1);
+                    s.slots.emplace_back();
+                    s.generations.push_back(1);
+                })) {
+                s.slots.resize(slot);
+                s.generations.resize(slot);
+                return shortage();
+            }
         }
         r->handle = MakeHandle(slot, s.generations[slot]);
         s.slots[slot] = std::move(record);
     }
     PlWindow* h = r->handle;
     wc->windows++;
-    if (child)
-        parent->children.insert(parent->children.begin(), h);
-    else
-        s.topLevels.insert(s.topLevels.begin(), h);
+    siblings.insert(siblings.begin(), h); // in the room reserved
     if (!child) {
         PlRect client = ClientRectInParent(*r);
-        r->native = backend.CreateTopLevel(h, client, r->style, PlCp1252ToUtf8(r->title));
+        std::string title;
+        if (!TryGrowing([&] { title = PlCp1252ToUtf8(r->title); })) {
+            PlDestroyWindow(h);
+            return shortage();
+        }
+        r->native = backend.CreateTopLevel(h, client, r->style, title);
         if (!r->native) {
             PlDestroyWindow(h);
             return nullptr;
         }
-        FitPixels(*r);
+        if (!FitPixels(*r)) {
+            PlDestroyWindow(h);
+            return shortage();
+        }
     }
     PlCreateWindowInfo given = info;
     PlLParam lp = reinterpret_cast<PlLParam>(&given);
@@ -316,7 +345,8 @@ intptr_t PlSetWindowExtra(PlWindow* window, int offset, intptr_t value) {
 
 bool PlSetWindowText(PlWindow* window, std::string_view text) {
     if (!Find(window)) return false;
-    std::string copy(text); // the message carries a NUL-terminated text
+    std::string copy; // the message carries a NUL-terminated text
+    if (!TryGrowing([&] { copy = text; })) return false;
     return PlSendMessage(window, kPlMsgSetText, 0, reinterpret_cast<PlLParam>(copy.c_str())) != 0;
 }
 

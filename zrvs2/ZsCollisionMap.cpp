@@ -156,7 +156,10 @@ bool Make(ZsWindow* w) {
         }
         map.made = true;
     }
-    ClearBands(map);
+    if (!TryGrowing([&] { ClearBands(map); })) {
+        ZsFreeWindowMap(w);
+        return false;
+    }
     map.left = e.left, map.top = e.top;
     return true;
 }

@@ -409,11 +409,14 @@ void ZsDamage::Join(ZsRect r) {
         const Probe grown(r);
         for (i = 0; i < rects.size() && !grown.Merges(rects[i]);) ++i;
     }
-    if (rects.size() >= maxRects) {
+    // Past the limit, or short of memory to grow, the list becomes its bounding box: the room it
+    // holds since its window was made always keeps that one.
+    if (rects.size() >= maxRects ||
+        (rects.size() == rects.capacity() && !TryGrowing([&] { rects.reserve(Room(2 * rects.size())); }))) {
         for (const ZsRect& other : rects) r = Union(r, other);
         rects.clear();
     }
-    rects.push_back(r);
+    if (rects.capacity() > 0) rects.push_back(r);
 }
 
 bool ZsDamage::Touches(const ZsRect& r) const {
@@ -423,7 +426,7 @@ bool ZsDamage::Touches(const ZsRect& r) const {
 }
 
 void ZsDamage::CutTo(const ZsRect& bounds) {
-    // In place: the list keeps its room for the next loop's damage.
+    // In place: cutting needs no memory, and the list keeps its room.
     size_t kept = 0;
     for (const ZsRect& r : rects) {
         const ZsRect c = ZsIntersectRect(r, bounds);

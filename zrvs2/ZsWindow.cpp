@@ -68,14 +68,21 @@ void ZsApplyClip(ZsWindow* w) {
     ZsSurfaceSetClip(w->surface, &limit);
 }
 
-ZsWindow* ZsWindowCreate(ZsInstance* instance, const ZsWindowDescriptor* d) {
+ZsWindow* ZsWindowCreate(ZsInstance* instance, const ZsWindowDescriptor* d, bool* shortOfMemory) {
+    bool ignored = false;
+    bool& shortage = shortOfMemory ? *shortOfMemory : ignored;
+    shortage = false;
     if (!d || d->size != int32_t(sizeof(ZsWindowDescriptor)) || !d->className) return nullptr;
+    shortage = true;
     std::unique_ptr<ZsWindow> w(new (std::nothrow) ZsWindow);
     if (!w) return nullptr;
+    // The damage lists hold room from the start: short of memory later, they merge, never lose.
+    for (ZsDamage* damage : {&w->damage, &w->present, &w->later, &w->spareStale, &w->base.stale})
+        if (!damage->Reserve()) return nullptr;
+    shortage = false;
     PlCreateWindowInfo info;
     info.className = d->className;
-    const std::string title = d->title ? d->title : "";
-    info.title = title;
+    if (d->title) info.title = d->title;
     info.style = d->style;
     info.exStyle = d->exStyle;
     info.x = d->x, info.y = d->y, info.width = d->width, info.height = d->height;
@@ -91,10 +98,14 @@ ZsWindow* ZsWindowCreate(ZsInstance* instance, const ZsWindowDescriptor* d) {
     window->mdiClient = d->mdiClient;
     window->maxWidth = d->maxWidth, window->maxHeight = d->maxHeight;
     window->target = nullptr;
-    PlWindow* hwnd = PlCreateWindow(info);
+    PlWindow* hwnd = PlCreateWindow(info, &shortage);
     if (!hwnd) return nullptr;
     window->hwnd = hwnd;
-    Windows()[hwnd] = window;
+    if (!TryGrowing([&] { Windows()[hwnd] = window; })) {
+        PlDestroyWindow(hwnd);
+        shortage = true;
+        return nullptr;
+    }
     return w.release();
 }
 

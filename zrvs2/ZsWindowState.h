@@ -1,10 +1,12 @@
 #pragma once
 // Inside a window object: shared by the window, sprite, display and collision-map code of the
 // library. Not for callers outside it.
+#include "base/Shortage.h"
 #include "zrvs2/ZsMask.h"
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -21,6 +23,11 @@ struct ZsDamage {
     size_t maxRects;
     std::vector<ZsRect> rects;
 
+    // Room for the first rectangles, made with the window. Short of memory to grow past it the
+    // list merges into its bounding box, so damage is never lost.
+    bool Reserve() {
+        return TryGrowing([&] { rects.reserve(Room(kMaxRects / 4)); });
+    }
     bool Empty() const { return rects.empty(); }
     void Clear() { rects.clear(); }
     void Add(ZsRect r);
@@ -35,6 +42,7 @@ private:
     // Add past its quick answer, apart so that Add, which runs for every sprite that moves,
     // stays small.
     void Join(ZsRect r);
+    size_t Room(size_t wanted) const { return std::clamp<size_t>(wanted, 1, maxRects); }
 };
 
 // Sprites by address. The window's own are looked up for every handle a caller passes in, so a

@@ -5,6 +5,7 @@
 #include "player/app/FrameLoader.h"
 #include "player/app/FrameRun.h"
 #include "player/events/EventProgram.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/AppData.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
@@ -156,7 +157,10 @@ void SetWindowTitle(AppRecord* app) {
         if (frame && !frame->name.empty()) PlSetWindowText(Shell().frameWindowHandle(app), frame->name);
         return;
     }
-    PlSetWindowText(Shell().mainWindowHandle(), FrameWindowTitle(app, frame));
+    // Short of memory for the title, the window keeps the one it has.
+    std::string title;
+    if (TryWithRetry([&] { title = FrameWindowTitle(app, frame); }))
+        PlSetWindowText(Shell().mainWindowHandle(), title);
 }
 
 int OpenFrame(AppRecord* app) {

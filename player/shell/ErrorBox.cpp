@@ -1,6 +1,7 @@
 #include "player/shell/ErrorBox.h"
 
 #include "platform/MessageBox.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/PlayerGlobals.h"
 #include "player/shell/MainWindow.h"
@@ -57,9 +58,19 @@ std::string_view PlayerMessageText(int id) {
     return {};
 }
 
+namespace {
+
+// The code whose message the box shows.
+int BoxCode(int id) {
+    if (id == kZsFileErrorRead || id == kZsFileErrorData || id == kZsFileErrorWrite) return kErrorFile;
+    if (id == kZsFileErrorMemory) return kErrorNoMemory;
+    return id;
+}
+
+} // namespace
+
 std::string ErrorBoxText(int id) {
-    if (id == kZsFileErrorRead || id == kZsFileErrorData || id == kZsFileErrorWrite) id = kErrorFile;
-    if (id == kZsFileErrorMemory) id = kErrorNoMemory;
+    id = BoxCode(id);
     std::string text;
     if (id == kErrorOpenFile && !g_player.errorFileName.empty()) text = g_player.errorFileName + " : ";
     text += PlayerMessageText(id);
@@ -67,7 +78,12 @@ std::string ErrorBoxText(int id) {
 }
 
 int ShowErrorById(PlWindow* owner, int id, unsigned boxType) {
-    return PlMessageBox(owner, ErrorBoxText(id), "", boxType);
+    // The box most often tells that memory ran short: without room for the text with its file
+    // name, it shows the message alone.
+    std::string text;
+    if (!TryWithRetry([&] { text = ErrorBoxText(id); }))
+        return PlMessageBox(owner, PlayerMessageText(BoxCode(id)), "", boxType);
+    return PlMessageBox(owner, text, "", boxType);
 }
 
 void ShowCannotFindMessage(std::string_view name) {

@@ -106,11 +106,12 @@ int CreateFrameWindow(AppRecord* app, PlWindow* parent, uint32_t style, uint32_t
 
     // The frame directory's chunk tells where the frames lie; without it there is nothing to show.
     if (app->frameWindowMarker.position <= 0 || app->frameWindowMarker.size == 0) return kErrorWindowInit;
-    ZsWindow* window = ZsWindowCreate(g_player.instance, &d);
+    bool shortOfMemory = false;
+    ZsWindow* window = ZsWindowCreate(g_player.instance, &d, &shortOfMemory);
     if (ZsHandleFailed(window)) {
         app->frameWindow = nullptr;
         app->frameWindowMade = false;
-        return kErrorWindowInit;
+        return shortOfMemory ? kErrorNoMemory : kErrorWindowInit;
     }
     PlWindow* hwnd = ZsWindowGetHwnd(window);
     app->frameWindow = hwnd;

@@ -8,6 +8,7 @@
 #include "player/events/Evaluation.h"
 #include "player/events/Selection.h"
 #include "player/objects/SubApplication.h"
+#include "player/runtime/Alloc.h"
 #include "player/runtime/AppList.h"
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/CurrentAppScope.h"
@@ -197,8 +198,12 @@ void StepFromWindowMessage(AppRecord* app) {
 void FillClient(PlWindow* window, uint32_t colour) {
     PlRect client;
     if (!PlGetClientRect(window, &client) || client.Empty()) return;
-    const std::vector<uint32_t> pixels(size_t(client.Width()) * size_t(client.Height()),
-                                       ZsColourToPixel(colour));
+    // Short of memory for the pixels, the area keeps what it shows.
+    std::vector<uint32_t> pixels;
+    if (!TryWithRetry([&] {
+            pixels.assign(size_t(client.Width()) * size_t(client.Height()), ZsColourToPixel(colour));
+        }))
+        return;
     PlPresent(window, pixels.data(), client.Width(), client.Height(), client.Width() * 4, 0, 0);
 }
 

@@ -3,6 +3,8 @@
 // end of the program.
 #include "extension-interface/FrameRunState.h"
 #include "platform/Files.h"
+#include "player/app/AppLoader.h"
+#include "player/app/AppRelease.h"
 #include "player/app/AppStateMachine.h"
 #include "player/app/FrameLoader.h"
 #include "player/display/ResourceBanks.h"
@@ -11,9 +13,11 @@
 #include "player/runtime/ErrorCodes.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/saves/PositionFile.h"
+#include "player/shell/ErrorBox.h"
+#include "player/shell/MainWindow.h"
 #include "tests/player/shortage/Refusal.h"
-#include "tests/support/BankWriter.h"
 #include "tests/support/AppParts.h"
+#include "tests/support/BankWriter.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/PlayedApp.h"
@@ -100,6 +104,73 @@ TEST(Shortage, AMovementPluginTableWithoutRoomEndsTheLoadWithEight) {
     EXPECT_EQ(app, nullptr);
     EXPECT_EQ(error, kErrorNoMemory);
     EXPECT_NE(session.loadMain(file, &error), nullptr) << error;
+}
+
+// A load short of any block it asks for, from the first on, then from the second on, and so on
+// until it runs whole, answers a shortage, never a damaged file: unpacking the packed header
+// short of memory is no damage either. With memory again the same file loads.
+TEST(Shortage, ALoadShortOfAnyBlockAnswersAShortage) {
+    AppSpec spec;
+    spec.compressHeader = true;
+    PlayerSession session;
+    const std::string path = session.write("app.pkd", WriteApp(spec).file());
+    auto load = [&](int* error) {
+        return LoadApplication(path.c_str(), 0, nullptr, nullptr, kMainFrameWindowStyle,
+                               kMainFrameWindowExtra, error);
+    };
+    for (int n = 1;; ++n) {
+        ASSERT_LT(n, 5000) << "the load never ran whole";
+        int error = 0, asked = 0;
+        AppRecord* app = nullptr;
+        {
+            Refuse refuse = Refuse::From(n);
+            app = load(&error);
+            asked = refuse.asked();
+        }
+        if (app) FreeApplication(app); // what was refused was not needed, or nothing was
+        if (asked < n) {
+            EXPECT_NE(app, nullptr) << "with every block it asked for: " << error;
+            break;
+        }
+        if (app) continue;
+        EXPECT_EQ(ErrorBoxText(error), "Not enough memory!") << "refused from block " << n << ": " << error;
+        app = load(&error);
+        ASSERT_NE(app, nullptr) << "with memory again: " << error;
+        FreeApplication(app);
+    }
+}
+
+// The first frame opened short of any block from the nth on, for every n until it opens whole:
+// what cannot be made is absent, or the frame does not open and the box shows 8; nothing else
+// is shown, and no exception ends the run.
+TEST(Shortage, AFrameOpenedShortOfAnyBlockAnswersAShortage) {
+    const std::vector<uint8_t> file = WriteApp(AppSpec{}).file();
+    for (int n = 1;; ++n) {
+        ASSERT_LT(n, 20000) << "the frame never opened whole";
+        PlayerSession session{true};
+        AppRecord* app = session.loadMain(file);
+        ASSERT_NE(app, nullptr);
+        ASSERT_EQ(StartApplication(app), 1);
+        int asked = 0;
+        testing::internal::CaptureStderr();
+        {
+            Refuse refuse = Refuse::From(n);
+            for (int i = 0; i < 5 && StepApplication(app, false); ++i) {
+            }
+            asked = refuse.asked();
+        }
+        const std::string shown = testing::internal::GetCapturedStderr();
+        const bool opened = app->currentFrameNumber == 0 && app->state != kAppStateQuit;
+        StopApplication(app);
+        if (asked < n) {
+            EXPECT_TRUE(opened) << "with every block it asked for";
+            EXPECT_EQ(shown, "");
+            break;
+        }
+        // Short of every block from the first, even the box may not be shown.
+        for (const char* other : {"error", "Error", "Cannot"})
+            EXPECT_EQ(shown.find(other), std::string::npos) << "refused from block " << n << ": " << shown;
+    }
 }
 
 // A frame whose name cannot be copied does not open: its load shows 8, and the application ends.
