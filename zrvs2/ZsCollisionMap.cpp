@@ -253,14 +253,10 @@ void ZsFreeWindowMap(ZsWindow* w) {
 
 void ZsScrollWindowMap(ZsWindow* w, int dx, int dy) {
     if (!w->map.made || w->mapMode != ZsMapMode::kView) return;
-    bool moved = true;
     for (ZsMask& plane : w->map.planes)
-        if (ZsMaskScroll(&plane, dx, dy) != kZsSurfaceOk)
-            ZsMaskSetRect(&plane, 0, 0, plane.width, plane.height, 0), moved = false;
-    if (moved)
-        ForgetBands(w->map);
-    else
-        ClearBands(w->map);
+        if (ZsMaskScroll(&plane, dx, dy) != kZsSurfaceOk) ZsMaskSetRect(&plane, 0, 0, plane.width, plane.height, 0);
+    // Worked out again from each plane as it now stands, the one that scrolled and one cleared alike.
+    ForgetBands(w->map);
 }
 
 void ZsCollisionMapReset(ZsWindow* w, int) {
