@@ -91,9 +91,8 @@ struct PlCreateWindowInfo {
 };
 // Sends kPlMsgNcCreate and kPlMsgCreate (lparam: the info), then kPlMsgSize and kPlMsgMove, then
 // shows the window when its style has kPlStyleVisible. Null when the class is unknown, a child
-// has no valid parent, the procedure refused, or memory ran short (*shortOfMemory, when given,
-// tells which).
-PlWindow* PlCreateWindow(const PlCreateWindowInfo& info, bool* shortOfMemory = nullptr);
+// has no valid parent, the procedure refused, or memory ran short.
+PlWindow* PlCreateWindow(const PlCreateWindowInfo& info);
 // Sends kPlMsgDestroy to the window, destroys its children, then sends kPlMsgNcDestroy; drops
 // its timers, properties and queued messages.
 bool PlDestroyWindow(PlWindow* window);

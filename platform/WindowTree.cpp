@@ -78,12 +78,8 @@ bool InSubtree(PlWindow* w, PlWindow* root) {
 
 using namespace pl;
 
-PlWindow* PlCreateWindow(const PlCreateWindowInfo& info, bool* shortOfMemory) {
-    if (shortOfMemory) *shortOfMemory = false;
-    auto shortage = [&]() -> PlWindow* {
-        if (shortOfMemory) *shortOfMemory = true;
-        return nullptr;
-    };
+PlWindow* PlCreateWindow(const PlCreateWindowInfo& info) {
+    auto shortage = []() -> PlWindow* { return nullptr; }; // memory ran short: no window
     Backend& backend = GetBackend();
     State& s = S();
     ClassRecord* wc = FindClass(info.className);

@@ -68,18 +68,13 @@ void ZsApplyClip(ZsWindow* w) {
     ZsSurfaceSetClip(w->surface, &limit);
 }
 
-ZsWindow* ZsWindowCreate(ZsInstance* instance, const ZsWindowDescriptor* d, bool* shortOfMemory) {
-    bool ignored = false;
-    bool& shortage = shortOfMemory ? *shortOfMemory : ignored;
-    shortage = false;
+ZsWindow* ZsWindowCreate(ZsInstance* instance, const ZsWindowDescriptor* d) {
     if (!d || d->size != int32_t(sizeof(ZsWindowDescriptor)) || !d->className) return nullptr;
-    shortage = true;
     std::unique_ptr<ZsWindow> w(new (std::nothrow) ZsWindow);
     if (!w) return nullptr;
     // The damage lists hold room from the start: short of memory later, they merge, never lose.
     for (ZsDamage* damage : {&w->damage, &w->present, &w->later, &w->spareStale, &w->base.stale})
         if (!damage->Reserve()) return nullptr;
-    shortage = false;
     PlCreateWindowInfo info;
     info.className = d->className;
     if (d->title) info.title = d->title;
@@ -98,12 +93,11 @@ ZsWindow* ZsWindowCreate(ZsInstance* instance, const ZsWindowDescriptor* d, bool
     window->mdiClient = d->mdiClient;
     window->maxWidth = d->maxWidth, window->maxHeight = d->maxHeight;
     window->target = nullptr;
-    PlWindow* hwnd = PlCreateWindow(info, &shortage);
+    PlWindow* hwnd = PlCreateWindow(info);
     if (!hwnd) return nullptr;
     window->hwnd = hwnd;
     if (!TryGrowing([&] { Windows()[hwnd] = window; })) {
         PlDestroyWindow(hwnd);
-        shortage = true;
         return nullptr;
     }
     return w.release();

@@ -59,10 +59,9 @@ enum : int {
     kZsOptionWriteB = 10, // a: option word B (bit 0x08: vertical sync)
 };
 
-// Answers the window, or a value of 32 or less on failure (ZsHandleFailed); *shortOfMemory (when
-// given) tells whether memory ran short.
-ZsWindow* ZsWindowCreate(ZsInstance* instance, const ZsWindowDescriptor* descriptor,
-                         bool* shortOfMemory = nullptr);
+// Answers the window, or a value of 32 or less on failure (ZsHandleFailed), memory running short
+// among them.
+ZsWindow* ZsWindowCreate(ZsInstance* instance, const ZsWindowDescriptor* descriptor);
 // Deletes the sprites (their routines are not called), the collision map and the platform window.
 void ZsWindowDestroy(ZsWindow* window);
 PlWindow* ZsWindowGetHwnd(const ZsWindow* window);

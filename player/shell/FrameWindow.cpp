@@ -106,12 +106,11 @@ int CreateFrameWindow(AppRecord* app, PlWindow* parent, uint32_t style, uint32_t
 
     // The frame directory's chunk tells where the frames lie; without it there is nothing to show.
     if (app->frameWindowMarker.position <= 0 || app->frameWindowMarker.size == 0) return kErrorWindowInit;
-    bool shortOfMemory = false;
-    ZsWindow* window = ZsWindowCreate(g_player.instance, &d, &shortOfMemory);
+    ZsWindow* window = ZsWindowCreate(g_player.instance, &d);
     if (ZsHandleFailed(window)) {
         app->frameWindow = nullptr;
         app->frameWindowMade = false;
-        return shortOfMemory ? kErrorNoMemory : kErrorWindowInit;
+        return kErrorWindowInit;
     }
     PlWindow* hwnd = ZsWindowGetHwnd(window);
     app->frameWindow = hwnd;

@@ -82,9 +82,8 @@ int CreateMainWindow() {
     d.value2 = 2;
     const AppRecord* app = GetCurrentApp();
     if (app && (app->header.flagsB & kAppFlagBMdi)) d.flags = kZsWindowMainMdi;
-    bool shortOfMemory = false;
-    ZsWindow* window = ZsWindowCreate(g_player.instance, &d, &shortOfMemory);
-    if (ZsHandleFailed(window)) return shortOfMemory ? kErrorNoMemory : kErrorWindowInit;
+    ZsWindow* window = ZsWindowCreate(g_player.instance, &d);
+    if (ZsHandleFailed(window)) return kErrorWindowInit;
     g_main.window = window;
     g_main.closing = false;
     g_main.margins = {};

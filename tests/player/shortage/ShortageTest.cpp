@@ -108,7 +108,8 @@ TEST(Shortage, AMovementPluginTableWithoutRoomEndsTheLoadWithEight) {
 
 // A load short of any block it asks for, from the first on, then from the second on, and so on
 // until it runs whole, answers a shortage, never a damaged file: unpacking the packed header
-// short of memory is no damage either. With memory again the same file loads.
+// short of memory is no damage either. A window that cannot be made answers the window's own
+// error, whatever the reason. With memory again the same file loads.
 TEST(Shortage, ALoadShortOfAnyBlockAnswersAShortage) {
     AppSpec spec;
     spec.compressHeader = true;
@@ -133,7 +134,9 @@ TEST(Shortage, ALoadShortOfAnyBlockAnswersAShortage) {
             break;
         }
         if (app) continue;
-        EXPECT_EQ(ErrorBoxText(error), "Not enough memory!") << "refused from block " << n << ": " << error;
+        if (error != kErrorWindowInit) {
+            EXPECT_EQ(ErrorBoxText(error), "Not enough memory!") << "refused from block " << n << ": " << error;
+        }
         app = load(&error);
         ASSERT_NE(app, nullptr) << "with memory again: " << error;
         FreeApplication(app);
@@ -167,9 +170,13 @@ TEST(Shortage, AFrameOpenedShortOfAnyBlockAnswersAShortage) {
             EXPECT_EQ(shown, "");
             break;
         }
-        // Short of every block from the first, even the box may not be shown.
+        // Short of every block from the first, even the box may not be shown. A frame window that
+        // cannot be made says so with the window's own error, whatever the reason.
+        std::string others = shown;
+        for (size_t at; (at = others.find(PlayerMessageText(kErrorWindowInit))) != std::string::npos;)
+            others.erase(at, PlayerMessageText(kErrorWindowInit).size());
         for (const char* other : {"error", "Error", "Cannot"})
-            EXPECT_EQ(shown.find(other), std::string::npos) << "refused from block " << n << ": " << shown;
+            EXPECT_EQ(others.find(other), std::string::npos) << "refused from block " << n << ": " << shown;
     }
 }
 
