@@ -10,6 +10,18 @@
 
 using namespace zs_test;
 
+namespace {
+// A sprite of size x size pixels at (x, y) that adds its colour to what lies under it: made twice
+// over one pixel, it adds it twice.
+ZsSprite* AddingSprite(Screen& screen, int size, int x, int y) {
+    std::string rows;
+    for (int row = 0; row < size; ++row) rows += std::string(size_t(size), 'a') + "\n";
+    ZsSprite* s = ZsSpriteCreateImage(screen.window, x, y, AddImage(screen.bank, rows), 0, 0, 0, 0, nullptr);
+    ZsSpriteSetEffect(screen.window, s, kZsInkAdd, 0);
+    return s;
+}
+} // namespace
+
 TEST(WindowDisplay, SpritesShowOverTheBackgroundAndOnlyTheDamageIsMadeAgain) {
     Screen screen(6, 4);
     const int red = AddImage(screen.bank, "bb\nbb\n"), ring = AddImage(screen.bank, "ccc\nc.c\nccc\n", 1, 1);
@@ -46,10 +58,7 @@ TEST(WindowDisplay, SpritesShowOverTheBackgroundAndOnlyTheDamageIsMadeAgain) {
 TEST(WindowDisplay, OverlappingDamageDrawsEachPixelOnce) {
     Screen screen(12, 12);
     ZsWindow* w = screen.window;
-    std::string rows;
-    for (int y = 0; y < 10; ++y) rows += "aaaaaaaaaa\n";
-    ZsSprite* s = ZsSpriteCreateImage(w, 1, 1, AddImage(screen.bank, rows), 0, 0, 0, 0, nullptr);
-    ZsSpriteSetEffect(w, s, kZsInkAdd, 0);
+    AddingSprite(screen, 10, 1, 1);
     auto pixels = [&] {
         // Read through the platform window, so that no present waits on the display.
         std::vector<uint32_t> shown;
@@ -105,11 +114,7 @@ TEST(WindowDisplay, DamageMergesWhereTheUnionCostsNothingMore) {
     for (const Case& c : kCases) {
         Screen screen(8, 8);
         ZsWindow* w = screen.window;
-        // A sprite over the view adds its colour to the background: made twice, it adds it twice.
-        std::string rows;
-        for (int y = 0; y < 8; ++y) rows += "aaaaaaaa\n";
-        ZsSprite* s = ZsSpriteCreateImage(w, 0, 0, AddImage(screen.bank, rows), 0, 0, 0, 0, nullptr);
-        ZsSpriteSetEffect(w, s, kZsInkAdd, 0);
+        AddingSprite(screen, 8, 0, 0); // over the whole view
         auto presented = [&] {
             std::vector<uint32_t> pixels;
             int width = 0, height = 0;
