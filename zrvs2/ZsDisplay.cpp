@@ -75,6 +75,28 @@ bool Shown(const ZsSprite* s) {
     return !s->deletePending && !(s->flags & kZsSpriteHidden) && !ZsRectIsEmpty(s->rect);
 }
 
+// Its routine draws inside the clip alone and changes no sprite (image sprites call none). One
+// keeping its own background is told to save it too, which the promise does not cover.
+bool DrawsClipped(const ZsSprite* s) {
+    return !s->routine ||
+           (s->clippedRoutine &&
+            (s->flags & (kZsSpriteOwnBackground | kZsSpriteLibraryBackground)) != kZsSpriteOwnBackground);
+}
+
+// Whether r lies inside one of the damage's rectangles, looked for first at *hint, which is left
+// where it was found.
+bool InsideDamage(const ZsDamage& damage, const ZsRect& r, size_t* hint) {
+    const std::vector<ZsRect>& rects = damage.rects;
+    const Probe probe(r);
+    if (*hint < rects.size() && probe.Inside(rects[*hint])) return true;
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (probe.Inside(rects[i])) {
+            *hint = i;
+            return true;
+        }
+    return false;
+}
+
 size_t Bytes(const ZsSurface& s) {
     return size_t(s.height) * size_t(s.stride) * sizeof(ZsPixel);
 }
@@ -225,11 +247,12 @@ bool UseBase(ZsWindow* w, const ZsRect& view) {
 // may still read the shown picture: the update then draws into the spare and leaves the shown
 // picture to the present, so that no copy is made for it. The spare lacks what changed since
 // it was shown, made again with the damage; that takes a display holding nothing but what
-// making it drew, unless the whole view is made. Any other update settles the present first.
-void TakeDisplay(ZsWindow* w, const ZsRect& view, bool whole) {
+// making it drew, and no loose routine to draw now (past its clip, which the spare would lack),
+// unless the whole view is made. Any other update settles the present first.
+void TakeDisplay(ZsWindow* w, const ZsRect& view, bool whole, bool loose) {
     ZsSurface& d = w->display;
     ZsSurface& spare = w->spare;
-    const bool clean = w->displayClean && w->ownerDrawn == 0;
+    const bool clean = w->displayClean && !loose;
     if ((whole || clean) && PlPresentReads(d.pixels, Bytes(d))) {
         if (spare.pixels && (spare.width != d.width || spare.height != d.height)) FreeShown(&spare);
         if (!spare.pixels) {
@@ -264,13 +287,20 @@ void Compose(ZsWindow* w) {
     if (w->damage.Empty()) return;
     const ZsRect view{0, 0, w->display.width, w->display.height};
     // An owner-drawn sprite is drawn whole, once: the damage grows to cover each one it touches.
+    bool loose = false; // a shown owner-drawn sprite whose routine may draw anywhere
     for (int pass = 0; pass < 4 && w->ownerDrawn > 0; ++pass) {
         size_t before = w->damage.rects.size();
         ZsRect bounds = before ? w->damage.rects[0] : ZsRect{};
         for (const ZsRect& r : w->damage.rects) bounds = Union(bounds, r);
-        for (ZsSprite* s : w->sprites)
-            if (s->routine && Shown(s) && w->damage.Touches(s->rect))
-                w->damage.Add(ZsIntersectRect(s->rect, view));
+        size_t hint = 0;
+        for (ZsSprite* s : w->sprites) {
+            if (!s->routine || !Shown(s)) continue;
+            if (pass == 0 && !DrawsClipped(s)) loose = true;
+            // Already inside the damage (most sprites, near the one before), it adds nothing.
+            const ZsRect c = ZsIntersectRect(s->rect, view);
+            if (ZsRectIsEmpty(c) || InsideDamage(w->damage, c, &hint)) continue;
+            if (w->damage.Touches(s->rect)) w->damage.Add(c);
+        }
         ZsRect after = bounds;
         for (const ZsRect& r : w->damage.rects) after = Union(after, r);
         if (w->damage.rects.size() == before && after.left == bounds.left && after.top == bounds.top &&
@@ -285,17 +315,17 @@ void Compose(ZsWindow* w) {
     const bool whole = w->damage.rects.size() == 1 && first.left == 0 && first.top == 0 &&
                        first.right == view.right && first.bottom == view.bottom;
     w->present.AddAll(w->damage);
-    TakeDisplay(w, view, whole);
-    // Routines may draw anywhere in what they are given.
-    w->displayClean = w->ownerDrawn == 0 && (whole || w->displayClean);
+    TakeDisplay(w, view, whole, loose);
+    // Loose routines may draw anywhere in what they are given.
+    w->displayClean = !loose && (whole || w->displayClean);
     for (const ZsRect& r : w->damage.rects) base ? CopyBase(w, r) : LayBackground(w, &w->display, r);
     w->composing = true;
     ++w->walking;
-    // Routines may add or delete sprites: a walk that can call one goes over a copy. Image
-    // sprites alone call out to no one.
+    // Loose routines may add or delete sprites: a walk that can call one goes over a copy.
+    // Image sprites and clipped routines change none.
     std::vector<ZsSprite*> copy;
-    if (w->ownerDrawn > 0) copy = w->sprites;
-    const std::vector<ZsSprite*>& order = w->ownerDrawn > 0 ? copy : w->sprites;
+    if (loose) copy = w->sprites;
+    const std::vector<ZsSprite*>& order = loose ? copy : w->sprites;
     const uint64_t removals = w->removals;
     auto gone = [&](const ZsSprite* s) { return w->removals != removals && !ZsOwnsSprite(w, s); };
     // Image sprites leave the clip as they find it: one damaged rectangle sets it once.
@@ -303,6 +333,7 @@ void Compose(ZsWindow* w) {
     if (one) ZsSurfaceSetClip(&w->display, &w->damage.rects[0]);
     ZsRect bounds = w->damage.rects[0];
     for (const ZsRect& r : w->damage.rects) bounds = Union(bounds, r);
+    size_t hint = 0;
     for (size_t i = base ? w->base.entries.size() : 0; i < order.size(); ++i) {
         // The records lie apart in memory and the drawing has pushed them out of the cache.
         if (i + 4 < order.size()) {
@@ -318,11 +349,25 @@ void Compose(ZsWindow* w) {
             continue;
         }
         if (!Overlap(bounds, s->rect)) continue;
-        for (const ZsRect& r : w->damage.rects) {
+        // Inside one rectangle (most often the one the sprite before lay in), it meets no other.
+        const Probe probe(s->rect);
+        const std::vector<ZsRect>& rects = w->damage.rects;
+        if (hint < rects.size() && probe.Inside(rects[hint])) {
+            ZsSurfaceSetClip(&w->display, &rects[hint]);
+            ZsDrawSpriteInto(w, s, &w->display);
+            continue;
+        }
+        for (size_t k = 0; k < rects.size(); ++k) {
+            const ZsRect& r = rects[k];
             if (!Overlap(r, s->rect)) continue;
             ZsSurfaceSetClip(&w->display, &r);
             ZsDrawSpriteInto(w, s, &w->display);
             if (gone(s)) break;
+            // (A loose routine may have moved it.)
+            if (!loose && probe.Inside(r)) {
+                hint = k;
+                break;
+            }
         }
     }
     --w->walking;
@@ -501,18 +546,23 @@ void ZsWindowUpdateSprites(ZsWindow* w) {
     if (w->ownerDrawn > 0) ZsSortSprites(w);
     // Sprites that keep their own background put it back where they will be drawn again.
     if (!PrepareDisplay(w)) return;
+    // Told to keep it since it was last told to put it back; no other is told anything here.
+    auto keeps = [](const ZsSprite* s) {
+        return s->routine && s->backgroundKept &&
+               (s->flags & (kZsSpriteOwnBackground | kZsSpriteLibraryBackground)) == kZsSpriteOwnBackground;
+    };
+    // Without one, the walk would call no routine: nothing to copy the list for.
+    const bool any = w->ownerDrawn > 0 && std::any_of(w->sprites.begin(), w->sprites.end(), keeps);
     ZsSurface* previous = w->target;
     w->target = &w->display;
     ++w->walking;
-    const std::vector<ZsSprite*> order = w->ownerDrawn > 0 ? w->sprites : std::vector<ZsSprite*>{};
+    const std::vector<ZsSprite*> order = any ? w->sprites : std::vector<ZsSprite*>{};
     for (auto i = order.rbegin(); i != order.rend(); ++i) {
         ZsSprite* s = *i;
-        // Image sprites are passed over before the owner lookup; a record of the walk stays valid
-        // until the walk ends, deleted or not.
-        if (!s->routine || !ZsOwnsSprite(w, s) || !Shown(s)) continue;
-        if ((s->flags & (kZsSpriteOwnBackground | kZsSpriteLibraryBackground)) != kZsSpriteOwnBackground)
-            continue;
-        if (!s->backgroundKept || !w->damage.Touches(s->rect)) continue;
+        // The sprite's own fields are read before the owner lookup; a record of the walk stays
+        // valid until the walk ends, deleted or not.
+        if (!keeps(s) || !ZsOwnsSprite(w, s) || !Shown(s)) continue;
+        if (!w->damage.Touches(s->rect)) continue;
         s->backgroundKept = false;
         ZsSettleDisplay(w);
         ++w->callbacks;

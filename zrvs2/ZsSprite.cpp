@@ -675,6 +675,10 @@ void* ZsSpriteGetUserData(const ZsSprite* s) {
     return s ? s->userData : nullptr;
 }
 
+void ZsSpriteSetClippedRoutine(ZsWindow* w, ZsSprite* s, int on) {
+    if (Live(w, s) && s->routine) s->clippedRoutine = on != 0;
+}
+
 void ZsSpriteSetOption(ZsWindow* w, ZsSprite* s, int collides) {
     if (w && ZsOwnsSprite(w, s)) s->collision = collides != 0;
 }

@@ -79,6 +79,7 @@ struct ZsSprite {
     bool deletePending; // ZsSpriteDelete done, removal at the next update
     bool inList;
     bool backgroundKept; // told code 2 since it was last told code 1
+    bool clippedRoutine; // ZsSpriteSetClippedRoutine
     uint32_t effect;
     int32_t effectParameter, inkParameter;
     ZsRect rect;                                     // where it shows
@@ -133,6 +134,11 @@ uint32_t ZsSpriteGetFlags(ZsWindow* window, ZsSprite* sprite);
 void* ZsSpriteGetUserData(const ZsSprite* sprite);
 // Takes part in collisions (1) or not (0).
 void ZsSpriteSetOption(ZsWindow* window, ZsSprite* sprite, int collides);
+// The owner-drawn sprite's routine, told to draw, draws only through the library's drawing into
+// the surface it is given, inside that surface's clip, and changes no sprite (1), or it may do
+// anything (0, as made). The display update draws such sprites without keeping a copy of the
+// sprite list, and a put-off present of the display need not be copied out before an update.
+void ZsSpriteSetClippedRoutine(ZsWindow* window, ZsSprite* sprite, int on);
 
 // Order: directly in front of, or behind, the other sprite (taking its layer and z-order);
 // in front of or behind every sprite of its layer.

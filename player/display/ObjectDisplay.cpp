@@ -4,8 +4,9 @@
 #include "extension-interface/ObjectInfoEntry.h"
 #include "extension-interface/ObjectLayout.h"
 #include "player/display/FrameLayers.h"
-#include "player/runtime/KindRoutineTable.h"
 #include "player/runtime/ExtensionHost.h"
+#include "player/runtime/KindRoutineTable.h"
+#include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/PlayerHooks.h"
 #include "zrvs2/ZsBlit.h"
@@ -68,6 +69,18 @@ void DropReplacedSprite(ZsWindow* window, ZsSprite* replaced) {
     replaced->flags |= kSpriteRecordReplaced;
     if (replaced->flags & SpriteFlags::kOwnerDrawn) SpriteCallback(replaced, kZsSpriteDestroyed, 0);
     ZsSpriteDeleteNow(window, replaced);
+}
+
+// Texts and counters draw themselves, told to by their sprite, through the library's drawing
+// alone (blits, text and shapes, which keep to the clip), and touch no sprite while they do.
+bool DrawsInsideClip(const ObjectHeader* object) {
+    switch (object->kind) {
+        case ObjectKind::kText:
+        case ObjectKind::kScore:
+        case ObjectKind::kLives:
+        case ObjectKind::kCounter: return true;
+        default: return false;
+    }
 }
 
 } // namespace
@@ -151,6 +164,7 @@ intptr_t CreateObjectSprite(ObjectHeader* object, ZsSprite* before) {
                                       sb->inkParameter, sb->spriteFlags, object, SpriteCallback);
     if (!sprite) return 0;
     motion->sprite = sprite;
+    if (DrawsInsideClip(object)) ZsSpriteSetClippedRoutine(window, sprite, 1);
     if (before) ZsSpriteMoveBefore(window, sprite, before);
     object->updateRoutine = UpdateOwnerDrawnSprite;
     object->displayRoutine = RedrawOwnerDrawnSprite;

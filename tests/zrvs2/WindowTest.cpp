@@ -277,6 +277,84 @@ TEST(WindowDisplay, UpdatesBesideAWaitingPictureMakeWhatUpdatesInPlaceMake) {
     EXPECT_EQ(beside.Shown(), beside.Fresh());
 }
 
+// Owner-drawn sprites whose routines keep to the clip let an update draw beside the waiting
+// picture as image sprites do. A routine that draws past its clip makes every update in place,
+// or the two pictures would each hold only some of what it drew.
+TEST(WindowDisplay, ClippedRoutinesDrawBesideAWaitingPictureAndOthersInPlace) {
+    struct Owned {
+        char letter;
+        bool stray = false; // writes a pixel of its own past the clip, somewhere else each time
+        int calls = 0;
+    };
+    constexpr ZsSpriteRoutine kRoutine = [](ZsSprite* sprite, int code, intptr_t) -> intptr_t {
+        auto* owned = static_cast<Owned*>(ZsSpriteGetUserData(sprite));
+        ZsSurface* target = ZsWindowGetSurface(sprite->window);
+        if (code != kZsSpriteDisplay || !target) return 0;
+        const ZsRect& r = sprite->rect;
+        ZsSurfaceFillRect(target, r.left, r.top, r.right - r.left, r.bottom - r.top, Colour(owned->letter));
+        if (owned->stray) {
+            ++owned->calls;
+            target->Row(target->height - 1)[owned->calls % target->width] =
+                ZsColourToPixel(Colour(char('h' + owned->calls % 3)));
+        }
+        return 0;
+    };
+    struct Scene {
+        Screen screen{12, 8};
+        Owned owned[2] = {{'b'}, {'c'}};
+        std::vector<ZsSprite*> sprites;
+        Scene() {
+            ZsWindow* w = screen.window;
+            const int ring = AddImage(screen.bank, "ddd\nd.d\nddd\n", 1, 1);
+            for (int i = 0; i < 2; ++i) {
+                ZsSprite* s = ZsSpriteCreate(w, 2 * i, i, 2 * i + 3, i + 2, 0, i, 0, 0, &owned[i], kRoutine);
+                ZsSpriteSetClippedRoutine(w, s, 1);
+                sprites.push_back(s);
+                sprites.push_back(ZsSpriteCreateImage(w, 4 + i, 3, ring, 0, i, 0, 0, nullptr));
+            }
+            screen.Update();
+        }
+    };
+    Scene inPlace, beside;
+    auto read = [](Screen& screen) {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        EXPECT_TRUE(PlReadPresented(ZsWindowGetHwnd(screen.window), &pixels, &w, &h));
+        return pixels;
+    };
+    read(inPlace.screen);
+    int partsBeside = 0;
+    uint32_t seed = 7;
+    for (int step = 0; step < 60; ++step) {
+        const bool loose = step >= 30;
+        seed = seed * 1103515245u + 12345u;
+        const size_t pick = (seed >> 16) % 4;
+        const int x = int(seed >> 8) % 12 - 1, y = int(seed >> 4) % 7;
+        for (Scene* scene : {&inPlace, &beside}) {
+            ZsWindow* w = scene->screen.window;
+            ZsSprite* s = scene->sprites[pick];
+            if (step == 30) {
+                scene->owned[0].stray = true;
+                ZsSpriteSetClippedRoutine(w, scene->sprites[0], 0);
+            }
+            if (s->image)
+                ZsSpriteUpdateImage(w, s, x, y, s->image, 1, 1, 0, 0, 0);
+            else
+                ZsSpriteSetRect(w, s, x, y, x + 2 + int(pick), y + 2);
+        }
+        const ZsPixel* shownBefore = ZsWindowGetDisplay(beside.screen.window)->pixels;
+        inPlace.screen.Update();
+        beside.screen.Update();
+        read(inPlace.screen);
+        const bool drawnBeside = ZsWindowGetDisplay(beside.screen.window)->pixels != shownBefore;
+        partsBeside += drawnBeside;
+        EXPECT_FALSE(loose && drawnBeside) << "step " << step;
+        ASSERT_EQ(beside.screen.Shown(), inPlace.screen.Shown()) << "step " << step;
+    }
+    EXPECT_GT(partsBeside, 10) << "updates drawn beside the waiting picture";
+    EXPECT_EQ(read(beside.screen), read(inPlace.screen));
+}
+
 TEST(WindowDisplay, FillsPastesAndTheClip) {
     Screen screen(6, 3);
     ZsWindowFillRect(screen.window, 3, 2, 1, 0, Colour('d') | 0x02000000); // corners in any order, inclusive
