@@ -293,7 +293,15 @@ void Compose(ZsWindow* w) {
         ZsRect bounds = before ? w->damage.rects[0] : ZsRect{};
         for (const ZsRect& r : w->damage.rects) bounds = Union(bounds, r);
         size_t hint = 0;
-        for (ZsSprite* s : w->sprites) {
+        const std::vector<ZsSprite*>& sprites = w->sprites;
+        for (size_t i = 0; i < sprites.size(); ++i) {
+            // The records lie apart in memory: the next ones are asked for ahead.
+            if (i + 4 < sprites.size()) {
+                const char* ahead = reinterpret_cast<const char*>(sprites[i + 4]);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64); // its rectangle
+            }
+            ZsSprite* s = sprites[i];
             if (!s->routine || !Shown(s)) continue;
             if (pass == 0 && !DrawsClipped(s)) loose = true;
             // Already inside the damage (most sprites, near the one before), it adds nothing.
