@@ -5,6 +5,7 @@
 #include "base/ByteStream.h"
 #include "extension-interface/ObjectLayout.h"
 #include "player/movement/Movement.h"
+#include "player/runtime/FrameDefinition.h"
 
 #include <cstdint>
 #include <cstring>
@@ -40,6 +41,12 @@ inline void SetFixed(ObjectHeader* o, int64_t x, int64_t y) {
 }
 inline int32_t Wrap32(int32_t d) {
     return d & 31;
+}
+// ScaleByFactor, answered in line for a frame whose movements are not time-based (the value as it
+// is): asked several times a move.
+inline int64_t ScaledByFactor(const FrameRunState* f, int64_t value) {
+    if (!f || !f->frame || !(f->frame->header.flags & FrameFlags::kTimeBasedMovement)) return value;
+    return ScaleByFactor(f, value);
 }
 inline bool InsideOwnMove(const ObjectHeader* o, const MovementBlock* b) {
     return b->moveStamp == int16_t(o->frameRunState->moveCounter);

@@ -7,6 +7,7 @@
 #include "player/movement/OverlapScan.h"
 #include "player/movement/Animation.h"
 #include "player/display/LadderZones.h"
+#include "player/display/ObstacleTests.h"
 #include "player/movement/MoveStep.h"
 #include "player/movement/MovementInternal.h"
 #include "player/runtime/FrameDefinition.h"
@@ -107,18 +108,23 @@ bool StandingUpOver(ObjectHeader* o) {
     return !a || a->frameCount == 0 || a->currentAnimation != MovingState::kStandingUp;
 }
 
-bool LadderAtFeet(ObjectHeader* o, const PlatformData& d, int32_t dy) {
-    // A ladder zone of the object's own layer at the feet, in visible-area coordinates (the feet
-    // offsets take the scroll off).
+// A ladder zone of the object's own layer at the feet, in visible-area coordinates (the feet
+// offsets take the scroll off).
+[[gnu::noinline]] bool LadderZoneAtFeet(const ObjectHeader* o, const FrameDefinition* frame, const PlatformData& d,
+                                        int32_t dy) {
+    return FindLadderZoneAt(frame, o->layer, Sum(o->x, d.feetX), Sum(o->y, d.feetY, dy));
+}
+// In line: asked twice a move by every object, mostly on layers without ladders.
+[[gnu::always_inline]] inline bool LadderAtFeet(ObjectHeader* o, const PlatformData& d, int32_t dy) {
     const FrameDefinition* frame = LadderFrame(o);
-    return frame && FindLadderZoneAt(frame, o->layer, Sum(o->x, d.feetX), Sum(o->y, d.feetY, dy));
+    return frame && LadderZoneAtFeet(o, frame, d, dy);
 }
 
 // Horizontal (or, climbing, vertical) speed: accelerate toward the pressed side, decelerate
 // otherwise; pressing the other side flips the sign after one deceleration step.
-int32_t Steer(int32_t h, bool negative, bool positive, const MovementBlock* b, const FrameRunState* f,
+[[gnu::always_inline]] inline int32_t Steer(int32_t h, bool negative, bool positive, const MovementBlock* b, const FrameRunState* f,
               int32_t maximum) {
-    const int64_t acc = ScaleByFactor(f, b->accelerationStep), dec = ScaleByFactor(f, b->decelerationStep);
+    const int64_t acc = ScaledByFactor(f, b->accelerationStep), dec = ScaledByFactor(f, b->decelerationStep);
     const int64_t cap = int64_t(maximum) * 256;
     int64_t v = h;
     if (v <= 0) {
@@ -143,7 +149,10 @@ int32_t Steer(int32_t h, bool negative, bool positive, const MovementBlock* b, c
 
 int32_t SpeedOf(int32_t h, int32_t v, int32_t t) {
     const int64_t c = std::abs(kCos32[t]), s = std::abs(kSin32[t]);
-    const int64_t speed = c >= s ? std::abs(int64_t(h)) / c : std::abs(int64_t(v)) / s;
+    // Level (every step on the ground) divides by 256: a shift, the dividend never negative.
+    const int64_t speed = c == 256 ? std::abs(int64_t(h)) >> 8
+                          : c >= s ? std::abs(int64_t(h)) / c
+                                   : std::abs(int64_t(v)) / s;
     return int32_t(std::min<int64_t>(speed, 250));
 }
 
@@ -221,7 +230,7 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
             break;
         case kJumping:
         case kFalling:
-            d.v = int32_t(std::min<int64_t>(d.v + ScaleByFactor(f, int64_t(d.gravity) * 32), kMaxVertical));
+            d.v = int32_t(std::min<int64_t>(d.v + ScaledByFactor(f, int64_t(d.gravity) * 32), kMaxVertical));
             break;
         default: break;
     }
@@ -474,6 +483,6 @@ void RaiseBackdropCollisionEvent(ObjectHeader* o) {
     // The whole shape against obstacles and, unless the jump goes up, the feet against platforms.
     const bool jumpingUp = d.state == kJumping && d.v < 0;
     const ZsBackgroundAsk asks[2] = {{0, 0}, {d.stepHeight, 1}};
-    if (TestBackdropCollisionAny(o, o->x, o->y, asks, jumpingUp ? 1 : 2))
+    if (TestObjectBackgroundAny(f, o, m->image, m->angle, m->scaleX, m->scaleY, o->x, o->y, asks, jumpingUp ? 1 : 2))
         g_playerHooks.eventEngine.triggerObjectEvent(f, o, MakeEventCode(o->kind, CommonConditions::kOverlapsBackdrop));
 }
