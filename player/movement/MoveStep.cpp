@@ -41,13 +41,6 @@ bool movement::TestBackdropCollision(ObjectHeader* o, int32_t x, int32_t y, int3
                                 m ? m->scaleY : 1.0f, x, y, foot, platform) != 0;
 }
 
-bool movement::TestBackdropCollisionAny(ObjectHeader* o, int32_t x, int32_t y, const ZsBackgroundAsk* asks,
-                                        int count) {
-    const MotionPart* m = MotionPartOf(o);
-    return TestObjectBackgroundAny(o->frameRunState, o, m ? m->image : 0, m ? m->angle : 0, m ? m->scaleX : 1.0f,
-                                   m ? m->scaleY : 1.0f, x, y, asks, count) != 0;
-}
-
 namespace {
 
 bool StoppedByObstacleObjects(const ObjectHeader* o) {

@@ -11,8 +11,6 @@
 #include <cstring>
 #include <type_traits>
 
-struct ZsBackgroundAsk;
-
 namespace movement {
 
 struct Parts {
@@ -68,8 +66,6 @@ inline constexpr int kMaxBackOffMoves = 8;
 // The object's shape at (x, y) (frame coordinates) against the backdrops; foot > 0 tests only its
 // bottom rows, platform 1 counts platforms.
 bool TestBackdropCollision(ObjectHeader* object, int32_t x, int32_t y, int32_t foot, int32_t platform);
-// Any of several feet and planes at one place.
-bool TestBackdropCollisionAny(ObjectHeader* object, int32_t x, int32_t y, const ZsBackgroundAsk* asks, int count);
 // Collision handling of one object: its interrupted flag cleared first.
 void RunCollisions(ObjectHeader* object);
 // The animation routine the movement leaves its moving state for (the previous position is

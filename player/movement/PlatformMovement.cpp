@@ -64,14 +64,21 @@ struct DrawnImage {
     uint64_t generation = 0;
     bool found = false;
     int32_t height = 0, hotY = 0;
+    // Of a found height and hot spot: the feet below the hot spot, and the step height.
+    int64_t feet = 0;
+    int32_t stepHeight = 0;
 };
 
 thread_local DrawnImage t_drawn;
 
+int32_t StepHeightOf(int32_t height) {
+    return int32_t(int64_t(height) * 3 / 8);
+}
+
 void SetFeetOffsets(const FrameRunState* f, int32_t height, int32_t hotY, PlatformData& d) {
     d.feetX = Sum(0, -int64_t(f->scrollX));
     d.feetY = Sum(height, -int64_t(hotY), -int64_t(f->scrollY));
-    d.stepHeight = int32_t(int64_t(height) * 3 / 8);
+    d.stepHeight = StepHeightOf(height);
 }
 
 // Asked again of the bank, then the offsets: out of line, so that the kept answer's path keeps
@@ -83,6 +90,7 @@ void SetFeetOffsets(const FrameRunState* f, int32_t height, int32_t hotY, Platfo
     ZsTransformInfo info;
     last.found = ZsImageGetTransformedInfo(f->bank, m->image, m->angle, m->scaleX, m->scaleY, &info) != 0;
     last.height = last.found ? info.height : 0, last.hotY = last.found ? info.hotY : 0;
+    last.feet = int64_t(last.height) - last.hotY, last.stepHeight = StepHeightOf(last.height);
     last.bank = f->bank, last.image = m->image, last.angle = m->angle;
     last.scaleX = m->scaleX, last.scaleY = m->scaleY, last.generation = generation;
     SetFeetOffsets(f, last.found ? last.height : o->height, last.found ? last.hotY : o->hotSpotY, d);
@@ -92,15 +100,20 @@ void SetFeetOffsets(const FrameRunState* f, int32_t height, int32_t hotY, Platfo
 // caught up with since the angle or a scale changed. In line: three times a move.
 [[gnu::always_inline]] inline void ComputeFeetOffsets(ObjectHeader* o, const MotionPart* m, PlatformData& d) {
     const FrameRunState* f = o->frameRunState;
-    int32_t height = o->height, hotY = o->hotSpotY;
     if (m->image != 0 && f->bank) {
         const DrawnImage& last = t_drawn;
         if (last.bank != f->bank || last.image != m->image || last.angle != m->angle || last.scaleX != m->scaleX ||
             last.scaleY != m->scaleY || last.generation != ZsImageGeneration())
             return AskFeetOffsets(o, m, d);
-        if (last.found) height = last.height, hotY = last.hotY;
+        if (last.found) {
+            // The kept answer's offsets, as SetFeetOffsets works them out.
+            d.feetX = Sum(0, -int64_t(f->scrollX));
+            d.feetY = Sum(last.feet, -int64_t(f->scrollY));
+            d.stepHeight = last.stepHeight;
+            return;
+        }
     }
-    SetFeetOffsets(f, height, hotY, d);
+    SetFeetOffsets(f, o->height, o->hotSpotY, d);
 }
 // The standing-up animation has played (an object without animations has none to wait for).
 bool StandingUpOver(ObjectHeader* o) {
