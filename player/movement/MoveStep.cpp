@@ -41,30 +41,11 @@ bool movement::TestBackdropCollision(ObjectHeader* o, int32_t x, int32_t y, int3
                                 m ? m->scaleY : 1.0f, x, y, foot, platform) != 0;
 }
 
-bool movement::TestBackdropCollisionAny(ObjectHeader* o, int32_t x, int32_t y, const ZsBackgroundAsk* asks,
-                                        int count) {
-    const MotionPart* m = MotionPartOf(o);
-    return TestObjectBackgroundAny(o->frameRunState, o, m ? m->image : 0, m ? m->angle : 0, m ? m->scaleX : 1.0f,
-                                   m ? m->scaleY : 1.0f, x, y, asks, count) != 0;
-}
-
 namespace {
 
 bool StoppedByObstacleObjects(const ObjectHeader* o) {
     const ObjectInfoEntry* info = o->objectInfo;
     return info && info->obstacleList >= 0 && o->frameRunState->obstacleBuffer;
-}
-
-// The run keeps the object's answers for these feet and plane.
-bool Keeps(const BackdropRun* known, const ObjectHeader* o, int32_t foot, int32_t platform) {
-    return known && o && known->object == o && foot == known->foot && platform == known->platform;
-}
-
-// The free-position answer the run keeps for (x, y): 1 free, 0 blocked, -1 none kept there.
-int KnownFree(const BackdropRun* known, const ObjectHeader* o, int32_t x, int32_t y, int32_t foot, int32_t platform) {
-    if (!Keeps(known, o, foot, platform) || x != known->x || y < known->y || int64_t(y) - known->y >= known->count)
-        return -1;
-    return int(~known->hits >> (y - known->y) & 1);
 }
 
 bool ObstacleObjectAt(ObjectHeader* o, int32_t x, int32_t y, int32_t same) {
@@ -157,6 +138,37 @@ template <class Test> int32_t Search(int32_t ax, int32_t ay, int32_t bx, int32_t
     return 0;
 }
 
+// The same search down one column, x never moving (the halving of two equal x's is that x): a
+// search whose every answer is a bit of a run does only the y halving.
+template <class Test> int32_t SearchColumn(int32_t x, int32_t ay, int32_t by, Test&& test, int32_t* outX,
+                                           int32_t* outY) {
+    int64_t my = (int64_t(ay) + by) / 2;
+    bool free;
+    bool aTested = false, bTested = false;
+    for (;;) {
+        free = test(int32_t(my));
+        if (free)
+            by = int32_t(my), bTested = true;
+        else
+            ay = int32_t(my), aTested = true;
+        const int64_t ny = (int64_t(ay) + by) / 2;
+        if (ny == my) break;
+        my = ny;
+    }
+    *outX = x;
+    const bool distinct = ay != by;
+    if (free) {
+        *outY = distinct && !aTested && test(ay) ? ay : by;
+        return 1;
+    }
+    if (distinct && (bTested || test(by))) {
+        *outY = by;
+        return 1;
+    }
+    *outY = int32_t(my);
+    return 0;
+}
+
 } // namespace
 
 int32_t MoveObjectStep(ObjectHeader* o, int32_t speed, int32_t direction) {
@@ -173,7 +185,7 @@ int32_t MoveObjectStep(ObjectHeader* o, int32_t speed, int32_t direction) {
     }
     direction = Wrap32(direction);
     const int64_t stepX = int64_t(kCos32[direction]) * 65536, stepY = int64_t(kSin32[direction]) * 65536;
-    int64_t d = ScaleByFactor(f, int64_t(speed) * 32);
+    int64_t d = ScaledByFactor(f, int64_t(speed) * 32);
     int32_t interrupted = 0;
     while (d > kSubStepUnits) {
         SetFixed(o, FixedX(o) + kSubStepUnits * stepX, FixedY(o) + kSubStepUnits * stepY);
@@ -193,9 +205,7 @@ int32_t MoveObjectStep(ObjectHeader* o, int32_t speed, int32_t direction) {
     return interrupted;
 }
 
-int32_t TestPositionFree(ObjectHeader* o, int32_t x, int32_t y, int32_t foot, int32_t platform, int32_t ignoreSame,
-                         const BackdropRun* known) {
-    if (const int free = KnownFree(known, o, x, y, foot, platform); free >= 0) return free;
+int32_t AskPositionFree(ObjectHeader* o, int32_t x, int32_t y, int32_t foot, int32_t platform, int32_t ignoreSame) {
     if (!o || !o->frameRunState) return 0;
     FrameRunState* f = o->frameRunState;
     const int32_t same = ignoreSame ? o->definitionNumber : -1;
@@ -239,15 +249,16 @@ int32_t FindFreePosition(ObjectHeader* o, int32_t ax, int32_t ay, int32_t bx, in
     if (Keeps(known, o, foot, platform) && ax == bx && int64_t(ax) + f->scrollX == known->x && top >= known->y &&
         bottom - known->y < known->count) {
         const int64_t first = int64_t(f->scrollY) - known->y;
-        return Search(
-            ax, ay, bx, by, [&](int32_t, int32_t y) { return !(known->hits >> (y + first) & 1); }, outX, outY);
+        const uint64_t hits = known->hits;
+        return SearchColumn(
+            ax, ay, by, [&](int32_t y) { return !(hits >> (y + first) & 1); }, outX, outY);
     }
     return Search(
         ax, ay, bx, by,
         [&](int32_t x, int32_t y) {
             const int32_t fx = Narrow(int64_t(x) + f->scrollX), fy = Narrow(int64_t(y) + f->scrollY);
             const int free = KnownFree(known, o, fx, fy, foot, platform);
-            return free >= 0 ? free != 0 : TestPositionFree(o, fx, fy, foot, platform, 0) != 0;
+            return free >= 0 ? free != 0 : AskPositionFree(o, fx, fy, foot, platform, 0) != 0;
         },
         outX, outY);
 }

@@ -22,10 +22,29 @@ void AskBackdropRun(ObjectHeader* object, int32_t x, int32_t y, int32_t count, i
 // collision handling after each; non-zero when an event changed the movement on the way.
 int32_t MoveObjectStep(ObjectHeader* object, int32_t speed, int32_t direction);
 
-// Frame coordinates. 1 free, 0 blocked (play-area borders, backdrops, obstacle objects). The
-// backdrops' answer is taken from `known` where it keeps one.
-int32_t TestPositionFree(ObjectHeader* object, int32_t x, int32_t y, int32_t footHeight, int32_t platform,
-                         int32_t ignoreSameDefinition, const BackdropRun* known = nullptr);
+// The run keeps the object's answers for these feet and plane.
+inline bool Keeps(const BackdropRun* known, const ObjectHeader* o, int32_t foot, int32_t platform) {
+    return known && o && known->object == o && foot == known->foot && platform == known->platform;
+}
+// The free-position answer the run keeps for (x, y): 1 free, 0 blocked, -1 none kept there.
+inline int KnownFree(const BackdropRun* known, const ObjectHeader* o, int32_t x, int32_t y, int32_t foot,
+                     int32_t platform) {
+    if (!Keeps(known, o, foot, platform) || x != known->x || y < known->y || int64_t(y) - known->y >= known->count)
+        return -1;
+    return int(~known->hits >> (y - known->y) & 1);
+}
+
+// Frame coordinates. 1 free, 0 blocked (play-area borders, backdrops, obstacle objects), asked now.
+int32_t AskPositionFree(ObjectHeader* object, int32_t x, int32_t y, int32_t footHeight, int32_t platform,
+                        int32_t ignoreSameDefinition);
+// The same, the backdrops' answer taken from `known` where it keeps one: in line, as a probe the
+// run answers calls out to no one.
+inline int32_t TestPositionFree(ObjectHeader* object, int32_t x, int32_t y, int32_t footHeight, int32_t platform,
+                                int32_t ignoreSameDefinition, const BackdropRun* known = nullptr) {
+    if (known)
+        if (const int free = KnownFree(known, object, x, y, footHeight, platform); free >= 0) return free;
+    return AskPositionFree(object, x, y, footHeight, platform, ignoreSameDefinition);
+}
 intptr_t TestPositionFreeService(ObjectHeader* object, int32_t x, int32_t y, int32_t footHeight,
                                  int32_t platform, int32_t ignoreSameDefinition);
 

@@ -255,11 +255,6 @@ int64_t ScaleByFactor(const FrameRunState* f, int64_t value) {
     return int64_t(double(value) * factor);
 }
 
-uint8_t PlayerControls(const FrameRunState* f, int32_t player) {
-    if (!f || player < 1 || player > kMaxPlayers) return 0;
-    return f->playerControls[player - 1];
-}
-
 // ---- the movement of one object
 
 void movement::InitStaticMovement(ObjectHeader* o, const MovementDefinition*) {

@@ -102,7 +102,10 @@ int32_t PickDirection(FrameRunState* frameRunState, uint32_t mask, int32_t direc
 // v scaled by the movement factor in time-based frames (truncated), else v.
 int64_t ScaleByFactor(const FrameRunState* frameRunState, int64_t value);
 // The player's control byte, as the frame's controls hold it.
-uint8_t PlayerControls(const FrameRunState* frameRunState, int32_t player);
+inline uint8_t PlayerControls(const FrameRunState* frameRunState, int32_t player) {
+    if (!frameRunState || player < 1 || player > kMaxPlayers) return 0;
+    return frameRunState->playerControls[player - 1];
+}
 
 // The frame run state's movement services (slots 22, 23 and 32 to 38).
 void InstallMovementServices(FrameRunState* frameRunState);

@@ -5,12 +5,11 @@
 #include "base/ByteStream.h"
 #include "extension-interface/ObjectLayout.h"
 #include "player/movement/Movement.h"
+#include "player/runtime/FrameDefinition.h"
 
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-
-struct ZsBackgroundAsk;
 
 namespace movement {
 
@@ -41,6 +40,12 @@ inline void SetFixed(ObjectHeader* o, int64_t x, int64_t y) {
 inline int32_t Wrap32(int32_t d) {
     return d & 31;
 }
+// ScaleByFactor, answered in line for a frame whose movements are not time-based (the value as it
+// is): asked several times a move.
+inline int64_t ScaledByFactor(const FrameRunState* f, int64_t value) {
+    if (!f || !f->frame || !(f->frame->header.flags & FrameFlags::kTimeBasedMovement)) return value;
+    return ScaleByFactor(f, value);
+}
 inline bool InsideOwnMove(const ObjectHeader* o, const MovementBlock* b) {
     return b->moveStamp == int16_t(o->frameRunState->moveCounter);
 }
@@ -61,8 +66,6 @@ inline constexpr int kMaxBackOffMoves = 8;
 // The object's shape at (x, y) (frame coordinates) against the backdrops; foot > 0 tests only its
 // bottom rows, platform 1 counts platforms.
 bool TestBackdropCollision(ObjectHeader* object, int32_t x, int32_t y, int32_t foot, int32_t platform);
-// Any of several feet and planes at one place.
-bool TestBackdropCollisionAny(ObjectHeader* object, int32_t x, int32_t y, const ZsBackgroundAsk* asks, int count);
 // Collision handling of one object: its interrupted flag cleared first.
 void RunCollisions(ObjectHeader* object);
 // The animation routine the movement leaves its moving state for (the previous position is

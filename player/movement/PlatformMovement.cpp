@@ -7,6 +7,7 @@
 #include "player/movement/OverlapScan.h"
 #include "player/movement/Animation.h"
 #include "player/display/LadderZones.h"
+#include "player/display/ObstacleTests.h"
 #include "player/movement/MoveStep.h"
 #include "player/movement/MovementInternal.h"
 #include "player/runtime/FrameDefinition.h"
@@ -63,14 +64,21 @@ struct DrawnImage {
     uint64_t generation = 0;
     bool found = false;
     int32_t height = 0, hotY = 0;
+    // Of a found height and hot spot: the feet below the hot spot, and the step height.
+    int64_t feet = 0;
+    int32_t stepHeight = 0;
 };
 
 thread_local DrawnImage t_drawn;
 
+int32_t StepHeightOf(int32_t height) {
+    return int32_t(int64_t(height) * 3 / 8);
+}
+
 void SetFeetOffsets(const FrameRunState* f, int32_t height, int32_t hotY, PlatformData& d) {
     d.feetX = Sum(0, -int64_t(f->scrollX));
     d.feetY = Sum(height, -int64_t(hotY), -int64_t(f->scrollY));
-    d.stepHeight = int32_t(int64_t(height) * 3 / 8);
+    d.stepHeight = StepHeightOf(height);
 }
 
 // Asked again of the bank, then the offsets: out of line, so that the kept answer's path keeps
@@ -82,6 +90,7 @@ void SetFeetOffsets(const FrameRunState* f, int32_t height, int32_t hotY, Platfo
     ZsTransformInfo info;
     last.found = ZsImageGetTransformedInfo(f->bank, m->image, m->angle, m->scaleX, m->scaleY, &info) != 0;
     last.height = last.found ? info.height : 0, last.hotY = last.found ? info.hotY : 0;
+    last.feet = int64_t(last.height) - last.hotY, last.stepHeight = StepHeightOf(last.height);
     last.bank = f->bank, last.image = m->image, last.angle = m->angle;
     last.scaleX = m->scaleX, last.scaleY = m->scaleY, last.generation = generation;
     SetFeetOffsets(f, last.found ? last.height : o->height, last.found ? last.hotY : o->hotSpotY, d);
@@ -91,15 +100,20 @@ void SetFeetOffsets(const FrameRunState* f, int32_t height, int32_t hotY, Platfo
 // caught up with since the angle or a scale changed. In line: three times a move.
 [[gnu::always_inline]] inline void ComputeFeetOffsets(ObjectHeader* o, const MotionPart* m, PlatformData& d) {
     const FrameRunState* f = o->frameRunState;
-    int32_t height = o->height, hotY = o->hotSpotY;
     if (m->image != 0 && f->bank) {
         const DrawnImage& last = t_drawn;
         if (last.bank != f->bank || last.image != m->image || last.angle != m->angle || last.scaleX != m->scaleX ||
             last.scaleY != m->scaleY || last.generation != ZsImageGeneration())
             return AskFeetOffsets(o, m, d);
-        if (last.found) height = last.height, hotY = last.hotY;
+        if (last.found) {
+            // The kept answer's offsets, as SetFeetOffsets works them out.
+            d.feetX = Sum(0, -int64_t(f->scrollX));
+            d.feetY = Sum(last.feet, -int64_t(f->scrollY));
+            d.stepHeight = last.stepHeight;
+            return;
+        }
     }
-    SetFeetOffsets(f, height, hotY, d);
+    SetFeetOffsets(f, o->height, o->hotSpotY, d);
 }
 // The standing-up animation has played (an object without animations has none to wait for).
 bool StandingUpOver(ObjectHeader* o) {
@@ -107,18 +121,23 @@ bool StandingUpOver(ObjectHeader* o) {
     return !a || a->frameCount == 0 || a->currentAnimation != MovingState::kStandingUp;
 }
 
-bool LadderAtFeet(ObjectHeader* o, const PlatformData& d, int32_t dy) {
-    // A ladder zone of the object's own layer at the feet, in visible-area coordinates (the feet
-    // offsets take the scroll off).
+// A ladder zone of the object's own layer at the feet, in visible-area coordinates (the feet
+// offsets take the scroll off).
+[[gnu::noinline]] bool LadderZoneAtFeet(const ObjectHeader* o, const FrameDefinition* frame, const PlatformData& d,
+                                        int32_t dy) {
+    return FindLadderZoneAt(frame, o->layer, Sum(o->x, d.feetX), Sum(o->y, d.feetY, dy));
+}
+// In line: asked twice a move by every object, mostly on layers without ladders.
+[[gnu::always_inline]] inline bool LadderAtFeet(ObjectHeader* o, const PlatformData& d, int32_t dy) {
     const FrameDefinition* frame = LadderFrame(o);
-    return frame && FindLadderZoneAt(frame, o->layer, Sum(o->x, d.feetX), Sum(o->y, d.feetY, dy));
+    return frame && LadderZoneAtFeet(o, frame, d, dy);
 }
 
 // Horizontal (or, climbing, vertical) speed: accelerate toward the pressed side, decelerate
 // otherwise; pressing the other side flips the sign after one deceleration step.
-int32_t Steer(int32_t h, bool negative, bool positive, const MovementBlock* b, const FrameRunState* f,
+[[gnu::always_inline]] inline int32_t Steer(int32_t h, bool negative, bool positive, const MovementBlock* b, const FrameRunState* f,
               int32_t maximum) {
-    const int64_t acc = ScaleByFactor(f, b->accelerationStep), dec = ScaleByFactor(f, b->decelerationStep);
+    const int64_t acc = ScaledByFactor(f, b->accelerationStep), dec = ScaledByFactor(f, b->decelerationStep);
     const int64_t cap = int64_t(maximum) * 256;
     int64_t v = h;
     if (v <= 0) {
@@ -143,7 +162,10 @@ int32_t Steer(int32_t h, bool negative, bool positive, const MovementBlock* b, c
 
 int32_t SpeedOf(int32_t h, int32_t v, int32_t t) {
     const int64_t c = std::abs(kCos32[t]), s = std::abs(kSin32[t]);
-    const int64_t speed = c >= s ? std::abs(int64_t(h)) / c : std::abs(int64_t(v)) / s;
+    // Level (every step on the ground) divides by 256: a shift, the dividend never negative.
+    const int64_t speed = c == 256 ? std::abs(int64_t(h)) >> 8
+                          : c >= s ? std::abs(int64_t(h)) / c
+                                   : std::abs(int64_t(v)) / s;
     return int32_t(std::min<int64_t>(speed, 250));
 }
 
@@ -221,7 +243,7 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
             break;
         case kJumping:
         case kFalling:
-            d.v = int32_t(std::min<int64_t>(d.v + ScaleByFactor(f, int64_t(d.gravity) * 32), kMaxVertical));
+            d.v = int32_t(std::min<int64_t>(d.v + ScaledByFactor(f, int64_t(d.gravity) * 32), kMaxVertical));
             break;
         default: break;
     }
@@ -474,6 +496,6 @@ void RaiseBackdropCollisionEvent(ObjectHeader* o) {
     // The whole shape against obstacles and, unless the jump goes up, the feet against platforms.
     const bool jumpingUp = d.state == kJumping && d.v < 0;
     const ZsBackgroundAsk asks[2] = {{0, 0}, {d.stepHeight, 1}};
-    if (TestBackdropCollisionAny(o, o->x, o->y, asks, jumpingUp ? 1 : 2))
+    if (TestObjectBackgroundAny(f, o, m->image, m->angle, m->scaleX, m->scaleY, o->x, o->y, asks, jumpingUp ? 1 : 2))
         g_playerHooks.eventEngine.triggerObjectEvent(f, o, MakeEventCode(o->kind, CommonConditions::kOverlapsBackdrop));
 }

@@ -4,6 +4,7 @@
 #include "extension-interface/ObjectLayout.h"
 #include "platform/Input.h"
 #include "platform/Keys.h"
+#include "player/movement/MoveStep.h"
 #include "player/movement/Movement.h"
 #include "player/runtime/EventCodes.h"
 #include "player/runtime/FrameDefinition.h"
@@ -378,6 +379,42 @@ TEST(PlatformFeet, TheFreePositionSearchFindsTheFreePlaceNearestItsStart) {
         EXPECT_EQ(found, c.found) << c.what;
         EXPECT_EQ(x, 160) << c.what;
         EXPECT_EQ(y, c.y) << c.what;
+    }
+    played.finish();
+}
+
+// The search that reads its answers off a run of the free-position test's answers down one column
+// ends where the same search asking each place ends, whatever the two ends within the run: the
+// hero over the floor at y 200, a run from y 180 to 219 across the floor's top.
+TEST(PlatformFeet, AColumnSearchReadOffARunEndsWhereTheAskedSearchEnds) {
+    Stage stage;
+    stage.sidesStop = false;
+    PlayedApp played(Write(stage));
+    ASSERT_TRUE(played.started()) << played.loadError();
+    ASSERT_TRUE(played.playLoops(3));
+    FrameRunState* s = played.state();
+    ObjectHeader* hero = nullptr;
+    for (int32_t n = 0; n < s->maxObjects; ++n)
+        if (ObjectHeader* o = s->objectTable[n].object; o && o->creationId && o->definitionNumber == kHero)
+            hero = o;
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(s->scrollX, 0);
+    ASSERT_EQ(s->scrollY, 0);
+    for (const int32_t foot : {0, 4}) {
+        BackdropRun run;
+        AskBackdropRun(hero, 160, 180, 40, foot, 1, &run);
+        ASSERT_EQ(run.object, hero) << "foot " << foot;
+        ASSERT_NE(run.hits, 0u) << "foot " << foot;
+        ASSERT_NE(~run.hits & ((uint64_t(1) << 40) - 1), 0u) << "foot " << foot;
+        for (int32_t ay = 180; ay < 220; ++ay)
+            for (int32_t by = 180; by < 220; ++by) {
+                int32_t x = -1, y = -1, askedX = -1, askedY = -1;
+                const int32_t found = FindFreePosition(hero, 160, ay, 160, by, foot, 1, &x, &y, &run);
+                const int32_t asked = FindFreePosition(hero, 160, ay, 160, by, foot, 1, &askedX, &askedY);
+                EXPECT_EQ(found, asked) << "foot " << foot << " from " << ay << " to " << by;
+                EXPECT_EQ(x, askedX) << "foot " << foot << " from " << ay << " to " << by;
+                EXPECT_EQ(y, askedY) << "foot " << foot << " from " << ay << " to " << by;
+            }
     }
     played.finish();
 }
