@@ -357,10 +357,11 @@ void Compose(ZsWindow* w) {
             continue;
         }
         if (!Overlap(bounds, s->rect)) continue;
-        // Inside one rectangle (most often the one the sprite before lay in), it meets no other.
+        // Inside one rectangle (most often the one the sprite before lay in), it meets no other;
+        // a loose routine may move its sprite while drawn, so its place is read after each draw.
         const Probe probe(s->rect);
         const std::vector<ZsRect>& rects = w->damage.rects;
-        if (hint < rects.size() && probe.Inside(rects[hint])) {
+        if (!loose && hint < rects.size() && probe.Inside(rects[hint])) {
             ZsSurfaceSetClip(&w->display, &rects[hint]);
             ZsDrawSpriteInto(w, s, &w->display);
             continue;
@@ -371,7 +372,6 @@ void Compose(ZsWindow* w) {
             ZsSurfaceSetClip(&w->display, &r);
             ZsDrawSpriteInto(w, s, &w->display);
             if (gone(s)) break;
-            // (A loose routine may have moved it.)
             if (!loose && probe.Inside(r)) {
                 hint = k;
                 break;

@@ -410,6 +410,8 @@ void DrawImage(O* o, ZsWindow* window, int image, int x, int y, uint32_t effect,
     if (surface && picture) ZsSurfaceBlit(picture, surface, x, y, 1, int(effect), parameter, 0);
 }
 
+// Its sprite is marked as drawing only through the library's clipped drawing and changing no
+// sprite (player/display/ObjectDisplay.cpp): what this draws must keep to that.
 intptr_t DisplayCounterObject(O* o) {
     CounterObject* c = CounterOf(o);
     ZsWindow* window = WindowOf(o);

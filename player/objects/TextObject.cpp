@@ -184,6 +184,8 @@ intptr_t UpdateTextSize(O* o) {
     return 1;
 }
 
+// Its sprite is marked as drawing only through the library's clipped drawing and changing no
+// sprite (player/display/ObjectDisplay.cpp): what this draws must keep to that.
 intptr_t DisplayTextObject(O* o) {
     TextObject* t = TextObjectOf(o);
     ZsWindow* window = WindowOf(o);
