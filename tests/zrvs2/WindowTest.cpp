@@ -355,6 +355,37 @@ TEST(WindowDisplay, ClippedRoutinesDrawBesideAWaitingPictureAndOthersInPlace) {
     EXPECT_EQ(read(beside.screen), read(inPlace.screen));
 }
 
+// A routine without that mark may move its sprite while it draws it: the sprite is drawn again
+// in each damaged part it has moved into, within the same update.
+TEST(WindowDisplay, ARoutineThatMovesItsSpriteWhileDrawnIsDrawnWhereItWent) {
+    Screen screen(8, 1);
+    constexpr ZsSpriteRoutine kRoutine = [](ZsSprite* sprite, int code, intptr_t) -> intptr_t {
+        auto* moves = static_cast<int*>(ZsSpriteGetUserData(sprite));
+        ZsSurface* target = ZsWindowGetSurface(sprite->window);
+        if (code != kZsSpriteDisplay || !target) return 0;
+        const ZsRect r = sprite->rect;
+        ZsSurfaceFillRect(target, r.left, r.top, r.right - r.left, r.bottom - r.top, Colour('b'));
+        if (*moves && (*moves)--) ZsSpriteSetRect(sprite->window, sprite, 5, 0, 7, 1);
+        return 0;
+    };
+    int moves = 0;
+    ZsSprite* s = ZsSpriteCreate(screen.window, 0, 0, 2, 1, 0, 0, 0, 0, &moves, kRoutine);
+    ASSERT_TRUE(s);
+    screen.Update();
+    ASSERT_EQ(screen.Shown(), "bbzzzzzz\n");
+    moves = 1;
+    const ZsRect left{0, 0, 3, 1}, right{4, 0, 8, 1};
+    ZsWindowInvalidate(screen.window, &left);
+    ZsWindowInvalidate(screen.window, &right);
+    ZsWindowBeginUpdate(screen.window);
+    ZsWindowUpdateSprites(screen.window);
+    ZsWindowDrawSprites(screen.window);
+    EXPECT_EQ(screen.Shown(), "bbzzzbbz\n") << "drawn in the second part too, before the refresh";
+    ZsWindowRefresh(screen.window);
+    screen.Update();
+    EXPECT_EQ(screen.Shown(), "zzzzzbbz\n");
+}
+
 TEST(WindowDisplay, FillsPastesAndTheClip) {
     Screen screen(6, 3);
     ZsWindowFillRect(screen.window, 3, 2, 1, 0, Colour('d') | 0x02000000); // corners in any order, inclusive
