@@ -156,6 +156,12 @@ public:
     void padTo(size_t start, size_t size) {
         if (position() - start < size) r_.skip(size - (position() - start));
     }
+    // The next `n` bytes taken whole, or null (nothing taken) when fewer remain.
+    const uint8_t* block(size_t n) {
+        if (r_.remaining() < n) return nullptr;
+        return r_.view(n).data();
+    }
+    void fail() { r_.fail(); }
     // A u16-counted text; a text without its zero, or with one inside, fails the read.
     bool text(std::string* out) {
         out->clear();
@@ -344,6 +350,66 @@ private:
     uint8_t* end_;
 };
 
+// Reads the fields of a block of fixed size that the file holds whole: the cursor stays in a
+// register and each field costs one compare, where the file's reader would be stored back after
+// each. A field past the block fails the reader and reads 0.
+class BlockIn {
+public:
+    BlockIn(PositionIn& in, const uint8_t* at, size_t size) : in_(in), start_(at), at_(at), end_(at + size) {}
+    size_t position() const { return size_t(at_ - start_); }
+    void u8(uint8_t& v) {
+        const uint8_t* p = take(1);
+        v = p ? *p : 0;
+    }
+    void u16(uint16_t& v) {
+        const uint8_t* p = take(2);
+        v = p ? byte_order::LoadU16(p) : 0;
+    }
+    void i16(int16_t& v) {
+        uint16_t u;
+        u16(u);
+        v = int16_t(u);
+    }
+    void u32(uint32_t& v) {
+        const uint8_t* p = take(4);
+        v = p ? byte_order::LoadU32(p) : 0;
+    }
+    void i32(int32_t& v) {
+        uint32_t u;
+        u32(u);
+        v = int32_t(u);
+    }
+    void f32(float& v) {
+        uint32_t u;
+        u32(u);
+        v = std::bit_cast<float>(u);
+    }
+    void f64(double& v) {
+        const uint8_t* p = take(8);
+        v = std::bit_cast<double>(p ? byte_order::LoadU64(p) : uint64_t(0));
+    }
+    void zeros(size_t n) { take(n); }
+    void padTo(size_t start, size_t size) {
+        if (position() - start < size) take(size - (position() - start));
+    }
+
+private:
+    const uint8_t* take(size_t n) {
+        if (size_t(end_ - at_) < n) {
+            in_.fail();
+            at_ = end_;
+            return nullptr;
+        }
+        const uint8_t* p = at_;
+        at_ += n;
+        return p;
+    }
+    PositionIn& in_;
+    const uint8_t* start_;
+    const uint8_t* at_;
+    const uint8_t* end_;
+};
+
 // A block of fixed size in the file: its fields, then zeros up to the size. The walk is handed
 // the reader or writer of the block's fields.
 template <class IO, class Walk> void FixedBlock(IO& io, size_t size, Walk walk) {
@@ -356,6 +422,23 @@ template <class Walk> void FixedBlock(PositionOut& out, size_t size, Walk walk) 
         BlockOut block(out, room, size);
         walk(block);
     }
+}
+// A block the file holds whole is read through a BlockIn, flattened so that its cursor stays in a
+// register; a short one field by field, so that a short file reads what it always read.
+template <class Walk> [[gnu::flatten]] void FixedBlock(PositionIn& in, size_t size, Walk walk) {
+    if (const uint8_t* block = in.block(size)) {
+        BlockIn fields(in, block, size);
+        walk(fields);
+        return;
+    }
+    const size_t start = in.position();
+    walk(in);
+    in.padTo(start, size);
+}
+template <class Walk> void FixedBlock(BlockIn& in, size_t size, Walk walk) {
+    const size_t start = in.position();
+    walk(in);
+    in.padTo(start, size);
 }
 template <class Walk> void FixedBlock(BlockOut& out, size_t size, Walk walk) {
     const size_t start = out.position();

@@ -255,17 +255,23 @@ bool ReadAlterables(ByteReader& from, ObjectHeader* o, bool strings) {
     // Most blocks hold integers and empty texts alone: such a block is read at once.
     constexpr size_t kPlainSize = kAlterableValueCount * 6 + kAlterableStringCount * 2 + 4;
     if (const uint8_t* p = from.here(); p && from.remaining() >= kPlainSize) {
-        bool plain = true;
-        for (int i = 0; i < kAlterableValueCount; ++i)
-            plain &= byte_order::LoadU16(p + 6 * i) == uint16_t(ValueType::kInteger);
+        // Plain: every type and every text count is 0 (the integer type's code). The types are
+        // read two at a time, as the first and last two bytes of each 12; the counts as 20 bytes.
+        static_assert(ValueType::kInteger == 0 && kAlterableValueCount % 2 == 0);
+        uint64_t types = 0;
+        for (int i = 0; i < kAlterableValueCount / 2; ++i)
+            types |= byte_order::LoadU64(p + 12 * i) & 0xFFFF00000000FFFFull;
         const uint8_t* texts = p + 6 * kAlterableValueCount;
-        for (int i = 0; i < kAlterableStringCount; ++i) plain &= byte_order::LoadU16(texts + 2 * i) == 0;
-        if (plain) {
+        static_assert(kAlterableStringCount == 10);
+        const uint64_t counts =
+            byte_order::LoadU64(texts) | byte_order::LoadU64(texts + 8) | byte_order::LoadU32(texts + 16);
+        if ((types | counts) == 0) {
             if (d) {
+                ValueRecord* values = d->values;
                 for (int i = 0; i < kAlterableValueCount; ++i) {
                     ValueRecord v{};
                     v.type = ValueType::kInteger, v.integer = int32_t(byte_order::LoadU32(p + 6 * i + 2));
-                    d->values[i] = v;
+                    values[i] = v;
                 }
                 d->alterableFlags = byte_order::LoadU32(texts + 2 * kAlterableStringCount);
             }

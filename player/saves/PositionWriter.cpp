@@ -193,16 +193,21 @@ MotionImage CaptureMotion(ObjectHeader* o, const MotionPart& m) {
         if (!d) return false;
         // Most objects hold integers and no texts: their block is written at once (type 0 and
         // empty texts are the zeros claimed).
-        bool plain = true;
-        for (int i = 0; d->values && i < kAlterableValueCount; ++i)
-            plain &= d->values[i].type == ValueType::kInteger;
+        // Read once: the stores through the file's bytes could otherwise alias it.
+        const ValueRecord* values = d->values;
+        static_assert(ValueType::kInteger == 0);
+        int32_t types = 0;
+        if (values)
+            for (int i = 0; i < kAlterableValueCount; ++i) types |= values[i].type;
+        bool plain = types == 0;
         for (const char* text : d->strings) plain &= !text || !*text;
         constexpr size_t kValuesSize = kAlterableValueCount * 6, kTextsSize = kAlterableStringCount * 2;
         if (plain) {
             uint8_t* p = out.claim(kValuesSize + kTextsSize + 4);
             if (!p) return false;
-            for (int i = 0; d->values && i < kAlterableValueCount; ++i)
-                byte_order::StoreU32(p + 6 * i + 2, uint32_t(d->values[i].integer));
+            if (values)
+                for (int i = 0; i < kAlterableValueCount; ++i)
+                    byte_order::StoreU32(p + 6 * i + 2, uint32_t(values[i].integer));
             byte_order::StoreU32(p + kValuesSize + kTextsSize, d->alterableFlags);
         } else {
             for (int i = 0; i < kAlterableValueCount; ++i)

@@ -838,6 +838,43 @@ TEST(SavedPositions, APositionWrittenFromTheFormatLoads) {
 
 namespace {
 
+// Alterable data in every slot: one ball holds a double in one value, another a text in one
+// string, for each slot, beside balls of integers and empty texts alone. Each slot must be
+// written and read back as held, whichever of its neighbours are plain.
+TEST(SavedPositions, EveryAlterableSlotComesBackAsHeld) {
+    PositionAppOptions options;
+    options.withProbe = false;
+    options.saveLoop = options.secondSaveLoop = 1 << 20;
+    options.extraBalls = kAlterableValueCount + kAlterableStringCount + 2;
+    PlayedApp played(PositionApp(options));
+    ASSERT_TRUE(played.playLoops(3));
+    FrameRunState* s = played.state();
+    std::vector<ObjectHeader*> balls;
+    for (int32_t n = 0; n < s->maxObjects; ++n)
+        if (ObjectHeader* o = ObjectByNumber(s, n);
+            o && o->definitionNumber == kPositionBall && AlterableDataOf(o))
+            balls.push_back(o);
+    ASSERT_GE(balls.size(), size_t(kAlterableValueCount + kAlterableStringCount + 1));
+    for (int i = 0; i < kAlterableValueCount; ++i) {
+        ValueRecord& v = AlterableDataOf(balls[size_t(i)])->values[i];
+        v.type = ValueType::kDouble, v.number = i + 0.25;
+    }
+    for (int i = 0; i < kAlterableStringCount; ++i)
+        SetAlterableString(balls[size_t(kAlterableValueCount + i)], i, ("text " + std::to_string(i)).c_str());
+    const std::string atSave = FrameState(s);
+
+    const std::string path = PlPlayerPath(played.session.scratch.nativeFile("slots.zrp"));
+    ZsInputFile out = ZsFileCreate(path);
+    ASSERT_NE(out, kZsNoFile);
+    ASSERT_EQ(SavePosition(s, out), 1);
+    ZsFileClose(out);
+    ZsInputFile in = ZsFileOpen(path, 0);
+    ASSERT_NE(in, kZsNoFile);
+    EXPECT_EQ(LoadPositionFile(s, in), LoadOutcome::kLoaded);
+    ZsFileClose(in);
+    EXPECT_EQ(FrameState(played.state()), atSave);
+}
+
 // A frame whose object holds a string in an alterable value (a plug-in may put one there): a
 // position with a plug-in's own data still loads, as the copy of the frame kept against the
 // plug-in's refusal keeps what the frame holds; when the plug-in does refuse, the frame comes back
