@@ -4,6 +4,7 @@
 #include "zrvs2/ZsWindowState.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -47,42 +48,66 @@ BandSpan SpanOf(int32_t l, int32_t t, int32_t r, int32_t b) {
     return {t >> kBandShift, (b - 1) >> kBandShift, l >> 6, (r - 1) >> 6};
 }
 
+// Calls step(word, bits) for the words of a column's band bits that hold bands first to last, with
+// the bits of those bands.
+template <class Step> inline bool EachBandWord(int32_t first, int32_t last, Step step) {
+    for (int32_t i = first >> 6; i <= last >> 6; ++i) {
+        const int lo = i == first >> 6 ? first & 63 : 0, hi = i == last >> 6 ? last & 63 : 63;
+        const uint64_t bits = (~uint64_t(0) >> (63 - hi)) & (~uint64_t(0) << lo);
+        if (!step(size_t(i), bits)) return false;
+    }
+    return true;
+}
+
 void MarkBands(ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r, int32_t b) {
-    const int32_t columns = m.planes[p].wordsPerRow;
     const BandSpan s = SpanOf(l, t, r, b);
-    for (int32_t band = s.firstBand; band <= s.lastBand; ++band)
-        std::memset(&m.bands[p][size_t(band) * size_t(columns) + size_t(s.firstColumn)], 1,
-                    size_t(s.lastColumn - s.firstColumn + 1));
+    for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k) {
+        const size_t column = size_t(k) * size_t(m.bandWords[p]);
+        EachBandWord(s.firstBand, s.lastBand, [&](size_t i, uint64_t bits) {
+            m.bands[p][column + i] |= bits;
+            m.unknown[p][column + i] &= ~bits;
+            return true;
+        });
+    }
 }
 
 // Whether any bit of the plane is set in band `band`, word column k.
-uint8_t BandWorkedOut(const ZsMask& plane, int32_t band, int32_t k) {
+bool BandWorkedOut(const ZsMask& plane, int32_t band, int32_t k) {
     const int32_t top = band << kBandShift, bottom = std::min(top + kBandRows, plane.height);
     uint64_t any = 0;
     for (int32_t y = top; y < bottom; ++y) any |= plane.Row(y)[k];
     return any != 0;
 }
 
+void LearnBand(ZsCollisionPlanes& m, int p, int32_t band, int32_t k) {
+    const size_t at = size_t(k) * size_t(m.bandWords[p]) + size_t(band >> 6);
+    const uint64_t bit = uint64_t(1) << (band & 63);
+    m.bands[p][at] = BandWorkedOut(m.planes[p], band, k) ? m.bands[p][at] | bit : m.bands[p][at] & ~bit;
+    m.unknown[p][at] &= ~bit;
+}
+
 // Works the bands of a rectangle out again from the plane's words, after bits were cleared.
 void RemakeBands(ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r, int32_t b) {
-    const ZsMask& plane = m.planes[p];
     const BandSpan s = SpanOf(l, t, r, b);
     for (int32_t band = s.firstBand; band <= s.lastBand; ++band)
-        for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k)
-            m.bands[p][size_t(band) * size_t(plane.wordsPerRow) + size_t(k)] = BandWorkedOut(plane, band, k);
+        for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k) LearnBand(m, p, band, k);
 }
 
 void ClearBands(ZsCollisionPlanes& m) {
     m.bandsForgotten = false;
-    for (int p = 0; p < 2; ++p)
-        m.bands[p].assign(size_t(BandCount(m.planes[p])) * size_t(m.planes[p].wordsPerRow), 0);
+    for (int p = 0; p < 2; ++p) {
+        m.bandWords[p] = (BandCount(m.planes[p]) + 63) >> 6;
+        const size_t words = size_t(m.bandWords[p]) * size_t(m.planes[p].wordsPerRow);
+        m.bands[p].assign(words, 0);
+        m.unknown[p].assign(words, 0);
+    }
 }
 
 // A scroll moves the bits across bands and word columns: each band is worked out again when a
 // test first reads it, so that a scroll costs no more than the bands the tests then read.
 void ForgetBands(ZsCollisionPlanes& m) {
     m.bandsForgotten = true;
-    for (int p = 0; p < 2; ++p) std::fill(m.bands[p].begin(), m.bands[p].end(), ZsCollisionPlanes::kBandUnknown);
+    for (int p = 0; p < 2; ++p) std::fill(m.unknown[p].begin(), m.unknown[p].end(), ~uint64_t(0));
 }
 
 void WroteBands(ZsCollisionPlanes& m, int p, int value, int32_t l, int32_t t, int32_t r, int32_t b) {
@@ -95,17 +120,18 @@ void WroteBands(ZsCollisionPlanes& m, int p, int value, int32_t l, int32_t t, in
 // BandsClearInside for a map whose bands a scroll forgot: each forgotten band of the rectangle
 // worked out and kept.
 [[gnu::noinline]] bool BandsClearLearning(ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r,
-                                                     int32_t b) {
-    const ZsMask& plane = m.planes[p];
+                                          int32_t b) {
     const BandSpan s = SpanOf(l, t, r, b);
-    const size_t columns = size_t(plane.wordsPerRow);
     bool clear = true;
-    for (int32_t band = s.firstBand; band <= s.lastBand; ++band)
-        for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k) {
-            uint8_t& cell = m.bands[p][size_t(band) * columns + size_t(k)];
-            if (cell == ZsCollisionPlanes::kBandUnknown) cell = BandWorkedOut(plane, band, k);
-            clear = clear && !cell;
-        }
+    for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k) {
+        const size_t column = size_t(k) * size_t(m.bandWords[p]);
+        EachBandWord(s.firstBand, s.lastBand, [&](size_t i, uint64_t bits) {
+            for (uint64_t forgotten = m.unknown[p][column + i] & bits; forgotten; forgotten &= forgotten - 1)
+                LearnBand(m, p, int32_t(i * 64) + std::countr_zero(forgotten), k);
+            clear = clear && !(m.bands[p][column + i] & bits);
+            return true;
+        });
+    }
     return clear;
 }
 
@@ -113,11 +139,20 @@ void WroteBands(ZsCollisionPlanes& m, int p, int value, int32_t l, int32_t t, in
 inline bool BandsClearInside(ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r, int32_t b) {
     if (m.bandsForgotten) return BandsClearLearning(m, p, l, t, r, b);
     const BandSpan s = SpanOf(l, t, r, b);
-    const size_t columns = size_t(m.planes[p].wordsPerRow);
-    const uint8_t* row = m.bands[p].data() + size_t(s.firstBand) * columns;
-    for (int32_t band = s.firstBand; band <= s.lastBand; ++band, row += columns)
-        for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k)
-            if (row[k]) return false;
+    const size_t columns = size_t(m.bandWords[p]);
+    const uint64_t* column = m.bands[p].data() + size_t(s.firstColumn) * columns;
+    if (s.firstBand >> 6 == s.lastBand >> 6) { // the usual case: the bands in one word of each column
+        const uint64_t bits =
+            (~uint64_t(0) >> (63 - (s.lastBand & 63))) & (~uint64_t(0) << (s.firstBand & 63));
+        column += s.firstBand >> 6;
+        for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k, column += columns)
+            if (*column & bits) return false;
+        return true;
+    }
+    for (int32_t k = s.firstColumn; k <= s.lastColumn; ++k, column += columns)
+        if (!EachBandWord(s.firstBand, s.lastBand,
+                          [&](size_t i, uint64_t bits) { return !(column[i] & bits); }))
+            return false;
     return true;
 }
 
@@ -254,7 +289,8 @@ void ZsFreeWindowMap(ZsWindow* w) {
 void ZsScrollWindowMap(ZsWindow* w, int dx, int dy) {
     if (!w->map.made || w->mapMode != ZsMapMode::kView) return;
     for (ZsMask& plane : w->map.planes)
-        if (ZsMaskScroll(&plane, dx, dy) != kZsSurfaceOk) ZsMaskSetRect(&plane, 0, 0, plane.width, plane.height, 0);
+        if (ZsMaskScroll(&plane, dx, dy) != kZsSurfaceOk)
+            ZsMaskSetRect(&plane, 0, 0, plane.width, plane.height, 0);
     // Worked out again from each plane as it now stands, the one that scrolled and one cleared alike.
     ForgetBands(w->map);
 }
@@ -315,14 +351,14 @@ int ZsCollisionMapTestRect(ZsWindow* w, int x, int y, int width, int height, int
     return ZsMaskTestRect(&m.planes[platform ? 1 : 0], int(l), int(t), int(r - l), int(b - t));
 }
 
-int ZsCollisionMapTestMask(ZsWindow* w, const ZsMask* mask, int x, int y, int skipRows, int platform) {
-    if (!w || !w->map.made || !mask || !mask->words) return 0;
-    const int32_t skip = std::max(skipRows, 0);
-    if (skip >= mask->height) return 0;
-    ZsCollisionPlanes& m = w->map;
-    const int p = platform ? 1 : 0;
+namespace {
+
+// The mask from its row skip on (0 <= skip < height), its top-left corner at plane pixel (px, top),
+// against plane p.
+inline int TestPlaneMask(ZsCollisionPlanes& m, const ZsMask* mask, int64_t px, int64_t top, int32_t skip,
+                         int p) {
     const ZsMask& plane = m.planes[p];
-    const int64_t px = PlaneX(m, x), py = PlaneY(m, y) + skip;
+    const int64_t py = top + skip;
     const int64_t l = std::max<int64_t>(px, 0), t = std::max<int64_t>(py, 0);
     const int64_t r = std::min<int64_t>(px + mask->width, plane.width),
                   b = std::min<int64_t>(py + (mask->height - skip), plane.height);
@@ -331,6 +367,47 @@ int ZsCollisionMapTestMask(ZsWindow* w, const ZsMask* mask, int x, int y, int sk
     rows.words += ptrdiff_t(skip) * rows.wordsPerRow;
     rows.height -= skip;
     return ZsMaskTestMask(&rows, int(px), int(py), &plane, 0, 0);
+}
+
+} // namespace
+
+int ZsCollisionMapTestMask(ZsWindow* w, const ZsMask* mask, int x, int y, int skipRows, int platform) {
+    if (!w || !w->map.made || !mask || !mask->words) return 0;
+    const int32_t skip = std::max(skipRows, 0);
+    if (skip >= mask->height) return 0;
+    ZsCollisionPlanes& m = w->map;
+    return TestPlaneMask(m, mask, PlaneX(m, x), PlaneY(m, y), skip, platform ? 1 : 0);
+}
+
+int ZsCollisionMapTestMaskAsks(ZsWindow* w, const ZsMask* mask, const ZsRect& box,
+                               const ZsBackgroundAsk* asks, int count) {
+    if (!w || !w->map.made || !mask || !mask->words || box.right <= box.left) return 0;
+    ZsCollisionPlanes& m = w->map;
+    // TestPlaneMask for each ask, the columns worked out once: both planes have the same sides.
+    const int64_t px = PlaneX(m, box.left), top = PlaneY(m, box.top);
+    const int64_t l = std::max<int64_t>(px, 0), r = std::min<int64_t>(px + mask->width, m.planes[0].width);
+    if (l >= r) return 0;
+    const int32_t height = box.bottom - box.top;
+    for (int i = 0; i < count; ++i) {
+        // The feet: the bottom rows of the box, and the mask's rows from there on.
+        const int foot = asks[i].foot;
+        int32_t skip = 0;
+        if (foot > 0 && foot < height)
+            skip = height - foot;
+        else if (height <= 0)
+            continue;
+        if (skip >= mask->height) continue; // the mask ends above the feet
+        const int64_t py = top + skip;
+        const int64_t t = std::max<int64_t>(py, 0),
+                      b = std::min<int64_t>(py + (mask->height - skip), m.planes[0].height);
+        const int p = asks[i].platform ? 1 : 0;
+        if (t >= b || BandsClearInside(m, p, int32_t(l), int32_t(t), int32_t(r), int32_t(b))) continue;
+        ZsMask rows = *mask;
+        rows.words += ptrdiff_t(skip) * rows.wordsPerRow;
+        rows.height -= skip;
+        if (ZsMaskTestMask(&rows, int(px), int(py), &m.planes[p], 0, 0)) return 1;
+    }
+    return 0;
 }
 
 namespace {
@@ -345,8 +422,8 @@ uint64_t Smear(uint64_t c, int length) {
 
 } // namespace
 
-bool ZsCollisionMapTestMaskRun(ZsWindow* w, const ZsMask* mask, int64_t x, int64_t y, int skipRows, int platform,
-                               int count, uint64_t* hits) {
+bool ZsCollisionMapTestMaskRun(ZsWindow* w, const ZsMask* mask, int64_t x, int64_t y, int skipRows,
+                               int platform, int count, uint64_t* hits) {
     *hits = 0;
     if (!w || !w->map.made || !mask || !mask->words) return true;
     const int32_t skip = std::max(skipRows, 0);
@@ -389,7 +466,8 @@ bool ZsCollisionMapTestMaskRun(ZsWindow* w, const ZsMask* mask, int64_t x, int64
                 for (int32_t q = last; q >= first; --q) met = met << 1 | uint64_t((row(q)[word] & low) != 0);
             }
         } else {
-            for (int32_t q = last; q >= first; --q) met = met << 1 | uint64_t((bits & Bits(row(q), stride, px)) != 0);
+            for (int32_t q = last; q >= first; --q)
+                met = met << 1 | uint64_t((bits & Bits(row(q), stride, px)) != 0);
         }
         found |= Smear(met << (first - r0), r1 - r0);
     }
