@@ -31,6 +31,116 @@ uint64_t Columns(int32_t k, int32_t left, int32_t right) {
     return m;
 }
 
+// ---- the planes, stored by word column (ZsCollisionPlanes::planes)
+
+uint64_t* Column(const ZsMask& plane, int64_t k) {
+    return plane.words + k * plane.height;
+}
+
+// 64 bits of plane row y from bit `offset` on (bits outside the row are 0), as Bits.
+uint64_t PlaneBits(const ZsMask& plane, int64_t y, int64_t offset) {
+    const int64_t w = offset >> 6;
+    const int shift = int(offset & 63);
+    const uint64_t lo = w >= 0 && w < plane.wordsPerRow ? Column(plane, w)[y] : 0;
+    if (!shift) return lo;
+    const uint64_t hi = w + 1 >= 0 && w + 1 < plane.wordsPerRow ? Column(plane, w + 1)[y] : 0;
+    return lo >> shift | hi << (64 - shift);
+}
+
+// A rectangle inside the plane (exclusive, not empty) set (value 1) or cleared.
+void PlaneSetRect(const ZsMask& plane, int32_t l, int32_t t, int32_t r, int32_t b, int value) {
+    for (int32_t k = l >> 6; k <= (r - 1) >> 6; ++k) {
+        const uint64_t bits = Columns(k, l, r);
+        uint64_t* column = Column(plane, k);
+        for (int32_t y = t; y < b; ++y) column[y] = value ? column[y] | bits : column[y] & ~bits;
+    }
+}
+
+// Whether a rectangle inside the plane (exclusive, not empty) holds a set bit.
+bool PlaneTestRect(const ZsMask& plane, int32_t l, int32_t t, int32_t r, int32_t b) {
+    for (int32_t k = l >> 6; k <= (r - 1) >> 6; ++k) {
+        const uint64_t bits = Columns(k, l, r);
+        const uint64_t* column = Column(plane, k);
+        for (int32_t y = t; y < b; ++y)
+            if (column[y] & bits) return true;
+    }
+    return false;
+}
+
+// Whether the mask with its top-left corner at plane pixel (ax, ay) meets a set bit: each word
+// column of the mask against the plane's words read down their columns.
+bool PlaneTestMask(const ZsMask& plane, const ZsMask* a, int64_t ax, int64_t ay) {
+    const int64_t l = std::max<int64_t>(ax, 0), r = std::min<int64_t>(ax + a->width, plane.width);
+    const int64_t t = std::max<int64_t>(ay, 0), b = std::min<int64_t>(ay + a->height, plane.height);
+    if (r <= l || b <= t) return false;
+    const int32_t stride = a->wordsPerRow, columns = plane.wordsPerRow;
+    for (int64_t k = (l - ax) >> 6; k <= (r - 1 - ax) >> 6; ++k) {
+        // Word k of a mask row covers the plane's bits from `bit` on: words w and w + 1 of the row.
+        const int64_t bit = k * 64 + ax, w = bit >> 6;
+        const int s = int(bit & 63);
+        const uint64_t* aw = a->words + (t - ay) * stride + k;
+        if (w >= 0 && w + 1 < columns) {
+            const uint64_t *lo = Column(plane, w) + t, *hi = Column(plane, w + 1) + t;
+            if (s == 0) {
+                for (int64_t n = b - t; n > 0; --n, aw += stride, ++lo)
+                    if (*aw & *lo) return true;
+            } else {
+                for (int64_t n = b - t; n > 0; --n, aw += stride, ++lo, ++hi)
+                    if (*aw & (*lo >> s | *hi << (64 - s))) return true;
+            }
+            continue;
+        }
+        for (int64_t y = t; y < b; ++y, aw += stride)
+            if (*aw && (*aw & PlaneBits(plane, y, bit))) return true;
+    }
+    return false;
+}
+
+// Moves the plane's contents by (dx, dy), as ZsMaskScroll does a mask's: what comes in is clear.
+// Down each column, then across the columns a whole column at a time.
+void PlaneScroll(const ZsMask& plane, int dx, int dy) {
+    const int32_t columns = plane.wordsPerRow, height = plane.height;
+    if (int64_t(dx) <= -int64_t(plane.width) || int64_t(dx) >= plane.width ||
+        int64_t(dy) <= -int64_t(height) || int64_t(dy) >= height) {
+        std::memset(plane.words, 0, size_t(columns) * size_t(height) * sizeof(uint64_t));
+        return;
+    }
+    if (dy) {
+        const size_t kept = size_t(height - std::abs(dy));
+        for (int32_t k = 0; k < columns; ++k) {
+            uint64_t* column = Column(plane, k);
+            if (dy > 0) {
+                std::memmove(column + dy, column, kept * sizeof(uint64_t));
+                std::memset(column, 0, size_t(dy) * sizeof(uint64_t));
+            } else {
+                std::memmove(column, column - dy, kept * sizeof(uint64_t));
+                std::memset(column + kept, 0, size_t(-dy) * sizeof(uint64_t));
+            }
+        }
+    }
+    if (!dx) return;
+    // Column k of the result is made of columns k + shift and k + shift + 1, from bit `bit` on.
+    const int64_t shift = -int64_t(dx) >> 6; // floor
+    const int bit = int(-int64_t(dx) & 63);
+    auto make = [&](int32_t k) {
+        uint64_t* to = Column(plane, k);
+        const int64_t i = k + shift;
+        const uint64_t* lo = i >= 0 && i < columns ? Column(plane, i) : nullptr;
+        const uint64_t* hi = bit && i + 1 >= 0 && i + 1 < columns ? Column(plane, i + 1) : nullptr;
+        for (int32_t y = 0; y < height; ++y) to[y] = (lo ? lo[y] >> bit : 0) | (hi ? hi[y] << (64 - bit) : 0);
+    };
+    // Moving right reads columns at or before the one made: back to front; moving left, front to back.
+    if (dx > 0)
+        for (int32_t k = columns; k-- > 0;) make(k);
+    else
+        for (int32_t k = 0; k < columns; ++k) make(k);
+    if (plane.width & 63) {
+        const uint64_t keep = (uint64_t(1) << (plane.width & 63)) - 1;
+        uint64_t* last = Column(plane, columns - 1);
+        for (int32_t y = 0; y < height; ++y) last[y] &= keep;
+    }
+}
+
 // ---- the band summary of each plane (ZsCollisionPlanes::bands)
 
 constexpr int32_t kBandShift = ZsCollisionPlanes::kBandShift, kBandRows = ZsCollisionPlanes::kBandRows;
@@ -75,7 +185,8 @@ void MarkBands(ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r, int
 bool BandWorkedOut(const ZsMask& plane, int32_t band, int32_t k) {
     const int32_t top = band << kBandShift, bottom = std::min(top + kBandRows, plane.height);
     uint64_t any = 0;
-    for (int32_t y = top; y < bottom; ++y) any |= plane.Row(y)[k];
+    const uint64_t* column = Column(plane, k);
+    for (int32_t y = top; y < bottom; ++y) any |= column[y];
     return any != 0;
 }
 
@@ -242,7 +353,7 @@ void WriteRect(ZsWindow* w, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int 
     if (l >= r || t >= b) return;
     for (int p = 0; p < 2; ++p) {
         if (!(planes >> p & 1)) continue;
-        ZsMaskSetRect(&m->planes[p], l, t, r, b, value >> p & 1);
+        PlaneSetRect(m->planes[p], l, t, r, b, value >> p & 1);
         WroteBands(*m, p, value >> p & 1, l, t, r, b);
     }
 }
@@ -264,7 +375,7 @@ void WriteMask(ZsWindow* w, const ZsMask* mask, int x, int y, int planes, int va
             const uint64_t bits = Bits(source, mask->wordsPerRow, int64_t(k) * 64 - px) & Columns(k, l, r);
             for (int p = 0; p < 2; ++p) {
                 if (!(planes >> p & 1)) continue;
-                uint64_t& word = m->planes[p].Row(yy)[k];
+                uint64_t& word = Column(m->planes[p], k)[yy];
                 word = (value >> p & 1) ? word | bits : word & ~bits;
             }
         }
@@ -288,9 +399,7 @@ void ZsFreeWindowMap(ZsWindow* w) {
 
 void ZsScrollWindowMap(ZsWindow* w, int dx, int dy) {
     if (!w->map.made || w->mapMode != ZsMapMode::kView) return;
-    for (ZsMask& plane : w->map.planes)
-        if (ZsMaskScroll(&plane, dx, dy) != kZsSurfaceOk)
-            ZsMaskSetRect(&plane, 0, 0, plane.width, plane.height, 0);
+    for (const ZsMask& plane : w->map.planes) PlaneScroll(plane, dx, dy);
     // Worked out again from each plane as it now stands, the one that scrolled and one cleared alike.
     ForgetBands(w->map);
 }
@@ -336,7 +445,7 @@ int ZsCollisionMapTestPoint(ZsWindow* w, int x, int y, int platform) {
     const ZsCollisionPlanes& m = w->map;
     const int64_t px = PlaneX(m, x), py = PlaneY(m, y);
     if (px < 0 || py < 0 || px >= m.planes[0].width || py >= m.planes[0].height) return 0;
-    return ZsMaskTestPoint(&m.planes[platform ? 1 : 0], int(px), int(py));
+    return int(Column(m.planes[platform ? 1 : 0], px >> 6)[py] >> (px & 63) & 1);
 }
 
 int ZsCollisionMapTestRect(ZsWindow* w, int x, int y, int width, int height, int platform) {
@@ -348,7 +457,7 @@ int ZsCollisionMapTestRect(ZsWindow* w, int x, int y, int width, int height, int
     const int64_t r = std::min<int64_t>(px + width, m.planes[0].width),
                   b = std::min<int64_t>(py + height, m.planes[0].height);
     if (l >= r || t >= b || BandsClear(m, platform ? 1 : 0, l, t, r, b)) return 0;
-    return ZsMaskTestRect(&m.planes[platform ? 1 : 0], int(l), int(t), int(r - l), int(b - t));
+    return PlaneTestRect(m.planes[platform ? 1 : 0], int32_t(l), int32_t(t), int32_t(r), int32_t(b));
 }
 
 namespace {
@@ -366,7 +475,7 @@ inline int TestPlaneMask(ZsCollisionPlanes& m, const ZsMask* mask, int64_t px, i
     ZsMask rows = *mask;
     rows.words += ptrdiff_t(skip) * rows.wordsPerRow;
     rows.height -= skip;
-    return ZsMaskTestMask(&rows, int(px), int(py), &plane, 0, 0);
+    return PlaneTestMask(plane, &rows, px, py);
 }
 
 } // namespace
@@ -405,7 +514,7 @@ int ZsCollisionMapTestMaskAsks(ZsWindow* w, const ZsMask* mask, const ZsRect& bo
         ZsMask rows = *mask;
         rows.words += ptrdiff_t(skip) * rows.wordsPerRow;
         rows.height -= skip;
-        if (ZsMaskTestMask(&rows, int(px), int(py), &m.planes[p], 0, 0)) return 1;
+        if (PlaneTestMask(m.planes[p], &rows, px, py)) return 1;
     }
     return 0;
 }
@@ -452,22 +561,22 @@ bool ZsCollisionMapTestMaskRun(ZsWindow* w, const ZsMask* mask, int64_t x, int64
         if (!bits) continue;
         const int32_t first = std::max(r0, from), last = std::min(r1 - 2 + count, to - 1);
         if (first > last) continue;
-        auto row = [&](int32_t q) { return plane.words + (py + q) * stride; };
         uint64_t met = 0;
         if (inside) {
-            // The mask row moved onto the two plane words it straddles, not each plane row shifted.
+            // The mask row moved onto the two plane words it straddles, not each plane row shifted;
+            // the run's rows read down the plane's word columns.
             const uint64_t low = bits << shift, high = shift ? bits >> (64 - shift) : 0;
+            const uint64_t* lo = Column(plane, word);
             if (high) {
-                for (int32_t q = last; q >= first; --q) {
-                    const uint64_t* at = row(q) + word;
-                    met = met << 1 | uint64_t(((at[0] & low) | (at[1] & high)) != 0);
-                }
+                const uint64_t* hi = Column(plane, word + 1);
+                for (int32_t q = last; q >= first; --q)
+                    met = met << 1 | uint64_t(((lo[py + q] & low) | (hi[py + q] & high)) != 0);
             } else {
-                for (int32_t q = last; q >= first; --q) met = met << 1 | uint64_t((row(q)[word] & low) != 0);
+                for (int32_t q = last; q >= first; --q) met = met << 1 | uint64_t((lo[py + q] & low) != 0);
             }
         } else {
             for (int32_t q = last; q >= first; --q)
-                met = met << 1 | uint64_t((bits & Bits(row(q), stride, px)) != 0);
+                met = met << 1 | uint64_t((bits & PlaneBits(plane, py + q, px)) != 0);
         }
         found |= Smear(met << (first - r0), r1 - r0);
     }
