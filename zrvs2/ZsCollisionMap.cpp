@@ -531,8 +531,8 @@ uint64_t Smear(uint64_t c, int length) {
 
 } // namespace
 
-bool ZsCollisionMapTestMaskRun(ZsWindow* w, const ZsMask* mask, int64_t x, int64_t y, int skipRows,
-                               int platform, int count, uint64_t* hits) {
+bool ZsCollisionMapTestMaskRun(ZsWindow* w, const ZsMask* mask, int64_t x, int64_t y, int skipRows, int platform,
+                               int count, uint64_t* hits) {
     *hits = 0;
     if (!w || !w->map.made || !mask || !mask->words) return true;
     const int32_t skip = std::max(skipRows, 0);
