@@ -8,6 +8,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kPlatformRows = 6;
@@ -529,6 +533,36 @@ uint64_t Smear(uint64_t c, int length) {
     return covered < length ? c | c >> (length - covered) : c;
 }
 
+// Bit i (i from 0 to n - 1, n at most 64) set when (lo[i] & low) | (hi[i] & high) is not 0; hi
+// is read only with high not 0. The rows of a run read down the plane's word columns, two at a time.
+uint64_t RowsMeeting(const uint64_t* lo, uint64_t low, const uint64_t* hi, uint64_t high, int32_t n) {
+    uint64_t met = 0;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i l = _mm_set1_epi64x(int64_t(low)), h = _mm_set1_epi64x(int64_t(high)), zero = _mm_setzero_si128();
+    auto equalHalves = [&](int32_t at) { // lanes of 32 bits: all ones where that half of the word is 0
+        __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo + at)), l);
+        if (high) v = _mm_or_si128(v, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi + at)), h));
+        return _mm_castsi128_ps(_mm_cmpeq_epi32(v, zero));
+    };
+    // Four words a step: a word is 0 when both its halves are.
+    for (; i + 4 <= n; i += 4) {
+        const __m128 a = equalHalves(i), b = equalHalves(i + 2);
+        const __m128 both = _mm_and_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)),
+                                       _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        met |= uint64_t(~_mm_movemask_ps(both) & 15) << i;
+    }
+    if (i + 2 <= n) {
+        const __m128 a = equalHalves(i);
+        const __m128 both = _mm_and_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)));
+        met |= uint64_t(~_mm_movemask_pd(_mm_castps_pd(both)) & 3) << i;
+        i += 2;
+    }
+#endif
+    for (; i < n; ++i) met |= uint64_t(((lo[i] & low) | (high ? hi[i] & high : 0)) != 0) << i;
+    return met;
+}
+
 } // namespace
 
 bool ZsCollisionMapTestMaskRun(ZsWindow* w, const ZsMask* mask, int64_t x, int64_t y, int skipRows, int platform,
@@ -566,14 +600,8 @@ bool ZsCollisionMapTestMaskRun(ZsWindow* w, const ZsMask* mask, int64_t x, int64
             // The mask row moved onto the two plane words it straddles, not each plane row shifted;
             // the run's rows read down the plane's word columns.
             const uint64_t low = bits << shift, high = shift ? bits >> (64 - shift) : 0;
-            const uint64_t* lo = Column(plane, word);
-            if (high) {
-                const uint64_t* hi = Column(plane, word + 1);
-                for (int32_t q = last; q >= first; --q)
-                    met = met << 1 | uint64_t(((lo[py + q] & low) | (hi[py + q] & high)) != 0);
-            } else {
-                for (int32_t q = last; q >= first; --q) met = met << 1 | uint64_t((lo[py + q] & low) != 0);
-            }
+            const int64_t at = py + first; // plane row of run row first
+            met = RowsMeeting(Column(plane, word) + at, low, Column(plane, word + 1) + at, high, last - first + 1);
         } else {
             for (int32_t q = last; q >= first; --q)
                 met = met << 1 | uint64_t((bits & PlaneBits(plane, py + q, px)) != 0);
