@@ -539,10 +539,12 @@ uint64_t RowsMeeting(const uint64_t* lo, uint64_t low, const uint64_t* hi, uint6
     uint64_t met = 0;
     int32_t i = 0;
 #if defined(__SSE2__)
-    const __m128i l = _mm_set1_epi64x(int64_t(low)), h = _mm_set1_epi64x(int64_t(high)), zero = _mm_setzero_si128();
+    const __m128i l = _mm_set1_epi64x(int64_t(low)), h = _mm_set1_epi64x(int64_t(high));
+    const __m128i zero = _mm_setzero_si128();
     auto equalHalves = [&](int32_t at) { // lanes of 32 bits: all ones where that half of the word is 0
         __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo + at)), l);
-        if (high) v = _mm_or_si128(v, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi + at)), h));
+        if (high)
+            v = _mm_or_si128(v, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi + at)), h));
         return _mm_castsi128_ps(_mm_cmpeq_epi32(v, zero));
     };
     // Four words a step: a word is 0 when both its halves are.
@@ -601,7 +603,8 @@ bool ZsCollisionMapTestMaskRun(ZsWindow* w, const ZsMask* mask, int64_t x, int64
             // the run's rows read down the plane's word columns.
             const uint64_t low = bits << shift, high = shift ? bits >> (64 - shift) : 0;
             const int64_t at = py + first; // plane row of run row first
-            met = RowsMeeting(Column(plane, word) + at, low, Column(plane, word + 1) + at, high, last - first + 1);
+            met = RowsMeeting(Column(plane, word) + at, low, Column(plane, word + 1) + at, high,
+                              last - first + 1);
         } else {
             for (int32_t q = last; q >= first; --q)
                 met = met << 1 | uint64_t((bits & PlaneBits(plane, py + q, px)) != 0);
