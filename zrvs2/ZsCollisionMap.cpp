@@ -500,6 +500,8 @@ int ZsCollisionMapTestMaskAsks(ZsWindow* w, const ZsMask* mask, const ZsRect& bo
     const int64_t px = PlaneX(m, box.left), top = PlaneY(m, box.top);
     const int64_t l = std::max<int64_t>(px, 0), r = std::min<int64_t>(px + mask->width, m.planes[0].width);
     if (l >= r) return 0;
+    const int32_t firstColumn = int32_t(l >> 6), lastColumn = int32_t((r - 1) >> 6);
+    const bool twoColumns = lastColumn > firstColumn, twoColumnsAtMost = lastColumn - firstColumn <= 1;
     const int32_t height = box.bottom - box.top;
     for (int i = 0; i < count; ++i) {
         // The feet: the bottom rows of the box, and the mask's rows from there on.
@@ -514,7 +516,17 @@ int ZsCollisionMapTestMaskAsks(ZsWindow* w, const ZsMask* mask, const ZsRect& bo
         const int64_t t = std::max<int64_t>(py, 0),
                       b = std::min<int64_t>(py + (mask->height - skip), m.planes[0].height);
         const int p = asks[i].platform ? 1 : 0;
-        if (t >= b || BandsClearInside(m, p, int32_t(l), int32_t(t), int32_t(r), int32_t(b))) continue;
+        if (t >= b) continue;
+        const int32_t firstBand = int32_t(t) >> kBandShift, lastBand = int32_t(b - 1) >> kBandShift;
+        if (twoColumnsAtMost && !m.bandsForgotten && firstBand >> 6 == lastBand >> 6) {
+            // BandsClearInside for the mask's one or two word columns.
+            const uint64_t bits = (~uint64_t(0) >> (63 - (lastBand & 63))) & (~uint64_t(0) << (firstBand & 63));
+            const size_t stride = size_t(m.bandWords[p]);
+            const uint64_t* word = m.bands[p].data() + size_t(firstColumn) * stride + size_t(firstBand >> 6);
+            if (!((word[0] | (twoColumns ? word[stride] : 0)) & bits)) continue;
+        } else if (BandsClearInside(m, p, int32_t(l), int32_t(t), int32_t(r), int32_t(b))) {
+            continue;
+        }
         ZsMask rows = *mask;
         rows.words += ptrdiff_t(skip) * rows.wordsPerRow;
         rows.height -= skip;
