@@ -1,8 +1,9 @@
 #pragma once
 // Collision masks: one bit per pixel, packed in 64-bit words, so tests run 64 pixels at a
 // time. A mask is made from an image's transparency, and masks are tested against each other
-// at offsets. The same record serves as a bit plane of a window's background collision map
-// (rectangles and masks written into it, and scrolled).
+// at offsets. A plane of the same kind takes rectangles and masks written into it, and scrolls;
+// a window's background collision map keeps its planes in this record's storage by word column
+// (ZsCollisionPlanes), with its own operations.
 //
 // Bit x & 63 of word x >> 6 of a row is pixel x; bits past the width are always 0, so a
 // word can be used whole. Every operation clips to the masks involved.

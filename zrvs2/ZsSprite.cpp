@@ -861,6 +861,7 @@ int ZsSpriteTestFirstLayerBackground(ZsWindow* w, ZsSprite* s, int x, int y, int
             return 0;
         const bool topLeft = s->flags & kZsSpriteTopLeft;
         const ZsRect box = Box(topLeft ? x : int64_t(x) - d.hotX, topLeft ? y : int64_t(y) - d.hotY, d.width, d.height);
+        if (d.mask) return ZsCollisionMapTestMaskAsks(w, d.mask, box, asks, count);
         for (int i = 0; i < count; ++i)
             if (TestFeet(w, box, d.mask, box.left, box.top, asks[i].foot, asks[i].platform)) return 1;
         return 0;

@@ -145,14 +145,18 @@ struct ZsBase {
 };
 
 struct ZsCollisionPlanes {
+    // A mask's storage and sides, its words kept by word column: word k of row y is
+    // words[k * height + y], so that a test reads down a column's consecutive words. No ZsMask
+    // operation is used on them.
     ZsMask planes[2] = {};
-    // Per plane, a byte for each word column of each band of kBandRows rows: 0 when no bit of it
-    // is set (tests of empty bands skip the plane), 1 when a write may have set one there,
-    // kBandUnknown when a scroll moved bits across it and no test has read it since.
+    // Per plane, a bit for each band of kBandRows rows in each word column, column by column
+    // (bandWords words a column): clear when no bit of the plane is set there (tests of empty bands
+    // skip the plane), set when a write may have set one. Where a scroll moved bits across a band
+    // and no test has read it since, its bit in `unknown` is set and its bit in `bands` means nothing.
     static constexpr int32_t kBandShift = 3, kBandRows = 1 << kBandShift;
-    static constexpr uint8_t kBandUnknown = 2;
-    std::vector<uint8_t> bands[2];
-    bool bandsForgotten = false; // some band may be kBandUnknown
+    std::vector<uint64_t> bands[2], unknown[2];
+    int32_t bandWords[2] = {};
+    bool bandsForgotten = false; // some bit of `unknown` may be set
     bool made = false;
     int32_t left = 0, top = 0; // map coordinates of pixel (0, 0)
     int32_t originX = 0, originY = 0;
@@ -247,5 +251,9 @@ void ZsFreeWindowMap(ZsWindow* window);
 // than a word or a run that reads more than 64 rows of the plane.
 bool ZsCollisionMapTestMaskRun(ZsWindow* window, const ZsMask* mask, int64_t x, int64_t y, int skipRows,
                                int platform, int count, uint64_t* hits);
+// The tests of ZsCollisionMapTestMask for a mask placed at box (its top-left corner the box's,
+// its rows the box's from the top), one for each ask's feet and plane: 1 at the first that meets.
+int ZsCollisionMapTestMaskAsks(ZsWindow* window, const ZsMask* mask, const ZsRect& box,
+                               const ZsBackgroundAsk* asks, int count);
 void ZsScrollWindowMap(ZsWindow* window, int dx, int dy);
 void ZsDropWindowBackgrounds(const ZsWindow* window);

@@ -618,6 +618,13 @@ TEST(WindowCollisionMap, TestsAnswerWhereverWritesClearsAndScrollsLeftBits) {
     const int probeImage = AddImage(screen.bank, Joined(probe));
     const ZsMask* probeMask = ZsImageGetMask(screen.bank, probeImage, 0);
     ASSERT_NE(probeMask, nullptr);
+    // Wider than a word: its bits reach the plane through two or three of its word columns.
+    const std::vector<std::string> wide = {"x" + std::string(62, '.') + "xx" + std::string(4, '.') + "x",
+                                           std::string(69, '.') + "x",
+                                           std::string(30, '.') + "x" + std::string(39, '.')};
+    const int wideImage = AddImage(screen.bank, Joined(wide));
+    const ZsMask* wideMask = ZsImageGetMask(screen.bank, wideImage, 0);
+    ASSERT_NE(wideMask, nullptr);
     const std::vector<std::string> ring = {"..aaaa..", ".a....a.", "a......a", "a......a", ".a....a.", "..aaaa.."};
     const int ringImage = AddImage(screen.bank, Joined(ring));
 
@@ -632,6 +639,11 @@ TEST(WindowCollisionMap, TestsAnswerWhereverWritesClearsAndScrollsLeftBits) {
                                           << " on plane " << p << " should answer " << expected;
                             return;
                         }
+                    }
+                    if (ZsCollisionMapTestMask(w, wideMask, x - 40, y, 0, p) !=
+                        int(model.meets(wide, x - 40, y, 0, p))) {
+                        ADD_FAILURE() << after << ": wide probe at " << x - 40 << "," << y << " on plane " << p;
+                        return;
                     }
                     if (ZsCollisionMapTestRect(w, x, y, 7, 5, p) != int(model.meetsRect(x, y, 7, 5, p))) {
                         ADD_FAILURE() << after << ": rectangle at " << x << "," << y << " on plane " << p;
