@@ -546,7 +546,7 @@ uint64_t Smear(uint64_t c, int length) {
 }
 
 // Bit i (i from 0 to n - 1, n at most 64) set when (lo[i] & low) | (hi[i] & high) is not 0; hi
-// is read only with high not 0. The rows of a run read down the plane's word columns, two at a time.
+// is read only with high not 0. The rows of a run read down the plane's two word columns, four rows a step.
 uint64_t RowsMeeting(const uint64_t* lo, uint64_t low, const uint64_t* hi, uint64_t high, int32_t n) {
     uint64_t met = 0;
     int32_t i = 0;

@@ -147,7 +147,7 @@ struct ZsBase {
 struct ZsCollisionPlanes {
     // A mask's storage and sides, its words kept by word column: word k of row y is
     // words[k * height + y], so that a test reads down a column's consecutive words. No ZsMask
-    // operation is used on them.
+    // test or write is used on them (they are made and freed as masks).
     ZsMask planes[2] = {};
     // Per plane, a bit for each band of kBandRows rows in each word column, column by column
     // (bandWords words a column): clear when no bit of the plane is set there (tests of empty bands
