@@ -114,6 +114,15 @@ const ZsSurface* DrawnPicture(ZsWindow* w, ZsSprite* s, ZsRect* rect) {
     return s->picture;
 }
 
+// The sprite's kept picture is its image as it is, worked out from what the sprite holds now:
+// no image has come or gone since, from the same bank, and with the same top-left flag.
+bool PictureKept(const ZsWindow* w, const ZsSprite* s) {
+    const uint64_t generation = ZsImageGeneration();
+    return s->item && s->picture == &s->item->surface && s->itemImage == s->image && s->itemBank == w->instance &&
+           s->itemGeneration == generation && s->pictureGeneration == generation &&
+           s->pictureTopLeft == bool(s->flags & kZsSpriteTopLeft) && !Transformed(s);
+}
+
 void GridUpdate(ZsWindow* w, ZsSprite* s);
 
 // The grid is read only by searches: a sprite that moved is filed again before the next one,
@@ -126,6 +135,47 @@ void GridStale(ZsWindow* w, ZsSprite* s) {
         GridUpdate(w, s); // no room to put it off
 }
 
+// Damage there would be cut away whole by the view, as ZsDamageSpriteRect cuts it: nothing to add.
+bool CutAway(const ZsWindow* w, const ZsRect& r) {
+    if (w->ownerDrawn != 0) return false;
+    const ZsRect view = ZsViewRect(w); // starts at (0, 0)
+    return !ZsRectIsEmpty(view) && (r.right <= 0 || r.bottom <= 0 || r.left >= view.right || r.top >= view.bottom);
+}
+
+// After work done to a sprite whose rectangle is now worked out: its old place and its new one
+// are made again.
+void Changed(ZsWindow* w, ZsSprite* s, const ZsRect& before, bool shownBefore) {
+    GridStale(w, s);
+    const bool shownAfter = Shown(s);
+    const bool moved = before.left != s->rect.left || before.top != s->rect.top ||
+                       before.right != s->rect.right || before.bottom != s->rect.bottom;
+    if (ZsInBase(w, s)) ZsDropBase(w);
+    if (shownBefore && (!shownAfter || moved) && (s->flags & kZsSpriteColourBackground) &&
+        (s->flags & kZsSpriteLibraryBackground) && w->surface && w->surface->pixels) {
+        // A sprite over a plain colour leaves that colour where it was.
+        const ZsRect r = ZsIntersectRect(before, ZsSurfaceDrawableRect(w->surface));
+        if (!ZsRectIsEmpty(r)) {
+            ZsSurfaceFillRect(w->surface, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                              uint32_t(s->inkParameter));
+            ZsDamageRect(w, r); // the background changed there
+        }
+    }
+    const ZsRect& after = s->rect;
+    if (CutAway(w, {std::min(before.left, after.left), std::min(before.top, after.top),
+                    std::max(before.right, after.right), std::max(before.bottom, after.bottom)}))
+        return; // most moving sprites of a large frame: neither place is in the view
+    if (shownBefore && shownAfter && before.left < after.right && after.left < before.right &&
+        before.top < after.bottom && after.top < before.bottom) {
+        // A step that overlaps where it was from: the damage merges the two places into
+        // their bounding box, which is added at once.
+        ZsDamageSpriteRect(w, {std::min(before.left, after.left), std::min(before.top, after.top),
+                               std::max(before.right, after.right), std::max(before.bottom, after.bottom)});
+        return;
+    }
+    if (shownBefore) ZsDamageSpriteRect(w, before);
+    if (shownAfter) ZsDamageSpriteRect(w, after);
+}
+
 // Work done to a shown sprite: its old place and its new one are made again.
 struct Change {
     ZsWindow* w;
@@ -136,33 +186,7 @@ struct Change {
         : w(window), s(sprite), before(sprite->rect), shownBefore(Shown(sprite)) {}
     ~Change() {
         if (s->image) Picture(w, s, &s->rect);
-        GridStale(w, s);
-        const bool shownAfter = Shown(s);
-        const bool moved = before.left != s->rect.left || before.top != s->rect.top ||
-                           before.right != s->rect.right || before.bottom != s->rect.bottom;
-        if (ZsInBase(w, s)) ZsDropBase(w);
-        if (shownBefore && (!shownAfter || moved) && (s->flags & kZsSpriteColourBackground) &&
-            (s->flags & kZsSpriteLibraryBackground) && w->surface && w->surface->pixels) {
-            // A sprite over a plain colour leaves that colour where it was.
-            const ZsRect r = ZsIntersectRect(before, ZsSurfaceDrawableRect(w->surface));
-            if (!ZsRectIsEmpty(r)) {
-                ZsSurfaceFillRect(w->surface, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                                  uint32_t(s->inkParameter));
-                ZsDamageRect(w, r); // the background changed there
-            }
-        }
-        const ZsRect& after = s->rect;
-        if (shownBefore && shownAfter && before.left < after.right && after.left < before.right &&
-            before.top < after.bottom && after.top < before.bottom) {
-            // A step that overlaps where it was from: the damage merges the two places into
-            // their bounding box, which is added at once.
-            ZsDamageSpriteRect(w,
-                               {std::min(before.left, after.left), std::min(before.top, after.top),
-                                std::max(before.right, after.right), std::max(before.bottom, after.bottom)});
-            return;
-        }
-        if (shownBefore) ZsDamageSpriteRect(w, before);
-        if (shownAfter) ZsDamageSpriteRect(w, after);
+        Changed(w, s, before, shownBefore);
     }
 };
 
@@ -634,18 +658,40 @@ void ZsSpriteRedrawRect(ZsWindow* w, const ZsRect* rect, int) {
     if (w) ZsDamageRect(w, rect ? *rect : ZsViewRect(w));
 }
 
+namespace {
+
+// The general change of an image sprite: its picture is worked out again.
+[[gnu::noinline]] void ChangeImage(ZsWindow* w, ZsSprite* s, int x, int y, int image, float scaleX, float scaleY,
+                                   int angle, bool smooth) {
+    Change change(w, s);
+    s->x = x, s->y = y, s->image = image;
+    s->scaleX = scaleX, s->scaleY = scaleY, s->angle = angle, s->smooth = smooth;
+}
+
+} // namespace
+
 void ZsSpriteUpdateImage(ZsWindow* w, ZsSprite* s, int x, int y, int image, float scaleX, float scaleY,
                          int smoothScale, int angle, int smoothRotation) {
     if (!Live(w, s) || !s->image || image <= 0) return;
     const bool smooth = smoothScale || smoothRotation;
-    if (s->x == x && s->y == y && s->image == image && s->scaleX == scaleX && s->scaleY == scaleY &&
-        s->angle == angle && s->smooth == smooth) {
-        const ZsImageItem* item = ImageOf(w, s); // image is the sprite's
-        if (!item || !s->transformed || s->imageVersion == item->version) return;
+    if (s->image == image && s->scaleX == scaleX && s->scaleY == scaleY && s->angle == angle && s->smooth == smooth) {
+        if (s->x == x && s->y == y) {
+            const ZsImageItem* item = ImageOf(w, s); // image is the sprite's
+            if (!item || !s->transformed || s->imageVersion == item->version) return;
+        } else if (PictureKept(w, s)) {
+            // The picture stays the image as it is: its rectangle goes where the sprite goes.
+            const ZsRect before = s->rect;
+            const bool shownBefore = Shown(s);
+            s->x = x, s->y = y;
+            const ZsImageHeader& h = s->item->header;
+            const bool topLeft = s->pictureTopLeft;
+            s->rect = s->pictureRect =
+                Box(topLeft ? x : int64_t(x) - h.hotX, topLeft ? y : int64_t(y) - h.hotY, h.width, h.height);
+            Changed(w, s, before, shownBefore);
+            return;
+        }
     }
-    Change change(w, s);
-    s->x = x, s->y = y, s->image = image;
-    s->scaleX = scaleX, s->scaleY = scaleY, s->angle = angle, s->smooth = smooth;
+    ChangeImage(w, s, x, y, image, scaleX, scaleY, angle, smooth);
 }
 
 void ZsSpriteSetImage(ZsWindow* w, ZsSprite* s, int x, int y, int image) {

@@ -169,6 +169,51 @@ TEST(SpriteDrawing, ASpriteDrawsTheImageItsNumberNamesNow) {
     EXPECT_EQ(screen.Shown(), "eezz\neezz\n");
 }
 
+// A sprite moved to a new place (nothing else of it asked to change) is placed by the image its
+// number names then and by its placing flag then, and leaves the view clean where it was, from
+// inside the view or beyond it.
+TEST(SpriteDrawing, AMovedSpriteTakesItsImageAndPlacingAsTheyAreNow) {
+    struct Case {
+        const char* name;
+        int fromX;                                     // where it starts, y 0
+        std::function<void(Screen&, ZsSprite*, int&)> before; // done before the move (image number in/out)
+        int toX;
+        const char* shown;
+        int width;
+    };
+    const Case cases[] = {
+        {"within the view", 0, nullptr, 1, "zaaz\nzzzz\n", 2},
+        {"from beyond the view into it", -9, nullptr, 2, "zzaa\nzzzz\n", 2},
+        {"out of the view", 1, nullptr, 9, "zzzz\nzzzz\n", 2},
+        {"after its image was replaced", 0,
+         [](Screen& screen, ZsSprite*, int& image) {
+             ASSERT_EQ(ZsImageRelease(screen.bank, image), 0);
+             ASSERT_EQ(AddImage(screen.bank, "bbb\nbbb\n", 1, 0), image);
+         },
+         1, "zbbb\nzbbb\n", 3},
+        {"after its placing flag was written", 0,
+         [](Screen&, ZsSprite* s, int&) { s->flags |= kZsSpriteTopLeft; }, 2, "zzaa\nzzzz\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen(4, 2);
+        ZsWindow* w = screen.window;
+        int image = AddImage(screen.bank, "aa\n", 1, 0); // hot spot one pixel in
+        ZsSprite* s = ZsSpriteCreateImage(w, c.fromX + 1, 0, image, 0, 0, 0, 0, nullptr);
+        ASSERT_TRUE(s);
+        screen.Update();
+        if (c.before) c.before(screen, s, image);
+        const int x = s->flags & kZsSpriteTopLeft ? c.toX : c.toX + 1;
+        ZsSpriteUpdateImage(w, s, x, 0, image, 1, 1, 0, 0, 0);
+        screen.Update();
+        EXPECT_EQ(screen.Shown(), c.shown);
+        ZsRect r;
+        ASSERT_EQ(ZsSpriteGetRect(w, s, &r), 1);
+        EXPECT_EQ(r.left, c.toX);
+        EXPECT_EQ(r.right - r.left, c.width);
+    }
+}
+
 // The player writes a sprite's flags directly: the placing flag takes effect where the sprite is
 // drawn next, though nothing of the library was called.
 TEST(SpriteDrawing, APlacingFlagWrittenDirectlyShowsAtTheNextRedraw) {
