@@ -502,19 +502,15 @@ void ZsFreeDisplay(ZsWindow* w) {
 void ZsDamageSpriteRect(ZsWindow* w, const ZsRect& rect) {
     if (ZsRectIsEmpty(rect)) return;
     ZsDamage& damage = w->composing ? w->later : w->damage;
-    // Nothing beyond the view is made. Without owner-drawn sprites (which damage there reaches
-    // where they cross into the view) it is not kept either: sprites moving outside the view
-    // would fill the list and merge it into one rectangle over everything.
-    if (w->ownerDrawn == 0) {
-        const ZsRect view = ZsViewRect(w);
-        if (!ZsRectIsEmpty(view)) {
-            // Cut to the view, which starts at (0, 0), before anything else: most moving sprites of
-            // a large frame are outside it, and what is left empty is not added. One inside the
-            // rectangle added last is cut inside it too, where Add finds it at once.
-            damage.Add({std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, view.right),
-                        std::min(rect.bottom, view.bottom)});
-            return;
-        }
+    // Nothing beyond the view is made, and mostly not kept either: sprites moving outside the
+    // view would fill the list and merge it into one rectangle over everything.
+    if (ZsRect view; ZsSpriteDamageCutToView(w, &view)) {
+        // Cut before anything else: most moving sprites of a large frame are outside it, and what
+        // is left empty is not added. One inside the rectangle added last is cut inside it too,
+        // where Add finds it at once.
+        damage.Add({std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, view.right),
+                    std::min(rect.bottom, view.bottom)});
+        return;
     }
     damage.Add(rect); // inside the rectangle added last (a step over damage already raised): found at once
 }

@@ -114,13 +114,14 @@ const ZsSurface* DrawnPicture(ZsWindow* w, ZsSprite* s, ZsRect* rect) {
     return s->picture;
 }
 
-// The sprite's kept picture is its image as it is, worked out from what the sprite holds now:
-// no image has come or gone since, from the same bank, and with the same top-left flag.
+// The sprite's kept picture is its image's own, not turned or scaled, worked out from what the
+// sprite holds now: no image has come or gone since, from the same bank, and with the same
+// top-left flag.
 bool PictureKept(const ZsWindow* w, const ZsSprite* s) {
     const uint64_t generation = ZsImageGeneration();
     return s->item && s->picture == &s->item->surface && s->itemImage == s->image && s->itemBank == w->instance &&
            s->itemGeneration == generation && s->pictureGeneration == generation &&
-           s->pictureTopLeft == bool(s->flags & kZsSpriteTopLeft) && !Transformed(s);
+           s->pictureTopLeft == bool(s->flags & kZsSpriteTopLeft) && !Transformed(s) && !s->transformed;
 }
 
 void GridUpdate(ZsWindow* w, ZsSprite* s);
@@ -137,9 +138,9 @@ void GridStale(ZsWindow* w, ZsSprite* s) {
 
 // Damage there would be cut away whole by the view, as ZsDamageSpriteRect cuts it: nothing to add.
 bool CutAway(const ZsWindow* w, const ZsRect& r) {
-    if (w->ownerDrawn != 0) return false;
-    const ZsRect view = ZsViewRect(w); // starts at (0, 0)
-    return !ZsRectIsEmpty(view) && (r.right <= 0 || r.bottom <= 0 || r.left >= view.right || r.top >= view.bottom);
+    ZsRect view;
+    return ZsSpriteDamageCutToView(w, &view) &&
+           (r.right <= 0 || r.bottom <= 0 || r.left >= view.right || r.top >= view.bottom);
 }
 
 // After work done to a sprite whose rectangle is now worked out: its old place and its new one

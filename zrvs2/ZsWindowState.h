@@ -223,6 +223,14 @@ inline ZsRect ZsViewRect(const ZsWindow* window) {
     const ZsSurface* s = window->surface;
     return s && s->pixels ? ZsRect{0, 0, s->width, s->height} : ZsClientViewRect(window);
 }
+// Sets *view and answers true when a sprite's damage is cut to the view (from (0, 0)) before it
+// is kept: with no owner-drawn sprite, which damage beyond the view reaches where they cross into
+// it, and a view that is not empty.
+inline bool ZsSpriteDamageCutToView(const ZsWindow* window, ZsRect* view) {
+    if (window->ownerDrawn != 0) return false;
+    *view = ZsViewRect(window);
+    return !ZsRectIsEmpty(*view);
+}
 // Marks a part of the view to make again (damage raised while making goes to the next time).
 void ZsDamageRect(ZsWindow* window, const ZsRect& rect);
 // The same for a sprite's old or new place: the background there has not changed.
