@@ -15,6 +15,7 @@
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/ObjectTable.h"
 #include "player/runtime/PlayerHooks.h"
+#include "player/runtime/SpareBlocks.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -87,7 +88,7 @@ int32_t CreateObjectFromSource(FrameRunState* s, const ObjectSource& source, int
     if (slot == -1) slot = FirstFreeObjectNumber(s);
     if (slot < 0 || slot >= s->maxObjects || s->objectTable[slot].object) return -1;
     ObjectHeader* object = nullptr;
-    if (!AllocZeroedWithRetry(size, &object)) return -1;
+    if (!AllocObjectBlock(s->app, size, &object)) return -1;
     object->size = int32_t(size);
 
     ++s->objectCount;

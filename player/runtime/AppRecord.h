@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class SpareBlocks;
+
 struct FrameDefinition;
 struct AppIcon;
 struct ObjectDefinition;
@@ -216,6 +218,9 @@ struct AppRecord {
     // Set while a saved position rebuilds the frame: its objects are made again from the file, and
     // a sub-application object makes its child from what was saved, not at its creation.
     bool restoringPosition = false;
+    // Set while a saved position rebuilds the frame: the freed objects' blocks are kept there for
+    // the objects made again (SpareBlocks.h). Not owned.
+    SpareBlocks* spareBlocks = nullptr;
 
     ZsInstance* bank = nullptr;
     int32_t surfaceDepth = 0;

@@ -9,6 +9,7 @@
 #include "player/runtime/ObjectKinds.h"
 #include "player/runtime/ObjectTable.h"
 #include "player/runtime/PlayerHooks.h"
+#include "player/runtime/SpareBlocks.h"
 #include "zrvs2/ZsSprite.h"
 
 #include <cstdlib>
@@ -83,7 +84,7 @@ void FreeObjectRecord(FrameRunState* s, ObjectHeader* object) {
         *entry = {nullptr, nullptr};
         --s->objectCount;
     }
-    std::free(object);
+    FreeObjectBlock(s->app, size_t(object->size), &object);
 }
 
 void DestroyFrameObject(FrameRunState* s, int32_t number, bool fast) {
@@ -384,7 +385,9 @@ intptr_t RedrawFrameDisplay(ObjectHeader* object) {
 int InitAlterableData(ObjectHeader* object, const uint8_t* properties, uint32_t size) {
     AlterableData* data = AlterableDataOf(object);
     if (!data) return 1;
-    const bool made = AllocZeroedWithRetry(kAlterableValueCount * sizeof(ValueRecord), &data->values);
+    FrameRunState* s = object->frameRunState;
+    const bool made =
+        AllocObjectBlock(s ? s->app : nullptr, kAlterableValueCount * sizeof(ValueRecord), &data->values);
     data->alterableFlags = 0;
     if (!made) return 0;
     if (const uint32_t at = PropertyU16(properties, size, ObjectProperty::kAlterableValues); at != 0) {
@@ -414,7 +417,8 @@ int InitAlterableData(ObjectHeader* object, const uint8_t* properties, uint32_t 
 void FreeAlterableData(ObjectHeader* object) {
     AlterableData* data = AlterableDataOf(object);
     if (!data) return;
-    FreeAndClear(&data->values);
+    FrameRunState* s = object->frameRunState;
+    FreeObjectBlock(s ? s->app : nullptr, kAlterableValueCount * sizeof(ValueRecord), &data->values);
     for (char*& text : data->strings) FreeAndClear(&text);
 }
 

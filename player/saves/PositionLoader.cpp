@@ -30,6 +30,7 @@
 #include "player/runtime/PlayerHooks.h"
 #include "player/runtime/PlayerServicesHost.h"
 #include "player/runtime/ScopeGuard.h"
+#include "player/runtime/SpareBlocks.h"
 #include "player/saves/MovementTypeFields.h"
 #include "player/saves/PositionGlobalStore.h"
 #include "player/saves/PositionKinds.h"
@@ -160,6 +161,9 @@ struct ObjectImage {
     size_t movementDataAt = 0; // a plug-in movement's own state, its size below (0 = none)
     uint32_t movementDataSize = 0;
     AnimationImage animation{};
+    // The animation's records as the check found them in the definition's properties.
+    const uint8_t* animationRecord = nullptr;
+    const uint8_t* directionRecord = nullptr;
     SpriteBlock sprite{};
     size_t alterablesAt = 0; // the alterable data in the file
     int32_t kindAt = -1;     // its kind's own data in PositionImage::kinds; -1: a kind that has none
@@ -546,7 +550,8 @@ private:
         }
         if (h.flags & ObjectFlags::kAnimation) {
             FixedBlock(in_, kAnimationBlockSize, [&](auto& io) { AnimationFields(io, o->animation); });
-            if (!animationFits(o->animation, o->source)) return fail();
+            if (!animationFits(o->animation, o->source, &o->animationRecord, &o->directionRecord))
+                return fail();
         }
         if (h.flags & ObjectFlags::kSprite) {
             FixedBlock(in_, kSpriteBlockSize, [&](auto& io) { SpriteFields(io, o->sprite); });
@@ -573,15 +578,16 @@ private:
     // Numbers in the type data: other objects' numbers inside the table, indexes inside their tables.
     // The animation's records must be the definition's, its frame numbers inside their direction,
     // its rates and counters within what the definition's records give.
-    bool animationFits(const AnimationImage& image, const ObjectSource& source) {
+    bool animationFits(const AnimationImage& image, const ObjectSource& source, const uint8_t** animation,
+                       const uint8_t** direction) {
         const AnimationBlock& b = image.block;
-        const uint8_t *animation, *direction;
         int32_t frames = 0;
         if (!AnimationRecordsAt(source.properties, source.propertiesSize, image.animationOffset,
-                                image.directionOffset, &animation, &direction, &frames))
+                                image.directionOffset, animation, direction, &frames))
             return false;
-        if (direction && (b.frameIndex < 0 || b.frameIndex >= frames || b.frameCount < 0 || b.frameCount > frames ||
-                          b.loopBackFrame < 0 || b.loopBackFrame >= frames || b.forcedFrame > frames))
+        if (*direction &&
+            (b.frameIndex < 0 || b.frameIndex >= frames || b.frameCount < 0 || b.frameCount > frames ||
+             b.loopBackFrame < 0 || b.loopBackFrame >= frames || b.forcedFrame > frames))
             return false;
         auto rate = [](int32_t v) { return Between(v, 0, 0xFF); };
         return Between(b.forcedDirection, 0, 32) && Between(b.forcedRate, 0, 101) && Between(b.frameCounter, 0, 100) &&
@@ -744,16 +750,22 @@ bool ApplyAnimation(ObjectHeader* o, const ObjectImage& image) {
     AnimationBlock* b = AnimationBlockOf(o);
     MotionPart* m = MotionPartOf(o);
     if (!b || !m) return false;
-    const uint8_t *animation, *direction;
-    int32_t frames;
-    if (!AnimationRecordsAt(o, image.animation.animationOffset, image.animation.directionOffset, &animation,
-                            &direction, &frames))
-        return false;
+    const uint8_t *animation = image.animationRecord, *direction = image.directionRecord;
     AnimationBlock saved = image.animation.block;
-    if (direction && (saved.frameIndex < 0 || saved.frameIndex >= frames || saved.frameCount < 0 ||
-                      saved.frameCount > frames || saved.loopBackFrame < 0 || saved.loopBackFrame >= frames ||
-                      saved.forcedFrame > frames))
-        return false;
+    // The object reads its properties by the size they give themselves, the check read them by
+    // the definition's: the records found there, and the frames checked against them, hold for
+    // the object only when the two agree.
+    if (o->properties != image.source.properties ||
+        PropertiesSizeOf(o->properties) != image.source.propertiesSize) {
+        int32_t frames;
+        if (!AnimationRecordsAt(o, image.animation.animationOffset, image.animation.directionOffset,
+                                &animation, &direction, &frames))
+            return false;
+        if (direction && (saved.frameIndex < 0 || saved.frameIndex >= frames || saved.frameCount < 0 ||
+                          saved.frameCount > frames || saved.loopBackFrame < 0 ||
+                          saved.loopBackFrame >= frames || saved.forcedFrame > frames))
+            return false;
+    }
     saved.currentAnimationRecord = animation;
     saved.currentDirectionRecord = direction;
     *b = saved;
@@ -1071,8 +1083,11 @@ int ParsePosition(FrameRunState* s, std::span<const uint8_t> bytes, uint32_t ide
 // a new one afterwards (frame->runState, null when the rebuild failed).
 int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
                   std::span<const uint8_t> bytes, ZsInputFile file, int64_t start) {
-    const auto restoring = RestoreOnExit(app->restoringPosition);
+    // The frame's objects are freed and as many made again: they take each other's blocks.
+    SpareBlocks spare;
+    const auto restoring = RestoreOnExit(app->restoringPosition, app->spareBlocks);
     app->restoringPosition = true;
+    app->spareBlocks = &spare;
     // A frame that cannot be rebuilt is refused as another frame would be.
     if (RebuildFrameWithoutObjects(app, frame) || !frame->runState) return kPositionOtherFrame;
     FrameRunState* s = frame->runState;
