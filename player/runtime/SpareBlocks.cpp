@@ -13,13 +13,20 @@ namespace {
 constexpr size_t kMaxBuckets = 16;
 } // namespace
 
-SpareBlocks::~SpareBlocks() {
-    for (Bucket& bucket : buckets_)
+SpareBlocks::~SpareBlocks() { release(); }
+
+bool SpareBlocks::release() {
+    bool freed = false;
+    for (Bucket& bucket : buckets_) {
         for (size_t i = bucket.next; i < bucket.blocks.size(); ++i) {
             void* block = bucket.blocks[i];
             ASAN_UNPOISON_MEMORY_REGION(block, bucket.size);
             std::free(block);
+            freed = true;
         }
+        bucket.blocks.resize(bucket.next);
+    }
+    return freed;
 }
 
 bool SpareBlocks::keep(void* block, size_t size) {
@@ -59,7 +66,8 @@ bool AllocObjectBlock(AppRecord* app, size_t size, void** out) {
             return true;
         }
     }
-    return AllocZeroedWithRetry(size, out);
+    if (AllocZeroedWithRetry(size, out)) return true;
+    return app && app->spareBlocks && app->spareBlocks->release() && AllocZeroedWithRetry(size, out);
 }
 
 void FreeObjectBlock(AppRecord* app, size_t size, void** block) {

@@ -20,6 +20,8 @@ public:
     bool keep(void* block, size_t size);
     // A kept block of exactly this size, zeroed; null when there is none.
     void* take(size_t size);
+    // Frees the blocks not handed out; true when there was one (memory short elsewhere wants it).
+    bool release();
 
 private:
     struct Bucket {
@@ -31,7 +33,8 @@ private:
 };
 
 // A zeroed block of an object's, from the application's spare blocks when it keeps one of the
-// size, else from AllocZeroedWithRetry; false when memory is short.
+// size, else from AllocZeroedWithRetry (the spare blocks freed first when that fails); false
+// when memory is short.
 bool AllocObjectBlock(AppRecord* app, size_t size, void** out);
 template <class T> bool AllocObjectBlock(AppRecord* app, size_t size, T** out) {
     return AllocObjectBlock(app, size, reinterpret_cast<void**>(out));

@@ -1120,6 +1120,9 @@ int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
                 return kPositionReadError;
         }
     }
+    // The objects made, what none took goes back to the heap for the rest of the load.
+    app->spareBlocks = nullptr;
+    spare.release();
     if (!ApplyChains(s, image)) return kPositionReadError;
     ApplyDisplayOrders(s, image);
     ReplaceGlobalObjectStore(app, std::move(image.store));

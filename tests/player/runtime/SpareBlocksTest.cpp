@@ -29,6 +29,26 @@ TEST(SpareBlocks, HandsBackKeptBlocksOfTheirSizeCleared) {
     // b is freed with the set.
 }
 
+// Released, the blocks not handed out go back to the heap; those handed out stay their owners'.
+TEST(SpareBlocks, ReleaseFreesOnlyWhatIsNotHandedOut) {
+    SpareBlocks spare;
+    void* a = std::malloc(64);
+    void* b = std::malloc(64);
+    ASSERT_TRUE(spare.keep(a, 64));
+    ASSERT_TRUE(spare.keep(b, 64));
+    void* taken = spare.take(64);
+    ASSERT_EQ(taken, a);
+    EXPECT_TRUE(spare.release());
+    EXPECT_EQ(spare.take(64), nullptr) << "b went back to the heap";
+    EXPECT_FALSE(spare.release()) << "nothing left";
+    std::memset(taken, 1, 64); // still its owner's
+    std::free(taken);
+    void* c = std::malloc(64);
+    ASSERT_TRUE(spare.keep(c, 64));
+    EXPECT_EQ(spare.take(64), c) << "kept again after a release";
+    std::free(c);
+}
+
 // The size comes from a record a plug-in can write: a size larger than the block is refused, so
 // that no later object gets a block smaller than its record.
 TEST(SpareBlocks, RefusesASizeTheBlockDoesNotHold) {
