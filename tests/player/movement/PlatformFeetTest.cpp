@@ -130,6 +130,13 @@ struct Hold {
     int key;
     int32_t from, to;
 };
+// The hero of the stage, null when it is not made.
+ObjectHeader* Hero(FrameRunState* s) {
+    for (int32_t n = 0; n < s->maxObjects; ++n)
+        if (ObjectHeader* o = s->objectTable[n].object; o && o->creationId && o->definitionNumber == kHero) return o;
+    return nullptr;
+}
+
 std::vector<Seen> Play(const Stage& stage, int32_t loops, const std::vector<Hold>& keys) {
     PlayedApp played(Write(stage));
     EXPECT_TRUE(played.started()) << played.loadError();
@@ -141,11 +148,7 @@ std::vector<Seen> Play(const Stage& stage, int32_t loops, const std::vector<Hold
             if (down[h.key] != held) PlSimulateKey(h.key, held), down[h.key] = held;
         }
         if (!played.playLoops(loop)) break;
-        FrameRunState* s = played.state();
-        for (int32_t n = 0; n < s->maxObjects; ++n)
-            if (ObjectHeader* o = s->objectTable[n].object;
-                o && o->creationId && o->definitionNumber == kHero)
-                seen.push_back({o->x, o->y, MotionPartOf(o)->movingState});
+        if (ObjectHeader* o = Hero(played.state())) seen.push_back({o->x, o->y, MotionPartOf(o)->movingState});
     }
     for (auto& [key, held] : down)
         if (held) PlSimulateKey(key, false);
@@ -352,10 +355,7 @@ TEST(PlatformFeet, TheFreePositionSearchFindsTheFreePlaceNearestItsStart) {
     ASSERT_TRUE(played.started()) << played.loadError();
     ASSERT_TRUE(played.playLoops(3));
     FrameRunState* s = played.state();
-    ObjectHeader* hero = nullptr;
-    for (int32_t n = 0; n < s->maxObjects; ++n)
-        if (ObjectHeader* o = s->objectTable[n].object; o && o->creationId && o->definitionNumber == kHero)
-            hero = o;
+    ObjectHeader* hero = Hero(s);
     ASSERT_NE(hero, nullptr);
     ASSERT_NE(s->services.FindFreePositionService, nullptr);
     struct Case {
@@ -393,10 +393,7 @@ TEST(PlatformFeet, AColumnSearchReadOffARunEndsWhereTheAskedSearchEnds) {
     ASSERT_TRUE(played.started()) << played.loadError();
     ASSERT_TRUE(played.playLoops(3));
     FrameRunState* s = played.state();
-    ObjectHeader* hero = nullptr;
-    for (int32_t n = 0; n < s->maxObjects; ++n)
-        if (ObjectHeader* o = s->objectTable[n].object; o && o->creationId && o->definitionNumber == kHero)
-            hero = o;
+    ObjectHeader* hero = Hero(s);
     ASSERT_NE(hero, nullptr);
     ASSERT_EQ(s->scrollX, 0);
     ASSERT_EQ(s->scrollY, 0);
