@@ -435,11 +435,6 @@ template <class Walk> [[gnu::flatten]] void FixedBlock(PositionIn& in, size_t si
     walk(in);
     in.padTo(start, size);
 }
-template <class Walk> void FixedBlock(BlockIn& in, size_t size, Walk walk) {
-    const size_t start = in.position();
-    walk(in);
-    in.padTo(start, size);
-}
 template <class Walk> void FixedBlock(BlockOut& out, size_t size, Walk walk) {
     const size_t start = out.position();
     walk(out);
