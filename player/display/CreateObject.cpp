@@ -158,8 +158,11 @@ int32_t CreateObjectFromSource(FrameRunState* s, const ObjectSource& source, int
     object->alterableDataOffset = int32_t(layout.alterableData);
     if ((objectFlags & ObjectFlags::kMovement) && g_playerHooks.objectList.initMovement)
         g_playerHooks.objectList.initMovement(object, &createInfo);
-    if (MotionPartOf(object) && g_playerHooks.objectCreation.startAnimation)
-        g_playerHooks.objectCreation.startAnimation(object);
+    const auto startAnimation = (flags & kCreateWithSavedAnimation) && g_playerHooks.objectCreation.startSavedAnimation
+                                    ? g_playerHooks.objectCreation.startSavedAnimation
+                                    : g_playerHooks.objectCreation.startAnimation;
+    if (MotionPartOf(object) && startAnimation)
+        startAnimation(object);
     else if (objectFlags & ObjectFlags::kAnimation)
         SetInitialImage(object, s->bank);
     if (objectFlags & ObjectFlags::kSprite) InitSpriteBlock(object, &createInfo);

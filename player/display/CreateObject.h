@@ -14,6 +14,10 @@ inline constexpr uint16_t kCreateWithoutAppearing = 0x0100;
 // Another of the player's own: the object is made without its display (sprite or place on the
 // display chain), which a loaded position makes once the object's saved state is back.
 inline constexpr uint16_t kCreateWithoutDisplay = 0x0200;
+// And another: the caller puts the whole animation state in next (a loaded position), so the
+// animation's start skips the first step it would overwrite. Only for a kind without a create
+// routine, made without a sprite: nothing between reads what that step would have set.
+inline constexpr uint16_t kCreateWithSavedAnimation = 0x0400;
 
 // What an object is made of: its definition and, when it comes from one, its frame item.
 struct ObjectSource {

@@ -491,6 +491,37 @@ void StartAppearAnimation(ObjectHeader* object) {
     AnimationRoutine(object);
 }
 
+// A loaded object gets its whole animation block, image, size and previous position from the
+// file right after it is made, so the first step StartAppearAnimation runs would be overwritten:
+// only what the file does not hold is set here, the routine and the collision test of a shown
+// frame. Definitions with an appearing animation, or with only a disappearing one, run it all.
+void StartSavedAnimation(ObjectHeader* object) {
+    MotionPart* m = object ? MotionPartOf(object) : nullptr;
+    if (!m || !AnimationBlockOf(object) || !object->properties) return StartAppearAnimation(object);
+    // HasAnimation's answers, from one reading of the properties.
+    const AnimationData data(object);
+    auto has = [&data](int32_t n) { return uint32_t(n) < data.count() && data.entry(uint32_t(n)) > 0; };
+    bool ordinary = false;
+    for (int32_t n = 0; n <= 15 && !ordinary; ++n)
+        ordinary = n != AnimationNumber::kAppearing && n != AnimationNumber::kDisappearing && has(n);
+    if (has(AnimationNumber::kAppearing) || (!ordinary && has(AnimationNumber::kDisappearing)))
+        return StartAppearAnimation(object);
+    m->animationRoutine = AnimationRoutine;
+    // The first step from a fresh block (moving state 1, nothing forced) shows a frame exactly
+    // when it finds a direction record: UpdateAnimation's steps 1 to 5.
+    if (data.count() == 0) return;
+    const int32_t s = m->speed;
+    const int32_t a = s == 0 ? AnimationNumber::kStopped : s >= kRunningSpeed ? AnimationNumber::kRunning : 1;
+    const uint8_t* animation = data.animationRecord(data.entry(std::clamp<int64_t>(a, 0, int64_t(data.count()) - 1)));
+    if (!animation) return;
+    AnimationBlock fresh{};
+    fresh.lastOwnDirection = -1;
+    const uint8_t* direction = ResolveDirection(data, &fresh, animation, m->direction & 31);
+    if (data.displayFlags() & kAutomaticRotation)
+        if (const uint8_t* direction0 = data.directionRecord(animation, 0)) direction = direction0;
+    if (direction) m->collisionTestPending = 1;
+}
+
 intptr_t WaitAppearEnd(ObjectHeader* object) {
     StepAnimation(object);
     MotionPart* m = MotionPartOf(object);

@@ -80,6 +80,9 @@ intptr_t AnimateObjectService(ObjectHeader* object, int32_t movingState);
 // At creation: the animation routine, and for animated objects their appearing animation (or,
 // for one that only has a disappearing animation, that one, after which it goes).
 void StartAppearAnimation(ObjectHeader* object);
+// The same for an object whose animation state a loaded position sets next: the routine and
+// what the first step leaves that the position does not hold, without the step.
+void StartSavedAnimation(ObjectHeader* object);
 intptr_t WaitAppearEnd(ObjectHeader* object);
 // The destroy action of animated and sprite objects: the disappearing transition or animation
 // first, the object goes when it ends.

@@ -418,7 +418,8 @@ void FreeAlterableData(ObjectHeader* object) {
     AlterableData* data = AlterableDataOf(object);
     if (!data) return;
     FrameRunState* s = object->frameRunState;
-    FreeObjectBlock(s ? s->app : nullptr, kAlterableValueCount * sizeof(ValueRecord), &data->values);
+    FreeObjectBlock(s ? s->app : nullptr, kAlterableValueCount * sizeof(ValueRecord), &data->values,
+                    SpareBlocks::Size::kOwn);
     for (char*& text : data->strings) FreeAndClear(&text);
 }
 

@@ -176,9 +176,11 @@ struct ObjectKindHooks {
 };
 
 // What object creation asks of the animations, above the display: the appearing animation of an
-// object that has one (player/movement/Animation.h).
+// object that has one (player/movement/Animation.h), and its start for an object whose animation
+// state the caller sets next.
 struct ObjectCreationHooks {
     void (*startAnimation)(ObjectHeader* object) = nullptr;
+    void (*startSavedAnimation)(ObjectHeader* object) = nullptr;
 };
 
 // The display's image edits behind the plug-ins' services: a surface pasted into a layer, and a

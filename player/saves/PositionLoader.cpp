@@ -24,6 +24,7 @@
 #include "player/runtime/AppRecord.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/FrameLimits.h"
+#include "player/runtime/KindRoutineTable.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/ObjectProperties.h"
 #include "player/runtime/ObjectTable.h"
@@ -851,7 +852,15 @@ int ApplyObject(FrameRunState* s, const ObjectImage& image, const KindImage& kin
     const uint32_t definitionFlags =
         PropertyU32(image.source.properties, image.source.propertiesSize, ObjectProperty::kObjectFlags);
     const bool makeDisplay = !appearing && (h.flags & definitionFlags & ObjectFlags::kSprite);
-    const uint16_t flags = appearing ? 0 : uint16_t(kCreateWithoutAppearing | (makeDisplay ? kCreateWithoutDisplay : 0));
+    uint16_t flags = appearing ? 0 : uint16_t(kCreateWithoutAppearing | (makeDisplay ? kCreateWithoutDisplay : 0));
+    // The saved animation block replaces the first animation step, when nothing reads that
+    // step's work before it does: no create routine, no sprite made at creation, no plug-in
+    // movement (whose start may animate).
+    const ObjectKindRoutines* routines = ObjectKindRoutinesOf(image.source.kind);
+    if (!appearing && (h.flags & ObjectFlags::kAnimation) && routines && !routines->create &&
+        (makeDisplay || !(definitionFlags & ObjectFlags::kSprite)) &&
+        !(motion && image.motion.movementType == MovementType::kPlugin))
+        flags |= kCreateWithSavedAnimation;
     const int32_t n = CreateObjectFromSource(s, image.source, h.x, h.y, motion ? image.motion.direction : -1,
                                              flags, h.layer, h.number);
     ObjectHeader* o = n == h.number ? ObjectByNumber(s, n) : nullptr;

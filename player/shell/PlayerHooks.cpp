@@ -166,6 +166,7 @@ PlayerHooks ShellPlayerHooks() {
     hooks.objectKinds.rows[ObjectKind::kQuestion] = &kQuestionKindRoutines;
 
     hooks.objectCreation.startAnimation = StartAppearAnimation;
+    hooks.objectCreation.startSavedAnimation = StartSavedAnimation;
     hooks.imageEdits.pasteImageIntoBackground = PasteImageIntoBackground;
     hooks.imageEdits.loadImageFile = [](AppRecord* app, uint16_t* image, const char* name, const int32_t o[6]) {
         ImageFileOptions options;

@@ -12,6 +12,7 @@
 #include "tests/support/PlayedApp.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -368,6 +369,54 @@ TEST(Animations, CompletionIsStableAndMarksNeighbours) {
     EXPECT_EQ(v.u8(d0), 80) << "the stopped animation plays at its maximum rate";
     const uint32_t d4 = header + own1 + v.i16(header + own1 + 8);
     EXPECT_EQ(v.u8(d4), 10) << "walking keeps its range";
+}
+
+} // namespace
+
+namespace {
+
+// A loaded object starts its animation without the first step (the file's block replaces it):
+// the routine and the collision test of a shown frame must come out as the full start leaves
+// them, over the definitions' shapes and the speeds and directions that pick the record.
+TEST(Animations, SavedStartLeavesWhatTheFullStartLeaves) {
+    const std::vector<std::pair<const char*, Stage>> stages = {
+        {"stopped only", {{{0, {{0, Frames({1, 2, 3}, 30)}}}}}},
+        {"walking and running", {{{1, {{0, Ranged(0, 100, {1, 2})}}}, {2, {{0, Frames({5, 6}, 60)}}}}}},
+        {"directions 0 and 8", {{{0, {{0, Frames({1})}, {8, Frames({2, 3}, 40)}}}}}},
+        {"stopped without directions, walking with", {{{0, {}}, {1, {{0, Frames({1, 2})}}}}}},
+        {"no direction record at all", {{{0, {}}}}},
+        {"the only direction has no frames", {{{0, {{0, Frames({}, 100)}}}}}},
+        {"every entry 0", {{}, 8, {}, uint16_t(6)}},
+        {"automatic rotation", {{{0, {{0, Frames({1, 2}, 50)}}}}, 8 | kAutomaticRotation}},
+        {"rotation, direction 0 missing", {{{0, {{8, Frames({1, 2}, 50)}}}}, 8 | kAutomaticRotation}},
+        {"appearing", {{{0, {{0, Frames({1, 2}, 25)}}}, {3, {{0, Frames({4, 5, 6}, 50, 1)}}}}}},
+        {"disappearing only", {{{4, {{0, Frames({6, 7}, 50, 1)}}}}}},
+        {"beyond animation 15 only", {{{16, {{0, Frames({1})}}}}, 8, {}, uint16_t(17)}},
+    };
+    for (const auto& [what, stage] : stages) {
+        SCOPED_TRACE(what);
+        PlayedApp played(StageApp(stage));
+        ASSERT_TRUE(played.playLoops(1)) << "load error " << played.loadError();
+        ObjectHeader* o = Hero(played);
+        ASSERT_NE(o, nullptr);
+        const std::vector<uint8_t> record(reinterpret_cast<uint8_t*>(o), reinterpret_cast<uint8_t*>(o) + o->size);
+        for (int32_t speed : {0, 40, 75})
+            for (int32_t direction : {0, 5, 8, 20}) {
+                SCOPED_TRACE(testing::Message() << "speed " << speed << ", direction " << direction);
+                auto start = [&](void (*how)(ObjectHeader*)) {
+                    std::memcpy(o, record.data(), record.size());
+                    MotionPart* m = MotionPartOf(o);
+                    m->speed = speed, m->direction = direction, m->collisionTestPending = 0;
+                    m->animationRoutine = nullptr;
+                    how(o);
+                    return std::pair(m->animationRoutine, m->collisionTestPending);
+                };
+                const auto full = start(StartAppearAnimation);
+                EXPECT_EQ(start(StartSavedAnimation), full);
+            }
+        std::memcpy(o, record.data(), record.size());
+        played.finish();
+    }
 }
 
 } // namespace
