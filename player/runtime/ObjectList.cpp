@@ -90,6 +90,18 @@ void FreeObjectRecord(FrameRunState* s, ObjectHeader* object) {
 void DestroyFrameObject(FrameRunState* s, int32_t number, bool fast) {
     ObjectHeader* object = ObjectByNumber(s, number);
     if (!object) return;
+    // A frame's end frees every object in number order: the lines of those a few numbers on are
+    // on their way meanwhile, the values and strings of the alterable data among them.
+    if (fast) {
+        PrefetchObjectsAhead(s, number);
+        if (number + 4 < s->maxObjects)
+            if (ObjectHeader* ahead = s->objectTable[number + 4].object)
+                if (AlterableData* data = AlterableDataOf(ahead)) {
+                    __builtin_prefetch(data);
+                    __builtin_prefetch(&data->strings[0]);
+                    __builtin_prefetch(&data->strings[kAlterableStringCount - 1]);
+                }
+    }
     ObjectTableEntry& entry = s->objectTable[number];
     if (object->creationId == 0) {
         // Destruction has begun already: only the frame's end (or a failed creation) goes on.

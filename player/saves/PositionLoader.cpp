@@ -907,8 +907,12 @@ bool ApplyChains(FrameRunState* s, const PositionImage& image) {
         ObjectInfoEntry& entry = s->objectInfos[e];
         if (chain.empty()) continue;
         if (int32_t(chain.size()) != entry.objectCount) return false;
-        for (uint16_t n : chain) {
-            ObjectHeader* o = ObjectByNumber(s, n);
+        // The headers were last touched as their objects were made, long out of the cache.
+        constexpr size_t kAhead = 8;
+        for (size_t i = 0; i < chain.size(); ++i) {
+            if (i + kAhead < chain.size())
+                if (ObjectHeader* ahead = ObjectByNumber(s, chain[i + kAhead])) __builtin_prefetch(ahead);
+            ObjectHeader* o = ObjectByNumber(s, chain[i]);
             if (!o || o->objectInfo != &entry) return false;
         }
         int16_t previous = int16_t(0x8000 | e);
