@@ -91,7 +91,8 @@ void DestroyFrameObject(FrameRunState* s, int32_t number, bool fast) {
     ObjectHeader* object = ObjectByNumber(s, number);
     if (!object) return;
     // A frame's end frees every object in number order: the lines of those a few numbers on are
-    // on their way meanwhile, the values and strings of the alterable data among them.
+    // on their way meanwhile, those holding the alterable data's value and string pointers among
+    // them.
     if (fast) {
         PrefetchObjectsAhead(s, number);
         if (number + 4 < s->maxObjects)
@@ -430,8 +431,7 @@ void FreeAlterableData(ObjectHeader* object) {
     AlterableData* data = AlterableDataOf(object);
     if (!data) return;
     FrameRunState* s = object->frameRunState;
-    FreeObjectBlock(s ? s->app : nullptr, kAlterableValueCount * sizeof(ValueRecord), &data->values,
-                    SpareBlocks::Size::kOwn);
+    FreeObjectBlock(s ? s->app : nullptr, kAlterableValueCount * sizeof(ValueRecord), &data->values);
     for (char*& text : data->strings) FreeAndClear(&text);
 }
 

@@ -29,11 +29,10 @@ bool SpareBlocks::release() {
     return freed;
 }
 
-bool SpareBlocks::keep(void* block, size_t size, Size trust) {
-    // A record's size comes from its header, which a plug-in may have written: its block is kept
-    // only for sizes it holds. The probe reads the heap's own word before the block, a line the
-    // teardown touches for nothing else.
-    if (size == 0 || (trust == Size::kChecked && malloc_usable_size(block) < size)) return false;
+bool SpareBlocks::keep(void* block, size_t size) {
+    // The size comes from the freed record's header, which a plug-in may have written: a block
+    // is kept only for sizes it holds.
+    if (size == 0 || malloc_usable_size(block) < size) return false;
     size_t i = 0;
     while (i < buckets_.size() && buckets_[i].size != size) ++i;
     if (i == buckets_.size() && i >= kMaxBuckets) return false;
@@ -71,8 +70,8 @@ bool AllocObjectBlock(AppRecord* app, size_t size, void** out) {
     return app && app->spareBlocks && app->spareBlocks->release() && AllocZeroedWithRetry(size, out);
 }
 
-void FreeObjectBlock(AppRecord* app, size_t size, void** block, SpareBlocks::Size trust) {
+void FreeObjectBlock(AppRecord* app, size_t size, void** block) {
     if (!*block) return;
-    if (!app || !app->spareBlocks || !app->spareBlocks->keep(*block, size, trust)) std::free(*block);
+    if (!app || !app->spareBlocks || !app->spareBlocks->keep(*block, size)) std::free(*block);
     *block = nullptr;
 }

@@ -17,10 +17,7 @@ public:
     ~SpareBlocks();
 
     // Keeps a block of this size; false (the caller frees it) when there is no room for it.
-    // A size read from a record a plug-in may write is checked against the heap's block; the
-    // player's own constant sizes need not be.
-    enum class Size { kChecked, kOwn };
-    bool keep(void* block, size_t size, Size trust = Size::kChecked);
+    bool keep(void* block, size_t size);
     // A kept block of exactly this size, zeroed; null when there is none.
     void* take(size_t size);
     // Frees the blocks not handed out; true when there was one (memory short elsewhere wants it).
@@ -44,8 +41,7 @@ template <class T> bool AllocObjectBlock(AppRecord* app, size_t size, T** out) {
 }
 // Frees a block from AllocObjectBlock (null does nothing) and clears the pointer: into the
 // application's spare blocks while it keeps them.
-void FreeObjectBlock(AppRecord* app, size_t size, void** block, SpareBlocks::Size trust = SpareBlocks::Size::kChecked);
-template <class T>
-void FreeObjectBlock(AppRecord* app, size_t size, T** block, SpareBlocks::Size trust = SpareBlocks::Size::kChecked) {
-    FreeObjectBlock(app, size, reinterpret_cast<void**>(block), trust);
+void FreeObjectBlock(AppRecord* app, size_t size, void** block);
+template <class T> void FreeObjectBlock(AppRecord* app, size_t size, T** block) {
+    FreeObjectBlock(app, size, reinterpret_cast<void**>(block));
 }

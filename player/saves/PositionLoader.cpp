@@ -885,6 +885,10 @@ int ApplyObject(FrameRunState* s, const ObjectImage& image, const KindImage& kin
         if (r.movementWaitsDisappear) m->movementRoutine = WaitDisappearEnd;
         if (r.animationWait == 1) m->animationRoutine = WaitAppearEnd;
         if (r.animationWait == 2) m->animationRoutine = WaitDisappearEnd;
+        // Made again, an object of a definition with an appearing animation waits for its end;
+        // one saved after that end animates on.
+        if (r.animationWait == 0 && (m->animationRoutine == WaitAppearEnd || m->animationRoutine == WaitDisappearEnd))
+            m->animationRoutine = AnimationRoutine;
     }
     if ((h.flags & ObjectFlags::kMovement) && !ApplyMovement(o, image, file)) return kPositionReadError;
     if (MotionPart* m = MotionPartOf(o)) m->direction = image.motion.direction;

@@ -209,3 +209,40 @@ TEST(SavedAnimationStart, EveryDefinitionShapeLoadsAsWithTheFullStart) {
 }
 
 } // namespace
+
+namespace {
+
+// An object saved after its appearing animation ended animates on when loaded: it does not wait
+// for that end again, which would drop the animation it was forced to.
+TEST(SavedAnimationStart, AnObjectSavedAfterItsAppearingEndedAnimatesOn) {
+    const AppSpec spec = Stage({{0, {{0, Frames({1, 2}, 25)}}}, {3, {{0, Frames({4, 5, 6}, 50, 1)}}}});
+    auto hero = [](FrameRunState* s) {
+        for (int32_t n = 0; n < s->maxObjects; ++n)
+            if (ObjectHeader* o = s->objectTable[n].object; o && o->definitionNumber == kHero) return o;
+        return static_cast<ObjectHeader*>(nullptr);
+    };
+    PlayedApp saving(spec);
+    ASSERT_TRUE(saving.started()) << saving.loadError();
+    ASSERT_TRUE(saving.playLoops(12));
+    ObjectHeader* o = hero(saving.state());
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(MotionPartOf(o)->animationRoutine, AnimationRoutine) << "the appearing animation has ended";
+    ForceAnimation(o, 1);
+    const std::vector<uint8_t> file = SaveTo(saving.state(), saving.session.scratch.nativeFile("out.zrp"));
+    ASSERT_FALSE(file.empty());
+
+    PlayedApp loading(spec);
+    ASSERT_TRUE(loading.playLoops(1));
+    const std::string native = loading.session.scratch.nativeFile("in.zrp");
+    WriteAll(native, file);
+    ZsInputFile in = ZsFileOpen(PlPlayerPath(native), 0);
+    ASSERT_EQ(LoadPositionFile(loading.state(), in), LoadOutcome::kLoaded);
+    ZsFileClose(in);
+    o = hero(loading.state());
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(MotionPartOf(o)->animationRoutine, AnimationRoutine);
+    ASSERT_TRUE(loading.playLoops(loading.state()->loopCount + 3));
+    EXPECT_EQ(AnimationBlockOf(o)->forcedAnimation, 1 + 1) << "still forced to animation 1";
+}
+
+} // namespace
