@@ -128,9 +128,10 @@ void CompleteDirections(uint8_t* animation, const bool own[kAnimationDirections]
     }
 }
 
-// The record of the direction an entry resolves to: its own, or the neighbour it names.
-const uint8_t* ResolveDirection(const AnimationData& data, AnimationBlock* b, const uint8_t* animation,
-                                int32_t e) {
+// The record of the direction an entry resolves to: its own, or the neighbour it names. In line:
+// the per-loop step is the hot caller.
+[[gnu::always_inline]] inline const uint8_t* ResolveDirection(const AnimationData& data, AnimationBlock* b,
+                                                              const uint8_t* animation, int32_t e) {
     const int16_t entry = I16(animation + 2 * e);
     if (entry >= 0) {
         b->lastOwnDirection = e;
