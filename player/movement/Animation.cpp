@@ -266,22 +266,32 @@ uint8_t* OwnAnimationFrameImage(uint8_t* properties, uint32_t size, int32_t anim
     return properties + (direction_ - properties) + kImagesAt + 2 * frame;
 }
 
-int HasAnimation(ObjectHeader* object, int32_t n) {
-    if (!object || !object->properties) return 0;
-    const AnimationData data(object);
-    // Choice: an entry of 0 (a definition with no animation at all) is not an animation of its own.
-    return n >= 0 && uint32_t(n) < data.count() && data.entry(uint32_t(n)) > 0 ? 1 : 0;
+namespace {
+
+// Choice: an entry of 0 (a definition with no animation at all) is not an animation of its own.
+bool Has(const AnimationData& data, int32_t n) {
+    return n >= 0 && uint32_t(n) < data.count() && data.entry(uint32_t(n)) > 0;
 }
 
-void UpdateAnimation(ObjectHeader* object, int step) {
-    AnimationBlock* b = object ? AnimationBlockOf(object) : nullptr;
-    MotionPart* m = object ? MotionPartOf(object) : nullptr;
-    if (!b || !m || !object->properties) return;
-    const AnimationData data(object);
-    if (data.count() == 0) return; // nothing to show: the image stays as it is
+// What a new object plays first: its appearing animation, else, when it has none of the others
+// (callers ask for animations up to 15 whatever the definition's count), its disappearing one,
+// after which it goes.
+enum class Opening { kNone, kAppearing, kDisappearing };
+Opening OpeningOf(const AnimationData& data) {
+    if (Has(data, AnimationNumber::kAppearing)) return Opening::kAppearing;
+    for (int32_t n = 0; n <= 15; ++n)
+        if (n != AnimationNumber::kAppearing && n != AnimationNumber::kDisappearing && Has(data, n))
+            return Opening::kNone;
+    return Has(data, AnimationNumber::kDisappearing) ? Opening::kDisappearing : Opening::kNone;
+}
 
-    // 1-2: the speed and the animation it asks for.
-    const int32_t s = b->forcedRate ? b->forcedRate - 1 : m->speed;
+// A step's choice of what to show (steps 1 to 5): the animation the speed or a forced one asks
+// for, its record, the direction's record, or direction 0's under automatic rotation (*rotation).
+// Null when the definition has nothing to show there. In line: the per-loop step is the hot caller.
+[[gnu::always_inline]] inline const uint8_t* ChooseDirection(const AnimationData& data, AnimationBlock* b,
+                                                             MotionPart* m, int32_t s, bool* rotation) {
+    *rotation = false;
+    // 1-2: the animation the speed asks for.
     int32_t a = m->movingState;
     if (a == 1) a = s == 0 ? AnimationNumber::kStopped : s >= kRunningSpeed ? AnimationNumber::kRunning : 1;
     if (b->forcedAnimation) a = b->forcedAnimation - 1;
@@ -297,7 +307,7 @@ void UpdateAnimation(ObjectHeader* object, int step) {
         }
     }
     const uint8_t* animation = b->currentAnimationRecord;
-    if (!animation) return; // the definition has no animation at all
+    if (!animation) return nullptr; // the definition has no animation at all
 
     // 4: the direction's record, or its nearest neighbour's.
     const int32_t e = b->forcedDirection ? (b->forcedDirection - 1) & 31 : m->direction & 31;
@@ -310,14 +320,43 @@ void UpdateAnimation(ObjectHeader* object, int step) {
     // 5: automatic rotation turns direction 0's images instead.
     const uint8_t* direction0 =
         data.displayFlags() & kAutomaticRotation ? data.directionRecord(animation, 0) : nullptr;
-    const bool rotation = direction0 != nullptr;
-    if (rotation) {
+    if (direction0) {
+        *rotation = true;
         direction = direction0;
         if (turned) {
             m->angle = e * 360 / 32;
             b->currentDirectionRecord = nullptr;
         }
     }
+    return direction;
+}
+
+void ResetAnimationBlock(MotionPart* m, AnimationBlock* b, int32_t movingState) {
+    m->movingState = movingState;
+    b->forcedAnimation = b->forcedDirection = b->forcedRate = b->hold = 0;
+    b->frameCounter = b->frameIndex = b->forcedFrame = 0;
+    b->currentAnimationRecord = b->currentDirectionRecord = nullptr;
+    b->currentAnimation = b->currentDirection = b->lastOwnDirection = -1;
+}
+
+} // namespace
+
+int HasAnimation(ObjectHeader* object, int32_t n) {
+    if (!object || !object->properties) return 0;
+    return Has(AnimationData(object), n) ? 1 : 0;
+}
+
+void UpdateAnimation(ObjectHeader* object, int step) {
+    AnimationBlock* b = object ? AnimationBlockOf(object) : nullptr;
+    MotionPart* m = object ? MotionPartOf(object) : nullptr;
+    if (!b || !m || !object->properties) return;
+    const AnimationData data(object);
+    if (data.count() == 0) return; // nothing to show: the image stays as it is
+
+    // 1-5: the speed, and the animation and direction record it shows.
+    const int32_t s = b->forcedRate ? b->forcedRate - 1 : m->speed;
+    bool rotation = false;
+    const uint8_t* direction = ChooseDirection(data, b, m, s, &rotation);
     if (!direction) return;
 
     // 6: a new record starts from its own values.
@@ -404,11 +443,7 @@ void InitAnimationBlock(ObjectHeader* object, int32_t movingState) {
     MotionPart* m = MotionPartOf(object);
     AnimationBlock* b = AnimationBlockOf(object);
     if (!m || !b) return;
-    m->movingState = movingState;
-    b->forcedAnimation = b->forcedDirection = b->forcedRate = b->hold = 0;
-    b->frameCounter = b->frameIndex = b->forcedFrame = 0;
-    b->currentAnimationRecord = b->currentDirectionRecord = nullptr;
-    b->currentAnimation = b->currentDirection = b->lastOwnDirection = -1;
+    ResetAnimationBlock(m, b, movingState);
     AnimationRoutine(object);
 }
 
@@ -473,19 +508,15 @@ void StartAppearAnimation(ObjectHeader* object) {
     if (!AnimationBlockOf(object)) return;
     m->animationRoutine = AnimationRoutine;
     InitAnimationBlock(object, 1);
-    if (HasAnimation(object, AnimationNumber::kAppearing)) {
+    const Opening opening = object->properties ? OpeningOf(AnimationData(object)) : Opening::kNone;
+    if (opening == Opening::kAppearing) {
         m->animationRoutine = WaitAppearEnd;
         ForceAnimation(object, AnimationNumber::kAppearing);
         RestartStoppedAnimation(object);
         AnimationRoutine(object);
         return;
     }
-    // Callers ask for animations up to 15 whatever the definition's count.
-    for (int32_t n = 0; n <= 15; ++n)
-        if (n != AnimationNumber::kAppearing && n != AnimationNumber::kDisappearing &&
-            HasAnimation(object, n))
-            return;
-    if (!HasAnimation(object, AnimationNumber::kDisappearing)) return;
+    if (opening != Opening::kDisappearing) return;
     m->animationRoutine = WaitDisappearEnd;
     ForceAnimation(object, AnimationNumber::kDisappearing);
     RestartStoppedAnimation(object);
@@ -495,32 +526,18 @@ void StartAppearAnimation(ObjectHeader* object) {
 // A loaded object gets its whole animation block, image, size and previous position from the
 // file right after it is made, so the first step StartAppearAnimation runs would be overwritten:
 // only what the file does not hold is set here, the routine and the collision test of a shown
-// frame. Definitions with an appearing animation, or with only a disappearing one, run it all.
+// frame. Definitions that open with an appearing or a disappearing animation run it all.
 void StartSavedAnimation(ObjectHeader* object) {
     MotionPart* m = object ? MotionPartOf(object) : nullptr;
-    if (!m || !AnimationBlockOf(object) || !object->properties) return StartAppearAnimation(object);
-    // HasAnimation's answers, from one reading of the properties.
+    AnimationBlock* b = object ? AnimationBlockOf(object) : nullptr;
+    if (!m || !b || !object->properties) return StartAppearAnimation(object);
     const AnimationData data(object);
-    auto has = [&data](int32_t n) { return uint32_t(n) < data.count() && data.entry(uint32_t(n)) > 0; };
-    bool ordinary = false;
-    for (int32_t n = 0; n <= 15 && !ordinary; ++n)
-        ordinary = n != AnimationNumber::kAppearing && n != AnimationNumber::kDisappearing && has(n);
-    if (has(AnimationNumber::kAppearing) || (!ordinary && has(AnimationNumber::kDisappearing)))
-        return StartAppearAnimation(object);
+    if (OpeningOf(data) != Opening::kNone) return StartAppearAnimation(object);
     m->animationRoutine = AnimationRoutine;
-    // The first step from a fresh block (moving state 1, nothing forced) shows a frame exactly
-    // when it finds a direction record: UpdateAnimation's steps 1 to 5.
-    if (data.count() == 0) return;
-    const int32_t s = m->speed;
-    const int32_t a = s == 0 ? AnimationNumber::kStopped : s >= kRunningSpeed ? AnimationNumber::kRunning : 1;
-    const uint8_t* animation = data.animationRecord(data.entry(std::clamp<int64_t>(a, 0, int64_t(data.count()) - 1)));
-    if (!animation) return;
-    AnimationBlock fresh{};
-    fresh.lastOwnDirection = -1;
-    const uint8_t* direction = ResolveDirection(data, &fresh, animation, m->direction & 31);
-    if (data.displayFlags() & kAutomaticRotation)
-        if (const uint8_t* direction0 = data.directionRecord(animation, 0)) direction = direction0;
-    if (direction) m->collisionTestPending = 1;
+    // The first step from a fresh block shows a frame exactly when it finds a direction record.
+    ResetAnimationBlock(m, b, 1);
+    bool rotation = false;
+    if (data.count() > 0 && ChooseDirection(data, b, m, m->speed, &rotation)) m->collisionTestPending = 1;
 }
 
 intptr_t WaitAppearEnd(ObjectHeader* object) {
