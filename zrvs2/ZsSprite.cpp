@@ -4,6 +4,7 @@
 #include "zrvs2/ZsBankStore.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsCollisionMap.h"
+#include "zrvs2/ZsCollisionMapTests.h"
 #include "zrvs2/ZsWindowState.h"
 
 #include <algorithm>
@@ -908,7 +909,7 @@ int ZsSpriteTestFirstLayerBackground(ZsWindow* w, ZsSprite* s, int x, int y, int
             return 0;
         const bool topLeft = s->flags & kZsSpriteTopLeft;
         const ZsRect box = Box(topLeft ? x : int64_t(x) - d.hotX, topLeft ? y : int64_t(y) - d.hotY, d.width, d.height);
-        if (d.mask) return ZsCollisionMapTestMaskAsks(w, d.mask, box, asks, count);
+        if (d.mask) return w->map.made && d.mask->words ? MapTestMaskAsks(w->map, d.mask, box, asks, count) : 0;
         for (int i = 0; i < count; ++i)
             if (TestFeet(w, box, d.mask, box.left, box.top, asks[i].foot, asks[i].platform)) return 1;
         return 0;
@@ -937,7 +938,8 @@ bool ZsSpriteTestFirstLayerBackgroundRun(ZsWindow* w, ZsSprite* s, int x, int y,
         return false;
     if (d.width <= 0 || d.height <= 0) return true;
     const int skip = ask.foot > 0 && ask.foot < d.height ? d.height - ask.foot : 0;
-    return skip >= d.mask->height || ZsCollisionMapTestMaskRun(w, d.mask, left, top, skip, ask.platform, count, hits);
+    return skip >= d.mask->height || !w->map.made || !d.mask->words ||
+           MapTestMaskRun(w->map, d.mask, left, top, skip, ask.platform, count, hits);
 }
 
 int ZsSpriteTestBackgroundMask(ZsWindow* w, ZsSprite* s, int x, int y, int image, int angle, float scaleX,
