@@ -26,12 +26,10 @@ int SpriteMode(int platform) {
     return platform == 1 ? kZsFindObstaclesPlatforms : kZsFindObstacles;
 }
 bool WholeFrame(const FrameRunState* f) {
-    return f->frame && (f->frame->header.flags & FrameFlags::kWholeFrame);
+    return KeepsWholeFrameMap(f);
 }
-// A whole-frame map cannot hold the copies of a first layer that wraps: the walk tests it.
 bool WalkFirstLayer(const FrameRunState* f) {
-    return WholeFrame(f) && !f->frame->layers.empty() &&
-           (f->frame->layers[0].current.flags & (LayerFlags::kWrapX | LayerFlags::kWrapY));
+    return WalksFirstLayer(f);
 }
 
 // An item's place in the layer's view (visible-area coordinates), as the rectangle a test sees.
@@ -294,32 +292,11 @@ int TestBackgroundMask(FrameRunState* f, ZsSprite* sprite, int image, ViewPoint 
     return TestMaskAsks(f, sprite, image, p, angle, scaleX, scaleY, &ask, 1);
 }
 
-namespace {
-
-// The motion of an object tested by its sprite's shape, or null for one tested by its box. Choice: the
-// animation block has no box-test flag of its own yet, so every object drawn as a sprite is tested
-// by its shape.
-const MotionPart* ShapeTested(ObjectHeader* o) {
-    const MotionPart* motion = MotionPartOf(o);
-    return motion && (o->stateFlags & (ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite))
-               ? motion
-               : nullptr;
-}
-
-// The sprite whose tests go to the map as a first-layer sprite's would (ZsSpriteTestFirstLayerBackground
-// answers them), or null.
-ZsSprite* MapTestedSprite(const FrameRunState* f, ObjectHeader* o) {
-    const MotionPart* motion = f && o && WindowOf(f) && !WalkFirstLayer(f) ? ShapeTested(o) : nullptr;
-    return motion ? motion->sprite : nullptr;
-}
-
-} // namespace
-
-int TestObjectBackgroundAny(FrameRunState* f, ObjectHeader* o, int image, int angle, float scaleX, float scaleY,
-                            int32_t x, int32_t y, const ZsBackgroundAsk* asks, int count) {
+int TestObjectBackgroundAnyOther(FrameRunState* f, ObjectHeader* o, int image, int angle, float scaleX,
+                                 float scaleY, int32_t x, int32_t y, const ZsBackgroundAsk* asks, int count) {
     if (!f || !o) return 0;
     const ViewPoint at = ToView(f, {x, y});
-    if (const MotionPart* motion = ShapeTested(o)) {
+    if (const MotionPart* motion = ShapeTestedMotion(o)) {
         if (!motion->sprite) return 0;
         return TestMaskAsks(f, motion->sprite, image, at, angle, scaleX, scaleY, asks, count);
     }
@@ -330,24 +307,4 @@ int TestObjectBackgroundAny(FrameRunState* f, ObjectHeader* o, int image, int an
         if (left < INT32_MIN || left > INT32_MAX || top < INT32_MIN || top > INT32_MAX) return 0;
         return TestBackgroundRect(f, {int32_t(left), int32_t(top), o->width, height}, o->layer, platform);
     });
-}
-
-int TestObjectBackground(FrameRunState* f, ObjectHeader* o, int image, int angle, float scaleX, float scaleY,
-                         int32_t x, int32_t y, int foot, int platform) {
-    const ZsBackgroundAsk ask{foot, platform};
-    return TestObjectBackgroundAny(f, o, image, angle, scaleX, scaleY, x, y, &ask, 1);
-}
-
-bool TestObjectBackgroundRun(FrameRunState* f, ObjectHeader* o, int image, int angle, float scaleX, float scaleY,
-                             int32_t x, int32_t y, int count, int foot, int platform, uint64_t* hits) {
-    *hits = 0;
-    ZsSprite* sprite = MapTestedSprite(f, o);
-    if (!sprite || count < 1) return false;
-    // The places run down in view coordinates as in frame ones: none of them clamped.
-    const ViewPoint at = ToView(f, {x, y});
-    if (int64_t(y) + count - 1 > INT32_MAX || int64_t(at.y) != int64_t(y) - f->scrollY ||
-        int64_t(at.y) + count - 1 > INT32_MAX)
-        return false;
-    return ZsSpriteTestFirstLayerBackgroundRun(WindowOf(f), sprite, at.x, at.y, image, angle, scaleX, scaleY,
-                                               {foot, platform}, count, hits);
 }
