@@ -15,8 +15,8 @@
 
 // BandsClearInside for a map whose bands a scroll forgot: each forgotten band of the rectangle
 // worked out and kept.
-[[gnu::visibility("hidden")]] bool ZsMapBandsClearLearning(ZsCollisionPlanes& map, int plane, int32_t left, int32_t top,
-                                                          int32_t right, int32_t bottom);
+[[gnu::visibility("hidden")]] bool ZsMapBandsClearLearning(ZsCollisionPlanes& map, int plane, int32_t left,
+                                                           int32_t top, int32_t right, int32_t bottom);
 
 namespace {
 
@@ -159,8 +159,8 @@ inline uint64_t RowsMeeting(const uint64_t* lo, uint64_t low, const uint64_t* hi
 }
 
 // ZsCollisionMapTestMaskAsks for a map that is made and a mask with words.
-inline int MapTestMaskAsks(ZsCollisionPlanes& m, const ZsMask* mask, const ZsRect& box, const ZsBackgroundAsk* asks,
-                           int count) {
+inline int MapTestMaskAsks(ZsCollisionPlanes& m, const ZsMask* mask, const ZsRect& box,
+                           const ZsBackgroundAsk* asks, int count) {
     if (box.right <= box.left) return 0;
     // TestPlaneMask for each ask, the columns worked out once: both planes have the same sides.
     const int64_t px = PlaneX(m, box.left), top = PlaneY(m, box.top);
@@ -186,7 +186,8 @@ inline int MapTestMaskAsks(ZsCollisionPlanes& m, const ZsMask* mask, const ZsRec
         const int32_t firstBand = int32_t(t) >> kBandShift, lastBand = int32_t(b - 1) >> kBandShift;
         if (twoColumnsAtMost && !m.bandsForgotten && firstBand >> 6 == lastBand >> 6) {
             // BandsClearInside for the mask's one or two word columns.
-            const uint64_t bits = (~uint64_t(0) >> (63 - (lastBand & 63))) & (~uint64_t(0) << (firstBand & 63));
+            const uint64_t bits =
+                (~uint64_t(0) >> (63 - (lastBand & 63))) & (~uint64_t(0) << (firstBand & 63));
             const size_t stride = size_t(m.bandWords[p]);
             const uint64_t* word = m.bands[p].data() + size_t(firstColumn) * stride + size_t(firstBand >> 6);
             if (!((word[0] | (twoColumns ? word[stride] : 0)) & bits)) continue;

@@ -53,41 +53,43 @@ inline bool WalksFirstLayer(const FrameRunState* frameRunState) {
 // by its shape.
 inline const MotionPart* ShapeTestedMotion(ObjectHeader* object) {
     const MotionPart* motion = MotionPartOf(object);
-    return motion && (object->stateFlags & (ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite))
+    return motion && (object->stateFlags &
+                      (ObjectStateFlags::kLibrarySprite | ObjectStateFlags::kOwnerDrawnSprite))
                ? motion
                : nullptr;
 }
 // The sprite whose tests go to the map as a first-layer sprite's would (ZsSpriteTestFirstLayerBackground
 // answers them), or null.
 inline ZsSprite* MapTestedSprite(const FrameRunState* frameRunState, ObjectHeader* object) {
-    const MotionPart* motion = frameRunState && object && frameRunState->frameWindowObject &&
-                                       !WalksFirstLayer(frameRunState)
-                                   ? ShapeTestedMotion(object)
-                                   : nullptr;
+    const MotionPart* motion =
+        frameRunState && object && frameRunState->frameWindowObject && !WalksFirstLayer(frameRunState)
+            ? ShapeTestedMotion(object)
+            : nullptr;
     return motion ? motion->sprite : nullptr;
 }
 
 // TestObjectBackgroundAny for every object; the usual one (a sprite of the first layer tested through the
 // map) is answered in line by the sprite's test, this for all others and for what that test leaves.
 int TestObjectBackgroundAnyOther(FrameRunState* frameRunState, ObjectHeader* object, int image, int angle,
-                                 float scaleX, float scaleY, int32_t x, int32_t y, const ZsBackgroundAsk* asks,
-                                 int count);
+                                 float scaleX, float scaleY, int32_t x, int32_t y,
+                                 const ZsBackgroundAsk* asks, int count);
 
 // The object's shape showing image (0: its sprite's) turned and scaled so, at (x, y) in frame
 // coordinates, against the background, for several feet and planes at one place: non-zero when any of them
 // meets. An object drawn as a sprite is tested by its sprite's shape (none without a sprite), any other by
 // its box; foot > 0 tests only the bottom foot rows.
 inline int TestObjectBackgroundAny(FrameRunState* frameRunState, ObjectHeader* object, int image, int angle,
-                                   float scaleX, float scaleY, int32_t x, int32_t y, const ZsBackgroundAsk* asks,
-                                   int count) {
+                                   float scaleX, float scaleY, int32_t x, int32_t y,
+                                   const ZsBackgroundAsk* asks, int count) {
     // Decided once here, before any further call: the sprite's own test through the map.
     if (ZsSprite* sprite = MapTestedSprite(frameRunState, object)) {
         const ViewPoint at = ToView(frameRunState, {x, y});
-        const int hit = ZsSpriteTestFirstLayerBackground(frameRunState->frameWindowObject, sprite, at.x, at.y, image,
-                                                         angle, scaleX, scaleY, asks, count);
+        const int hit = ZsSpriteTestFirstLayerBackground(frameRunState->frameWindowObject, sprite, at.x, at.y,
+                                                         image, angle, scaleX, scaleY, asks, count);
         if (hit >= 0) return hit;
     }
-    return TestObjectBackgroundAnyOther(frameRunState, object, image, angle, scaleX, scaleY, x, y, asks, count);
+    return TestObjectBackgroundAnyOther(frameRunState, object, image, angle, scaleX, scaleY, x, y, asks,
+                                        count);
 }
 // The same for one foot and plane.
 inline int TestObjectBackground(FrameRunState* frameRunState, ObjectHeader* object, int image, int angle,
@@ -111,8 +113,8 @@ inline bool TestObjectBackgroundRun(FrameRunState* frameRunState, ObjectHeader* 
     if (int64_t(y) + count - 1 > INT32_MAX || int64_t(at.y) != int64_t(y) - frameRunState->scrollY ||
         int64_t(at.y) + count - 1 > INT32_MAX)
         return false;
-    return ZsSpriteTestFirstLayerBackgroundRun(frameRunState->frameWindowObject, sprite, at.x, at.y, image, angle,
-                                               scaleX, scaleY, {foot, platform}, count, hits);
+    return ZsSpriteTestFirstLayerBackgroundRun(frameRunState->frameWindowObject, sprite, at.x, at.y, image,
+                                               angle, scaleX, scaleY, {foot, platform}, count, hits);
 }
 
 // The walk over the layers' obstacles (frame items, then run-time backdrops, with the copies a
