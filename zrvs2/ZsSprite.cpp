@@ -133,16 +133,18 @@ void GridUpdate(ZsWindow* w, ZsSprite* s);
 
 // The grid is read only by searches: a sprite that moved is filed again before the next one,
 // not at every move.
-void GridStale(ZsWindow* w, ZsSprite* s) {
-    if (s->gridStale) return;
+[[gnu::noinline]] void FileStale(ZsWindow* w, ZsSprite* s) {
     if (TryGrowing([&] { w->grid.stale.push_back(s); }))
         s->gridStale = true;
     else
         GridUpdate(w, s); // no room to put it off
 }
+inline void GridStale(ZsWindow* w, ZsSprite* s) {
+    if (!s->gridStale) FileStale(w, s); // once between two searches
+}
 
 // Damage there would be cut away whole by the view, as ZsDamageSpriteRect cuts it: nothing to add.
-bool CutAway(const ZsWindow* w, const ZsRect& r) {
+[[gnu::always_inline]] inline bool CutAway(const ZsWindow* w, const ZsRect& r) {
     ZsRect view;
     return ZsSpriteDamageCutToView(w, &view) &&
            (r.right <= 0 || r.bottom <= 0 || r.left >= view.right || r.top >= view.bottom);
