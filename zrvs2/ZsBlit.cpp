@@ -87,7 +87,7 @@ __attribute__((target("avx512f"))) void KeyCopyRect512(ZsPixel* d, ptrdiff_t dSt
 }
 
 __attribute__((target("avx2"))) inline void KeyCopy256(ZsPixel* d, const ZsPixel* s, int32_t n, __m256i key,
-                                                       __m256i rgb, ZsPixel plainKey) {
+                                                       __m256i rgb) {
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
         __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
@@ -107,18 +107,25 @@ __attribute__((target("avx2"))) inline void KeyCopy256(ZsPixel* d, const ZsPixel
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(s0, d0, t0));
         i += 8;
     }
-    KeyCopyTail(d + i, s + i, n - i, plainKey);
+    // The last pixels of a row in one masked step: lanes past the row are neither read nor written.
+    if (i < n) {
+        const __m256i inRow =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i s0 = _mm256_maskload_epi32(reinterpret_cast<const int*>(s + i), inRow);
+        const __m256i keyed = _mm256_cmpeq_epi32(_mm256_and_si256(s0, rgb), key);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), _mm256_andnot_si256(keyed, inRow), s0);
+    }
 }
 
 __attribute__((target("avx2"))) void KeyCopyRow256(ZsPixel* d, const ZsPixel* s, int32_t n,
                                                    const ZsInk& ink) {
-    KeyCopy256(d, s, n, _mm256_set1_epi32(int(ink.key)), _mm256_set1_epi32(int(kZsRgbMask)), ink.key);
+    KeyCopy256(d, s, n, _mm256_set1_epi32(int(ink.key)), _mm256_set1_epi32(int(kZsRgbMask)));
 }
 
 __attribute__((target("avx2"))) void KeyCopyRect256(ZsPixel* d, ptrdiff_t dStride, const ZsPixel* s,
                                                     ptrdiff_t sStride, int32_t w, int32_t h, ZsPixel key) {
     const __m256i k = _mm256_set1_epi32(int(key)), rgb = _mm256_set1_epi32(int(kZsRgbMask));
-    for (int32_t y = 0; y < h; ++y, d += dStride, s += sStride) KeyCopy256(d, s, w, k, rgb, key);
+    for (int32_t y = 0; y < h; ++y, d += dStride, s += sStride) KeyCopy256(d, s, w, k, rgb);
 }
 #endif
 

@@ -351,12 +351,13 @@ void Compose(ZsWindow* w) {
             __builtin_prefetch(ahead + 128); // and its picture
         }
         ZsSprite* s = order[i];
-        if (gone(s) || !Shown(s)) continue;
+        // Most sprites of a large frame lie outside the damage: their place is asked first. With
+        // one rectangle, the bounds are that rectangle.
+        if (gone(s) || !Overlap(bounds, s->rect) || !Shown(s)) continue;
         if (one) {
-            if (Overlap(w->damage.rects[0], s->rect)) ZsDrawSpriteInto(w, s, &w->display);
+            ZsDrawSpriteInto(w, s, &w->display);
             continue;
         }
-        if (!Overlap(bounds, s->rect)) continue;
         // Inside one rectangle (most often the one the sprite before lay in), it meets no other;
         // a loose routine may move its sprite while drawn, so its place is read after each draw.
         const Probe probe(s->rect);

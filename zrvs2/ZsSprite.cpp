@@ -49,12 +49,17 @@ int32_t Layer(int layer) {
 
 // A box at the edge of the coordinates keeps to them (it only loses what lies beyond).
 inline ZsRect Box(int64_t left, int64_t top, int64_t width, int64_t height) {
+    const int64_t right = left + width, bottom = top + height;
+    auto fits = [](int64_t v) { return uint64_t(v - INT32_MIN) <= UINT32_MAX; };
+    if (fits(left) & fits(top) & fits(right) & fits(bottom)) // nearly always: nothing to clamp
+        return {int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)};
     auto edge = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    return {edge(left), edge(top), edge(left + width), edge(top + height)};
+    return {edge(left), edge(top), edge(right), edge(bottom)};
 }
 
+// The division only for a sprite that is turned at all: most never are.
 bool Transformed(const ZsSprite* s) {
-    return s->angle % 360 != 0 || s->scaleX != 1.0f || s->scaleY != 1.0f;
+    return (s->angle != 0 && s->angle % 360 != 0) || s->scaleX != 1.0f || s->scaleY != 1.0f;
 }
 
 ZsImageItem* ImageOf(ZsWindow* w, ZsSprite* s) {
@@ -129,31 +134,34 @@ void GridUpdate(ZsWindow* w, ZsSprite* s);
 
 // The grid is read only by searches: a sprite that moved is filed again before the next one,
 // not at every move.
-void GridStale(ZsWindow* w, ZsSprite* s) {
-    if (s->gridStale) return;
+[[gnu::noinline]] void FileStale(ZsWindow* w, ZsSprite* s) {
     if (TryGrowing([&] { w->grid.stale.push_back(s); }))
         s->gridStale = true;
     else
         GridUpdate(w, s); // no room to put it off
 }
+inline void GridStale(ZsWindow* w, ZsSprite* s) {
+    if (!s->gridStale) FileStale(w, s); // once between two searches
+}
 
 // Damage there would be cut away whole by the view, as ZsDamageSpriteRect cuts it: nothing to add.
-bool CutAway(const ZsWindow* w, const ZsRect& r) {
+[[gnu::always_inline]] inline bool CutAway(const ZsWindow* w, const ZsRect& r) {
     ZsRect view;
     return ZsSpriteDamageCutToView(w, &view) &&
            (r.right <= 0 || r.bottom <= 0 || r.left >= view.right || r.top >= view.bottom);
 }
 
 // After work done to a sprite whose rectangle is now worked out: its old place and its new one
-// are made again.
-void Changed(ZsWindow* w, ZsSprite* s, const ZsRect& before, bool shownBefore) {
+// are made again. In line: a sprite that only moved runs it once a loop.
+[[gnu::always_inline]] inline void Changed(ZsWindow* w, ZsSprite* s, const ZsRect& before, bool shownBefore) {
     GridStale(w, s);
     const bool shownAfter = Shown(s);
     const bool moved = before.left != s->rect.left || before.top != s->rect.top ||
                        before.right != s->rect.right || before.bottom != s->rect.bottom;
     if (ZsInBase(w, s)) ZsDropBase(w);
-    if (shownBefore && (!shownAfter || moved) && (s->flags & kZsSpriteColourBackground) &&
-        (s->flags & kZsSpriteLibraryBackground) && w->surface && w->surface->pixels) {
+    constexpr uint32_t kOverColour = kZsSpriteColourBackground | kZsSpriteLibraryBackground;
+    if ((s->flags & kOverColour) == kOverColour && shownBefore && (!shownAfter || moved) && w->surface &&
+        w->surface->pixels) {
         // A sprite over a plain colour leaves that colour where it was.
         const ZsRect r = ZsIntersectRect(before, ZsSurfaceDrawableRect(w->surface));
         if (!ZsRectIsEmpty(r)) {
