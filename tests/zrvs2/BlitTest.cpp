@@ -3,6 +3,9 @@
 #include <functional>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -177,6 +180,55 @@ TEST(Blit, ColourKeySkipsTransparentPixelsWhateverTheirAlpha) {
             ZsSurfaceBlitEx(&f.src, &f.dst, 0, 0, 0, 0, w, 3, 0, kZsInkCopy, 0, 0);
             EXPECT_EQ(Snapshot(&f.dst),
                       Expected(src, w, 3, dst, w + 4, 4, ZsRect{0, 0, w + 4, 4}, 0, 0, 0, 0, w, 3, kCopy));
+        });
+}
+
+// Keyed rows that end where the mapping ends, a page nobody may touch right after: the last
+// pixels of a row are neither read nor written past it, and those the key skips, or that lie
+// between rows, keep their value.
+TEST(Blit, ColourKeyedRowsEndingAtAnUnmappedPage) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    struct Guarded {
+        char* base;
+        size_t page;
+        explicit Guarded(size_t p) : page(p) {
+            void* m = mmap(nullptr, 2 * p, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            base = m == MAP_FAILED ? nullptr : static_cast<char*>(m);
+            if (base) mprotect(base + p, p, PROT_NONE);
+        }
+        ~Guarded() {
+            if (base) munmap(base, 2 * page);
+        }
+        ZsPixel* End() const { return reinterpret_cast<ZsPixel*>(base + page); }
+    } src(page), dst(page);
+    ASSERT_TRUE(src.base && dst.base);
+    const ZsPixel key = ZsColourToPixel(0x00FF00FF);
+    for (int w = 1; w <= 40; ++w)
+        ForEachVectorLevel([&](int level) {
+            // Two rows each: the source packed, the destination with room between its rows.
+            const int h = 2, dStride = w + 3;
+            ZsSurface s, d;
+            ZsSurfaceInit(&s);
+            ZsSurfaceInit(&d);
+            s.width = d.width = w, s.height = d.height = h;
+            s.stride = w, d.stride = dStride;
+            s.pixels = src.End() - size_t(w) * h;
+            d.pixels = dst.End() - size_t(dStride) * (h - 1) - w;
+            d.clip = s.clip = ZsRect{0, 0, w, h};
+            for (int i = 0; i < w * h; ++i)
+                s.pixels[i] = (i * 7 + w) % 3 == 0 ? (key & 0x00FFFFFFu) | uint32_t(i) << 24
+                                                   : 0xFF000000u | uint32_t(i);
+            const size_t span = size_t(dStride) * (h - 1) + w;
+            for (size_t i = 0; i < span; ++i) d.pixels[i] = 0xAB000000u | uint32_t(i);
+            ZsSurfaceSetTransparent(&s, 0x00FF00FF);
+            std::vector<ZsPixel> expected(d.pixels, d.pixels + span);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (const ZsPixel p = s.pixels[y * w + x]; (p & kZsRgbMask) != (key & kZsRgbMask))
+                        expected[size_t(y) * dStride + x] = p;
+            ASSERT_EQ(ZsSurfaceBlitEx(&s, &d, 0, 0, 0, 0, w, h, 1, kZsInkCopy, 0, 0), kZsSurfaceOk);
+            EXPECT_EQ(std::vector<ZsPixel>(d.pixels, d.pixels + span), expected)
+                << "vector level " << level << ", width " << w;
         });
 }
 
