@@ -147,7 +147,7 @@ private:
 
 class GrowingMemoryFile final : public FileObject {
 public:
-    explicit GrowingMemoryFile(std::vector<uint8_t>* bytes) : bytes_(bytes) {}
+    explicit GrowingMemoryFile(ZsByteVector* bytes) : bytes_(bytes) {}
 
     int Read(void* buffer, size_t size) override {
         if (ReadAt(buffer, size, position) != 0) return kZsFileErrorRead;
@@ -163,8 +163,10 @@ public:
     int Write(const void* buffer, size_t size) override {
         if (size > uint64_t(INT64_MAX - position) || size > bytes_->max_size() - uint64_t(position))
             return kZsFileErrorWrite;
-        const size_t end = size_t(position) + size;
-        if (end > bytes_->size() && !TryGrowing([&] { bytes_->resize(end); })) return kZsFileErrorWrite;
+        const size_t end = size_t(position) + size, before = bytes_->size();
+        if (end > before && !TryGrowing([&] { ZsResizeBytes(*bytes_, end); })) return kZsFileErrorWrite;
+        // The vector grows uncleared: a gap between its old end and the position is zeroed here.
+        if (size_t(position) > before) std::memset(bytes_->data() + before, 0, size_t(position) - before);
         if (size) std::memcpy(bytes_->data() + position, buffer, size);
         position = int64_t(end);
         return 0;
@@ -173,7 +175,7 @@ public:
     bool Writable() const override { return true; }
 
 private:
-    std::vector<uint8_t>* bytes_;
+    ZsByteVector* bytes_;
 };
 
 // Handles are small positive numbers that are not reused until the counter wraps, so a stale
@@ -351,7 +353,7 @@ ZsInputFile ZsMemoryFileOpen(ZsMemoryFile* file, const void* block, size_t size)
     return file->handle;
 }
 
-ZsInputFile ZsMemoryFileCreate(ZsMemoryFile* file, std::vector<uint8_t>* bytes) {
+ZsInputFile ZsMemoryFileCreate(ZsMemoryFile* file, ZsByteVector* bytes) {
     if (!file || !bytes) return kZsNoFile;
     ZsMemoryFileClose(file);
     std::unique_ptr<FileObject> memory(new (std::nothrow) GrowingMemoryFile(bytes));

@@ -96,11 +96,27 @@ void DestroyFrameObject(FrameRunState* s, int32_t number, bool fast) {
     if (fast) {
         PrefetchObjectsAhead(s, number);
         if (number + 4 < s->maxObjects)
-            if (ObjectHeader* ahead = s->objectTable[number + 4].object)
+            if (ObjectHeader* ahead = s->objectTable[number + 4].object) {
                 if (AlterableData* data = AlterableDataOf(ahead)) {
                     __builtin_prefetch(data);
                     __builtin_prefetch(&data->strings[0]);
                     __builtin_prefetch(&data->strings[kAlterableStringCount - 1]);
+                }
+                // The movement block, marked as its movement is let go, and the heap's size words
+                // on either side of the record, read when the record is kept for the next objects.
+                if (MovementBlock* movement = MovementBlockOf(ahead))
+                    __builtin_prefetch(&movement->interrupted);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) - 8);
+                if (ahead->size > 0)
+                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + ahead->size + 8);
+            }
+        // The values block's size words, once the alterable data holding its pointer has come.
+        if (number + 2 < s->maxObjects)
+            if (ObjectHeader* ahead = s->objectTable[number + 2].object)
+                if (AlterableData* data = AlterableDataOf(ahead); data && data->values) {
+                    const char* values = reinterpret_cast<const char*>(data->values);
+                    __builtin_prefetch(values - 8);
+                    __builtin_prefetch(values + kAlterableValueCount * sizeof(ValueRecord) + 8);
                 }
     }
     ObjectTableEntry& entry = s->objectTable[number];

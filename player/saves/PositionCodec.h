@@ -9,6 +9,7 @@
 #include "extension-interface/MovementBlock.h"
 #include "extension-interface/ObjectHeader.h"
 #include "extension-interface/SpriteBlock.h"
+#include "zrvs2/ZsMemoryWriteFile.h"
 
 #include <algorithm>
 #include <bit>
@@ -37,28 +38,45 @@ inline constexpr size_t kAnimationBlockSize = 80;
 inline constexpr size_t kSpriteBlockSize = 36;
 inline constexpr size_t kKindBlockSize = 80;
 
+// The writers' little-endian stores, each one store: stored a byte at a time, a block's fields
+// were gathered on the stack and copied out, with a stall on every read back.
+namespace position_store {
+inline void U16(uint8_t* p, uint16_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap16(v);
+    std::memcpy(p, &v, sizeof v);
+}
+inline void U32(uint8_t* p, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    std::memcpy(p, &v, sizeof v);
+}
+inline void U64(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
+}
+} // namespace position_store
+
 // Writes fields in order into a byte vector that grows by doubling, so that a field costs a
 // compare and a store: a large frame writes millions of them. Until finish() the vector may hold
-// room past what is written. A buffer that cannot grow fails the writer, and it stays failed.
+// room past what is written, uncleared. A buffer that cannot grow fails the writer, and it stays failed.
 class PositionOut {
 public:
-    explicit PositionOut(std::vector<uint8_t>& bytes) : bytes_(bytes) { adopt(bytes.size()); }
+    explicit PositionOut(ZsByteVector& bytes) : bytes_(bytes) { adopt(bytes.size()); }
     bool ok() const { return ok_; }
     size_t position() const { return size_t(at_ - bytes_.data()); }
     void u8(const uint8_t& v) {
         if (uint8_t* p = grow(1)) *p = v;
     }
     void u16(const uint16_t& v) {
-        if (uint8_t* p = grow(2)) byte_order::StoreU16(p, v);
+        if (uint8_t* p = grow(2)) position_store::U16(p, v);
     }
     void i16(const int16_t& v) { u16(uint16_t(v)); }
     void u32(const uint32_t& v) {
-        if (uint8_t* p = grow(4)) byte_order::StoreU32(p, v);
+        if (uint8_t* p = grow(4)) position_store::U32(p, v);
     }
     void i32(const int32_t& v) { u32(uint32_t(v)); }
     void f32(const float& v) { u32(std::bit_cast<uint32_t>(v)); }
     void f64(const double& v) {
-        if (uint8_t* p = grow(8)) byte_order::StoreU64(p, std::bit_cast<uint64_t>(v));
+        if (uint8_t* p = grow(8)) position_store::U64(p, std::bit_cast<uint64_t>(v));
     }
     void zeros(size_t n) {
         if (uint8_t* p = grow(n)) std::memset(p, 0, n);
@@ -82,7 +100,7 @@ public:
     }
     // A u32 written before, filled in now (a count known only once what it counts is written).
     void patchU32(size_t at, uint32_t v) {
-        if (at + 4 <= position()) byte_order::StoreU32(bytes_.data() + at, v);
+        if (at + 4 <= position()) position_store::U32(bytes_.data() + at, v);
     }
     // The vector holds exactly what is written, for another writer to go on at its end (through
     // a memory file); adopt() then takes what it holds up to `end` as written.
@@ -103,12 +121,9 @@ public:
     void reserve(size_t n) {
         if (size_t(end_ - at_) < n) expand(n);
     }
-    // The next `n` bytes, zeroed, taken as written; null (and the writer failed) when they cannot be.
-    uint8_t* claim(size_t n) {
-        uint8_t* p = grow(n);
-        if (p) std::memset(p, 0, n);
-        return p;
-    }
+    // The next `n` bytes as they lie (the room ahead is not cleared), taken as written for the
+    // caller to fill whole; null (and the writer failed) when they cannot be.
+    uint8_t* room(size_t n) { return grow(n); }
     void fail() { ok_ = false; }
 
 private:
@@ -122,7 +137,7 @@ private:
         if (!ok_) return false;
         const size_t used = position();
         try {
-            bytes_.resize(std::max({bytes_.size() * 2, used + n, size_t(4096)}));
+            ZsResizeBytes(bytes_, std::max({bytes_.size() * 2, used + n, size_t(4096)}));
         } catch (const std::bad_alloc&) {
             ok_ = false;
             return false;
@@ -132,7 +147,7 @@ private:
         return true;
     }
 
-    std::vector<uint8_t>& bytes_;
+    ZsByteVector& bytes_;
     uint8_t* at_ = nullptr;
     uint8_t* end_ = nullptr;
     bool ok_ = true;
@@ -309,9 +324,10 @@ template <class IO, class R> void SpriteFields(IO& io, R& r) {
     io.u16(r.spriteState), io.u16(r.initialSpriteFlags);
 }
 
-// Writes the fields of a block of fixed size into room claimed for it whole and zeroed: the
-// cursor stays in a register, where a store through the growing vector's bytes would have the
-// writer's own cursor read again after each field. A field past the block fails the writer.
+// Writes the fields of a block of fixed size into room taken for it whole, its zeros and padding
+// included: the cursor stays in a register, where a store through the growing vector's bytes
+// would have the writer's own cursor read again after each field. A field past the block fails
+// the writer.
 class BlockOut {
 public:
     BlockOut(PositionOut& out, uint8_t* at, size_t size) : out_(out), start_(at), at_(at), end_(at + size) {}
@@ -320,19 +336,23 @@ public:
         if (uint8_t* p = take(1)) *p = v;
     }
     void u16(const uint16_t& v) {
-        if (uint8_t* p = take(2)) byte_order::StoreU16(p, v);
+        if (uint8_t* p = take(2)) position_store::U16(p, v);
     }
     void i16(const int16_t& v) { u16(uint16_t(v)); }
     void u32(const uint32_t& v) {
-        if (uint8_t* p = take(4)) byte_order::StoreU32(p, v);
+        if (uint8_t* p = take(4)) position_store::U32(p, v);
     }
     void i32(const int32_t& v) { u32(uint32_t(v)); }
     void f32(const float& v) { u32(std::bit_cast<uint32_t>(v)); }
     void f64(const double& v) {
-        if (uint8_t* p = take(8)) byte_order::StoreU64(p, std::bit_cast<uint64_t>(v));
+        if (uint8_t* p = take(8)) position_store::U64(p, std::bit_cast<uint64_t>(v));
     }
-    void zeros(size_t n) { take(n); } // the room is zeroed
-    void padTo(size_t, size_t) {}     // so is the rest of the block
+    void zeros(size_t n) {
+        if (uint8_t* p = take(n)) std::memset(p, 0, n);
+    }
+    void padTo(size_t start, size_t size) {
+        if (position() - start < size) zeros(size - (position() - start));
+    }
 
 private:
     uint8_t* take(size_t n) {
@@ -418,9 +438,10 @@ template <class IO, class Walk> void FixedBlock(IO& io, size_t size, Walk walk) 
     io.padTo(start, size);
 }
 template <class Walk> void FixedBlock(PositionOut& out, size_t size, Walk walk) {
-    if (uint8_t* room = out.claim(size)) {
+    if (uint8_t* room = out.room(size)) {
         BlockOut block(out, room, size);
         walk(block);
+        block.padTo(0, size);
     }
 }
 // A block the file holds whole is read through a BlockIn, flattened so that its cursor stays in a

@@ -532,7 +532,7 @@ private:
         }
         if (h.flags & ObjectFlags::kMovement) {
             o->movementAt = r_.position();
-            MovementBlock movement{};
+            MovementBlock& movement = movement_;
             ReadMovementRecord(in_, o->motion.movementType, &movement);
             if (!r_.ok() || !MovementFits(movement) || !typeDataFits(o->motion.movementType, movement))
                 return fail();
@@ -653,6 +653,10 @@ private:
     uint32_t expectedIdentifier_ = 0;
     bool frameCopy_;
     std::vector<bool> numbers_; // the object numbers given so far
+    // Each object's movement record is read here to be checked, over the last one's: the checks
+    // look only at the fields its type reads, and a record cleared for every object cost more
+    // than its reading.
+    MovementBlock movement_{};
 };
 
 // ---- putting a checked image into the frame
@@ -710,15 +714,22 @@ void ApplyFrameData(AppRecord* app, FrameRunState* s, const PositionImage& image
     }
 }
 
+// The movement record's common fields, read apart from its type data.
+struct MovementCommonImage {
+    int32_t acceleration, deceleration, stopped, accelerationStep, decelerationStep;
+    int32_t interrupted, reversing, bounced, movementIndex;
+};
+
 bool ApplyMovement(ObjectHeader* o, const ObjectImage& image, std::span<const uint8_t> file) {
     MotionPart* m = MotionPartOf(o);
     MovementBlock* b = MovementBlockOf(o);
     if (!m || !b) return false;
     ByteReader record(file.subspan(image.movementAt, kMovementBlockSize));
     PositionIn recordIn(record);
-    MovementBlock saved{};
-    ReadMovementRecord(recordIn, image.motion.movementType, &saved);
-    if (!recordIn.ok()) return false;
+    MovementCommonImage saved{};
+    FixedBlock(recordIn, kMovementBlockSize - kMovementTypeBlockSize,
+               [&](auto& io) { MovementFields(io, saved); });
+    if (!recordIn.ok() || !recordIn.skip(kMovementTypeBlockSize)) return false;
     const int32_t index = image.motion.movementType == MovementType::kShot ? -1 : saved.movementIndex;
     if (index != b->movementIndex || m->movementType != image.motion.movementType) {
         FreeMovement(o);
@@ -727,10 +738,16 @@ bool ApplyMovement(ObjectHeader* o, const ObjectImage& image, std::span<const ui
     if (m->movementType != image.motion.movementType) return false;
     if (m->movementType == MovementType::kPath) {
         // The path is the definition's: the file cannot move it elsewhere in the properties.
+        // (The whole record is read again for it alone: most objects have no path.)
         using namespace movement;
+        ByteReader again(file.subspan(image.movementAt, kMovementBlockSize));
+        PositionIn againIn(again);
+        MovementBlock stored{};
+        ReadMovementRecord(againIn, MovementType::kPath, &stored);
         const PathData& fresh = Data<PathData>(b);
-        const PathData& stored = Data<PathData>(const_cast<MovementBlock*>(&saved));
-        if (stored.header != fresh.header || stored.nodeCount != fresh.nodeCount) return false;
+        const PathData& storedPath = Data<PathData>(&stored);
+        if (!againIn.ok() || storedPath.header != fresh.header || storedPath.nodeCount != fresh.nodeCount)
+            return false;
     }
     b->acceleration = saved.acceleration, b->deceleration = saved.deceleration, b->stopped = saved.stopped;
     b->accelerationStep = saved.accelerationStep, b->decelerationStep = saved.decelerationStep;
@@ -1115,7 +1132,22 @@ int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
     ApplyFrameRun(s, image.run);
     ApplyFrameData(app, s, image);
     static const KindImage kNoKindData;
-    for (ObjectImage& o : image.objects) {
+    // The file's records of an object are read again as it is made, long after the check read
+    // them: those of an object a few on are asked for meanwhile.
+    constexpr size_t kBytesAhead = 4;
+    auto prefetch = [bytes](size_t at, size_t size) {
+        if (at == 0 || at >= bytes.size()) return;
+        const size_t end = std::min(bytes.size(), at + size);
+        for (size_t line = at; line < end; line += 64) __builtin_prefetch(bytes.data() + line);
+        __builtin_prefetch(bytes.data() + end - 1);
+    };
+    for (size_t i = 0; i < image.objects.size(); ++i) {
+        ObjectImage& o = image.objects[i];
+        if (i + kBytesAhead < image.objects.size()) {
+            const ObjectImage& ahead = image.objects[i + kBytesAhead];
+            prefetch(ahead.movementAt, kMovementBlockSize);
+            prefetch(ahead.alterablesAt, kAlterableValueCount * 6 + kAlterableStringCount * 2 + 4);
+        }
         const KindImage& kind = o.kindAt >= 0 ? image.kinds[size_t(o.kindAt)] : kNoKindData;
         if (int error = ApplyObject(s, o, kind, bytes, image.frameCopy)) return error;
         if ((o.header.flags & ObjectFlags::kMovement) && o.motion.movementType == MovementType::kPlugin) {
@@ -1185,7 +1217,7 @@ public:
     }
 
 private:
-    std::vector<uint8_t> bytes_;
+    ZsByteVector bytes_;
     uint32_t identifier_ = 0;
     int32_t lastLoadLoop_ = 0, lastSaveLoop_ = 0, lastFrameTick_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "extension-interface/FrameRunState.h"
 #include "player/saves/PositionCodec.h"
 #include "zrvs2/ZsFile.h"
+#include "zrvs2/ZsMemoryWriteFile.h"
 
 #include <cstdint>
 #include <string>
@@ -28,7 +29,7 @@ bool WritePositionTo(FrameRunState* frameRunState, ZsInputFile file);
 // The same position into memory; false (and no bytes) when it cannot be written. With strings,
 // for a copy the player reads back itself, string values are written with their texts (type 1
 // and a u16-counted text), which no file holds.
-bool WritePositionToMemory(FrameRunState* frameRunState, std::vector<uint8_t>* bytes, bool strings);
+bool WritePositionToMemory(FrameRunState* frameRunState, ZsByteVector* bytes, bool strings);
 // A message box captioned with the application's name, owned by the frame window.
 void ShowPositionMessage(FrameRunState* frameRunState, const char* text);
 

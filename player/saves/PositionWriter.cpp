@@ -27,7 +27,9 @@
 #include "zrvs2/ZsSprite.h"
 #include "zrvs2/ZsWindow.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -42,7 +44,7 @@ constexpr size_t kFrameSectionsEstimate = 64 * 1024, kObjectEstimate = 640;
 // when the first of them comes).
 class PositionSink {
 public:
-    PositionSink(std::vector<uint8_t>& bytes, bool strings) : strings(strings), bytes_(bytes), out(bytes) {
+    PositionSink(ZsByteVector& bytes, bool strings) : strings(strings), bytes_(bytes), out(bytes) {
         ZsMemoryFileInit(&memory_);
     }
     // A copy of the frame for the player alone writes string values too (with their texts).
@@ -62,7 +64,7 @@ public:
     }
 
 private:
-    std::vector<uint8_t>& bytes_;
+    ZsByteVector& bytes_;
 
 public:
     PositionOut out;
@@ -191,8 +193,7 @@ MotionImage CaptureMotion(ObjectHeader* o, const MotionPart& m) {
     if (o->flags & ObjectFlags::kAlterableData) {
         AlterableData* d = AlterableDataOf(o);
         if (!d) return false;
-        // Most objects hold integers and no texts: their block is written at once (type 0 and
-        // empty texts are the zeros claimed).
+        // Most objects hold integers and no texts: their block is written at once.
         // Read once: the stores through the file's bytes could otherwise alias it.
         const ValueRecord* values = d->values;
         static_assert(ValueType::kInteger == 0);
@@ -203,12 +204,15 @@ MotionImage CaptureMotion(ObjectHeader* o, const MotionPart& m) {
         for (const char* text : d->strings) plain &= !text || !*text;
         constexpr size_t kValuesSize = kAlterableValueCount * 6, kTextsSize = kAlterableStringCount * 2;
         if (plain) {
-            uint8_t* p = out.claim(kValuesSize + kTextsSize + 4);
+            uint8_t* p = out.room(kValuesSize + kTextsSize + 4);
             if (!p) return false;
-            if (values)
-                for (int i = 0; i < kAlterableValueCount; ++i)
-                    byte_order::StoreU32(p + 6 * i + 2, uint32_t(values[i].integer));
-            byte_order::StoreU32(p + kValuesSize + kTextsSize, d->alterableFlags);
+            // Each value's type (0, integer), its integer; the texts' counts (0, empty); the flags.
+            for (int i = 0; i < kAlterableValueCount; ++i) {
+                position_store::U16(p + 6 * i, 0);
+                position_store::U32(p + 6 * i + 2, values ? uint32_t(values[i].integer) : 0);
+            }
+            std::memset(p + kValuesSize, 0, kTextsSize);
+            position_store::U32(p + kValuesSize + kTextsSize, d->alterableFlags);
         } else {
             for (int i = 0; i < kAlterableValueCount; ++i)
                 if (!WriteStoredValue(out, d->values ? d->values[i] : ValueRecord{}, sink.strings)) return false;
@@ -222,6 +226,32 @@ MotionImage CaptureMotion(ObjectHeader* o, const MotionPart& m) {
     }
     KindSink kindSink = sink.kindSink();
     return KindSerialiserOf(o->kind).write(kindSink, o);
+}
+
+// The objects are written in number order, each record and its values block read once and long
+// out of the cache: their lines are asked for a few objects ahead, the header first, the rest of
+// the record once the header (its size) has come, the values block once the record's pointer to
+// it has.
+constexpr size_t kPrefetchedRecordBytes = 2048;
+void PrefetchObjectsToWrite(const FrameRunState* s, int32_t n) {
+    constexpr int32_t kHeaderAhead = 12, kRecordAhead = 6, kValuesAhead = 3;
+    if (n + kHeaderAhead < s->maxObjects)
+        if (const ObjectHeader* o = s->objectTable[n + kHeaderAhead].object) __builtin_prefetch(o);
+    if (n + kRecordAhead < s->maxObjects)
+        if (const ObjectHeader* o = s->objectTable[n + kRecordAhead].object; o && o->size > 0) {
+            const char* record = reinterpret_cast<const char*>(o);
+            const size_t size = std::min(size_t(o->size), kPrefetchedRecordBytes);
+            for (size_t at = 64; at < size; at += 64) __builtin_prefetch(record + at);
+            __builtin_prefetch(record + size - 1);
+        }
+    if (n + kValuesAhead < s->maxObjects)
+        if (ObjectHeader* o = s->objectTable[n + kValuesAhead].object)
+            if (const AlterableData* d = AlterableDataOf(o); d && d->values) {
+                const char* values = reinterpret_cast<const char*>(d->values);
+                constexpr size_t kValuesBytes = kAlterableValueCount * sizeof(ValueRecord);
+                for (size_t at = 0; at < kValuesBytes; at += 64) __builtin_prefetch(values + at);
+                __builtin_prefetch(values + kValuesBytes - 1);
+            }
 }
 
 bool WriteSections(PositionSink& sink, FrameRunState* s) {
@@ -265,19 +295,17 @@ bool WriteSections(PositionSink& sink, FrameRunState* s) {
     for (int32_t n = 0; n < s->maxObjects; ++n) live += Live(s->objectTable[n].object) ? 1 : 0;
     out.u32(live);
     out.reserve(kFrameSectionsEstimate + size_t(live) * kObjectEstimate);
-    for (int32_t n = 0; n < s->maxObjects; ++n) {
-        ObjectHeader* o = s->objectTable[n].object;
-        if (!Live(o)) continue;
-        if (!WriteObject(sink, o)) return false;
-    }
-
-    // Display orders: the objects of each layer's sprites, back to front.
+    // The owners of the sprites, for the display orders, noted while each object is at hand.
     std::unordered_map<const ZsSprite*, const ObjectHeader*> owners;
     for (int32_t n = 0; n < s->maxObjects; ++n) {
         ObjectHeader* o = s->objectTable[n].object;
-        MotionPart* m = Live(o) ? MotionPartOf(o) : nullptr;
-        if (m && m->sprite) owners[m->sprite] = o;
+        if (!Live(o)) continue;
+        PrefetchObjectsToWrite(s, n);
+        if (!WriteObject(sink, o)) return false;
+        if (MotionPart* m = MotionPartOf(o); m && m->sprite) owners[m->sprite] = o;
     }
+
+    // Display orders: the objects of each layer's sprites, back to front.
     ZsWindow* window = s->frameWindowObject;
     for (size_t layer = 0; layer < frame->layers.size(); ++layer) {
         std::vector<uint16_t> numbers;
@@ -344,7 +372,7 @@ bool AskSaveFileName(FrameRunState* s, std::string* path) {
 
 } // namespace
 
-bool WritePositionToMemory(FrameRunState* s, std::vector<uint8_t>* bytes, bool strings) {
+bool WritePositionToMemory(FrameRunState* s, ZsByteVector* bytes, bool strings) {
     bytes->clear();
     bool written;
     {
@@ -357,7 +385,7 @@ bool WritePositionToMemory(FrameRunState* s, std::vector<uint8_t>* bytes, bool s
 }
 
 bool WritePositionTo(FrameRunState* s, ZsInputFile file) {
-    std::vector<uint8_t> bytes;
+    ZsByteVector bytes;
     return WritePositionToMemory(s, &bytes, false) && ZsFileWrite(file, bytes.data(), bytes.size()) == 0;
 }
 

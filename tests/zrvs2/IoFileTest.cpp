@@ -145,7 +145,7 @@ TEST_F(IoFile, CreatedFilesAreWrittenWhole) {
 // Writes land in the caller's vector at the position, over what is there and on past its end (a
 // gap reads as zeros); what is written reads back through the handle, and stays once closed.
 TEST(IoMemoryFile, AGrowingMemoryFileWritesIntoItsVector) {
-    std::vector<uint8_t> bytes{'a'};
+    ZsByteVector bytes{'a'};
     ZsMemoryFile memory;
     ZsMemoryFileInit(&memory);
     const ZsInputFile f = ZsMemoryFileCreate(&memory, &bytes);
@@ -158,7 +158,7 @@ TEST(IoMemoryFile, AGrowingMemoryFileWritesIntoItsVector) {
     EXPECT_EQ(ZsFileTell(f), 3);
     ASSERT_EQ(ZsFileSeek(f, 6), 0);
     ASSERT_EQ(ZsFileWrite(f, "z", 1), 0);
-    EXPECT_EQ(bytes, (std::vector<uint8_t>{'a', 'X', 'Y', 'd', 0, 0, 'z'}));
+    EXPECT_EQ(bytes, (ZsByteVector{'a', 'X', 'Y', 'd', 0, 0, 'z'}));
     EXPECT_EQ(ZsFileSize(f), 7);
 
     uint8_t got[3] = {};

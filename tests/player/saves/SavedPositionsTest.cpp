@@ -16,6 +16,7 @@
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/ScopeGuard.h"
 #include "player/saves/PositionFile.h"
+#include "player/saves/PositionShared.h"
 #include "tests/support/AnimationElements.h"
 #include "tests/support/AppParts.h"
 #include "tests/support/CommonElements.h"
@@ -873,6 +874,38 @@ TEST(SavedPositions, EveryAlterableSlotComesBackAsHeld) {
     EXPECT_EQ(LoadPositionFile(s, in), LoadOutcome::kLoaded);
     ZsFileClose(in);
     EXPECT_EQ(FrameState(played.state()), atSave);
+}
+
+// The writer grows its buffer without clearing it: a position written into room that held other
+// bytes is the one written into fresh room, byte for byte, with the plug-in's own data, a double
+// and a text among the values, and for a copy of the frame a string value too.
+TEST(SavedPositions, APositionWrittenOverOtherBytesIsWrittenWhole) {
+    PositionAppOptions options;
+    options.saveLoop = options.secondSaveLoop = 1 << 20;
+    PlayedApp played(PositionApp(options));
+    ASSERT_TRUE(played.playLoops(3));
+    FrameRunState* s = played.state();
+    ObjectHeader* ball = nullptr;
+    for (int32_t n = 0; n < s->maxObjects && !ball; ++n)
+        if (ObjectHeader* o = ObjectByNumber(s, n);
+            o && o->definitionNumber == kPositionBall && AlterableDataOf(o))
+            ball = o;
+    ASSERT_NE(ball, nullptr);
+    ValueRecord* values = AlterableDataOf(ball)->values;
+    values[0].type = ValueType::kDouble, values[0].number = 2.5;
+    SetAlterableString(ball, 1, "a text");
+    static const char kText[] = "a string value";
+    const ValueRecord kept = values[2];
+    const ScopeGuard restore([&] { values[2] = kept; });
+    for (bool frameCopy : {false, true}) {
+        SCOPED_TRACE(frameCopy ? "a copy of the frame" : "a file's position");
+        if (frameCopy) values[2].type = ValueType::kString, values[2].string = kText;
+        ZsByteVector fresh, used;
+        ASSERT_TRUE(WritePositionToMemory(s, &fresh, frameCopy));
+        used.assign(2 * fresh.size() + 4096, 0xA5);
+        ASSERT_TRUE(WritePositionToMemory(s, &used, frameCopy));
+        EXPECT_TRUE(used == fresh) << "sizes " << used.size() << " and " << fresh.size();
+    }
 }
 
 // A frame whose object holds a string in an alterable value (a plug-in may put one there): a

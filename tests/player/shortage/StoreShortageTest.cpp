@@ -138,7 +138,7 @@ TEST(StoreShortage, AStoreWrittenShortOfMemoryHoldsOnlyWholeRecords) {
                     EXPECT_TRUE(Same(item.records[i], *now) || (!whole && was && Same(item.records[i], *was)))
                         << item.key << " record " << i << ", refused from block " << n;
                 }
-            std::vector<uint8_t> bytes;
+            ZsByteVector bytes;
             PositionOut out(bytes);
             ASSERT_TRUE(WriteGlobalStore(out, &kept));
             out.finish();
