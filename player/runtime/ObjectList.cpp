@@ -52,6 +52,12 @@ size_t BitmapWords(const FrameRunState* s) {
     return s->maxObjects > 0 ? (size_t(s->maxObjects) + 31) / 32 : 0;
 }
 
+// A line next to a block (the heap's size words): the address is formed as an integer, since it
+// lies outside the block, and a prefetch never faults.
+void PrefetchBeside(const void* block, ptrdiff_t offset) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(block) + uintptr_t(offset)));
+}
+
 } // namespace
 
 // ---- properties
@@ -106,17 +112,15 @@ void DestroyFrameObject(FrameRunState* s, int32_t number, bool fast) {
                 // on either side of the record, read when the record is kept for the next objects.
                 if (MovementBlock* movement = MovementBlockOf(ahead))
                     __builtin_prefetch(&movement->interrupted);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead) - 8);
-                if (ahead->size > 0)
-                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + ahead->size + 8);
+                PrefetchBeside(ahead, -8);
+                if (ahead->size > 0) PrefetchBeside(ahead, ptrdiff_t(ahead->size) + 8);
             }
         // The values block's size words, once the alterable data holding its pointer has come.
         if (number + 2 < s->maxObjects)
             if (ObjectHeader* ahead = s->objectTable[number + 2].object)
                 if (AlterableData* data = AlterableDataOf(ahead); data && data->values) {
-                    const char* values = reinterpret_cast<const char*>(data->values);
-                    __builtin_prefetch(values - 8);
-                    __builtin_prefetch(values + kAlterableValueCount * sizeof(ValueRecord) + 8);
+                    PrefetchBeside(data->values, -8);
+                    PrefetchBeside(data->values, ptrdiff_t(kAlterableValueCount * sizeof(ValueRecord)) + 8);
                 }
     }
     ObjectTableEntry& entry = s->objectTable[number];

@@ -52,10 +52,11 @@ template <class IO> void MovementTypeFields(IO& out, int32_t type, MovementBlock
                 io.i32(d.h), io.i32(d.v), io.i32(d.state), io.i32(d.gravity), io.i32(d.jumpStrength);
                 io.i32(d.jumpControl), io.i32(d.horizontalLock), io.i32(d.sideBorder);
                 io.i32(d.feetX), io.i32(d.feetY), io.i32(d.stepHeight);
-                // The platform ridden: its number + 1, 0 = none.
-                int32_t ridden = d.riddenNumber < 0 ? 0 : d.riddenNumber + 1;
+                // The platform ridden: its number + 1, 0 = none. Unsigned arithmetic: a file's
+                // lowest integer reads as a number no frame holds, which the object check refuses.
+                int32_t ridden = d.riddenNumber < 0 ? 0 : int32_t(uint32_t(d.riddenNumber) + 1u);
                 io.i32(ridden);
-                d.riddenNumber = ridden - 1;
+                d.riddenNumber = int32_t(uint32_t(ridden) - 1u);
                 io.u16(d.riddenCreationId), io.i32(d.riddenX), io.i32(d.riddenY), io.i32(d.startDirection);
                 break;
             }

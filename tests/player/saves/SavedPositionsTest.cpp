@@ -15,6 +15,7 @@
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectList.h"
 #include "player/runtime/ScopeGuard.h"
+#include "player/saves/MovementTypeFields.h"
 #include "player/saves/PositionFile.h"
 #include "player/saves/PositionShared.h"
 #include "tests/support/AnimationElements.h"
@@ -966,6 +967,21 @@ TEST(SavedPositions, AFrameHoldingAStringValueLoadsAPositionWithPluginData) {
         ASSERT_EQ(value.type, ValueType::kString) << "the frame as it stood";
         EXPECT_STREQ(value.string, kText);
     }
+}
+
+// The ridden platform is stored as its number + 1: a file's lowest integer there must read without
+// overflowing (the sanitizers stop at a signed overflow) and as a number no frame holds.
+TEST(SavedMovementFields, ARiddenPlatformAtTheLowestIntegerReadsAsNoObjectNumber) {
+    std::vector<uint8_t> bytes(kMovementTypeBlockSize, 0);
+    constexpr size_t kRiddenAt = 11 * 4; // after h, v, state, gravity, jump, control, lock, border, feet, step
+    const std::vector<uint8_t> lowest = U32(0x80000000u);
+    std::copy(lowest.begin(), lowest.end(), bytes.begin() + kRiddenAt);
+    ByteReader reader(bytes);
+    PositionIn in(reader);
+    MovementBlock block{};
+    MovementTypeFields(in, MovementType::kPlatform, block);
+    ASSERT_TRUE(in.ok());
+    EXPECT_EQ(movement::Data<movement::PlatformData>(&block).riddenNumber, INT32_MAX);
 }
 
 } // namespace
