@@ -686,6 +686,46 @@ TEST(SpriteCollisions, BackgroundRunsAnswerAsOneAtATime) {
         << "another layer's sprite";
 }
 
+// A mask across two of the map's word columns meets what lies only in the second, in a band
+// whose first column is clear, on either plane, asked alone or as a run. The map is an area
+// taller than 64 bands, so that a column's band bits take two words and the next column's lie
+// a column of them away, not the next word.
+TEST(SpriteCollisions, AMaskAcrossTwoWordColumnsMeetsWhatOnlyTheSecondHolds) {
+    Screen screen(16, 16);
+    ZsWindow* w = screen.window;
+    ZsWindowSetScrollArea(w, 0, 0, 128, 1024, 3);
+    ZsCollisionMapReset(w, 0);
+    ZsCollisionMapSetRect(w, 65, 3, 65, 3, 3);   // an obstacle in column 1, band 0 (rows 0 to 7)
+    ZsCollisionMapSetRect(w, 64, 12, 64, 12, 2); // a platform in column 1, band 1 (rows 8 to 15)
+    const int block = AddImage(screen.bank, "aaaa\naaaa\n");
+    ZsSprite* s = ZsSpriteCreateImage(w, 0, 0, block, 0, 0, 0, kZsSpriteTopLeft, nullptr);
+    ASSERT_NE(s, nullptr);
+    const ZsBackgroundAsk body{0, 0}, platform{0, 1};
+    auto ask = [&](int x, int y, const ZsBackgroundAsk& a) {
+        return ZsSpriteTestFirstLayerBackground(w, s, x, y, 0, 0, 1, 1, &a, 1);
+    };
+    // At x 62 the block covers columns 62 to 65 (63 | 64 the word boundary); at 61, 61 to 64.
+    EXPECT_EQ(ask(62, 2, body), 1) << "rows 2 and 3 reach the obstacle at (65, 3)";
+    EXPECT_EQ(ask(61, 2, body), 0) << "its right edge stops at 64";
+    EXPECT_EQ(ask(62, 2, platform), 1) << "an obstacle is on the platform plane too";
+    EXPECT_EQ(ask(62, 11, body), 0) << "the platform at (64, 12) is no obstacle";
+    EXPECT_EQ(ask(62, 11, platform), 1);
+    EXPECT_EQ(ask(61, 11, platform), 1);
+
+    // Sixteen places down from row 0: place i covers rows i and i + 1, so the obstacle meets places
+    // 2 and 3 and the platform places 11 and 12.
+    struct Run {
+        int x, platform;
+        uint64_t hits;
+    };
+    const Run runs[] = {{62, 0, 0x000C}, {62, 1, 0x180C}, {61, 0, 0}, {61, 1, 0x1800}};
+    for (const Run& run : runs) {
+        uint64_t hits = ~uint64_t(0);
+        ASSERT_TRUE(ZsSpriteTestFirstLayerBackgroundRun(w, s, run.x, 0, 0, 0, 1, 1, {0, run.platform}, 16, &hits));
+        EXPECT_EQ(hits, run.hits) << "from x " << run.x << " on plane " << run.platform;
+    }
+}
+
 TEST(SpriteEdges, BadHandlesAndMissingImagesAreHarmless) {
     Screen screen(3, 1);
     EXPECT_EQ(ZsSpriteCreateImage(nullptr, 0, 0, 1, 0, 0, 0, 0, nullptr), nullptr);
