@@ -158,9 +158,10 @@ inline uint64_t RowsMeeting(const uint64_t* lo, uint64_t low, const uint64_t* hi
     return met;
 }
 
-// ZsCollisionMapTestMaskAsks for a map that is made and a mask with words.
-inline int MapTestMaskAsks(ZsCollisionPlanes& m, const ZsMask* mask, const ZsRect& box,
-                           const ZsBackgroundAsk* asks, int count) {
+// ZsCollisionMapTestMaskAsks for a map that is made and a mask with words. In line wherever asked:
+// the hot path of every stop test.
+[[gnu::always_inline]] inline int MapTestMaskAsks(ZsCollisionPlanes& m, const ZsMask* mask, const ZsRect& box,
+                                                  const ZsBackgroundAsk* asks, int count) {
     if (box.right <= box.left) return 0;
     // TestPlaneMask for each ask, the columns worked out once: both planes have the same sides.
     const int64_t px = PlaneX(m, box.left), top = PlaneY(m, box.top);
@@ -203,8 +204,9 @@ inline int MapTestMaskAsks(ZsCollisionPlanes& m, const ZsMask* mask, const ZsRec
 }
 
 // ZsCollisionMapTestMaskRun for a map that is made and a mask with words.
-inline bool MapTestMaskRun(const ZsCollisionPlanes& m, const ZsMask* mask, int64_t x, int64_t y, int skipRows,
-                           int platform, int count, uint64_t* hits) {
+[[gnu::always_inline]] inline bool MapTestMaskRun(const ZsCollisionPlanes& m, const ZsMask* mask, int64_t x,
+                                                  int64_t y, int skipRows, int platform, int count,
+                                                  uint64_t* hits) {
     *hits = 0;
     const int32_t skip = std::max(skipRows, 0);
     if (skip >= mask->height) return true;

@@ -950,6 +950,38 @@ bool ZsSpriteTestFirstLayerBackgroundRun(ZsWindow* w, ZsSprite* s, int x, int y,
            MapTestMaskRun(w->map, d.mask, left, top, skip, ask.platform, count, hits);
 }
 
+int ZsSpriteTestFirstLayerBackgroundRunLast(ZsWindow* w, ZsSprite* s, int x, int y, int image, int angle,
+                                            float scaleX, float scaleY, const ZsBackgroundAsk* asks,
+                                            int count, int runCount, uint64_t* hits, bool* ran) {
+    *hits = 0, *ran = false;
+    // The run's conditions first: where it would not be answered, the plain test answers alone.
+    if (!w || !Owned(w, s) || s->layer != 0 || s->deletePending || !s->image || !asks || count < 1 ||
+        runCount < 1 || runCount > 64 || !w->map.made)
+        return ZsSpriteTestFirstLayerBackground(w, s, x, y, image, angle, scaleX, scaleY, asks, count);
+    ZsShapeMemo& d = s->shape;
+    if ((!Remembered(s, image, angle, scaleX, scaleY) && !Describe(w, s, image, angle, scaleX, scaleY, d)) ||
+        !d.mask || !d.mask->words)
+        return ZsSpriteTestFirstLayerBackground(w, s, x, y, image, angle, scaleX, scaleY, asks, count);
+    const bool topLeft = s->flags & kZsSpriteTopLeft;
+    const int64_t left = topLeft ? x : int64_t(x) - d.hotX, top = topLeft ? y : int64_t(y) - d.hotY;
+    if (left < INT32_MIN || left + d.width > INT32_MAX || top < INT32_MIN ||
+        top + runCount - 1 + d.height > INT32_MAX)
+        return ZsSpriteTestFirstLayerBackground(w, s, x, y, image, angle, scaleX, scaleY, asks, count);
+    // An empty shape meets nothing, at any place.
+    if (d.width <= 0 || d.height <= 0) return *ran = true, 0;
+    // As ZsSpriteTestFirstLayerBackground places the shape (nothing to clamp, as checked above), and as
+    // ZsSpriteTestFirstLayerBackgroundRun runs the last ask down from there.
+    const ZsRect box{int32_t(left), int32_t(top), int32_t(left + d.width), int32_t(top + d.height)};
+    if (count > 1 && MapTestMaskAsks(w->map, d.mask, box, asks, count - 1)) return 1;
+    const ZsBackgroundAsk& last = asks[count - 1];
+    const int skip = last.foot > 0 && last.foot < d.height ? d.height - last.foot : 0;
+    if (skip >= d.mask->height) return *ran = true, 0;
+    if (MapTestMaskRun(w->map, d.mask, left, top, skip, last.platform, runCount, hits))
+        return *ran = true, int(*hits & 1);
+    // A mask the run does not take (wider than a word): the last ask alone.
+    return ZsSpriteTestFirstLayerBackground(w, s, x, y, image, angle, scaleX, scaleY, &last, 1);
+}
+
 int ZsSpriteTestBackgroundMask(ZsWindow* w, ZsSprite* s, int x, int y, int image, int angle, float scaleX,
                                float scaleY, int foot, int mode) {
     if (!Live(w, s)) return 0;

@@ -179,6 +179,15 @@ int ZsSpriteTestFirstLayerBackground(ZsWindow* window, ZsSprite* sprite, int x, 
 bool ZsSpriteTestFirstLayerBackgroundRun(ZsWindow* window, ZsSprite* sprite, int x, int y, int image, int angle,
                                          float scaleX, float scaleY, ZsBackgroundAsk ask, int count,
                                          uint64_t* hits);
+// ZsSpriteTestFirstLayerBackground, with its last ask asked as the run of
+// ZsSpriteTestFirstLayerBackgroundRun from (x, y) where the other asks do not meet: the sprite and
+// its shape looked up once for the test and the run. *ran tells whether hits holds the run (bit 0
+// the last ask's answer at (x, y)); where the run would not be answered, the asks are asked one at
+// a time and hits is 0.
+int ZsSpriteTestFirstLayerBackgroundRunLast(ZsWindow* window, ZsSprite* sprite, int x, int y, int image,
+                                            int angle, float scaleX, float scaleY,
+                                            const ZsBackgroundAsk* asks, int count, int runCount,
+                                            uint64_t* hits, bool* ran);
 // The shape against the obstacle backdrop sprites of its layer (mode as ZsWindowSpriteAtPoint).
 int ZsSpriteTestBackgroundMask(ZsWindow* window, ZsSprite* sprite, int x, int y, int image, int angle,
                                float scaleX, float scaleY, int foot, int mode);

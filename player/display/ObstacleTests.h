@@ -117,6 +117,32 @@ inline bool TestObjectBackgroundRun(FrameRunState* frameRunState, ObjectHeader* 
                                                angle, scaleX, scaleY, {foot, platform}, count, hits);
 }
 
+// TestObjectBackgroundAny with its last ask also answered as TestObjectBackgroundRun does for
+// runCount places from (x, y), where the others do not meet and the run is answered (*ran true,
+// bit 0 of hits that ask's answer at (x, y)): one look-up of the sprite and its shape for both.
+inline int TestObjectBackgroundRunLast(FrameRunState* frameRunState, ObjectHeader* object, int image,
+                                       int angle, float scaleX, float scaleY, int32_t x, int32_t y,
+                                       const ZsBackgroundAsk* asks, int count, int runCount, uint64_t* hits,
+                                       bool* ran) {
+    *hits = 0, *ran = false;
+    if (ZsSprite* sprite = MapTestedSprite(frameRunState, object)) {
+        const ViewPoint at = ToView(frameRunState, {x, y});
+        // As TestObjectBackgroundRun: the places run down in view coordinates as in frame ones.
+        const bool runs = int64_t(y) + runCount - 1 <= INT32_MAX &&
+                          int64_t(at.y) == int64_t(y) - frameRunState->scrollY &&
+                          int64_t(at.y) + runCount - 1 <= INT32_MAX;
+        ZsWindow* w = frameRunState->frameWindowObject;
+        const int hit =
+            runs ? ZsSpriteTestFirstLayerBackgroundRunLast(w, sprite, at.x, at.y, image, angle, scaleX,
+                                                           scaleY, asks, count, runCount, hits, ran)
+                 : ZsSpriteTestFirstLayerBackground(w, sprite, at.x, at.y, image, angle, scaleX, scaleY, asks,
+                                                    count);
+        if (hit >= 0) return hit;
+    }
+    return TestObjectBackgroundAnyOther(frameRunState, object, image, angle, scaleX, scaleY, x, y, asks,
+                                        count);
+}
+
 // The walk over the layers' obstacles (frame items, then run-time backdrops, with the copies a
 // wrapping layer shows): layer -1 is every layer from 1 on; the mask walk tests the sprite's layer.
 int TestLayersPoint(FrameRunState* frameRunState, ViewPoint p, int layer, int platform);

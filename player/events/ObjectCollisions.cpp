@@ -23,6 +23,18 @@ int OutsideBorderCodeOf(const FrameRunState* f, const ObjectRect& r) {
                              int32_t(int64_t(r.bottom) - r.top));
 }
 
+// The object's events of this pass, after which the feet that its stop test kept may not hold.
+void Trigger(FrameRunState* f, ObjectHeader* o, EventCode code) {
+    TriggerObjectEvent(f, o, code);
+    ForgetStopFeetRun();
+}
+
+// Forgets them however the overlap scan ends: it may ask owner-drawn objects for their shapes and
+// run events.
+struct ForgetsStopFeet {
+    ~ForgetsStopFeet() { ForgetStopFeetRun(); }
+};
+
 } // namespace
 
 void HandleObjectCollisions(FrameRunState* f, ObjectHeader* o) {
@@ -40,7 +52,7 @@ void HandleObjectCollisions(FrameRunState* f, ObjectHeader* o) {
         if (a != 0 && OutsideBorderCodeOf(f, current()) == 0) {
             if (movement) movement->borderEventMask |= 1;
             f->eventValue1 = a;
-            TriggerObjectEvent(f, o, MakeEventCode(kind, CommonConditions::kEnteredPlayArea));
+            Trigger(f, o, MakeEventCode(kind, CommonConditions::kEnteredPlayArea));
         }
         const int c = OutsideBorderCodeOf(f, current());
         // Wrap borders are worked out for objects with a movement only; others never wrap.
@@ -67,7 +79,7 @@ void HandleObjectCollisions(FrameRunState* f, ObjectHeader* o) {
         if (const int crossed = e & ~d) {
             if (movement) movement->borderEventMask |= 2;
             f->eventValue1 = crossed;
-            TriggerObjectEvent(f, o, MakeEventCode(kind, CommonConditions::kLeftPlayArea));
+            Trigger(f, o, MakeEventCode(kind, CommonConditions::kLeftPlayArea));
         }
     }
     if ((o->infoFlags & ObjectInfoEventFlags::kBackdropCollisions) && !ObjectBeingDestroyed(o)) {
@@ -75,9 +87,10 @@ void HandleObjectCollisions(FrameRunState* f, ObjectHeader* o) {
         if (motion && movement && motion->movementType == kPlatformMovementType)
             RaiseBackdropCollisionEvent(o);
         else if (const int32_t code = TestObjectBackdrop(f, o, o->x, o->y))
-            TriggerObjectEvent(f, o, EventCode(code));
+            Trigger(f, o, EventCode(code));
     }
     if (!(o->infoFlags & ObjectInfoEventFlags::kOverlapTests) || ObjectBeingDestroyed(o)) return;
+    const ForgetsStopFeet forget;
     const size_t need = (size_t(f->objectCount > 0 ? f->objectCount : 0) + 1) * sizeof(OverlapEntry);
     uint8_t* room = TakeEventScratch(f, need);
     if (!room) return; // no room this loop: no scan

@@ -221,15 +221,16 @@ int32_t AskPositionFree(ObjectHeader* o, int32_t x, int32_t y, int32_t foot, int
     return 1;
 }
 
+bool BackdropsAloneStop(const ObjectHeader* o) {
+    const uint16_t flags = o && o->objectInfo ? o->objectInfo->eventFlags : 0;
+    return o && o->frameRunState && (flags & ObjectInfoEventFlags::kBackdropObstacle) &&
+           !(flags & ObjectInfoEventFlags::kBorderObstacles) && !StoppedByObstacleObjects(o);
+}
+
 void AskBackdropRun(ObjectHeader* o, int32_t x, int32_t y, int32_t count, int32_t foot, int32_t platform,
                     BackdropRun* out) {
     *out = BackdropRun{};
-    // Only where the backdrops alone answer the free-position test: no border or obstacle object
-    // stops the object.
-    const uint16_t flags = o && o->objectInfo ? o->objectInfo->eventFlags : 0;
-    if (!o || !o->frameRunState || !(flags & ObjectInfoEventFlags::kBackdropObstacle) ||
-        (flags & ObjectInfoEventFlags::kBorderObstacles) || StoppedByObstacleObjects(o))
-        return;
+    if (!BackdropsAloneStop(o)) return;
     const MotionPart* m = MotionPartOf(o);
     if (TestObjectBackgroundRun(o->frameRunState, o, m ? m->image : 0, m ? m->angle : 0, m ? m->scaleX : 1.0f,
                                 m ? m->scaleY : 1.0f, x, y, count, foot, platform, &out->hits))

@@ -17,6 +17,9 @@ struct BackdropRun {
 };
 void AskBackdropRun(ObjectHeader* object, int32_t x, int32_t y, int32_t count, int32_t footHeight, int32_t platform,
                     BackdropRun* out);
+// The backdrops alone answer the object's free-position tests (no border, no obstacle object
+// stops it): a run is worth asking.
+bool BackdropsAloneStop(const ObjectHeader* object);
 
 // Moves by speed (eighths of a pixel per loop) in sub-steps of 8 pixels, running the object's
 // collision handling after each; non-zero when an event changed the movement on the way.

@@ -130,5 +130,9 @@ void ReleaseShotsOfObject(ObjectHeader* shooter);
 // A shot given a shooter that holds it other than by InitShotMovement (a loaded position).
 void NoteHeldShot(ObjectHeader* shot);
 
-// The backdrop collision event of platform objects.
+// The backdrop collision event of platform objects. Asked of an object walking on the ground, its
+// test keeps the feet rows' answers below its place for the ground check that follows in the same
+// move; a collision pass forgets them once anything else may run (events, shapes asked of
+// owner-drawn objects), as that may change what they answered.
 void RaiseBackdropCollisionEvent(ObjectHeader* object);
+void ForgetStopFeetRun();

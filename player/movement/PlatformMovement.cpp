@@ -38,6 +38,16 @@ constexpr int32_t kMovingStates[6] = {MovingState::kMoving,    MovingState::kCli
 constexpr int32_t kMaxVertical = 0xFA00;
 constexpr int32_t kLeftPlayArea = -12, kBackdropCollision = -13, kObjectCollision = -14;
 
+// The feet run of the last stop test of a walking object (null object: none). Kept only while
+// nothing but that move has run since, so that what it answered still holds: PlatformMoveRoutine
+// takes it right after the move's steps, and whatever may run other code forgets it.
+thread_local BackdropRun t_stopFeet;
+
+// The rows the ground check reads below the feet.
+int32_t GroundRunRows(const PlatformData& d) {
+    return std::clamp(d.stepHeight, 11, 64);
+}
+
 // Sums of positions and offsets in 64 bits, held to the 32-bit range.
 int32_t Sum(int64_t a, int64_t b, int64_t c = 0) {
     return int32_t(std::clamp<int64_t>(a + b + c, INT32_MIN, INT32_MAX));
@@ -262,7 +272,11 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
     Animate(o, kMovingStates[std::clamp(d.state, 0, 5)]);
     if (guard.switched()) return 0;
     ComputeFeetOffsets(o, m, d);
+    t_stopFeet.object = nullptr;
     MoveObjectStep(o, m->speed, t);
+    // What the last stop test of the steps kept, if nothing has run since.
+    BackdropRun stopFeet = t_stopFeet;
+    t_stopFeet.object = nullptr;
     if (guard.switched()) return 0;
 
     if ((d.state == kGround || d.state == kClimbing) && !d.sideBorder && JumpAsked(d.jumpControl, c)) {
@@ -270,6 +284,7 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
         d.v = Sum(-int64_t(d.jumpStrength) * 256, 0);
     }
     bool groundCheck = false;
+    const State before = State(d.state);
     switch (d.state) {
         case kJumping:
             if (d.v >= 0) d.state = kFalling;
@@ -319,8 +334,15 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
     if (groundCheck) {
         // The check below the feet and the search back up to them test the feet at one x, from the
         // object's place down: asked together.
+        // On the ground nothing has run since the stop test at this place, which kept the same run; a
+        // crouching object's animation may have changed its image.
         BackdropRun below;
-        AskBackdropRun(o, o->x, o->y, std::clamp(d.stepHeight, 11, 64), d.stepHeight, 1, &below);
+        const int32_t rows = GroundRunRows(d);
+        if (before == kGround && Keeps(&stopFeet, o, d.stepHeight, 1) && stopFeet.x == o->x &&
+            stopFeet.y == o->y && stopFeet.count == rows)
+            below = stopFeet;
+        else
+            AskBackdropRun(o, o->x, o->y, rows, d.stepHeight, 1, &below);
         if (TestPositionFree(o, o->x, Sum(o->y, 10), d.stepHeight, 1, 1, &below)) {
             d.state = kFalling;
         } else {
@@ -486,7 +508,12 @@ void PlatformSetMaxSpeed(ObjectHeader* o, int32_t v) {
 
 } // namespace movement
 
+void ForgetStopFeetRun() {
+    t_stopFeet.object = nullptr;
+}
+
 void RaiseBackdropCollisionEvent(ObjectHeader* o) {
+    t_stopFeet.object = nullptr;
     auto [m, b] = PartsOf(o);
     if (!m || !b) return;
     PlatformData& d = Data<PlatformData>(b);
@@ -496,6 +523,21 @@ void RaiseBackdropCollisionEvent(ObjectHeader* o) {
     // The whole shape against obstacles and, unless the jump goes up, the feet against platforms.
     const bool jumpingUp = d.state == kJumping && d.v < 0;
     const ZsBackgroundAsk asks[2] = {{0, 0}, {d.stepHeight, 1}};
-    if (TestObjectBackgroundAny(f, o, m->image, m->angle, m->scaleX, m->scaleY, o->x, o->y, asks, jumpingUp ? 1 : 2))
+    bool hit;
+    if (d.state == kGround && BackdropsAloneStop(o)) {
+        // The ground check follows at this place: the feet asked as its run, whose first row is this
+        // test's answer.
+        BackdropRun run{o, o->x, o->y, GroundRunRows(d), d.stepHeight, 1, 0};
+        bool ran;
+        hit = TestObjectBackgroundRunLast(f, o, m->image, m->angle, m->scaleX, m->scaleY, run.x, run.y, asks,
+                                          2, run.count, &run.hits, &ran);
+        if (!hit && ran) t_stopFeet = run;
+    } else {
+        hit = TestObjectBackgroundAny(f, o, m->image, m->angle, m->scaleX, m->scaleY, o->x, o->y, asks,
+                                      jumpingUp ? 1 : 2);
+    }
+    if (hit) {
         g_playerHooks.eventEngine.triggerObjectEvent(f, o, MakeEventCode(o->kind, CommonConditions::kOverlapsBackdrop));
+        t_stopFeet.object = nullptr; // its actions may have kept one and run on
+    }
 }

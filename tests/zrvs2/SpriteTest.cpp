@@ -663,7 +663,22 @@ TEST(SpriteCollisions, BackgroundRunsAnswerAsOneAtATime) {
             const ZsBackgroundAsk ask{between(0, 1) ? between(0, 8) : 0, between(0, 1)};
             const int count = between(1, 2) == 1 ? between(1, 64) : 11;
             uint64_t hits = ~uint64_t(0);
-            if (!ZsSpriteTestFirstLayerBackgroundRun(w, s, x, y, 0, shape.angle, 1, 1, ask, count, &hits)) {
+            const bool runs =
+                ZsSpriteTestFirstLayerBackgroundRun(w, s, x, y, 0, shape.angle, 1, 1, ask, count, &hits);
+            // The same run asked last after another ask answers the test of both, and the run where
+            // the other does not meet.
+            const ZsBackgroundAsk both[2] = {{between(0, 1) ? between(0, 8) : 0, between(0, 1)}, ask};
+            uint64_t lastHits = ~uint64_t(0);
+            bool ran = true;
+            const int met = ZsSpriteTestFirstLayerBackgroundRunLast(w, s, x, y, 0, shape.angle, 1, 1, both, 2,
+                                                                    count, &lastHits, &ran);
+            EXPECT_EQ(met, ZsSpriteTestFirstLayerBackground(w, s, x, y, 0, shape.angle, 1, 1, both, 2))
+                << shape.what;
+            const bool otherMeets =
+                ZsSpriteTestFirstLayerBackground(w, s, x, y, 0, shape.angle, 1, 1, both, 1) != 0;
+            EXPECT_EQ(ran, runs && !otherMeets) << shape.what;
+            EXPECT_EQ(lastHits, ran ? hits : 0u) << shape.what;
+            if (!runs) {
                 EXPECT_EQ(hits, 0u) << shape.what << ": nothing answered";
                 continue;
             }
@@ -684,6 +699,11 @@ TEST(SpriteCollisions, BackgroundRunsAnswerAsOneAtATime) {
     ZsSprite* upper = ZsSpriteCreateImage(w, 0, 0, shapes[0].image, 1, 0, 0, 0, nullptr);
     EXPECT_FALSE(ZsSpriteTestFirstLayerBackgroundRun(w, upper, 0, 0, 0, 0, 1, 1, {0, 0}, 4, &hits))
         << "another layer's sprite";
+    const ZsBackgroundAsk ask{0, 0};
+    bool ran = true;
+    EXPECT_EQ(ZsSpriteTestFirstLayerBackgroundRunLast(w, upper, 0, 0, 0, 0, 1, 1, &ask, 1, 4, &hits, &ran),
+              -1);
+    EXPECT_FALSE(ran) << "another layer's sprite";
 }
 
 // A mask across two of the map's word columns meets what lies only in the second, in a band

@@ -31,7 +31,7 @@ namespace CC = CommonConditions;
 
 namespace {
 
-constexpr uint16_t kHero = 1, kLadder = 2, kFloor = 3, kStep = 4, kBelt = 5;
+constexpr uint16_t kHero = 1, kLadder = 2, kFloor = 3, kStep = 4, kBelt = 5, kSlab = 6;
 constexpr int16_t kStoryboard = ObjectKind::kStoryboard;
 constexpr int16_t kRemoveAtPoint = 24, kClearLayer = 25;
 constexpr int32_t kFloorTop = 200;
@@ -63,6 +63,7 @@ struct Stage {
     bool step = false;     // a step on the floor from x 200 to the frame's right side
     bool sidesStop = true; // the hero stops at the frame's sides
     bool belt = false;     // a belt object over the floor's top under the hero, x 136 to 184
+    bool slab = false;     // an obstacle backdrop added in loop 1 at x 136 to 184, y 150 to 158
     std::vector<Group> groups;
     std::optional<Bytes> animations; // the hero's animation block, in place of its one image
 };
@@ -106,6 +107,15 @@ AppSpec Write(const Stage& stage) {
     }
     EventProgramWriter writer;
     writer.group(EveryLoop(Always()).action(AddToGlobal(0, "1")));
+    if (stage.slab) {
+        // Made by an object of the belt's image that moves away once it is made.
+        spec.definitions.push_back(DefinitionSpec{
+            .number = kSlab, .kind = kActiveKind, .name = "Slab", .properties = ActiveBody(6)});
+        frame.items.push_back({6, kSlab, 136, 150, 0, 0});
+        writer.group(AtLoop(1).action(ObjectDoes(kActiveKind, kSlab, AA::kAddBackdrop).param(Short(1))));
+        writer.group(
+            AtLoop(2).action(ObjectDoes(kActiveKind, kSlab, CA::kSetPosition).param(FramePosition(0, 230))));
+    }
     writer.group(
         Group().condition(ObjectIs(kActiveKind, kHero, CC::kOverlapsBackdrop)).action(HeroDoes(CA::kStop)));
     if (stage.sidesStop)
@@ -345,6 +355,59 @@ TEST(PlatformFeet, AMovingObjectUnderTheFeetCarriesAHeroThatCollides) {
         EXPECT_EQ(seen[8].x, 160);
         EXPECT_EQ(seen.back().x, collides ? 191 : 160);
         for (const Seen& s : seen) EXPECT_EQ(s.y, kFloorTop - 8);
+    }
+}
+
+// What an event of the hero's collision pass does to the hero's image, after the stop test and
+// before the ground check of the same move, is seen by that ground check. The bar (40 pixels below
+// its hot spot) stands on the slab; the slab's object, moved over it in loop 30, is met from loop
+// 31's collision pass on, and an event there halves or turns the bar, its feet now well above the
+// slab: the hero falls at once, as when the event pass of loop 30 does the same (the loop's moves
+// come before its events).
+TEST(PlatformFeet, TheGroundCheckSeesTheImageThatTheCollisionPassChanged) {
+    struct Case {
+        const char* what;
+        Element change;
+        int32_t standsAt; // once fallen back onto the slab
+    };
+    const Case cases[] = {
+        {"scaled", HeroDoes(AA::kSetScale).param(Expr("0.5")).param(Expr("0")), 130},
+        {"turned", HeroDoes(AA::kSetAngle).param(Expr("90")).param(Expr("0")), 142},
+    };
+    const Group overlapsSlab = Group().condition(
+        ObjectIs(kActiveKind, kHero, CC::kCollision).param(ObjectParam(kSlab, kActiveKind)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto play = [&](bool inCollisionPass) {
+            Stage stage{.heroImage = kBar,
+                        .heroX = 160,
+                        .heroY = 60,
+                        .step = false,
+                        .sidesStop = false, // only the backdrops stop it
+                        .belt = false,
+                        .slab = true,
+                        .groups = {},
+                        .animations = {}};
+            stage.groups = {AtLoop(30).action(
+                ObjectDoes(kActiveKind, kSlab, CA::kSetPosition).param(FramePosition(136, 120)))};
+            if (inCollisionPass) {
+                stage.groups.push_back(Group(overlapsSlab).action(c.change));
+            } else {
+                // The same collisions tested.
+                stage.groups.push_back(Group(overlapsSlab).action(AddToGlobal(1, "1")));
+                stage.groups.push_back(EveryLoop(CompareGlobal(0, kGreaterOrEqual, "30")).action(c.change));
+            }
+            return Play(stage, 60, {});
+        };
+        const auto seen = play(true), expected = play(false);
+        ASSERT_EQ(seen.size(), 60u);
+        ASSERT_EQ(expected.size(), 60u);
+        EXPECT_EQ(expected[29].y, 110) << "on the slab";
+        EXPECT_EQ(expected.back().y, c.standsAt) << "fallen back onto it";
+        for (size_t i = 0; i < seen.size(); ++i)
+            EXPECT_TRUE(seen[i].y == expected[i].y && seen[i].movingState == expected[i].movingState)
+                << "loop " << i + 1 << ": y " << seen[i].y << ", state " << seen[i].movingState
+                << ", expected y " << expected[i].y << ", state " << expected[i].movingState;
     }
 }
 
