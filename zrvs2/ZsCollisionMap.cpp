@@ -1,6 +1,6 @@
 #include "zrvs2/ZsCollisionMap.h"
 
-#include "zrvs2/ZsCollisionMapTests.h"
+#include "zrvs2/ZsCollisionMapAsks.h"
 #include "zrvs2/ZsImageBank.h"
 #include "zrvs2/ZsWindowState.h"
 
@@ -33,7 +33,7 @@ uint64_t Columns(int32_t k, int32_t left, int32_t right) {
 }
 
 // ---- the planes, stored by word column (ZsCollisionPlanes::planes); their tests are in
-// ZsCollisionMapTests.h
+// ZsCollisionMapAsks.h
 
 // A rectangle inside the plane (exclusive, not empty) set (value 1) or cleared.
 void PlaneSetRect(const ZsMask& plane, int32_t l, int32_t t, int32_t r, int32_t b, int value) {
@@ -165,7 +165,7 @@ void WroteBands(ZsCollisionPlanes& m, int p, int value, int32_t l, int32_t t, in
         RemakeBands(m, p, l, t, r, b);
 }
 
-// ZsMapBandsClearLearning (ZsCollisionMapTests.h), kept out of line: a scroll's first tests only.
+// ZsMapBandsClearLearning (ZsCollisionMapAsks.h), kept out of line: a scroll's first tests only.
 [[gnu::noinline]] bool BandsClearLearning(ZsCollisionPlanes& m, int p, int32_t l, int32_t t, int32_t r,
                                           int32_t b) {
     const BandSpan s = SpanOf(l, t, r, b);
@@ -403,15 +403,3 @@ bool ZsMapBandsClearLearning(ZsCollisionPlanes& m, int p, int32_t l, int32_t t, 
     return BandsClearLearning(m, p, l, t, r, b);
 }
 
-int ZsCollisionMapTestMaskAsks(ZsWindow* w, const ZsMask* mask, const ZsRect& box,
-                               const ZsBackgroundAsk* asks, int count) {
-    if (!w || !w->map.made || !mask || !mask->words) return 0;
-    return MapTestMaskAsks(w->map, mask, box, asks, count);
-}
-
-bool ZsCollisionMapTestMaskRun(ZsWindow* w, const ZsMask* mask, int64_t x, int64_t y, int skipRows,
-                               int platform, int count, uint64_t* hits) {
-    *hits = 0;
-    if (!w || !w->map.made || !mask || !mask->words) return true;
-    return MapTestMaskRun(w->map, mask, x, y, skipRows, platform, count, hits);
-}

@@ -4,7 +4,7 @@
 #include "zrvs2/ZsBankStore.h"
 #include "zrvs2/ZsBlit.h"
 #include "zrvs2/ZsCollisionMap.h"
-#include "zrvs2/ZsCollisionMapTests.h"
+#include "zrvs2/ZsCollisionMapAsks.h"
 #include "zrvs2/ZsWindowState.h"
 
 #include <algorithm>

@@ -254,14 +254,5 @@ void ZsSortSprites(ZsWindow* window); // after direct z-order writes
 void ZsReapSprites(ZsWindow* window); // deferred deletes done, routines told
 void ZsDrawSpriteInto(ZsWindow* window, ZsSprite* sprite, ZsSurface* display);
 void ZsFreeWindowMap(ZsWindow* window);
-// The test of ZsCollisionMapTestMask at (x, y), (x, y + 1) ... (x, y + count - 1), count 1 to 64,
-// answered together: bit i of hits for (x, y + i). False, with nothing answered, for a mask wider
-// than a word or a run that reads more than 64 rows of the plane.
-bool ZsCollisionMapTestMaskRun(ZsWindow* window, const ZsMask* mask, int64_t x, int64_t y, int skipRows,
-                               int platform, int count, uint64_t* hits);
-// The tests of ZsCollisionMapTestMask for a mask placed at box (its top-left corner the box's,
-// its rows the box's from the top), one for each ask's feet and plane: 1 at the first that meets.
-int ZsCollisionMapTestMaskAsks(ZsWindow* window, const ZsMask* mask, const ZsRect& box,
-                               const ZsBackgroundAsk* asks, int count);
 void ZsScrollWindowMap(ZsWindow* window, int dx, int dy);
 void ZsDropWindowBackgrounds(const ZsWindow* window);

@@ -158,8 +158,9 @@ inline uint64_t RowsMeeting(const uint64_t* lo, uint64_t low, const uint64_t* hi
     return met;
 }
 
-// ZsCollisionMapTestMaskAsks for a map that is made and a mask with words. In line wherever asked:
-// the hot path of every stop test.
+// The tests of ZsCollisionMapTestMask for a mask placed at box (its top-left corner the box's, its
+// rows the box's from the top), one for each ask's feet and plane: 1 at the first that meets. For a
+// map that is made and a mask with words; in line wherever asked: the hot path of every stop test.
 [[gnu::always_inline]] inline int MapTestMaskAsks(ZsCollisionPlanes& m, const ZsMask* mask, const ZsRect& box,
                                                   const ZsBackgroundAsk* asks, int count) {
     if (box.right <= box.left) return 0;
@@ -203,7 +204,10 @@ inline uint64_t RowsMeeting(const uint64_t* lo, uint64_t low, const uint64_t* hi
     return 0;
 }
 
-// ZsCollisionMapTestMaskRun for a map that is made and a mask with words.
+// The test of ZsCollisionMapTestMask at (x, y), (x, y + 1) ... (x, y + count - 1), count 1 to 64,
+// answered together: bit i of hits for (x, y + i). False, with nothing answered, for a mask wider
+// than a word or a run that reads more than 64 rows of the plane. For a map that is made and a mask
+// with words.
 [[gnu::always_inline]] inline bool MapTestMaskRun(const ZsCollisionPlanes& m, const ZsMask* mask, int64_t x,
                                                   int64_t y, int skipRows, int platform, int count,
                                                   uint64_t* hits) {
