@@ -5,6 +5,8 @@
 #include "zrvs2/ZsFormats.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace zrtest {
 
@@ -121,8 +123,13 @@ uint32_t StoredChecksum(std::span<const uint8_t> range) {
 bool SaveBytes(const std::string& nativePath, std::span<const uint8_t> bytes) {
     FILE* f = std::fopen(nativePath.c_str(), "wb");
     if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
+}
+
+std::vector<uint8_t> LoadBytes(const std::string& nativePath) {
+    std::ifstream in(nativePath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 } // namespace zrtest

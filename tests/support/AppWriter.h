@@ -102,5 +102,7 @@ private:
 uint32_t StoredChecksum(std::span<const uint8_t> range);
 
 bool SaveBytes(const std::string& nativePath, std::span<const uint8_t> bytes);
+// The whole file (none: no bytes).
+std::vector<uint8_t> LoadBytes(const std::string& nativePath);
 
 } // namespace zrtest

@@ -11,6 +11,7 @@
 #include "player/saves/PositionFile.h"
 #include "tests/support/AnimationElements.h"
 #include "tests/support/AppParts.h"
+#include "tests/support/AppWriter.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/PlayedApp.h"
@@ -26,20 +27,12 @@ using namespace zrtest;
 
 namespace {
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 std::vector<uint8_t> SaveTo(FrameRunState* s, const std::string& native) {
     ZsInputFile out = ZsFileCreate(PlPlayerPath(native));
     EXPECT_NE(out, kZsNoFile);
     EXPECT_EQ(SavePosition(s, out), 1);
     ZsFileClose(out);
-    return ReadAll(native);
+    return LoadBytes(native);
 }
 
 // What the first step writes and the loops read, for every object: the header's place and size, the
@@ -96,7 +89,7 @@ Outcome Load(const AppSpec& spec, const std::vector<uint8_t>& file, bool full, i
     const auto keep = g_playerHooks.objectCreation.startSavedAnimation;
     if (full) g_playerHooks.objectCreation.startSavedAnimation = nullptr;
     const std::string native = loading.session.scratch.nativeFile("in.zrp");
-    WriteAll(native, file);
+    SaveBytes(native, file);
     ZsInputFile in = ZsFileOpen(PlPlayerPath(native), 0);
     EXPECT_EQ(LoadPositionFile(loading.state(), in), LoadOutcome::kLoaded);
     ZsFileClose(in);
@@ -234,7 +227,7 @@ TEST(SavedAnimationStart, AnObjectSavedAfterItsAppearingEndedAnimatesOn) {
     PlayedApp loading(spec);
     ASSERT_TRUE(loading.playLoops(1));
     const std::string native = loading.session.scratch.nativeFile("in.zrp");
-    WriteAll(native, file);
+    SaveBytes(native, file);
     ZsInputFile in = ZsFileOpen(PlPlayerPath(native), 0);
     ASSERT_EQ(LoadPositionFile(loading.state(), in), LoadOutcome::kLoaded);
     ZsFileClose(in);

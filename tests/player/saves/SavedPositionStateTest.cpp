@@ -16,6 +16,7 @@
 #include "player/transitions/ObjectTransitions.h"
 #include "tests/support/AnimationElements.h"
 #include "tests/support/AppParts.h"
+#include "tests/support/AppWriter.h"
 #include "tests/support/BankWriter.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
@@ -63,14 +64,6 @@ EventProgramWriter Counted(bool load, int32_t saveLoop) {
     return w;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 ObjectHeader* ObjectOf(FrameRunState* s, int16_t definition) {
     for (int32_t n = 0; n < s->maxObjects; ++n)
@@ -136,11 +129,11 @@ StoreRun PlayStore(bool load, int32_t added, const std::string& text, const std:
     StoreRun run;
     PlayedApp played(StoreApp(load, added, text));
     EXPECT_TRUE(played.started()) << played.loadError();
-    if (file) WriteFile(played.session.scratch.nativeFile(kFile), *file);
+    if (file) SaveBytes(played.session.scratch.nativeFile(kFile), *file);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(played.playToEnd(40));
     run.messages = testing::internal::GetCapturedStderr();
-    run.file = ReadFile(played.session.scratch.nativeFile(kFile));
+    run.file = LoadBytes(played.session.scratch.nativeFile(kFile));
     run.counter = played.globalInt(1);
     run.text = played.globalString(0);
     return run;
@@ -292,11 +285,11 @@ TEST(SavedPositionState, RunningTransitionsGoOnFromTheirSavedSteps) {
     const int32_t disappearingStep = ObjectTransitionStep(MotionPartOf(leaving)->disappearingTransition);
     ASSERT_GT(appearingStep, 1);
     ASSERT_GT(disappearingStep, 1);
-    const std::vector<uint8_t> file = ReadFile(saving.session.scratch.nativeFile(kFile));
+    const std::vector<uint8_t> file = LoadBytes(saving.session.scratch.nativeFile(kFile));
     ASSERT_FALSE(file.empty());
 
     PlayedApp loading(TransitionApp(true));
-    WriteFile(loading.session.scratch.nativeFile(kFile), file);
+    SaveBytes(loading.session.scratch.nativeFile(kFile), file);
     ASSERT_TRUE(loading.playLoops(1));
     FrameRunState* s = loading.state();
     ASSERT_EQ(s->lastLoadLoop, kTransitionSaveLoop);
@@ -375,7 +368,7 @@ TEST(SavedPositionState, TheRichTextObjectKeepsItsView) {
         ASSERT_GT(d->scrollY, 0) << "the fixture scrolls";
         ASSERT_FALSE(d->ranges.empty()) << "and selects";
         scrollX = d->scrollX, scrollY = d->scrollY;
-        file = ReadFile(saving.session.scratch.nativeFile(kFile));
+        file = LoadBytes(saving.session.scratch.nativeFile(kFile));
         ASSERT_FALSE(file.empty());
     }
     std::string definitionText;
@@ -387,7 +380,7 @@ TEST(SavedPositionState, TheRichTextObjectKeepsItsView) {
     }
 
     PlayedApp loading(RichApp(true));
-    WriteFile(loading.session.scratch.nativeFile(kFile), file);
+    SaveBytes(loading.session.scratch.nativeFile(kFile), file);
     ASSERT_TRUE(loading.playLoops(1));
     ASSERT_EQ(loading.state()->lastLoadLoop, kRichSaveLoop);
     RichDocument* d = RichTextOf(ObjectOf(loading.state(), kNotes))->document;
@@ -419,11 +412,11 @@ TEST(SavedPositionState, ARichTextObjectWithoutADocumentKeepsNoView) {
         ASSERT_EQ(d->zoom, 150);
         scrollY = d->scrollY;
         ASSERT_GT(scrollY, 0);
-        file = ReadFile(saving.session.scratch.nativeFile(kFile));
+        file = LoadBytes(saving.session.scratch.nativeFile(kFile));
         ASSERT_FALSE(file.empty());
     }
     PlayedApp loading(RichApp(true, true));
-    WriteFile(loading.session.scratch.nativeFile(kFile), file);
+    SaveBytes(loading.session.scratch.nativeFile(kFile), file);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(loading.playLoops(1));
     const std::string messages = testing::internal::GetCapturedStderr();
@@ -463,12 +456,12 @@ AppSpec KeyApp(bool load) {
 TEST(SavedPositionState, AKeyHeldWhileLoadingIsNoNewPress) {
     PlayedApp saving(KeyApp(false));
     ASSERT_TRUE(saving.playLoops(6));
-    const std::vector<uint8_t> file = ReadFile(saving.session.scratch.nativeFile(kFile));
+    const std::vector<uint8_t> file = LoadBytes(saving.session.scratch.nativeFile(kFile));
     ASSERT_FALSE(file.empty());
 
     PlInputScriptLoadText("0 key A down", '\n', "test");
     PlayedApp loading(KeyApp(true));
-    WriteFile(loading.session.scratch.nativeFile(kFile), file);
+    SaveBytes(loading.session.scratch.nativeFile(kFile), file);
     const bool played = loading.playLoops(10);
     PlInputScriptLoadText("", '\n', "test");
     ASSERT_TRUE(played);
@@ -528,11 +521,11 @@ TEST(SavedPositionState, EveryObjectComesBackShownOrHiddenAsSaved) {
     PlayedApp saving(ShowingApp(false));
     ASSERT_TRUE(saving.started()) << saving.loadError();
     ASSERT_TRUE(saving.playLoops(kShowSaveLoop));
-    const std::vector<uint8_t> file = ReadFile(saving.session.scratch.nativeFile(kFile));
+    const std::vector<uint8_t> file = LoadBytes(saving.session.scratch.nativeFile(kFile));
     ASSERT_FALSE(file.empty());
 
     PlayedApp loading(ShowingApp(true));
-    WriteFile(loading.session.scratch.nativeFile(kFile), file);
+    SaveBytes(loading.session.scratch.nativeFile(kFile), file);
     auto shown = [&](int x) {
         const ZsSurface* display = ZsWindowGetDisplay(FrameWindowObject(loading.app()));
         return display && ZsPixelToColour(display->Row(9)[x]) == 0x0000FFu;
@@ -596,11 +589,11 @@ TEST(SavedPositionState, AnObjectSavedWhileItDisappearsIsStillBeingDestroyed) {
     ASSERT_NE(hero, nullptr) << "the fixture saves the hero while it disappears";
     ASSERT_TRUE(hero->stateFlags & ObjectStateFlags::kBeingDestroyed);
     ASSERT_EQ(saving.globalInt(1), 0) << "counts leave it out";
-    const std::vector<uint8_t> file = ReadFile(saving.session.scratch.nativeFile(kFile));
+    const std::vector<uint8_t> file = LoadBytes(saving.session.scratch.nativeFile(kFile));
     ASSERT_FALSE(file.empty());
 
     PlayedApp loading(app(true));
-    WriteFile(loading.session.scratch.nativeFile(kFile), file);
+    SaveBytes(loading.session.scratch.nativeFile(kFile), file);
     ASSERT_TRUE(loading.playLoops(4));
     ASSERT_EQ(loading.state()->lastLoadLoop, 3);
     hero = ObjectOf(loading.state(), kHero);
@@ -738,7 +731,7 @@ std::vector<uint8_t> SaveTo(FrameRunState* s, const std::string& native) {
     EXPECT_NE(out, kZsNoFile);
     EXPECT_EQ(SavePosition(s, out), 1);
     ZsFileClose(out);
-    return ReadFile(native);
+    return LoadBytes(native);
 }
 
 // A position loaded and saved again is the file it was loaded from: each object shows as it was
@@ -771,7 +764,7 @@ TEST(SavedPositionState, ObjectsWithoutTheirSpritesComeBackAsSavedAndSaveAlike) 
     PlayedApp loading(CullingApp());
     ASSERT_TRUE(loading.playLoops(1));
     const std::string native = loading.session.scratch.nativeFile(kFile);
-    WriteFile(native, file);
+    SaveBytes(native, file);
     ZsInputFile in = ZsFileOpen(PlPlayerPath(native), 0);
     ASSERT_EQ(LoadPositionFile(loading.state(), in), LoadOutcome::kLoaded);
     ZsFileClose(in);

@@ -20,6 +20,7 @@
 #include "player/saves/PositionShared.h"
 #include "tests/support/AnimationElements.h"
 #include "tests/support/AppParts.h"
+#include "tests/support/AppWriter.h"
 #include "tests/support/CommonElements.h"
 #include "tests/support/EventAssembler.h"
 #include "tests/support/MovementElements.h"
@@ -147,13 +148,6 @@ std::string FrameState(FrameRunState* s) {
     return out.str();
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // The run that saves: its frame as saved, its next loops, and the file.
 struct SavedRun {
@@ -169,7 +163,7 @@ SavedRun SaveRun(int loopsAfter) {
     EXPECT_TRUE(played.started()) << played.loadError();
     EXPECT_TRUE(played.playLoops(kSaveLoop));
     run.atSave = FrameState(played.state());
-    run.file = ReadFile(played.session.scratch.nativeFile(kFileName));
+    run.file = LoadBytes(played.session.scratch.nativeFile(kFileName));
     run.groupsSize = int32_t(EventGroupsTotalSize(played.app()->currentFrame->events));
     for (int k = 1; k <= loopsAfter; ++k) {
         EXPECT_TRUE(played.playLoops(kSaveLoop + k));
@@ -183,7 +177,7 @@ class LoadRun {
 public:
     // sparseSize: the file made that long (zeros after the bytes).
     explicit LoadRun(const std::vector<uint8_t>* file, int64_t sparseSize = -1) : played(RoundTripApp(true)) {
-        if (file) WriteFile(played.session.scratch.nativeFile(kFileName), *file);
+        if (file) SaveBytes(played.session.scratch.nativeFile(kFileName), *file);
         if (sparseSize >= 0)
             std::filesystem::resize_file(played.session.scratch.nativeFile(kFileName), uintmax_t(sparseSize));
         testing::internal::CaptureStderr();
@@ -352,7 +346,7 @@ TEST(SavedPositions, DamagedFilesAreRefusedAndLeaveTheFrameAsItWas) {
 TEST(SavedPositions, AnObjectThatCannotBeMadeAgainIsOfAnotherVersion) {
     const SavedRun& saved = Saved();
     PlayedApp played(RoundTripApp(true));
-    WriteFile(played.session.scratch.nativeFile(kFileName), saved.file);
+    SaveBytes(played.session.scratch.nativeFile(kFileName), saved.file);
     setenv(probe::kSwitchesVariable, probe::kRefuseCreate, 1);
     const ScopeGuard cleared([] { unsetenv(probe::kSwitchesVariable); });
     testing::internal::CaptureStderr();
@@ -556,12 +550,12 @@ TEST(SavedPositions, AnAnimationEndingAfterALoadIsAnEvent) {
     ASSERT_TRUE(saving.started()) << saving.loadError();
     ASSERT_TRUE(saving.playLoops(20));
     ASSERT_EQ(saving.globalInt(1), 1) << "four frames played once end once";
-    const std::vector<uint8_t> file = ReadFile(saving.session.scratch.nativeFile("over.zrp"));
+    const std::vector<uint8_t> file = LoadBytes(saving.session.scratch.nativeFile("over.zrp"));
     ASSERT_FALSE(file.empty());
 
     PlayedApp loading(AnimationOverApp(true));
     ASSERT_TRUE(loading.started()) << loading.loadError();
-    WriteFile(loading.session.scratch.nativeFile("over.zrp"), file);
+    SaveBytes(loading.session.scratch.nativeFile("over.zrp"), file);
     ASSERT_TRUE(loading.playLoops(1));
     ASSERT_EQ(loading.state()->lastLoadLoop, 2);
     EXPECT_EQ(loading.globalInt(1), 0) << "saved before the animation's end";
@@ -618,7 +612,7 @@ TEST(SavedPositions, InterruptedSaveKeepsThePreviousFile) {
     PlayedApp played(RoundTripApp(false));
     ASSERT_TRUE(played.playLoops(kSaveLoop + 1));
     const std::string path = played.session.scratch.nativeFile(kFileName);
-    const std::vector<uint8_t> first = ReadFile(path);
+    const std::vector<uint8_t> first = LoadBytes(path);
     ASSERT_GT(first.size(), 1000u);
 
     rlimit kept{};
@@ -635,7 +629,7 @@ TEST(SavedPositions, InterruptedSaveKeepsThePreviousFile) {
 
     ASSERT_TRUE(played31);
     EXPECT_NE(messages.find("An error has occured while writing the file."), std::string::npos) << messages;
-    EXPECT_EQ(ReadFile(path), first);
+    EXPECT_EQ(LoadBytes(path), first);
     EXPECT_EQ(PlListFolder(played.session.scratch.player(), "*.tmp").size(), 0u) << "the partial file is gone";
     EXPECT_NE(played.state()->minusThree, kSecondSaveLoop) << "the failed save is not the last save";
 }
@@ -678,7 +672,7 @@ TEST(SavedPositions, DialogNamesAndConfinedNames) {
             EXPECT_TRUE(saved) << messages;
             const std::string path =
                 c.expected[0] == '/' ? c.expected : played.session.scratch.nativeFile(c.expected);
-            EXPECT_FALSE(ReadFile(path).empty()) << path;
+            EXPECT_FALSE(LoadBytes(path).empty()) << path;
         }
     }
 }
@@ -805,7 +799,7 @@ TEST(SavedPositions, APositionWrittenFromTheFormatLoads) {
 
     PlayedApp played(spec);
     ASSERT_TRUE(played.started()) << played.loadError();
-    WriteFile(played.session.scratch.nativeFile("hand.zrp"), f.vector());
+    SaveBytes(played.session.scratch.nativeFile("hand.zrp"), f.vector());
     testing::internal::CaptureStderr();
     ASSERT_TRUE(played.playLoops(kSavedLoop + 1));
     const std::string messages = testing::internal::GetCapturedStderr();
@@ -935,7 +929,7 @@ TEST(SavedPositions, AFrameHoldingAStringValueLoadsAPositionWithPluginData) {
         options.loadLoop = 2;
         PlayedApp played(PositionApp(options));
         ASSERT_TRUE(played.started()) << played.loadError();
-        WriteFile(played.session.scratch.nativeFile(kFileName), c.file);
+        SaveBytes(played.session.scratch.nativeFile(kFileName), c.file);
         ASSERT_TRUE(played.playLoops(1));
         ObjectHeader* ball = nullptr;
         for (int32_t n = 0; n < played.state()->maxObjects && !ball; ++n)
