@@ -50,8 +50,9 @@ int32_t Layer(int layer) {
 // A box at the edge of the coordinates keeps to them (it only loses what lies beyond).
 inline ZsRect Box(int64_t left, int64_t top, int64_t width, int64_t height) {
     const int64_t right = left + width, bottom = top + height;
-    auto fits = [](int64_t v) { return uint64_t(v - INT32_MIN) <= UINT32_MAX; };
-    if (fits(left) & fits(top) & fits(right) & fits(bottom)) // nearly always: nothing to clamp
+    // A side fits when, moved up by 2^31, it has no bit above the low 32: one test for all four.
+    auto lifted = [](int64_t v) { return uint64_t(v) - uint64_t(int64_t(INT32_MIN)); };
+    if (((lifted(left) | lifted(top) | lifted(right) | lifted(bottom)) >> 32) == 0) // nearly always
         return {int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)};
     auto edge = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
     return {edge(left), edge(top), edge(right), edge(bottom)};
@@ -122,12 +123,14 @@ const ZsSurface* DrawnPicture(ZsWindow* w, ZsSprite* s, ZsRect* rect) {
 
 // The sprite's kept picture is its image's own, not turned or scaled, worked out from what the
 // sprite holds now: no image has come or gone since, from the same bank, and with the same
-// top-left flag.
+// top-left flag. Only Picture keeps the image's own surface, for a sprite neither turned nor
+// scaled, and every change of image, angle or scales runs Picture again: that the sprite is not
+// turned follows.
 bool PictureKept(const ZsWindow* w, const ZsSprite* s) {
     const uint64_t generation = ZsImageGeneration();
     return s->item && s->picture == &s->item->surface && s->itemImage == s->image && s->itemBank == w->instance &&
            s->itemGeneration == generation && s->pictureGeneration == generation &&
-           s->pictureTopLeft == bool(s->flags & kZsSpriteTopLeft) && !Transformed(s) && !s->transformed;
+           s->pictureTopLeft == bool(s->flags & kZsSpriteTopLeft);
 }
 
 void GridUpdate(ZsWindow* w, ZsSprite* s);
@@ -155,12 +158,11 @@ inline void GridStale(ZsWindow* w, ZsSprite* s) {
 // are made again. In line: a sprite that only moved runs it once a loop.
 [[gnu::always_inline]] inline void Changed(ZsWindow* w, ZsSprite* s, const ZsRect& before, bool shownBefore) {
     GridStale(w, s);
-    const bool shownAfter = Shown(s);
-    const bool moved = before.left != s->rect.left || before.top != s->rect.top ||
-                       before.right != s->rect.right || before.bottom != s->rect.bottom;
     if (ZsInBase(w, s)) ZsDropBase(w);
     constexpr uint32_t kOverColour = kZsSpriteColourBackground | kZsSpriteLibraryBackground;
-    if ((s->flags & kOverColour) == kOverColour && shownBefore && (!shownAfter || moved) && w->surface &&
+    const bool moved = before.left != s->rect.left || before.top != s->rect.top ||
+                       before.right != s->rect.right || before.bottom != s->rect.bottom;
+    if ((s->flags & kOverColour) == kOverColour && shownBefore && (!Shown(s) || moved) && w->surface &&
         w->surface->pixels) {
         // A sprite over a plain colour leaves that colour where it was.
         const ZsRect r = ZsIntersectRect(before, ZsSurfaceDrawableRect(w->surface));
@@ -174,6 +176,7 @@ inline void GridStale(ZsWindow* w, ZsSprite* s) {
     if (CutAway(w, {std::min(before.left, after.left), std::min(before.top, after.top),
                     std::max(before.right, after.right), std::max(before.bottom, after.bottom)}))
         return; // most moving sprites of a large frame: neither place is in the view
+    const bool shownAfter = Shown(s);
     if (shownBefore && shownAfter && before.left < after.right && after.left < before.right &&
         before.top < after.bottom && after.top < before.bottom) {
         // A step that overlaps where it was from: the damage merges the two places into
