@@ -438,7 +438,10 @@ intptr_t CullObject(ObjectHeader* object) {
         }
         return 0;
     }
-    if (EndObjectTransition(object) || CheckDisappearEnd(object)) return 0;
+    // Asked only of an object in a transition: the others, nearly all, skip both look-ups.
+    constexpr uint16_t kInTransition = ObjectStateFlags::kAppearing | ObjectStateFlags::kDisappearing;
+    if ((object->stateFlags & kInTransition) && (EndObjectTransition(object) || CheckDisappearEnd(object)))
+        return 0;
     if (sb->flashInterval) {
         // A clock set back (a loaded frame's) counts no time.
         sb->flashCountdown -= std::max(s->lastLoopDuration, 0);

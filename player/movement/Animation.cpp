@@ -288,13 +288,19 @@ Opening OpeningOf(const AnimationData& data) {
 // A step's choice of what to show (steps 1 to 5): the animation the speed or a forced one asks
 // for, its record, the direction's record, or direction 0's under automatic rotation (*rotation).
 // Null when the definition has nothing to show there. In line: the per-loop step is the hot caller.
-[[gnu::always_inline]] inline const uint8_t* ChooseDirection(const AnimationData& data, AnimationBlock* b,
-                                                             MotionPart* m, int32_t s, bool* rotation) {
-    *rotation = false;
+[[gnu::always_inline]] inline int32_t AskedAnimation(const AnimationBlock* b, const MotionPart* m, int32_t s) {
     // 1-2: the animation the speed asks for.
     int32_t a = m->movingState;
     if (a == 1) a = s == 0 ? AnimationNumber::kStopped : s >= kRunningSpeed ? AnimationNumber::kRunning : 1;
-    if (b->forcedAnimation) a = b->forcedAnimation - 1;
+    return b->forcedAnimation ? b->forcedAnimation - 1 : a;
+}
+[[gnu::always_inline]] inline int32_t AskedDirection(const AnimationBlock* b, const MotionPart* m) {
+    return b->forcedDirection ? (b->forcedDirection - 1) & 31 : m->direction & 31;
+}
+[[gnu::always_inline]] inline const uint8_t* ChooseDirection(const AnimationData& data, AnimationBlock* b,
+                                                             MotionPart* m, int32_t s, bool* rotation) {
+    *rotation = false;
+    const int32_t a = AskedAnimation(b, m, s);
     // 3: its record; a number beyond the definition's takes the last one.
     if (a != b->currentAnimation) {
         b->currentAnimation = a;
@@ -310,7 +316,7 @@ Opening OpeningOf(const AnimationData& data) {
     if (!animation) return nullptr; // the definition has no animation at all
 
     // 4: the direction's record, or its nearest neighbour's.
-    const int32_t e = b->forcedDirection ? (b->forcedDirection - 1) & 31 : m->direction & 31;
+    const int32_t e = AskedDirection(b, m);
     const uint8_t* direction = b->currentDirectionRecord;
     const bool turned = e != b->currentDirection;
     if (turned) {
@@ -346,17 +352,30 @@ int HasAnimation(ObjectHeader* object, int32_t n) {
     return Has(AnimationData(object), n) ? 1 : 0;
 }
 
-void UpdateAnimation(ObjectHeader* object, int step) {
-    AnimationBlock* b = object ? AnimationBlockOf(object) : nullptr;
-    MotionPart* m = object ? MotionPartOf(object) : nullptr;
-    if (!b || !m || !object->properties) return;
-    const AnimationData data(object);
-    if (data.count() == 0) return; // nothing to show: the image stays as it is
+namespace {
+
+// UpdateAnimation of an object with both blocks. In line: the animation routine, run for every
+// animated object each loop, calls it.
+[[gnu::always_inline]] inline void Update(ObjectHeader* object, AnimationBlock* b, MotionPart* m, int step) {
+    if (!object->properties) return;
+    const uint32_t size = PropertiesSizeOf(object->properties);
 
     // 1-5: the speed, and the animation and direction record it shows.
     const int32_t s = b->forcedRate ? b->forcedRate - 1 : m->speed;
     bool rotation = false;
-    const uint8_t* direction = ChooseDirection(data, b, m, s, &rotation);
+    const uint8_t* direction;
+    // Most steps ask for the animation and direction of the step before: the choice is the record
+    // it left, with nothing looked up (an animation record is only ever taken from a definition
+    // with animations). Automatic rotation asks for direction 0's record anew.
+    if (b->currentAnimationRecord && AskedAnimation(b, m, s) == b->currentAnimation &&
+        AskedDirection(b, m) == b->currentDirection &&
+        !(PropertiesView(object->properties, size).u8(PropertiesField::kDisplayFlags) & kAutomaticRotation)) {
+        direction = b->currentDirectionRecord;
+    } else {
+        const AnimationData data(object->properties, size);
+        if (data.count() == 0) return; // nothing to show: the image stays as it is
+        direction = ChooseDirection(data, b, m, s, &rotation);
+    }
     if (!direction) return;
 
     // 6: a new record starts from its own values.
@@ -420,22 +439,34 @@ void UpdateAnimation(ObjectHeader* object, int step) {
     if (over) AnimationOver(object, b, m, rotation);
 }
 
-intptr_t StorePreviousPosition(ObjectHeader* object) {
-    MotionPart* m = object ? MotionPartOf(object) : nullptr;
-    if (!m) return 0;
+void StorePrevious(ObjectHeader* object, MotionPart* m) {
     m->previousX = object->x;
     m->previousY = object->y;
     m->previousImage = m->image;
     const int64_t left = int64_t(object->x) - object->hotSpotX, top = int64_t(object->y) - object->hotSpotY;
     m->previousRect = {int32_t(left), int32_t(top), int32_t(left + object->width),
                        int32_t(top + object->height)};
+}
+
+} // namespace
+
+void UpdateAnimation(ObjectHeader* object, int step) {
+    AnimationBlock* b = object ? AnimationBlockOf(object) : nullptr;
+    MotionPart* m = object ? MotionPartOf(object) : nullptr;
+    if (b && m) Update(object, b, m, step);
+}
+
+intptr_t StorePreviousPosition(ObjectHeader* object) {
+    if (MotionPart* m = object ? MotionPartOf(object) : nullptr) StorePrevious(object, m);
     return 0;
 }
 
 intptr_t AnimationRoutine(ObjectHeader* object) {
-    StorePreviousPosition(object);
-    if (MotionPart* m = object ? MotionPartOf(object) : nullptr) m->previousAngle = m->angle;
-    UpdateAnimation(object, 1);
+    MotionPart* m = object ? MotionPartOf(object) : nullptr;
+    if (!m) return 0;
+    StorePrevious(object, m);
+    m->previousAngle = m->angle;
+    if (AnimationBlock* b = AnimationBlockOf(object)) Update(object, b, m, 1);
     return 0;
 }
 

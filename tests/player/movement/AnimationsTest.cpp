@@ -277,6 +277,24 @@ TEST(Animations, KnownResults) {
         played.finish();
     }
     {
+        // As after a stop that puts the angle back without measuring: the step that follows,
+        // with nothing else changed, measures the image at that angle.
+        SCOPED_TRACE("automatic rotation: a frame that plays no more is measured at each step");
+        Stage stage{{{0, {{0, Frames({3}, 0)}}}}, 8 | kAutomaticRotation};
+        PlayedApp played(StageApp(stage));
+        ASSERT_TRUE(played.playLoops(2));
+        ObjectHeader* o = Hero(played);
+        ASSERT_NE(o, nullptr);
+        ASSERT_EQ(AnimationBlockOf(o)->frameCount, 0);
+        ASSERT_EQ(o->width, 4);
+        ASSERT_EQ(o->height, 2);
+        MotionPartOf(o)->angle = 90;
+        StepAnimation(o);
+        EXPECT_EQ(o->width, 2);
+        EXPECT_EQ(o->height, 4);
+        played.finish();
+    }
+    {
         SCOPED_TRACE("the only animation is the disappearing one: the object goes after it");
         Stage stage{{{4, {{0, Frames({6, 7}, 20)}}}}};
         PlayedApp played(StageApp(stage));
