@@ -24,14 +24,9 @@ knMat22 knMat22::GetInverse() const {
 }
 
 knVec3 knMat33::Solve33(const knVec3& b) const {
-    float det = knDot(col1, knCross(col2, col3));
-    if (!knAssert(det != 0.0f)) return knVec3(0.0f, 0.0f, 0.0f);
-    det = 1.0f / det;
-    knVec3 x;
-    x.x = det * knDot(b, knCross(col2, col3));
-    x.y = det * knDot(col1, knCross(b, col3));
-    x.z = det * knDot(col1, knCross(col2, b));
-    return x;
+    const knVec3 cross23 = knCross(col2, col3);
+    if (const float det = knDot(col1, cross23); knAssert(det != 0.0f)) return Solve33(b, cross23, 1.0f / det);
+    return knVec3(0.0f, 0.0f, 0.0f);
 }
 
 knXForm knSweep::GetXForm(float t) const {

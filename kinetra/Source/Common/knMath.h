@@ -323,6 +323,11 @@ struct knMat33 {
 
     // Cramer's rule; a singular matrix is reported and answers zero.
     knVec3 Solve33(const knVec3& b) const;
+    // For a matrix solved many times over: the part of Cramer's rule that does not depend on
+    // the right-hand side, worked out once, and the solve with it (the same operations as
+    // Solve33's). False, nothing worked out, for a singular matrix: Solve33 reports that.
+    inline bool PrepareSolve33(knVec3* cross23, float* inverseDet) const;
+    inline knVec3 Solve33(const knVec3& b, const knVec3& cross23, float inverseDet) const;
     // Solves with the upper-left 2x2 block only; singular: reported (in the unit given),
     // answers zero.
     inline knVec2 Solve22(const knVec2& b, const char* unit) const;
@@ -503,6 +508,19 @@ inline knVec2 knMat22::Solve(const knVec2& b, const char* unit) const {
     const float inverseDet = knInverseDet22(col1.x, col2.x, col1.y, col2.y);
     if (inverseDet == 0.0f && !knSingularMatrix(unit, __LINE__)) return knVec2(0.0f, 0.0f);
     return knSolve22(col1.x, col2.x, col1.y, col2.y, inverseDet, b);
+}
+
+inline bool knMat33::PrepareSolve33(knVec3* cross23, float* inverseDet) const {
+    *cross23 = knCross(col2, col3);
+    const float det = knDot(col1, *cross23);
+    if (det == 0.0f) return false;
+    *inverseDet = 1.0f / det;
+    return true;
+}
+
+inline knVec3 knMat33::Solve33(const knVec3& b, const knVec3& cross23, float inverseDet) const {
+    return knVec3(inverseDet * knDot(b, cross23), inverseDet * knDot(col1, knCross(b, col3)),
+                  inverseDet * knDot(col1, knCross(col2, b)));
 }
 
 inline float knMat33::InverseDet22() const {

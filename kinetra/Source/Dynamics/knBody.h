@@ -126,6 +126,12 @@ public:
         SynchronizeRotation();
         m_xf.position = m_sweep.c - knMul(m_xf.R, m_sweep.localCenter);
     }
+    // The same for two moving bodies, their rotations built together where both turned.
+    [[gnu::always_inline]] static void SynchronizeTransforms(knBody* b1, knBody* b2) {
+        SynchronizeRotations(b1, b2);
+        b1->m_xf.position = b1->m_sweep.c - knMul(b1->m_xf.R, b1->m_sweep.localCenter);
+        b2->m_xf.position = b2->m_sweep.c - knMul(b2->m_xf.R, b2->m_sweep.localCenter);
+    }
     // What every position correction calls: the corrections read a body's centre and rotation
     // only, so the island works a moving body's transform position out once, after the last of
     // them (knIsland); a static body's is kept current, since a joint may read the ground's.
@@ -182,10 +188,16 @@ public:
     std::uint16_t m_flags;
     std::int16_t m_type;
     std::int32_t m_islandIndex;
+    // What the solvers read and write for every constraint comes first, within two cache
+    // lines of the body's start: the transform, the sweep, the velocities, the inverse masses.
     knXForm m_xf;
     knSweep m_sweep;
     knVec2 m_linearVelocity;
     float m_angularVelocity;
+    float m_mass, m_invMass;
+    float m_I, m_invI;
+    // The angle the transform's rotation was last built from.
+    float m_xfAngle;
     knVec2 m_force;
     float m_torque;
     knWorld* m_world;
@@ -198,14 +210,10 @@ public:
     knJointEdge* m_jointTail;
     knContactEdge* m_contactList;
     knControllerEdge* m_controllerList;
-    float m_mass, m_invMass;
-    float m_I, m_invI;
     float m_linearDamping;
     float m_angularDamping;
     float m_sleepTime;
     knBodyUserData m_userData;
-    // The angle the transform's rotation was last built from.
-    float m_xfAngle;
     // The rotation at the step's start and its angle (NaN: none), kept as the step integrates,
     // so that the swept boxes need not build it again from the sweep's first angle.
     knMat22 m_xf0R;

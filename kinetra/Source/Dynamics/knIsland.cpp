@@ -6,6 +6,7 @@
 #include "Dynamics/Contacts/knContact.h"
 #include "Dynamics/Contacts/knContactSolver.h"
 #include "Dynamics/Joints/knJoint.h"
+#include "Dynamics/Joints/knRevoluteJoint.h"
 #include "Dynamics/knBody.h"
 #include "Dynamics/knTimeStep.h"
 #include "Dynamics/knWorldCallbacks.h"
@@ -108,7 +109,7 @@ void knIsland::Solve(const knTimeStep& step, const knVec2& gravity, bool allowSl
     for (std::int32_t i = 0; i < m_jointCount; ++i) m_joints[i]->InitVelocityConstraints(step);
 
     for (std::int32_t i = 0; i < step.velocityIterations; ++i) {
-        for (std::int32_t j = 0; j < m_jointCount; ++j) m_joints[j]->SolveVelocityConstraints(step);
+        SolveJointVelocities(step);
         contactSolver.SolveVelocityConstraints();
     }
 
@@ -163,7 +164,7 @@ void knIsland::SolveTOI(const knTimeStep& subStep) {
 
     for (std::int32_t i = 0; i < subStep.velocityIterations; ++i) {
         contactSolver.SolveVelocityConstraints();
-        for (std::int32_t j = 0; j < m_jointCount; ++j) m_joints[j]->SolveVelocityConstraints(subStep);
+        SolveJointVelocities(subStep);
     }
 
     IntegratePositions(subStep.dt);
@@ -174,17 +175,54 @@ void knIsland::SolveTOI(const knTimeStep& subStep) {
     Report(contactSolver.m_constraints, contactSolver.m_constraintCount);
 }
 
+void knIsland::SolveJointVelocities(const knTimeStep& step) {
+    for (std::int32_t j = 0; j < m_jointCount;) {
+        if (m_joints[j]->m_type == e_revoluteJoint) {
+            j = knRevoluteJoint::SolveVelocityRun(m_joints, j, m_jointCount, step);
+        } else {
+            m_joints[j]->SolveVelocityConstraints(step);
+            ++j;
+        }
+    }
+}
+
+void knIsland::SolveJointPositions(std::int32_t first, std::int32_t stride, std::int32_t count,
+                                   float baumgarte, bool* okay) {
+    for (std::int32_t n = 0; n < count;) {
+        knJoint* const* joint = m_joints + first + std::ptrdiff_t(n) * stride;
+        if ((*joint)->m_type == e_revoluteJoint) {
+            n += knRevoluteJoint::SolvePositionRun(joint, stride, count - n, okay);
+        } else {
+            const bool jointOkay = (*joint)->SolvePositionConstraints(baumgarte);
+            *okay = *okay && jointOkay;
+            ++n;
+        }
+    }
+}
+
 void knIsland::IntegratePositions(float dt) {
+    // Each body's transform follows from its own sweep alone: they are built two at a time.
+    knBody* waiting = nullptr;
     for (std::int32_t i = 0; i < m_bodyCount; ++i) {
         knBody* b = m_bodies[i];
         if (b->IsStatic()) continue;
+        if (b == waiting) { // listed twice in a row: its start is the transform built now
+            b->SynchronizeTransform();
+            waiting = nullptr;
+        }
         b->m_sweep.c0 = b->m_sweep.c;
         b->m_sweep.a0 = b->m_sweep.a;
         b->KeepStartRotation();
         b->m_sweep.c += dt * b->m_linearVelocity;
         b->m_sweep.a += dt * b->m_angularVelocity;
-        b->SynchronizeTransform();
+        if (waiting) {
+            knBody::SynchronizeTransforms(waiting, b);
+            waiting = nullptr;
+        } else {
+            waiting = b;
+        }
     }
+    if (waiting) waiting->SynchronizeTransform();
 }
 
 void knIsland::SolvePositions(knContactSolver& contactSolver, std::int32_t iterations, float baumgarte) {
@@ -196,23 +234,37 @@ void knIsland::SolvePositions(knContactSolver& contactSolver, std::int32_t itera
         // which lets a long chain's corrections overlap: about a fifth off a 200-link chain's
         // step. A small island (a ragdoll, a short rope: fewer than 32 joints, a measured
         // choice) keeps its order, along which a correction travels the whole tree in one sweep:
-        // it settles in fewer sweeps and holds tighter. Every other sweep runs backwards.
+        // it settles in fewer sweeps and holds tighter. Every other sweep runs backwards. So a
+        // sweep is one or two strides through the joints.
         const bool interleave = m_jointCount >= 32;
         const std::int32_t evens = (m_jointCount + 1) / 2;
-        for (std::int32_t k = 0; k < m_jointCount; ++k) {
-            const std::int32_t place = !interleave ? k : k < evens ? 2 * k : 2 * (k - evens) + 1;
-            const std::int32_t j = (i & 1) ? m_jointCount - 1 - place : place;
-            bool jointOkay = m_joints[j]->SolvePositionConstraints(baumgarte);
-            jointsOkay = jointsOkay && jointOkay;
+        const bool backwards = (i & 1) != 0;
+        const std::int32_t last = m_jointCount - 1;
+        if (!interleave) {
+            SolveJointPositions(backwards ? last : 0, backwards ? -1 : 1, m_jointCount, baumgarte,
+                                &jointsOkay);
+        } else {
+            const std::int32_t stride = backwards ? -2 : 2;
+            SolveJointPositions(backwards ? last : 0, stride, evens, baumgarte, &jointsOkay);
+            SolveJointPositions(backwards ? last - 1 : 1, stride, m_jointCount - evens, baumgarte,
+                                &jointsOkay);
         }
         if (contactsOkay && jointsOkay) break;
     }
 
     // The corrections kept the rotations current and left the transforms' positions behind.
+    knBody* waiting = nullptr;
     for (std::int32_t i = 0; i < m_bodyCount; ++i) {
         knBody* b = m_bodies[i];
-        if (!b->IsStatic()) b->SynchronizeTransform();
+        if (b->IsStatic()) continue;
+        if (waiting) {
+            knBody::SynchronizeTransforms(waiting, b);
+            waiting = nullptr;
+        } else {
+            waiting = b;
+        }
     }
+    if (waiting) waiting->SynchronizeTransform();
 }
 
 void knIsland::Report(const knContactConstraint* constraints, std::int32_t constraintCount) {

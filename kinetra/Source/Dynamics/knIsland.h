@@ -42,6 +42,12 @@ public:
     void Report(const knContactConstraint* constraints, std::int32_t constraintCount);
     // The position iterations, until every constraint is within its slop, then the transforms.
     void SolvePositions(knContactSolver& contactSolver, std::int32_t iterations, float baumgarte);
+    // One velocity iteration over the joints, in their order.
+    void SolveJointVelocities(const knTimeStep& step);
+    // The position corrections of count joints from m_joints[first] on, stride apart; *okay is
+    // cleared where one is not within its tolerance.
+    void SolveJointPositions(std::int32_t first, std::int32_t stride, std::int32_t count, float baumgarte,
+                             bool* okay);
     // Each moving body's sweep starts where it stands and moves on by dt at its velocity.
     void IntegratePositions(float dt);
 

@@ -80,6 +80,10 @@ knContactSolver::knContactSolver(const knTimeStep& step, knContact** contacts, s
             c->pointCount = manifold->pointCount;
             c->friction = friction;
             c->restitution = restitution;
+            c->equalizedInvMass1 = b1->m_mass * b1->m_invMass;
+            c->equalizedInvI1 = b1->m_mass * b1->m_invI;
+            c->equalizedInvMass2 = b2->m_mass * b2->m_invMass;
+            c->equalizedInvI2 = b2->m_mass * b2->m_invI;
 
             for (std::int32_t k = 0; k < c->pointCount; ++k) {
                 knManifoldPoint* cp = manifold->points + k;
@@ -88,10 +92,10 @@ knContactSolver::knContactSolver(const knTimeStep& step, knContact** contacts, s
                 ccp->normalImpulse = cp->normalImpulse;
                 ccp->tangentImpulse = cp->tangentImpulse;
                 ccp->separation = cp->separation;
-                ccp->localAnchor1 = cp->localPoint1;
-                ccp->localAnchor2 = cp->localPoint2;
-                ccp->r1 = knMul(b1->GetXForm().R, cp->localPoint1 - b1->GetLocalCenter());
-                ccp->r2 = knMul(b2->GetXForm().R, cp->localPoint2 - b2->GetLocalCenter());
+                ccp->localArm1 = cp->localPoint1 - b1->GetLocalCenter();
+                ccp->localArm2 = cp->localPoint2 - b2->GetLocalCenter();
+                ccp->r1 = knMul(b1->GetXForm().R, ccp->localArm1);
+                ccp->r2 = knMul(b2->GetXForm().R, ccp->localArm2);
 
                 float rn1, rn2;
                 float kNormal =
@@ -187,14 +191,31 @@ void knContactSolver::SolveVelocityConstraints() {
     // A point's relative speed along a direction is the difference of the linear velocities
     // along it plus each turning speed times the arm's cross product with it, worked out once a
     // step; an impulse along it turns each body by its inverse inertia times the same product.
+    //
+    // The island lists a body's contacts one after another, so the next constraint mostly
+    // waits on a body this one changed: its velocities are handed on in registers rather than
+    // through memory. held2 is the body written last.
+    knBody* held1 = nullptr;
+    knBody* held2 = nullptr;
+    knVec2 heldV1(0.0f, 0.0f), heldV2(0.0f, 0.0f);
+    float heldW1 = 0.0f, heldW2 = 0.0f;
+    auto fetch = [&](const knBody* b, knVec2& v, float& w) {
+        if (b == held2) {
+            v = heldV2, w = heldW2;
+        } else if (b == held1) {
+            v = heldV1, w = heldW1;
+        } else {
+            v = b->m_linearVelocity, w = b->m_angularVelocity;
+        }
+    };
     for (std::int32_t i = 0; i < m_constraintCount; ++i) {
         knContactConstraint* c = m_constraints + i;
         knBody* b1 = c->body1;
         knBody* b2 = c->body2;
-        float w1 = b1->m_angularVelocity;
-        float w2 = b2->m_angularVelocity;
-        knVec2 v1 = b1->m_linearVelocity;
-        knVec2 v2 = b2->m_linearVelocity;
+        float w1, w2;
+        knVec2 v1, v2;
+        fetch(b1, v1, w1);
+        fetch(b2, v2, w2);
         float invMass1 = b1->m_invMass, invI1 = b1->m_invI;
         float invMass2 = b2->m_invMass, invI2 = b2->m_invI;
         knVec2 normal = c->normal;
@@ -291,6 +312,8 @@ void knContactSolver::SolveVelocityConstraints() {
         b1->m_angularVelocity = w1;
         b2->m_linearVelocity = v2;
         b2->m_angularVelocity = w2;
+        held1 = b1, heldV1 = v1, heldW1 = w1;
+        held2 = b2, heldV2 = v2, heldW2 = w2;
     }
 }
 
@@ -314,16 +337,14 @@ bool knContactSolver::SolvePositionConstraints(float baumgarte) {
         knContactConstraint* c = m_constraints + i;
         knBody* b1 = c->body1;
         knBody* b2 = c->body2;
-        float invMass1 = b1->m_mass * b1->m_invMass;
-        float invI1 = b1->m_mass * b1->m_invI;
-        float invMass2 = b2->m_mass * b2->m_invMass;
-        float invI2 = b2->m_mass * b2->m_invI;
+        const float invMass1 = c->equalizedInvMass1, invI1 = c->equalizedInvI1;
+        const float invMass2 = c->equalizedInvMass2, invI2 = c->equalizedInvI2;
         knVec2 normal = c->normal;
 
         for (std::int32_t j = 0; j < c->pointCount; ++j) {
             knContactConstraintPoint* ccp = c->points + j;
-            knVec2 r1 = knMul(b1->m_xf.R, ccp->localAnchor1 - b1->GetLocalCenter());
-            knVec2 r2 = knMul(b2->m_xf.R, ccp->localAnchor2 - b2->GetLocalCenter());
+            knVec2 r1 = knMul(b1->m_xf.R, ccp->localArm1);
+            knVec2 r2 = knMul(b2->m_xf.R, ccp->localArm2);
             knVec2 p1 = b1->m_sweep.c + r1;
             knVec2 p2 = b2->m_sweep.c + r2;
             knVec2 dp = p2 - p1;

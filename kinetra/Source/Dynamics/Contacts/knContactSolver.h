@@ -14,8 +14,10 @@ class knContact;
 class knStackAllocator;
 
 struct knContactConstraintPoint {
-    knVec2 localAnchor1;
-    knVec2 localAnchor2;
+    // The point in each body's frame, from the body's centre: what the position corrections
+    // turn with the body.
+    knVec2 localArm1;
+    knVec2 localArm2;
     knVec2 r1;
     knVec2 r2;
     // The arms crossed with the normal and the tangent: a body's turning speed times these is
@@ -38,6 +40,9 @@ struct knContactConstraint {
     knManifold* manifold;
     knBody* body1;
     knBody* body2;
+    // The position corrections' masses, equalised: each body's mass times its inverse mass
+    // and times its inverse inertia, fixed through the step.
+    float equalizedInvMass1, equalizedInvI1, equalizedInvMass2, equalizedInvI2;
     float friction;
     float restitution;
     std::int32_t pointCount;

@@ -25,6 +25,9 @@ knRevoluteJoint::knRevoluteJoint(const knRevoluteJointDef* def, const knWorldSet
     m_r1.SetZero();
     m_r2.SetZero();
     m_invDet22 = 0.0f;
+    m_limitCross23.SetZero();
+    m_limitInvDet = 0.0f;
+    m_limitBlockReady = false;
     m_particleMass = 0.0f;
     m_invMassSum = 0.0f;
     m_laneArmX = m_laneArmY = m_laneInvMass = m_laneHalfInvMass = m_laneInvI = knSimd::V4f{};
@@ -89,6 +92,7 @@ void knRevoluteJoint::InitVelocityConstraints(const knTimeStep& step) {
     PreparePointSolve();
 
     InitLimitAndMotor(GetJointAngle(), m_settings->kn_angularSlop, &m_impulse.z);
+    m_limitBlockReady = LimitActs() && m_mass.PrepareSolve33(&m_limitCross23, &m_limitInvDet);
 
     WarmStartMotor(step);
     if (step.warmStarting) {
@@ -129,9 +133,16 @@ void knRevoluteJoint::SolveVelocityConstraints(const knTimeStep& step) {
 inline void knRevoluteJoint::SolvePointVelocity() {
     knBody* b1 = m_body1;
     knBody* b2 = m_body2;
-    const knVec2 v1 = b1->m_linearVelocity, v2 = b2->m_linearVelocity;
-    const float w1 = b1->m_angularVelocity, w2 = b2->m_angularVelocity;
+    knVec2 v1 = b1->m_linearVelocity, v2 = b2->m_linearVelocity;
+    float w1 = b1->m_angularVelocity, w2 = b2->m_angularVelocity;
+    SolvePointVelocity(v1, w1, v2, w2);
+    b1->m_linearVelocity = v1;
+    b1->m_angularVelocity = w1;
+    b2->m_linearVelocity = v2;
+    b2->m_angularVelocity = w2;
+}
 
+inline void knRevoluteJoint::SolvePointVelocity(knVec2& v1, float& w1, knVec2& v2, float& w2) {
     // The velocity iterations run along a chain one joint after another, each waiting on the
     // bodies the one before it changed: every update here is one product with the relative
     // velocity, worked out once a step, rather than the solve followed by the turns.
@@ -140,10 +151,53 @@ inline void knRevoluteJoint::SolvePointVelocity() {
     m_impulse.x -= impulse.x;
     m_impulse.y -= impulse.y;
 
-    b1->m_linearVelocity = v1 + b1->m_invMass * impulse;
-    b1->m_angularVelocity = w1 + knDot(m_pointTurn1, Cdot);
-    b2->m_linearVelocity = v2 - b2->m_invMass * impulse;
-    b2->m_angularVelocity = w2 - knDot(m_pointTurn2, Cdot);
+    v1 = v1 + m_body1->m_invMass * impulse;
+    w1 = w1 + knDot(m_pointTurn1, Cdot);
+    v2 = v2 - m_body2->m_invMass * impulse;
+    w2 = w2 - knDot(m_pointTurn2, Cdot);
+}
+
+std::int32_t knRevoluteJoint::SolveVelocityRun(knJoint* const* joints, std::int32_t begin, std::int32_t end,
+                                               const knTimeStep& step) {
+    // The bodies of the joint solved last, with the velocities it wrote (null: none held).
+    knBody* held1 = nullptr;
+    knBody* held2 = nullptr;
+    knVec2 heldV1(0.0f, 0.0f), heldV2(0.0f, 0.0f);
+    float heldW1 = 0.0f, heldW2 = 0.0f;
+    // A body's velocities as they stand: those written last, body 2's after body 1's.
+    auto fetch = [&](const knBody* b, knVec2& v, float& w) {
+        if (b == held2) {
+            v = heldV2, w = heldW2;
+        } else if (b == held1) {
+            v = heldV1, w = heldW1;
+        } else {
+            v = b->m_linearVelocity, w = b->m_angularVelocity;
+        }
+    };
+
+    std::int32_t j = begin;
+    for (; j < end && joints[j]->m_type == e_revoluteJoint; ++j) {
+        auto* joint = static_cast<knRevoluteJoint*>(joints[j]);
+        knBody* b1 = joint->m_body1;
+        knBody* b2 = joint->m_body2;
+        if (joint->MotorActs() || joint->LimitActs() || b1 == b2) {
+            joint->SolveVelocityConstraints(step);
+            held1 = held2 = nullptr;
+            continue;
+        }
+        knVec2 v1, v2;
+        float w1, w2;
+        fetch(b1, v1, w1);
+        fetch(b2, v2, w2);
+        joint->SolvePointVelocity(v1, w1, v2, w2);
+        b1->m_linearVelocity = v1;
+        b1->m_angularVelocity = w1;
+        b2->m_linearVelocity = v2;
+        b2->m_angularVelocity = w2;
+        held1 = b1, heldV1 = v1, heldW1 = w1;
+        held2 = b2, heldV2 = v2, heldW2 = w2;
+    }
+    return j;
 }
 
 void knRevoluteJoint::SolveMotorAndLimitVelocity(const knTimeStep& step) {
@@ -178,7 +232,8 @@ void knRevoluteJoint::SolveMotorAndLimitVelocity(const knTimeStep& step) {
     float Cdot2 = w2 - w1;
     knVec3 Cdot(Cdot1.x, Cdot1.y, Cdot2);
 
-    knVec3 impulse = m_mass.Solve33(-Cdot);
+    knVec3 impulse =
+        m_limitBlockReady ? m_mass.Solve33(-Cdot, m_limitCross23, m_limitInvDet) : m_mass.Solve33(-Cdot);
 
     if (m_limitState == e_equalLimits) {
         m_impulse += impulse;
@@ -222,6 +277,10 @@ bool knRevoluteJoint::SolvePositionConstraints(float baumgarte) {
 }
 
 bool knRevoluteJoint::CorrectLimitAndPoint() {
+    return CorrectPoint(CorrectLimit());
+}
+
+inline float knRevoluteJoint::CorrectLimit() {
     knBody* b1 = m_body1;
     knBody* b2 = m_body2;
     const knWorldSettings* s = m_settings;
@@ -243,8 +302,7 @@ bool knRevoluteJoint::CorrectLimitAndPoint() {
     b1->m_sweep.a += turn1;
     b2->m_sweep.a += turn2;
     knBody::TurnRotations(b1, turn1, b2, turn2);
-
-    return CorrectPoint(angularError);
+    return angularError;
 }
 
 // The rare end of a point correction, out of its way: a large turn, or a fault to report.
@@ -257,70 +315,137 @@ bool knRevoluteJoint::CorrectLimitAndPoint() {
     return okay;
 }
 
-inline bool knRevoluteJoint::CorrectPoint(float angularError) {
-    using namespace knSimd;
-    knBody* b1 = m_body1;
-    knBody* b2 = m_body2;
-    const knWorldSettings* s = m_settings;
+// A point correction in three stages, so that two joints on four different bodies can be
+// corrected side by side: each stage of one, then the same stage of the other. Every value
+// is worked out as one correction after the other would, since neither reads what the other
+// writes; the two only overlap in the processor.
+struct knRevoluteJoint::PointCorrection {
+    knRevoluteJoint* joint;
+    knBody* b1;
+    knBody* b2;
+    knSimd::V4f r, C;
+    bool okay, unmovable, singular;
+    float turn1, turn2;
 
-    // The two bodies' vectors side by side in one register, body 1's in the low lanes: the
-    // same operations in the same order as one body at a time, so the same roundings.
-    const V4f R1 = LoadV4f(&b1->m_xf.R), R2 = LoadV4f(&b2->m_xf.R);
-    const V4f col1 = Shuffle<0, 1, 4, 5>(R1, R2);
-    const V4f col2 = Shuffle<2, 3, 6, 7>(R1, R2);
-    const V4f r = col1 * m_laneArmX + col2 * m_laneArmY; // r1.x, r1.y, r2.x, r2.y
+    // The separation, halved first where it is large.
+    [[gnu::always_inline]] void Measure(knRevoluteJoint* j, float angularError) {
+        using namespace knSimd;
+        joint = j;
+        b1 = j->m_body1;
+        b2 = j->m_body2;
+        const knWorldSettings* s = j->m_settings;
 
-    // C = c2 + r2 - c1 - r1 from the centres as they stand, in the low lanes.
-    auto separation = [b1, b2, r] {
-        const V4f c = V4f{b1->m_sweep.c.x, b1->m_sweep.c.y, b2->m_sweep.c.x, b2->m_sweep.c.y};
-        return ((Shuffle<2, 3, 2, 3>(c) + Shuffle<2, 3, 2, 3>(r)) - c) - r;
-    };
-    V4f C = separation();
-    const float lengthSquared = C[0] * C[0] + C[1] * C[1];
-    const bool okay = knSqrtf(lengthSquared) <= s->kn_linearSlop && angularError <= s->kn_angularSlop;
+        // The two bodies' vectors side by side in one register, body 1's in the low lanes: the
+        // same operations in the same order as one body at a time, so the same roundings.
+        const V4f R1 = LoadV4f(&b1->m_xf.R), R2 = LoadV4f(&b2->m_xf.R);
+        const V4f col1 = Shuffle<0, 1, 4, 5>(R1, R2);
+        const V4f col2 = Shuffle<2, 3, 6, 7>(R1, R2);
+        r = col1 * j->m_laneArmX + col2 * j->m_laneArmY; // r1.x, r1.y, r2.x, r2.y
 
-    // A large separation is first halved as between two particles, which converges better.
-    const float k_allowedStretch = 10.0f * s->kn_linearSlop;
-    bool unmovable = false;
-    if (lengthSquared > k_allowedStretch * k_allowedStretch) {
-        if (m_particleMass > 0.0f) {
-            const V4f impulse = m_particleMass * -Shuffle<0, 1, 0, 1>(C);
-            const V4f move = m_laneHalfInvMass * impulse;
-            b1->m_sweep.c -= knVec2(move[0], move[1]);
-            b2->m_sweep.c += knVec2(move[2], move[3]);
-            C = separation();
-        } else {
-            unmovable = true;
+        C = Separation();
+        const float lengthSquared = C[0] * C[0] + C[1] * C[1];
+        okay = knSqrtf(lengthSquared) <= s->kn_linearSlop && angularError <= s->kn_angularSlop;
+
+        // A large separation is first halved as between two particles, which converges better.
+        const float k_allowedStretch = 10.0f * s->kn_linearSlop;
+        unmovable = false;
+        if (lengthSquared > k_allowedStretch * k_allowedStretch) {
+            if (j->m_particleMass > 0.0f) {
+                const V4f impulse = j->m_particleMass * -Shuffle<0, 1, 0, 1>(C);
+                const V4f move = j->m_laneHalfInvMass * impulse;
+                b1->m_sweep.c -= knVec2(move[0], move[1]);
+                b2->m_sweep.c += knVec2(move[2], move[3]);
+                C = Separation();
+            } else {
+                unmovable = true;
+            }
         }
     }
 
-    // K = (m1 + m2) I + i1 (r1.r1 I - r1 r1') + i2 (r2.r2 I - r2 r2'), symmetric.
-    const V4f ir = m_laneInvI * r; // i1 r1.x, i1 r1.y, i2 r2.x, i2 r2.y
-    // i1 r1.y², i1 r1.x², i2 r2.y², i2 r2.x²
-    const V4f squares = Shuffle<1, 0, 3, 2>(ir * r);
-    const V4f diagonal = (m_invMassSum + squares) + Shuffle<2, 3, 2, 3>(squares);
-    const float k11 = diagonal[0], k22 = diagonal[1];
-    const V4f products = ir * Shuffle<1, 0, 3, 2>(r); // i1 r1.x r1.y in lane 0
-    const float k12 = -(products[0] + products[2]);
+    // C = c2 + r2 - c1 - r1 from the centres as they stand, in the low lanes.
+    [[gnu::always_inline]] knSimd::V4f Separation() const {
+        using namespace knSimd;
+        const V4f c = V4f{b1->m_sweep.c.x, b1->m_sweep.c.y, b2->m_sweep.c.x, b2->m_sweep.c.y};
+        return ((Shuffle<2, 3, 2, 3>(c) + Shuffle<2, 3, 2, 3>(r)) - c) - r;
+    }
 
-    // K.Solve(-C), a singular K answering zero, with its report left to the end.
-    const float invDet = knInverseDet22(k11, k12, k12, k22);
-    const bool singular = invDet == 0.0f;
-    const knVec2 solved = knSolve22(k11, k12, k12, k22, invDet, knVec2(-C[0], -C[1]));
-    const V4f impulse{solved.x, solved.y, solved.x, solved.y};
+    // The impulse that closes it, applied to the centres and the angles.
+    [[gnu::always_inline]] void Apply() {
+        using namespace knSimd;
+        // K = (m1 + m2) I + i1 (r1.r1 I - r1 r1') + i2 (r2.r2 I - r2 r2'), symmetric.
+        const V4f ir = joint->m_laneInvI * r; // i1 r1.x, i1 r1.y, i2 r2.x, i2 r2.y
+        // i1 r1.y², i1 r1.x², i2 r2.y², i2 r2.x²
+        const V4f squares = Shuffle<1, 0, 3, 2>(ir * r);
+        const V4f diagonal = (joint->m_invMassSum + squares) + Shuffle<2, 3, 2, 3>(squares);
+        const float k11 = diagonal[0], k22 = diagonal[1];
+        const V4f products = ir * Shuffle<1, 0, 3, 2>(r); // i1 r1.x r1.y in lane 0
+        const float k12 = -(products[0] + products[2]);
 
-    // The arms crossed with the impulse, each times the body's inverse inertia.
-    const V4f crossed = r * Shuffle<1, 0, 1, 0>(impulse);
-    const V4f spin = m_laneInvI * (crossed - Shuffle<1, 0, 3, 2>(crossed));
-    const float turn1 = -spin[0], turn2 = spin[2];
-    const V4f move = m_laneInvMass * impulse;
-    b1->m_sweep.c -= knVec2(move[0], move[1]);
-    b1->m_sweep.a += turn1;
-    b2->m_sweep.c += knVec2(move[2], move[3]);
-    b2->m_sweep.a += turn2;
+        // K.Solve(-C), a singular K answering zero, with its report left to the end.
+        const float invDet = knInverseDet22(k11, k12, k12, k22);
+        singular = invDet == 0.0f;
+        const knVec2 solved = knSolve22(k11, k12, k12, k22, invDet, knVec2(-C[0], -C[1]));
+        const V4f impulse{solved.x, solved.y, solved.x, solved.y};
 
-    const bool turned = knBody::TurnRotationsIfSmall(b1, turn1, b2, turn2);
-    if (!turned || unmovable || singular) [[unlikely]]
-        return FinishPointRarely(b1, b2, turned, unmovable, singular, okay);
-    return okay;
+        // The arms crossed with the impulse, each times the body's inverse inertia.
+        const V4f crossed = r * Shuffle<1, 0, 1, 0>(impulse);
+        const V4f spin = joint->m_laneInvI * (crossed - Shuffle<1, 0, 3, 2>(crossed));
+        turn1 = -spin[0], turn2 = spin[2];
+        const V4f move = joint->m_laneInvMass * impulse;
+        b1->m_sweep.c -= knVec2(move[0], move[1]);
+        b1->m_sweep.a += turn1;
+        b2->m_sweep.c += knVec2(move[2], move[3]);
+        b2->m_sweep.a += turn2;
+    }
+
+    // The rotations carried on; answers whether the joint was within its tolerance.
+    [[gnu::always_inline]] bool Finish() const {
+        const bool turned = knBody::TurnRotationsIfSmall(b1, turn1, b2, turn2);
+        if (!turned || unmovable || singular) [[unlikely]]
+            return FinishPointRarely(b1, b2, turned, unmovable, singular, okay);
+        return okay;
+    }
+};
+
+inline bool knRevoluteJoint::CorrectPoint(float angularError) {
+    PointCorrection correction;
+    correction.Measure(this, angularError);
+    correction.Apply();
+    return correction.Finish();
+}
+
+std::int32_t knRevoluteJoint::SolvePositionRun(knJoint* const* joints, std::ptrdiff_t stride,
+                                               std::int32_t count, bool* okay) {
+    std::int32_t n = 0;
+    while (n < count && joints[n * stride]->m_type == e_revoluteJoint) {
+        auto* joint = static_cast<knRevoluteJoint*>(joints[n * stride]);
+        // The next joint, on two bodies other than this one's two (a chain's every other joint,
+        // say), goes side by side with it.
+        if (n + 1 < count && joints[(n + 1) * stride]->m_type == e_revoluteJoint) {
+            auto* next = static_cast<knRevoluteJoint*>(joints[(n + 1) * stride]);
+            const knBody* a1 = joint->m_body1;
+            const knBody* a2 = joint->m_body2;
+            const knBody* n1 = next->m_body1;
+            const knBody* n2 = next->m_body2;
+            if (a1 != a2 && n1 != n2 && a1 != n1 && a1 != n2 && a2 != n1 && a2 != n2) {
+                const float firstError = joint->LimitActs() ? joint->CorrectLimit() : 0.0f;
+                const float secondError = next->LimitActs() ? next->CorrectLimit() : 0.0f;
+                PointCorrection first, second;
+                first.Measure(joint, firstError);
+                second.Measure(next, secondError);
+                first.Apply();
+                second.Apply();
+                const bool firstOkay = first.Finish();
+                *okay = *okay && firstOkay;
+                const bool secondOkay = second.Finish();
+                *okay = *okay && secondOkay;
+                n += 2;
+                continue;
+            }
+        }
+        const bool jointOkay = joint->LimitActs() ? joint->CorrectLimitAndPoint() : joint->CorrectPoint(0.0f);
+        *okay = *okay && jointOkay;
+        ++n;
+    }
+    return n;
 }

@@ -3,6 +3,8 @@
 // angle limit and an optional motor. The point and an active limit are solved as one block.
 #include "Dynamics/Joints/knLimitMotorJoint.h"
 
+#include <cstddef>
+
 struct knRevoluteJointDef : knJointDef {
     knRevoluteJointDef() { type = e_revoluteJoint; }
     knJointDef* Clone() const override { return new (std::nothrow) knRevoluteJointDef(*this); }
@@ -41,7 +43,20 @@ public:
 
     void InitVelocityConstraints(const knTimeStep& step) override;
     void SolveVelocityConstraints(const knTimeStep& step) override;
+    // One velocity iteration over joints[begin] and the revolute joints that follow it up to
+    // end, each solved as SolveVelocityConstraints would; answers the index after the last.
+    // In a chain each joint waits on the body the one before it changed: the run hands that
+    // body's velocities on in registers rather than through memory. joints[begin] must be a
+    // revolute joint.
+    static std::int32_t SolveVelocityRun(knJoint* const* joints, std::int32_t begin, std::int32_t end,
+                                         const knTimeStep& step);
     bool SolvePositionConstraints(float baumgarte) override;
+    // The same for the position corrections, over up to count joints stride apart from
+    // joints[0] (a revolute joint) while they are revolute joints: each corrected as
+    // SolvePositionConstraints would, *okay cleared where one is not within its tolerance.
+    // Answers how many it corrected.
+    static std::int32_t SolvePositionRun(knJoint* const* joints, std::ptrdiff_t stride, std::int32_t count,
+                                         bool* okay);
 
     knVec3 m_impulse; // the point rows, then the limit
     knMat33 m_mass;
@@ -54,6 +69,11 @@ public:
     // The point rows' inverse, and what it turns each body by per unit of relative velocity.
     knMat22 m_pointInverse;
     knVec2 m_pointTurn1, m_pointTurn2;
+    // The point and limit block's part of Cramer's rule, for a limit at work with a regular
+    // block (m_limitBlockReady); otherwise each solve works the block out and reports.
+    knVec3 m_limitCross23;
+    float m_limitInvDet;
+    bool m_limitBlockReady;
 
     // One over the bodies' summed inverse masses (zero where neither moves), for the halving of
     // a large separation, and that sum.
@@ -67,7 +87,12 @@ private:
     bool LimitActs() const { return m_enableLimit && m_limitState != e_inactiveLimit; }
     void PreparePointSolve();
     void SolvePointVelocity();
+    // The same on velocities held by the caller, which writes them back.
+    void SolvePointVelocity(knVec2& v1, float& w1, knVec2& v2, float& w2);
     [[gnu::noinline]] void SolveMotorAndLimitVelocity(const knTimeStep& step);
     [[gnu::noinline]] bool CorrectLimitAndPoint();
+    // The limit's part of it: both bodies turned towards the limit; answers the angular error.
+    float CorrectLimit();
     bool CorrectPoint(float angularError);
+    struct PointCorrection;
 };
