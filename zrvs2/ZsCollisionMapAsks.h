@@ -37,8 +37,9 @@ inline uint64_t PlaneBits(const ZsMask& plane, int64_t y, int64_t offset) {
 }
 
 // Whether the mask with its top-left corner at plane pixel (ax, ay) meets a set bit: each word
-// column of the mask against the plane's words read down their columns.
-inline bool PlaneTestMask(const ZsMask& plane, const ZsMask* a, int64_t ax, int64_t ay) {
+// column of the mask against the plane's words read down their columns. Out of line: most tests
+// end at the bands, and their path then keeps its registers for itself.
+[[gnu::noinline]] bool PlaneTestMask(const ZsMask& plane, const ZsMask* a, int64_t ax, int64_t ay) {
     const int64_t l = std::max<int64_t>(ax, 0), r = std::min<int64_t>(ax + a->width, plane.width);
     const int64_t t = std::max<int64_t>(ay, 0), b = std::min<int64_t>(ay + a->height, plane.height);
     if (r <= l || b <= t) return false;

@@ -41,13 +41,13 @@ void HandleObjectCollisions(FrameRunState* f, ObjectHeader* o) {
     MovementBlock* movement = MovementBlockOf(o);
     MotionPart* motion = MotionPartOf(o);
     if (movement) movement->borderEventMask = 0; // the result word of this pass
-    const ObjectRect previous = motion ? motion->previousRect : ObjectRect{};
     auto current = [o] {
         const int32_t left = o->x - o->hotSpotX, top = o->y - o->hotSpotY;
         return ObjectRect{left, top, int32_t(int64_t(left) + o->width), int32_t(int64_t(top) + o->height)};
     };
     const int16_t kind = o->kind;
     if (o->infoFlags & ObjectInfoEventFlags::kPlayAreaTests) {
+        const ObjectRect previous = motion ? motion->previousRect : ObjectRect{};
         const int a = OutsideBorderCodeOf(f, previous);
         if (a != 0 && OutsideBorderCodeOf(f, current()) == 0) {
             if (movement) movement->borderEventMask |= 1;

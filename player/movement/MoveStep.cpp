@@ -6,6 +6,7 @@
 #include "player/movement/MovementInternal.h"
 #include "player/runtime/FrameDefinition.h"
 #include "player/runtime/ObjectKinds.h"
+#include "player/runtime/PlayerHooks.h"
 
 #include <algorithm>
 #include <vector>
@@ -42,11 +43,6 @@ bool movement::TestBackdropCollision(ObjectHeader* o, int32_t x, int32_t y, int3
 }
 
 namespace {
-
-bool StoppedByObstacleObjects(const ObjectHeader* o) {
-    const ObjectInfoEntry* info = o->objectInfo;
-    return info && info->obstacleList >= 0 && o->frameRunState->obstacleBuffer;
-}
 
 bool ObstacleObjectAt(ObjectHeader* o, int32_t x, int32_t y, int32_t same) {
     FrameRunState* f = o->frameRunState;
@@ -169,6 +165,12 @@ template <class Test> int32_t SearchColumn(int32_t x, int32_t ay, int32_t by, Te
     return 0;
 }
 
+// RunCollisions with the block at hand: a move's sub-steps ask it every 8 pixels.
+inline void Collide(ObjectHeader* o, MovementBlock* b) {
+    b->interrupted = 0;
+    g_playerHooks.eventEngine.handleObjectCollisions(o->frameRunState, o);
+}
+
 } // namespace
 
 int32_t MoveObjectStep(ObjectHeader* o, int32_t speed, int32_t direction) {
@@ -180,7 +182,7 @@ int32_t MoveObjectStep(ObjectHeader* o, int32_t speed, int32_t direction) {
     b->interrupted = 0;
     const Guard guard(b);
     if (speed <= 0) {
-        RunCollisions(o);
+        Collide(o, b);
         return guard.switched() ? -1 : 0;
     }
     direction = Wrap32(direction);
@@ -189,14 +191,14 @@ int32_t MoveObjectStep(ObjectHeader* o, int32_t speed, int32_t direction) {
     int32_t interrupted = 0;
     while (d > kSubStepUnits) {
         SetFixed(o, FixedX(o) + kSubStepUnits * stepX, FixedY(o) + kSubStepUnits * stepY);
-        RunCollisions(o);
+        Collide(o, b);
         if (guard.switched()) return -1;
         if ((interrupted = b->interrupted) != 0) break;
         d -= kSubStepUnits;
     }
     if (!interrupted) {
         SetFixed(o, FixedX(o) + d * stepX, FixedY(o) + d * stepY);
-        RunCollisions(o);
+        Collide(o, b);
         if (guard.switched()) return -1;
         interrupted = b->interrupted;
     }
@@ -219,12 +221,6 @@ int32_t AskPositionFree(ObjectHeader* o, int32_t x, int32_t y, int32_t foot, int
     if ((flags & ObjectInfoEventFlags::kBackdropObstacle) && TestBackdropCollision(o, x, y, foot, platform)) return 0;
     if (ObstacleObjectAt(o, x, y, same)) return 0;
     return 1;
-}
-
-bool BackdropsAloneStop(const ObjectHeader* o) {
-    const uint16_t flags = o && o->objectInfo ? o->objectInfo->eventFlags : 0;
-    return o && o->frameRunState && (flags & ObjectInfoEventFlags::kBackdropObstacle) &&
-           !(flags & ObjectInfoEventFlags::kBorderObstacles) && !StoppedByObstacleObjects(o);
 }
 
 void AskBackdropRun(ObjectHeader* o, int32_t x, int32_t y, int32_t count, int32_t foot, int32_t platform,

@@ -3,7 +3,9 @@
 // movements and plug-ins use, and the two ways a stopped object is moved back out of what it hit.
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectHeader.h"
+#include "extension-interface/ObjectInfoEntry.h"
 
+#include <algorithm>
 #include <cstdint>
 
 // The free-position test's answers at places straight down from a point, asked together before a
@@ -17,9 +19,18 @@ struct BackdropRun {
 };
 void AskBackdropRun(ObjectHeader* object, int32_t x, int32_t y, int32_t count, int32_t footHeight, int32_t platform,
                     BackdropRun* out);
+// Obstacle objects of the object's obstacle list stop it.
+inline bool StoppedByObstacleObjects(const ObjectHeader* o) {
+    const ObjectInfoEntry* info = o->objectInfo;
+    return info && info->obstacleList >= 0 && o->frameRunState->obstacleBuffer;
+}
 // The backdrops alone answer the object's free-position tests (no border, no obstacle object
-// stops it): a run is worth asking.
-bool BackdropsAloneStop(const ObjectHeader* object);
+// stops it): a run is worth asking. In line: every stop test of a walking object asks.
+inline bool BackdropsAloneStop(const ObjectHeader* o) {
+    const uint16_t flags = o && o->objectInfo ? o->objectInfo->eventFlags : 0;
+    return o && o->frameRunState && (flags & ObjectInfoEventFlags::kBackdropObstacle) &&
+           !(flags & ObjectInfoEventFlags::kBorderObstacles) && !StoppedByObstacleObjects(o);
+}
 
 // Moves by speed (eighths of a pixel per loop) in sub-steps of 8 pixels, running the object's
 // collision handling after each; non-zero when an event changed the movement on the way.
@@ -35,6 +46,21 @@ inline int KnownFree(const BackdropRun* known, const ObjectHeader* o, int32_t x,
     if (!Keeps(known, o, foot, platform) || x != known->x || y < known->y || int64_t(y) - known->y >= known->count)
         return -1;
     return int(~known->hits >> (y - known->y) & 1);
+}
+
+// FindFreePosition's search from a to b (visible-area coordinates) where the run answers every
+// place of it, straight up or down one column, and shows each blocked but b: the halving then
+// ends at b, as it does for an object standing on the ground. False wherever that is not shown.
+inline bool KnownSearchEndsAtFree(const BackdropRun* known, const ObjectHeader* o, int32_t ax, int32_t ay,
+                                  int32_t bx, int32_t by, int32_t foot, int32_t platform) {
+    if (!Keeps(known, o, foot, platform) || ax != bx || ay == by) return false;
+    const FrameRunState* f = o->frameRunState;
+    const int64_t top = int64_t(std::min(ay, by)) + f->scrollY, bottom = int64_t(std::max(ay, by)) + f->scrollY;
+    if (int64_t(ax) + f->scrollX != known->x || top < known->y || bottom - known->y >= known->count) return false;
+    const int first = int(top - known->y), places = int(bottom - top) + 1; // first + places <= count <= 64
+    const uint64_t way = (places == 64 ? ~uint64_t(0) : (uint64_t(1) << places) - 1) << first;
+    const uint64_t end = uint64_t(1) << (int64_t(by) + f->scrollY - known->y);
+    return (known->hits & way) == (way & ~end);
 }
 
 // Frame coordinates. 1 free, 0 blocked (play-area borders, backdrops, obstacle objects), asked now.

@@ -347,8 +347,11 @@ intptr_t PlatformMoveRoutine(ObjectHeader* o) {
             d.state = kFalling;
         } else {
             const int32_t px = Sum(o->x, -int64_t(f->scrollX)), py = Sum(o->y, -int64_t(f->scrollY));
-            int32_t x, y;
-            FindFreePosition(o, px, Sum(py, d.stepHeight, -1), px, py, d.stepHeight, 1, &x, &y, &below);
+            const int32_t from = Sum(py, d.stepHeight, -1);
+            int32_t x = px, y = py;
+            // Standing on the ground the search ends where the object is: no halving to do.
+            if (!KnownSearchEndsAtFree(&below, o, px, from, px, py, d.stepHeight, 1))
+                FindFreePosition(o, px, from, px, py, d.stepHeight, 1, &x, &y, &below);
             o->x = Sum(x, f->scrollX), o->y = Sum(y, f->scrollY);
             d.sideBorder = 0;
         }

@@ -447,8 +447,10 @@ TEST(PlatformFeet, TheFreePositionSearchFindsTheFreePlaceNearestItsStart) {
 }
 
 // The search that reads its answers off a run of the free-position test's answers down one column
-// ends where the same search asking each place ends, whatever the two ends within the run: the
-// hero over the floor at y 200, a run from y 180 to 219 across the floor's top.
+// ends where the same search asking each place ends, whatever the two ends within the run; where
+// the run shows the search ending at its far end without one (every place blocked but that end, as
+// under a standing object's feet), the asked search ends there too: the hero over the floor at
+// y 200, a run from y 180 to 219 across the floor's top.
 TEST(PlatformFeet, AColumnSearchReadOffARunEndsWhereTheAskedSearchEnds) {
     Stage stage;
     stage.sidesStop = false;
@@ -466,6 +468,7 @@ TEST(PlatformFeet, AColumnSearchReadOffARunEndsWhereTheAskedSearchEnds) {
         ASSERT_EQ(run.object, hero) << "foot " << foot;
         ASSERT_NE(run.hits, 0u) << "foot " << foot;
         ASSERT_NE(~run.hits & ((uint64_t(1) << 40) - 1), 0u) << "foot " << foot;
+        bool endsAtFree = false;
         for (int32_t ay = 180; ay < 220; ++ay)
             for (int32_t by = 180; by < 220; ++by) {
                 int32_t x = -1, y = -1, askedX = -1, askedY = -1;
@@ -474,7 +477,12 @@ TEST(PlatformFeet, AColumnSearchReadOffARunEndsWhereTheAskedSearchEnds) {
                 EXPECT_EQ(found, asked) << "foot " << foot << " from " << ay << " to " << by;
                 EXPECT_EQ(x, askedX) << "foot " << foot << " from " << ay << " to " << by;
                 EXPECT_EQ(y, askedY) << "foot " << foot << " from " << ay << " to " << by;
+                if (KnownSearchEndsAtFree(&run, hero, 160, ay, 160, by, foot, 1)) {
+                    endsAtFree = true;
+                    EXPECT_TRUE(asked == 1 && askedY == by) << "foot " << foot << " from " << ay << " to " << by;
+                }
             }
+        EXPECT_TRUE(endsAtFree) << "foot " << foot << ": the floor's top row ends a search";
     }
     played.finish();
 }
