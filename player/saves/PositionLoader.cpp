@@ -262,39 +262,15 @@ inline ValueRecord IntegerValue(int32_t integer) {
     return v;
 }
 
-// The alterable data: 26 stored values, 10 u16-counted texts, the flags. With an object, the
-// values and the flags go into it and each text that is not empty replaces its string (the
-// file's text keeps its terminating zero); without, the block is only checked. `from` moves past
-// the block when it is whole.
-bool ReadAlterables(ByteReader& from, ObjectHeader* o, bool strings) {
-    AlterableData* d = o ? AlterableDataOf(o) : nullptr;
-    if (o && (!d || !d->values)) return false;
-    // Most blocks hold integers and empty texts alone: such a block is read at once.
-    constexpr size_t kPlainSize = kAlterableValueCount * 6 + kAlterableStringCount * 2 + 4;
-    if (const uint8_t* p = from.here(); p && from.remaining() >= kPlainSize) {
-        // Plain: every type and every text count is 0 (the integer type's code). The types are
-        // read two at a time, as the first and last two bytes of each 12; the counts as 20 bytes.
-        static_assert(ValueType::kInteger == 0 && kAlterableValueCount % 2 == 0);
-        uint64_t types = 0;
-        for (int i = 0; i < kAlterableValueCount / 2; ++i)
-            types |= byte_order::LoadU64(p + 12 * i) & 0xFFFF00000000FFFFull;
-        const uint8_t* texts = p + 6 * kAlterableValueCount;
-        static_assert(kAlterableStringCount == 10);
-        const uint64_t counts =
-            byte_order::LoadU64(texts) | byte_order::LoadU64(texts + 8) | byte_order::LoadU32(texts + 16);
-        if ((types | counts) == 0) {
-            if (d) {
-                // Unrolled: a load and two stores a value, where the loop's count and pointers
-                // cost more than the value itself.
-                ValueRecord* values = d->values;
-                [&]<size_t... I>(std::index_sequence<I...>) {
-                    ((values[I] = IntegerValue(int32_t(byte_order::LoadU32(p + 6 * I + 2)))), ...);
-                }(std::make_index_sequence<kAlterableValueCount>());
-                d->alterableFlags = byte_order::LoadU32(texts + 2 * kAlterableStringCount);
-            }
-            return from.skip(kPlainSize);
-        }
-    }
+// The integers of a plain alterable block (a type and four bytes each) into the object's values.
+template <size_t... I>
+[[gnu::always_inline]] inline void StoreIntegers(ValueRecord* values, const uint8_t* p, std::index_sequence<I...>) {
+    ((values[I] = IntegerValue(int32_t(byte_order::LoadU32(p + 6 * I + 2)))), ...);
+}
+
+// An alterable block of any values and texts (see ReadAlterables), read a field at a time; apart
+// from the plain block's form, so that the callers of the plain one pay no frame for it.
+[[gnu::noinline]] bool ReadAnyAlterables(ByteReader& from, ObjectHeader* o, AlterableData* d, bool strings) {
     ByteReader r = from; // a copy, kept in registers over the loops: every object has this block
     for (int i = 0; i < kAlterableValueCount; ++i) {
         ValueRecord v;
@@ -317,6 +293,39 @@ bool ReadAlterables(ByteReader& from, ObjectHeader* o, bool strings) {
     if (d) d->alterableFlags = flags;
     from = r;
     return true;
+}
+
+// The alterable data: 26 stored values, 10 u16-counted texts, the flags. With an object, the
+// values and the flags go into it and each text that is not empty replaces its string (the
+// file's text keeps its terminating zero); without, the block is only checked. `from` moves past
+// the block when it is whole.
+inline bool ReadAlterables(ByteReader& from, ObjectHeader* o, bool strings) {
+    AlterableData* d = o ? AlterableDataOf(o) : nullptr;
+    if (o && (!d || !d->values)) return false;
+    // Most blocks hold integers and empty texts alone: such a block is read at once.
+    constexpr size_t kPlainSize = kAlterableValueCount * 6 + kAlterableStringCount * 2 + 4;
+    if (const uint8_t* p = from.here(); p && from.remaining() >= kPlainSize) {
+        // Plain: every type and every text count is 0 (the integer type's code). The types are
+        // read two at a time, as the first and last two bytes of each 12; the counts as 20 bytes.
+        static_assert(ValueType::kInteger == 0 && kAlterableValueCount % 2 == 0);
+        uint64_t types = 0;
+        for (int i = 0; i < kAlterableValueCount / 2; ++i)
+            types |= byte_order::LoadU64(p + 12 * i) & 0xFFFF00000000FFFFull;
+        const uint8_t* texts = p + 6 * kAlterableValueCount;
+        static_assert(kAlterableStringCount == 10);
+        const uint64_t counts =
+            byte_order::LoadU64(texts) | byte_order::LoadU64(texts + 8) | byte_order::LoadU32(texts + 16);
+        if ((types | counts) == 0) {
+            if (d) {
+                // Unrolled: a load and two stores a value, where the loop's count and pointers
+                // cost more than the value itself.
+                StoreIntegers(d->values, p, std::make_index_sequence<kAlterableValueCount>());
+                d->alterableFlags = byte_order::LoadU32(texts + 2 * kAlterableStringCount);
+            }
+            return from.skip(kPlainSize);
+        }
+    }
+    return ReadAnyAlterables(from, o, d, strings);
 }
 
 // Reads and checks the file's sections against the frame it is meant for. The frame is only
@@ -1005,8 +1014,9 @@ bool ApplyChains(FrameRunState* s, const PositionImage& image) {
         ObjectInfoEntry& entry = s->objectInfos[e];
         if (chain.empty()) continue;
         if (int32_t(chain.size()) != entry.objectCount) return false;
-        // The headers were last touched as their objects were made, long out of the cache.
-        constexpr size_t kAhead = 8;
+        // The headers were last touched as their objects were made, long out of the cache; a
+        // step of these walks takes a few nanoseconds, a header some tens to come.
+        constexpr size_t kAhead = 32;
         for (size_t i = 0; i < chain.size(); ++i) {
             if (i + kAhead < chain.size())
                 if (ObjectHeader* ahead = ObjectByNumber(s, chain[i + kAhead])) __builtin_prefetch(ahead);
@@ -1015,7 +1025,10 @@ bool ApplyChains(FrameRunState* s, const PositionImage& image) {
         }
         int16_t previous = int16_t(0x8000 | e);
         entry.firstObject = int16_t(chain[0]);
+        // A long chain's first headers have left the cache again by the time its last are checked.
         for (size_t i = 0; i < chain.size(); ++i) {
+            if (i + kAhead < chain.size())
+                if (ObjectHeader* ahead = ObjectByNumber(s, chain[i + kAhead])) __builtin_prefetch(ahead, 1);
             ObjectHeader* o = ObjectByNumber(s, chain[i]);
             o->previousOfDefinition = previous;
             o->nextOfDefinition = i + 1 < chain.size() ? int16_t(chain[i + 1]) : kNoObject;
@@ -1218,8 +1231,16 @@ int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
         for (size_t line = at; line < end; line += 64) __builtin_prefetch(bytes.data() + line);
         __builtin_prefetch(bytes.data() + end - 1);
     };
+    // The images themselves were written by the check long before; those further on are asked
+    // for, to be there when their records' places are read.
+    constexpr size_t kImagesAhead = 2 * kBytesAhead;
     for (size_t i = 0; i < image.objects.size(); ++i) {
         ObjectImage& o = image.objects[i];
+        if (i + kImagesAhead < image.objects.size()) {
+            const char* next = reinterpret_cast<const char*>(&image.objects[i + kImagesAhead]);
+            for (size_t line = 0; line < sizeof(ObjectImage); line += 64) __builtin_prefetch(next + line);
+            __builtin_prefetch(next + sizeof(ObjectImage) - 1);
+        }
         if (i + kBytesAhead < image.objects.size()) {
             const ObjectImage& ahead = image.objects[i + kBytesAhead];
             prefetch(ahead.movementAt, kMovementBlockSize);
