@@ -452,7 +452,9 @@ void FreeAlterableData(ObjectHeader* object) {
     if (!data) return;
     FrameRunState* s = object->frameRunState;
     FreeObjectBlock(s ? s->app : nullptr, kAlterableValueCount * sizeof(ValueRecord), &data->values);
-    for (char*& text : data->strings) FreeAndClear(&text);
+    // Most objects' texts are all empty: only those set cost a call.
+    for (char*& text : data->strings)
+        if (text) FreeAndClear(&text);
 }
 
 const char* GetAlterableString(ObjectHeader* object, int32_t n) {

@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -155,21 +156,26 @@ constexpr uint16_t kRestoredSpriteStates =
 // checked here too, are read again from the file straight into the object, so that a frame of
 // many objects keeps no second copy of them.
 struct ObjectImage {
-    ObjectHeaderImage header{};
+    // Its blocks are not cleared as it is made: the check writes each one whole, or clears it for
+    // an object without it. A clear of the whole image, a string store of its 400 bytes, took a
+    // third of the check's time.
+    ObjectImage() {}
+    ObjectHeaderImage header;
     ObjectSource source;
-    MotionImage motion{};
+    MotionImage motion;
     size_t movementAt = 0;     // the movement record in the file
     size_t movementDataAt = 0; // a plug-in movement's own state, its size below (0 = none)
     uint32_t movementDataSize = 0;
-    AnimationImage animation{};
+    AnimationImage animation;
     // The animation's records as the check found them in the definition's properties.
     const uint8_t* animationRecord = nullptr;
     const uint8_t* directionRecord = nullptr;
-    SpriteBlock sprite{};
+    SpriteBlock sprite;
     size_t alterablesAt = 0; // the alterable data in the file
     int32_t kindAt = -1;     // its kind's own data in PositionImage::kinds; -1: a kind that has none
     size_t pluginDataAt = 0; // where the plug-in's own data starts, 0 = none
     int32_t entry = -1;      // its definition's object-info entry
+    uint32_t definitionFlags = 0;
 };
 
 struct GroupImage {
@@ -250,39 +256,21 @@ void ReadMovementRecord(PositionIn& in, int32_t type, MovementBlock* b) {
     MovementTypeFields(in, type, *b);
 }
 
-// The alterable data: 26 stored values, 10 u16-counted texts, the flags. With an object, the
-// values and the flags go into it and each text that is not empty replaces its string (the
-// file's text keeps its terminating zero); without, the block is only checked. `from` moves past
-// the block when it is whole.
-bool ReadAlterables(ByteReader& from, ObjectHeader* o, bool strings) {
-    AlterableData* d = o ? AlterableDataOf(o) : nullptr;
-    if (o && (!d || !d->values)) return false;
-    // Most blocks hold integers and empty texts alone: such a block is read at once.
-    constexpr size_t kPlainSize = kAlterableValueCount * 6 + kAlterableStringCount * 2 + 4;
-    if (const uint8_t* p = from.here(); p && from.remaining() >= kPlainSize) {
-        // Plain: every type and every text count is 0 (the integer type's code). The types are
-        // read two at a time, as the first and last two bytes of each 12; the counts as 20 bytes.
-        static_assert(ValueType::kInteger == 0 && kAlterableValueCount % 2 == 0);
-        uint64_t types = 0;
-        for (int i = 0; i < kAlterableValueCount / 2; ++i)
-            types |= byte_order::LoadU64(p + 12 * i) & 0xFFFF00000000FFFFull;
-        const uint8_t* texts = p + 6 * kAlterableValueCount;
-        static_assert(kAlterableStringCount == 10);
-        const uint64_t counts =
-            byte_order::LoadU64(texts) | byte_order::LoadU64(texts + 8) | byte_order::LoadU32(texts + 16);
-        if ((types | counts) == 0) {
-            if (d) {
-                ValueRecord* values = d->values;
-                for (int i = 0; i < kAlterableValueCount; ++i) {
-                    ValueRecord v{};
-                    v.type = ValueType::kInteger, v.integer = int32_t(byte_order::LoadU32(p + 6 * i + 2));
-                    values[i] = v;
-                }
-                d->alterableFlags = byte_order::LoadU32(texts + 2 * kAlterableStringCount);
-            }
-            return from.skip(kPlainSize);
-        }
-    }
+inline ValueRecord IntegerValue(int32_t integer) {
+    ValueRecord v{};
+    v.type = ValueType::kInteger, v.integer = integer;
+    return v;
+}
+
+// The integers of a plain alterable block (a type and four bytes each) into the object's values.
+template <size_t... I>
+[[gnu::always_inline]] inline void StoreIntegers(ValueRecord* values, const uint8_t* p, std::index_sequence<I...>) {
+    ((values[I] = IntegerValue(int32_t(byte_order::LoadU32(p + 6 * I + 2)))), ...);
+}
+
+// An alterable block of any values and texts (see ReadAlterables), read a field at a time; apart
+// from the plain block's form, so that the callers of the plain one pay no frame for it.
+[[gnu::noinline]] bool ReadAnyAlterables(ByteReader& from, ObjectHeader* o, AlterableData* d, bool strings) {
     ByteReader r = from; // a copy, kept in registers over the loops: every object has this block
     for (int i = 0; i < kAlterableValueCount; ++i) {
         ValueRecord v;
@@ -305,6 +293,39 @@ bool ReadAlterables(ByteReader& from, ObjectHeader* o, bool strings) {
     if (d) d->alterableFlags = flags;
     from = r;
     return true;
+}
+
+// The alterable data: 26 stored values, 10 u16-counted texts, the flags. With an object, the
+// values and the flags go into it and each text that is not empty replaces its string (the
+// file's text keeps its terminating zero); without, the block is only checked. `from` moves past
+// the block when it is whole.
+inline bool ReadAlterables(ByteReader& from, ObjectHeader* o, bool strings) {
+    AlterableData* d = o ? AlterableDataOf(o) : nullptr;
+    if (o && (!d || !d->values)) return false;
+    // Most blocks hold integers and empty texts alone: such a block is read at once.
+    constexpr size_t kPlainSize = kAlterableValueCount * 6 + kAlterableStringCount * 2 + 4;
+    if (const uint8_t* p = from.here(); p && from.remaining() >= kPlainSize) {
+        // Plain: every type and every text count is 0 (the integer type's code). The types are
+        // read two at a time, as the first and last two bytes of each 12; the counts as 20 bytes.
+        static_assert(ValueType::kInteger == 0 && kAlterableValueCount % 2 == 0);
+        uint64_t types = 0;
+        for (int i = 0; i < kAlterableValueCount / 2; ++i)
+            types |= byte_order::LoadU64(p + 12 * i) & 0xFFFF00000000FFFFull;
+        const uint8_t* texts = p + 6 * kAlterableValueCount;
+        static_assert(kAlterableStringCount == 10);
+        const uint64_t counts =
+            byte_order::LoadU64(texts) | byte_order::LoadU64(texts + 8) | byte_order::LoadU32(texts + 16);
+        if ((types | counts) == 0) {
+            if (d) {
+                // Unrolled: a load and two stores a value, where the loop's count and pointers
+                // cost more than the value itself.
+                StoreIntegers(d->values, p, std::make_index_sequence<kAlterableValueCount>());
+                d->alterableFlags = byte_order::LoadU32(texts + 2 * kAlterableStringCount);
+            }
+            return from.skip(kPlainSize);
+        }
+    }
+    return ReadAnyAlterables(from, o, d, strings);
 }
 
 // Reads and checks the file's sections against the frame it is meant for. The frame is only
@@ -391,7 +412,16 @@ public:
     }
 
     bool objects(PositionImage* image) {
+        // The objects' records are read once each, front to back, through the image growing
+        // beside them: the file's lines a few objects on are asked for meanwhile.
+        constexpr size_t kBytesAhead = 2048;
+        size_t fetched = r_.position();
         while (image->objects.size() < image->objectCount) {
+            if (const uint8_t* data = r_.data(); data && r_.ok()) {
+                const size_t until = std::min(r_.position() + kBytesAhead, r_.size());
+                for (fetched = std::max(fetched, r_.position()); fetched < until; fetched += 64)
+                    __builtin_prefetch(data + fetched);
+            }
             image->objects.emplace_back();
             if (!object(&image->objects.back(), image)) return false;
             const ObjectImage& made = image->objects.back();
@@ -507,17 +537,13 @@ private:
         numbers_[size_t(h.number)] = true;
         step(kPositionOtherVersion);
         if (!FindObjectSource(s_, uint16_t(h.frameItem), h.definitionNumber, &o->source)) return fail();
-        // The definition must be one of the frame's (as creation links objects to its entry).
-        for (int32_t e = 0; e < s_->objectInfoCount && s_->objectInfos[e].number != -1 && o->entry < 0; ++e)
-            if (s_->objectInfos[e].number == h.definitionNumber) o->entry = e;
-        if (o->entry < 0) return fail();
-        const uint32_t definitionFlags =
-            PropertyU32(o->source.properties, o->source.propertiesSize, ObjectProperty::kObjectFlags);
-        if ((h.flags & kLayoutFlags) != (definitionFlags & kLayoutFlags)) return fail();
+        const Definition* definition = definitionOf(o->source);
+        if (!definition) return fail();
+        o->entry = definition->entry;
+        o->definitionFlags = definition->flags;
+        if ((h.flags & kLayoutFlags) != (definition->flags & kLayoutFlags)) return fail();
         // The value that tells kinds apart (a rich-text object's, for one) is its definition's.
-        if (h.definitionValue != int32_t(PropertyU32(o->source.properties, o->source.propertiesSize,
-                                                     ObjectProperty::kDefinitionValue)))
-            return fail();
+        if (h.definitionValue != definition->value) return fail();
         step(kPositionReadError);
         if (h.layer < 0 || size_t(h.layer) >= std::max<size_t>(s_->frame->layers.size(), 1)) return fail();
         if (!HeaderFits(h)) return fail();
@@ -529,6 +555,8 @@ private:
         if (h.flags & ObjectFlags::kMotion) {
             FixedBlock(in_, kMotionBlockSize, [&](auto& io) { MotionFields(io, o->motion); });
             if (!MotionFits(o->motion)) return fail();
+        } else {
+            o->motion = MotionImage{};
         }
         if (h.flags & ObjectFlags::kMovement) {
             o->movementAt = r_.position();
@@ -550,14 +578,21 @@ private:
             }
         }
         if (h.flags & ObjectFlags::kAnimation) {
+            // The records' places are not in the file: they are the ones found here.
+            AnimationBlock& b = o->animation.block;
+            b.currentAnimationRecord = b.currentDirectionRecord = nullptr;
             FixedBlock(in_, kAnimationBlockSize, [&](auto& io) { AnimationFields(io, o->animation); });
             if (!animationFits(o->animation, o->source, &o->animationRecord, &o->directionRecord))
                 return fail();
+        } else {
+            o->animation = AnimationImage{};
         }
         if (h.flags & ObjectFlags::kSprite) {
             FixedBlock(in_, kSpriteBlockSize, [&](auto& io) { SpriteFields(io, o->sprite); });
             // A flash counts down from its interval by the loops' durations.
             if (o->sprite.flashInterval < 0 || o->sprite.flashCountdown < 0) return fail();
+        } else {
+            o->sprite = SpriteBlock{};
         }
         if (h.flags & ObjectFlags::kAlterableData) {
             o->alterablesAt = r_.position();
@@ -576,16 +611,58 @@ private:
         return true;
     }
 
+    // What an object's definition gives the checks: its object-info entry, its flags and its
+    // kind-telling value. Null when it is none of the frame's.
+    struct Definition {
+        int16_t number = -1;
+        const uint8_t* properties = nullptr;
+        uint32_t propertiesSize = 0;
+        int32_t entry = -1;
+        uint32_t flags = 0;
+        int32_t value = 0;
+    };
+    const Definition* definitionOf(const ObjectSource& source) {
+        // Most objects are of the definition of the one before: the last found is kept.
+        Definition& last = definition_;
+        if (last.number >= 0 && last.number == source.definitionNumber && last.properties == source.properties &&
+            last.propertiesSize == source.propertiesSize)
+            return &last;
+        last = Definition{};
+        Definition d;
+        // The definition must be one of the frame's (as creation links objects to its entry).
+        for (int32_t e = 0; e < s_->objectInfoCount && s_->objectInfos[e].number != -1 && d.entry < 0; ++e)
+            if (s_->objectInfos[e].number == source.definitionNumber) d.entry = e;
+        if (d.entry < 0) return nullptr;
+        d.flags = PropertyU32(source.properties, source.propertiesSize, ObjectProperty::kObjectFlags);
+        d.value = int32_t(PropertyU32(source.properties, source.propertiesSize, ObjectProperty::kDefinitionValue));
+        d.number = source.definitionNumber, d.properties = source.properties, d.propertiesSize = source.propertiesSize;
+        last = d;
+        return &last;
+    }
+
     // Numbers in the type data: other objects' numbers inside the table, indexes inside their tables.
     // The animation's records must be the definition's, its frame numbers inside their direction,
     // its rates and counters within what the definition's records give.
     bool animationFits(const AnimationImage& image, const ObjectSource& source, const uint8_t** animation,
                        const uint8_t** direction) {
         const AnimationBlock& b = image.block;
-        int32_t frames = 0;
-        if (!AnimationRecordsAt(source.properties, source.propertiesSize, image.animationOffset,
-                                image.directionOffset, animation, direction, &frames))
-            return false;
+        // Objects of one definition most often show the same animation and direction as the one
+        // before: the records last found are kept.
+        Records& found = records_;
+        if (!found.valid || found.properties != source.properties || found.size != source.propertiesSize ||
+            found.animationOffset != image.animationOffset || found.directionOffset != image.directionOffset) {
+            found = Records{};
+            Records r;
+            if (!AnimationRecordsAt(source.properties, source.propertiesSize, image.animationOffset,
+                                    image.directionOffset, &r.animation, &r.direction, &r.frames))
+                return false;
+            r.properties = source.properties, r.size = source.propertiesSize;
+            r.animationOffset = image.animationOffset, r.directionOffset = image.directionOffset;
+            r.valid = true;
+            found = r;
+        }
+        *animation = found.animation, *direction = found.direction;
+        const int32_t frames = found.frames;
         if (*direction &&
             (b.frameIndex < 0 || b.frameIndex >= frames || b.frameCount < 0 || b.frameCount > frames ||
              b.loopBackFrame < 0 || b.loopBackFrame >= frames || b.forcedFrame > frames))
@@ -653,6 +730,15 @@ private:
     uint32_t expectedIdentifier_ = 0;
     bool frameCopy_;
     std::vector<bool> numbers_; // the object numbers given so far
+    Definition definition_;     // the last definition found
+    // The animation records last found, and what they were asked by.
+    struct Records {
+        bool valid = false;
+        const uint8_t* properties = nullptr;
+        uint32_t size = 0, animationOffset = 0, directionOffset = 0;
+        const uint8_t *animation = nullptr, *direction = nullptr;
+        int32_t frames = 0;
+    } records_;
     // Each object's movement record is read here to be checked, over the last one's: the checks
     // look only at the fields its type reads, and a record cleared for every object cost more
     // than its reading.
@@ -769,7 +855,7 @@ bool ApplyAnimation(ObjectHeader* o, const ObjectImage& image) {
     MotionPart* m = MotionPartOf(o);
     if (!b || !m) return false;
     const uint8_t *animation = image.animationRecord, *direction = image.directionRecord;
-    AnimationBlock saved = image.animation.block;
+    const AnimationBlock& saved = image.animation.block;
     // The object reads its properties by the size they give themselves, the check read them by
     // the definition's: the records found there, and the frames checked against them, hold for
     // the object only when the two agree.
@@ -784,9 +870,10 @@ bool ApplyAnimation(ObjectHeader* o, const ObjectImage& image) {
                           saved.loopBackFrame >= frames || saved.forcedFrame > frames))
             return false;
     }
-    saved.currentAnimationRecord = animation;
-    saved.currentDirectionRecord = direction;
+    // Straight into the object: a copy of the block on the stack first cost as much again.
     *b = saved;
+    b->currentAnimationRecord = animation;
+    b->currentDirectionRecord = direction;
     if (animation && direction) m->image = AnimationImageAt(direction, saved.frameIndex);
     return true;
 }
@@ -866,8 +953,7 @@ int ApplyObject(FrameRunState* s, const ObjectImage& image, const KindImage& kin
     const bool motion = h.flags & ObjectFlags::kMotion;
     // An object that was not appearing is made without its definition's appearing transition.
     const bool appearing = h.stateFlags & ObjectStateFlags::kAppearing;
-    const uint32_t definitionFlags =
-        PropertyU32(image.source.properties, image.source.propertiesSize, ObjectProperty::kObjectFlags);
+    const uint32_t definitionFlags = image.definitionFlags;
     const bool makeDisplay = !appearing && (h.flags & definitionFlags & ObjectFlags::kSprite);
     uint16_t flags = appearing ? 0 : uint16_t(kCreateWithoutAppearing | (makeDisplay ? kCreateWithoutDisplay : 0));
     // The saved animation block replaces the first animation step, when nothing reads that
@@ -928,8 +1014,9 @@ bool ApplyChains(FrameRunState* s, const PositionImage& image) {
         ObjectInfoEntry& entry = s->objectInfos[e];
         if (chain.empty()) continue;
         if (int32_t(chain.size()) != entry.objectCount) return false;
-        // The headers were last touched as their objects were made, long out of the cache.
-        constexpr size_t kAhead = 8;
+        // The headers were last touched as their objects were made, long out of the cache; a
+        // step of these walks takes a few nanoseconds, a header some tens to come.
+        constexpr size_t kAhead = 32;
         for (size_t i = 0; i < chain.size(); ++i) {
             if (i + kAhead < chain.size())
                 if (ObjectHeader* ahead = ObjectByNumber(s, chain[i + kAhead])) __builtin_prefetch(ahead);
@@ -938,7 +1025,10 @@ bool ApplyChains(FrameRunState* s, const PositionImage& image) {
         }
         int16_t previous = int16_t(0x8000 | e);
         entry.firstObject = int16_t(chain[0]);
+        // A long chain's first headers have left the cache again by the time its last are checked.
         for (size_t i = 0; i < chain.size(); ++i) {
+            if (i + kAhead < chain.size())
+                if (ObjectHeader* ahead = ObjectByNumber(s, chain[i + kAhead])) __builtin_prefetch(ahead, 1);
             ObjectHeader* o = ObjectByNumber(s, chain[i]);
             o->previousOfDefinition = previous;
             o->nextOfDefinition = i + 1 < chain.size() ? int16_t(chain[i + 1]) : kNoObject;
@@ -1141,8 +1231,16 @@ int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
         for (size_t line = at; line < end; line += 64) __builtin_prefetch(bytes.data() + line);
         __builtin_prefetch(bytes.data() + end - 1);
     };
+    // The images themselves were written by the check long before; those further on are asked
+    // for, to be there when their records' places are read.
+    constexpr size_t kImagesAhead = 2 * kBytesAhead;
     for (size_t i = 0; i < image.objects.size(); ++i) {
         ObjectImage& o = image.objects[i];
+        if (i + kImagesAhead < image.objects.size()) {
+            const char* next = reinterpret_cast<const char*>(&image.objects[i + kImagesAhead]);
+            for (size_t line = 0; line < sizeof(ObjectImage); line += 64) __builtin_prefetch(next + line);
+            __builtin_prefetch(next + sizeof(ObjectImage) - 1);
+        }
         if (i + kBytesAhead < image.objects.size()) {
             const ObjectImage& ahead = image.objects[i + kBytesAhead];
             prefetch(ahead.movementAt, kMovementBlockSize);

@@ -19,6 +19,7 @@
 
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -199,6 +200,53 @@ TEST(SavedAnimationStart, EveryDefinitionShapeLoadsAsWithTheFullStart) {
                             }
                     });
             }
+}
+
+// Objects of one definition showing other animations and directions, side by side: each loaded
+// object takes its own records, whichever the object before it took.
+TEST(SavedAnimationStart, ObjectsOfOneDefinitionKeepTheirOwnRecords) {
+    AppSpec spec = Stage({{0, {{0, Frames({1, 2}, 30)}, {8, Frames({3, 4}, 40)}}},
+                          {1, {{0, Frames({5, 6}, 60)}, {8, Frames({7}, 60)}}}});
+    spec.frames[0].items.clear();
+    for (uint16_t i = 0; i < 6; ++i) spec.frames[0].items.push_back({uint16_t(i + 1), kHero, 40 + 40 * i, 40, 0, 0});
+    auto records = [](FrameRunState* s) {
+        std::vector<std::pair<intptr_t, intptr_t>> r;
+        for (int32_t n = 0; n < s->maxObjects; ++n)
+            if (ObjectHeader* o = s->objectTable[n].object; o && o->definitionNumber == kHero) {
+                const AnimationBlock* b = AnimationBlockOf(o);
+                const intptr_t base = intptr_t(o->properties);
+                r.emplace_back(intptr_t(b->currentAnimationRecord) - base, intptr_t(b->currentDirectionRecord) - base);
+            }
+        return r;
+    };
+    PlayedApp saving(spec);
+    ASSERT_TRUE(saving.started()) << saving.loadError();
+    ASSERT_TRUE(saving.playLoops(4));
+    // Each object's animation or direction is another than the one before's.
+    const std::pair<int, int> shown[] = {{0, 0}, {1, 0}, {1, 8}, {0, 8}, {0, 0}, {1, 0}};
+    int k = 0;
+    for (int32_t n = 0; n < saving.state()->maxObjects; ++n)
+        if (ObjectHeader* o = saving.state()->objectTable[n].object; o && o->definitionNumber == kHero) {
+            ASSERT_LT(k, 6);
+            const auto [animation, direction] = shown[k++];
+            MotionPartOf(o)->direction = direction;
+            if (animation) ForceAnimation(o, animation);
+        }
+    ASSERT_TRUE(saving.playLoops(8));
+    const auto saved = records(saving.state());
+    ASSERT_EQ(saved.size(), 6u);
+    ASSERT_EQ(std::set(saved.begin(), saved.end()).size(), 4u) << "four pairs of records among the objects";
+    const std::vector<uint8_t> file = SaveTo(saving.state(), saving.session.scratch.nativeFile("out.zrp"));
+    ASSERT_FALSE(file.empty());
+
+    PlayedApp loading(spec);
+    ASSERT_TRUE(loading.playLoops(1));
+    const std::string native = loading.session.scratch.nativeFile("in.zrp");
+    SaveBytes(native, file);
+    ZsInputFile in = ZsFileOpen(PlPlayerPath(native), 0);
+    ASSERT_EQ(LoadPositionFile(loading.state(), in), LoadOutcome::kLoaded);
+    ZsFileClose(in);
+    EXPECT_EQ(records(loading.state()), saved);
 }
 
 } // namespace
