@@ -165,12 +165,6 @@ template <class Test> int32_t SearchColumn(int32_t x, int32_t ay, int32_t by, Te
     return 0;
 }
 
-// RunCollisions with the block at hand: a move's sub-steps ask it every 8 pixels.
-inline void Collide(ObjectHeader* o, MovementBlock* b) {
-    b->interrupted = 0;
-    g_playerHooks.eventEngine.handleObjectCollisions(o->frameRunState, o);
-}
-
 } // namespace
 
 int32_t MoveObjectStep(ObjectHeader* o, int32_t speed, int32_t direction) {
@@ -182,7 +176,7 @@ int32_t MoveObjectStep(ObjectHeader* o, int32_t speed, int32_t direction) {
     b->interrupted = 0;
     const Guard guard(b);
     if (speed <= 0) {
-        Collide(o, b);
+        RunCollisions(o, b);
         return guard.switched() ? -1 : 0;
     }
     direction = Wrap32(direction);
@@ -191,14 +185,14 @@ int32_t MoveObjectStep(ObjectHeader* o, int32_t speed, int32_t direction) {
     int32_t interrupted = 0;
     while (d > kSubStepUnits) {
         SetFixed(o, FixedX(o) + kSubStepUnits * stepX, FixedY(o) + kSubStepUnits * stepY);
-        Collide(o, b);
+        RunCollisions(o, b);
         if (guard.switched()) return -1;
         if ((interrupted = b->interrupted) != 0) break;
         d -= kSubStepUnits;
     }
     if (!interrupted) {
         SetFixed(o, FixedX(o) + d * stepX, FixedY(o) + d * stepY);
-        Collide(o, b);
+        RunCollisions(o, b);
         if (guard.switched()) return -1;
         interrupted = b->interrupted;
     }

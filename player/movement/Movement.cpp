@@ -24,8 +24,7 @@ using namespace movement;
 namespace movement {
 
 void RunCollisions(ObjectHeader* o) {
-    if (MovementBlock* b = MovementBlockOf(o)) b->interrupted = 0;
-    g_playerHooks.eventEngine.handleObjectCollisions(o->frameRunState, o);
+    RunCollisions(o, MovementBlockOf(o));
 }
 
 void Animate(ObjectHeader* o, int32_t movingState) {

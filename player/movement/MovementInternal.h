@@ -6,6 +6,7 @@
 #include "extension-interface/ObjectLayout.h"
 #include "player/movement/Movement.h"
 #include "player/runtime/FrameDefinition.h"
+#include "player/runtime/PlayerHooks.h"
 
 #include <cstdint>
 #include <cstring>
@@ -66,7 +67,12 @@ inline constexpr int kMaxBackOffMoves = 8;
 // The object's shape at (x, y) (frame coordinates) against the backdrops; foot > 0 tests only its
 // bottom rows, platform 1 counts platforms.
 bool TestBackdropCollision(ObjectHeader* object, int32_t x, int32_t y, int32_t foot, int32_t platform);
-// Collision handling of one object: its interrupted flag cleared first.
+// Collision handling of one object: its interrupted flag cleared first. A move step passes the
+// block it holds, in line.
+inline void RunCollisions(ObjectHeader* o, MovementBlock* b) {
+    if (b) b->interrupted = 0;
+    g_playerHooks.eventEngine.handleObjectCollisions(o->frameRunState, o);
+}
 void RunCollisions(ObjectHeader* object);
 // The animation routine the movement leaves its moving state for (the previous position is
 // stored when the object has none of its own).
