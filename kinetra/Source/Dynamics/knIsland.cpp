@@ -200,29 +200,46 @@ void knIsland::SolveJointPositions(std::int32_t first, std::int32_t stride, std:
     }
 }
 
+namespace {
+
+// Each body's transform follows from its own sweep alone: they are built two at a time, with
+// one paired sine and cosine.
+class TransformPairs {
+public:
+    void Add(knBody* b) {
+        if (m_waiting) {
+            knBody::SynchronizeTransforms(m_waiting, b);
+            m_waiting = nullptr;
+        } else {
+            m_waiting = b;
+        }
+    }
+    bool Waits(const knBody* b) const { return b == m_waiting; }
+    void Flush() {
+        if (m_waiting) m_waiting->SynchronizeTransform();
+        m_waiting = nullptr;
+    }
+
+private:
+    knBody* m_waiting = nullptr;
+};
+
+} // namespace
+
 void knIsland::IntegratePositions(float dt) {
-    // Each body's transform follows from its own sweep alone: they are built two at a time.
-    knBody* waiting = nullptr;
+    TransformPairs transforms;
     for (std::int32_t i = 0; i < m_bodyCount; ++i) {
         knBody* b = m_bodies[i];
         if (b->IsStatic()) continue;
-        if (b == waiting) { // listed twice in a row: its start is the transform built now
-            b->SynchronizeTransform();
-            waiting = nullptr;
-        }
+        if (transforms.Waits(b)) transforms.Flush(); // listed twice in a row: its start is built now
         b->m_sweep.c0 = b->m_sweep.c;
         b->m_sweep.a0 = b->m_sweep.a;
         b->KeepStartRotation();
         b->m_sweep.c += dt * b->m_linearVelocity;
         b->m_sweep.a += dt * b->m_angularVelocity;
-        if (waiting) {
-            knBody::SynchronizeTransforms(waiting, b);
-            waiting = nullptr;
-        } else {
-            waiting = b;
-        }
+        transforms.Add(b);
     }
-    if (waiting) waiting->SynchronizeTransform();
+    transforms.Flush();
 }
 
 void knIsland::SolvePositions(knContactSolver& contactSolver, std::int32_t iterations, float baumgarte) {
@@ -253,18 +270,10 @@ void knIsland::SolvePositions(knContactSolver& contactSolver, std::int32_t itera
     }
 
     // The corrections kept the rotations current and left the transforms' positions behind.
-    knBody* waiting = nullptr;
-    for (std::int32_t i = 0; i < m_bodyCount; ++i) {
-        knBody* b = m_bodies[i];
-        if (b->IsStatic()) continue;
-        if (waiting) {
-            knBody::SynchronizeTransforms(waiting, b);
-            waiting = nullptr;
-        } else {
-            waiting = b;
-        }
-    }
-    if (waiting) waiting->SynchronizeTransform();
+    TransformPairs transforms;
+    for (std::int32_t i = 0; i < m_bodyCount; ++i)
+        if (!m_bodies[i]->IsStatic()) transforms.Add(m_bodies[i]);
+    transforms.Flush();
 }
 
 void knIsland::Report(const knContactConstraint* constraints, std::int32_t constraintCount) {

@@ -36,6 +36,16 @@ std::vector<uint8_t> SaveTo(FrameRunState* s, const std::string& native) {
     return LoadBytes(native);
 }
 
+// A file loaded into a frame that has played its first loop.
+LoadOutcome LoadFile(PlayedApp& loading, const std::vector<uint8_t>& file) {
+    const std::string native = loading.session.scratch.nativeFile("in.zrp");
+    SaveBytes(native, file);
+    ZsInputFile in = ZsFileOpen(PlPlayerPath(native), 0);
+    const LoadOutcome outcome = LoadPositionFile(loading.state(), in);
+    ZsFileClose(in);
+    return outcome;
+}
+
 // What the first step writes and the loops read, for every object: the header's place and size, the
 // motion part, the animation block (its records as offsets into the properties).
 std::string Dump(FrameRunState* s) {
@@ -89,11 +99,7 @@ Outcome Load(const AppSpec& spec, const std::vector<uint8_t>& file, bool full, i
     EXPECT_TRUE(loading.playLoops(1));
     const auto keep = g_playerHooks.objectCreation.startSavedAnimation;
     if (full) g_playerHooks.objectCreation.startSavedAnimation = nullptr;
-    const std::string native = loading.session.scratch.nativeFile("in.zrp");
-    SaveBytes(native, file);
-    ZsInputFile in = ZsFileOpen(PlPlayerPath(native), 0);
-    EXPECT_EQ(LoadPositionFile(loading.state(), in), LoadOutcome::kLoaded);
-    ZsFileClose(in);
+    EXPECT_EQ(LoadFile(loading, file), LoadOutcome::kLoaded);
     g_playerHooks.objectCreation.startSavedAnimation = keep;
     r.atLoad = Dump(loading.state());
     r.again = SaveTo(loading.state(), loading.session.scratch.nativeFile("again.zrp"));
@@ -241,11 +247,7 @@ TEST(SavedAnimationStart, ObjectsOfOneDefinitionKeepTheirOwnRecords) {
 
     PlayedApp loading(spec);
     ASSERT_TRUE(loading.playLoops(1));
-    const std::string native = loading.session.scratch.nativeFile("in.zrp");
-    SaveBytes(native, file);
-    ZsInputFile in = ZsFileOpen(PlPlayerPath(native), 0);
-    ASSERT_EQ(LoadPositionFile(loading.state(), in), LoadOutcome::kLoaded);
-    ZsFileClose(in);
+    ASSERT_EQ(LoadFile(loading, file), LoadOutcome::kLoaded);
     EXPECT_EQ(records(loading.state()), saved);
 }
 
@@ -274,11 +276,7 @@ TEST(SavedAnimationStart, AnObjectSavedAfterItsAppearingEndedAnimatesOn) {
 
     PlayedApp loading(spec);
     ASSERT_TRUE(loading.playLoops(1));
-    const std::string native = loading.session.scratch.nativeFile("in.zrp");
-    SaveBytes(native, file);
-    ZsInputFile in = ZsFileOpen(PlPlayerPath(native), 0);
-    ASSERT_EQ(LoadPositionFile(loading.state(), in), LoadOutcome::kLoaded);
-    ZsFileClose(in);
+    ASSERT_EQ(LoadFile(loading, file), LoadOutcome::kLoaded);
     o = hero(loading.state());
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(MotionPartOf(o)->animationRoutine, AnimationRoutine);

@@ -6,6 +6,7 @@
 #include "Common/knStackAllocator.h"
 #include "Dynamics/Contacts/knContact.h"
 #include "Dynamics/knBody.h"
+#include "Dynamics/knHeldVelocities.h"
 
 static const char* const kn_unit = "Source\\Dynamics\\Contacts\\knContactSolver";
 
@@ -193,29 +194,16 @@ void knContactSolver::SolveVelocityConstraints() {
     // step; an impulse along it turns each body by its inverse inertia times the same product.
     //
     // The island lists a body's contacts one after another, so the next constraint mostly
-    // waits on a body this one changed: its velocities are handed on in registers rather than
-    // through memory. held2 is the body written last.
-    knBody* held1 = nullptr;
-    knBody* held2 = nullptr;
-    knVec2 heldV1(0.0f, 0.0f), heldV2(0.0f, 0.0f);
-    float heldW1 = 0.0f, heldW2 = 0.0f;
-    auto fetch = [&](const knBody* b, knVec2& v, float& w) {
-        if (b == held2) {
-            v = heldV2, w = heldW2;
-        } else if (b == held1) {
-            v = heldV1, w = heldW1;
-        } else {
-            v = b->m_linearVelocity, w = b->m_angularVelocity;
-        }
-    };
+    // waits on a body this one changed.
+    knHeldVelocities held;
     for (std::int32_t i = 0; i < m_constraintCount; ++i) {
         knContactConstraint* c = m_constraints + i;
         knBody* b1 = c->body1;
         knBody* b2 = c->body2;
         float w1, w2;
         knVec2 v1, v2;
-        fetch(b1, v1, w1);
-        fetch(b2, v2, w2);
+        held.Fetch(b1, v1, w1);
+        held.Fetch(b2, v2, w2);
         float invMass1 = b1->m_invMass, invI1 = b1->m_invI;
         float invMass2 = b2->m_invMass, invI2 = b2->m_invI;
         knVec2 normal = c->normal;
@@ -308,12 +296,7 @@ void knContactSolver::SolveVelocityConstraints() {
             ccp->tangentImpulse = newImpulse;
         }
 
-        b1->m_linearVelocity = v1;
-        b1->m_angularVelocity = w1;
-        b2->m_linearVelocity = v2;
-        b2->m_angularVelocity = w2;
-        held1 = b1, heldV1 = v1, heldW1 = w1;
-        held2 = b2, heldV2 = v2, heldW2 = w2;
+        held.Store(b1, v1, w1, b2, v2, w2);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Common/knSettings.h"
 #include "Dynamics/knBody.h"
+#include "Dynamics/knHeldVelocities.h"
 #include "Dynamics/knTimeStep.h"
 
 static const char* const kn_unit = "Source\\Dynamics\\Joints\\knRevoluteJoint";
@@ -159,22 +160,7 @@ inline void knRevoluteJoint::SolvePointVelocity(knVec2& v1, float& w1, knVec2& v
 
 std::int32_t knRevoluteJoint::SolveVelocityRun(knJoint* const* joints, std::int32_t begin, std::int32_t end,
                                                const knTimeStep& step) {
-    // The bodies of the joint solved last, with the velocities it wrote (null: none held).
-    knBody* held1 = nullptr;
-    knBody* held2 = nullptr;
-    knVec2 heldV1(0.0f, 0.0f), heldV2(0.0f, 0.0f);
-    float heldW1 = 0.0f, heldW2 = 0.0f;
-    // A body's velocities as they stand: those written last, body 2's after body 1's.
-    auto fetch = [&](const knBody* b, knVec2& v, float& w) {
-        if (b == held2) {
-            v = heldV2, w = heldW2;
-        } else if (b == held1) {
-            v = heldV1, w = heldW1;
-        } else {
-            v = b->m_linearVelocity, w = b->m_angularVelocity;
-        }
-    };
-
+    knHeldVelocities held;
     std::int32_t j = begin;
     for (; j < end && joints[j]->m_type == e_revoluteJoint; ++j) {
         auto* joint = static_cast<knRevoluteJoint*>(joints[j]);
@@ -182,20 +168,15 @@ std::int32_t knRevoluteJoint::SolveVelocityRun(knJoint* const* joints, std::int3
         knBody* b2 = joint->m_body2;
         if (joint->MotorActs() || joint->LimitActs() || b1 == b2) {
             joint->SolveVelocityConstraints(step);
-            held1 = held2 = nullptr;
+            held.Drop();
             continue;
         }
         knVec2 v1, v2;
         float w1, w2;
-        fetch(b1, v1, w1);
-        fetch(b2, v2, w2);
+        held.Fetch(b1, v1, w1);
+        held.Fetch(b2, v2, w2);
         joint->SolvePointVelocity(v1, w1, v2, w2);
-        b1->m_linearVelocity = v1;
-        b1->m_angularVelocity = w1;
-        b2->m_linearVelocity = v2;
-        b2->m_angularVelocity = w2;
-        held1 = b1, heldV1 = v1, heldW1 = w1;
-        held2 = b2, heldV2 = v2, heldW2 = w2;
+        held.Store(b1, v1, w1, b2, v2, w2);
     }
     return j;
 }
