@@ -60,20 +60,6 @@ void PrefetchBeside(const void* block, ptrdiff_t offset) {
 
 } // namespace
 
-// ---- properties
-
-uint16_t PropertyU16(const uint8_t* p, uint32_t size, uint32_t at) {
-    return ByteReader(p, size).from(at).u16();
-}
-
-uint32_t PropertyU32(const uint8_t* p, uint32_t size, uint32_t at) {
-    return ByteReader(p, size).from(at).u32();
-}
-
-uint32_t PropertiesSizeOf(const uint8_t* properties) {
-    return properties ? PropertyU32(properties, 4, 0) : 0;
-}
-
 // ---- destruction
 
 void FreeObjectRecord(FrameRunState* s, ObjectHeader* object) {

@@ -7,6 +7,7 @@
 // Objects are made by CreateFrameObject (CreateObject.h) and destroyed in two stages: a record
 // whose display must still be erased stays in the table with creation id 0 and no loop routine
 // until its display binding frees it (ObjectDisplay.h). Readers treat creation id 0 as gone.
+#include "base/ByteStream.h"
 #include "extension-interface/FrameRunState.h"
 #include "extension-interface/ObjectHeader.h"
 
@@ -127,8 +128,15 @@ inline constexpr uint16_t kVisibleAtStart = 0x08;
 inline constexpr uint16_t kObstacleBits = 0x30;
 } // namespace DisplayFlags
 
-// Little-endian reads of a properties block; 0 beyond its size.
-uint16_t PropertyU16(const uint8_t* properties, uint32_t size, uint32_t at);
-uint32_t PropertyU32(const uint8_t* properties, uint32_t size, uint32_t at);
+// Little-endian reads of a properties block; 0 beyond its size. In line: each object's creation
+// and movement set-up read a dozen fields.
+inline uint16_t PropertyU16(const uint8_t* properties, uint32_t size, uint32_t at) {
+    return properties && at <= size && size - at >= 2 ? byte_order::LoadU16(properties + at) : 0;
+}
+inline uint32_t PropertyU32(const uint8_t* properties, uint32_t size, uint32_t at) {
+    return properties && at <= size && size - at >= 4 ? byte_order::LoadU32(properties + at) : 0;
+}
 // The block's size as its first u32 says, never beyond what the caller knows.
-uint32_t PropertiesSizeOf(const uint8_t* properties);
+inline uint32_t PropertiesSizeOf(const uint8_t* properties) {
+    return properties ? byte_order::LoadU32(properties) : 0;
+}

@@ -134,32 +134,9 @@ int ValidateProperties(int16_t kind, const uint8_t* block, uint32_t size) {
     return ok ? 0 : kErrorFile;
 }
 
-uint32_t PropertiesView::movementBlock() const {
-    return (objectFlags() & PropertiesFlags::kMovements) ? u16(PropertiesField::kMovementBlock) : 0;
-}
-
 uint32_t PropertiesView::editDataSize() const {
     const uint32_t at = editData();
     return at ? u32(at) : 0;
-}
-
-uint32_t PropertiesView::movementCount() const {
-    const uint32_t block = movementBlock();
-    return block ? u32(block) : 0;
-}
-
-PropertiesView::Movement PropertiesView::movement(uint32_t index) const {
-    const uint64_t block = movementBlock();
-    const uint64_t entry = block + 4 + uint64_t(index) * kMovementEntrySize;
-    Movement m{};
-    const uint64_t name = block + u32(entry);
-    m.name = name < size_ ? reinterpret_cast<const char*>(block_ + name) : "";
-    m.identifier = u32(entry + 4);
-    m.record = uint32_t(block + u32(entry + 8));
-    m.recordSize = u32(entry + 12);
-    m.player = u16(m.record);
-    m.type = u16(uint64_t(m.record) + 2);
-    return m;
 }
 
 void ForEachPropertiesResource(int16_t kind, const PropertiesView& p, PropertiesResourceVisit visit,

@@ -3,6 +3,8 @@
 // read field by field. The block is checked once when it is loaded (ValidateProperties): every
 // offset and count inside it must lead to bytes inside it. The readers below never look past its
 // end either way; a field beyond the end reads as 0.
+#include "base/ByteStream.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -58,15 +60,24 @@ public:
     uint32_t size() const { return size_; }
     const uint8_t* data() const { return block_; }
     uint8_t u8(uint64_t at) const { return at < size_ ? block_[at] : 0; }
-    uint16_t u16(uint64_t at) const { return uint16_t(u8(at) | u8(at + 1) << 8); }
+    // A field wholly inside is one load; one reaching past the end takes its bytes that lie inside.
+    uint16_t u16(uint64_t at) const {
+        if (at < size_ && size_ - at >= 2) return byte_order::LoadU16(block_ + at);
+        return uint16_t(u8(at) | u8(at + 1) << 8);
+    }
     int16_t i16(uint64_t at) const { return int16_t(u16(at)); }
-    uint32_t u32(uint64_t at) const { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; }
+    uint32_t u32(uint64_t at) const {
+        if (at < size_ && size_ - at >= 4) return byte_order::LoadU32(block_ + at);
+        return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16;
+    }
     bool has(uint64_t at, uint64_t bytes) const { return at <= size_ && bytes <= size_ - at; }
 
     uint32_t objectFlags() const { return u32(PropertiesField::kObjectFlags); }
     uint16_t displayFlags() const { return u16(PropertiesField::kDisplayFlags); }
     // Offsets of the blocks, 0 when the block has none.
-    uint32_t movementBlock() const;
+    uint32_t movementBlock() const {
+        return (objectFlags() & PropertiesFlags::kMovements) ? u16(PropertiesField::kMovementBlock) : 0;
+    }
     uint32_t animationBlock() const { return u16(PropertiesField::kAnimationBlock); }
     uint32_t kindBlock() const { return u16(PropertiesField::kKindBlock); }
     uint32_t editData() const { return u16(PropertiesField::kEditData); }
@@ -88,6 +99,25 @@ private:
     const uint8_t* block_;
     uint32_t size_;
 };
+
+inline uint32_t PropertiesView::movementCount() const {
+    const uint32_t block = movementBlock();
+    return block ? u32(block) : 0;
+}
+
+inline PropertiesView::Movement PropertiesView::movement(uint32_t index) const {
+    const uint64_t block = movementBlock();
+    const uint64_t entry = block + 4 + uint64_t(index) * kMovementEntrySize;
+    Movement m{};
+    const uint64_t name = block + u32(entry);
+    m.name = name < size_ ? reinterpret_cast<const char*>(block_ + name) : "";
+    m.identifier = u32(entry + 4);
+    m.record = uint32_t(block + u32(entry + 8));
+    m.recordSize = u32(entry + 12);
+    m.player = u16(m.record);
+    m.type = u16(uint64_t(m.record) + 2);
+    return m;
+}
 
 // Every resource number a block uses, in order: the offset of its u16 in the block and its type
 // (0 image, 1 font). The block must have passed ValidateProperties.
