@@ -746,6 +746,28 @@ TEST(SpriteCollisions, AMaskAcrossTwoWordColumnsMeetsWhatOnlyTheSecondHolds) {
     }
 }
 
+// A mask across three of the map's word columns meets what lies only in the third, in rows whose
+// bands lie in two words of each column's band bits (bands 63 and 64), and misses it one pixel
+// short either way.
+TEST(SpriteCollisions, AWideMaskMeetsWhatOnlyItsThirdWordColumnHolds) {
+    Screen screen(16, 16);
+    ZsWindow* w = screen.window;
+    ZsWindowSetScrollArea(w, 0, 0, 256, 1024, 3);
+    ZsCollisionMapReset(w, 0);
+    ZsCollisionMapSetRect(w, 130, 513, 130, 513, 3); // an obstacle in column 2, band 64
+    const std::string row(130, 'a');
+    const int wide = AddImage(screen.bank, row + "\n" + row + "\n" + row + "\n" + row + "\n");
+    ZsSprite* s = ZsSpriteCreateImage(w, 0, 0, wide, 0, 0, 0, kZsSpriteTopLeft, nullptr);
+    ASSERT_NE(s, nullptr);
+    for (const ZsBackgroundAsk& a : {ZsBackgroundAsk{0, 0}, ZsBackgroundAsk{0, 1}}) {
+        auto ask = [&](int x, int y) { return ZsSpriteTestFirstLayerBackground(w, s, x, y, 0, 0, 1, 1, &a, 1); };
+        SCOPED_TRACE(a.platform ? "platform plane" : "obstacle plane");
+        EXPECT_EQ(ask(1, 510), 1) << "columns 1 to 130, rows 510 to 513 reach (130, 513)";
+        EXPECT_EQ(ask(0, 510), 0) << "columns 0 to 129 stop short";
+        EXPECT_EQ(ask(1, 509), 0) << "rows 509 to 512 stop short";
+    }
+}
+
 TEST(SpriteEdges, BadHandlesAndMissingImagesAreHarmless) {
     Screen screen(3, 1);
     EXPECT_EQ(ZsSpriteCreateImage(nullptr, 0, 0, 1, 0, 0, 0, 0, nullptr), nullptr);
