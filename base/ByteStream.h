@@ -32,16 +32,19 @@ inline uint32_t LoadU32(const uint8_t* p) {
 inline uint64_t LoadU64(const uint8_t* p) {
     return uint64_t(LoadU32(p)) | uint64_t(LoadU32(p + 4)) << 32;
 }
+// Each store is one: a byte at a time, a writer's fields were gathered on the stack and copied
+// out, with a stall on every read back.
 inline void StoreU16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap16(v);
+    std::memcpy(p, &v, sizeof v);
 }
 inline void StoreU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> 8 * i);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    std::memcpy(p, &v, sizeof v);
 }
 inline void StoreU64(uint8_t* p, uint64_t v) {
-    StoreU32(p, uint32_t(v));
-    StoreU32(p + 4, uint32_t(v >> 32));
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
 }
 
 } // namespace byte_order

@@ -38,23 +38,6 @@ inline constexpr size_t kAnimationBlockSize = 80;
 inline constexpr size_t kSpriteBlockSize = 36;
 inline constexpr size_t kKindBlockSize = 80;
 
-// The writers' little-endian stores, each one store: stored a byte at a time, a block's fields
-// were gathered on the stack and copied out, with a stall on every read back.
-namespace position_store {
-inline void U16(uint8_t* p, uint16_t v) {
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap16(v);
-    std::memcpy(p, &v, sizeof v);
-}
-inline void U32(uint8_t* p, uint32_t v) {
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
-    std::memcpy(p, &v, sizeof v);
-}
-inline void U64(uint8_t* p, uint64_t v) {
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    std::memcpy(p, &v, sizeof v);
-}
-} // namespace position_store
-
 // Writes fields in order into a byte vector that grows by doubling, so that a field costs a
 // compare and a store: a large frame writes millions of them. Until finish() the vector may hold
 // room past what is written, uncleared. A buffer that cannot grow fails the writer, and it stays failed.
@@ -67,16 +50,16 @@ public:
         if (uint8_t* p = grow(1)) *p = v;
     }
     void u16(const uint16_t& v) {
-        if (uint8_t* p = grow(2)) position_store::U16(p, v);
+        if (uint8_t* p = grow(2)) byte_order::StoreU16(p, v);
     }
     void i16(const int16_t& v) { u16(uint16_t(v)); }
     void u32(const uint32_t& v) {
-        if (uint8_t* p = grow(4)) position_store::U32(p, v);
+        if (uint8_t* p = grow(4)) byte_order::StoreU32(p, v);
     }
     void i32(const int32_t& v) { u32(uint32_t(v)); }
     void f32(const float& v) { u32(std::bit_cast<uint32_t>(v)); }
     void f64(const double& v) {
-        if (uint8_t* p = grow(8)) position_store::U64(p, std::bit_cast<uint64_t>(v));
+        if (uint8_t* p = grow(8)) byte_order::StoreU64(p, std::bit_cast<uint64_t>(v));
     }
     void zeros(size_t n) {
         if (uint8_t* p = grow(n)) std::memset(p, 0, n);
@@ -100,7 +83,7 @@ public:
     }
     // A u32 written before, filled in now (a count known only once what it counts is written).
     void patchU32(size_t at, uint32_t v) {
-        if (at + 4 <= position()) position_store::U32(bytes_.data() + at, v);
+        if (at + 4 <= position()) byte_order::StoreU32(bytes_.data() + at, v);
     }
     // The vector holds exactly what is written, for another writer to go on at its end (through
     // a memory file); adopt() then takes what it holds up to `end` as written.
@@ -336,16 +319,16 @@ public:
         if (uint8_t* p = take(1)) *p = v;
     }
     void u16(const uint16_t& v) {
-        if (uint8_t* p = take(2)) position_store::U16(p, v);
+        if (uint8_t* p = take(2)) byte_order::StoreU16(p, v);
     }
     void i16(const int16_t& v) { u16(uint16_t(v)); }
     void u32(const uint32_t& v) {
-        if (uint8_t* p = take(4)) position_store::U32(p, v);
+        if (uint8_t* p = take(4)) byte_order::StoreU32(p, v);
     }
     void i32(const int32_t& v) { u32(uint32_t(v)); }
     void f32(const float& v) { u32(std::bit_cast<uint32_t>(v)); }
     void f64(const double& v) {
-        if (uint8_t* p = take(8)) position_store::U64(p, std::bit_cast<uint64_t>(v));
+        if (uint8_t* p = take(8)) byte_order::StoreU64(p, std::bit_cast<uint64_t>(v));
     }
     void zeros(size_t n) {
         if (uint8_t* p = take(n)) std::memset(p, 0, n);

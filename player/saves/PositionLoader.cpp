@@ -1224,7 +1224,7 @@ int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
     static const KindImage kNoKindData;
     // The file's records of an object are read again as it is made, long after the check read
     // them: those of an object a few on are asked for meanwhile.
-    constexpr size_t kBytesAhead = 4;
+    constexpr size_t kRecordsAhead = 4; // objects ahead
     auto prefetch = [bytes](size_t at, size_t size) {
         if (at == 0 || at >= bytes.size()) return;
         const size_t end = std::min(bytes.size(), at + size);
@@ -1233,7 +1233,7 @@ int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
     };
     // The images themselves were written by the check long before; those further on are asked
     // for, to be there when their records' places are read.
-    constexpr size_t kImagesAhead = 2 * kBytesAhead;
+    constexpr size_t kImagesAhead = 2 * kRecordsAhead;
     for (size_t i = 0; i < image.objects.size(); ++i) {
         ObjectImage& o = image.objects[i];
         if (i + kImagesAhead < image.objects.size()) {
@@ -1241,8 +1241,8 @@ int ApplyPosition(AppRecord* app, FrameDefinition* frame, PositionImage& image,
             for (size_t line = 0; line < sizeof(ObjectImage); line += 64) __builtin_prefetch(next + line);
             __builtin_prefetch(next + sizeof(ObjectImage) - 1);
         }
-        if (i + kBytesAhead < image.objects.size()) {
-            const ObjectImage& ahead = image.objects[i + kBytesAhead];
+        if (i + kRecordsAhead < image.objects.size()) {
+            const ObjectImage& ahead = image.objects[i + kRecordsAhead];
             prefetch(ahead.movementAt, kMovementBlockSize);
             prefetch(ahead.alterablesAt, kAlterableValueCount * 6 + kAlterableStringCount * 2 + 4);
         }

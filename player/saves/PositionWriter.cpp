@@ -208,11 +208,11 @@ MotionImage CaptureMotion(ObjectHeader* o, const MotionPart& m) {
             if (!p) return false;
             // Each value's type (0, integer), its integer; the texts' counts (0, empty); the flags.
             for (int i = 0; i < kAlterableValueCount; ++i) {
-                position_store::U16(p + 6 * i, 0);
-                position_store::U32(p + 6 * i + 2, values ? uint32_t(values[i].integer) : 0);
+                byte_order::StoreU16(p + 6 * i, 0);
+                byte_order::StoreU32(p + 6 * i + 2, values ? uint32_t(values[i].integer) : 0);
             }
             std::memset(p + kValuesSize, 0, kTextsSize);
-            position_store::U32(p + kValuesSize + kTextsSize, d->alterableFlags);
+            byte_order::StoreU32(p + kValuesSize + kTextsSize, d->alterableFlags);
         } else {
             for (int i = 0; i < kAlterableValueCount; ++i)
                 if (!WriteStoredValue(out, d->values ? d->values[i] : ValueRecord{}, sink.strings)) return false;
